@@ -1,0 +1,35 @@
+# Wastrix developer commands.
+#   make test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   make bench  build Release, run the benchmarks
+#   make run    build Release, start the program
+
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+RELEASE_DIR := build/release
+CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: test bench run deps clean
+
+deps:
+	tools/install-deps
+
+test: deps
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=None -DWASTRIX_SANITIZE=ON -DWASTRIX_BENCH=OFF
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+$(RELEASE_DIR)/build.ninja $(RELEASE_DIR)/Makefile: deps
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DWASTRIX_TESTS=OFF
+
+bench: deps
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DWASTRIX_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target benchmarks
+	tools/run-benchmarks $(RELEASE_DIR)/bench
+
+run: deps
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DWASTRIX_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	tools/run-program $(RELEASE_DIR)
+
+clean:
+	rm -rf build

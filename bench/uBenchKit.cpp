@@ -1,0 +1,105 @@
+// The main of every benchmark: a private temporary home (the benchmarks write
+// settings and databases), the Polish time zone, then Google Benchmark.
+
+#include "uAppPaths.h"
+#include "uBenchKit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+
+#ifdef WASTRIX_BENCH_WIDGETS
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+std::string gBenchRoot;
+
+struct TRatio {
+  std::string Name, Reference, Note;
+  double Divisor, Goal;
+};
+std::vector<TRatio>& Ratios() {
+  static std::vector<TRatio> ratios;
+  return ratios;
+}
+
+// The console output, plus the real time per iteration of every run by name.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+  TRatioReporter() : ConsoleReporter(OO_Tabular) {}
+  std::map<std::string, double> Times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+} // namespace
+
+void BenchRatio(const std::string& name, const std::string& reference, double divisor,
+                double goal, const std::string& note) {
+  Ratios().push_back({name, reference, note, divisor, goal});
+}
+
+std::string BenchRoot() { return gBenchRoot; }
+
+int main(int argc, char** argv) {
+  std::string root = "/tmp/wastrix-bench-XXXXXX";
+  if (!::mkdtemp(root.data()))
+    return 1;
+  gBenchRoot = root;
+  for (const char* sub : {"/home", "/config", "/data", "/cache", "/runtime", "/program", "/tmp"})
+    ::mkdir((root + sub).c_str(), 0700);
+  ::setenv("HOME", (root + "/home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+  ::setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+  ::setenv("TZ", "Europe/Warsaw", 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::tzset();
+#ifdef WASTRIX_BENCH_WIDGETS
+  QApplication app(argc, argv);
+#else
+  QCoreApplication app(argc, argv);
+#endif
+  AppPaths::SetProgramFileOverride(QString::fromStdString(root + "/program/Wastrix"));
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const TRatio& r : Ratios()) {
+    // A name matches itself or itself followed by "/" and the run's arguments.
+    auto find = [&](const std::string& name) -> double {
+      for (const auto& [key, time] : reporter.Times)
+        if (key == name || key.rfind(name + "/", 0) == 0)
+          return time;
+      return -1;
+    };
+    const double a = find(r.Name), b = find(r.Reference);
+    if (a < 0 || b <= 0)
+      continue;
+    const double ratio = a / (r.Divisor * b);
+    char divisor[32] = "";
+    if (r.Divisor != 1.0)
+      std::snprintf(divisor, sizeof divisor, "%g x ", r.Divisor);
+    std::printf("ratio %s / (%s%s) = %.3f, goal at most %.2f: %s%s%s\n", r.Name.c_str(), divisor,
+                r.Reference.c_str(), ratio, r.Goal, ratio <= r.Goal ? "met" : "NOT met",
+                r.Note.empty() ? "" : "; ", r.Note.c_str());
+  }
+  benchmark::Shutdown();
+  QDir(QString::fromStdString(root)).removeRecursively();
+  return 0;
+}

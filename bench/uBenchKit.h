@@ -1,0 +1,13 @@
+#pragma once
+// Helpers of the benchmarks: ratios against a reference measured in the same
+// run, printed after the figures, and the private temporary folder.
+
+#include <string>
+
+// Prints, after the run, the time of `name` divided by `divisor` times the time
+// of `reference`, beside the goal.
+void BenchRatio(const std::string& name, const std::string& reference, double divisor,
+                double goal, const std::string& note = {});
+
+// The private temporary folder of this benchmark run.
+std::string BenchRoot();

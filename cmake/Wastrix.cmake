@@ -1,0 +1,38 @@
+# Shared build rules of the Wastrix targets.
+
+set(WASTRIX_WARNINGS -Wall -Wextra -Wpedantic)
+
+if(WASTRIX_SANITIZE)
+  set(WASTRIX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${WASTRIX_SANITIZER_FLAGS} -O1 -g1)
+  add_link_options(${WASTRIX_SANITIZER_FLAGS})
+endif()
+
+# Precompiled Qt headers: most of the build time goes to them.
+function(wastrix_precompile target kind)
+  if(kind STREQUAL "widgets")
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_widgets.h)
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
+  endif()
+endfunction()
+
+# wastrix_library(<folder> [WIDGETS] DEPENDS <targets...>)
+# One static library per source folder, from every source file in it.
+function(wastrix_library folder)
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  set(target wastrix_${folder})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${WASTRIX_WARNINGS})
+  target_compile_definitions(${target} PUBLIC
+    WASTRIX_VERSION="${PROJECT_VERSION}" QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  if(ARG_WIDGETS)
+    wastrix_precompile(${target} widgets)
+  else()
+    wastrix_precompile(${target} core)
+  endif()
+endfunction()

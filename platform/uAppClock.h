@@ -1,0 +1,23 @@
+#pragma once
+// The program's clock. Every unit asks it for the time, so tests can stop and
+// move time through one seam.
+
+#include <QDateTime>
+#include <functional>
+
+namespace AppClock {
+
+using TNowSource = std::function<QDateTime()>;
+
+// Local time now.
+QDateTime Now();
+// UTC now.
+QDateTime UtcNow();
+// Local date today.
+QDate Today();
+
+// Replaces the source of the current time (a UTC or local QDateTime); an empty
+// function restores the system clock.
+void SetSource(TNowSource source);
+
+} // namespace AppClock

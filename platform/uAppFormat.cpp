@@ -1,0 +1,165 @@
+#include "uAppFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The decimal digits of |value| rounded half-even at `decimals` places, as an
+// integer text, from the exact binary value written with extra digits.
+std::string RoundedDigits(double value, int decimals) {
+  // 17 significant digits are enough to tell a written tie from a near one;
+  // use the shortest round-trip form to see the value as a person wrote it.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+  std::string text(buf, res.ptr);
+  std::string intPart = text, frac;
+  const auto dot = text.find('.');
+  if (dot != std::string::npos) {
+    intPart = text.substr(0, dot);
+    frac = text.substr(dot + 1);
+  }
+  if (static_cast<int>(frac.size()) <= decimals) {
+    frac.append(static_cast<std::size_t>(decimals) - frac.size(), '0');
+    return intPart + frac;
+  }
+  std::string kept = intPart + frac.substr(0, static_cast<std::size_t>(decimals));
+  const std::string rest = frac.substr(static_cast<std::size_t>(decimals));
+  bool roundUp;
+  if (rest[0] > '5')
+    roundUp = true;
+  else if (rest[0] < '5')
+    roundUp = false;
+  else if (rest.find_first_not_of('0', 1) != std::string::npos)
+    roundUp = true;
+  else
+    roundUp = ((kept.back() - '0') % 2) == 1;
+  if (roundUp) {
+    int i = static_cast<int>(kept.size()) - 1;
+    while (i >= 0) {
+      if (kept[static_cast<std::size_t>(i)] == '9') {
+        kept[static_cast<std::size_t>(i)] = '0';
+        --i;
+      } else {
+        ++kept[static_cast<std::size_t>(i)];
+        break;
+      }
+    }
+    if (i < 0)
+      kept.insert(kept.begin(), '1');
+  }
+  return kept;
+}
+
+} // namespace
+
+const TFormatSettings& AppFormatSettings() {
+  static const TFormatSettings settings;
+  return settings;
+}
+
+double RoundHalfEven(double value, int decimals) {
+  if (!std::isfinite(value))
+    return value;
+  std::string digits = RoundedDigits(value, decimals);
+  if (decimals > 0)
+    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+  double out = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), out);
+  return std::signbit(value) && out != 0 ? -out : out;
+}
+
+QString FormatFixed(double value, int decimals, bool grouping, const TFormatSettings& settings) {
+  if (!std::isfinite(value))
+    return QString::number(value);
+  std::string digits = RoundedDigits(value, decimals);
+  const std::size_t intLen = digits.size() - static_cast<std::size_t>(decimals);
+  std::string intPart = intLen ? digits.substr(0, intLen) : std::string("0");
+  const std::string frac = digits.substr(intLen);
+  const bool negative = std::signbit(value) && digits.find_first_not_of('0') != std::string::npos;
+  QString out;
+  if (negative)
+    out.append(QLatin1Char('-'));
+  for (std::size_t i = 0; i < intPart.size(); ++i) {
+    if (grouping && i > 0 && (intPart.size() - i) % 3 == 0)
+      out.append(settings.ThousandSeparator);
+    out.append(QLatin1Char(intPart[i]));
+  }
+  if (decimals > 0) {
+    out.append(settings.DecimalSeparator);
+    out.append(QLatin1String(frac.data(), static_cast<qsizetype>(frac.size())));
+  }
+  return out;
+}
+
+std::optional<double> ParseUserNumber(QStringView text, const TFormatSettings& settings) {
+  QString clean;
+  for (QChar c : text) {
+    if (c.isSpace() || c == settings.ThousandSeparator || c == QChar(0x202F))
+      continue;
+    if (c == settings.DecimalSeparator || c == QLatin1Char(',') || c == QLatin1Char('.'))
+      clean.append(QLatin1Char('.'));
+    else
+      clean.append(c);
+  }
+  return ParseMachineNumber(clean);
+}
+
+QString MachineNumber(double value, int decimals) {
+  if (!std::isfinite(value))
+    return QStringLiteral("0");
+  std::string digits = RoundedDigits(value, decimals);
+  const std::size_t intLen = digits.size() - static_cast<std::size_t>(decimals);
+  std::string out = intLen ? digits.substr(0, intLen) : std::string("0");
+  if (decimals > 0)
+    out += "." + digits.substr(intLen);
+  if (std::signbit(value) && digits.find_first_not_of('0') != std::string::npos)
+    out.insert(out.begin(), '-');
+  return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString MachineNumber(double value) {
+  if (!std::isfinite(value))
+    return QStringLiteral("0");
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value == 0 ? 0.0 : value);
+  return QString::fromLatin1(buf, res.ptr - buf);
+}
+
+QString MachineNumber(long long value) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return QString::fromLatin1(buf, res.ptr - buf);
+}
+
+std::optional<double> ParseMachineNumber(QStringView text) {
+  const QByteArray latin = text.trimmed().toLatin1();
+  if (latin.isEmpty())
+    return std::nullopt;
+  const char* begin = latin.constData();
+  const char* end = begin + latin.size();
+  if (*begin == '+')
+    ++begin;
+  double value = 0;
+  auto res = std::from_chars(begin, end, value);
+  if (res.ec != std::errc() || res.ptr != end || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<long long> ParseMachineInteger(QStringView text) {
+  const QByteArray latin = text.trimmed().toLatin1();
+  if (latin.isEmpty())
+    return std::nullopt;
+  const char* begin = latin.constData();
+  const char* end = begin + latin.size();
+  if (*begin == '+')
+    ++begin;
+  long long value = 0;
+  auto res = std::from_chars(begin, end, value);
+  if (res.ec != std::errc() || res.ptr != end)
+    return std::nullopt;
+  return value;
+}

@@ -1,0 +1,87 @@
+#include "uAppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QMutex gMutex;
+QString gProgramFileOverride;
+
+bool FolderWritable(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  return !path.isEmpty() && ::access(path.constData(), W_OK | X_OK) == 0;
+}
+} // namespace
+
+namespace AppPaths {
+
+QString ProgramFile() {
+  {
+    QMutexLocker lock(&gMutex);
+    if (!gProgramFileOverride.isEmpty())
+      return gProgramFileOverride;
+  }
+  QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                              : QString();
+  if (path.isEmpty())
+    path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  return path;
+}
+
+QString ProgramFolder() { return QFileInfo(ProgramFile()).absolutePath(); }
+
+QString ProgramBaseName() { return QFileInfo(ProgramFile()).completeBaseName(); }
+
+QString BesideProgramFolder() {
+  const QString folder = ProgramFolder();
+  if (FolderWritable(folder))
+    return folder;
+  const QString fallback = UserConfigFolder() + QStringLiteral("/Wastrix");
+  EnsureFolder(fallback);
+  return fallback;
+}
+
+QString BesideProgram(const QString& fileName) {
+  return BesideProgramFolder() + QLatin1Char('/') + fileName;
+}
+
+QString UserConfigFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Vid Arividur");
+}
+
+QString CommonDocumentsFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+void SetProgramFileOverride(const QString& path) {
+  QMutexLocker lock(&gMutex);
+  gProgramFileOverride = path;
+}
+
+bool EnsureFolder(const QString& path, unsigned mode) {
+  if (path.isEmpty())
+    return false;
+  const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QFileInfo info(clean);
+  if (info.isDir())
+    return true;
+  if (info.exists())
+    return false;
+  const QString parent = info.absolutePath();
+  if (parent != clean && !EnsureFolder(parent, mode))
+    return false;
+  const QByteArray native = QFile::encodeName(clean);
+  if (::mkdir(native.constData(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+    return false;
+  return QFileInfo(clean).isDir();
+}
+
+} // namespace AppPaths

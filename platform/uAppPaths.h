@@ -1,0 +1,33 @@
+#pragma once
+// Where the program's files live.
+//
+// "Beside the program" is the folder of the executable when it is writable,
+// otherwise "<user config folder>/Vid Arividur/Wastrix". The connection list,
+// the log and the installation settings live there.
+
+#include <QString>
+
+namespace AppPaths {
+
+// The full path of the running program file.
+QString ProgramFile();
+// The folder of the program file.
+QString ProgramFolder();
+// The program file's name without folder and extension ("Wastrix").
+QString ProgramBaseName();
+// The folder beside the program (created when it is the fallback folder).
+QString BesideProgramFolder();
+// A file beside the program.
+QString BesideProgram(const QString& fileName);
+// "<user config folder>/Vid Arividur": per-user files of the program.
+QString UserConfigFolder();
+// The folder shared by the users of this computer, in place of Common Documents.
+QString CommonDocumentsFolder();
+
+// Test seam: the path of the program file; empty restores the real one.
+void SetProgramFileOverride(const QString& path);
+
+// Creates a folder and its missing parents; new levels get the given mode.
+bool EnsureFolder(const QString& path, unsigned mode = 0700);
+
+} // namespace AppPaths

@@ -1,0 +1,31 @@
+#pragma once
+// Text rules shared by every unit: trimming, a-z casing of codes, Polish
+// accents and Polish comparison.
+
+#include <QString>
+#include <QStringView>
+
+// Removes leading and trailing characters of code 32 and below.
+QString TrimText(QStringView text);
+QString TrimLeftText(QStringView text);
+QString TrimRightText(QStringView text);
+
+// Upper- or lower-cases the letters a to z only (register codes, identifiers,
+// vehicle numbers); every other character stays as it is.
+QString UpperAZ(QStringView text);
+QString LowerAZ(QStringView text);
+
+// Replaces each of "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ" by the letter at the same position of
+// "acelnoszzACELNOSZZ".
+QString RemovePolishAccents(QStringView text);
+
+// Polish comparison (pl-PL collation): below 0, 0 or above 0. Ignoring accents
+// strips the Polish letters first and then every non-spacing mark.
+int ComparePolish(QStringView a, QStringView b, bool ignoreCase, bool ignoreAccents);
+
+// Upper- and lower-casing by the Polish locale (all letters).
+QString PolishUpper(const QString& text);
+QString PolishLower(const QString& text);
+
+// Equality without regard to case, as names and logins are compared.
+bool SameText(QStringView a, QStringView b);

@@ -1,0 +1,20 @@
+#pragma once
+// Replacing a file so that readers see either the old or the whole new content:
+// a unique temporary file in the target folder is written, flushed to disk and
+// renamed over the target, then the folder itself is flushed. On any failure
+// the old file is untouched and no temporary file is left.
+
+#include <QByteArray>
+#include <QString>
+
+namespace AtomicFile {
+
+// Raises EFileWriteError "Nie można zapisać pliku \"%s\": %s" on failure.
+// `mode` is the permission of the new file.
+void Write(const QString& fileName, const QByteArray& data, unsigned mode = 0600);
+
+// The same without raising: false and the message in `error`.
+bool TryWrite(const QString& fileName, const QByteArray& data, QString* error,
+              unsigned mode = 0600);
+
+} // namespace AtomicFile

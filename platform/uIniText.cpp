@@ -1,0 +1,127 @@
+#include "uIniText.h"
+
+#include "uAppText.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+
+QString TIniSection::Value(QStringView key, const QString& fallback) const {
+  for (const TIniEntry& e : Entries)
+    if (SameText(e.Key, key))
+      return e.Value;
+  return fallback;
+}
+
+bool TIniSection::Has(QStringView key) const {
+  for (const TIniEntry& e : Entries)
+    if (SameText(e.Key, key))
+      return true;
+  return false;
+}
+
+void TIniSection::Set(const QString& key, const QString& value) {
+  for (TIniEntry& e : Entries)
+    if (SameText(e.Key, key)) {
+      e.Value = value;
+      return;
+    }
+  Entries.append({key, value});
+}
+
+TIniDocument TIniDocument::Parse(QStringView text) {
+  TIniDocument doc;
+  TIniSection* current = nullptr;
+  bool skipping = true; // before the first section, or inside a repeated one
+  qsizetype pos = 0;
+  const qsizetype n = text.size();
+  while (pos <= n) {
+    qsizetype end = pos;
+    while (end < n && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+      ++end;
+    const QString line = TrimText(text.mid(pos, end - pos));
+    if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n'))
+      ++end;
+    pos = end + 1;
+
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+      continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
+      const QString name = TrimText(QStringView(line).mid(1, line.size() - 2));
+      if (doc.Find(name)) {
+        skipping = true;
+        current = nullptr;
+      } else {
+        doc.Sections.append(TIniSection{name, {}});
+        current = &doc.Sections.last();
+        skipping = false;
+      }
+      continue;
+    }
+    if (skipping || !current)
+      continue;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+      current->Entries.append({line, QString()});
+    else
+      current->Entries.append({TrimRightText(QStringView(line).left(eq)),
+                               TrimLeftText(QStringView(line).mid(eq + 1))});
+  }
+  return doc;
+}
+
+QString TIniDocument::ToText() const {
+  QString out;
+  for (const TIniSection& s : Sections) {
+    out += QLatin1Char('[') + s.Name + QStringLiteral("]\r\n");
+    for (const TIniEntry& e : s.Entries)
+      out += e.Key + QLatin1Char('=') + e.Value + QStringLiteral("\r\n");
+    out += QStringLiteral("\r\n");
+  }
+  return out;
+}
+
+const TIniSection* TIniDocument::Find(QStringView name) const {
+  for (const TIniSection& s : Sections)
+    if (SameText(s.Name, name))
+      return &s;
+  return nullptr;
+}
+
+TIniSection* TIniDocument::Find(QStringView name) {
+  for (TIniSection& s : Sections)
+    if (SameText(s.Name, name))
+      return &s;
+  return nullptr;
+}
+
+TIniSection& TIniDocument::Ensure(const QString& name) {
+  if (TIniSection* s = Find(name))
+    return *s;
+  Sections.append(TIniSection{name, {}});
+  return Sections.last();
+}
+
+QString DecodeTextWithBom(const QByteArray& bytes) {
+  auto starts = [&](const char* bom, int len) {
+    return bytes.size() >= len && std::memcmp(bytes.constData(), bom, static_cast<size_t>(len)) == 0;
+  };
+  if (starts("\xEF\xBB\xBF", 3))
+    return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+  if (starts("\xFF\xFE", 2)) {
+    QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    return dec.decode(QByteArrayView(bytes).sliced(2));
+  }
+  if (starts("\xFE\xFF", 2)) {
+    QStringDecoder dec(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+    return dec.decode(QByteArrayView(bytes).sliced(2));
+  }
+  return QString::fromUtf8(bytes);
+}
+
+bool HasControlCharacter(QStringView text) {
+  for (QChar c : text)
+    if (c.unicode() < 0x20)
+      return true;
+  return false;
+}

@@ -1,0 +1,237 @@
+#include "uInstallationSettings.h"
+
+#include "uAppPaths.h"
+#include "uAtomicFile.h"
+#include "uAppText.h"
+#include "uCrypto.h"
+#include "uIniText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QMutex gMutex; // one writer per process; the lock file orders processes
+
+const char* const DefaultBdoHostProduction = "rejestr-bdo.mos.gov.pl";
+const char* const DefaultBdoHostTest = "test-rejestr-bdo.mos.gov.pl";
+
+QString ReadFailure(const QString& file, int err) {
+  return QStringLiteral("Nie można odczytać pliku ustawień instalacji \"%1\": %2")
+      .arg(file, SystemErrorText(err));
+}
+
+QString DamagedValue(const QString& file, const QString& key) {
+  return QStringLiteral("Plik ustawień instalacji \"%1\" jest uszkodzony: nieprawidłowa wartość \"%2\". "
+                        "Przywróć plik z kopii lub usuń tę wartość.")
+      .arg(file, key);
+}
+
+// The document, or an empty one when the file does not exist. A file that
+// exists and cannot be read raises.
+TIniDocument Load(const QString& file) {
+  if (!QFileInfo::exists(file))
+    return {};
+  const QByteArray path = QFile::encodeName(file);
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw EInstallationSettings(ReadFailure(file, errno));
+  QByteArray bytes;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      const int err = errno;
+      ::close(fd);
+      throw EInstallationSettings(ReadFailure(file, err));
+    }
+    if (n == 0)
+      break;
+    bytes.append(buf, n);
+  }
+  ::close(fd);
+  const QString text = DecodeTextWithBom(bytes);
+  const bool badText = text.contains(QChar::ReplacementCharacter) || text.contains(QChar(0));
+  TIniDocument doc = TIniDocument::Parse(text);
+  ZeroByteArray(bytes);
+  // Text that is not ours must not be replaced by a freshly generated file.
+  if (badText || (!TrimText(text).isEmpty() &&
+                  !doc.Find(QString::fromLatin1(InstallationSettings::Section))))
+    throw EInstallationSettings(
+        QStringLiteral("Plik ustawień instalacji \"%1\" jest uszkodzony. Przywróć go z kopii.").arg(file));
+  return doc;
+}
+
+// Serialises writers across processes for the time of a read-modify-write.
+class TFileLock {
+public:
+  explicit TFileLock(const QString& file) {
+    const QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
+    FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (FFd >= 0)
+      while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~TFileLock() {
+    if (FFd >= 0)
+      ::close(FFd);
+  }
+
+private:
+  int FFd = -1;
+};
+
+QString GeneratePassword() {
+  // No look-alike characters: the password is read off a file and typed in.
+  static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  const int alphabetSize = static_cast<int>(sizeof alphabet) - 1;
+  QString out;
+  while (out.size() < 16) {
+    const QByteArray r = Crypto::RandomBytes(32);
+    for (char c : r) {
+      const int v = static_cast<unsigned char>(c);
+      if (v < 256 - 256 % alphabetSize && out.size() < 16)
+        out.append(QLatin1Char(alphabet[v % alphabetSize]));
+    }
+  }
+  return out;
+}
+
+bool IsHex(const QString& text, qsizetype length) {
+  if (text.size() != length)
+    return false;
+  for (QChar c : text)
+    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+          (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+          (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+      return false;
+  return true;
+}
+
+void Store(const QString& file, TIniDocument& doc) {
+  QByteArray bytes = doc.ToText().toUtf8();
+  QString error;
+  const bool ok = AtomicFile::TryWrite(file, bytes, &error, 0600);
+  ZeroByteArray(bytes);
+  if (!ok)
+    throw EInstallationSettings(
+        QStringLiteral("Nie można zapisać pliku ustawień instalacji: %1").arg(error));
+}
+
+// Reads a value; when missing, `make` generates it and it is stored under the
+// file lock (another program may have stored one meanwhile: that one wins).
+QString ValueOrGenerate(const char* key, const std::function<QString()>& make,
+                        const std::function<bool(const QString&)>& valid) {
+  QMutexLocker guard(&gMutex);
+  const QString file = InstallationSettings::FileName();
+  const QString k = QString::fromLatin1(key);
+  {
+    TIniDocument doc = Load(file);
+    const TIniSection* s = doc.Find(QString::fromLatin1(InstallationSettings::Section));
+    if (s && s->Has(k)) {
+      const QString v = s->Value(k);
+      if (!valid(v))
+        throw EInstallationSettings(DamagedValue(file, k));
+      return v;
+    }
+  }
+  TFileLock lock(file);
+  TIniDocument doc = Load(file);
+  TIniSection& s = doc.Ensure(QString::fromLatin1(InstallationSettings::Section));
+  if (s.Has(k)) {
+    const QString v = s.Value(k);
+    if (!valid(v))
+      throw EInstallationSettings(DamagedValue(file, k));
+    return v;
+  }
+  const QString v = make();
+  s.Set(k, v);
+  Store(file, doc);
+  return v;
+}
+
+QString PlainValue(const char* key, const char* fallback = "") {
+  QMutexLocker guard(&gMutex);
+  const QString file = InstallationSettings::FileName();
+  const TIniDocument doc = Load(file);
+  const TIniSection* s = doc.Find(QString::fromLatin1(InstallationSettings::Section));
+  const QString v = s ? TrimText(s->Value(QString::fromLatin1(key))) : QString();
+  return v.isEmpty() ? QString::fromLatin1(fallback) : v;
+}
+
+} // namespace
+
+namespace InstallationSettings {
+
+QString FileName() { return AppPaths::BesideProgram(QString::fromLatin1(FileBaseName)); }
+
+TSecureBytes ContainerSecret() {
+  QString hex = ValueOrGenerate(
+      KeyContainerSecret,
+      [] {
+        const QByteArray raw = Crypto::RandomBytes(32);
+        QByteArray h = raw.toHex();
+        const QString out = QString::fromLatin1(h);
+        QByteArray r = raw;
+        ZeroByteArray(r);
+        ZeroByteArray(h);
+        return out;
+      },
+      [](const QString& v) { return IsHex(TrimText(v), 64); });
+  QByteArray latin = TrimText(hex).toLatin1();
+  QByteArray raw = QByteArray::fromHex(latin);
+  TSecureBytes secret = TSecureBytes::FromByteArray(raw);
+  ZeroByteArray(raw);
+  ZeroByteArray(latin);
+  hex.fill(QLatin1Char('0'));
+  return secret;
+}
+
+QString InitialAdminPassword() {
+  return TrimText(ValueOrGenerate(KeyInitialAdminPassword, GeneratePassword,
+                                  [](const QString& v) { return TrimText(v).size() >= 12; }));
+}
+
+QString BdoHost(bool testEnvironment) {
+  return testEnvironment ? PlainValue(KeyBdoHostTest, DefaultBdoHostTest)
+                         : PlainValue(KeyBdoHostProduction, DefaultBdoHostProduction);
+}
+
+QString MessageServiceUrl() { return PlainValue(KeyMessageServiceUrl); }
+
+QString MessageServiceToken() { return PlainValue(KeyMessageServiceToken); }
+
+QByteArray MessagePublicKey() {
+  const QString hex = PlainValue(KeyMessagePublicKey);
+  if (hex.isEmpty())
+    return {};
+  if (!IsHex(hex, 128))
+    throw EInstallationSettings(DamagedValue(FileName(), QString::fromLatin1(KeyMessagePublicKey)));
+  return QByteArray::fromHex(hex.toLatin1());
+}
+
+QString SqlExpressInstallerUrl() { return PlainValue(KeySqlExpressInstallerUrl); }
+
+QString RawValue(const QString& key) { return PlainValue(key.toLatin1().constData()); }
+
+void SetValue(const QString& key, const QString& value) {
+  if (HasControlCharacter(key) || HasControlCharacter(value) || key.contains(QLatin1Char('=')))
+    throw EInstallationSettings(
+        QStringLiteral("Nieprawidłowa wartość ustawienia instalacji \"%1\".").arg(key));
+  QMutexLocker guard(&gMutex);
+  const QString file = FileName();
+  TFileLock lock(file);
+  TIniDocument doc = Load(file);
+  doc.Ensure(QString::fromLatin1(Section)).Set(key, value);
+  Store(file, doc);
+}
+
+} // namespace InstallationSettings

@@ -1,0 +1,80 @@
+#include "uAppFormat.h"
+#include "uAppText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+TEST(AppText, TrimmingRemovesControlCharactersAndBlanks) {
+  EXPECT_EQ(TrimText(u"\t\r\n  abc \x01"), QStringLiteral("abc"));
+  EXPECT_EQ(TrimText(QStringLiteral("\u00A0abc\u00A0")), QStringLiteral("\u00A0abc\u00A0"));
+  EXPECT_EQ(TrimLeftText(u"  a b  "), QStringLiteral("a b  "));
+  EXPECT_EQ(TrimRightText(u"  a b  "), QStringLiteral("  a b"));
+  EXPECT_EQ(TrimText(u"   "), QString());
+}
+
+TEST(AppText, CasingTouchesOnlyAtoZ) {
+  EXPECT_EQ(UpperAZ(u"ab-źż 12x"), QStringLiteral("AB-źż 12X"));
+  EXPECT_EQ(LowerAZ(u"AB-ŹŻ{D}"), QStringLiteral("ab-ŹŻ{d}"));
+}
+
+TEST(AppText, PolishAccentsAndComparison) {
+  EXPECT_EQ(RemovePolishAccents(u"Źdźbło ĄĆĘŁŃÓŚŹŻ é"), QStringLiteral("Zdzblo ACELNOSZZ é"));
+  struct Case {
+    const char16_t* A;
+    const char16_t* B;
+    bool IgnoreCase, IgnoreAccents;
+    int Expected;
+  };
+  const Case cases[] = {
+      {u"ŁÓDŹ", u"łódź", false, false, 1},  {u"ŁÓDŹ", u"łódź", true, false, 0},
+      {u"łódź", u"lodz", true, false, 1},   {u"ŁÓDŹ", u"lodz", true, true, 0},
+      {u"L", u"Ł", false, false, -1},       {u"Ł", u"M", false, false, -1},
+      {u"Lz", u"Ła", true, false, -1},      {u"café", u"cafe", true, true, 0},
+      {u"a", u"b", false, false, -1},       {u"", u"", false, false, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ComparePolish(c.A, c.B, c.IgnoreCase, c.IgnoreAccents), c.Expected)
+        << QString::fromUtf16(c.A).toStdString() << " vs " << QString::fromUtf16(c.B).toStdString();
+  EXPECT_EQ(PolishUpper(QStringLiteral("zażółć")), QStringLiteral("ZAŻÓŁĆ"));
+  EXPECT_EQ(PolishLower(QStringLiteral("ŹDŹBŁO")), QStringLiteral("źdźbło"));
+}
+
+TEST(AppFormat, PinnedPolishSettingsAndHalfEvenRounding) {
+  struct Case {
+    double Value;
+    int Decimals;
+    bool Grouping;
+    const char16_t* Text;
+  };
+  const Case cases[] = {
+      {1.23456, 4, false, u"1,2346"},       {0.00005, 4, false, u"0,0000"},
+      {0.00015, 4, false, u"0,0002"},       {0.00025, 4, false, u"0,0002"},
+      {-0.00001, 4, false, u"0,0000"},      {-1.5, 0, false, u"-2"},
+      {2.5, 0, false, u"2"},                {1234567.891, 3, true, u"1\u00A0234\u00A0567,891"},
+      {999.9995, 3, true, u"1\u00A0000,000"}, {0, 2, false, u"0,00"},
+      {-1234.5, 2, true, u"-1\u00A0234,50"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatFixed(c.Value, c.Decimals, c.Grouping), QString::fromUtf16(c.Text))
+        << c.Value;
+  EXPECT_DOUBLE_EQ(RoundHalfEven(0.00015, 4), 0.0002);
+  EXPECT_DOUBLE_EQ(RoundHalfEven(2.675, 2), 2.68); // written as a tie, rounded to even
+  EXPECT_EQ(AppFormatSettings().ShortDateFormat, QStringLiteral("dd.MM.yyyy"));
+  EXPECT_EQ(*ParseUserNumber(u"1\u00A0234,5"), 1234.5);
+  EXPECT_FALSE(ParseUserNumber(u"12a").has_value());
+}
+
+TEST(AppFormat, MachineNumbersIgnoreTheProcessLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  std::setlocale(LC_NUMERIC, "pl_PL.UTF-8"); // may be missing; C is the fallback
+  EXPECT_EQ(MachineNumber(1.5, 4), QStringLiteral("1.5000"));
+  EXPECT_EQ(MachineNumber(-0.00001, 4), QStringLiteral("0.0000"));
+  EXPECT_EQ(MachineNumber(0.1), QStringLiteral("0.1"));
+  EXPECT_EQ(MachineNumber(12345678901LL), QStringLiteral("12345678901"));
+  EXPECT_EQ(*ParseMachineNumber(u"2.25"), 2.25);
+  EXPECT_FALSE(ParseMachineNumber(u"2,25").has_value());
+  EXPECT_EQ(*ParseMachineInteger(u"-42"), -42);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}

@@ -1,0 +1,49 @@
+#include "uIniText.h"
+
+#include <gtest/gtest.h>
+
+TEST(IniText, LenientReading) {
+  const QString text = QStringLiteral(
+      "orphan=1\r\n"
+      "[ General ]\r\n"
+      "; comment\r\n"
+      "  Default =  Baza  \r\n"
+      "\r\n"
+      "[Connection:A]\n"
+      "Password=a=b=c\n"
+      "flag\n"
+      "[connection:a]\n"
+      "Password=ignored\n"
+      "[B]\r"
+      "k=v");
+  const TIniDocument doc = TIniDocument::Parse(text);
+  ASSERT_EQ(doc.Sections.size(), 3);
+  EXPECT_EQ(doc.Sections[0].Name, QStringLiteral("General"));
+  EXPECT_EQ(doc.Find(u"general")->Value(u"DEFAULT"), QStringLiteral("Baza"));
+  const TIniSection* a = doc.Find(u"CONNECTION:A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->Value(u"password"), QStringLiteral("a=b=c"));
+  EXPECT_TRUE(a->Has(u"flag"));
+  EXPECT_EQ(a->Value(u"flag", QStringLiteral("x")), QString());
+  EXPECT_EQ(doc.Find(u"B")->Value(u"k"), QStringLiteral("v"));
+}
+
+TEST(IniText, WritingAndBomDecoding) {
+  TIniDocument doc;
+  doc.Ensure(QStringLiteral("General")).Set(QStringLiteral("Default"), QStringLiteral("Ł"));
+  doc.Ensure(QStringLiteral("general")).Set(QStringLiteral("x"), QStringLiteral("1"));
+  EXPECT_EQ(doc.ToText(), QStringLiteral("[General]\r\nDefault=Ł\r\nx=1\r\n\r\n"));
+
+  const QString sample = QStringLiteral("[Ł]\r\nk=ż");
+  EXPECT_EQ(DecodeTextWithBom(QByteArray("\xEF\xBB\xBF") + sample.toUtf8()), sample);
+  QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+  for (QChar c : sample) {
+    le.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+  }
+  EXPECT_EQ(DecodeTextWithBom(le), sample);
+  EXPECT_EQ(DecodeTextWithBom(be), sample);
+  EXPECT_EQ(DecodeTextWithBom(sample.toUtf8()), sample);
+  EXPECT_TRUE(HasControlCharacter(u"a\nb"));
+  EXPECT_FALSE(HasControlCharacter(u"a b"));
+}
