@@ -134,7 +134,9 @@ QString MachineNumber(long long value) {
   return QString::fromLatin1(buf, res.ptr - buf);
 }
 
-std::optional<double> ParseMachineNumber(QStringView text) {
+namespace {
+// A whole C-form number: an optional sign, no blanks inside, nothing after it.
+template <typename T> std::optional<T> ParseWhole(QStringView text) {
   const QByteArray latin = text.trimmed().toLatin1();
   if (latin.isEmpty())
     return std::nullopt;
@@ -142,24 +144,19 @@ std::optional<double> ParseMachineNumber(QStringView text) {
   const char* end = begin + latin.size();
   if (*begin == '+')
     ++begin;
-  double value = 0;
-  auto res = std::from_chars(begin, end, value);
-  if (res.ec != std::errc() || res.ptr != end || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
-std::optional<long long> ParseMachineInteger(QStringView text) {
-  const QByteArray latin = text.trimmed().toLatin1();
-  if (latin.isEmpty())
-    return std::nullopt;
-  const char* begin = latin.constData();
-  const char* end = begin + latin.size();
-  if (*begin == '+')
-    ++begin;
-  long long value = 0;
+  T value{};
   auto res = std::from_chars(begin, end, value);
   if (res.ec != std::errc() || res.ptr != end)
     return std::nullopt;
   return value;
 }
+} // namespace
+
+std::optional<double> ParseMachineNumber(QStringView text) {
+  const auto value = ParseWhole<double>(text);
+  if (value && !std::isfinite(*value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<long long> ParseMachineInteger(QStringView text) { return ParseWhole<long long>(text); }
