@@ -116,6 +116,21 @@ void WriteBinary(const QString& key, const QString& name, const QByteArray& valu
   Set(key, name, value);
 }
 
+bool TryWriteBinary(const QString& key, const QString& name, const QByteArray& value) {
+  QMutexLocker lock(&gMutex);
+  // QSettings keeps the first error it met: start afresh so that an earlier
+  // failure is not reported again.
+  if (gSettings && gSettings->status() != QSettings::NoError)
+    gSettings.reset();
+  QSettings& s = Settings();
+  s.setValue(Path(key, name), value);
+  s.sync();
+  if (s.status() == QSettings::NoError)
+    return true;
+  gSettings.reset();
+  return false;
+}
+
 void DeleteValue(const QString& key, const QString& name) {
   QMutexLocker lock(&gMutex);
   QSettings& s = Settings();

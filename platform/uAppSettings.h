@@ -31,6 +31,9 @@ void WriteInteger(const QString& key, const QString& name, int value);
 void WriteString(const QString& key, const QString& name, const QString& value);
 void WriteBool(const QString& key, const QString& name, bool value);
 void WriteBinary(const QString& key, const QString& name, const QByteArray& value);
+// The same, reporting whether the value reached the file: false when the file
+// could not be written, and the value is then not kept in memory either.
+bool TryWriteBinary(const QString& key, const QString& name, const QByteArray& value);
 
 // Removes one value; a missing key or value is not an error.
 void DeleteValue(const QString& key, const QString& name);

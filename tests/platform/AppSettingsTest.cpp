@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -48,4 +49,26 @@ TEST(AppSettings, DeletingValuesAndKeys) {
   AppSettings::DeleteKey(Key);
   EXPECT_FALSE(AppSettings::KeyExists(Key));
   EXPECT_FALSE(AppSettings::ValueExists(Key + QStringLiteral("\\Sub"), QStringLiteral("B")));
+}
+
+TEST(AppSettings, TryWriteBinaryReportsAFileThatCannotBeWritten) {
+  const QString file = AppSettings::FileName();
+  const QString kept = file + QStringLiteral(".keep");
+  AppSettings::Reset();
+  QFile::remove(kept);
+  QFile::rename(file, kept);
+  // A folder in the file's place: QSettings cannot write it.
+  ASSERT_TRUE(QDir().mkpath(file));
+  const QByteArray blob("\x01\x02", 2);
+  EXPECT_FALSE(AppSettings::TryWriteBinary(Key, QStringLiteral("Blob"), blob));
+  EXPECT_FALSE(AppSettings::ValueExists(Key, QStringLiteral("Blob")));
+
+  ASSERT_TRUE(QDir().rmdir(file));
+  EXPECT_TRUE(AppSettings::TryWriteBinary(Key, QStringLiteral("Blob"), blob));
+  AppSettings::Reset();
+  EXPECT_EQ(AppSettings::ReadBinary(Key, QStringLiteral("Blob")), blob);
+
+  AppSettings::Reset();
+  QFile::remove(file);
+  QFile::rename(kept, file);
 }
