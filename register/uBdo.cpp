@@ -83,9 +83,6 @@ const char16_t* const TreatmentKindNames[] = {
     u"Wypełnianie terenów niekorzystnie przekształconych", u"Inny proces odzysku",
     u"Unieszkodliwianie"};
 
-// The trimmed text when the flag is set, else empty.
-QString TrimmedWhen(bool flag, const QString& text) { return flag ? TrimText(text) : QString(); }
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -294,23 +291,11 @@ QString NormalizeVehicleRegNumber(const QString& number) {
 TBdoKpo NormalizeKpo(const TBdoKpo& kpo) {
   TBdoKpo out = kpo;
   out.KpoId = NormalizeBdoId(kpo.KpoId);
-  out.CarrierCompanyId = NormalizeBdoId(kpo.CarrierCompanyId);
-  out.ReceiverCompanyId = NormalizeBdoId(kpo.ReceiverCompanyId);
-  out.ReceiverEupId = NormalizeBdoId(kpo.ReceiverEupId);
-  out.VehicleRegNumber = NormalizeVehicleRegNumber(kpo.VehicleRegNumber);
-  out.WasteMass = RoundBdoMass(kpo.WasteMass);
-  out.CorrectedWasteMass = RoundBdoMass(kpo.CorrectedWasteMass);
+  NormalizeCardFields(out);
   out.CertificateNumberAndBoxNumbers = TrimText(kpo.CertificateNumberAndBoxNumbers);
-  out.AdditionalInfo = TrimText(kpo.AdditionalInfo);
-  out.OtherTransportDescription =
-      TrimmedWhen(kpo.TransportKinds.Contains(btkOther), kpo.OtherTransportDescription);
-  out.WasteCodeExtendedDescription =
-      TrimmedWhen(kpo.WasteCodeExtended, kpo.WasteCodeExtendedDescription);
-  out.HazardousWasteReclassificationDescription = TrimmedWhen(
-      kpo.HazardousWasteReclassification, kpo.HazardousWasteReclassificationDescription);
-  out.WasteGeneratedTerytPk = TrimmedWhen(kpo.IsWasteGenerating, kpo.WasteGeneratedTerytPk);
+  out.WasteGeneratedTerytPk = kpo.IsWasteGenerating ? TrimText(kpo.WasteGeneratedTerytPk) : QString();
   out.WasteGeneratingAdditionalInfo =
-      TrimmedWhen(kpo.IsWasteGenerating, kpo.WasteGeneratingAdditionalInfo);
+      kpo.IsWasteGenerating ? TrimText(kpo.WasteGeneratingAdditionalInfo) : QString();
   return out;
 }
 
@@ -558,23 +543,25 @@ QString ValidateKeoCollected(const TBdoKeoCollected& entry) {
   return {};
 }
 
-QString ProcessMismatchMessage(TBdoTreatmentKind kind) {
-  return IsRecoveryTreatment(kind) ? QStringLiteral("Do odzysku wybierz proces R.")
-                                   : QStringLiteral("Do unieszkodliwiania wybierz proces D.");
+QString CheckTreatedEntry(double wasteMass, const QDateTime& treatedDate, int wasteProcessId,
+                          TBdoTreatmentKind kind, const QString& processText, double pcbContent) {
+  if (RoundBdoMass(wasteMass) <= 0)
+    return QStringLiteral("Podaj masę przetworzonych odpadów (Mg) - większą od zera.");
+  if (NoTime(treatedDate))
+    return QStringLiteral("Podaj datę przetworzenia odpadów.");
+  if (wasteProcessId <= 0)
+    return QStringLiteral("Wybierz proces przetwarzania odpadów (R albo D).");
+  if (!ProcessMatchesTreatment(kind, processText))
+    return IsRecoveryTreatment(kind) ? QStringLiteral("Do odzysku wybierz proces R.")
+                                     : QStringLiteral("Do unieszkodliwiania wybierz proces D.");
+  if (pcbContent < 0 || pcbContent > 100)
+    return QStringLiteral("Zawartość PCB podaje się w procentach (0-100).");
+  return {};
 }
 
 QString ValidateKeoTreated(const TBdoKeoTreated& entry) {
-  if (RoundBdoMass(entry.WasteMass) <= 0)
-    return QStringLiteral("Podaj masę przetworzonych odpadów (Mg) - większą od zera.");
-  if (NoTime(entry.TreatedDate))
-    return QStringLiteral("Podaj datę przetworzenia odpadów.");
-  if (entry.WasteProcessId <= 0)
-    return QStringLiteral("Wybierz proces przetwarzania odpadów (R albo D).");
-  if (!ProcessMatchesTreatment(entry.Kind, entry.WasteProcessText))
-    return ProcessMismatchMessage(entry.Kind);
-  if (entry.PcbContent < 0 || entry.PcbContent > 100)
-    return QStringLiteral("Zawartość PCB podaje się w procentach (0-100).");
-  return {};
+  return CheckTreatedEntry(entry.WasteMass, entry.TreatedDate, entry.WasteProcessId, entry.Kind,
+                           entry.WasteProcessText, entry.PcbContent);
 }
 
 bool ProcessMatchesTreatment(TBdoTreatmentKind kind, const QString& processText) {

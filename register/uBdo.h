@@ -11,6 +11,7 @@
 // NormalizeBdoId (lower-case GUID text without braces).
 
 #include "uAppError.h"
+#include "uAppText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -441,6 +442,29 @@ TBdoKpo NormalizeKpo(const TBdoKpo& kpo);
 // Trimmed, each pair of blanks made one in one pass from the left, a-z upper-cased.
 QString NormalizeVehicleRegNumber(const QString& number);
 
+// The normalisation shared by transfer cards of both kinds, on the fields of
+// the same names: the receiver's and carrier's ids (the sender's stay as they
+// are), the vehicle number, the masses, the additional information, and the
+// descriptions that count only while their flag is set.
+template <typename TCard> void NormalizeCardFields(TCard& card) {
+  const auto trimmedWhen = [](bool flag, const QString& text) {
+    return flag ? TrimText(text) : QString();
+  };
+  card.CarrierCompanyId = NormalizeBdoId(card.CarrierCompanyId);
+  card.ReceiverCompanyId = NormalizeBdoId(card.ReceiverCompanyId);
+  card.ReceiverEupId = NormalizeBdoId(card.ReceiverEupId);
+  card.VehicleRegNumber = NormalizeVehicleRegNumber(card.VehicleRegNumber);
+  card.WasteMass = RoundBdoMass(card.WasteMass);
+  card.CorrectedWasteMass = RoundBdoMass(card.CorrectedWasteMass);
+  card.AdditionalInfo = TrimText(card.AdditionalInfo);
+  card.OtherTransportDescription =
+      trimmedWhen(card.TransportKinds.Contains(btkOther), card.OtherTransportDescription);
+  card.WasteCodeExtendedDescription =
+      trimmedWhen(card.WasteCodeExtended, card.WasteCodeExtendedDescription);
+  card.HazardousWasteReclassificationDescription = trimmedWhen(
+      card.HazardousWasteReclassification, card.HazardousWasteReclassificationDescription);
+}
+
 void NewKeo(TBdoKeo& keo, int year);
 bool IsNewKeo(const TBdoKeo& keo);
 bool IsNewKeoGenerated(const TBdoKeoGenerated& entry);
@@ -484,8 +508,9 @@ QString ValidateKeoCollected(const TBdoKeoCollected& entry);
 QString ValidateKeoTreated(const TBdoKeoTreated& entry);
 
 bool ProcessMatchesTreatment(TBdoTreatmentKind kind, const QString& processText);
-// The message of a process text that does not fit the treatment kind.
-QString ProcessMismatchMessage(TBdoTreatmentKind kind);
+// The check of a treated entry, shared by both kinds of record cards.
+QString CheckTreatedEntry(double wasteMass, const QDateTime& treatedDate, int wasteProcessId,
+                          TBdoTreatmentKind kind, const QString& processText, double pcbContent);
 
 QString ValidateBdoSettings(const TBdoSettings& settings);
 bool IsBdoSettingsComplete(const TBdoSettings& settings);

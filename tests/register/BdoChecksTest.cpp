@@ -1,51 +1,13 @@
+#include "CheckSteps.h"
 #include "uBdo.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <vector>
 
 namespace {
 
 std::string S(const QString& text) { return text.toStdString(); }
 
 const QDateTime SomeTime(QDate(2025, 3, 4), QTime(8, 30));
-
-// One step of a check table: the change that mends the previous failure, then
-// the failure expected next (an empty message when the record passes).
-template <typename T> struct TStep {
-  std::function<void(T&)> Mend;
-  TBdoKpoField Field;
-  const char16_t* Message;
-};
-
-template <typename T>
-void RunCardSteps(T card, const std::vector<TStep<T>>& steps,
-                  const std::function<TBdoValidationResult(const T&)>& check) {
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].Mend)
-      steps[i].Mend(card);
-    const TBdoValidationResult result = check(card);
-    EXPECT_EQ(result.Field, steps[i].Field) << "step " << i;
-    EXPECT_EQ(result.Message, QString::fromUtf16(steps[i].Message)) << "step " << i;
-    EXPECT_EQ(result.IsError(), !result.Message.isEmpty());
-  }
-}
-
-template <typename T> struct TTextStep {
-  std::function<void(T&)> Mend;
-  const char16_t* Message;
-};
-
-template <typename T>
-void RunTextSteps(T record, const std::vector<TTextStep<T>>& steps,
-                  const std::function<QString(const T&)>& check) {
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].Mend)
-      steps[i].Mend(record);
-    EXPECT_EQ(check(record), QString::fromUtf16(steps[i].Message)) << "step " << i;
-  }
-}
 
 } // namespace
 
