@@ -5,8 +5,10 @@
 #include "uAppText.h"
 #include "uInstallationSettings.h"
 
-#include <cmath>
 #include <QStringList>
+
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -194,8 +196,27 @@ TBdoSettings NormalizeBdoSettings(const TBdoSettings& settings) {
 // ---------------------------------------------------------------------------
 // Masses
 
+double RoundDecimal(double value, int decimals) {
+  static constexpr double Scales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals >= 0 && decimals < static_cast<int>(std::size(Scales))) {
+    const double scale = Scales[decimals];
+    const double scaled = value * scale;
+    if (std::fabs(scaled) < 1e15) {
+      // The written value and the scaled binary one differ by a few units in
+      // the last place; away from .5 by more than that, both round alike.
+      const double floor = std::floor(scaled);
+      const double fraction = scaled - floor;
+      if (std::fabs(fraction - 0.5) > std::fabs(scaled) * 1e-14 + 1e-9) {
+        const double whole = fraction > 0.5 ? floor + 1 : floor;
+        return whole == 0 ? 0.0 : whole / scale;
+      }
+    }
+  }
+  return RoundHalfEven(value, decimals);
+}
+
 double RoundBdoMass(double mass) {
-  const double rounded = RoundHalfEven(mass, 4);
+  const double rounded = RoundDecimal(mass, 4);
   return std::fabs(rounded) < 0.00005 ? 0.0 : rounded;
 }
 

@@ -415,6 +415,10 @@ TBdoSettings NormalizeBdoSettings(const TBdoSettings& settings);
 // ---------------------------------------------------------------------------
 // Masses
 
+// The rounding of RoundHalfEven (ties to even on the value as written) for up
+// to 9 decimal places, with a quick path for values plainly away from a tie:
+// passes over many masses round each one.
+double RoundDecimal(double value, int decimals);
 // Rounded to 4 decimal places, ties to even; below 0.00005 in magnitude is 0.
 double RoundBdoMass(double mass);
 // "0.0000" with the decimal comma, " Mg" appended when asked.

@@ -30,7 +30,7 @@ constexpr qint64 Pow10(int n) {
 // The value as written, rounded half-even to `decimals` places, as a whole
 // number of those units.
 qint64 Units(double value, int decimals) {
-  const double scaled = RoundHalfEven(value, decimals) * static_cast<double>(Pow10(decimals));
+  const double scaled = RoundDecimal(value, decimals) * static_cast<double>(Pow10(decimals));
   if (!std::isfinite(scaled))
     return 0;
   constexpr double limit = 9.0e18;
@@ -368,7 +368,7 @@ QString ValidatePackagingYear(const TBdoPackagingYear& year) {
 // Rounding and fees
 
 double RoundKg(double mass) {
-  const double rounded = RoundHalfEven(mass, 3);
+  const double rounded = RoundDecimal(mass, 3);
   return std::fabs(rounded) < 0.0005 ? 0.0 : rounded;
 }
 
@@ -380,7 +380,7 @@ QString FormatKg(double mass, bool withUnit) {
 }
 
 double RoundMoney(double amount) {
-  const double rounded = RoundHalfEven(amount, 2);
+  const double rounded = RoundDecimal(amount, 2);
   return std::fabs(rounded) < 0.005 ? 0.0 : rounded;
 }
 

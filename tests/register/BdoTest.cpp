@@ -1,3 +1,4 @@
+#include "uAppFormat.h"
 #include "uBdo.h"
 #include "uTestKit.h"
 
@@ -31,6 +32,27 @@ TEST(Bdo, MassRoundingTiesToEvenAndNeverGivesNegativeZero) {
   EXPECT_EQ(KgToMg(1234.5), 1.2345);
   EXPECT_EQ(KgToMg(0.05), 0.0); // 0.00005 Mg is a tie and goes to 0
   EXPECT_EQ(KgToMg(0.15), 0.0002);
+}
+
+TEST(Bdo, QuickDecimalRoundingAgreesWithTheWrittenValueRounding) {
+  // Values written with one digit more than kept (every fifth one a tie), and
+  // their binary neighbours, at several scales and both signs.
+  for (int decimals : {0, 2, 3, 4, 6}) {
+    const double step = std::pow(10.0, -(decimals + 1));
+    for (long long k = -6000; k <= 6000; ++k)
+      for (double magnitude : {1.0, 1e3, 1e7}) {
+        const double value = static_cast<double>(k) * step + (k % 7) * magnitude;
+        for (double v : {value, std::nextafter(value, 1e300), std::nextafter(value, -1e300)}) {
+          const double quick = RoundDecimal(v, decimals);
+          const double exact = RoundHalfEven(v, decimals);
+          ASSERT_TRUE(quick == exact || (quick == 0 && exact == 0))
+              << v << " at " << decimals << ": " << quick << " vs " << exact;
+        }
+      }
+  }
+  EXPECT_EQ(RoundDecimal(2.675, 2), 2.68);
+  EXPECT_EQ(RoundDecimal(2.665, 2), 2.66);
+  EXPECT_FALSE(std::signbit(RoundDecimal(-0.4, 0)));
 }
 
 TEST(Bdo, IdentifiersAreTrimmedLowerCasedAndUnwrapped) {
