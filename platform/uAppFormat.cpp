@@ -108,16 +108,14 @@ std::optional<double> ParseUserNumber(QStringView text, const TFormatSettings& s
 }
 
 QString MachineNumber(double value, int decimals) {
+  static const TFormatSettings machine = [] {
+    TFormatSettings s;
+    s.DecimalSeparator = QLatin1Char('.');
+    return s;
+  }();
   if (!std::isfinite(value))
     return QStringLiteral("0");
-  std::string digits = RoundedDigits(value, decimals);
-  const std::size_t intLen = digits.size() - static_cast<std::size_t>(decimals);
-  std::string out = intLen ? digits.substr(0, intLen) : std::string("0");
-  if (decimals > 0)
-    out += "." + digits.substr(intLen);
-  if (std::signbit(value) && digits.find_first_not_of('0') != std::string::npos)
-    out.insert(out.begin(), '-');
-  return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+  return FormatFixed(value, decimals, false, machine);
 }
 
 QString MachineNumber(double value) {
