@@ -3,8 +3,10 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,54 @@ QCollator& Collator(bool ignoreCase) {
     slot->setCaseSensitivity(ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
   }
   return *slot;
+}
+
+// Primary ranks (1, 2, ...) of the characters whose place in the Polish order
+// is their own, whatever follows: printable ASCII and the Polish letters. The
+// ranks come from the collator itself; 0 marks every other character.
+class TPrimaryRanks {
+public:
+  TPrimaryRanks() {
+    QString chars;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+      chars.append(QChar(c));
+    chars.append(QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ"));
+    QCollator collator(PolishLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QChar> order(chars.begin(), chars.end());
+    std::stable_sort(order.begin(), order.end(), [&](QChar a, QChar b) {
+      return collator.compare(QStringView(&a, 1), QStringView(&b, 1)) < 0;
+    });
+    quint8 rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i == 0 || collator.compare(QStringView(&order[i - 1], 1), QStringView(&order[i], 1)) != 0)
+        ++rank;
+      FRanks[order[i].unicode()] = rank;
+    }
+  }
+  quint8 Of(QChar c) const { return c.unicode() < FRanks.size() ? FRanks[c.unicode()] : 0; }
+
+private:
+  std::array<quint8, 0x180> FRanks{};
+};
+
+// Decides a comparison at the first character whose rank differs, when every
+// character up to it has a rank and the characters right after it do too (a
+// combining mark could still change the letter before it). 0: undecided.
+int ComparePrimaryPrefix(QStringView a, QStringView b) {
+  static const TPrimaryRanks ranks;
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const quint8 ra = ranks.Of(a[i]), rb = ranks.Of(b[i]);
+    if (!ra || !rb)
+      return 0;
+    if (ra != rb) {
+      if ((i + 1 < a.size() && !ranks.Of(a[i + 1])) || (i + 1 < b.size() && !ranks.Of(b[i + 1])))
+        return 0;
+      return ra < rb ? -1 : 1;
+    }
+  }
+  return 0;
 }
 
 QString StripMarks(QStringView text) {
@@ -96,12 +146,18 @@ QString RemovePolishAccents(QStringView text) {
 }
 
 int ComparePolish(QStringView a, QStringView b, bool ignoreCase, bool ignoreAccents) {
+  // Sorting compares mostly texts that differ early in plain letters: those
+  // are decided without the collator.
   int r;
   if (ignoreAccents) {
     const QString sa = StripMarks(a), sb = StripMarks(b);
-    r = Collator(ignoreCase).compare(sa, sb);
+    r = ComparePrimaryPrefix(sa, sb);
+    if (r == 0)
+      r = Collator(ignoreCase).compare(sa, sb);
   } else {
-    r = Collator(ignoreCase).compare(a, b);
+    r = ComparePrimaryPrefix(a, b);
+    if (r == 0)
+      r = Collator(ignoreCase).compare(a, b);
   }
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

@@ -1,0 +1,37 @@
+#include "uAppText.h"
+
+#include <gtest/gtest.h>
+
+#include <QCollator>
+#include <QLocale>
+
+#include <random>
+
+namespace {
+
+int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+} // namespace
+
+// ComparePolish decides many comparisons without the collator: it must agree
+// with the collator everywhere, including where combining marks follow.
+TEST(AppText, ComparePolishAgreesWithTheCollator) {
+  const QString alphabet = QStringLiteral("aAbBlLłŁzZźŹżŻoóeę 0-.,'_eé\u0301\u0307\u0328\x01");
+  std::mt19937 random(20240305);
+  auto word = [&] {
+    QString w;
+    const int length = int(random() % 6);
+    for (int i = 0; i < length; ++i)
+      w.append(alphabet[int(random() % alphabet.size())]);
+    return w;
+  };
+  for (bool ignoreCase : {false, true}) {
+    QCollator collator(QLocale(QLocale::Polish, QLocale::Poland));
+    collator.setCaseSensitivity(ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    for (int n = 0; n < 20000; ++n) {
+      const QString a = word(), b = word();
+      ASSERT_EQ(ComparePolish(a, b, ignoreCase, false), Sign(collator.compare(a, b)))
+          << a.toStdString() << " vs " << b.toStdString() << " ignoring case " << ignoreCase;
+    }
+  }
+}
