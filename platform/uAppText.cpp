@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -58,24 +59,65 @@ private:
   std::array<quint8, 0x180> FRanks{};
 };
 
+const TPrimaryRanks& Ranks() {
+  static const TPrimaryRanks ranks;
+  return ranks;
+}
+
+// The rank of the character at `pos` and its length in code units.
+inline quint8 RankAt(QStringView text, qsizetype pos, qsizetype& length) {
+  length = 1;
+  return Ranks().Of(text[pos]);
+}
+
+inline quint8 RankAt(QUtf8StringView text, qsizetype pos, qsizetype& length) {
+  const auto* bytes = reinterpret_cast<const uchar*>(text.data());
+  length = 1;
+  if (bytes[pos] < 0x80)
+    return Ranks().Of(QChar(bytes[pos]));
+  // Every ranked character outside ASCII takes two bytes.
+  if ((bytes[pos] & 0xE0) != 0xC0 || pos + 1 >= text.size() || (bytes[pos + 1] & 0xC0) != 0x80)
+    return 0;
+  length = 2;
+  const char16_t c = char16_t(((bytes[pos] & 0x1F) << 6) | (bytes[pos + 1] & 0x3F));
+  return c < 0x80 ? 0 : Ranks().Of(QChar(c));
+}
+
 // Decides a comparison at the first character whose rank differs, when every
 // character up to it has a rank and the characters right after it do too (a
 // combining mark could still change the letter before it). 0: undecided.
-int ComparePrimaryPrefix(QStringView a, QStringView b) {
-  static const TPrimaryRanks ranks;
-  const qsizetype n = std::min(a.size(), b.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    const quint8 ra = ranks.Of(a[i]), rb = ranks.Of(b[i]);
+template <typename TView> int ComparePrimaryPrefix(TView a, TView b) {
+  qsizetype i = 0, j = 0, la = 0, lb = 0, next = 0;
+  while (i < a.size() && j < b.size()) {
+    const quint8 ra = RankAt(a, i, la), rb = RankAt(b, j, lb);
     if (!ra || !rb)
       return 0;
     if (ra != rb) {
-      if ((i + 1 < a.size() && !ranks.Of(a[i + 1])) || (i + 1 < b.size() && !ranks.Of(b[i + 1])))
+      if ((i + la < a.size() && !RankAt(a, i + la, next)) ||
+          (j + lb < b.size() && !RankAt(b, j + lb, next)))
         return 0;
       return ra < rb ? -1 : 1;
     }
+    i += la;
+    j += lb;
   }
   return 0;
 }
+
+// UTF-8 decoded into buffers of the thread that grow and are reused.
+struct TDecodeBuffers {
+  QStringDecoder Decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+  std::vector<QChar> A, B;
+
+  QStringView Decode(std::vector<QChar>& buffer, QUtf8StringView text) {
+    const qsizetype need = std::max<qsizetype>(Decoder.requiredSpace(text.size()), 1);
+    if (qsizetype(buffer.size()) < need)
+      buffer.resize(size_t(std::max<qsizetype>(need, 64)));
+    const QChar* end =
+        Decoder.appendToBuffer(buffer.data(), QByteArrayView(text.data(), text.size()));
+    return QStringView(buffer.data(), end - buffer.data());
+  }
+};
 
 QString StripMarks(QStringView text) {
   const QString decomposed =
@@ -160,6 +202,15 @@ int ComparePolish(QStringView a, QStringView b, bool ignoreCase, bool ignoreAcce
       r = Collator(ignoreCase).compare(a, b);
   }
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int ComparePolishUtf8(QUtf8StringView a, QUtf8StringView b, bool ignoreCase, bool ignoreAccents) {
+  if (!ignoreAccents)
+    if (const int early = ComparePrimaryPrefix(a, b))
+      return early;
+  thread_local TDecodeBuffers buffers;
+  return ComparePolish(buffers.Decode(buffers.A, a), buffers.Decode(buffers.B, b), ignoreCase,
+                       ignoreAccents);
 }
 
 QString PolishUpper(const QString& text) { return PolishLocale().toUpper(text); }

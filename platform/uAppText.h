@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QUtf8StringView>
 
 // Removes leading and trailing characters of code 32 and below.
 QString TrimText(QStringView text);
@@ -22,6 +23,8 @@ QString RemovePolishAccents(QStringView text);
 // Polish comparison (pl-PL collation): below 0, 0 or above 0. Ignoring accents
 // strips the Polish letters first and then every non-spacing mark.
 int ComparePolish(QStringView a, QStringView b, bool ignoreCase, bool ignoreAccents);
+// The same for UTF-8 texts (SQLite's collations), without a copy per call.
+int ComparePolishUtf8(QUtf8StringView a, QUtf8StringView b, bool ignoreCase, bool ignoreAccents);
 
 // Upper- and lower-casing by the Polish locale (all letters).
 QString PolishUpper(const QString& text);

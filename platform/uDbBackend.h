@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUtf8StringView>
 
 #include <functional>
 #include <memory>
@@ -71,7 +72,8 @@ QString DbOptionLineValue(const QStringList& lines, QStringView name, bool* foun
 // Option text (lines ended by CR LF or LF) as lines, empty lines left out.
 QStringList DbOptionLines(QStringView text);
 
-using TDbCollation = std::function<int(QStringView, QStringView)>;
+// Collations compare the engine's own UTF-8 texts (no copy per comparison).
+using TDbCollation = std::function<int(QUtf8StringView, QUtf8StringView)>;
 using TDbFunction = std::function<TDbValue(const QList<TDbValue>& arguments)>;
 
 // A prepared statement of a back end.

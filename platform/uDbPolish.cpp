@@ -27,8 +27,8 @@ void RegisterPolishCollations(TDbConnection& connection) {
                               TCollation{"POLISH_CI_AI", true, true}})
     connection.RegisterCollation(
         QString::fromLatin1(c.Name), [ignoreCase = c.IgnoreCase, ignoreAccents = c.IgnoreAccents](
-                                         QStringView a, QStringView b) {
-          return ComparePolish(a, b, ignoreCase, ignoreAccents);
+                                         QUtf8StringView a, QUtf8StringView b) {
+          return ComparePolishUtf8(a, b, ignoreCase, ignoreAccents);
         });
 }
 

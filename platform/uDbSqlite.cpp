@@ -3,14 +3,12 @@
 #include "uAppText.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <vector>
 
 namespace {
 
@@ -99,22 +97,6 @@ struct TArgumentAccess {
   int Bytes() const { return sqlite3_value_bytes(V); }
 };
 
-// Sorting calls a collation for every pair it compares: the texts are decoded
-// into buffers of the thread that grow and are reused, never allocated per call.
-struct TCollationBuffers {
-  QStringDecoder Decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-  std::vector<QChar> A, B;
-
-  QStringView Decode(std::vector<QChar>& buffer, const void* text, int bytes) {
-    const qsizetype need = Decoder.requiredSpace(bytes);
-    if (qsizetype(buffer.size()) < need)
-      buffer.resize(std::max<qsizetype>(need, 64));
-    const QChar* end = Decoder.appendToBuffer(
-        buffer.data(), QByteArrayView(static_cast<const char*>(text), bytes));
-    return QStringView(buffer.data(), end - buffer.data());
-  }
-};
-
 struct TCollationContext {
   TDbCollation Compare;
 };
@@ -122,10 +104,9 @@ struct TCollationContext {
 int CollationCallback(void* context, int bytes1, const void* text1, int bytes2,
                       const void* text2) noexcept {
   try {
-    thread_local TCollationBuffers buffers;
-    const QStringView a = buffers.Decode(buffers.A, text1, bytes1);
-    const QStringView b = buffers.Decode(buffers.B, text2, bytes2);
-    return static_cast<TCollationContext*>(context)->Compare(a, b);
+    return static_cast<TCollationContext*>(context)->Compare(
+        QUtf8StringView(static_cast<const char*>(text1), bytes1),
+        QUtf8StringView(static_cast<const char*>(text2), bytes2));
   } catch (...) {
     // No exception may cross the engine; the bytes still give a stable order.
     const int common = std::memcmp(text1, text2, size_t(std::min(bytes1, bytes2)));

@@ -14,7 +14,8 @@ int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 } // namespace
 
 // ComparePolish decides many comparisons without the collator: it must agree
-// with the collator everywhere, including where combining marks follow.
+// with the collator everywhere, including where combining marks follow, and
+// so must its UTF-8 form.
 TEST(AppText, ComparePolishAgreesWithTheCollator) {
   const QString alphabet = QStringLiteral("aAbBlLłŁzZźŹżŻoóeę 0-.,'_eé\u0301\u0307\u0328\x01");
   std::mt19937 random(20240305);
@@ -30,8 +31,13 @@ TEST(AppText, ComparePolishAgreesWithTheCollator) {
     collator.setCaseSensitivity(ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     for (int n = 0; n < 20000; ++n) {
       const QString a = word(), b = word();
+      const QByteArray a8 = a.toUtf8(), b8 = b.toUtf8();
       ASSERT_EQ(ComparePolish(a, b, ignoreCase, false), Sign(collator.compare(a, b)))
-          << a.toStdString() << " vs " << b.toStdString() << " ignoring case " << ignoreCase;
+          << a8.constData() << " vs " << b8.constData() << " ignoring case " << ignoreCase;
+      ASSERT_EQ(ComparePolishUtf8(a8, b8, ignoreCase, false), Sign(collator.compare(a, b)))
+          << a8.constData() << " vs " << b8.constData() << " ignoring case " << ignoreCase;
+      ASSERT_EQ(ComparePolishUtf8(a8, b8, ignoreCase, true), ComparePolish(a, b, ignoreCase, true))
+          << a8.constData() << " vs " << b8.constData() << " ignoring case " << ignoreCase;
     }
   }
 }
