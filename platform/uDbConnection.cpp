@@ -281,5 +281,3 @@ void TDbConnection::RegisterFunction(const QString& name, int argumentCount, TDb
   IDbBackend& backend = Backend();
   Guard([&] { backend.RegisterFunction(name, argumentCount, std::move(function)); });
 }
-
-bool TDbConnection::SupportsCollations() const { return Connected() && FBackend->SupportsCollations(); }

@@ -72,7 +72,6 @@ public:
 
   void RegisterCollation(const QString& name, TDbCollation compare);
   void RegisterFunction(const QString& name, int argumentCount, TDbFunction function);
-  bool SupportsCollations() const;
 
   // The message of the last error raised by this connection or its queries.
   const QString& LastError() const { return FLastError; }

@@ -108,17 +108,10 @@ void TDbQuery::Open() {
 
 qint64 TDbQuery::ExecSQL() {
   Open();
-  return Owner().Guard([&] {
-    try {
-      while (FHasRow)
-        FHasRow = FStatement->Next();
-    } catch (...) {
-      Close();
-      throw;
-    }
-    FActive = false;
-    return FStatement->RowsAffected();
-  });
+  while (FHasRow)
+    Next();
+  FActive = false;
+  return FStatement->RowsAffected();
 }
 
 qint64 TDbQuery::ExecInsert(const QString& idColumn) {
@@ -160,7 +153,15 @@ void TDbQuery::Release() {
 void TDbQuery::Next() {
   if (!FActive || !FHasRow)
     return;
-  Owner().Guard([&] { FHasRow = FStatement->Next(); });
+  Owner().Guard([&] {
+    try {
+      FHasRow = FStatement->Next();
+    } catch (...) {
+      // A failed step ends the run: going on would start the rows again.
+      Close();
+      throw;
+    }
+  });
 }
 
 int TDbQuery::FieldCount() const { return FStatement ? FStatement->ColumnCount() : 0; }

@@ -39,5 +39,16 @@ TEST(AppText, ComparePolishAgreesWithTheCollator) {
       ASSERT_EQ(ComparePolishUtf8(a8, b8, ignoreCase, true), ComparePolish(a, b, ignoreCase, true))
           << a8.constData() << " vs " << b8.constData() << " ignoring case " << ignoreCase;
     }
+    // Every pair of plain characters, with later letters in the opposite order.
+    QString plain = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+      plain.append(QChar(c));
+    for (QChar x : plain)
+      for (QChar y : plain)
+        for (const char* tail : {"az", "za"}) {
+          const QString a = QString(x) + QLatin1Char(tail[0]), b = QString(y) + QLatin1Char(tail[1]);
+          ASSERT_EQ(ComparePolish(a, b, ignoreCase, false), Sign(collator.compare(a, b)))
+              << a.toStdString() << " vs " << b.toStdString() << " ignoring case " << ignoreCase;
+        }
   }
 }

@@ -314,3 +314,16 @@ TEST(TDbConnection, PolishCollationsAndFunctionsOnEveryConnection) {
   EXPECT_EQ(SqlValue(*connection, QStringLiteral("SELECT PL_UNACCENT('Źdźbło')")).AsText(),
             QStringLiteral("Zdzblo"));
 }
+
+TEST(TDbQuery, AFailedStepEndsTheRun) {
+  TTempDir dir;
+  auto connection = OpenSqlite(dir.File(QStringLiteral("s.db")));
+  ExecSql(*connection, QStringLiteral("CREATE TABLE t (id INTEGER, j TEXT)"));
+  ExecSql(*connection, QStringLiteral("INSERT INTO t VALUES (1, '[1]'), (2, 'zepsute')"));
+  TDbQuery query(*connection, QStringLiteral("SELECT json(j) FROM t"));
+  query.Open();
+  EXPECT_EQ(query.Field(0).AsText(), QStringLiteral("[1]"));
+  EXPECT_EQ(RaisedMessage([&] { query.Next(); }), "Błąd instrukcji SQL: malformed JSON");
+  EXPECT_TRUE(query.Eof());
+  EXPECT_FALSE(query.Active());
+}
