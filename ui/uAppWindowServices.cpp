@@ -1,0 +1,280 @@
+#include "uAppWindowServices.h"
+
+#include "uAppError.h"
+#include "uAppFormHeader.h"
+#include "uAppScale.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QThread>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWindows, "wastrix.ui.windows")
+
+TUnhandledExceptionHandler gHandler;
+QPointer<QWidget> gMainWindow;
+bool gBusy = false;
+
+// The steps that already logged a failure, per window (one bit per step).
+const char* const WarnedStepsProperty = "wastrixWarnedShowSteps";
+
+QString DemangledName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  QString result = QString::fromLatin1(status == 0 && name ? name : type.name());
+  std::free(name);
+  return result;
+}
+
+void DefaultHandler(const std::exception_ptr& error) {
+  const TExceptionInfo info = DescribeException(error);
+  qCritical("Nieobsłużony wyjątek %s: %s", qUtf8Printable(info.ClassName),
+            qUtf8Printable(info.Message));
+}
+
+QString StepName(TWindowStep step) {
+  switch (step) {
+  case TWindowStep::PrepareGrids: return QStringLiteral("przygotowanie list");
+  case TWindowStep::Scale: return QStringLiteral("skalowanie");
+  case TWindowStep::CompactHeader: return QStringLiteral("nagłówek");
+  case TWindowStep::Fit: return QStringLiteral("dopasowanie do zawartości");
+  case TWindowStep::RestorePlacement: return QStringLiteral("położenie");
+  }
+  return QString();
+}
+
+void WarnStepFailure(QWidget* window, TWindowStep step, const std::exception_ptr& error) {
+  const int bit = 1 << static_cast<int>(step);
+  const int warned = window->property(WarnedStepsProperty).toInt();
+  if (warned & bit)
+    return;
+  window->setProperty(WarnedStepsProperty, warned | bit);
+  const TExceptionInfo info = DescribeException(error);
+  QString name = QString::fromLatin1(window->metaObject()->className());
+  if (!window->objectName().isEmpty())
+    name += QLatin1Char(' ') + window->objectName();
+  qCWarning(lcWindows, "Okno %s: krok \"%s\" nie powiódł się: %s (%s)", qUtf8Printable(name),
+            qUtf8Printable(StepName(step)), qUtf8Printable(info.Message),
+            qUtf8Printable(info.ClassName));
+}
+
+// A failing step never stops the window from being shown.
+template <class F>
+void RunStep(QWidget* window, TWindowStep step, F&& body) noexcept {
+  try {
+    body();
+  } catch (const EAbort&) {
+  } catch (...) {
+    try {
+      WarnStepFailure(window, step, std::current_exception());
+    } catch (...) {
+    }
+  }
+}
+
+void HandleWindowHidden(QWidget* window) {
+  if (!IsScalableForm(window))
+    return;
+  TAppScaleMarker* marker = FindScaleMarker(window);
+  if (!marker)
+    return;
+  const bool wasShown = marker->Shown;
+  marker->Shown = false;
+  // A window hidden by its own destruction is no longer of its class.
+  if (!wasShown || marker->ShownClass != window->metaObject())
+    return;
+  if (WindowHiddenHook)
+    RunGuarded([&] { WindowHiddenHook(window); });
+}
+
+class TAppWindowEvents : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+      // Spontaneous shows and hides come from the window system (minimising
+      // and restoring), not from the program.
+      if (!event->spontaneous() && watched->isWidgetType()) {
+        QWidget* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show)
+          HandleWindowShowing(widget);
+        else
+          HandleWindowHidden(widget);
+      }
+      break;
+    default:
+      break;
+    }
+    return false;
+  }
+};
+
+QPointer<TAppWindowEvents> gWindowEvents;
+
+} // namespace
+
+std::function<void(QWidget*)> WindowShowingHook;
+std::function<void(QWidget*)> WindowFitHook;
+std::function<void(QWidget*)> WindowPlacementHook;
+std::function<void(QWidget*)> WindowHiddenHook;
+
+TExceptionInfo DescribeException(const std::exception_ptr& error) {
+  if (!error)
+    return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const EAppError& e) {
+    return {QString::fromLatin1(e.ClassName()), e.Message()};
+  } catch (const std::exception& e) {
+    return {DemangledName(typeid(e)), QString::fromUtf8(e.what())};
+  } catch (...) {
+    return {QStringLiteral("(nieznany wyjątek)"), QString()};
+  }
+}
+
+void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler) {
+  gHandler = std::move(handler);
+}
+
+void HandleException(const std::exception_ptr& error) noexcept {
+  if (!error)
+    return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const EAbort&) {
+    return;
+  } catch (...) {
+  }
+  try {
+    if (gHandler)
+      gHandler(error);
+    else
+      DefaultHandler(error);
+  } catch (...) {
+    // The handler itself failed: the default still tells what happened.
+    try {
+      DefaultHandler(error);
+    } catch (...) {
+    }
+  }
+}
+
+TAppApplication::TAppApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TAppApplication::notify(QObject* receiver, QEvent* event) {
+  bool result = false;
+  RunGuarded([&] { result = QApplication::notify(receiver, event); });
+  return result;
+}
+
+void QueueCall(QObject* context, std::function<void()> call) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!context || !call || !app)
+    return;
+  QPointer<QObject> guard(context);
+  QMetaObject::invokeMethod(
+      app,
+      [guard, call = std::move(call)] {
+        if (guard)
+          RunGuarded(call);
+      },
+      Qt::QueuedConnection);
+}
+
+void TAppListeners::Purge() {
+  std::erase_if(FEntries, [](const TEntry& e) { return e.Owner.isNull(); });
+}
+
+void TAppListeners::Add(QObject* owner, std::function<void()> call) {
+  if (!owner || !call)
+    return;
+  Purge();
+  if (Contains(owner))
+    return;
+  FEntries.push_back({QPointer<QObject>(owner), std::move(call)});
+}
+
+void TAppListeners::Remove(QObject* owner) {
+  std::erase_if(FEntries,
+                [owner](const TEntry& e) { return e.Owner.isNull() || e.Owner.data() == owner; });
+}
+
+bool TAppListeners::Contains(QObject* owner) const {
+  for (const TEntry& e : FEntries)
+    if (owner && e.Owner.data() == owner)
+      return true;
+  return false;
+}
+
+void TAppListeners::Notify() {
+  Purge();
+  const std::vector<TEntry> copy = FEntries;
+  for (const TEntry& e : copy)
+    if (e.Owner && Contains(e.Owner.data()))
+      RunGuarded(e.Call);
+}
+
+void SetAppMainWindow(QWidget* window) { gMainWindow = window; }
+
+QWidget* AppMainWindow() { return gMainWindow.data(); }
+
+QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
+
+void InstallWindowHook() { StartApplicationFilter(gWindowEvents); }
+
+bool IsWindowHookInstalled() { return !gWindowEvents.isNull(); }
+
+bool IsScalableForm(const QWidget* widget) {
+  if (!widget)
+    return false;
+  if (widget->isWindow()) {
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+  }
+  return FindScaleMarker(widget) != nullptr;
+}
+
+void RunWindowShownSteps(QWidget* window) {
+  if (!window)
+    return;
+  QPointer<QWidget> alive(window);
+  RunStep(window, TWindowStep::CompactHeader, [&] { CompactHeader(window); });
+  if (alive && WindowFitHook)
+    RunStep(window, TWindowStep::Fit, [&] { WindowFitHook(window); });
+  if (alive && WindowPlacementHook)
+    RunStep(window, TWindowStep::RestorePlacement, [&] { WindowPlacementHook(window); });
+}
+
+void HandleWindowShowing(QWidget* window) {
+  // Windows shown while the steps of another one run (a message box, the
+  // scaling itself) do not start a nested sequence.
+  if (gBusy || !IsScalableForm(window))
+    return;
+  TAppScaleMarker* marker = FindScaleMarker(window);
+  if (marker && marker->Shown)
+    return;
+  const bool firstShowing = marker == nullptr;
+  QPointer<QWidget> alive(window);
+  gBusy = true;
+  if (WindowShowingHook)
+    RunStep(window, TWindowStep::PrepareGrids, [&] { WindowShowingHook(window); });
+  if (alive && firstShowing)
+    RunStep(window, TWindowStep::Scale, [&] { ApplyWindowScale(window); });
+  if (alive)
+    RunWindowShownSteps(window);
+  gBusy = false;
+  if (!alive)
+    return;
+  marker = EnsureScaleMarker(window);
+  marker->Shown = true;
+  marker->ShownClass = window->metaObject();
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The services every window of the program runs on: the guard that keeps
+// exceptions out of Qt's frames, queued calls onto the UI thread, listener
+// lists, and the one application event filter that runs the show steps of
+// top-level windows and of windows docked as tab pages.
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// Modal results of the program's windows.
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+inline constexpr int mrYes = 6;
+inline constexpr int mrNo = 7;
+inline constexpr int mrClose = 8;
+
+// ---------------------------------------------------------------------------
+// The guard
+
+struct TExceptionInfo {
+  QString ClassName;
+  QString Message;
+};
+
+// The class name and message of a caught exception (EAppError and its
+// descendants name their own class; others say what they are).
+TExceptionInfo DescribeException(const std::exception_ptr& error);
+
+using TUnhandledExceptionHandler = std::function<void(const std::exception_ptr&)>;
+
+// The handler of exceptions that reach a Qt frame. The shell sets the real
+// one; an empty handler puts back the default, which writes the class and the
+// message to the standard error stream.
+void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler);
+
+// What the guard does with a caught exception: the silent abort ends the
+// operation quietly, everything else goes to the unhandled-exception handler.
+// Never throws.
+void HandleException(const std::exception_ptr& error) noexcept;
+
+// Runs a slot or event-handler body; true when it ran to its end.
+template <class F>
+bool RunGuarded(F&& body) noexcept {
+  try {
+    std::forward<F>(body)();
+    return true;
+  } catch (...) {
+    HandleException(std::current_exception());
+    return false;
+  }
+}
+
+// Wraps a functor for QObject::connect so that it runs inside the guard. The
+// functor may take the signal's arguments or none.
+template <class F>
+auto Guarded(F body) {
+  return [body = std::move(body)](auto&&... args) mutable {
+    RunGuarded([&] {
+      if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+        body(std::forward<decltype(args)>(args)...);
+      else
+        body();
+    });
+  };
+}
+
+// The application object of the program: its notify() is the last line of
+// defence, so an exception that escaped a handler still ends in the guard.
+class TAppApplication : public QApplication {
+public:
+  TAppApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Creates an application-wide event filter object once, owned by the
+// application object; true when it was created by this call.
+template <class T>
+bool StartApplicationFilter(QPointer<T>& instance) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (instance || !app)
+    return false;
+  instance = new T(app);
+  app->installEventFilter(instance.data());
+  return true;
+}
+
+// Runs `call` later on the UI thread, inside the guard. The call is dropped
+// when `context` is destroyed before it runs. Safe from any thread while the
+// context object is alive.
+void QueueCall(QObject* context, std::function<void()> call);
+
+// ---------------------------------------------------------------------------
+// Listener lists: one listener per owner object; an owner that is destroyed
+// drops out by itself.
+
+class TAppListeners {
+public:
+  // Ignored when the owner is null or already listed.
+  void Add(QObject* owner, std::function<void()> call);
+  void Remove(QObject* owner);
+  bool Contains(QObject* owner) const;
+  // Calls every listener, each inside the guard, over a copy of the list: a
+  // listener removed or destroyed meanwhile is skipped.
+  void Notify();
+
+private:
+  struct TEntry {
+    QPointer<QObject> Owner;
+    std::function<void()> Call;
+  };
+  void Purge();
+  std::vector<TEntry> FEntries;
+};
+
+// ---------------------------------------------------------------------------
+// The program's main window and title
+
+// The shell registers its main window; it is never compacted and dialogs
+// centre on it. Null until set.
+void SetAppMainWindow(QWidget* window);
+QWidget* AppMainWindow();
+
+// The application title (the display name of the application).
+QString ApplicationTitle();
+
+// ---------------------------------------------------------------------------
+// The show steps
+
+// The steps run for a window just before it is shown, in this order; each is
+// run inside its own guard, so a failing step is logged as a warning (once
+// per window and step) and the window is shown all the same.
+enum class TWindowStep { PrepareGrids, Scale, CompactHeader, Fit, RestorePlacement };
+
+// Hooks filled by the services that own the steps; each is empty until set.
+// Grid preparation: layouts restored, type-to-search attached.
+extern std::function<void(QWidget*)> WindowShowingHook;
+// Fitting the window to its content.
+extern std::function<void(QWidget*)> WindowFitHook;
+// Restoring the saved placement (the service restores once per window).
+extern std::function<void(QWidget*)> WindowPlacementHook;
+// Called when a window is hidden (not minimised): placement saving.
+extern std::function<void(QWidget*)> WindowHiddenHook;
+
+// Installs the application event filter once; later calls do nothing.
+void InstallWindowHook();
+bool IsWindowHookInstalled();
+
+// Whether the show steps handle this widget: a top-level window or dialog, or
+// a widget carrying a scale marker (a window docked into a tab), not being
+// destroyed.
+bool IsScalableForm(const QWidget* widget);
+
+// What runs at every showing after the first scaling, and again for every
+// visible window after the window scale changed: header compaction, fitting,
+// placement.
+void RunWindowShownSteps(QWidget* window);
+
+// The showing sequence for one window, as the event filter runs it (public so
+// that a window shown by other means can run it too).
+void HandleWindowShowing(QWidget* window);
