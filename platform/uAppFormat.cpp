@@ -63,9 +63,10 @@ const TFormatSettings& AppFormatSettings() {
 double RoundHalfEven(double value, int decimals) {
   if (!std::isfinite(value))
     return value;
+  // The rounded digits scaled back by the exponent: "12346e-4" reads as 1.2346.
   std::string digits = RoundedDigits(value, decimals);
-  if (decimals > 0)
-    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+  digits.push_back('e');
+  digits.append(std::to_string(-decimals));
   double out = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), out);
   return std::signbit(value) && out != 0 ? -out : out;
