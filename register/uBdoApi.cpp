@@ -1,0 +1,566 @@
+#include "uBdoApi.h"
+
+#include "uAppClock.h"
+#include "uAppFormat.h"
+#include "uAppText.h"
+#include "uInstallationSettings.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <string>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// libcurl
+
+void EnsureCurl() {
+  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)initialised;
+}
+
+class TCurlEasy {
+public:
+  TCurlEasy() : FHandle(curl_easy_init()) {}
+  ~TCurlEasy() {
+    if (FHandle)
+      curl_easy_cleanup(FHandle);
+  }
+  TCurlEasy(const TCurlEasy&) = delete;
+  TCurlEasy& operator=(const TCurlEasy&) = delete;
+  CURL* Get() const { return FHandle; }
+
+private:
+  CURL* FHandle;
+};
+
+class TCurlHeaders {
+public:
+  ~TCurlHeaders() { curl_slist_free_all(FList); }
+  void Add(const QByteArray& line) {
+    if (curl_slist* next = curl_slist_append(FList, line.constData()))
+      FList = next;
+    else
+      throw std::bad_alloc();
+  }
+  curl_slist* Get() const { return FList; }
+
+private:
+  curl_slist* FList = nullptr;
+};
+
+class TCurlUrl {
+public:
+  TCurlUrl() : FHandle(curl_url()) {}
+  ~TCurlUrl() {
+    if (FHandle)
+      curl_url_cleanup(FHandle);
+  }
+  TCurlUrl(const TCurlUrl&) = delete;
+  TCurlUrl& operator=(const TCurlUrl&) = delete;
+  bool Set(const QByteArray& url) {
+    return FHandle && curl_url_set(FHandle, CURLUPART_URL, url.constData(), 0) == CURLUE_OK;
+  }
+  QString Part(CURLUPart part) const {
+    char* value = nullptr;
+    if (curl_url_get(FHandle, part, &value, 0) != CURLUE_OK || !value)
+      return {};
+    const QString out = QString::fromUtf8(value);
+    curl_free(value);
+    return out;
+  }
+
+private:
+  CURLU* FHandle;
+};
+
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+bool IsLoopbackHost(QString host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+    return true;
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
+  const QByteArray latin = host.toLatin1();
+  in_addr v4{};
+  if (inet_pton(AF_INET, latin.constData(), &v4) == 1)
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, latin.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// A header value must not be able to start another header.
+bool IsHeaderSafe(const QString& value) {
+  for (QChar c : value)
+    if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+      return false;
+  return true;
+}
+
+const char* const UserAgent = "Vid Arividur";
+
+// ---------------------------------------------------------------------------
+// Answers
+
+QString StatusText(int status) {
+  switch (status) {
+  case 401:
+    return QStringLiteral("BDO odrzuciło dane logowania - sprawdź klucze API (Client ID, Client "
+                          "Secret) i miejsce prowadzenia działalności w ustawieniach BDO.");
+  case 403:
+    return QStringLiteral(
+        "Brak uprawnień w BDO do tej operacji (konto, rola firmy na karcie albo status karty).");
+  case 404: return QStringLiteral("BDO nie znalazło danych (karta lub wpis mogły zostać usunięte).");
+  case 429: return QStringLiteral("BDO ogranicza liczbę zapytań - spróbuj ponownie za chwilę.");
+  default: break;
+  }
+  if (status >= 500)
+    return QStringLiteral("Usługa BDO jest chwilowo niedostępna - spróbuj ponownie później.");
+  return QStringLiteral("BDO odrzuciło dane.");
+}
+
+QString Trimmed(const TBdoJson& object, std::string_view name) {
+  return TrimText(JsonStr(object, name));
+}
+
+// The first of two members that is not empty.
+QString EitherStr(const TBdoJson& object, std::string_view first, std::string_view second) {
+  const QString value = JsonStr(object, first);
+  return value.isEmpty() ? JsonStr(object, second) : value;
+}
+
+QString EitherId(const TBdoJson& object, std::string_view first, std::string_view second) {
+  const QString value = NormalizeBdoId(JsonStr(object, first));
+  return value.isEmpty() ? NormalizeBdoId(JsonStr(object, second)) : value;
+}
+
+QString EupAddress(const TBdoJson& item) {
+  const QString address = Trimmed(item, "address");
+  if (!address.isEmpty()) {
+    QString out = address;
+    const QString building = Trimmed(item, "building_number");
+    if (!building.isEmpty())
+      out += QLatin1Char(' ') + building;
+    const QString postal = Trimmed(item, "postal_code");
+    if (!postal.isEmpty())
+      out += QStringLiteral(", ") + postal;
+    return out;
+  }
+  QString out = TrimText(JsonStr(item, "Street") + QLatin1Char(' ') + JsonStr(item, "BuildingNumber"));
+  const QString local = Trimmed(item, "LocalNumber");
+  if (!local.isEmpty())
+    out += QLatin1Char('/') + local;
+  out = TrimText(out);
+  const QString locality = Trimmed(item, "Locality");
+  if (!locality.isEmpty())
+    out = out.isEmpty() ? locality : out + QStringLiteral(", ") + locality;
+  return out;
+}
+
+QString Path(const char* path) { return QString::fromLatin1(path); }
+
+// One record for each item of an answer list that is an object; an answer
+// that is not a list gives none.
+template <typename T, typename F> QList<T> ObjectsOf(const TBdoJson& answer, F read) {
+  QList<T> out;
+  if (!answer.is_array())
+    return out;
+  for (const TBdoJson& item : answer)
+    if (item.is_object())
+      out << read(item);
+  return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// HTTP
+
+QString HttpMethodName(TBdoHttpMethod method) {
+  switch (method) {
+  case bhmPost: return QStringLiteral("POST");
+  case bhmPut: return QStringLiteral("PUT");
+  case bhmDelete: return QStringLiteral("DELETE");
+  case bhmGet: break;
+  }
+  return QStringLiteral("GET");
+}
+
+QString TBdoHttpTransport::ConnectionErrorMessage(const QString& details) {
+  QString message = QStringLiteral("Nie można połączyć się z BDO. Sprawdź połączenie z internetem.");
+  const QString lower = details.toLower();
+  for (const char* word : {"certyfikat", "certificate", "ssl", "tls", "secure", "zabezpiecz"}) {
+    if (lower.contains(QLatin1String(word))) {
+      message += QStringLiteral(" Połączenie szyfrowane zostało odrzucone - program antywirusowy "
+                                "lub zapora może przechwytywać połączenia HTTPS.");
+      break;
+    }
+  }
+  const QString trimmed = TrimText(details);
+  if (!trimmed.isEmpty())
+    message += QStringLiteral(" Szczegóły: ") + trimmed;
+  return message;
+}
+
+bool TBdoHttpTransport::IsAllowedUrl(const QString& url) {
+  TCurlUrl parsed;
+  if (!parsed.Set(url.toUtf8()))
+    return false;
+  const QString scheme = parsed.Part(CURLUPART_SCHEME).toLower();
+  if (scheme == QLatin1String("https"))
+    return true;
+  return scheme == QLatin1String("http") && IsLoopbackHost(parsed.Part(CURLUPART_HOST));
+}
+
+TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
+  if (!IsAllowedUrl(request.Url))
+    throw EBdoError(QStringLiteral("Nieprawidłowy adres BDO \"%1\": dozwolone są tylko adresy "
+                                   "https:// (http:// wyłącznie dla tego komputera).")
+                        .arg(request.Url));
+  if (!IsHeaderSafe(request.BearerToken))
+    throw EBdoError(QStringLiteral("Token dostępu BDO zawiera niedozwolone znaki."));
+
+  EnsureCurl();
+  TCurlEasy curl;
+  if (!curl.Get())
+    throw EBdoConnectionError(ConnectionErrorMessage(QStringLiteral("curl_easy_init")));
+  CURL* h = curl.Get();
+
+  const QByteArray url = request.Url.toUtf8();
+  const QByteArray method = HttpMethodName(request.Method).toLatin1();
+  const QByteArray body = request.Body.toUtf8();
+  TCurlHeaders headers;
+  headers.Add("Accept: application/json");
+  headers.Add("Expect:"); // no 100-continue round trip before a larger body
+  if (!body.isEmpty())
+    headers.Add("Content-Type: application/json; charset=utf-8");
+  if (!request.BearerToken.isEmpty())
+    headers.Add("Authorization: Bearer " + request.BearerToken.toLatin1());
+
+  std::string answer;
+  char errors[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(h, CURLOPT_URL, url.constData());
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, FTimeouts.ConnectMs);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, FTimeouts.StallSeconds);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
+  if (!body.isEmpty()) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
+  }
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) {
+    const QString details = errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(rc));
+    throw EBdoConnectionError(ConnectionErrorMessage(details));
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  TBdoHttpResponse response;
+  response.StatusCode = static_cast<int>(status);
+  response.Body = QString::fromUtf8(answer.data(), static_cast<qsizetype>(answer.size()));
+  return response;
+}
+
+// ---------------------------------------------------------------------------
+// Base addresses
+
+QString BdoHostUrl(TBdoEnvironment environment) {
+  const QString host = TrimText(InstallationSettings::BdoHost(environment == beTest));
+  QString url = host.contains(QLatin1String("://")) ? host : QStringLiteral("https://") + host;
+  while (url.endsWith(QLatin1Char('/')))
+    url.chop(1);
+  return url;
+}
+
+QString BdoApiBaseUrl(TBdoEnvironment environment) {
+  return BdoHostUrl(environment) + QStringLiteral("/api");
+}
+
+QString BdoManufacturingReportApiUrl(TBdoEnvironment environment) {
+  return BdoHostUrl(environment) + QStringLiteral("/manufacturingreportapi");
+}
+
+QString BdoProductReportApiUrl(TBdoEnvironment environment) {
+  return BdoHostUrl(environment) + QStringLiteral("/productreportapi");
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+TBdoCompany CompanyFromJson(const TBdoJson& object) {
+  TBdoCompany company;
+  company.CompanyId = NormalizeBdoId(JsonStr(object, "company_id"));
+  company.RegistrationNumber = JsonStr(object, "registration_number");
+  company.Name = Trimmed(object, "name");
+  company.Nip = JsonStr(object, "nip");
+  QString address = Trimmed(object, "address");
+  const QString building = Trimmed(object, "building_number");
+  if (!building.isEmpty())
+    address = TrimText(address + QLatin1Char(' ') + building);
+  const QString local = Trimmed(object, "local_number");
+  if (!local.isEmpty())
+    address += QLatin1Char('/') + local;
+  company.Address = address;
+  company.PostalCode = Trimmed(object, "postal_code");
+  return company;
+}
+
+QList<TBdoEup> EupsFromJson(const TBdoJson* array) {
+  if (!array)
+    return {};
+  return ObjectsOf<TBdoEup>(*array, [](const TBdoJson& item) {
+    TBdoEup eup;
+    eup.EupId = EitherId(item, "EupId", "eup_id");
+    eup.CompanyId = EitherId(item, "CompanyId", "company_id");
+    eup.Name = JsonStr(item, "Name");
+    eup.IdentificationNumber = EitherStr(item, "IdentificationNumber", "registration_number");
+    eup.Address = EupAddress(item);
+    eup.IsActive = !JsonFind(item, "IsActive") || JsonBool(item, "IsActive");
+    return eup;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The client
+
+TBdoApi::TBdoApi(const TBdoSettings& settings, IBdoTransportPtr transport, TClock clock)
+    : FTransport(transport ? std::move(transport) : std::make_shared<TBdoHttpTransport>()),
+      FSettings(NormalizeBdoSettings(settings)),
+      FClock(clock ? std::move(clock) : TClock(&AppClock::Now)) {}
+
+QString TBdoApi::ApiUrl(const QString& path) const {
+  return BdoApiBaseUrl(FSettings.Environment) + path;
+}
+
+void TBdoApi::Authenticate() {
+  const QString problem = ValidateBdoSettings(FSettings);
+  if (!problem.isEmpty())
+    throw EBdoError(problem);
+  FToken.clear();
+  FTokenExpires = QDateTime();
+
+  const QString operation = QStringLiteral("Logowanie do BDO");
+  TBdoJsonObject body;
+  body.AddString("ClientId", FSettings.ClientId);
+  body.AddString("ClientSecret", FSettings.ClientSecret);
+  body.AddString("EupId", FSettings.EupId);
+  TBdoHttpRequest request;
+  request.Method = bhmPost;
+  request.Url = ApiUrl(Path(BdoApiPath::AuthEupAccessToken));
+  request.Body = JsonText(body);
+  const TBdoJson answer = ParseBody(FTransport->Execute(request), operation);
+
+  const QString token = answer.is_object() ? JsonStr(answer, "AccessToken") : QString();
+  if (token.isEmpty())
+    throw EBdoApiError(0, operation + QStringLiteral(": brak tokena dostępu w odpowiedzi."));
+  int lifetime = JsonInt(answer, "ExpiresIn");
+  if (lifetime < 1)
+    lifetime = 3600;
+  // Never used in its last minute, and never for less than half a minute.
+  const int usable = lifetime - 60 > 30 ? lifetime - 60 : 30;
+  FToken = token;
+  FTokenExpires = FClock().addSecs(usable);
+}
+
+bool TBdoApi::IsAuthenticated() const { return !FToken.isEmpty() && FTokenExpires > FClock(); }
+
+TBdoHttpResponse TBdoApi::Send(TBdoHttpMethod method, const QString& path, const QString& body) {
+  if (!IsAuthenticated())
+    Authenticate();
+  TBdoHttpRequest request;
+  request.Method = method;
+  request.Url = ApiUrl(path);
+  request.Body = body;
+  request.BearerToken = FToken;
+  TBdoHttpResponse response = FTransport->Execute(request);
+  if (response.StatusCode == 401) {
+    FToken.clear();
+    Authenticate();
+    request.BearerToken = FToken;
+    response = FTransport->Execute(request);
+  }
+  return response;
+}
+
+TBdoJson TBdoApi::SendJson(TBdoHttpMethod method, const QString& path, const QString& body,
+                           const QString& operation) {
+  return ParseBody(Send(method, path, body), operation);
+}
+
+void TBdoApi::SendCommand(TBdoHttpMethod method, const QString& path, const QString& body,
+                          const QString& operation) {
+  CheckResponse(Send(method, path, body), operation);
+}
+
+QString TBdoApi::QueryValue(const QString& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString TBdoApi::QueryId(const QString& id) { return QueryValue(NormalizeBdoId(id)); }
+
+void TBdoApi::CheckResponse(const TBdoHttpResponse& response, const QString& operation) {
+  if (response.IsSuccess())
+    return;
+  QString message = QStringLiteral("%1: %2").arg(operation, StatusText(response.StatusCode));
+  const QString registerMessage = ErrorMessageFromBody(response.Body);
+  if (!registerMessage.isEmpty())
+    message += QStringLiteral(" Komunikat BDO: ") + registerMessage;
+  message += QStringLiteral(" (HTTP ") + MachineNumber(static_cast<long long>(response.StatusCode)) +
+             QLatin1Char(')');
+  throw EBdoApiError(response.StatusCode, message);
+}
+
+TBdoJson TBdoApi::ParseBody(const TBdoHttpResponse& response, const QString& operation) {
+  CheckResponse(response, operation);
+  TBdoJson value;
+  if (!ParseJson(response.Body.toUtf8(), value))
+    throw EBdoApiError(response.StatusCode,
+                       operation + QStringLiteral(": BDO zwróciło odpowiedź w nieoczekiwanym formacie."));
+  return value;
+}
+
+QByteArray TBdoApi::DocumentBytes(const QString& body) {
+  QString text = TrimText(body);
+  if (text.startsWith(QLatin1Char('"'))) {
+    TBdoJson value;
+    if (ParseJson(text.toUtf8(), value) && value.is_string())
+      text = QString::fromStdString(value.get_ref<const std::string&>());
+  }
+  QByteArray base64;
+  base64.reserve(text.size());
+  bool ascii = true;
+  for (QChar c : text) {
+    if (c.unicode() > 0x7F) {
+      ascii = false;
+      break;
+    }
+    if (c.unicode() > 0x20) // line breaks of wrapped Base64 carry nothing
+      base64.append(static_cast<char>(c.unicode()));
+  }
+  if (ascii) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded && decoded.decoded.size() >= 4 && decoded.decoded.startsWith("%PDF"))
+      return decoded.decoded;
+  }
+  return text.toUtf8();
+}
+
+// ---------------------------------------------------------------------------
+// Dictionaries, companies and places
+
+QList<TBdoWasteCode> TBdoApi::WasteCodes() {
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::WasteCodes), {},
+                                   QStringLiteral("Pobieranie katalogu kodów odpadów"));
+  return ObjectsOf<TBdoWasteCode>(answer, [](const TBdoJson& item) {
+    TBdoWasteCode code;
+    code.Id = JsonInt(item, "WasteCodeId");
+    code.Code = Trimmed(item, "Code");
+    code.Description = Trimmed(item, "Description");
+    code.IsDangerous = JsonBool(item, "IsDangerous");
+    code.Level = JsonInt(item, "Level");
+    code.ParentId = JsonInt(item, "ParentId");
+    code.Deleted = JsonBool(item, "Deleted");
+    return code;
+  });
+}
+
+QList<TBdoWasteProcess> TBdoApi::WasteProcesses() {
+  const TBdoJson answer =
+      SendJson(bhmGet, Path(BdoApiPath::WasteProcesses), {},
+               QStringLiteral("Pobieranie słownika procesów przetwarzania odpadów"));
+  return ObjectsOf<TBdoWasteProcess>(answer, [](const TBdoJson& item) {
+    TBdoWasteProcess process;
+    process.Id = JsonInt(item, "WasteProcessId");
+    process.CodeName = Trimmed(item, "CodeName");
+    process.Name = Trimmed(item, "Name");
+    process.ParentId = JsonInt(item, "ParentId");
+    return process;
+  });
+}
+
+QList<TBdoCompany> TBdoApi::SearchCompanies(const QString& query) {
+  const QString text = TrimText(query);
+  if (text.isEmpty())
+    return {};
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::SearchCompany) + QueryValue(text), {},
+                                   QStringLiteral("Wyszukiwanie podmiotu w BDO"));
+  return ObjectsOf<TBdoCompany>(answer, &CompanyFromJson);
+}
+
+TBdoCompany TBdoApi::GetCompany(const QString& companyId) {
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::CompanyById) + QueryId(companyId), {},
+                                   QStringLiteral("Pobieranie danych podmiotu z BDO"));
+  return answer.is_object() ? CompanyFromJson(answer) : TBdoCompany();
+}
+
+QList<TBdoEup> TBdoApi::SearchEups(const QString& companyId, const QString& query) {
+  const QString text = TrimText(query);
+  const QString path = text.isEmpty()
+                           ? Path(BdoApiPath::EupsByCompany) + QueryId(companyId)
+                           : Path(BdoApiPath::SearchEups) + QueryId(companyId) +
+                                 Path(BdoApiPath::SearchEupsQuery) + QueryValue(text);
+  const TBdoJson answer = SendJson(bhmGet, path, {},
+                                   QStringLiteral("Wyszukiwanie miejsc prowadzenia działalności w BDO"));
+  return EupsFromJson(&answer);
+}
+
+TBdoEup TBdoApi::GetEup(const QString& eupId) {
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::EupById) + QueryId(eupId), {},
+                                   QStringLiteral("Pobieranie miejsca prowadzenia działalności z BDO"));
+  if (!answer.is_object())
+    return {};
+  const TBdoJson single = TBdoJson::array({answer});
+  const QList<TBdoEup> eups = EupsFromJson(&single);
+  return eups.isEmpty() ? TBdoEup() : eups.first();
+}
+
+QList<TBdoEup> TBdoApi::GetEups(TBdoEnvironment environment, const QString& clientId,
+                                const QString& clientSecret, IBdoTransportPtr transport) {
+  const QString id = NormalizeBdoId(clientId);
+  const QString secret = TrimText(clientSecret);
+  if (id.isEmpty() || secret.isEmpty())
+    throw EBdoError(QStringLiteral("Podaj identyfikator klienta API (Client ID) i klucz API "
+                                   "(Client Secret) z konta BDO firmy."));
+  if (!transport)
+    transport = std::make_shared<TBdoHttpTransport>();
+  const QString operation = QStringLiteral("Pobieranie miejsc prowadzenia działalności");
+  TBdoHttpRequest request;
+  request.Method = bhmPost;
+  request.Url = BdoApiBaseUrl(environment) + Path(BdoApiPath::AuthEupList);
+  QList<TBdoEup> out;
+  for (int page = 1; page <= BdoMaxPages; ++page) {
+    TBdoJsonObject body;
+    body.AddString("ClientId", id);
+    body.AddString("ClientSecret", secret);
+    body.AddObject("PaginationParameters", JsonPagination(page));
+    request.Body = JsonText(body);
+    const TBdoJson answer = ParseBody(transport->Execute(request), operation);
+    if (!answer.is_object())
+      break;
+    out << EupsFromJson(JsonArrayValue(answer, "Items"));
+    if (!JsonBool(answer, "HasNextPage"))
+      break;
+  }
+  return out;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The road to the register's REST API: one HTTP exchange per request through a
+// transport that tests can replace, the client of one company's place of
+// business with its access token, the Polish texts of failed answers, the
+// conversion of printouts to bytes, and the dictionaries, companies and
+// places of business.
+//
+// Everything runs synchronously on the caller's thread; a TBdoApi belongs to
+// one window.
+
+#include "uBdo.h"
+#include "uBdoJson.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// ---------------------------------------------------------------------------
+// HTTP
+
+enum TBdoHttpMethod { bhmGet, bhmPost, bhmPut, bhmDelete };
+
+// "GET", "POST", "PUT", "DELETE"; "GET" for any other value.
+QString HttpMethodName(TBdoHttpMethod method);
+
+struct TBdoHttpRequest {
+  TBdoHttpMethod Method = bhmGet;
+  QString Url;         // absolute
+  QString Body;        // JSON text; empty = no body
+  QString BearerToken; // empty = no authorisation header
+};
+
+struct TBdoHttpResponse {
+  int StatusCode = 0;
+  QString Body;
+  bool IsSuccess() const { return StatusCode >= 200 && StatusCode <= 299; }
+};
+
+// One HTTP exchange. Every register call goes through it.
+class IBdoTransport {
+public:
+  virtual ~IBdoTransport() = default;
+  // Any HTTP status is returned; EBdoConnectionError when the register cannot
+  // be reached.
+  virtual TBdoHttpResponse Execute(const TBdoHttpRequest& request) = 0;
+};
+using IBdoTransportPtr = std::shared_ptr<IBdoTransport>;
+
+// How long an exchange may wait: for the connection, and without a single
+// byte arriving (so a large printout that keeps coming is never cut).
+struct TBdoHttpTimeouts {
+  long ConnectMs = 15000;
+  long StallSeconds = 60;
+};
+
+// The transport on libcurl: TLS peer and host verification always on, no
+// redirects followed, plain http only to this computer.
+class TBdoHttpTransport : public IBdoTransport {
+public:
+  TBdoHttpTransport() = default;
+  explicit TBdoHttpTransport(TBdoHttpTimeouts timeouts) : FTimeouts(timeouts) {}
+
+  TBdoHttpResponse Execute(const TBdoHttpRequest& request) override;
+
+  static QString ConnectionErrorMessage(const QString& details);
+  // An https address, or an http one whose host is this computer.
+  static bool IsAllowedUrl(const QString& url);
+
+private:
+  TBdoHttpTimeouts FTimeouts;
+};
+
+// ---------------------------------------------------------------------------
+// Base addresses (the hosts are installation settings)
+
+QString BdoHostUrl(TBdoEnvironment environment);
+QString BdoApiBaseUrl(TBdoEnvironment environment);
+QString BdoManufacturingReportApiUrl(TBdoEnvironment environment);
+QString BdoProductReportApiUrl(TBdoEnvironment environment);
+
+// The register's paths under the API base address, one place for all of them.
+namespace BdoApiPath {
+inline constexpr const char* AuthEupAccessToken = "/WasteRegister/v1/Auth/generateEupAccessToken";
+inline constexpr const char* AuthEupList = "/WasteRegister/v1/Auth/getEupList";
+inline constexpr const char* WasteCodes = "/WasteRegister/v1/WasteCode";
+inline constexpr const char* WasteProcesses = "/WasteRegister/v1/WasteProcess";
+inline constexpr const char* SearchCompany = "/WasteRegister/v1/Search/searchcompany?query=";
+inline constexpr const char* CompanyById = "/WasteRegister/v1/Search/getcompanybyid?companyId=";
+inline constexpr const char* SearchEups = "/WasteRegister/v1/Search/searcheupsbycompanyid?companyId=";
+inline constexpr const char* SearchEupsQuery = "&query=";
+inline constexpr const char* EupsByCompany = "/WasteRegister/v1/Search/geteupsbycompanyid?companyId=";
+inline constexpr const char* EupById = "/WasteRegister/v1/Search/geteupbyid?eupId=";
+} // namespace BdoApiPath
+
+// ---------------------------------------------------------------------------
+// Answer readers of companies and places
+
+TBdoCompany CompanyFromJson(const TBdoJson& object);
+// One place for each item that is an object, in answer order; nullptr gives none.
+QList<TBdoEup> EupsFromJson(const TBdoJson* array);
+
+// ---------------------------------------------------------------------------
+// The client
+
+class TBdoApi {
+public:
+  using TClock = std::function<QDateTime()>;
+
+  // Keeps the normalised settings; a null transport becomes a TBdoHttpTransport.
+  explicit TBdoApi(const TBdoSettings& settings, IBdoTransportPtr transport = nullptr,
+                   TClock clock = nullptr);
+
+  // Always asks for a new token.
+  void Authenticate();
+  bool IsAuthenticated() const;
+  const QString& Token() const { return FToken; }
+  const TBdoSettings& Settings() const { return FSettings; }
+
+  // The API base address of the settings' environment followed by the path.
+  QString ApiUrl(const QString& path) const;
+
+  // The answer as it came, any status; one new token and one resend after a 401.
+  TBdoHttpResponse Send(TBdoHttpMethod method, const QString& path, const QString& body);
+  // The JSON value of a successful answer.
+  TBdoJson SendJson(TBdoHttpMethod method, const QString& path, const QString& body,
+                    const QString& operation);
+  // Raises unless the answer is a success; the body is ignored.
+  void SendCommand(TBdoHttpMethod method, const QString& path, const QString& body,
+                   const QString& operation);
+
+  // The value encoded for a URL query (UTF-8, percent escapes).
+  static QString QueryValue(const QString& value);
+  // A register identifier for a path or query: normalised, then encoded.
+  static QString QueryId(const QString& id);
+
+  static void CheckResponse(const TBdoHttpResponse& response, const QString& operation);
+  static TBdoJson ParseBody(const TBdoHttpResponse& response, const QString& operation);
+  // PDF bytes, or the UTF-8 bytes of the answer's text (an HTML page).
+  static QByteArray DocumentBytes(const QString& body);
+
+  // Dictionaries, companies and places.
+  QList<TBdoWasteCode> WasteCodes();
+  QList<TBdoWasteProcess> WasteProcesses();
+  QList<TBdoCompany> SearchCompanies(const QString& query);
+  TBdoCompany GetCompany(const QString& companyId);
+  QList<TBdoEup> SearchEups(const QString& companyId, const QString& query);
+  TBdoEup GetEup(const QString& eupId);
+  // The places of business a pair of API keys may act for (no token needed).
+  static QList<TBdoEup> GetEups(TBdoEnvironment environment, const QString& clientId,
+                                const QString& clientSecret, IBdoTransportPtr transport = nullptr);
+
+private:
+  IBdoTransportPtr FTransport;
+  TBdoSettings FSettings;
+  QString FToken;
+  QDateTime FTokenExpires;
+  TClock FClock;
+};

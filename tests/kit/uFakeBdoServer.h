@@ -1,0 +1,196 @@
+#pragma once
+// A fake of the register's REST API on 127.0.0.1 (an ephemeral port), for the
+// register client's tests through the real transport.
+//
+// Two layers answer a request. The scripted layer comes first: expectations
+// (method, path, optionally the query, headers and exact body bytes) with
+// their answers, each used once, in the order scripted among those of the
+// same method and path. What no expectation claims goes to the stateful
+// layer: routes by path over a small register that keeps API keys, tokens,
+// companies, places of business and dictionaries, and that later register
+// units extend with their own routes (AddRoute, Edit). Every request is
+// recorded for assertions.
+//
+// Answers come in the casings the register is known to use: capitalised
+// words for most records, camelCase for the key-list pages and lower case
+// with underscores for search records.
+
+#include "uBdo.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+using TFakeJson = nlohmann::ordered_json;
+
+// A request as the server saw it.
+struct TFakeHttpRequest {
+  std::string Method;
+  std::string Path;   // decoded, without the query
+  std::string Target; // path and query as sent, not decoded
+  std::string Query;  // the query as sent, after "?"; empty when none
+  std::vector<std::pair<std::string, std::string>> Headers;
+  std::multimap<std::string, std::string> Params; // decoded query parameters
+  std::string Body;
+
+  bool HasHeader(const std::string& name) const;
+  // The first value of a header (name ignoring case); empty when absent.
+  std::string Header(const std::string& name) const;
+  std::string Param(const std::string& name) const;
+  // The body parsed; a discarded value when it is not JSON.
+  TFakeJson Json() const;
+};
+
+struct TFakeHttpAnswer {
+  int Status = 200;
+  std::string Body;
+  std::string ContentType = "application/json; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> Headers;
+  // Held back, without a byte sent, until the server is stopped.
+  bool Stall = false;
+
+  static TFakeHttpAnswer Json(int status, const TFakeJson& body);
+  static TFakeHttpAnswer Text(int status, std::string text,
+                              std::string contentType = "text/plain; charset=utf-8");
+  static TFakeHttpAnswer Empty(int status);
+  // {"message": text}
+  static TFakeHttpAnswer Message(int status, const std::string& text);
+  // A problem-details object: type, title, status and "errors" (member name
+  // to a list of texts).
+  static TFakeHttpAnswer Problem(int status, const std::string& title, const TFakeJson& errors);
+  static TFakeHttpAnswer Redirect(const std::string& location, int status = 302);
+  // A printout: Base64 of the PDF bytes as the body, the same as a JSON
+  // string, or an HTML page.
+  static TFakeHttpAnswer PdfBase64(const std::string& pdf);
+  static TFakeHttpAnswer PdfJsonString(const std::string& pdf);
+  static TFakeHttpAnswer Html(const std::string& html);
+  static TFakeHttpAnswer Stalled();
+};
+
+// A small PDF document (it starts with the PDF signature).
+std::string FakePdfBytes();
+
+struct TFakeExpectation {
+  std::string Method;
+  std::string Path; // decoded, without the query
+  std::optional<std::string> Query; // as sent
+  std::optional<std::string> Body;  // exact bytes
+  std::vector<std::pair<std::string, std::string>> Headers; // exact values
+  TFakeHttpAnswer Answer;
+};
+
+enum class TFakeCasing { Pascal, Camel, Snake };
+// The value with every member name of its objects written in the casing
+// (names are kept in capitalised words).
+TFakeJson FakeRecased(const TFakeJson& value, TFakeCasing casing);
+
+// API keys and the places of business they may act for.
+struct TFakeBdoClient {
+  std::string ClientId;
+  std::string ClientSecret;
+  std::vector<std::string> EupIds;
+};
+
+// The register's data, in capitalised member names. Places of business carry
+// EupId, CompanyId, Name, IdentificationNumber, Street, BuildingNumber,
+// LocalNumber, PostalCode, Locality, IsActive; companies carry CompanyId,
+// RegistrationNumber, Name, Nip, Address, BuildingNumber, LocalNumber,
+// PostalCode.
+struct TFakeBdoState {
+  std::vector<TFakeBdoClient> Clients;
+  TFakeJson Companies = TFakeJson::array();
+  TFakeJson Eups = TFakeJson::array();
+  TFakeJson WasteCodes = TFakeJson::array();
+  TFakeJson WasteProcesses = TFakeJson::array();
+  // "ExpiresIn" of new tokens; none leaves the member out.
+  std::optional<int> TokenLifetime = 3600;
+  std::map<std::string, std::string> Tokens; // live token -> place of business
+  int IssuedTokens = 0;
+
+  const TFakeBdoClient* FindClient(const std::string& clientId, const std::string& secret) const;
+  const TFakeJson* FindCompany(const std::string& companyId) const;
+  const TFakeJson* FindEup(const std::string& eupId) const;
+};
+
+class TFakeBdoServer {
+public:
+  using TRoute = std::function<TFakeHttpAnswer(const TFakeHttpRequest&, TFakeBdoState&)>;
+
+  TFakeBdoServer();
+  // Stops the server and reports, as test failures, scripted requests that
+  // did not match and expectations never met.
+  ~TFakeBdoServer();
+  TFakeBdoServer(const TFakeBdoServer&) = delete;
+  TFakeBdoServer& operator=(const TFakeBdoServer&) = delete;
+
+  int Port() const { return FPort; }
+  // "http://127.0.0.1:PORT"
+  std::string BaseUrl() const;
+  // The register's host of the environment in the installation settings is
+  // this server until the object goes.
+  void UseAsHost(TBdoEnvironment environment);
+
+  // Scripted layer.
+  void Expect(TFakeExpectation expectation);
+  void Expect(const std::string& method, const std::string& path, TFakeHttpAnswer answer);
+  int PendingExpectations() const;
+  std::vector<std::string> Failures() const;
+
+  // Recorded requests.
+  std::vector<TFakeHttpRequest> Requests() const;
+  std::vector<TFakeHttpRequest> RequestsTo(const std::string& method, const std::string& path) const;
+  int CountOf(const std::string& method, const std::string& path) const;
+  void ClearRequests();
+
+  // Stateful layer. A route that needs a token answers 401 to a request
+  // without a live one.
+  void AddRoute(const std::string& method, const std::string& path, TRoute route,
+                bool needsToken = true);
+  // Runs `edit` on the state under the server's lock.
+  void Edit(const std::function<void(TFakeBdoState&)>& edit);
+  void AddClient(TFakeBdoClient client);
+  void AddCompany(TFakeJson company);
+  void AddEup(TFakeJson eup);
+  void SetTokenLifetime(std::optional<int> seconds);
+  // Every token issued so far stops working.
+  void ExpireTokens();
+  int IssuedTokens() const;
+
+private:
+  void Handle(const TFakeHttpRequest& request, TFakeHttpAnswer& answer);
+  void InstallRoutes();
+
+  struct TRouteEntry {
+    TRoute Route;
+    bool NeedsToken;
+  };
+
+  mutable std::mutex FMutex;
+  std::condition_variable FStallRelease;
+  bool FStopping = false;
+  std::vector<TFakeExpectation> FExpectations;
+  std::vector<std::string> FFailures;
+  std::vector<TFakeHttpRequest> FRequests;
+  std::map<std::pair<std::string, std::string>, TRouteEntry> FRoutes;
+  TFakeBdoState FState;
+  std::vector<std::pair<std::string, std::string>> FSavedHosts; // key, value before UseAsHost
+
+  std::unique_ptr<httplib::Server> FServer;
+  std::thread FThread;
+  std::atomic<bool> FListenEnded = false;
+  int FPort = -1;
+};
