@@ -49,35 +49,6 @@ std::string SearchAnswer(int items) {
   return answer.dump();
 }
 
-TBdoKpo ReadItem(const TBdoJson& item) {
-  TBdoKpo kpo;
-  kpo.KpoId = NormalizeBdoId(JsonStr(item, "KpoId"));
-  kpo.CardNumber = JsonStr(item, "CardNumber");
-  kpo.Status = CardStatusFromCode(JsonStr(item, "CardStatusCodeName"));
-  kpo.StatusText = JsonStr(item, "CardStatus");
-  kpo.WasteCode = JsonStr(item, "WasteCode");
-  kpo.WasteCodeDescription = JsonStr(item, "WasteCodeDescription");
-  kpo.VehicleRegNumber = JsonStr(item, "VehicleRegNumber");
-  kpo.PlannedTransportTime = JsonDateTime(item, "PlannedTransportTime");
-  kpo.RealTransportTime = JsonDateTime(item, "RealTransportTime");
-  kpo.ReceiveConfirmationTime = JsonDateTime(item, "ReceiveConfirmationTime");
-  kpo.SenderName = JsonStr(item, "SenderName");
-  if (kpo.SenderName.isEmpty())
-    kpo.SenderName = JsonStr(item, "SenderFirstNameAndLastName");
-  kpo.ReceiverName = JsonStr(item, "ReceiverName");
-  if (kpo.ReceiverName.isEmpty())
-    kpo.ReceiverName = JsonStr(item, "ReceiverFirstAndLastName");
-  kpo.LastModifiedAt = JsonDateTime(item, "KpoLastModifiedAt");
-  kpo.WasteCodeExtended = JsonBool(item, "WasteCodeExtended");
-  kpo.WasteCodeExtendedDescription = JsonStr(item, "WasteCodeExtendedDescription");
-  kpo.HazardousWasteReclassification = JsonBool(item, "HazardousWasteReclassification");
-  kpo.HazardousWasteReclassificationDescription =
-      JsonStr(item, "HazardousWasteReclassificationDescription");
-  const QDateTime year = kpo.RealTransportTime.isValid() ? kpo.RealTransportTime : kpo.PlannedTransportTime;
-  kpo.Year = year.isValid() ? year.date().year() : 0;
-  return kpo;
-}
-
 void BM_RegisterReaders(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   TBdoHttpResponse response;
@@ -90,7 +61,7 @@ void BM_RegisterReaders(benchmark::State& state) {
     if (const TBdoJson* list = JsonArrayValue(answer, "items"))
       for (const TBdoJson& item : *list)
         if (item.is_object())
-          page << ReadItem(item);
+          page << KpoFromSearchItem(item, bcrSender);
     benchmark::DoNotOptimize(page);
     if (page.size() != items)
       state.SkipWithError("the answer was not read");

@@ -184,6 +184,14 @@ struct TBdoKpoPage {
   bool HasNextPage() const { return PageNumber < TotalPages; }
 };
 
+// A register list read page by page. Capped is set when reading stopped at
+// the page cap while the register still offered more, so the list may be
+// incomplete and a window should say so.
+template <typename T> struct TBdoList {
+  QList<T> Items;
+  bool Capped = false;
+};
+
 // The card list filter.
 struct TBdoKpoFilter {
   int Year = 0;                // 0 = all years

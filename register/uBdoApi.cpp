@@ -466,6 +466,12 @@ QByteArray TBdoApi::DocumentBytes(const QString& body) {
   return text.toUtf8();
 }
 
+QByteArray TBdoApi::GetDocument(const QString& path, const QString& operation) {
+  const TBdoHttpResponse response = Send(bhmGet, path, {});
+  CheckResponse(response, operation);
+  return DocumentBytes(response.Body);
+}
+
 // ---------------------------------------------------------------------------
 // Dictionaries, companies and places
 

@@ -104,6 +104,36 @@ TBdoCompany CompanyFromJson(const TBdoJson& object);
 QList<TBdoEup> EupsFromJson(const TBdoJson* array);
 
 // ---------------------------------------------------------------------------
+// Paging
+
+// Reads pages 1, 2, ... through `readPage`(page, items), which appends the
+// page's items to `items` and answers whether the register offers another
+// page. After `maxPages` pages that still offer more, the list is capped.
+template <typename T, typename F>
+TBdoList<T> CollectBdoPages(F&& readPage, int maxPages = BdoMaxPages) {
+  TBdoList<T> list;
+  for (int page = 1; page <= maxPages; ++page)
+    if (!readPage(page, list.Items))
+      return list;
+  list.Capped = true;
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// Waste transfer cards: bodies and readers
+
+// The card body of a plan or save, from the normalised card.
+QString KpoJson(const TBdoKpo& kpo, bool approved);
+// {"KpoId": id}
+QString KpoIdJson(const QString& kpoId);
+// The search body of one page for the role (a page below 2 is page 1).
+QString SearchKpoPage(TBdoCardRole role, const TBdoKpoFilter& filter, int page);
+// One item of a search answer.
+TBdoKpo KpoFromSearchItem(const TBdoJson& item, TBdoCardRole role);
+// The card as one card's read answers it.
+TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role);
+
+// ---------------------------------------------------------------------------
 // The client
 
 class TBdoApi {
@@ -142,6 +172,9 @@ public:
   // PDF bytes, or the UTF-8 bytes of the answer's text (an HTML page).
   static QByteArray DocumentBytes(const QString& body);
 
+  // A printout: GET, the answer checked, then DocumentBytes of its body.
+  QByteArray GetDocument(const QString& path, const QString& operation);
+
   // Dictionaries, companies and places.
   QList<TBdoWasteCode> WasteCodes();
   QList<TBdoWasteProcess> WasteProcesses();
@@ -152,6 +185,27 @@ public:
   // The places of business a pair of API keys may act for (no token needed).
   static QList<TBdoEup> GetEups(TBdoEnvironment environment, const QString& clientId,
                                 const QString& clientSecret, IBdoTransportPtr transport = nullptr);
+
+  // Waste transfer cards. Writes run their check first and raise EBdoError
+  // before anything is sent.
+  TBdoKpoPage SearchKpo(TBdoCardRole role, const TBdoKpoFilter& filter, int page);
+  TBdoList<TBdoKpo> SearchAllKpo(TBdoCardRole role, const TBdoKpoFilter& filter);
+  TBdoKpo GetKpo(const QString& kpoId, TBdoCardRole role);
+  // The new card's id.
+  QString PlanKpo(const TBdoKpo& kpo);
+  void UpdatePlannedKpo(const TBdoKpo& kpo);
+  void UpdateApprovedKpo(const TBdoKpo& kpo);
+  void DeleteKpo(const QString& kpoId);
+  void ApproveKpo(const QString& kpoId);
+  void GenerateConfirmation(const QString& kpoId);
+  void GenerateConfirmationByCarrier(const TBdoKpo& kpo);
+  void WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons);
+  void RejectKpo(const QString& kpoId, const TBdoRejection& rejection);
+  void ConfirmReceive(const QString& kpoId, double correctedMass, const QString& remarks);
+  void ConfirmTransport(const QString& kpoId);
+  void ReviseKpo(const TBdoKpo& kpo);
+  QByteArray PrintKpo(const QString& kpoId);
+  QByteArray PrintKpoConfirmation(const QString& kpoId);
 
 private:
   IBdoTransportPtr FTransport;

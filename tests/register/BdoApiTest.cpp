@@ -21,16 +21,6 @@ bool IsAscii(const std::string& text) {
   return true;
 }
 
-template <typename E, typename F> E Raised(F&& call) {
-  try {
-    call();
-  } catch (const E& error) {
-    return error;
-  }
-  ADD_FAILURE() << "nothing was raised";
-  return E(QString());
-}
-
 const QString Text401 = QStringLiteral(
     "BDO odrzuciło dane logowania - sprawdź klucze API (Client ID, Client Secret) i miejsce "
     "prowadzenia działalności w ustawieniach BDO.");

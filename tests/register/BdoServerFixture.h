@@ -12,6 +12,17 @@
 inline std::string S(const QString& text) { return text.toStdString(); }
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The exception of the kind that the call raises.
+template <typename E, typename F> E Raised(F&& call) {
+  try {
+    call();
+  } catch (const E& error) {
+    return error;
+  }
+  ADD_FAILURE() << "nothing was raised";
+  return E(QString());
+}
+
 class TBdoServerTest : public ::testing::Test {
 public:
   static constexpr const char* ClientId = "2f6c1a4e-0b3d-4c5e-9f70-1a2b3c4d5e6f";

@@ -1,0 +1,487 @@
+#include "uFakeBdoCards.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const std::string KpoApi = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
+const std::string KpoDocumentApi = "/api/WasteRegister/DocumentService/v1/kpo";
+
+// A string member by reference; empty when absent. Searches run over many
+// cards, so their member names are made once.
+const std::string& Str(const TFakeJson& object, const std::string& name) {
+  static const std::string empty;
+  if (!object.is_object())
+    return empty;
+  const auto it = object.find(name);
+  return it != object.end() && it->is_string() ? it->get_ref<const std::string&>() : empty;
+}
+
+const std::string& Str(const TFakeJson& object, const char* name) {
+  return Str(object, std::string(name));
+}
+
+const std::string SenderCompanyKey = "SenderCompanyId";
+const std::string ReceiverCompanyKey = "ReceiverCompanyId";
+const std::string CarrierCompanyKey = "CarrierCompanyId";
+const std::string StatusKey = "CardStatusCodeName";
+
+bool Flag(const TFakeJson& object, const char* name) {
+  if (!object.is_object())
+    return false;
+  const auto it = object.find(name);
+  return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::string Lower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool Contains(const std::string& haystack, const std::string& needle) {
+  return Lower(haystack).find(Lower(needle)) != std::string::npos;
+}
+
+TFakeHttpAnswer NotFound() { return TFakeHttpAnswer::Message(404, "Nie znaleziono karty."); }
+TFakeHttpAnswer WrongParty() {
+  return TFakeHttpAnswer::Message(403, "Podmiot nie ma uprawnień do tej operacji na karcie.");
+}
+TFakeHttpAnswer WrongStatus(const std::string& status) {
+  return TFakeHttpAnswer::Message(400, "Karta o statusie " + status + " nie pozwala na tę operację.");
+}
+TFakeHttpAnswer Invalid(const std::string& member, const std::string& text) {
+  return TFakeHttpAnswer::Problem(400, "One or more validation errors occurred.",
+                                  TFakeJson{{member, TFakeJson::array({text})}});
+}
+
+// The register's own texts of the statuses.
+std::string StatusText(const std::string& code) {
+  static const std::pair<const char*, const char*> texts[] = {
+      {"PLANNED", "Planowana"},
+      {"APPROVED", "Zatwierdzona"},
+      {"CONFIRMATION_GENERATED", "Potwierdzenie wygenerowane"},
+      {"RECEIVE_CONFIRMATION", "Potwierdzenie przejęcia"},
+      {"TRANSPORT_CONFIRMATION", "Potwierdzenie transportu"},
+      {"REJECTED", "Odrzucona"},
+      {"WITHDRAWN", "Wycofana"}};
+  for (const auto& [c, text] : texts)
+    if (code == c)
+      return text;
+  return {};
+}
+
+// The place of business the request's token was issued for; empty when none.
+std::string CallerEup(const TFakeHttpRequest& request, const TFakeBdoState& state) {
+  const std::string authorization = request.Header("Authorization");
+  const std::string prefix = "Bearer ";
+  if (authorization.rfind(prefix, 0) != 0)
+    return {};
+  const auto token = state.Tokens.find(authorization.substr(prefix.size()));
+  return token == state.Tokens.end() ? std::string() : token->second;
+}
+
+// The company of that place.
+std::string CallerCompany(const TFakeHttpRequest& request, const TFakeBdoState& state) {
+  const TFakeJson* eup = state.FindEup(CallerEup(request, state));
+  return eup ? Str(*eup, "CompanyId") : std::string();
+}
+
+std::string CompanyName(const TFakeBdoState& state, const std::string& companyId) {
+  const TFakeJson* company = state.FindCompany(companyId);
+  return company ? Str(*company, "Name") : std::string();
+}
+
+// The year of an ISO text; 0 when there is none.
+int YearOf(const std::string& iso) { return iso.size() >= 4 ? std::atoi(iso.substr(0, 4).c_str()) : 0; }
+
+// The page index and size of a body's "PaginationParameters".
+std::pair<int, int> PageOf(const TFakeJson& body) {
+  int index = 1, size = 50;
+  if (body.is_object() && body.contains("PaginationParameters")) {
+    const TFakeJson& page = body["PaginationParameters"]["Page"];
+    if (page.is_object()) {
+      index = std::max(1, page.value("Index", 1));
+      size = std::max(1, page.value("Size", 50));
+    }
+  }
+  return {index, size};
+}
+
+// One page of `count` items, each made by `itemAt`, with the register's
+// paging members.
+TFakeJson PageAnswer(int count, int index, int size, const std::function<TFakeJson(int)>& itemAt) {
+  TFakeJson items = TFakeJson::array();
+  for (int i = (index - 1) * size; i < std::min(count, index * size); ++i)
+    items.push_back(itemAt(i));
+  const int pages = (count + size - 1) / size;
+  return TFakeJson{{"Items", items},
+                   {"PageNumber", index},
+                   {"TotalPagesNumber", pages},
+                   {"TotalResultNumber", count},
+                   {"HasNextPage", index < pages}};
+}
+
+// The members a card body may set, by kind of save.
+const char* const PlannedMembers[] = {
+    "CarrierCompanyId", "ReceiverCompanyId", "ReceiverEupId", "WasteCodeId", "VehicleRegNumber",
+    "WasteMass", "PlannedTransportTime", "WasteProcessId", "CertificateNumberAndBoxNumbers",
+    "AdditionalInfo", "WasteCodeExtended", "WasteCodeExtendedDescription",
+    "HazardousWasteReclassification", "HazardousWasteReclassificationDescription",
+    "IsWasteGenerating", "WasteGeneratedTerytPk", "WasteGeneratingAdditionalInfo",
+    "IsRoadTransport", "IsRailTransport", "IsWaterTransport", "IsAirTransport", "IsOtherTransport",
+    "OtherTransportDescription"};
+const char* const ApprovedMembers[] = {
+    "WasteCodeId", "VehicleRegNumber", "WasteMass", "RealTransportTime", "WasteProcessId",
+    "CertificateNumberAndBoxNumbers", "AdditionalInfo", "WasteCodeExtended",
+    "WasteCodeExtendedDescription", "HazardousWasteReclassification",
+    "HazardousWasteReclassificationDescription", "IsWasteGenerating", "WasteGeneratedTerytPk",
+    "WasteGeneratingAdditionalInfo", "IsRoadTransport", "IsRailTransport", "IsWaterTransport",
+    "IsAirTransport", "IsOtherTransport", "OtherTransportDescription"};
+const char* const CarrierMembers[] = {"RealTransportTime", "VehicleRegNumber", "IsRoadTransport",
+                                      "IsRailTransport", "IsWaterTransport", "IsAirTransport",
+                                      "IsOtherTransport", "OtherTransportDescription"};
+const char* const ReviseMembers[] = {"WasteCodeId", "WasteMass", "WasteCodeExtended",
+                                     "WasteCodeExtendedDescription", "HazardousWasteReclassification",
+                                     "HazardousWasteReclassificationDescription"};
+
+template <std::size_t N>
+void CopyMembers(TFakeJson& card, const TFakeJson& body, const char* const (&names)[N]) {
+  for (const char* name : names)
+    if (body.contains(name))
+      card[name] = body[name];
+}
+
+enum class TParty { Sender, Receiver, Carrier };
+
+bool IsParty(const TFakeJson& card, TParty party, const std::string& company) {
+  if (company.empty())
+    return false;
+  switch (party) {
+  case TParty::Sender: return Str(card, SenderCompanyKey) == company;
+  case TParty::Receiver: return Str(card, ReceiverCompanyKey) == company;
+  case TParty::Carrier: return Str(card, CarrierCompanyKey) == company;
+  }
+  return false;
+}
+
+bool IsAnyParty(const TFakeJson& card, const std::string& company) {
+  return IsParty(card, TParty::Sender, company) || IsParty(card, TParty::Receiver, company) ||
+         IsParty(card, TParty::Carrier, company);
+}
+
+// One step of the life cycle: who may take it, from which statuses, to which.
+struct TTransition {
+  const char* Path;
+  std::vector<TParty> Parties;
+  std::vector<const char*> From;
+  const char* To; // nullptr: the card is deleted
+  // The rest of the step on the card; an answer given refuses it.
+  std::function<std::optional<TFakeHttpAnswer>(TFakeJson& card, const TFakeJson& body)> Apply;
+};
+
+} // namespace
+
+std::string FakeGuid(int number, int group) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012d", group, number);
+  return buf;
+}
+
+struct TFakeBdoCards::TData {
+  std::vector<TFakeJson> Kpos; // in order of creation
+  int NextKpo = 1;
+  TPageHook SearchPageHook;
+
+  TFakeJson* FindKpo(const std::string& id) {
+    for (TFakeJson& card : Kpos)
+      if (Str(card, "KpoId") == id)
+        return &card;
+    return nullptr;
+  }
+
+  std::string NewKpoId() { return FakeGuid(NextKpo++, 0x6b70); }
+
+  void StoreKpo(TFakeJson card) {
+    if (Str(card, "KpoId").empty())
+      card["KpoId"] = NewKpoId();
+    if (!card.contains("CardStatusCodeName"))
+      card["CardStatusCodeName"] = "PLANNED";
+    card["CardStatus"] = StatusText(Str(card, "CardStatusCodeName"));
+    Kpos.push_back(std::move(card));
+  }
+};
+
+TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
+    : FServer(server), FData(std::make_shared<TData>()) {
+  const std::shared_ptr<TData> data = FData;
+
+  // Plan: the caller is the sender.
+  server.AddRoute("POST", KpoApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const TFakeJson body = request.Json();
+    if (!body.is_object())
+      return Invalid("body", "Nieprawidłowe dane karty.");
+    if (body.value("WasteCodeId", 0) <= 0)
+      return Invalid("WasteCodeId", "Kod odpadu jest wymagany.");
+    if (Str(body, "ReceiverCompanyId").empty() || Str(body, "CarrierCompanyId").empty())
+      return Invalid("ReceiverCompanyId", "Przejmujący i transportujący są wymagani.");
+    TFakeJson card = TFakeJson::object();
+    card["KpoId"] = data->NewKpoId();
+    card["CardStatusCodeName"] = "PLANNED";
+    const std::string sender = CallerCompany(request, state);
+    card["SenderCompanyId"] = sender;
+    card["SenderEupId"] = CallerEup(request, state);
+    card["SenderName"] = CompanyName(state, sender);
+    CopyMembers(card, body, PlannedMembers);
+    card["ReceiverName"] = CompanyName(state, Str(card, "ReceiverCompanyId"));
+    card["CarrierName"] = CompanyName(state, Str(card, "CarrierCompanyId"));
+    card["Year"] = YearOf(Str(card, "PlannedTransportTime"));
+    const std::string id = Str(card, "KpoId");
+    data->StoreKpo(std::move(card));
+    return TFakeHttpAnswer::Json(200, TFakeJson{{"KpoId", id}});
+  });
+
+  // Read: any party of the card.
+  server.AddRoute("GET", KpoApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    TFakeJson* card = data->FindKpo(request.Param("kpoId"));
+    if (!card)
+      return NotFound();
+    if (!IsAnyParty(*card, CallerCompany(request, state)))
+      return WrongParty();
+    return TFakeHttpAnswer::Json(200, *card);
+  });
+
+  // Search: the cards of the role, filtered, newest first.
+  const std::pair<const char*, TParty> roles[] = {
+      {"sender", TParty::Sender}, {"receiver", TParty::Receiver}, {"carrier", TParty::Carrier}};
+  for (const auto& [word, party] : roles) {
+    const TParty role = party;
+    server.AddRoute("POST", KpoApi + "/" + word + "/search",
+                    [data, role](const TFakeHttpRequest& request, TFakeBdoState& state) {
+      const TFakeJson body = request.Json();
+      const auto [index, size] = PageOf(body);
+      const std::string company = CallerCompany(request, state);
+      if (data->SearchPageHook)
+        if (std::optional<TFakeHttpAnswer> answer = data->SearchPageHook(index, state))
+          return *answer;
+      std::vector<std::string> statuses;
+      if (body.contains("CardStatusCodeNames") && body["CardStatusCodeNames"].is_array())
+        for (const TFakeJson& status : body["CardStatusCodeNames"])
+          statuses.push_back(status.get<std::string>());
+      const bool byDate = Flag(body, "TransportDateRange");
+      const int from = YearOf(Str(body, "TransportDateFrom"));
+      const int to = YearOf(Str(body, "TransportDateTo"));
+      const std::string name = Str(body, "Name");
+      const std::string number = Str(body, "CardNumber");
+      const std::string waste = Str(body, "WasteCodeAndDescription");
+      std::vector<const TFakeJson*> found;
+      for (auto it = data->Kpos.rbegin(); it != data->Kpos.rend(); ++it) {
+        const TFakeJson& card = *it;
+        if (!IsParty(card, role, company))
+          continue;
+        const std::string& status = Str(card, StatusKey);
+        if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), status) == statuses.end())
+          continue;
+        if (byDate) {
+          const std::string& real = Str(card, "RealTransportTime");
+          const int year = YearOf(real.empty() ? Str(card, "PlannedTransportTime") : real);
+          if (year < from || year > to)
+            continue;
+        }
+        if (!number.empty() && !Contains(Str(card, "CardNumber"), number))
+          continue;
+        if (!waste.empty() && !Contains(Str(card, "WasteCode") + " " + Str(card, "WasteCodeDescription"), waste))
+          continue;
+        if (!name.empty()) {
+          bool hit = false;
+          if (Flag(body, "SearchInSenders"))
+            hit = hit || Contains(Str(card, "SenderName"), name);
+          if (Flag(body, "SearchInReceivers"))
+            hit = hit || Contains(Str(card, "ReceiverName"), name);
+          if (Flag(body, "SearchInCarriers"))
+            hit = hit || Contains(Str(card, "CarrierName"), name);
+          if (!hit)
+            continue;
+        }
+        found.push_back(&card);
+      }
+      const auto itemAt = [&](int i) {
+        const TFakeJson& card = *found[static_cast<std::size_t>(i)];
+        TFakeJson item = TFakeJson::object();
+        for (const char* member :
+             {"KpoId", "CardNumber", "CardStatusCodeName", "CardStatus", "WasteCode",
+              "WasteCodeDescription", "VehicleRegNumber", "PlannedTransportTime",
+              "RealTransportTime", "ReceiveConfirmationTime", "SenderName",
+              "SenderFirstNameAndLastName", "ReceiverName", "ReceiverFirstAndLastName",
+              "KpoLastModifiedAt", "WasteCodeExtended", "WasteCodeExtendedDescription",
+              "HazardousWasteReclassification", "HazardousWasteReclassificationDescription"})
+          if (card.contains(member))
+            item[member] = card[member];
+        return item;
+      };
+      return TFakeHttpAnswer::Json(200, PageAnswer(static_cast<int>(found.size()), index, size, itemAt));
+    });
+  }
+
+  const auto setNumber = [](TFakeJson& card, const TFakeJson&) -> std::optional<TFakeHttpAnswer> {
+    if (Str(card, "CardNumber").empty()) {
+      const int year = card.value("Year", 0);
+      card["CardNumber"] = "KPO/" + std::to_string(year) + "/" + Str(card, "KpoId").substr(24);
+    }
+    return std::nullopt;
+  };
+  const auto none = [](TFakeJson&, const TFakeJson&) -> std::optional<TFakeHttpAnswer> {
+    return std::nullopt;
+  };
+  const std::vector<TTransition> transitions = {
+      {"/planned", {TParty::Sender}, {"PLANNED"}, "PLANNED",
+       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+         CopyMembers(card, body, PlannedMembers);
+         return std::nullopt;
+       }},
+      {"/approved", {TParty::Sender}, {"APPROVED"}, "APPROVED",
+       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+         if (Str(body, "RealTransportTime").empty())
+           return Invalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
+         CopyMembers(card, body, ApprovedMembers);
+         return std::nullopt;
+       }},
+      {"/approve", {TParty::Sender}, {"PLANNED"}, "APPROVED", setNumber},
+      {"/generateconfirmation", {TParty::Sender, TParty::Carrier}, {"APPROVED"},
+       "CONFIRMATION_GENERATED", none},
+      {"/generateconfirmation/carrier", {TParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED",
+       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+         if (Str(body, "RealTransportTime").empty())
+           return Invalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
+         CopyMembers(card, body, CarrierMembers);
+         return std::nullopt;
+       }},
+      {"/withdraw", {TParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN",
+       [](TFakeJson&, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+         if (!Flag(body, "IsWithdrawnReasonMistake") && !Flag(body, "IsWithdrawnReasonMalfunction") &&
+             !Flag(body, "IsWithdrawnReasonCancellation"))
+           return Invalid("IsWithdrawnReason", "Wybierz powód wycofania.");
+         return std::nullopt;
+       }},
+      {"/reject", {TParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED",
+       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+         std::string remark;
+         for (const auto& [member, text] :
+              {std::pair{"IsRejectionReasonMass", "masa"}, std::pair{"IsRejectionReasonVehicle", "pojazd"},
+               std::pair{"IsRejectionReasonBadCompany", "podmiot"},
+               std::pair{"IsRejectionReasonWasteCode", "kod"}})
+           if (Flag(body, member))
+             remark += (remark.empty() ? "" : ", ") + std::string(text);
+         if (remark.empty())
+           return Invalid("IsRejectionReason", "Wybierz powód odrzucenia.");
+         card["RejectionRemark"] = remark;
+         return std::nullopt;
+       }},
+      {"/confirmReceive", {TParty::Receiver}, {"CONFIRMATION_GENERATED"}, "RECEIVE_CONFIRMATION",
+       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+         card["CorrectedWasteMass"] = body.value("CorrectedWasteMass", 0.0);
+         card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
+         card["ReceiveConfirmationTime"] = "2024-05-06T10:00:00.000+02:00";
+         return std::nullopt;
+       }},
+      {"/confirmTransport", {TParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION", none},
+      {"/revise", {TParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED",
+       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+         CopyMembers(card, body, ReviseMembers);
+         return std::nullopt;
+       }},
+  };
+
+  const auto route = [data](const TTransition& step) {
+    return [data, step](const TFakeHttpRequest& request, TFakeBdoState& state) {
+      const TFakeJson body = request.Json();
+      TFakeJson* card = data->FindKpo(Str(body, "KpoId"));
+      if (!card)
+        return NotFound();
+      const std::string company = CallerCompany(request, state);
+      if (std::none_of(step.Parties.begin(), step.Parties.end(),
+                       [&](TParty party) { return IsParty(*card, party, company); }))
+        return WrongParty();
+      const std::string status = Str(*card, "CardStatusCodeName");
+      if (std::none_of(step.From.begin(), step.From.end(),
+                       [&](const char* from) { return status == from; }))
+        return WrongStatus(status);
+      if (!step.To) {
+        data->Kpos.erase(data->Kpos.begin() + (card - data->Kpos.data()));
+        return TFakeHttpAnswer::Empty(200);
+      }
+      TFakeJson changed = *card;
+      if (std::optional<TFakeHttpAnswer> refusal = step.Apply(changed, body))
+        return *refusal;
+      changed["CardStatusCodeName"] = step.To;
+      changed["CardStatus"] = StatusText(step.To);
+      *card = std::move(changed);
+      return TFakeHttpAnswer::Empty(200);
+    };
+  };
+  for (const TTransition& step : transitions)
+    server.AddRoute("PUT", KpoApi + step.Path, route(step));
+  server.AddRoute("DELETE", KpoApi, route({"", {TParty::Sender}, {"PLANNED"}, nullptr, none}));
+
+  // Printouts: the card for its parties; the confirmation once it exists.
+  const auto printout = [data](bool confirmation) {
+    return [data, confirmation](const TFakeHttpRequest& request, TFakeBdoState& state) {
+      TFakeJson* card = data->FindKpo(request.Param("KpoId"));
+      if (!card)
+        return NotFound();
+      if (!IsAnyParty(*card, CallerCompany(request, state)))
+        return WrongParty();
+      const std::string status = Str(*card, "CardStatusCodeName");
+      if (confirmation && (status == "PLANNED" || status == "APPROVED" || status == "WITHDRAWN"))
+        return WrongStatus(status);
+      return TFakeHttpAnswer::PdfBase64(FakePdfBytes());
+    };
+  };
+  server.AddRoute("GET", KpoDocumentApi + "/printingpage", printout(false));
+  server.AddRoute("GET", KpoDocumentApi + "/confirmation", printout(true));
+}
+
+std::string TFakeBdoCards::AddKpo(TFakeJson card) {
+  std::string id;
+  FServer.Edit([&](TFakeBdoState&) {
+    if (Str(card, "KpoId").empty())
+      card["KpoId"] = FData->NewKpoId();
+    id = Str(card, "KpoId");
+    FData->StoreKpo(std::move(card));
+  });
+  return id;
+}
+
+void TFakeBdoCards::AddKpos(const TFakeJson& card, int count) {
+  FServer.Edit([&](TFakeBdoState&) {
+    for (int i = 0; i < count; ++i) {
+      TFakeJson copy = card;
+      copy["KpoId"] = FData->NewKpoId();
+      copy["CardNumber"] = "KPO/" + std::to_string(i + 1);
+      FData->StoreKpo(std::move(copy));
+    }
+  });
+}
+
+TFakeJson TFakeBdoCards::Kpo(const std::string& kpoId) const {
+  TFakeJson out = TFakeJson::value_t::discarded;
+  FServer.Edit([&](TFakeBdoState&) {
+    if (const TFakeJson* card = FData->FindKpo(kpoId))
+      out = *card;
+  });
+  return out;
+}
+
+int TFakeBdoCards::KpoCount() const {
+  int count = 0;
+  FServer.Edit([&](TFakeBdoState&) { count = static_cast<int>(FData->Kpos.size()); });
+  return count;
+}
+
+void TFakeBdoCards::OnSearchPage(TPageHook hook) {
+  FServer.Edit([&](TFakeBdoState&) { FData->SearchPageHook = std::move(hook); });
+}
