@@ -36,9 +36,6 @@ public:
   int Percent = 100;
   // The show steps have run for the window's current showing.
   bool Shown = false;
-  // The window's class when its show steps last ran: while a window is being
-  // destroyed its class has already decayed to a base class.
-  const QMetaObject* ShownClass = nullptr;
 
   struct TRecords;
   TRecords& Records();

@@ -6,6 +6,7 @@
 #include "uAppScale.h"
 #include "uAppSettings.h"
 #include "uAppWindowServices.h"
+#include "uAppWindowState.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,7 +61,7 @@ void InitializeAppearance() {
   StartLabelCopy();
   // Grid preparation starts here (it fills WindowShowingHook).
   StartMouseWheelRouting();
-  // The placement service starts here (it fills the placement hooks).
+  TAppWindowState::Initialize();
   if (gStyleCreated || !qobject_cast<QApplication*>(QCoreApplication::instance()))
     return;
   gStyleCreated = true;

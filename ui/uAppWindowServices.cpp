@@ -23,14 +23,6 @@ bool gBusy = false;
 // The steps that already logged a failure, per window (one bit per step).
 const char* const WarnedStepsProperty = "wastrixWarnedShowSteps";
 
-QString DemangledName(const std::type_info& type) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  QString result = QString::fromLatin1(status == 0 && name ? name : type.name());
-  std::free(name);
-  return result;
-}
-
 void DefaultHandler(const std::exception_ptr& error) {
   const TExceptionInfo info = DescribeException(error);
   qCritical("Nieobsłużony wyjątek %s: %s", qUtf8Printable(info.ClassName),
@@ -85,8 +77,7 @@ void HandleWindowHidden(QWidget* window) {
     return;
   const bool wasShown = marker->Shown;
   marker->Shown = false;
-  // A window hidden by its own destruction is no longer of its class.
-  if (!wasShown || marker->ShownClass != window->metaObject())
+  if (!wasShown)
     return;
   if (WindowHiddenHook)
     RunGuarded([&] { WindowHiddenHook(window); });
@@ -121,6 +112,14 @@ protected:
 QPointer<TAppWindowEvents> gWindowEvents;
 
 } // namespace
+
+QString DemangledName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  QString result = QString::fromLatin1(status == 0 && name ? name : type.name());
+  std::free(name);
+  return result;
+}
 
 std::function<void(QWidget*)> WindowShowingHook;
 std::function<void(QWidget*)> WindowFitHook;
@@ -276,5 +275,4 @@ void HandleWindowShowing(QWidget* window) {
     return;
   marker = EnsureScaleMarker(window);
   marker->Shown = true;
-  marker->ShownClass = window->metaObject();
 }

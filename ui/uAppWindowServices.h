@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct TExceptionInfo {
   QString ClassName;
   QString Message;
 };
+
+// The readable name of a C++ type.
+QString DemangledName(const std::type_info& type);
 
 // The class name and message of a caught exception (EAppError and its
 // descendants name their own class; others say what they are).
@@ -147,7 +151,9 @@ extern std::function<void(QWidget*)> WindowShowingHook;
 extern std::function<void(QWidget*)> WindowFitHook;
 // Restoring the saved placement (the service restores once per window).
 extern std::function<void(QWidget*)> WindowPlacementHook;
-// Called when a window is hidden (not minimised): placement saving.
+// Called when a window is hidden (not minimised): placement saving. A window
+// hidden by its own destruction is no longer of its class when the hook runs;
+// only what every widget has may be used then.
 extern std::function<void(QWidget*)> WindowHiddenHook;
 
 // Installs the application event filter once; later calls do nothing.

@@ -1,0 +1,375 @@
+#include "UiTestKit.h"
+
+#include "OffscreenScreens.h"
+#include "uAppError.h"
+#include "uAppMdi.h"
+#include "uAppRibbon.h"
+#include "uAppWindowState.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// A working window with a header, a footer and closing buttons, that agrees
+// to close unless told to refuse.
+class TFakeWindow : public QDialog {
+public:
+  explicit TFakeWindow(const QString& title, const QString& subtitle = QString()) {
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("grpHeader"));
+    auto* headerLayout = new QHBoxLayout(header);
+    auto* logo = new QLabel(header);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setFixedSize(52, 52);
+    headerLayout->addWidget(logo);
+    auto* titleLabel = new QLabel(title, header);
+    titleLabel->setObjectName(QStringLiteral("lblTitle"));
+    headerLayout->addWidget(titleLabel);
+    auto* subtitleLabel = new QLabel(subtitle, header);
+    subtitleLabel->setObjectName(QStringLiteral("lblSubtitle"));
+    headerLayout->addWidget(subtitleLabel);
+    layout->addWidget(header);
+    layout->addWidget(new QLabel(QStringLiteral("Treść"), this), 1);
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("grpFooter"));
+    auto* footerLayout = new QHBoxLayout(footer);
+    Ok = AddButton(footer, footerLayout, QStringLiteral("Zapisz"), mrOk);
+    Cancel = AddButton(footer, footerLayout, QStringLiteral("Anuluj"), mrCancel);
+    Close = AddButton(footer, footerLayout, QStringLiteral("Zamknij"), mrClose);
+    layout->addWidget(footer);
+    resize(500, 400);
+  }
+  ~TFakeWindow() override { ++Destroyed; }
+
+  static QPushButton* AddButton(QWidget* footer, QHBoxLayout* layout, const QString& caption, int result) {
+    auto* button = new QPushButton(caption, footer);
+    button->setProperty(ModalResultProperty, result);
+    layout->addWidget(button);
+    return button;
+  }
+
+  bool Refuse = false;
+  QPushButton* Ok;
+  QPushButton* Cancel;
+  QPushButton* Close;
+  static int Destroyed;
+
+protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (Refuse)
+      event->ignore();
+    else
+      QDialog::closeEvent(event);
+  }
+};
+
+int TFakeWindow::Destroyed = 0;
+
+class AppMdi : public TUiTest {
+protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    TFakeWindow::Destroyed = 0;
+    auto* layout = new QVBoxLayout(&Main);
+    Host = new TAppTabHost;
+    layout->addWidget(Host, 1);
+    Status = new TAppStatusBar;
+    Status->AddPane(280);
+    layout->addWidget(Status);
+    Main.resize(1000, 700);
+    SetAppMainWindow(&Main);
+    TAppMdi::Initialize(&Main);
+    TAppMdi::OnChanged = [this] { ++Changes; };
+    Main.show();
+  }
+  void TearDown() override {
+    TAppMdi::OnChanged = {};
+    TAppMdi::FreeAll();
+    TAppMdi::Finalize();
+    OffscreenScreens::Restore();
+    TUiTest::TearDown();
+  }
+
+  // A factory that counts its calls.
+  TAppWindowFactory Factory(const QString& title, int* calls = nullptr, TFakeWindow** made = nullptr) {
+    return [=]() -> QWidget* {
+      if (calls)
+        ++*calls;
+      auto* window = new TFakeWindow(title);
+      if (made)
+        *made = window;
+      return window;
+    };
+  }
+
+  QWidget Main;
+  TAppTabHost* Host = nullptr;
+  TAppStatusBar* Status = nullptr;
+  int Changes = 0;
+};
+
+TEST_F(AppMdi, OpeningAKeyTwiceCallsTheFactoryOnceAndBringsTheTabForward) {
+  ASSERT_TRUE(TAppMdi::IsTabbed());
+  int calls = 0;
+  QWidget* kpo = TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), &calls));
+  QWidget* keo = TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO")));
+  ASSERT_TRUE(kpo && keo);
+  EXPECT_EQ(Host->currentWidget(), keo);
+  EXPECT_EQ(Host->tabText(0), QStringLiteral("Karty KPO"));
+
+  EXPECT_EQ(TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), &calls)), kpo);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Host->currentWidget(), kpo);
+  EXPECT_EQ(TAppMdi::FindWindow(QStringLiteral("BDO_KPO")), kpo);
+  EXPECT_EQ(TAppMdi::WindowKeys(), (QStringList{"BDO_KEO", "BDO_KPO"}));
+  EXPECT_EQ(TAppMdi::TabCount(), 2);
+  EXPECT_GE(Changes, 2);
+}
+
+TEST_F(AppMdi, AWindowOpenedAsATabLosesItsClosingButtonsLogoAndHeader) {
+  TFakeWindow* made = nullptr;
+  TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &made));
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(made->Ok->isHidden());
+  EXPECT_TRUE(made->Cancel->isHidden());
+  EXPECT_TRUE(made->Close->isHidden());
+  EXPECT_TRUE(made->findChild<QWidget*>(QStringLiteral("imgLogo"))->isHidden());
+  EXPECT_TRUE(TAppMdi::FormHeader(made)->isHidden());
+  EXPECT_FALSE(made->isWindow());
+  EXPECT_TRUE(made->testAttribute(Qt::WA_DeleteOnClose));
+  EXPECT_NE(FindScaleMarker(made), nullptr);
+}
+
+TEST_F(AppMdi, AFactoryGivingNothingRegistersNothing) {
+  const int before = Changes;
+  EXPECT_EQ(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return nullptr; }), nullptr);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+  EXPECT_EQ(Host->count(), 0);
+  EXPECT_EQ(Changes, before);
+}
+
+TEST_F(AppMdi, AWindowThatFailsToBecomeATabIsFreedAndTheErrorPassedOn) {
+  TAppMdi::OnChanged = [] { throw std::runtime_error("zmiana"); };
+  TFakeWindow* made = nullptr;
+  EXPECT_THROW(TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &made)),
+               std::runtime_error);
+  TAppMdi::OnChanged = {};
+  EXPECT_EQ(TFakeWindow::Destroyed, 1);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+  EXPECT_EQ(Host->count(), 0);
+}
+
+TEST_F(AppMdi, ASecondLiveWindowUnderAKeyIsRefused) {
+  auto first = std::make_unique<QWidget>();
+  auto second = std::make_unique<QWidget>();
+  TAppMdi::RegisterWindow(QStringLiteral("Uzytkownicy"), first.get());
+  TAppMdi::RegisterWindow(QStringLiteral("Uzytkownicy"), first.get());
+  try {
+    TAppMdi::RegisterWindow(QStringLiteral("Uzytkownicy"), second.get());
+    ADD_FAILURE() << "no exception";
+  } catch (const EProgrammingError& e) {
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("Pod kluczem „Uzytkownicy” jest już zarejestrowane inne otwarte okno."));
+  }
+  EXPECT_EQ(TAppMdi::FindWindow(QStringLiteral("Uzytkownicy")), first.get());
+  // Only the entry of the window itself is removed.
+  TAppMdi::UnregisterWindow(QStringLiteral("Uzytkownicy"), second.get());
+  EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  first.reset();
+  TAppMdi::RegisterWindow(QStringLiteral("Uzytkownicy"), second.get());
+  EXPECT_EQ(TAppMdi::FindWindow(QStringLiteral("Uzytkownicy")), second.get());
+  TAppMdi::UnregisterWindow(QStringLiteral("Uzytkownicy"), second.get());
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+}
+
+TEST_F(AppMdi, ClosingATabFreesItUnlessTheWindowRefuses) {
+  TFakeWindow* made = nullptr;
+  TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &made));
+  made->Refuse = true;
+  Q_EMIT Host->tabCloseRequested(0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  made->Refuse = false;
+
+  // A middle click on the tab closes it.
+  const QPoint middle = Host->tabBar()->tabRect(0).center();
+  QTest::mouseClick(Host->tabBar(), Qt::MiddleButton, Qt::NoModifier, middle);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TFakeWindow::Destroyed, 1);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+  EXPECT_EQ(Host->count(), 0);
+}
+
+TEST_F(AppMdi, AnUndockedWindowDoesNotCountAsATabAndDocksBack) {
+  TFakeWindow* kpo = nullptr;
+  TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &kpo));
+  TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO")));
+  Host->setCurrentWidget(kpo);
+  const int before = Changes;
+
+  Host->UndockButton()->click();
+  EXPECT_TRUE(kpo->isWindow());
+  EXPECT_TRUE(kpo->isVisible());
+  EXPECT_TRUE(TAppMdi::IsUndocked(kpo));
+  EXPECT_EQ(TAppMdi::TabCount(), 1);
+  EXPECT_EQ(TAppMdi::WindowCount(), 2);
+  EXPECT_GT(Changes, before);
+  EXPECT_FALSE(TAppMdi::FormHeader(kpo)->isHidden());
+  TAppMdiLink* link = TAppMdiLink::Find(kpo);
+  ASSERT_TRUE(link->DockButton());
+  EXPECT_EQ(link->DockButton()->text(), QStringLiteral("Przypnij do okna głównego"));
+  EXPECT_FALSE(link->DockButton()->isHidden());
+  EXPECT_EQ(kpo->contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_TRUE(kpo->actions().contains(link->DockAction()));
+  EXPECT_FALSE(TAppMdi::Undock(kpo));
+
+  // Docking waits until the click has been handled.
+  link->DockButton()->click();
+  EXPECT_TRUE(kpo->isWindow());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(kpo->isWindow());
+  EXPECT_EQ(Host->currentWidget(), kpo);
+  EXPECT_EQ(TAppMdi::TabCount(), 2);
+  EXPECT_TRUE(link->DockButton()->isHidden());
+  EXPECT_TRUE(TAppMdi::FormHeader(kpo)->isHidden());
+  EXPECT_FALSE(kpo->actions().contains(link->DockAction()));
+  EXPECT_FALSE(TAppMdi::Dock(kpo));
+
+  // The context menu's command docks as well.
+  ASSERT_TRUE(TAppMdi::Undock(kpo));
+  link->DockAction()->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(kpo->isWindow());
+}
+
+TEST_F(AppMdi, CloseAllAsksEveryWindowAndKeepsTheOnesThatRefuse) {
+  TFakeWindow* refusing = nullptr;
+  TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO")));
+  TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO"), nullptr, &refusing));
+  TAppMdi::Open(QStringLiteral("BDO_REPORT"), Factory(QStringLiteral("Sprawozdanie")));
+  TAppMdi::Undock(TAppMdi::FindWindow(QStringLiteral("BDO_REPORT")));
+  refusing->Refuse = true;
+
+  EXPECT_FALSE(TAppMdi::CloseAll());
+  EXPECT_EQ(TAppMdi::WindowKeys(), QStringList{"BDO_KEO"});
+  EXPECT_EQ(TFakeWindow::Destroyed, 2);
+
+  refusing->Refuse = false;
+  EXPECT_TRUE(TAppMdi::CloseAll());
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+  EXPECT_TRUE(TAppMdi::CloseAll());
+}
+
+TEST_F(AppMdi, FreeAllFreesWithoutAsking) {
+  TFakeWindow* refusing = nullptr;
+  TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &refusing));
+  TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO")));
+  refusing->Refuse = true;
+  TAppMdi::FreeAll();
+  EXPECT_EQ(TFakeWindow::Destroyed, 2);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+}
+
+TEST_F(AppMdi, WithoutTabsTheWindowIsShownModallyAndFreed) {
+  SetAppMainWindow(nullptr);
+  ASSERT_FALSE(TAppMdi::IsTabbed());
+  bool wasModal = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    wasModal = modal != nullptr;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->accept();
+  });
+  EXPECT_EQ(TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"))), nullptr);
+  EXPECT_TRUE(wasModal);
+  EXPECT_EQ(TFakeWindow::Destroyed, 1);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+}
+
+TEST_F(AppMdi, HideDialogButtonsHidesCancelAndCloseButtonsWithoutHandlers) {
+  QDialog window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Close, &window);
+  layout->addWidget(box);
+  auto* plain = new QPushButton(QStringLiteral("Odśwież"), &window);
+  layout->addWidget(plain);
+  EXPECT_EQ(TAppMdi::HideDialogButtons(&window), 1);
+  EXPECT_TRUE(box->button(QDialogButtonBox::Close)->isHidden());
+  EXPECT_FALSE(box->button(QDialogButtonBox::Save)->isHidden());
+  EXPECT_FALSE(plain->isHidden());
+  EXPECT_EQ(TAppMdi::HideDialogButtons(&window), 0);
+}
+
+TEST_F(AppMdi, WindowTitleJoinsTitleAndSubtitle) {
+  struct TCase {
+    const char* Title;
+    const char* Subtitle;
+    const char* Expected;
+  };
+  for (const TCase c : {TCase{"Karty KPO", "Firma ABC", "Karty KPO - Firma ABC"},
+                        TCase{"", "Firma ABC", "Firma ABC"}, TCase{"Karty KPO", "", "Karty KPO"}}) {
+    TFakeWindow window(QString::fromUtf8(c.Title), QString::fromUtf8(c.Subtitle));
+    EXPECT_EQ(TAppMdi::WindowTitle(&window), QString::fromUtf8(c.Expected));
+  }
+  QWidget bare;
+  EXPECT_EQ(TAppMdi::WindowTitle(&bare), QString());
+}
+
+TEST_F(AppMdi, CenterOnOtherMonitorWithOneAndWithTwoScreens) {
+  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1280, 1024)}}));
+  QWidget window;
+  window.resize(600, 400);
+  TAppMdi::CenterOnOtherMonitor(&window, &Main);
+  EXPECT_EQ(window.pos(), QPoint(340 + 40, 312 + 40));
+
+  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1280, 1024)},
+                                     {QStringLiteral("B"), QRect(1280, 0, 1920, 1080)}}));
+  Main.move(100, 100);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Main.screen()->name(), QStringLiteral("A"));
+  TAppMdi::CenterOnOtherMonitor(&window, &Main);
+  EXPECT_EQ(window.pos(), QPoint(1280 + 660, 340));
+
+  // A window larger than the other monitor is cut to its work area.
+  window.resize(2500, 1200);
+  TAppMdi::CenterOnOtherMonitor(&window, &Main);
+  EXPECT_EQ(window.geometry(), QRect(1280, 0, 1920, 1080));
+
+  // Without a main window the primary monitor is the reference.
+  window.resize(600, 400);
+  TAppMdi::CenterOnOtherMonitor(&window, nullptr);
+  EXPECT_EQ(window.pos(), QPoint(1280 + 660, 340));
+}
+
+TEST_F(AppMdi, TabHostAddsAStatusPaneAndGivesTabsTheirWindowTitleAsHint) {
+  QLabel* panel = Host->StatusPanel();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(Status->PaneCount(), 2);
+  EXPECT_EQ(Status->Pane(1), panel);
+  EXPECT_EQ(Host->StatusPanel(), panel);
+  EXPECT_TRUE(Host->tabsClosable());
+  EXPECT_TRUE(Host->isMovable());
+  EXPECT_EQ(Host->UndockButton()->toolTip(),
+            QStringLiteral("Odepnij okno - pokaż je poza oknem głównym, np. na innym ekranie "
+                           "(powrót: przycisk „Przypnij do okna głównego” w stopce okna lub menu "
+                           "podręczne okna)"));
+  QWidget* kpo = TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO")));
+  kpo->setWindowTitle(QStringLiteral("Karty przekazania"));
+  EXPECT_EQ(Host->tabText(0), QStringLiteral("Karty przekazania"));
+}
+
+} // namespace

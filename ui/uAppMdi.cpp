@@ -1,0 +1,552 @@
+#include "uAppMdi.h"
+
+#include "uAppError.h"
+#include "uAppFormHeader.h"
+#include "uAppIcons.h"
+#include "uAppRibbon.h"
+#include "uAppScale.h"
+#include "uAppWindowServices.h"
+#include "uAppWindowState.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QMap>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+const QString UndockHint = QStringLiteral(
+    "Odepnij okno - pokaż je poza oknem głównym, np. na innym ekranie (powrót: przycisk "
+    "„Przypnij do okna głównego” w stopce okna lub menu podręczne okna)");
+const QString DockCaption = QStringLiteral("Przypnij do okna głównego");
+const QString DockHint = QStringLiteral("Przypnij okno z powrotem jako zakładkę okna głównego");
+const QString LinkName = QStringLiteral("AppMdiLink");
+
+struct TMdiState {
+  QPointer<QWidget> MainForm;
+  QPointer<TAppTabHost> Host;
+  // Raw pointers are kept beside the guards: a window unregisters itself
+  // while it is destroyed, when its guard may already read null.
+  struct TEntry {
+    QPointer<QWidget> Guard;
+    QWidget* Form = nullptr;
+  };
+  QMap<QString, TEntry> Windows;
+};
+
+TMdiState& State() {
+  static TMdiState state;
+  return state;
+}
+
+// Ends a local event loop when the window it watches is hidden.
+class THideWatcher : public QObject {
+public:
+  THideWatcher(QWidget* form, QEventLoop* loop) : QObject(form), FLoop(loop) {
+    form->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Close)
+      FLoop->quit();
+    return false;
+  }
+
+private:
+  QEventLoop* FLoop;
+};
+
+void ShowModal(QWidget* form) {
+  if (auto* dialog = qobject_cast<QDialog*>(form)) {
+    dialog->exec();
+    return;
+  }
+  QEventLoop loop;
+  new THideWatcher(form, &loop);
+  form->setAttribute(Qt::WA_ShowModal, true);
+  form->show();
+  loop.exec(QEventLoop::DialogExec);
+}
+
+void BringToFront(QWidget* form) {
+  TAppTabHost* host = State().Host;
+  if (form->isMinimized())
+    form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+  if (host && host->indexOf(form) >= 0) {
+    host->setCurrentWidget(form);
+    QWidget* main = host->window();
+    main->raise();
+    main->activateWindow();
+    return;
+  }
+  form->show();
+  form->raise();
+  form->activateWindow();
+}
+
+void AddAsTab(TAppTabHost* host, QWidget* form) {
+  const int index = host->addTab(form, form->windowTitle());
+  host->setCurrentIndex(index);
+  form->show();
+}
+
+int ButtonModalResult(const QAbstractButton* button) {
+  return button->property(ModalResultProperty).toInt();
+}
+
+bool IsRejectButton(QAbstractButton* button) {
+  auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
+  return box && box->buttonRole(button) == QDialogButtonBox::RejectRole;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The tab host
+
+TAppTabHost::TAppTabHost(QWidget* parent) : QTabWidget(parent) {
+  setObjectName(QStringLiteral("AppTabHost"));
+  setTabsClosable(true);
+  setMovable(true);
+  setDocumentMode(true);
+  tabBar()->installEventFilter(this);
+  FUndockButton = new QToolButton(this);
+  FUndockButton->setAutoRaise(true);
+  FUndockButton->setIcon(CreateIconImage(aiUndock));
+  FUndockButton->setIconSize(QSize(16, 16));
+  FUndockButton->setToolTip(UndockHint);
+  setCornerWidget(FUndockButton, Qt::TopRightCorner);
+  connect(FUndockButton, &QToolButton::clicked, this, Guarded([this] {
+            if (TAppMdi::TabHost() == this)
+              TAppMdi::UndockActive();
+          }));
+  connect(this, &QTabWidget::tabCloseRequested, this, Guarded([this](int index) {
+            if (QWidget* form = widget(index))
+              form->close();
+          }));
+  connect(this, &QTabWidget::currentChanged, this, Guarded([this] { ShowActiveStatus(); }));
+}
+
+TAppTabHost::~TAppTabHost() = default;
+
+bool TAppTabHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != tabBar())
+    return QTabWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::MiddleButton) {
+      const int index = tabBar()->tabAt(mouse->position().toPoint());
+      if (index >= 0) {
+        Q_EMIT tabCloseRequested(index);
+        return true;
+      }
+    }
+  } else if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int index = tabBar()->tabAt(help->pos());
+    const QString hint = index >= 0 ? TAppMdi::WindowTitle(widget(index)) : QString();
+    if (hint.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), hint, tabBar());
+    return true;
+  }
+  return false;
+}
+
+QLabel* TAppTabHost::StatusPanel() {
+  if (FStatusPanel)
+    return FStatusPanel;
+  QWidget* main = TAppMdi::MainForm();
+  if (!main || TAppMdi::TabHost() != this)
+    return nullptr;
+  auto* bar = main->findChild<QStatusBar*>();
+  if (!bar)
+    return nullptr;
+  if (auto* own = qobject_cast<TAppStatusBar*>(bar)) {
+    FStatusPanel = own->AddPane(0);
+  } else {
+    FStatusPanel = new QLabel(bar);
+    bar->addWidget(FStatusPanel, 1);
+  }
+  return FStatusPanel;
+}
+
+void TAppTabHost::ShowActiveStatus() {
+  if (TAppMdi::TabHost() != this)
+    return;
+  QLabel* panel = StatusPanel();
+  if (!panel)
+    return;
+  panel->clear();
+  panel->setPalette(QPalette());
+}
+
+// ---------------------------------------------------------------------------
+// The registry and the tabs
+
+std::function<void()> TAppMdi::OnChanged;
+
+void TAppMdi::Initialize(QWidget* mainForm) {
+  TMdiState& state = State();
+  state.MainForm = mainForm;
+  state.Host = mainForm ? mainForm->findChild<TAppTabHost*>() : nullptr;
+}
+
+void TAppMdi::Finalize() {
+  TMdiState& state = State();
+  state.MainForm = nullptr;
+  state.Host = nullptr;
+}
+
+bool TAppMdi::IsTabbed() {
+  const TMdiState& state = State();
+  return state.MainForm && state.Host && state.MainForm.data() == AppMainWindow();
+}
+
+QWidget* TAppMdi::MainForm() { return State().MainForm; }
+
+TAppTabHost* TAppMdi::TabHost() { return State().Host; }
+
+QWidget* TAppMdi::Open(const QString& key, const TAppWindowFactory& factory) {
+  if (QWidget* open = FindWindow(key)) {
+    BringToFront(open);
+    return open;
+  }
+  QWidget* form = factory ? factory() : nullptr;
+  if (!form)
+    return nullptr;
+  if (!IsTabbed()) {
+    QPointer<QWidget> guard(form);
+    ShowModal(form);
+    delete guard.data();
+    return nullptr;
+  }
+  try {
+    HideDialogButtons(form);
+    TAppMdiLink::Find(form)->Attach(key);
+    HideLogo(form);
+    ShowHeader(form, false);
+    if (!FindScaleMarker(form))
+      ApplyWindowScale(form);
+    AddAsTab(TabHost(), form);
+    NotifyChanged();
+  } catch (...) {
+    delete form;
+    throw;
+  }
+  return form;
+}
+
+QWidget* TAppMdi::FindWindow(const QString& key) {
+  const auto it = State().Windows.constFind(key);
+  return it != State().Windows.constEnd() ? it->Guard.data() : nullptr;
+}
+
+void TAppMdi::RegisterWindow(const QString& key, QWidget* form) {
+  if (!form)
+    throw EArgumentNilException(QStringLiteral("Rejestracja okna wymaga okna."));
+  QWidget* current = FindWindow(key);
+  if (current && current != form)
+    throw EProgrammingError(
+        QStringLiteral("Pod kluczem „%1” jest już zarejestrowane inne otwarte okno.").arg(key));
+  State().Windows.insert(key, {QPointer<QWidget>(form), form});
+  NotifyChanged();
+}
+
+void TAppMdi::UnregisterWindow(const QString& key, QWidget* form) {
+  auto& windows = State().Windows;
+  const auto it = windows.find(key);
+  if (it == windows.end() || it->Form != form)
+    return;
+  windows.erase(it);
+  NotifyChanged();
+}
+
+int TAppMdi::WindowCount() {
+  int count = 0;
+  for (const auto& entry : State().Windows)
+    count += entry.Guard ? 1 : 0;
+  return count;
+}
+
+QStringList TAppMdi::WindowKeys() {
+  QStringList keys;
+  for (auto it = State().Windows.cbegin(); it != State().Windows.cend(); ++it)
+    if (it->Guard)
+      keys.append(it.key());
+  return keys;
+}
+
+int TAppMdi::TabCount() {
+  if (!IsTabbed())
+    return WindowCount();
+  int count = 0;
+  for (const auto& entry : State().Windows)
+    if (entry.Guard && TabHost()->indexOf(entry.Guard) >= 0)
+      ++count;
+  return count;
+}
+
+bool TAppMdi::IsUndocked(const QWidget* form) {
+  if (!form || !IsTabbed())
+    return false;
+  const TAppMdiLink* link = TAppMdiLink::Existing(form);
+  return link && link->Registered() && FindWindow(link->Key()) == form && form->isWindow();
+}
+
+QWidget* TAppMdi::ActiveWindow() {
+  TAppTabHost* host = TabHost();
+  return host ? host->currentWidget() : nullptr;
+}
+
+bool TAppMdi::Undock(QWidget* form) {
+  TAppTabHost* host = TabHost();
+  if (!form || !IsTabbed() || host->indexOf(form) < 0)
+    return false;
+  host->removeTab(host->indexOf(form));
+  form->setParent(nullptr, Qt::Window);
+  form->setWindowState(Qt::WindowNoState);
+  // The window keeps the size it had as a tab and no saved placement.
+  TAppWindowStateMarker::Ensure(form)->Restored = true;
+  CenterOnOtherMonitor(form, MainForm());
+  form->show();
+  form->raise();
+  form->activateWindow();
+  TAppMdiLink* link = TAppMdiLink::Find(form);
+  link->Undocked();
+  ShowHeader(form, true);
+  link->ShowDockButton(true);
+  NotifyChanged();
+  return true;
+}
+
+bool TAppMdi::UndockActive() { return Undock(ActiveWindow()); }
+
+bool TAppMdi::Dock(QWidget* form) {
+  if (!IsUndocked(form))
+    return false;
+  TAppMdiLink* link = TAppMdiLink::Find(form);
+  link->ShowDockButton(false);
+  link->Docked();
+  ShowHeader(form, false);
+  AddAsTab(TabHost(), form);
+  BringToFront(form);
+  NotifyChanged();
+  return true;
+}
+
+bool TAppMdi::CloseAll() {
+  bool all = true;
+  for (const QString& key : WindowKeys()) {
+    QPointer<QWidget> form = FindWindow(key);
+    if (!form)
+      continue;
+    if (form->close()) {
+      delete form.data();
+    } else {
+      all = false;
+    }
+  }
+  return all;
+}
+
+void TAppMdi::FreeAll() {
+  for (const QString& key : WindowKeys())
+    delete FindWindow(key);
+}
+
+void TAppMdi::NotifyChanged() {
+  if (OnChanged)
+    OnChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Helpers on a window
+
+QWidget* TAppMdi::FormHeader(QWidget* form) {
+  return form ? form->findChild<QWidget*>(QStringLiteral("grpHeader")) : nullptr;
+}
+
+bool TAppMdi::ShowHeader(QWidget* form, bool visible) {
+  QWidget* header = FormHeader(form);
+  if (!header || header->isHidden() != visible)
+    return false;
+  header->setVisible(visible);
+  return true;
+}
+
+bool TAppMdi::HideLogo(QWidget* form) {
+  QWidget* logo = form ? FindLogoItem(form) : nullptr;
+  if (!logo || logo->isHidden())
+    return false;
+  logo->hide();
+  return true;
+}
+
+QWidget* TAppMdi::FindFooter(QWidget* form) {
+  return form ? form->findChild<QWidget*>(QStringLiteral("grpFooter")) : nullptr;
+}
+
+int TAppMdi::HideDialogButtons(QWidget* form) {
+  if (!form)
+    return 0;
+  int hidden = 0;
+  for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+    const int result = ButtonModalResult(button);
+    if (result != mrCancel && result != mrClose && !IsRejectButton(button))
+      continue;
+    if (button->isHidden())
+      continue;
+    button->hide();
+    ++hidden;
+  }
+  return hidden;
+}
+
+QString TAppMdi::WindowTitle(QWidget* form) {
+  if (!form)
+    return QString();
+  auto* titleLabel = form->findChild<QLabel*>(QStringLiteral("lblTitle"));
+  auto* subtitleLabel = form->findChild<QLabel*>(QStringLiteral("lblSubtitle"));
+  const QString title = titleLabel ? titleLabel->text() : QString();
+  const QString subtitle = subtitleLabel ? subtitleLabel->text() : QString();
+  if (subtitle.isEmpty())
+    return title;
+  return title.isEmpty() ? subtitle : title + QStringLiteral(" - ") + subtitle;
+}
+
+void TAppMdi::CenterOnOtherMonitor(QWidget* form, QWidget* mainForm) {
+  if (!form)
+    return;
+  QScreen* reference = mainForm ? mainForm->screen() : QGuiApplication::primaryScreen();
+  if (!reference)
+    reference = QGuiApplication::primaryScreen();
+  QScreen* target = reference;
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != reference) {
+      target = screen;
+      break;
+    }
+  if (!target)
+    return;
+  const QRect work = target->availableGeometry();
+  const QSize size = form->size().boundedTo(work.size());
+  if (size != form->size())
+    form->resize(size);
+  QPoint topLeft(work.x() + (work.width() - size.width()) / 2,
+                 work.y() + (work.height() - size.height()) / 2);
+  if (target == reference)
+    topLeft += QPoint(40, 40);
+  form->move(topLeft);
+}
+
+// ---------------------------------------------------------------------------
+// The link of a window
+
+TAppMdiLink::TAppMdiLink(QWidget* form) : QObject(form), FForm(form) { setObjectName(LinkName); }
+
+TAppMdiLink* TAppMdiLink::Existing(const QWidget* form) {
+  return form ? form->findChild<TAppMdiLink*>(LinkName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+TAppMdiLink* TAppMdiLink::Find(QWidget* form) {
+  if (!form)
+    return nullptr;
+  TAppMdiLink* link = Existing(form);
+  return link ? link : new TAppMdiLink(form);
+}
+
+TAppMdiLink::~TAppMdiLink() {
+  if (FRegistered)
+    RunGuarded([&] { TAppMdi::UnregisterWindow(FKey, FForm); });
+  for (auto it = FObjects.rbegin(); it != FObjects.rend(); ++it)
+    delete it->data();
+}
+
+void TAppMdiLink::Attach(const QString& key) {
+  FKey = key;
+  FForm->setAttribute(Qt::WA_DeleteOnClose, true);
+  TAppMdi::RegisterWindow(key, FForm);
+  FRegistered = true;
+  // The tab follows the window's title.
+  QWidget* form = FForm;
+  connect(form, &QWidget::windowTitleChanged, this, Guarded([form](const QString& title) {
+            TAppTabHost* host = TAppMdi::TabHost();
+            const int at = host ? host->indexOf(form) : -1;
+            if (at >= 0)
+              host->setTabText(at, title);
+          }));
+}
+
+void TAppMdiLink::Undocked() {
+  if (!FDockAction) {
+    FDockAction = new QAction(DockCaption, this);
+    FDockAction->setToolTip(DockHint);
+    FDockAction->setIcon(CreateIconImage(aiDock));
+    connect(FDockAction, &QAction::triggered, this, Guarded([this] { QueueDock(); }));
+  }
+  if (!FForm->actions().contains(FDockAction.data())) {
+    FPreviousPolicy = FForm->contextMenuPolicy();
+    FForm->addAction(FDockAction);
+    FForm->setContextMenuPolicy(Qt::ActionsContextMenu);
+  }
+}
+
+void TAppMdiLink::Docked() {
+  if (FDockAction && FForm->actions().contains(FDockAction.data())) {
+    FForm->removeAction(FDockAction);
+    FForm->setContextMenuPolicy(FPreviousPolicy);
+  }
+}
+
+bool TAppMdiLink::ShowDockButton(bool visible) {
+  QWidget* footer = TAppMdi::FindFooter(FForm);
+  if (!footer)
+    return false;
+  if (!FDockButton) {
+    if (!visible)
+      return false;
+    const int percent = FormWindowScale(FForm);
+    FDockButton = new QPushButton(DockCaption, footer);
+    FDockButton->setObjectName(QStringLiteral("btnDock"));
+    FDockButton->setToolTip(DockHint);
+    LoadIconGlyph(FDockButton, aiDock, 16);
+    const int width =
+        FDockButton->fontMetrics().horizontalAdvance(DockCaption) + MulDiv(56, percent, 100);
+    FDockButton->setFixedSize(width, MulDiv(32, percent, 100));
+    if (auto* box = qobject_cast<QBoxLayout*>(footer->layout()))
+      box->addWidget(FDockButton, 0, Qt::AlignRight | Qt::AlignVCenter);
+    else if (footer->layout())
+      footer->layout()->addWidget(FDockButton);
+    connect(FDockButton, &QPushButton::clicked, this, Guarded([this] { QueueDock(); }));
+  }
+  FDockButton->setVisible(visible);
+  return true;
+}
+
+void TAppMdiLink::Add(QObject* object) {
+  if (!object)
+    return;
+  for (const QPointer<QObject>& kept : FObjects)
+    if (kept.data() == object)
+      return;
+  FObjects.append(object);
+}
+
+void TAppMdiLink::QueueDock() {
+  QWidget* form = FForm;
+  QueueCall(this, [form] { TAppMdi::Dock(form); });
+}

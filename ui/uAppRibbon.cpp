@@ -1,0 +1,242 @@
+#include "uAppRibbon.h"
+
+#include "uAppWindowServices.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QTabBar>
+
+namespace {
+
+constexpr int LargeIcon = 32;
+constexpr int SmallIcon = 16;
+constexpr int SmallRows = 3;
+
+} // namespace
+
+TAppRibbonButton::TAppRibbonButton(QAction* action, TAppRibbonButtonSize size, QWidget* parent)
+    : QToolButton(parent), FSize(size) {
+  setAutoRaise(true);
+  setDefaultAction(action);
+  setFocusPolicy(Qt::NoFocus);
+  if (size == TAppRibbonButtonSize::Large) {
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(LargeIcon, LargeIcon));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  } else {
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(SmallIcon, SmallIcon));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  }
+  connect(action, &QAction::changed, this, [this] { SyncVisibility(); });
+  SyncVisibility();
+}
+
+void TAppRibbonButton::SyncVisibility() {
+  QAction* action = defaultAction();
+  const bool visible = action && action->isVisible();
+  if (isHidden() == visible)
+    setVisible(visible);
+}
+
+TAppRibbonGroup::TAppRibbonGroup(const QString& caption, QWidget* parent) : QFrame(parent) {
+  setFrameShape(QFrame::StyledPanel);
+  setFrameShadow(QFrame::Plain);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 2, 4, 2);
+  outer->setSpacing(2);
+  FButtons = new QHBoxLayout;
+  FButtons->setContentsMargins(0, 0, 0, 0);
+  FButtons->setSpacing(2);
+  outer->addLayout(FButtons, 1);
+  FCaption = new QLabel(caption, this);
+  FCaption->setAlignment(Qt::AlignCenter);
+  FCaption->setObjectName(QStringLiteral("lblGroupCaption"));
+  outer->addWidget(FCaption);
+}
+
+QString TAppRibbonGroup::Caption() const { return FCaption->text(); }
+
+QAction* TAppRibbonGroup::AddButton(const QString& caption, const QString& hint, TAppIcon icon,
+                                    std::function<void()> onClick, TAppRibbonButtonSize size) {
+  auto* action = new QAction(caption, this);
+  action->setToolTip(hint);
+  action->setStatusTip(hint);
+  action->setIcon(CreateIconImage(icon));
+  if (onClick)
+    connect(action, &QAction::triggered, this, Guarded(std::move(onClick)));
+  AddAction(action, size);
+  return action;
+}
+
+QAction* TAppRibbonGroup::AddCheckButton(const QString& caption, const QString& hint,
+                                         std::function<void()> onClick, TAppRibbonButtonSize size) {
+  auto* action = new QAction(caption, this);
+  action->setToolTip(hint);
+  action->setStatusTip(hint);
+  action->setCheckable(true);
+  if (onClick)
+    connect(action, &QAction::triggered, this, Guarded(std::move(onClick)));
+  AddAction(action, size);
+  return action;
+}
+
+TAppRibbonButton* TAppRibbonGroup::AddAction(QAction* action, TAppRibbonButtonSize size) {
+  auto* button = new TAppRibbonButton(action, size, this);
+  if (size == TAppRibbonButtonSize::Large) {
+    FSmallColumn = nullptr;
+    FButtons->addWidget(button);
+    return button;
+  }
+  if (!FSmallColumn || FSmallCount == SmallRows) {
+    FSmallColumn = new QGridLayout;
+    FSmallColumn->setContentsMargins(0, 0, 0, 0);
+    FSmallColumn->setSpacing(0);
+    FSmallColumn->setAlignment(Qt::AlignTop);
+    FButtons->addLayout(FSmallColumn);
+    FSmallCount = 0;
+  }
+  FSmallColumn->addWidget(button, FSmallCount++, 0);
+  return button;
+}
+
+QList<QAction*> TAppRibbonGroup::Actions() const {
+  QList<QAction*> result;
+  for (TAppRibbonButton* button : findChildren<TAppRibbonButton*>(Qt::FindDirectChildrenOnly))
+    if (button->defaultAction())
+      result.append(button->defaultAction());
+  return result;
+}
+
+TAppRibbonButton* TAppRibbonGroup::ButtonOf(const QAction* action) const {
+  for (TAppRibbonButton* button : findChildren<TAppRibbonButton*>(Qt::FindDirectChildrenOnly))
+    if (button->defaultAction() == action)
+      return button;
+  return nullptr;
+}
+
+TAppRibbonTab::TAppRibbonTab(const QString& caption, QWidget* parent)
+    : QWidget(parent), FCaption(caption) {
+  FGroups = new QHBoxLayout(this);
+  FGroups->setContentsMargins(2, 2, 2, 2);
+  FGroups->setSpacing(4);
+  FGroups->addStretch(1);
+}
+
+TAppRibbonGroup* TAppRibbonTab::AddGroup(const QString& caption) {
+  auto* group = new TAppRibbonGroup(caption, this);
+  // Groups go before the closing stretch.
+  FGroups->insertWidget(FGroups->count() - 1, group);
+  return group;
+}
+
+QList<TAppRibbonGroup*> TAppRibbonTab::Groups() const {
+  QList<TAppRibbonGroup*> result;
+  for (int i = 0; i < FGroups->count(); ++i)
+    if (auto* group = qobject_cast<TAppRibbonGroup*>(FGroups->itemAt(i)->widget()))
+      result.append(group);
+  return result;
+}
+
+TAppRibbon::TAppRibbon(QWidget* parent) : QTabWidget(parent) {
+  setObjectName(QStringLiteral("AppRibbon"));
+  setDocumentMode(true);
+  setFocusPolicy(Qt::NoFocus);
+  tabBar()->setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+TAppRibbonTab* TAppRibbon::AddTab(const QString& caption) {
+  auto* tab = new TAppRibbonTab(caption, this);
+  addTab(tab, caption);
+  return tab;
+}
+
+QList<TAppRibbonTab*> TAppRibbon::Tabs() const {
+  QList<TAppRibbonTab*> result;
+  for (int i = 0; i < count(); ++i)
+    if (auto* tab = qobject_cast<TAppRibbonTab*>(widget(i)))
+      result.append(tab);
+  return result;
+}
+
+TAppRibbonTab* TAppRibbon::FindTab(const QString& caption) const {
+  for (TAppRibbonTab* tab : Tabs())
+    if (tab->Caption() == caption)
+      return tab;
+  return nullptr;
+}
+
+TAppRibbonGroup* TAppRibbon::FindGroup(const QString& caption) const {
+  for (TAppRibbonTab* tab : Tabs())
+    for (TAppRibbonGroup* group : tab->Groups())
+      if (group->Caption() == caption)
+        return group;
+  return nullptr;
+}
+
+void TAppRibbon::SetTabVisible(TAppRibbonTab* tab, bool visible) {
+  const int index = indexOf(tab);
+  if (index >= 0 && isTabVisible(index) != visible)
+    setTabVisible(index, visible);
+}
+
+bool TAppRibbon::IsTabVisible(TAppRibbonTab* tab) const {
+  const int index = indexOf(tab);
+  return index >= 0 && isTabVisible(index);
+}
+
+void TAppRibbon::SetActiveTab(TAppRibbonTab* tab) {
+  if (indexOf(tab) >= 0)
+    setCurrentWidget(tab);
+}
+
+TAppRibbonTab* TAppRibbon::ActiveTab() const { return qobject_cast<TAppRibbonTab*>(currentWidget()); }
+
+// The ribbon is as high as its highest tab, whichever tab is shown.
+QSize TAppRibbon::sizeHint() const {
+  QSize size = QTabWidget::sizeHint();
+  int pages = 0;
+  for (TAppRibbonTab* tab : Tabs())
+    pages = std::max(pages, tab->sizeHint().height());
+  const int bar = tabBar()->isVisibleTo(this) ? tabBar()->sizeHint().height() : 0;
+  size.setHeight(std::max(size.height(), pages + bar));
+  return size;
+}
+
+QSize TAppRibbon::minimumSizeHint() const {
+  QSize size = QTabWidget::minimumSizeHint();
+  size.setHeight(sizeHint().height());
+  return size;
+}
+
+void SetCommandVisible(QAction* action, bool visible) {
+  if (!action)
+    return;
+  action->setVisible(visible);
+  action->setEnabled(visible);
+}
+
+TAppStatusBar::TAppStatusBar(QWidget* parent) : QStatusBar(parent) {
+  setObjectName(QStringLiteral("AppStatusBar"));
+}
+
+QLabel* TAppStatusBar::AddPane(int width) {
+  auto* pane = new QLabel(this);
+  pane->setTextFormat(Qt::PlainText);
+  pane->setMinimumWidth(1);
+  if (width > 0) {
+    pane->setFixedWidth(width);
+    addWidget(pane, 0);
+  } else {
+    pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    addWidget(pane, 1);
+  }
+  FPanes.append(pane);
+  return pane;
+}
+
+QLabel* TAppStatusBar::Pane(int index) const {
+  return index >= 0 && index < FPanes.size() ? FPanes.at(index) : nullptr;
+}

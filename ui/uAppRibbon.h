@@ -1,0 +1,118 @@
+#pragma once
+// The ribbon of the main window: tabs holding captioned groups of large
+// (32 px) and small (16 px) buttons, each bound to an action, and the status
+// bar with its panes. A command that is hidden is also disabled, so its
+// shortcut does not fire while it cannot be seen.
+
+#include "uAppIcons.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <functional>
+
+class QAction;
+class QGridLayout;
+class QHBoxLayout;
+class TAppRibbonTab;
+
+enum class TAppRibbonButtonSize { Large, Small };
+
+// A button of a group; it follows its action's text, icon, hint, check state
+// and visibility.
+class TAppRibbonButton : public QToolButton {
+  Q_OBJECT
+public:
+  TAppRibbonButton(QAction* action, TAppRibbonButtonSize size, QWidget* parent);
+  TAppRibbonButtonSize Size() const { return FSize; }
+
+private:
+  void SyncVisibility();
+  TAppRibbonButtonSize FSize;
+};
+
+// A captioned group: large buttons side by side, small buttons three to a
+// column, the caption below.
+class TAppRibbonGroup : public QFrame {
+  Q_OBJECT
+public:
+  TAppRibbonGroup(const QString& caption, QWidget* parent);
+
+  QString Caption() const;
+
+  // A new action with the caption, the hint and the icon, owned by the group,
+  // shown as a button of the given size; `onClick` runs inside the guard.
+  QAction* AddButton(const QString& caption, const QString& hint, TAppIcon icon,
+                     std::function<void()> onClick,
+                     TAppRibbonButtonSize size = TAppRibbonButtonSize::Large);
+  // The same without an icon, checkable (its check state is the caller's).
+  QAction* AddCheckButton(const QString& caption, const QString& hint,
+                          std::function<void()> onClick,
+                          TAppRibbonButtonSize size = TAppRibbonButtonSize::Small);
+  // Shows an action made elsewhere as a button of this group.
+  TAppRibbonButton* AddAction(QAction* action, TAppRibbonButtonSize size);
+
+  QList<QAction*> Actions() const;
+  TAppRibbonButton* ButtonOf(const QAction* action) const;
+
+private:
+  QHBoxLayout* FButtons;
+  QGridLayout* FSmallColumn = nullptr;
+  int FSmallCount = 0;
+  QLabel* FCaption;
+};
+
+// A tab of the ribbon: its groups in a row.
+class TAppRibbonTab : public QWidget {
+  Q_OBJECT
+public:
+  TAppRibbonTab(const QString& caption, QWidget* parent);
+
+  QString Caption() const { return FCaption; }
+  TAppRibbonGroup* AddGroup(const QString& caption);
+  QList<TAppRibbonGroup*> Groups() const;
+
+private:
+  QString FCaption;
+  QHBoxLayout* FGroups;
+};
+
+class TAppRibbon : public QTabWidget {
+  Q_OBJECT
+public:
+  explicit TAppRibbon(QWidget* parent = nullptr);
+
+  TAppRibbonTab* AddTab(const QString& caption);
+  QList<TAppRibbonTab*> Tabs() const;
+  TAppRibbonTab* FindTab(const QString& caption) const;
+  TAppRibbonGroup* FindGroup(const QString& caption) const;
+
+  void SetTabVisible(TAppRibbonTab* tab, bool visible);
+  bool IsTabVisible(TAppRibbonTab* tab) const;
+  void SetActiveTab(TAppRibbonTab* tab);
+  TAppRibbonTab* ActiveTab() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+};
+
+// Shows or hides a command; a hidden command is disabled as well.
+void SetCommandVisible(QAction* action, bool visible);
+
+// The status bar of the main window: panes side by side, each a label.
+class TAppStatusBar : public QStatusBar {
+  Q_OBJECT
+public:
+  explicit TAppStatusBar(QWidget* parent = nullptr);
+
+  // A pane `width` pixels wide at 100 %; 0 makes it take the rest.
+  QLabel* AddPane(int width);
+  QLabel* Pane(int index) const;
+  int PaneCount() const { return static_cast<int>(FPanes.size()); }
+
+private:
+  QList<QLabel*> FPanes;
+};

@@ -1,0 +1,241 @@
+#include "uAppWindowState.h"
+
+#include "uAppDialog.h"
+#include "uAppPaths.h"
+#include "uAppScale.h"
+#include "uAppSettings.h"
+#include "uAppWindowServices.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QWidget>
+
+#include <typeinfo>
+
+namespace {
+
+const QString MarkerName = QStringLiteral("AppWindowStateMarker");
+const QString CentreX = QStringLiteral("SrodekX");
+const QString CentreY = QStringLiteral("SrodekY");
+const QString Width100 = QStringLiteral("Szerokosc");
+const QString Height100 = QStringLiteral("Wysokosc");
+const QString WidthPx = QStringLiteral("SzerokoscPx");
+const QString HeightPx = QStringLiteral("WysokoscPx");
+const QString Scale = QStringLiteral("Skala");
+const QString Maximized = QStringLiteral("Zmaksymalizowane");
+
+bool DefaultBypass() {
+  const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+  return held.testFlag(Qt::ControlModifier) && held.testFlag(Qt::ShiftModifier);
+}
+
+bool IsSizeable(const QWidget* form) {
+  if (form->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint))
+    return false;
+  if (form->layout() && form->layout()->sizeConstraint() == QLayout::SetFixedSize)
+    return false;
+  return form->minimumSize() != form->maximumSize();
+}
+
+bool HasStretchableContent(const QWidget* form) {
+  return form->layout() && form->layout()->expandingDirections().testFlag(Qt::Vertical);
+}
+
+bool HasHandle(const QWidget* form) { return form->testAttribute(Qt::WA_WState_Created); }
+
+// The screen that holds most of the rectangle, else the nearest one.
+QScreen* NearestScreen(const QRect& rect) {
+  if (QScreen* screen = QGuiApplication::screenAt(rect.center()))
+    return screen;
+  QScreen* best = QGuiApplication::primaryScreen();
+  long long bestDistance = -1;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->geometry();
+    const long long dx = std::max({0, area.left() - rect.center().x(), rect.center().x() - area.right()});
+    const long long dy = std::max({0, area.top() - rect.center().y(), rect.center().y() - area.bottom()});
+    const long long distance = dx * dx + dy * dy;
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = screen;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// The position that keeps a window of `size` centred on `centre` but wholly
+// inside `work` where it fits.
+QPoint ClampedTopLeft(const QPoint& centre, const QSize& size, const QRect& work) {
+  const int right = work.x() + work.width();
+  const int bottom = work.y() + work.height();
+  const int left = std::max(work.left(), std::min(centre.x() - size.width() / 2, right - size.width()));
+  const int top = std::max(work.top(), std::min(centre.y() - size.height() / 2, bottom - size.height()));
+  return QPoint(left, top);
+}
+
+void Maximize(QWidget* form) {
+  QueueCall(form, [form] { form->setWindowState(form->windowState() | Qt::WindowMaximized); });
+}
+
+} // namespace
+
+TAppWindowStateMarker::TAppWindowStateMarker(QWidget* form) : QObject(form) {
+  setObjectName(MarkerName);
+}
+
+TAppWindowStateMarker* TAppWindowStateMarker::Find(const QWidget* form) {
+  return form ? form->findChild<TAppWindowStateMarker*>(MarkerName, Qt::FindDirectChildrenOnly)
+              : nullptr;
+}
+
+TAppWindowStateMarker* TAppWindowStateMarker::Ensure(QWidget* form) {
+  if (!form)
+    return nullptr;
+  TAppWindowStateMarker* marker = Find(form);
+  return marker ? marker : new TAppWindowStateMarker(form);
+}
+
+std::function<bool()> TAppWindowState::BypassHook = DefaultBypass;
+
+void TAppWindowState::Initialize() {
+  WindowPlacementHook = [](QWidget* form) { RestoreWindow(form); };
+  WindowHiddenHook = [](QWidget* form) { SaveWindow(form); };
+}
+
+QString TAppWindowState::WindowClassName(const QWidget* form) {
+  if (!form)
+    return QString();
+  const QString result = DemangledName(typeid(*form));
+  const qsizetype scope = result.lastIndexOf(QLatin1String("::"));
+  return scope >= 0 ? result.mid(scope + 2) : result;
+}
+
+QString TAppWindowState::PlacementKey(const QWidget* form) {
+  return QStringLiteral("Okna\\") + AppPaths::ProgramBaseName() + QLatin1Char('\\') +
+         WindowClassName(form);
+}
+
+bool TAppWindowState::CanRestore(const QWidget* form) {
+  if (!form || !form->isWindow() || !IsScalableForm(form))
+    return false;
+  if (qobject_cast<const TfrmAppDialog*>(form))
+    return false;
+  return IsSizeable(form);
+}
+
+bool TAppWindowState::RestoreWindow(QWidget* form) {
+  if (!CanRestore(form))
+    return false;
+  TAppWindowStateMarker* marker = TAppWindowStateMarker::Ensure(form);
+  if (marker->Restored)
+    return false;
+  marker->Restored = true;
+  marker->Key = PlacementKey(form);
+  if (BypassHook && BypassHook())
+    return false;
+  QRect rect;
+  bool maximized = false;
+  if (!TAppFormState::LoadPlacement(form, marker->Key, rect, maximized))
+    return false;
+
+  if (form->isMinimized())
+    return false;
+  if (form->isMaximized()) {
+    if (!HasHandle(form))
+      return false;
+    // The saved rectangle becomes the one the window returns to.
+    form->setWindowState(form->windowState() & ~Qt::WindowMaximized);
+    form->setGeometry(rect);
+    if (maximized)
+      form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    return true;
+  }
+
+  const QSize minimum = form->layout() ? form->minimumSizeHint().expandedTo(form->minimumSize())
+                                       : QSize(0, 0);
+  QScreen* screen = NearestScreen(rect);
+  const QRect work = screen ? screen->availableGeometry() : rect;
+  const int width = std::min(std::max(minimum.width(), rect.width()), work.width());
+  // A window without stretchable content keeps the height its fitting gave it.
+  const int height = !form->layout() || HasStretchableContent(form)
+                         ? std::min(std::max(minimum.height(), rect.height()), work.height())
+                         : form->height();
+  const QPoint centre(rect.left() + rect.width() / 2, rect.top() + rect.height() / 2);
+  const QPoint topLeft = ClampedTopLeft(centre, QSize(width, height), work);
+  form->setGeometry(QRect(topLeft, QSize(width, height)));
+  if (maximized && HasHandle(form))
+    Maximize(form);
+  return true;
+}
+
+void TAppWindowState::SaveWindow(QWidget* form) {
+  if (!form || !form->isWindow() || !HasHandle(form) || form->isMinimized())
+    return;
+  const TAppWindowStateMarker* marker = TAppWindowStateMarker::Find(form);
+  if (!marker || !marker->Restored || marker->Key.isEmpty())
+    return;
+  TAppFormState::SavePlacement(form, marker->Key);
+}
+
+QString TAppFormState::KeyPath(const QString& subKey) {
+  return QString::fromLatin1(AppSettings::ProgramRoot) + QLatin1Char('\\') + subKey;
+}
+
+void TAppFormState::SavePlacement(const QWidget* form, const QString& key) {
+  if (!form)
+    return;
+  QRect rect = form->geometry();
+  if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+    const QRect normal = form->normalGeometry();
+    if (normal.isValid())
+      rect = normal;
+  }
+  const int percent = FormWindowScale(form);
+  const QString path = KeyPath(key);
+  AppSettings::WriteInteger(path, CentreX, rect.left() + rect.width() / 2);
+  AppSettings::WriteInteger(path, CentreY, rect.top() + rect.height() / 2);
+  AppSettings::WriteInteger(path, Width100, MulDiv(rect.width(), 100, percent));
+  AppSettings::WriteInteger(path, Height100, MulDiv(rect.height(), 100, percent));
+  AppSettings::WriteInteger(path, WidthPx, rect.width());
+  AppSettings::WriteInteger(path, HeightPx, rect.height());
+  AppSettings::WriteInteger(path, Scale, percent);
+  AppSettings::WriteInteger(path, Maximized, form->isMaximized() ? 1 : 0);
+}
+
+bool TAppFormState::LoadPlacement(const QWidget* form, const QString& key, QRect& rect,
+                                  bool& maximized) {
+  rect = QRect();
+  maximized = false;
+  const QString path = KeyPath(key);
+  if (!form || !AppSettings::ValueExists(path, Width100))
+    return false;
+  const QPoint centre(AppSettings::ReadInteger(path, CentreX, 0),
+                      AppSettings::ReadInteger(path, CentreY, 0));
+  const int width100 = AppSettings::ReadInteger(path, Width100, 0);
+  const int height100 = AppSettings::ReadInteger(path, Height100, 0);
+  const bool savedMaximized = AppSettings::ReadInteger(path, Maximized, 0) != 0;
+  int scale = 0, widthPx = 0, heightPx = 0;
+  if (AppSettings::ValueExists(path, Scale) && AppSettings::ValueExists(path, WidthPx) &&
+      AppSettings::ValueExists(path, HeightPx)) {
+    scale = AppSettings::ReadInteger(path, Scale, 0);
+    widthPx = AppSettings::ReadInteger(path, WidthPx, 0);
+    heightPx = AppSettings::ReadInteger(path, HeightPx, 0);
+  }
+  // A monitor removed since the placement was saved: the window opens fitted.
+  QScreen* screen = QGuiApplication::screenAt(centre);
+  if (!screen || width100 < 100 || height100 < 100)
+    return false;
+  const int percent = FormWindowScale(form);
+  const QRect work = screen->availableGeometry();
+  int width = 0, height = 0;
+  if (scale == percent && widthPx >= 100 && heightPx >= 100) {
+    width = std::min(widthPx, work.width());
+    height = std::min(heightPx, work.height());
+  } else {
+    width = std::min(MulDiv(width100, percent, 100), work.width());
+    height = std::min(MulDiv(height100, percent, 100), work.height());
+  }
+  rect = QRect(ClampedTopLeft(centre, QSize(width, height), work), QSize(width, height));
+  maximized = savedMaximized;
+  return true;
+}
