@@ -4,6 +4,7 @@
 #include "uAppError.h"
 #include "uAppMdi.h"
 #include "uAppRibbon.h"
+#include "uAppRibbonSettings.h"
 #include "uAppWindowState.h"
 
 #include <QAction>
@@ -11,7 +12,9 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -100,7 +103,6 @@ protected:
     TAppMdi::OnChanged = {};
     TAppMdi::FreeAll();
     TAppMdi::Finalize();
-    OffscreenScreens::Restore();
     TUiTest::TearDown();
   }
 
@@ -330,17 +332,16 @@ TEST_F(AppMdi, WindowTitleJoinsTitleAndSubtitle) {
 }
 
 TEST_F(AppMdi, CenterOnOtherMonitorWithOneAndWithTwoScreens) {
-  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1280, 1024)}}));
+  TOffscreenScreens one({QRect(0, 0, 1280, 1024)});
   QWidget window;
   window.resize(600, 400);
   TAppMdi::CenterOnOtherMonitor(&window, &Main);
   EXPECT_EQ(window.pos(), QPoint(340 + 40, 312 + 40));
 
-  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1280, 1024)},
-                                     {QStringLiteral("B"), QRect(1280, 0, 1920, 1080)}}));
+  TOffscreenScreens two({QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)});
   Main.move(100, 100);
   QCoreApplication::processEvents();
-  ASSERT_EQ(Main.screen()->name(), QStringLiteral("A"));
+  ASSERT_EQ(Main.screen(), QGuiApplication::screens().at(0));
   TAppMdi::CenterOnOtherMonitor(&window, &Main);
   EXPECT_EQ(window.pos(), QPoint(1280 + 660, 340));
 
@@ -370,6 +371,60 @@ TEST_F(AppMdi, TabHostAddsAStatusPaneAndGivesTabsTheirWindowTitleAsHint) {
   QWidget* kpo = TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO")));
   kpo->setWindowTitle(QStringLiteral("Karty przekazania"));
   EXPECT_EQ(Host->tabText(0), QStringLiteral("Karty przekazania"));
+}
+
+class AppMainWindow : public TUiTest {};
+
+// The main window: the ribbon above, the welcome panel or the tabs in the
+// middle, the status bar below.
+TEST_F(AppMainWindow, AssembledFromTheRibbonTheTabHostAndTheStatusBar) {
+  QMainWindow main;
+  auto* ribbon = new TAppRibbon;
+  main.setMenuWidget(ribbon);
+  auto* middle = new QStackedWidget;
+  auto* welcome = new QLabel(QStringLiteral("Witaj"));
+  auto* host = new TAppTabHost;
+  middle->addWidget(welcome);
+  middle->addWidget(host);
+  main.setCentralWidget(middle);
+  auto* status = new TAppStatusBar;
+  for (int width : {280, 0, 140, 320})
+    status->AddPane(width);
+  main.setStatusBar(status);
+  TAppRibbonTab* start = ribbon->AddTab(QStringLiteral("Start"));
+  TAppRibbonTab* help = ribbon->AddTab(QStringLiteral("Pomoc"));
+  TAppRibbonGroup* waste = start->AddGroup(QStringLiteral("Odpady"));
+  const auto openKpo = [] {
+    return TAppMdi::Open(QStringLiteral("BDO_KPO"),
+                         [] { return new TFakeWindow(QStringLiteral("Karty KPO")); });
+  };
+  QAction* kpo = waste->AddButton(QStringLiteral("Karty przekazania (KPO)"), QString(), aiWaste,
+                                  [&] { openKpo(); });
+  TAppRibbonSettings::Attach(ribbon, help);
+
+  SetAppMainWindow(&main);
+  TAppMdi::Initialize(&main);
+  TAppMdi::OnChanged = [&] { middle->setCurrentIndex(TAppMdi::TabCount() == 0 ? 0 : 1); };
+  main.resize(1100, 680);
+  main.show();
+  EXPECT_EQ(middle->currentWidget(), welcome);
+
+  kpo->trigger();
+  kpo->trigger();
+  EXPECT_EQ(host->count(), 1);
+  EXPECT_EQ(middle->currentWidget(), host);
+  EXPECT_EQ(status->PaneCount(), 5);
+
+  // The only window undocked: the welcome panel shows again.
+  ASSERT_TRUE(TAppMdi::UndockActive());
+  EXPECT_EQ(middle->currentWidget(), welcome);
+  ASSERT_TRUE(TAppMdi::Dock(TAppMdi::FindWindow(QStringLiteral("BDO_KPO"))));
+  EXPECT_EQ(middle->currentWidget(), host);
+
+  EXPECT_TRUE(TAppMdi::CloseAll());
+  EXPECT_EQ(middle->currentWidget(), welcome);
+  TAppMdi::OnChanged = {};
+  TAppMdi::Finalize();
 }
 
 } // namespace

@@ -41,7 +41,6 @@ protected:
   }
   void TearDown() override {
     TAppWindowState::BypassHook = {};
-    OffscreenScreens::Restore();
     AppSettings::DeleteKey(TAppFormState::KeyPath(QStringLiteral("Okna")));
     TUiTest::TearDown();
   }
@@ -65,7 +64,7 @@ TEST_F(AppWindowState, KeyIsTheProgramAndTheWindowClassUnderOkna) {
 }
 
 TEST_F(AppWindowState, PlacementRoundTripsThroughTheEightValues) {
-  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1920, 1080)}}));
+  TOffscreenScreens screens({QRect(0, 0, 1920, 1080)});
   SetWindowScale(125, false);
   {
     TfrmPlacementList window;
@@ -91,7 +90,7 @@ TEST_F(AppWindowState, PlacementRoundTripsThroughTheEightValues) {
 }
 
 TEST_F(AppWindowState, SavedPixelsServeTheSameScaleAndTheDesignSizeAnother) {
-  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 2560, 1440)}}));
+  TOffscreenScreens screens({QRect(0, 0, 2560, 1440)});
   struct TCase {
     int Percent;
     int Width;
@@ -110,7 +109,7 @@ TEST_F(AppWindowState, SavedPixelsServeTheSameScaleAndTheDesignSizeAnother) {
 }
 
 TEST_F(AppWindowState, SizesAreKeptBetweenTheContentMinimumAndTheWorkArea) {
-  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1280, 1024)}}));
+  TOffscreenScreens screens({QRect(0, 0, 1280, 1024)});
   // Larger than the monitor: cut to it and moved inside.
   Store("TfrmPlacementList", {{"SrodekX", 1200}, {"SrodekY", 500}, {"Szerokosc", 3000},
                               {"Wysokosc", 2000}});
@@ -137,8 +136,7 @@ TEST_F(AppWindowState, SizesAreKeptBetweenTheContentMinimumAndTheWorkArea) {
 }
 
 TEST_F(AppWindowState, PlacementOnAMonitorNoLongerAttachedIsIgnored) {
-  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1280, 1024)},
-                                     {QStringLiteral("B"), QRect(1280, 0, 1920, 1080)}}));
+  TOffscreenScreens attached({QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)});
   {
     TfrmPlacementList window;
     window.show();
@@ -147,7 +145,7 @@ TEST_F(AppWindowState, PlacementOnAMonitorNoLongerAttachedIsIgnored) {
   }
   EXPECT_EQ(AppSettings::ReadInteger(Path("TfrmPlacementList"), QStringLiteral("SrodekX"), 0), 2300);
 
-  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1280, 1024)}}));
+  TOffscreenScreens unplugged({QRect(0, 0, 1280, 1024)});
   TfrmPlacementList window;
   window.resize(500, 300);
   QRect rect;
@@ -182,7 +180,7 @@ TEST_F(AppWindowState, AWindowDestroyedWhileShownIsStoredUnderItsOwnClass) {
 }
 
 TEST_F(AppWindowState, MaximisedWindowsReopenMaximisedOverTheSavedRectangle) {
-  ASSERT_TRUE(OffscreenScreens::Set({{QStringLiteral("A"), QRect(0, 0, 1920, 1080)}}));
+  TOffscreenScreens screens({QRect(0, 0, 1920, 1080)});
   {
     TfrmPlacementList window;
     window.show();

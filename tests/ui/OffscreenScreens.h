@@ -1,50 +1,23 @@
 #pragma once
-// The monitors of the offscreen platform, replaced while a test runs, as
-// plugging and unplugging monitors would.
+// Screens of the offscreen platform set for the length of a test: the
+// platform takes a new screen configuration at run time, and the previous
+// one is put back afterwards.
 
-#include <QGuiApplication>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QRect>
-#include <QScreen>
-#include <QWindow>
 
-#include <qpa/qplatformnativeinterface.h>
-#include <qpa/qwindowsysteminterface.h>
+class TOffscreenScreens {
+public:
+  // The first rectangle is the primary screen.
+  explicit TOffscreenScreens(const QList<QRect>& screens);
+  ~TOffscreenScreens();
+  TOffscreenScreens(const TOffscreenScreens&) = delete;
+  TOffscreenScreens& operator=(const TOffscreenScreens&) = delete;
 
-namespace OffscreenScreens {
+  static QJsonObject Configuration();
+  static void SetConfiguration(const QJsonObject& configuration);
 
-struct TScreen {
-  QString Name;
-  QRect Geometry;
+private:
+  QJsonObject FSaved;
 };
-
-// True when the platform took the new monitors.
-inline bool Set(const QList<TScreen>& screens) {
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  using TSetConfiguration = void (*)(const QJsonObject&, QPlatformNativeInterface*);
-  auto set = native ? reinterpret_cast<TSetConfiguration>(
-                          native->nativeResourceForIntegration("setConfiguration"))
-                    : nullptr;
-  if (!set)
-    return false;
-  QJsonArray list;
-  for (const TScreen& screen : screens)
-    list.append(QJsonObject{{"name", screen.Name},
-                            {"x", screen.Geometry.x()},
-                            {"y", screen.Geometry.y()},
-                            {"width", screen.Geometry.width()},
-                            {"height", screen.Geometry.height()},
-                            {"logicalDpi", 96},
-                            {"logicalBaseDpi", 96},
-                            {"dpr", 1.0}});
-  set(QJsonObject{{"screens", list}}, native);
-  QWindowSystemInterface::flushWindowSystemEvents();
-  return QGuiApplication::screens().size() == screens.size();
-}
-
-// The platform's own single monitor.
-inline bool Restore() { return Set({{QString(), QRect(0, 0, 800, 800)}}); }
-
-} // namespace OffscreenScreens

@@ -1,0 +1,63 @@
+#include "OffscreenScreens.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <stdexcept>
+
+namespace {
+
+using TGetConfiguration = QJsonObject (*)(QPlatformNativeInterface*);
+using TSetConfiguration = void (*)(const QJsonObject&, QPlatformNativeInterface*);
+
+// The platform hands out its functions as untyped resources.
+template <class F>
+F Function(const char* name) {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  void* function = native ? native->nativeResourceForIntegration(name) : nullptr;
+  if (!function)
+    throw std::runtime_error("the offscreen platform offers no screen configuration");
+  return reinterpret_cast<F>(function);
+}
+
+} // namespace
+
+QJsonObject TOffscreenScreens::Configuration() {
+  return Function<TGetConfiguration>("configuration")(QGuiApplication::platformNativeInterface());
+}
+
+void TOffscreenScreens::SetConfiguration(const QJsonObject& configuration) {
+  Function<TSetConfiguration>("setConfiguration")(configuration,
+                                                 QGuiApplication::platformNativeInterface());
+  QCoreApplication::processEvents();
+}
+
+TOffscreenScreens::TOffscreenScreens(const QList<QRect>& screens) : FSaved(Configuration()) {
+  QJsonObject configuration = FSaved;
+  QJsonArray list;
+  int index = 0;
+  for (const QRect& r : screens) {
+    QJsonObject screen;
+    screen.insert(QStringLiteral("name"), QStringLiteral("Ekran%1").arg(index++));
+    screen.insert(QStringLiteral("x"), r.x());
+    screen.insert(QStringLiteral("y"), r.y());
+    screen.insert(QStringLiteral("width"), r.width());
+    screen.insert(QStringLiteral("height"), r.height());
+    screen.insert(QStringLiteral("logicalDpi"), 96);
+    screen.insert(QStringLiteral("logicalBaseDpi"), 96);
+    screen.insert(QStringLiteral("dpr"), 1);
+    list.append(screen);
+  }
+  configuration.insert(QStringLiteral("screens"), list);
+  SetConfiguration(configuration);
+}
+
+TOffscreenScreens::~TOffscreenScreens() {
+  try {
+    SetConfiguration(FSaved);
+  } catch (...) {
+  }
+}
