@@ -1,5 +1,6 @@
 #include "uAppDialog.h"
 
+#include "uAppEditors.h"
 #include "uAppScale.h"
 #include "uAppText.h"
 #include "uAppTheme.h"
@@ -66,21 +67,6 @@ qreal LayOut(QTextLayout& layout, int width, F&& onLine) {
   }
   layout.endLayout();
   return y;
-}
-
-// "&Tak" is measured as "Tak", "&&" as one "&".
-QString WithoutAccelerator(const QString& caption) {
-  QString result;
-  result.reserve(caption.size());
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] != QLatin1Char('&')) {
-      result += caption[i];
-    } else if (i + 1 < caption.size()) {
-      result += caption[i + 1];
-      ++i;
-    }
-  }
-  return result;
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
@@ -415,7 +401,7 @@ void TfrmAppDialog::FitButtonWidth(QPushButton* button, const QStringList& capti
   const QFontMetrics metrics(button->font());
   int widest = 0;
   for (const QString& caption : captions)
-    widest = std::max(widest, metrics.horizontalAdvance(WithoutAccelerator(caption)));
+    widest = std::max(widest, metrics.horizontalAdvance(StripAccelerator(caption)));
   const int width = std::clamp(widest + ScaledPixels(this, ButtonPadding),
                                ScaledPixels(this, ButtonMinWidth), ScaledPixels(this, ButtonMaxWidth));
   if (button->minimumWidth() != width || button->maximumWidth() != width)

@@ -1,6 +1,7 @@
 #include "uAppTheme.h"
 
 #include "uAppColorScheme.h"
+#include "uAppFormFit.h"
 #include "uAppLabelCopy.h"
 #include "uAppMouseWheel.h"
 #include "uAppScale.h"
@@ -61,6 +62,7 @@ void InitializeAppearance() {
   StartLabelCopy();
   // Grid preparation starts here (it fills WindowShowingHook).
   StartMouseWheelRouting();
+  TAppFormFit::Install();
   TAppWindowState::Initialize();
   if (gStyleCreated || !qobject_cast<QApplication*>(QCoreApplication::instance()))
     return;

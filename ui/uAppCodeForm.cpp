@@ -1,0 +1,388 @@
+#include "uAppCodeForm.h"
+
+#include "uAppFormFit.h"
+#include "uAppFormHeader.h"
+#include "uAppLogo.h"
+#include "uAppScale.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+std::function<void(TAppCodeForm*)> CodeFormStatusHook;
+
+namespace {
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
+} // namespace
+
+TAppCodeForm::TAppCodeForm(QWidget* owner, const QString& title, const QString& subtitle)
+    : QDialog(owner) {
+  InitializeAppearance();
+  setObjectName(QStringLiteral("frmAppCodeForm"));
+  setWindowTitle(title);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  QFont font = this->font();
+  font.setFamily(QStringLiteral("Segoe UI"));
+  font.setPixelSize(12);
+  setFont(font);
+  setSizeGripEnabled(false);
+  resize(CodeFormClientWidth, CodeFormClientHeight);
+
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  FLayout = new TAppLayoutControl(this);
+  box->addWidget(FLayout);
+  TAppLayoutGroup* root = FLayout->Root();
+
+  FHeader = AddPanel(root, ldHorizontal);
+  FHeader->setObjectName(QStringLiteral("grpHeader"));
+  FHeader->SetAlignVert(avTop);
+  FLogo = new QLabel(this);
+  FLogo->setObjectName(QStringLiteral("imgLogo"));
+  FLogo->setFixedSize(CodeFormLogoSize, CodeFormLogoSize);
+  FLogo->setFocusPolicy(Qt::NoFocus);
+  FLogo->setScaledContents(true);
+  FLogo->setPixmap(CreateLogoImage());
+  AddItem(FHeader, FLogo, QString(), ahLeft)->SetAlignVert(avCenter);
+  TAppLayoutGroup* titles = AddPanel(FHeader, ldVertical);
+  titles->setObjectName(QStringLiteral("grpTitles"));
+  titles->SetAlignVert(avCenter);
+  FTitle = AddLabel(titles, title, false);
+  FTitle->setObjectName(QStringLiteral("lblTitle"));
+  QFont titleFont = FTitle->font();
+  titleFont.setPointSize(CodeFormTitlePointSize);
+  titleFont.setBold(true);
+  FTitle->setFont(titleFont);
+  FTitle->setWordWrap(false);
+  FSubtitle = AddLabel(titles, subtitle.isEmpty() ? ApplicationTitle() : subtitle, false);
+  FSubtitle->setObjectName(QStringLiteral("lblSubtitle"));
+
+  FBody = root->AddGroup(QString(), ldVertical, true);
+  FBody->setObjectName(QStringLiteral("grpBody"));
+  FBody->SetHidden(true);
+  FBody->SetShowBorder(false);
+  FBody->SetAlignHorz(ahClient);
+  FBody->SetAlignVert(avClient);
+
+  FFooter = AddPanel(root, ldHorizontal);
+  FFooter->setObjectName(QStringLiteral("grpFooter"));
+  FFooter->SetAlignVert(avBottom);
+  FStatus = AddLabel(FFooter, QString(), true);
+  FStatus->setObjectName(QStringLiteral("lblStatus"));
+  FStatus->setWordWrap(false);
+  // A long message is cut with an ellipsis; the hint holds all of it.
+  FStatus->SetEndEllipsis(true);
+  FindLayoutItem(FStatus)->SetAlignVert(avCenter);
+
+  AddThemeListener(this, [this] { ThemeChanged(); });
+}
+
+TAppCodeForm::~TAppCodeForm() { RemoveThemeListener(this); }
+
+void TAppCodeForm::AfterConstruction() {
+  if (!FindScaleMarker(this))
+    ApplyWindowScale(this);
+}
+
+QString TAppCodeForm::StatusText() const { return FStatus->text(); }
+
+void TAppCodeForm::ThemeChanged() {
+  for (const QPointer<TAppLabel>& label : FInfoLabels)
+    if (label)
+      SetTextColour(label, InfoTextColor());
+  SetStatus(StatusText(), FStatusIsError);
+}
+
+QWidget* TAppCodeForm::InitialFocusControl() { return nullptr; }
+
+bool TAppCodeForm::FocusControl(QWidget* control) {
+  if (!control || !control->isVisible() || !control->isEnabled() ||
+      control->focusPolicy() == Qt::NoFocus)
+    return false;
+  control->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+bool TAppCodeForm::FitToContent() {
+  // A window docked into a tab is sized by its tab host.
+  if (!isWindow())
+    return false;
+  if (layout())
+    layout()->activate();
+  TAppFormFit::LayoutAllTabs(this);
+  const QSize occupied = FLayout->OccupiedSize();
+  if (occupied.width() < 1 || occupied.height() < 1)
+    return false;
+  const QSize needed = occupied + (size() - TAppFormFit::HolderClientSize(this, FLayout));
+  const QRect work = TAppFormFit::WorkArea(this);
+  const QSize frame = frameGeometry().size() - size();
+  const QSize largest = work.size() - frame;
+  const int width = std::min(std::max(this->width(), needed.width()), largest.width());
+  const int height = std::min(std::max(this->height(), needed.height()), largest.height());
+  if (width == this->width() && height == this->height())
+    return false;
+  resize(width, height);
+  const QRect bounds = frameGeometry();
+  const int left = std::max(work.left(), std::min(bounds.left(), work.left() + work.width() - bounds.width()));
+  const int top = std::max(work.top(), std::min(bounds.top(), work.top() + work.height() - bounds.height()));
+  if (QPoint(left, top) != bounds.topLeft())
+    move(left, top);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Builders
+
+TAppLayoutGroup* TAppCodeForm::AddGroup(TAppLayoutGroup* parent, const QString& caption,
+                                        TAppLayoutDirection direction) {
+  TAppLayoutGroup* group = parent->AddGroup(caption, direction);
+  group->SetShowCaption(!caption.isEmpty());
+  group->SetAlignVert(avTop);
+  if (direction == ldTabbed && caption.isEmpty())
+    group->SetShowBorder(false);
+  return group;
+}
+
+TAppLayoutGroup* TAppCodeForm::AddPanel(TAppLayoutGroup* parent, TAppLayoutDirection direction) {
+  TAppLayoutGroup* group = AddGroup(parent, QString(), direction);
+  group->SetHidden(true);
+  group->SetShowBorder(false);
+  return group;
+}
+
+TAppLayoutItem* TAppCodeForm::AddItem(TAppLayoutGroup* parent, QWidget* control,
+                                      const QString& caption, TAppLayoutAlignHorz alignHorz) {
+  TAppLayoutItem* item = parent->AddItem(control, caption, alignHorz);
+  item->SetAlignVert(avTop);
+  return item;
+}
+
+QLineEdit* TAppCodeForm::AddText(TAppLayoutGroup* parent, const QString& caption, int maxLength,
+                                 int width) {
+  auto* edit = new QLineEdit(this);
+  edit->setMaxLength(maxLength > 0 ? maxLength : 32767);
+  if (width > 0)
+    edit->setFixedWidth(width);
+  AddItem(parent, edit, caption, width > 0 ? ahLeft : ahClient);
+  return edit;
+}
+
+QPlainTextEdit* TAppCodeForm::AddMemo(TAppLayoutGroup* parent, const QString& caption, int height) {
+  auto* memo = new QPlainTextEdit(this);
+  memo->setFixedHeight(height);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setTabChangesFocus(true);
+  AddItem(parent, memo, caption, ahClient);
+  return memo;
+}
+
+TAppDateEdit* TAppCodeForm::AddDate(TAppLayoutGroup* parent, const QString& caption) {
+  auto* edit = new TAppDateEdit(this);
+  edit->SetShowTime(false);
+  edit->setFixedWidth(CodeFormDateWidth);
+  AddItem(parent, edit, caption, ahLeft);
+  return edit;
+}
+
+TAppNumberEdit* TAppCodeForm::AddNumber(TAppLayoutGroup* parent, const QString& caption,
+                                        int decimals, int width) {
+  auto* edit = new TAppNumberEdit(this);
+  edit->SetDecimals(decimals);
+  edit->SetDisplayFormat(NumberDisplayFormat(decimals));
+  edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (width > 0)
+    edit->setFixedWidth(width);
+  AddItem(parent, edit, caption, ahLeft);
+  return edit;
+}
+
+QComboBox* TAppCodeForm::AddCombo(TAppLayoutGroup* parent, const QString& caption,
+                                  const QStringList& items, int width) {
+  return PlaceCombo(new QComboBox(this), parent, caption, items, width);
+}
+
+TAppFilterCombo* TAppCodeForm::AddSearchCombo(TAppLayoutGroup* parent, const QString& caption,
+                                              const QStringList& items, int width) {
+  return PlaceCombo(new TAppFilterCombo(this), parent, caption, items, width);
+}
+
+template <class T>
+T* TAppCodeForm::PlaceCombo(T* combo, TAppLayoutGroup* parent, const QString& caption,
+                            const QStringList& items, int width) {
+  PrepareFixedCombo(combo, items);
+  if (width > 0)
+    combo->setFixedWidth(width);
+  AddItem(parent, combo, caption, width > 0 ? ahLeft : ahClient);
+  return combo;
+}
+
+QCheckBox* TAppCodeForm::AddCheck(TAppLayoutGroup* parent, const QString& caption) {
+  auto* check = new QCheckBox(caption, this);
+  AddItem(parent, check, QString(), ahLeft);
+  return check;
+}
+
+TAppLabel* TAppCodeForm::AddLabel(TAppLayoutGroup* parent, const QString& text, bool info) {
+  auto* label = new TAppLabel(this);
+  label->setText(text);
+  label->setWordWrap(info);
+  if (info) {
+    SetTextColour(label, InfoTextColor());
+    FInfoLabels.emplace_back(label);
+  }
+  AddItem(parent, label, QString(), ahClient);
+  return label;
+}
+
+TAppLabel* TAppCodeForm::AddSummaryLabel(TAppLayoutGroup* parent) {
+  TAppLabel* label = AddLabel(parent, QString(), true);
+  label->setWordWrap(false);
+  label->SetEndEllipsis(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setMinimumWidth(CodeFormSummaryWidth);
+  label->setFixedHeight(CodeFormSummaryHeight);
+  label->SetTextHint(true);
+  FindLayoutItem(label)->SetAlignVert(avCenter);
+  return label;
+}
+
+int TAppCodeForm::ButtonWidthFor(const QString& caption) const {
+  return fontMetrics().horizontalAdvance(StripAccelerator(caption)) +
+         ScaledPixels(this, CodeFormButtonPadding);
+}
+
+QPushButton* TAppCodeForm::AddButton(TAppLayoutGroup* parent, const QString& caption, TAppIcon icon,
+                                     std::function<void()> onClick, int width) {
+  auto* button = new QPushButton(caption, this);
+  button->setAutoDefault(false);
+  button->setFixedSize(width < 1 ? ButtonWidthFor(caption) : width, CodeFormButtonHeight);
+  LoadIconGlyph(button, icon, CodeFormGlyphSize);
+  button->setProperty(CodeFormModalResultProperty, mrNone);
+  button->setProperty(CodeFormHasClickProperty, static_cast<bool>(onClick));
+  connect(button, &QPushButton::clicked, this, Guarded([this, button, onClick = std::move(onClick)] {
+            if (onClick)
+              onClick();
+            // The modal result closes a window of its own, never a tab.
+            const int result = button->property(CodeFormModalResultProperty).toInt();
+            if (result != mrNone && isWindow())
+              done(result);
+          }));
+  TAppLayoutItem* item = AddItem(parent, button, QString(), ahLeft);
+  item->SetAlignVert(parent->Direction() == ldHorizontal ? avCenter : avTop);
+  return button;
+}
+
+QPushButton* TAppCodeForm::AddFooterButton(const QString& caption, TAppIcon icon,
+                                           std::function<void()> onClick, int modalResult) {
+  QPushButton* button = AddButton(FFooter, caption, icon, std::move(onClick), CodeFormFooterButtonWidth);
+  button->setProperty(CodeFormModalResultProperty, modalResult);
+  FindLayoutItem(button)->SetAlignHorz(ahRight);
+  UpdateFooter();
+  return button;
+}
+
+// ---------------------------------------------------------------------------
+
+void TAppCodeForm::SetControlVisible(QWidget* control, bool visible) {
+  if (!control)
+    return;
+  if (TAppLayoutItem* item = FindLayoutItem(control))
+    item->SetVisible(visible);
+  else if (auto* group = qobject_cast<TAppLayoutGroup*>(control))
+    group->SetVisible(visible);
+  else
+    control->setVisible(visible);
+  if (FFooter && ParentLayoutGroup(control) == FFooter)
+    UpdateFooter();
+}
+
+void TAppCodeForm::SetControlEnabled(QWidget* control, bool enabled) {
+  if (!control)
+    return;
+  if (TAppLayoutItem* item = FindLayoutItem(control))
+    item->SetEnabled(enabled);
+  control->setEnabled(enabled);
+}
+
+void TAppCodeForm::SetStatus(const QString& text, bool isError) {
+  FStatusIsError = isError;
+  FStatus->setText(text);
+  FStatus->setToolTip(text);
+  SetTextColour(FStatus, isError ? ErrorTextColor() : InfoTextColor());
+  UpdateFooter();
+  if (FCompactFooter && CodeFormStatusHook)
+    CodeFormStatusHook(this);
+}
+
+void TAppCodeForm::CompactFooter(bool compact) {
+  FCompactFooter = compact;
+  if (compact)
+    UpdateFooter();
+  else if (!FFooter->Visible())
+    FFooter->SetVisible(true);
+}
+
+void TAppCodeForm::UpdateFooter() {
+  if (!FCompactFooter)
+    return;
+  bool visible = !StatusText().isEmpty() && !CodeFormStatusHook;
+  if (!visible)
+    for (int i = 0; i < FFooter->Count(); ++i) {
+      TAppLayoutElement* e = FFooter->Element(i);
+      if (!e->Visible() || e->PlacedWidget() == FStatus)
+        continue;
+      if (e->PlacedWidget() && e->PlacedWidget()->isHidden())
+        continue;
+      visible = true;
+      break;
+    }
+  if (FFooter->Visible() != visible)
+    FFooter->SetVisible(visible);
+}
+
+void TAppCodeForm::SetTitle(const QString& title, const QString& subtitle) {
+  setWindowTitle(title);
+  FTitle->setText(title);
+  if (subtitle.isEmpty())
+    return;
+  const QString cleaned = CleanSubtitle(subtitle);
+  FSubtitle->setText(cleaned);
+  SetControlVisible(FSubtitle, !IsRedundantSubtitle(cleaned));
+}
+
+void TAppCodeForm::reject() {
+  if (!isWindow())
+    return;
+  QDialog::reject();
+}
+
+void TAppCodeForm::showEvent(QShowEvent* event) {
+  RunGuarded([&] {
+    CompactHeader(this);
+    // The shared show steps fit a window that they handle themselves.
+    const bool hookFits = IsWindowHookInstalled() && WindowFitHook && IsScalableForm(this) && isWindow();
+    if (!hookFits)
+      FitToContent();
+  });
+  QDialog::showEvent(event);
+  RunGuarded([&] { FocusControl(InitialFocusControl()); });
+}
+
+void TAppCodeForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isWindow()) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The base of every window built in code: a header with logo, title and
+// subtitle, a body of groups and fields inside a scroll box, and a footer
+// with the status line and the footer buttons. A descendant fills Body()
+// (and, for buttons, the footer) with the builders below, all with sizes
+// of the 100 % design, and reports results through SetStatus.
+//
+// The window reaches the current window scale in AfterConstruction(); a
+// window whose descendant does not call it gets the scale at its first
+// showing (C++ offers no step after the most derived constructor).
+
+#include "uAppEditors.h"
+#include "uAppIcons.h"
+#include "uAppLayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+
+// Sizes of the 100 % design.
+inline constexpr int CodeFormClientWidth = 640;
+inline constexpr int CodeFormClientHeight = 480;
+inline constexpr int CodeFormLogoSize = 52;
+inline constexpr int CodeFormTitlePointSize = 18;
+inline constexpr int CodeFormButtonHeight = 32;
+inline constexpr int CodeFormButtonPadding = 56;
+inline constexpr int CodeFormFooterButtonWidth = 120;
+inline constexpr int CodeFormDateWidth = 120;
+inline constexpr int CodeFormSummaryWidth = 120;
+inline constexpr int CodeFormSummaryHeight = 21;
+inline constexpr int CodeFormGlyphSize = 16;
+
+// Properties every footer button carries: its modal result and whether a
+// click handler was given (the tab host hides cancelling buttons without one).
+inline constexpr const char* CodeFormModalResultProperty = "modalResult";
+inline constexpr const char* CodeFormHasClickProperty = "hasClickHandler";
+
+class TAppCodeForm : public QDialog {
+  Q_OBJECT
+public:
+  TAppCodeForm(QWidget* owner, const QString& title, const QString& subtitle);
+  ~TAppCodeForm() override;
+
+  // Brings the window to the current window scale (once; later calls do
+  // nothing because the window then carries its scale).
+  void AfterConstruction();
+
+  TAppLayoutControl* Layout() const { return FLayout; }
+  TAppLayoutGroup* Header() const { return FHeader; }
+  TAppLayoutGroup* Body() const { return FBody; }
+  TAppLayoutGroup* Footer() const { return FFooter; }
+  QLabel* Logo() const { return FLogo; }
+  TAppLabel* TitleText() const { return FTitle; }
+  TAppLabel* SubtitleText() const { return FSubtitle; }
+  TAppLabel* StatusLabel() const { return FStatus; }
+  QString StatusText() const;
+  bool StatusIsError() const { return FStatusIsError; }
+  bool IsFooterCompact() const { return FCompactFooter; }
+
+  // Called after the appearance changed: info labels and the status line
+  // take the colours of the new appearance.
+  virtual void ThemeChanged();
+  // The control focused when the window is shown; none in the base.
+  virtual QWidget* InitialFocusControl();
+
+  // Grows the window to its content, never beyond the work area, and moves
+  // it back into the work area; true when the size changed.
+  bool FitToContent();
+  // Focuses a control that exists, is shown, enabled and takes the focus.
+  static bool FocusControl(QWidget* control);
+
+  // Builders.
+  TAppLayoutGroup* AddGroup(TAppLayoutGroup* parent, const QString& caption,
+                            TAppLayoutDirection direction);
+  TAppLayoutGroup* AddPanel(TAppLayoutGroup* parent, TAppLayoutDirection direction);
+  TAppLayoutItem* AddItem(TAppLayoutGroup* parent, QWidget* control, const QString& caption,
+                          TAppLayoutAlignHorz alignHorz);
+  QLineEdit* AddText(TAppLayoutGroup* parent, const QString& caption, int maxLength, int width);
+  QPlainTextEdit* AddMemo(TAppLayoutGroup* parent, const QString& caption, int height);
+  TAppDateEdit* AddDate(TAppLayoutGroup* parent, const QString& caption);
+  TAppNumberEdit* AddNumber(TAppLayoutGroup* parent, const QString& caption, int decimals, int width);
+  QComboBox* AddCombo(TAppLayoutGroup* parent, const QString& caption, const QStringList& items,
+                      int width);
+  TAppFilterCombo* AddSearchCombo(TAppLayoutGroup* parent, const QString& caption,
+                                  const QStringList& items, int width);
+  QCheckBox* AddCheck(TAppLayoutGroup* parent, const QString& caption);
+  TAppLabel* AddLabel(TAppLayoutGroup* parent, const QString& text, bool info);
+  TAppLabel* AddSummaryLabel(TAppLayoutGroup* parent);
+  QPushButton* AddButton(TAppLayoutGroup* parent, const QString& caption, TAppIcon icon,
+                         std::function<void()> onClick, int width);
+  QPushButton* AddFooterButton(const QString& caption, TAppIcon icon, std::function<void()> onClick,
+                               int modalResult);
+
+  // The width AddButton gives a caption when no width is passed.
+  int ButtonWidthFor(const QString& caption) const;
+
+  void SetControlVisible(QWidget* control, bool visible);
+  void SetControlEnabled(QWidget* control, bool enabled);
+
+  void SetStatus(const QString& text, bool isError);
+  void CompactFooter(bool compact);
+  void UpdateFooter();
+  void SetTitle(const QString& title, const QString& subtitle);
+
+  // The close box and Esc do nothing while the window sits in a tab.
+  void reject() override;
+
+  // ---- Grid routines (uAppCodeFormGrid.cpp) ----
+  // ---- end of grid routines ----
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  template <class T>
+  T* PlaceCombo(T* combo, TAppLayoutGroup* parent, const QString& caption, const QStringList& items,
+                int width);
+
+  TAppLayoutControl* FLayout = nullptr;
+  TAppLayoutGroup* FHeader = nullptr;
+  TAppLayoutGroup* FBody = nullptr;
+  TAppLayoutGroup* FFooter = nullptr;
+  QLabel* FLogo = nullptr;
+  TAppLabel* FTitle = nullptr;
+  TAppLabel* FSubtitle = nullptr;
+  TAppLabel* FStatus = nullptr;
+  bool FStatusIsError = false;
+  bool FCompactFooter = false;
+  std::vector<QPointer<TAppLabel>> FInfoLabels;
+};
+
+// Set while tabbed windows are on: shows the status of a window in a tab.
+extern std::function<void(TAppCodeForm*)> CodeFormStatusHook;

@@ -1,0 +1,493 @@
+#include "uAppEditors.h"
+
+#include "uAppFormat.h"
+#include "uAppText.h"
+#include "uAppWindowServices.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QCompleter>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QStyle>
+#include <QTimeEdit>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+
+QString DateFormat() { return AppFormatSettings().ShortDateFormat; }
+QString TimeFormat() { return AppFormatSettings().ShortTimeFormat; }
+
+struct TNumberSection {
+  QString Prefix;
+  bool Grouping = false;
+  int Decimals = 0;
+};
+
+TNumberSection ParseSection(const QString& section) {
+  TNumberSection result;
+  qsizetype i = 0;
+  while (i < section.size() && section[i] != QLatin1Char('0') && section[i] != QLatin1Char('#') &&
+         section[i] != QLatin1Char(',') && section[i] != QLatin1Char('.'))
+    result.Prefix += section[i++];
+  const qsizetype point = section.indexOf(QLatin1Char('.'), i);
+  const QString integral = section.mid(i, point < 0 ? -1 : point - i);
+  result.Grouping = integral.contains(QLatin1Char(','));
+  if (point >= 0)
+    for (qsizetype j = point + 1; j < section.size() && section[j] == QLatin1Char('0'); ++j)
+      ++result.Decimals;
+  return result;
+}
+
+} // namespace
+
+QString AppEditorText(TAppEditorText text) {
+  switch (text) {
+  case etClear: return QStringLiteral("Wyczyść");
+  case etNow: return QStringLiteral("Teraz");
+  case etToday: return QStringLiteral("Dziś");
+  case etCancel: return QStringLiteral("Anuluj");
+  case etInvalidDate: return QStringLiteral("Niepoprawna data");
+  case etNoData: return QStringLiteral("<Brak danych>");
+  }
+  return QString();
+}
+
+void TAppEditorError::ShowError(QWidget* editor, const QString& text) {
+  FLastError = text;
+  if (editor)
+    QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), text, editor);
+}
+
+// ---------------------------------------------------------------------------
+
+TAppDatePopup::TAppDatePopup(TAppDateEdit* edit) : QFrame(edit, Qt::Popup), FEdit(edit) {
+  setObjectName(QStringLiteral("popDate"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFrameShape(QFrame::StyledPanel);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(4, 4, 4, 4);
+  FCalendar = new QCalendarWidget(this);
+  FCalendar->setObjectName(QStringLiteral("calDate"));
+  FCalendar->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+  FCalendar->setFirstDayOfWeek(Qt::Monday);
+  FCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  const QDateTime value = edit->DateTime();
+  FCalendar->setSelectedDate(value.isValid() ? value.date() : QDate::currentDate());
+  box->addWidget(FCalendar);
+
+  FTime = new QTimeEdit(this);
+  FTime->setObjectName(QStringLiteral("edtTime"));
+  FTime->setDisplayFormat(TimeFormat());
+  FTime->setTime(value.isValid() ? value.time() : QTime(0, 0));
+  FTime->setVisible(edit->ShowTime());
+  box->addWidget(FTime);
+
+  auto* row = new QHBoxLayout;
+  box->addLayout(row);
+  const auto button = [&](TAppEditorText text, const char* name) {
+    auto* b = new QPushButton(AppEditorText(text), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+  };
+  FToday = button(etToday, "btnToday");
+  FNow = button(etNow, "btnNow");
+  FClear = button(etClear, "btnClear");
+  FOk = new QPushButton(QStringLiteral("OK"), this);
+  FOk->setObjectName(QStringLiteral("btnOk"));
+  row->addWidget(FOk);
+  FCancel = button(etCancel, "btnCancel");
+  const bool withTime = edit->ShowTime();
+  FNow->setVisible(withTime);
+  FOk->setVisible(withTime);
+  FCancel->setVisible(withTime);
+
+  const auto choose = [this](const QDateTime& chosen) {
+    FEdit->SetValue(chosen);
+    close();
+  };
+  connect(FToday, &QPushButton::clicked, this, Guarded([=, this] {
+            choose(QDateTime(QDate::currentDate(), FEdit->ShowTime() ? FTime->time() : QTime(0, 0)));
+          }));
+  connect(FNow, &QPushButton::clicked, this, Guarded([=] { choose(QDateTime::currentDateTime()); }));
+  connect(FClear, &QPushButton::clicked, this, Guarded([=] { choose(QDateTime()); }));
+  connect(FOk, &QPushButton::clicked, this,
+          Guarded([=, this] { choose(QDateTime(FCalendar->selectedDate(), FTime->time())); }));
+  connect(FCancel, &QPushButton::clicked, this, Guarded([this] { close(); }));
+  connect(FCalendar, &QCalendarWidget::activated, this, Guarded([=, this](QDate date) {
+            choose(QDateTime(date, FEdit->ShowTime() ? FTime->time() : QTime(0, 0)));
+          }));
+  connect(FCalendar, &QCalendarWidget::clicked, this, Guarded([=, this](QDate date) {
+            // Without time a click chooses; with time OK does.
+            if (!FEdit->ShowTime())
+              choose(QDateTime(date, QTime(0, 0)));
+          }));
+}
+
+TAppDateEdit::TAppDateEdit(QWidget* parent) : QLineEdit(parent) {
+  setObjectName(QStringLiteral("edtDate"));
+  QAction* drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+  drop->setObjectName(QStringLiteral("actDropDown"));
+  connect(drop, &QAction::triggered, this, Guarded([this] { ShowPopup(); }));
+  connect(this, &QLineEdit::returnPressed, this, Guarded([this] { Commit(); }));
+}
+
+void TAppDateEdit::SetShowTime(bool show) {
+  if (FShowTime == show)
+    return;
+  FShowTime = show;
+  QDateTime value = FValue;
+  if (!show && value.isValid())
+    value.setTime(QTime(0, 0));
+  FValue = value;
+  setText(FormatValue(FValue));
+}
+
+void TAppDateEdit::SetDate(const QDate& date) {
+  SetValue(date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime());
+}
+
+void TAppDateEdit::SetDateTime(const QDateTime& value) { SetValue(value); }
+
+void TAppDateEdit::Clear() { SetValue(QDateTime()); }
+
+void TAppDateEdit::SetValue(const QDateTime& value) {
+  QDateTime kept = value.isValid() ? value : QDateTime();
+  if (kept.isValid()) {
+    // Whole minutes are what the edit shows; without time only the day.
+    const QTime time = FShowTime ? QTime(kept.time().hour(), kept.time().minute()) : QTime(0, 0);
+    kept = QDateTime(kept.date(), time);
+  }
+  ClearError();
+  const QString text = FormatValue(kept);
+  if (this->text() != text)
+    setText(text);
+  if (kept == FValue && kept.isValid() == FValue.isValid())
+    return;
+  FValue = kept;
+  Q_EMIT ValueChanged();
+}
+
+QString TAppDateEdit::FormatValue(const QDateTime& value) const {
+  if (!value.isValid())
+    return QString();
+  if (!FShowTime)
+    return value.date().toString(DateFormat());
+  return value.toString(DateFormat() + QLatin1Char(' ') + TimeFormat());
+}
+
+std::optional<QDateTime> TAppDateEdit::ParseText(const QString& text) const {
+  const QString trimmed = TrimText(text).simplified();
+  if (trimmed.isEmpty())
+    return QDateTime();
+  const QString datePart = trimmed.section(QLatin1Char(' '), 0, 0);
+  const QString timePart = trimmed.section(QLatin1Char(' '), 1);
+  QDate date;
+  for (const QString& format : {DateFormat(), QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
+    date = QDate::fromString(datePart, format);
+    if (date.isValid())
+      break;
+  }
+  if (!date.isValid())
+    return std::nullopt;
+  QTime time(0, 0);
+  if (!timePart.isEmpty()) {
+    if (!FShowTime)
+      return std::nullopt;
+    time = QTime();
+    for (const QString& format : {TimeFormat(), QStringLiteral("H:mm"), QStringLiteral("H:mm:ss")}) {
+      time = QTime::fromString(timePart, format);
+      if (time.isValid())
+        break;
+    }
+    if (!time.isValid())
+      return std::nullopt;
+  }
+  return QDateTime(date, time);
+}
+
+bool TAppDateEdit::Commit() {
+  const std::optional<QDateTime> parsed = ParseText(text());
+  if (!parsed) {
+    setText(FormatValue(FValue));
+    ShowError(this, AppEditorText(etInvalidDate));
+    return false;
+  }
+  SetValue(*parsed);
+  return true;
+}
+
+void TAppDateEdit::ShowPopup() {
+  if (FPopup)
+    FPopup->close();
+  Commit();
+  auto* popup = new TAppDatePopup(this);
+  FPopup = popup;
+  popup->adjustSize();
+  popup->move(mapToGlobal(QPoint(0, height())));
+  popup->show();
+  popup->Calendar()->setFocus();
+}
+
+void TAppDateEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  if (event->reason() != Qt::PopupFocusReason)
+    RunGuarded([&] { Commit(); });
+}
+
+void TAppDateEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F4 ||
+      (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))) {
+    RunGuarded([&] { ShowPopup(); });
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+QString NumberDisplayFormat(int decimals) {
+  const QString zeros(std::max(0, decimals), QLatin1Char('0'));
+  return QStringLiteral(",0.") + zeros + QStringLiteral(";-,0.") + zeros;
+}
+
+QString FormatDisplayNumber(double value, const QString& displayFormat) {
+  const QStringList sections = displayFormat.split(QLatin1Char(';'));
+  const TNumberSection positive = ParseSection(sections.value(0));
+  const double rounded = RoundHalfEven(value, positive.Decimals);
+  if (rounded < 0 && sections.size() > 1) {
+    const TNumberSection negative = ParseSection(sections[1]);
+    return negative.Prefix + FormatFixed(-value, negative.Decimals, negative.Grouping);
+  }
+  return positive.Prefix + FormatFixed(value, positive.Decimals, positive.Grouping);
+}
+
+TAppNumberEdit::TAppNumberEdit(QWidget* parent) : QLineEdit(parent) {
+  setObjectName(QStringLiteral("edtNumber"));
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  FDisplayFormat = NumberDisplayFormat(FDecimals);
+  connect(this, &QLineEdit::returnPressed, this, Guarded([this] { Commit(); }));
+}
+
+void TAppNumberEdit::SetDecimals(int decimals) {
+  FDecimals = std::clamp(decimals, 0, 15);
+  ShowValue(hasFocus());
+}
+
+void TAppNumberEdit::SetDisplayFormat(const QString& format) {
+  FDisplayFormat = format;
+  ShowValue(hasFocus());
+}
+
+void TAppNumberEdit::SetRange(double minValue, double maxValue) {
+  FMinValue = std::min(minValue, maxValue);
+  FMaxValue = std::max(minValue, maxValue);
+}
+
+void TAppNumberEdit::SetValue(double value) {
+  ClearError();
+  const bool changed = !FHasValue || FValue != value;
+  FValue = value;
+  FHasValue = std::isfinite(value);
+  ShowValue(hasFocus());
+  if (changed)
+    Q_EMIT ValueChanged();
+}
+
+void TAppNumberEdit::Clear() {
+  ClearError();
+  const bool changed = FHasValue;
+  FHasValue = false;
+  FValue = 0.0;
+  ShowValue(hasFocus());
+  if (changed)
+    Q_EMIT ValueChanged();
+}
+
+void TAppNumberEdit::ShowValue(bool editing) {
+  QString text;
+  if (FHasValue)
+    text = editing ? FormatFixed(FValue, FDecimals, false) : FormatDisplayNumber(FValue, FDisplayFormat);
+  if (this->text() != text)
+    setText(text);
+}
+
+bool TAppNumberEdit::Commit() {
+  const QString typed = TrimText(text());
+  if (typed.isEmpty()) {
+    Clear();
+    return true;
+  }
+  const std::optional<double> parsed = ParseUserNumber(typed);
+  if (!parsed || !std::isfinite(*parsed)) {
+    ShowValue(hasFocus());
+    ShowError(this, QStringLiteral("Niepoprawna liczba"));
+    return false;
+  }
+  const double value = RoundHalfEven(*parsed, FDecimals);
+  if (value < FMinValue || value > FMaxValue) {
+    ShowValue(hasFocus());
+    ShowError(this, QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
+                        .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
+    return false;
+  }
+  SetValue(value);
+  return true;
+}
+
+void TAppNumberEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  RunGuarded([&] { ShowValue(true); });
+}
+
+void TAppNumberEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  RunGuarded([&] {
+    Commit();
+    ShowValue(false);
+  });
+}
+
+void TAppNumberEdit::keyPressEvent(QKeyEvent* event) {
+  // The numeric pad's separator types the decimal comma.
+  if ((event->modifiers() & Qt::KeypadModifier) && event->key() == Qt::Key_Period) {
+    insert(QString(AppFormatSettings().DecimalSeparator));
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+void PrepareFixedCombo(QComboBox* combo, const QStringList& items) {
+  if (!combo)
+    return;
+  combo->setMaxVisibleItems(20);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->addItems(items);
+  combo->setCurrentIndex(-1);
+}
+
+TAppFilterCombo::TAppFilterCombo(QWidget* parent) : QComboBox(parent) {
+  setObjectName(QStringLiteral("cmbFilter"));
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  auto* completer = new QCompleter(model(), this);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  completer->setFilterMode(Qt::MatchContains);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setMaxVisibleItems(20);
+  setCompleter(completer);
+  connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
+          Guarded([this](const QString& text) {
+            setCurrentIndex(findText(text, Qt::MatchFixedString));
+          }));
+  if (QLineEdit* edit = lineEdit())
+    connect(edit, &QLineEdit::returnPressed, this, Guarded([this] { Commit(); }));
+}
+
+bool TAppFilterCombo::Commit() {
+  const QString typed = lineEdit() ? TrimText(lineEdit()->text()) : QString();
+  const int index = typed.isEmpty() ? -1 : findText(typed, Qt::MatchFixedString);
+  if (index >= 0) {
+    ClearError();
+    if (currentIndex() != index)
+      setCurrentIndex(index);
+    else if (lineEdit()->text() != itemText(index))
+      lineEdit()->setText(itemText(index));
+    return true;
+  }
+  // Only an item of the list can be chosen.
+  if (lineEdit())
+    lineEdit()->setText(currentIndex() >= 0 ? itemText(currentIndex()) : QString());
+  return typed.isEmpty();
+}
+
+void TAppFilterCombo::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  if (event->reason() != Qt::PopupFocusReason)
+    RunGuarded([&] { Commit(); });
+}
+
+// ---------------------------------------------------------------------------
+
+TAppLabel::TAppLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+void TAppLabel::SetEndEllipsis(bool on) {
+  if (FEndEllipsis == on)
+    return;
+  FEndEllipsis = on;
+  updateGeometry();
+  update();
+}
+
+QString TAppLabel::ShownText() const {
+  if (!FEndEllipsis)
+    return text();
+  return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize TAppLabel::sizeHint() const {
+  if (!FEndEllipsis)
+    return QLabel::sizeHint();
+  const QMargins m = contentsMargins();
+  return QSize(minimumWidth() + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom());
+}
+
+QSize TAppLabel::minimumSizeHint() const {
+  if (!FEndEllipsis)
+    return QLabel::minimumSizeHint();
+  return sizeHint();
+}
+
+bool TAppLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && FTextHint) {
+    RunGuarded([&] {
+      const auto* help = static_cast<QHelpEvent*>(event);
+      if (text().isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(help->globalPos(), text(), this);
+    });
+    return true;
+  }
+  return QLabel::event(event);
+}
+
+void TAppLabel::paintEvent(QPaintEvent* event) {
+  if (!FEndEllipsis) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  RunGuarded([&] {
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                   foregroundRole()));
+    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, ShownText());
+  });
+}
+
+// ---------------------------------------------------------------------------
+
+QString StripAccelerator(const QString& caption) {
+  QString result;
+  result.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] != QLatin1Char('&')) {
+      result += caption[i];
+    } else if (i + 1 < caption.size()) {
+      result += caption[i + 1];
+      ++i;
+    }
+  }
+  return result;
+}
