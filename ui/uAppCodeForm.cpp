@@ -8,6 +8,7 @@
 #include "uAppWindowServices.h"
 
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -377,6 +378,14 @@ void TAppCodeForm::showEvent(QShowEvent* event) {
   });
   QDialog::showEvent(event);
   RunGuarded([&] { FocusControl(InitialFocusControl()); });
+}
+
+void TAppCodeForm::closeEvent(QCloseEvent* event) {
+  if (!isWindow()) {
+    event->accept();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void TAppCodeForm::keyPressEvent(QKeyEvent* event) {

@@ -121,6 +121,8 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A window in a tab closes through its tab: there is nothing to reject.
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   template <class T>

@@ -1,10 +1,13 @@
 #include "uAppMdi.h"
 
+#include "uAppCodeForm.h"
 #include "uAppError.h"
 #include "uAppFormHeader.h"
 #include "uAppIcons.h"
+#include "uAppLayout.h"
 #include "uAppRibbon.h"
 #include "uAppScale.h"
+#include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uAppWindowState.h"
 
@@ -102,8 +105,43 @@ void AddAsTab(TAppTabHost* host, QWidget* form) {
   form->show();
 }
 
-int ButtonModalResult(const QAbstractButton* button) {
-  return button->property(ModalResultProperty).toInt();
+// A button that only closes its window with Cancel or Close.
+bool IsClosingButton(const QAbstractButton* button) {
+  const int result = button->property(CodeFormModalResultProperty).toInt();
+  return (result == mrCancel || result == mrClose) &&
+         !button->property(CodeFormHasClickProperty).toBool();
+}
+
+// Shown or hidden together with its layout item when it has one; true when
+// anything changed.
+bool SetShown(QWidget* widget, bool visible) {
+  if (!widget)
+    return false;
+  if (auto* group = qobject_cast<TAppLayoutGroup*>(widget)) {
+    if (group->Visible() == visible)
+      return false;
+    group->SetVisible(visible);
+    return true;
+  }
+  if (TAppLayoutItem* item = FindLayoutItem(widget)) {
+    if (item->Visible() == visible && widget->isHidden() != visible)
+      return false;
+    item->SetVisible(visible);
+    widget->setVisible(visible);
+    return true;
+  }
+  if (widget->isHidden() != visible)
+    return false;
+  widget->setVisible(visible);
+  return true;
+}
+
+bool IsShown(QWidget* widget) {
+  if (auto* group = qobject_cast<TAppLayoutGroup*>(widget))
+    return group->Visible();
+  if (TAppLayoutItem* item = FindLayoutItem(widget))
+    return item->Visible() && !widget->isHidden();
+  return !widget->isHidden();
 }
 
 bool IsRejectButton(QAbstractButton* button) {
@@ -190,8 +228,18 @@ void TAppTabHost::ShowActiveStatus() {
   QLabel* panel = StatusPanel();
   if (!panel)
     return;
-  panel->clear();
-  panel->setPalette(QPalette());
+  auto* form = qobject_cast<TAppCodeForm*>(currentWidget());
+  const bool shown = form && !form->isWindow();
+  QPalette palette = panel->parentWidget() ? panel->parentWidget()->palette() : QPalette();
+  if (shown && form->StatusIsError())
+    palette.setColor(QPalette::WindowText, ErrorTextColor());
+  panel->setPalette(palette);
+  panel->setText(shown ? form->StatusText() : QString());
+}
+
+void TAppTabHost::StatusChanged(TAppCodeForm* form) {
+  if (form && form == currentWidget())
+    ShowActiveStatus();
 }
 
 // ---------------------------------------------------------------------------
@@ -203,9 +251,15 @@ void TAppMdi::Initialize(QWidget* mainForm) {
   TMdiState& state = State();
   state.MainForm = mainForm;
   state.Host = mainForm ? mainForm->findChild<TAppTabHost*>() : nullptr;
+  if (state.Host)
+    CodeFormStatusHook = [](TAppCodeForm* form) {
+      if (TAppTabHost* host = TAppMdi::TabHost())
+        host->StatusChanged(form);
+    };
 }
 
 void TAppMdi::Finalize() {
+  CodeFormStatusHook = {};
   TMdiState& state = State();
   state.MainForm = nullptr;
   state.Host = nullptr;
@@ -377,40 +431,58 @@ void TAppMdi::NotifyChanged() {
 // Helpers on a window
 
 QWidget* TAppMdi::FormHeader(QWidget* form) {
+  if (auto* code = qobject_cast<TAppCodeForm*>(form))
+    return code->Header();
   return form ? form->findChild<QWidget*>(QStringLiteral("grpHeader")) : nullptr;
 }
 
 bool TAppMdi::ShowHeader(QWidget* form, bool visible) {
   QWidget* header = FormHeader(form);
-  if (!header || header->isHidden() != visible)
+  if (!header)
     return false;
-  header->setVisible(visible);
-  return true;
+  const bool changed = SetShown(header, visible);
+  // Without its header a code-built window shows only the footer it needs;
+  // its status goes to the main window.
+  if (auto* code = qobject_cast<TAppCodeForm*>(form))
+    code->CompactFooter(!visible);
+  return changed;
 }
 
 bool TAppMdi::HideLogo(QWidget* form) {
-  QWidget* logo = form ? FindLogoItem(form) : nullptr;
-  if (!logo || logo->isHidden())
-    return false;
-  logo->hide();
-  return true;
+  if (auto* code = qobject_cast<TAppCodeForm*>(form)) {
+    bool changed = false;
+    for (TAppLayoutItem* item : code->Header()->AllItems()) {
+      auto* image = qobject_cast<QLabel*>(item->PlacedWidget());
+      if (image && !image->pixmap().isNull())
+        changed = SetShown(image, false) || changed;
+    }
+    return changed;
+  }
+  return form && SetShown(FindLogoItem(form), false);
 }
 
 QWidget* TAppMdi::FindFooter(QWidget* form) {
-  return form ? form->findChild<QWidget*>(QStringLiteral("grpFooter")) : nullptr;
+  if (!form)
+    return nullptr;
+  if (auto* footer = form->findChild<TAppLayoutGroup*>(QStringLiteral("grpFooter")))
+    return footer;
+  if (auto* code = qobject_cast<TAppCodeForm*>(form))
+    return code->Footer();
+  return form->findChild<QWidget*>(QStringLiteral("grpFooter"));
 }
 
 int TAppMdi::HideDialogButtons(QWidget* form) {
   if (!form)
     return 0;
+  auto* code = qobject_cast<TAppCodeForm*>(form);
   int hidden = 0;
   for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
-    const int result = ButtonModalResult(button);
-    if (result != mrCancel && result != mrClose && !IsRejectButton(button))
+    if ((!IsClosingButton(button) && !IsRejectButton(button)) || !IsShown(button))
       continue;
-    if (button->isHidden())
-      continue;
-    button->hide();
+    if (code)
+      code->SetControlVisible(button, false);
+    else
+      SetShown(button, false);
     ++hidden;
   }
   return hidden;
@@ -527,13 +599,18 @@ bool TAppMdiLink::ShowDockButton(bool visible) {
     const int width =
         FDockButton->fontMetrics().horizontalAdvance(DockCaption) + MulDiv(56, percent, 100);
     FDockButton->setFixedSize(width, MulDiv(32, percent, 100));
-    if (auto* box = qobject_cast<QBoxLayout*>(footer->layout()))
+    if (auto* group = qobject_cast<TAppLayoutGroup*>(footer))
+      group->AddItem(FDockButton, QString(), ahRight)->SetAlignVert(avCenter);
+    else if (auto* box = qobject_cast<QBoxLayout*>(footer->layout()))
       box->addWidget(FDockButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     else if (footer->layout())
       footer->layout()->addWidget(FDockButton);
     connect(FDockButton, &QPushButton::clicked, this, Guarded([this] { QueueDock(); }));
   }
-  FDockButton->setVisible(visible);
+  if (auto* code = qobject_cast<TAppCodeForm*>(FForm))
+    code->SetControlVisible(FDockButton, visible);
+  else
+    SetShown(FDockButton, visible);
   return true;
 }
 

@@ -17,10 +17,7 @@
 class QAction;
 class QPushButton;
 class QToolButton;
-
-// The dynamic property of a button that closes its window with a modal
-// result (2 cancel, 8 close) and has no click handler of its own.
-inline constexpr const char* ModalResultProperty = "modalResult";
+class TAppCodeForm;
 
 // The tab host of the main window: a close button on every tab, tabs that
 // can be dragged, a middle click closes a tab, a tab's hint is its window's
@@ -38,6 +35,8 @@ public:
   // active tab; added on first use, none without a status bar.
   QLabel* StatusPanel();
   void ShowActiveStatus();
+  // A code-built window's status changed.
+  void StatusChanged(TAppCodeForm* form);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,8 +98,8 @@ public:
   static bool ShowHeader(QWidget* form, bool visible);
   static bool HideLogo(QWidget* form);
   static QWidget* FindFooter(QWidget* form);
-  // Hides the cancel and close buttons that have no handler of their own;
-  // returns how many were hidden.
+  // Hides the cancel and close buttons that have no handler of their own
+  // (and the rejecting buttons of a button box); returns how many.
   static int HideDialogButtons(QWidget* form);
   // Title and subtitle of the window's header, "title - subtitle".
   static QString WindowTitle(QWidget* form);

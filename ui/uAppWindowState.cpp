@@ -1,6 +1,6 @@
 #include "uAppWindowState.h"
 
-#include "uAppDialog.h"
+#include "uAppFormFit.h"
 #include "uAppPaths.h"
 #include "uAppScale.h"
 #include "uAppSettings.h"
@@ -30,17 +30,8 @@ bool DefaultBypass() {
   return held.testFlag(Qt::ControlModifier) && held.testFlag(Qt::ShiftModifier);
 }
 
-bool IsSizeable(const QWidget* form) {
-  if (form->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint))
-    return false;
-  if (form->layout() && form->layout()->sizeConstraint() == QLayout::SetFixedSize)
-    return false;
-  return form->minimumSize() != form->maximumSize();
-}
-
-bool HasStretchableContent(const QWidget* form) {
-  return form->layout() && form->layout()->expandingDirections().testFlag(Qt::Vertical);
-}
+// A window laid out by the layout kit or by a Qt layout.
+bool HasLayout(const QWidget* form) { return TAppFormFit::FindLayout(form) || form->layout(); }
 
 bool HasHandle(const QWidget* form) { return form->testAttribute(Qt::WA_WState_Created); }
 
@@ -63,14 +54,11 @@ QScreen* NearestScreen(const QRect& rect) {
   return best;
 }
 
-// The position that keeps a window of `size` centred on `centre` but wholly
-// inside `work` where it fits.
-QPoint ClampedTopLeft(const QPoint& centre, const QSize& size, const QRect& work) {
-  const int right = work.x() + work.width();
-  const int bottom = work.y() + work.height();
-  const int left = std::max(work.left(), std::min(centre.x() - size.width() / 2, right - size.width()));
-  const int top = std::max(work.top(), std::min(centre.y() - size.height() / 2, bottom - size.height()));
-  return QPoint(left, top);
+// A window of `size` centred on `centre`, moved wholly inside `work` where
+// it fits.
+QRect CentredIn(const QPoint& centre, const QSize& size, const QRect& work) {
+  const QPoint topLeft(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
+  return TAppFormFit::ClampInto(QRect(topLeft, size), work);
 }
 
 void Maximize(QWidget* form) {
@@ -118,9 +106,7 @@ QString TAppWindowState::PlacementKey(const QWidget* form) {
 bool TAppWindowState::CanRestore(const QWidget* form) {
   if (!form || !form->isWindow() || !IsScalableForm(form))
     return false;
-  if (qobject_cast<const TfrmAppDialog*>(form))
-    return false;
-  return IsSizeable(form);
+  return !TAppFormFit::IsDialogWindow(form) && TAppFormFit::IsSizeable(form);
 }
 
 bool TAppWindowState::RestoreWindow(QWidget* form) {
@@ -151,18 +137,22 @@ bool TAppWindowState::RestoreWindow(QWidget* form) {
     return true;
   }
 
-  const QSize minimum = form->layout() ? form->minimumSizeHint().expandedTo(form->minimumSize())
-                                       : QSize(0, 0);
+  const bool laidOut = HasLayout(form);
+  QSize minimum(0, 0);
+  if (laidOut) {
+    if (const TAppFormFitMarker* fit = TAppFormFitMarker::Find(form))
+      minimum = QSize(fit->MinClientWidth, fit->MinClientHeight);
+    minimum = minimum.expandedTo(form->minimumSize());
+  }
   QScreen* screen = NearestScreen(rect);
   const QRect work = screen ? screen->availableGeometry() : rect;
   const int width = std::min(std::max(minimum.width(), rect.width()), work.width());
   // A window without stretchable content keeps the height its fitting gave it.
-  const int height = !form->layout() || HasStretchableContent(form)
+  const int height = !laidOut || TAppFormFit::HasStretchableContent(form)
                          ? std::min(std::max(minimum.height(), rect.height()), work.height())
                          : form->height();
   const QPoint centre(rect.left() + rect.width() / 2, rect.top() + rect.height() / 2);
-  const QPoint topLeft = ClampedTopLeft(centre, QSize(width, height), work);
-  form->setGeometry(QRect(topLeft, QSize(width, height)));
+  form->setGeometry(CentredIn(centre, QSize(width, height), work));
   if (maximized && HasHandle(form))
     Maximize(form);
   return true;
@@ -235,7 +225,7 @@ bool TAppFormState::LoadPlacement(const QWidget* form, const QString& key, QRect
     width = std::min(MulDiv(width100, percent, 100), work.width());
     height = std::min(MulDiv(height100, percent, 100), work.height());
   }
-  rect = QRect(ClampedTopLeft(centre, QSize(width, height), work), QSize(width, height));
+  rect = CentredIn(centre, QSize(width, height), work);
   maximized = savedMaximized;
   return true;
 }

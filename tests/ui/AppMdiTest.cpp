@@ -1,6 +1,7 @@
 #include "UiTestKit.h"
 
 #include "OffscreenScreens.h"
+#include "uAppCodeForm.h"
 #include "uAppError.h"
 #include "uAppMdi.h"
 #include "uAppRibbon.h"
@@ -60,7 +61,7 @@ public:
 
   static QPushButton* AddButton(QWidget* footer, QHBoxLayout* layout, const QString& caption, int result) {
     auto* button = new QPushButton(caption, footer);
-    button->setProperty(ModalResultProperty, result);
+    button->setProperty(CodeFormModalResultProperty, result);
     layout->addWidget(button);
     return button;
   }
@@ -425,6 +426,76 @@ TEST_F(AppMainWindow, AssembledFromTheRibbonTheTabHostAndTheStatusBar) {
   EXPECT_EQ(middle->currentWidget(), welcome);
   TAppMdi::OnChanged = {};
   TAppMdi::Finalize();
+}
+
+// A code-built working window with a closing button, a cancelling button
+// that has a handler of its own, and an action button.
+class TCodeWindow : public TAppCodeForm {
+public:
+  TCodeWindow() : TAppCodeForm(nullptr, QStringLiteral("Karty KPO"), QStringLiteral("Firma ABC")) {
+    Save = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [] {}, mrNone);
+    Undo = AddFooterButton(QStringLiteral("Cofnij"), aiCancel, [] {}, mrCancel);
+    Close = AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
+    AfterConstruction();
+  }
+  QPushButton* Save;
+  QPushButton* Undo;
+  QPushButton* Close;
+};
+
+bool IsPlaced(QWidget* widget) {
+  TAppLayoutItem* item = FindLayoutItem(widget);
+  return item && item->Visible();
+}
+
+TEST_F(AppMdi, ACodeBuiltTabShowsItsStatusInTheMainWindowAndClosesThroughItsTab) {
+  auto* kpo = static_cast<TCodeWindow*>(
+      TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TCodeWindow; }));
+  ASSERT_TRUE(kpo);
+  EXPECT_FALSE(kpo->Header()->Visible());
+  EXPECT_FALSE(IsPlaced(kpo->Logo()));
+  EXPECT_TRUE(kpo->IsFooterCompact());
+  EXPECT_FALSE(IsPlaced(kpo->Close));
+  EXPECT_TRUE(IsPlaced(kpo->Undo));
+  EXPECT_TRUE(IsPlaced(kpo->Save));
+  EXPECT_EQ(TAppMdi::WindowTitle(kpo), QStringLiteral("Karty KPO - Firma ABC"));
+
+  QLabel* panel = Host->StatusPanel();
+  ASSERT_TRUE(panel);
+  kpo->SetStatus(QStringLiteral("Wykonano w BDO: zatwierdzenie."), false);
+  EXPECT_EQ(panel->text(), QStringLiteral("Wykonano w BDO: zatwierdzenie."));
+  kpo->SetStatus(QStringLiteral("Zaznacz kartę na liście."), true);
+  EXPECT_EQ(panel->palette().color(QPalette::WindowText), ErrorTextColor());
+
+  // Another tab shows its own status; the first one's comes back with it.
+  QWidget* keo = TAppMdi::Open(QStringLiteral("BDO_KEO"), [] { return new TCodeWindow; });
+  EXPECT_EQ(panel->text(), QString());
+  kpo->SetStatus(QStringLiteral("W tle."), false);
+  EXPECT_EQ(panel->text(), QString());
+  Host->setCurrentWidget(kpo);
+  EXPECT_EQ(panel->text(), QStringLiteral("W tle."));
+
+  // Esc does not close a tab; its tab's close button does.
+  QTest::keyClick(kpo, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TAppMdi::FindWindow(QStringLiteral("BDO_KPO")), kpo);
+
+  // Undocked it has its header, a full footer with the dock button, and its
+  // status line again.
+  ASSERT_TRUE(TAppMdi::Undock(kpo));
+  EXPECT_TRUE(kpo->Header()->Visible());
+  EXPECT_FALSE(kpo->IsFooterCompact());
+  EXPECT_TRUE(IsPlaced(TAppMdiLink::Find(kpo)->DockButton()));
+  ASSERT_TRUE(TAppMdi::Dock(kpo));
+  EXPECT_FALSE(IsPlaced(TAppMdiLink::Find(kpo)->DockButton()));
+  EXPECT_TRUE(kpo->IsFooterCompact());
+
+  Q_EMIT Host->tabCloseRequested(Host->indexOf(kpo));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TAppMdi::WindowKeys(), QStringList{"BDO_KEO"});
+  EXPECT_TRUE(TAppMdi::CloseAll());
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+  Q_UNUSED(keo);
 }
 
 } // namespace
