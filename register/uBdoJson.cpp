@@ -258,15 +258,15 @@ void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds,
     object.AddNull("OtherTransportDescription");
 }
 
-TBdoJsonObject JsonPagination(int page) {
+TBdoJsonObject JsonPagination(int page, bool camelCase) {
   TBdoJsonObject pageObject;
-  pageObject.AddInt("Index", page);
-  pageObject.AddInt("Size", BdoPageSize);
+  pageObject.AddInt(camelCase ? "index" : "Index", page);
+  pageObject.AddInt(camelCase ? "size" : "Size", BdoPageSize);
   TBdoJsonObject order;
-  order.AddBool("IsAscending", false);
+  order.AddBool(camelCase ? "isAscending" : "IsAscending", false);
   TBdoJsonObject out;
-  out.AddObject("Page", pageObject);
-  out.AddObject("Order", order);
+  out.AddObject(camelCase ? "page" : "Page", pageObject);
+  out.AddObject(camelCase ? "order" : "Order", order);
   return out;
 }
 

@@ -82,8 +82,9 @@ void JsonAddInt(TBdoJsonObject& object, std::string_view name, long long value, 
 void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds,
                            const QString& description);
 
-// {"Page": {"Index": page, "Size": 50}, "Order": {"IsAscending": false}}.
-TBdoJsonObject JsonPagination(int page);
+// {"Page": {"Index": page, "Size": 50}, "Order": {"IsAscending": false}};
+// with camelCase the same members in camelCase (the reporting API).
+TBdoJsonObject JsonPagination(int page, bool camelCase = false);
 inline constexpr int BdoPageSize = 50;
 // The most pages a register list is read to.
 inline constexpr int BdoMaxPages = 200;

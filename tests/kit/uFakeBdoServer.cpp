@@ -81,6 +81,9 @@ std::string Base64(const std::string& bytes) {
 
 } // namespace
 
+std::string FakeStr(const TFakeJson& object, const char* name) { return Str(object, name); }
+std::string FakeLower(const std::string& text) { return Lower(text); }
+
 // ---------------------------------------------------------------------------
 // Requests and answers
 

@@ -93,6 +93,10 @@ struct TFakeExpectation {
   TFakeHttpAnswer Answer;
 };
 
+// The string member of an object; empty when it is absent or not a string.
+std::string FakeStr(const TFakeJson& object, const char* name);
+std::string FakeLower(const std::string& text);
+
 enum class TFakeCasing { Pascal, Camel, Snake };
 // The value with every member name of its objects written in the casing
 // (names are kept in capitalised words).

@@ -1,0 +1,415 @@
+#include "uBdoReportApi.h"
+
+#include "uAppText.h"
+
+#include <QSet>
+
+namespace {
+
+QString Path(const char* path) { return QString::fromLatin1(path); }
+
+QString PagingQuery(int page) {
+  return QStringLiteral("PaginationParameters.Page.Index=%1&PaginationParameters.Page.Size=%2")
+      .arg(page)
+      .arg(BdoPageSize);
+}
+
+// The items of one list page that are objects; false when the list ends here.
+bool TakePage(const TBdoJson* list, std::string_view itemsName, std::string_view nextName,
+              QList<TBdoJson>& out) {
+  if (!list)
+    return false;
+  const TBdoJson* items = JsonArrayValue(*list, itemsName);
+  if (!items || items->empty())
+    return false;
+  for (const TBdoJson& item : *items)
+    if (item.is_object())
+      out << item;
+  return JsonBool(*list, nextName);
+}
+
+TBdoReportInfo ReportInfoFromJson(const TBdoJson& object) {
+  TBdoReportInfo info;
+  info.ReportId = NormalizeBdoId(JsonStr(object, "reportId"));
+  info.BusinessId = JsonStr(object, "businessId");
+  info.Year = JsonInt(object, "year");
+  info.Status = ReportStatusFromCode(JsonStr(object, "reportStatus"));
+  info.StatusText = JsonStr(object, "reportStatusName");
+  info.OfficeName = JsonStr(object, "publicAdministrationUnitName");
+  info.SubmittedAt = JsonDateTime(object, "submittedAt");
+  info.TypeName = JsonStr(object, "reportTypeName");
+  return info;
+}
+
+QString WithoutDots(QString text) { return text.remove(QLatin1Char('.')); }
+
+} // namespace
+
+TBdoReportApi::TBdoReportApi(const TBdoSettings& settings, IBdoTransportPtr transport)
+    : FTransport(transport ? std::move(transport) : std::make_shared<TBdoHttpTransport>()),
+      FSettings(NormalizeBdoSettings(settings)) {}
+
+// Every path goes under the configured base, so the report token never
+// travels to another host.
+TBdoHttpResponse TBdoReportApi::Exchange(TBdoHttpMethod method, const QString& path, const QString& body,
+                                         bool withToken) {
+  TBdoHttpRequest request;
+  request.Method = method;
+  request.Url = BdoManufacturingReportApiUrl(FSettings.Environment) + path;
+  request.Body = body;
+  if (withToken) {
+    if (FToken.isEmpty())
+      throw EBdoError(QStringLiteral("Otwórz sprawozdanie w BDO (token sprawozdania) przed tą operacją."));
+    request.BearerToken = FToken;
+  }
+  return FTransport->Execute(request);
+}
+
+TBdoJson TBdoReportApi::ReadJson(TBdoHttpMethod method, const QString& path, const QString& body,
+                                 const QString& operation, bool withToken) {
+  return TBdoApi::ParseBody(Exchange(method, path, body, withToken), operation);
+}
+
+void TBdoReportApi::Command(TBdoHttpMethod method, const QString& path, const QString& body,
+                            const QString& operation) {
+  TBdoApi::CheckResponse(Exchange(method, path, body, true), operation);
+}
+
+void TBdoReportApi::RequireOpenReport() const {
+  if (FToken.isEmpty() || FReportId.isEmpty())
+    throw EBdoError(QStringLiteral("Otwórz albo utwórz sprawozdanie w BDO."));
+}
+
+void TBdoReportApi::TakeToken(const TBdoJson& answer, const QString& operation) {
+  FToken = answer.is_object() ? JsonStr(answer, "AccessToken") : QString();
+  if (FToken.isEmpty())
+    throw EBdoApiError(0, operation + QStringLiteral(": brak tokena dostępu w odpowiedzi BDO."));
+}
+
+// ---------------------------------------------------------------------------
+// Reports and tokens
+
+QList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
+  if (FSettings.ClientId.isEmpty() || FSettings.ClientSecret.isEmpty())
+    throw EBdoError(ValidateBdoSettings(FSettings));
+  const QString operation = QStringLiteral("Pobieranie sprawozdań z BDO");
+  QList<TBdoReportInfo> out;
+  for (int page = 1; page <= BdoReportMaxPages; ++page) {
+    TBdoJsonObject body;
+    body.AddString("clientId", FSettings.ClientId);
+    body.AddString("clientSecret", FSettings.ClientSecret);
+    if (year > 0)
+      body.AddInt("year", year);
+    body.AddObject("paginationParameters", JsonPagination(page, true));
+    const TBdoJson answer =
+        ReadJson(bhmPost, Path(BdoReportApiPath::ReportList), JsonText(body), operation, false);
+    QList<TBdoJson> items;
+    const bool more = TakePage(JsonObjectValue(answer, "reports"), "items", "hasNextPage", items);
+    for (const TBdoJson& item : items)
+      out << ReportInfoFromJson(item);
+    if (!more)
+      break;
+  }
+  return out;
+}
+
+void TBdoReportApi::OpenReport(const QString& reportId) {
+  const QString id = NormalizeBdoId(reportId);
+  if (id.isEmpty())
+    throw EBdoError(QStringLiteral("Wybierz sprawozdanie z listy sprawozdań BDO."));
+  const QString operation = QStringLiteral("Otwarcie sprawozdania w BDO");
+  TBdoJsonObject body;
+  body.AddString("reportId", id);
+  body.AddString("clientId", FSettings.ClientId);
+  body.AddString("clientSecret", FSettings.ClientSecret);
+  TakeToken(ReadJson(bhmPost, Path(BdoReportApiPath::ExistingReportToken), JsonText(body), operation, false),
+            operation);
+  FReportId = id;
+}
+
+QString TBdoReportApi::NewReport(int year, const QString& officeId, const QString& email,
+                                 const QString& phone) {
+  const QString office = NormalizeBdoId(officeId);
+  if (office.isEmpty())
+    throw EBdoError(QStringLiteral("Wybierz urząd marszałkowski - adresata sprawozdania."));
+  if (FSettings.BdoCompanyId.isEmpty())
+    throw EBdoError(QStringLiteral("Brak identyfikatora firmy w BDO - pobierz miejsca prowadzenia "
+                                   "działalności w ustawieniach BDO."));
+  QSet<QString> before;
+  for (const TBdoReportInfo& report : Reports(year))
+    before.insert(report.ReportId);
+
+  const QString operation = QStringLiteral("Utworzenie sprawozdania w BDO");
+  TBdoJsonObject body;
+  body.AddString("clientId", FSettings.ClientId);
+  body.AddString("clientSecret", FSettings.ClientSecret);
+  body.AddInt("year", year);
+  body.AddString("publicAdministrationUnitId", office);
+  body.AddString("companyId", FSettings.BdoCompanyId);
+  body.AddNull("createdByUserId");
+  JsonAddText(body, "businessEmail", TrimText(email));
+  JsonAddText(body, "businessPhone", TrimText(phone));
+  FReportId.clear();
+  TakeToken(ReadJson(bhmPost, Path(BdoReportApiPath::NewReportToken), JsonText(body), operation, false),
+            operation);
+
+  // The token does not say which report it opens: the new one is the one
+  // that was not on the list before. Two of them cannot be told apart.
+  QStringList added;
+  for (const TBdoReportInfo& report : Reports(year))
+    if (!report.ReportId.isEmpty() && !before.contains(report.ReportId) && !added.contains(report.ReportId))
+      added << report.ReportId;
+  if (added.isEmpty())
+    throw EBdoApiError(0, operation + QStringLiteral(": nowe sprawozdanie nie pojawiło się na "
+                                                     "liście sprawozdań firmy - sprawdź je w BDO."));
+  if (added.size() > 1)
+    throw EBdoApiError(0, operation +
+                              QStringLiteral(": na liście sprawozdań firmy pojawiło się więcej niż jedno "
+                                             "nowe sprawozdanie (%1), być może utworzone w tym czasie przez "
+                                             "innego użytkownika - nie wiadomo, które otworzyć; wybierz "
+                                             "sprawozdanie z listy sprawozdań BDO.")
+                                  .arg(added.size()));
+  FReportId = added.first();
+  return FReportId;
+}
+
+QList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
+  const QString operation = QStringLiteral("Pobieranie urzędów marszałkowskich z BDO");
+  TBdoHttpRequest request;
+  request.Method = bhmGet;
+  request.BearerToken = token;
+  QList<TBdoOffice> out;
+  for (int page = 1; page <= BdoReportMaxPages; ++page) {
+    request.Url = BdoProductReportApiUrl(FSettings.Environment) + Path(BdoReportApiPath::MarshallOffices) +
+                  QLatin1Char('?') + PagingQuery(page);
+    const TBdoJson answer = TBdoApi::ParseBody(FTransport->Execute(request), operation);
+    QList<TBdoJson> items;
+    const bool more = TakePage(JsonObjectValue(answer, "PaginatedPage"), "Items", "HasNextPage", items);
+    for (const TBdoJson& item : items) {
+      TBdoOffice office;
+      office.Id = NormalizeBdoId(JsonStr(item, "Id"));
+      office.Name = JsonStr(item, "OfficeName");
+      office.Address = JsonStr(item, "Address");
+      office.Department = JsonStr(item, "Department");
+      out << office;
+    }
+    if (!more)
+      break;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The open report
+
+TBdoReportInfo TBdoReportApi::Header() {
+  RequireOpenReport();
+  const TBdoJson answer = ReadJson(bhmGet, Path(BdoReportApiPath::Header), {},
+                                   QStringLiteral("Pobieranie nagłówka sprawozdania"));
+  TBdoReportInfo info = answer.is_object() ? ReportInfoFromJson(answer) : TBdoReportInfo();
+  info.ReportId = FReportId;
+  return info;
+}
+
+QList<TBdoPkd> TBdoReportApi::SearchPkd(const QString& query) {
+  const QString text = TrimText(query);
+  if (text.isEmpty())
+    return {};
+  const TBdoJson answer = ReadJson(
+      bhmGet, Path(BdoReportApiPath::PkdSearch) + QStringLiteral("?query=") + TBdoApi::QueryValue(text), {},
+      QStringLiteral("Wyszukiwanie kodu PKD w BDO"));
+  QList<TBdoPkd> out;
+  if (!answer.is_array())
+    return out;
+  for (const TBdoJson& item : answer) {
+    if (!item.is_object())
+      continue;
+    TBdoPkd pkd;
+    pkd.Id = JsonInt(item, "pkd_id");
+    pkd.Symbol = JsonStr(item, "symbol");
+    pkd.Description = JsonStr(item, "description");
+    out << pkd;
+  }
+  return out;
+}
+
+int TBdoReportApi::PkdId(const QString& symbol) {
+  const QString wanted = UpperAZ(TrimText(symbol));
+  const QString wantedPlain = WithoutDots(wanted);
+  for (const TBdoPkd& pkd : SearchPkd(wanted))
+    if (SameText(TrimText(pkd.Symbol), wanted) || SameText(WithoutDots(pkd.Symbol), wantedPlain))
+      return pkd.Id;
+  return 0;
+}
+
+QList<TBdoJson> TBdoReportApi::SectionItems(const QString& path, std::string_view listName,
+                                            const QString& operation) {
+  QList<TBdoJson> out;
+  for (int page = 1; page <= BdoReportMaxPages; ++page) {
+    const TBdoJson answer = ReadJson(bhmGet, path + QLatin1Char('?') + PagingQuery(page), {}, operation);
+    if (!TakePage(JsonObjectValue(answer, listName), "items", "hasNextPage", out))
+      break;
+  }
+  return out;
+}
+
+void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
+  RequireOpenReport();
+  const QString problem = ValidateAnnualReport(report);
+  if (!problem.isEmpty())
+    throw EBdoError(problem);
+
+  const QString eup = NormalizeBdoId(report.EupId);
+  TBdoJsonArray pkdIds;
+  for (const QString& symbol : report.PkdSymbols) {
+    const int id = PkdId(symbol);
+    if (id == 0)
+      throw EBdoError(QStringLiteral("Kod PKD %1 nie występuje w słowniku BDO - sprawdź zapis (np. 47.11.Z).")
+                          .arg(symbol));
+    pkdIds.AddInt(id);
+  }
+
+  // Section I: the place's assignment, on whichever page it is.
+  QString assigned;
+  for (const TBdoJson& item : SectionItems(Path(BdoReportApiPath::Section1), "woAssignedEups",
+                                           QStringLiteral("Pobieranie działu I sprawozdania")))
+    if (NormalizeBdoId(JsonStr(item, "eupId")) == eup)
+      assigned = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
+
+  const QString section1Operation = QStringLiteral("Zapis działu I sprawozdania");
+  TBdoJsonObject section1;
+  if (!assigned.isEmpty()) {
+    section1.AddString("woSection1T1AssignedEupId", assigned);
+  } else {
+    section1.AddString("woReportId", FReportId);
+    section1.AddString("eupId", eup);
+  }
+  section1.AddNull("wasteActivitiesLaunchTime");
+  section1.AddBool("wasteManagementWayManufacturing", true);
+  for (const char* way :
+       {"wasteManagementWayCollecting", "wasteManagementWayRecovering",
+        "wasteManagementWayRecoveringPreparingToReuse", "wasteManagementWayRecoveringRecycling",
+        "wasteManagementWayRecoveringGroundworks", "wasteManagementWayRecoveringOtherRecoveringProcesses",
+        "wasteManagementWayDisposal", "wasteManagementWayDisposalStorage",
+        "wasteManagementWayDisposalOtherDisposalProcess"})
+    section1.AddBool(way, false);
+  section1.AddArray("pkdIds", pkdIds);
+  if (!assigned.isEmpty()) {
+    Command(bhmPut, Path(BdoReportApiPath::Section1Eup), JsonText(section1), section1Operation);
+  } else {
+    const TBdoJson answer =
+        ReadJson(bhmPost, Path(BdoReportApiPath::Section1Eup), JsonText(section1), section1Operation);
+    assigned = NormalizeBdoId(JsonStr(answer, "woSection1T1AssignedEupId"));
+    if (assigned.isEmpty())
+      throw EBdoApiError(0, section1Operation + QStringLiteral(": BDO nie zwróciło identyfikatora miejsca."));
+  }
+
+  // Section XI: the place's earlier entries, on every page. An entry that
+  // names its section I assignment is the place's by that id alone, so a
+  // namesake keeps its data and a renamed place loses its old entries.
+  const QString eupName = TrimText(report.EupName);
+  QStringList earlier;
+  for (const TBdoJson& item :
+       SectionItems(Path(BdoReportApiPath::Section11), "woSection11T1ProducedWasteInformation",
+                    QStringLiteral("Pobieranie działu XI sprawozdania"))) {
+    const QString owner = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
+    const bool ours =
+        owner.isEmpty() ? SameText(TrimText(JsonStr(item, "eupName")), eupName) : owner == assigned;
+    const QString id = NormalizeBdoId(JsonStr(item, "woSection11T1ProducedWasteInformationId"));
+    if (ours && !id.isEmpty())
+      earlier << id;
+  }
+  for (const QString& id : earlier)
+    Command(bhmDelete,
+            Path(BdoReportApiPath::Section11Info) +
+                QStringLiteral("?woSection11T1ProducedWasteInformationId=") + TBdoApi::QueryValue(id),
+            {}, QStringLiteral("Usunięcie poprzednich danych działu XI"));
+
+  const QString section11Operation = QStringLiteral("Zapis działu XI sprawozdania");
+  TBdoJsonObject entry;
+  entry.AddString("woReportId", FReportId);
+  entry.AddString("woSection1T1AssignedEupId", assigned);
+  entry.AddBool("operateInTheFieldOfLinearFacility", report.LinearFacilities);
+  if (report.LinearFacilities)
+    JsonAddText(entry, "wasteProducesInCommuneTercPk", TrimText(report.CommuneTeryt));
+  else
+    entry.AddNull("wasteProducesInCommuneTercPk");
+  const TBdoJson entryAnswer =
+      ReadJson(bhmPost, Path(BdoReportApiPath::Section11Info), JsonText(entry), section11Operation);
+  const QString info = NormalizeBdoId(JsonStr(entryAnswer, "woSection11T1ProducedWasteInformationId"));
+  if (info.isEmpty())
+    throw EBdoApiError(0, section11Operation + QStringLiteral(": BDO nie zwróciło identyfikatora wpisu."));
+
+  bool anyInside = false, anyOutside = false;
+  for (const TBdoReportLine& line : report.Lines) {
+    (line.InInstallation ? anyInside : anyOutside) = true;
+    TBdoJsonObject body;
+    body.AddString("woSection11T1ProducedWasteInformationId", info);
+    body.AddInt("wasteCodeId", line.WasteCodeId);
+    body.AddBool("isExCode", line.WasteCodeExtended);
+    if (line.WasteCodeExtended)
+      JsonAddText(body, "exCode", TrimText(line.WasteCodeExtendedDescription));
+    else
+      body.AddNull("exCode");
+    body.AddBool("changedOtherTypeToHazardous", line.HazardousWasteReclassification);
+    if (line.HazardousWasteReclassification)
+      JsonAddText(body, "changedOnOtherType", TrimText(line.HazardousWasteReclassificationDescription));
+    else
+      body.AddNull("changedOnOtherType");
+    body.AddBool("wasteStreamMunicipalGroup20", line.Stream == bwsMunicipalGroup20);
+    body.AddBool("wasteStreamFromMunicipalWasteStreamOtherThanGroup20", line.Stream == bwsMunicipalOther);
+    body.AddBool("wasteStreamOther", line.Stream == bwsOther);
+    JsonAddMass(body, "municipalWasteMassInMgUnit", line.Mass);
+    if (line.DryMass > 0)
+      JsonAddMass(body, "dryMunicipalWasteMassInMgUnit", line.DryMass);
+    else
+      body.AddNull("dryMunicipalWasteMassInMgUnit");
+    ReadJson(
+        bhmPost,
+        Path(line.InInstallation ? BdoReportApiPath::Section11Inside : BdoReportApiPath::Section11Outside),
+        JsonText(body), QStringLiteral("Zapis odpadu %1 w dziale XI").arg(line.WasteCode));
+  }
+
+  TBdoJsonObject inside;
+  inside.AddString("woSection11T1ProducedWasteInformationId", info);
+  inside.AddBool("areWasteProducedInInstallation", anyInside);
+  Command(bhmPut, Path(BdoReportApiPath::Section11InsideInfo), JsonText(inside), section11Operation);
+  TBdoJsonObject outside;
+  outside.AddString("woSection11T1ProducedWasteInformationId", info);
+  outside.AddBool("areWasteProducedOutsideInstallation", anyOutside);
+  Command(bhmPut, Path(BdoReportApiPath::Section11OutsideInfo), JsonText(outside), section11Operation);
+}
+
+void TBdoReportApi::Submit() {
+  RequireOpenReport();
+  const QString operation = QStringLiteral("Złożenie sprawozdania");
+  TBdoJsonObject body;
+  body.AddString("reportId", FReportId);
+  body.AddString("status", ReportStatusCode(brsSubmitted));
+  const TBdoHttpResponse response =
+      Exchange(bhmPut, Path(BdoReportApiPath::StateCommand), JsonText(body), true);
+  TBdoApi::CheckResponse(response, operation);
+
+  // A success status may still carry the register's objections.
+  const QString text = TrimText(response.Body);
+  TBdoJson answer;
+  if (text.isEmpty() || !ParseJson(text.toUtf8(), answer) || !answer.is_object())
+    return;
+  const TBdoJson* codes = JsonArrayValue(answer, "errorCodes");
+  if (!codes || codes->empty())
+    return;
+  QStringList texts;
+  for (const TBdoJson& code : *codes)
+    texts << JsonValueStr(&code);
+  throw EBdoApiError(response.StatusCode,
+                     operation + QStringLiteral(": BDO zgłosiło błędy sprawozdania (") +
+                         texts.join(QStringLiteral(", ")) +
+                         QStringLiteral(") - popraw dane w BDO albo w programie i spróbuj ponownie."));
+}
+
+QByteArray TBdoReportApi::Upo() {
+  RequireOpenReport();
+  const TBdoHttpResponse response = Exchange(bhmGet, Path(BdoReportApiPath::Upo), {}, true);
+  TBdoApi::CheckResponse(response, QStringLiteral("Pobieranie UPO sprawozdania"));
+  return TBdoApi::DocumentBytes(response.Body);
+}
