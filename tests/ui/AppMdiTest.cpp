@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -369,9 +370,28 @@ TEST_F(AppMdi, TabHostAddsAStatusPaneAndGivesTabsTheirWindowTitleAsHint) {
             QStringLiteral("Odepnij okno - pokaż je poza oknem głównym, np. na innym ekranie "
                            "(powrót: przycisk „Przypnij do okna głównego” w stopce okna lub menu "
                            "podręczne okna)"));
-  QWidget* kpo = TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO")));
+  QWidget* kpo = TAppMdi::Open(QStringLiteral("BDO_KPO"), [] {
+    return new TFakeWindow(QStringLiteral("Karty KPO"), QStringLiteral("Firma ABC"));
+  });
   kpo->setWindowTitle(QStringLiteral("Karty przekazania"));
   EXPECT_EQ(Host->tabText(0), QStringLiteral("Karty przekazania"));
+
+  const QPoint at = Host->tabBar()->tabRect(0).center();
+  QHelpEvent help(QEvent::ToolTip, at, Host->tabBar()->mapToGlobal(at));
+  QCoreApplication::sendEvent(Host->tabBar(), &help);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Karty KPO - Firma ABC"));
+  QToolTip::hideText();
+}
+
+TEST_F(AppMdi, OpeningTheKeyOfAMinimisedUndockedWindowRestoresIt) {
+  QWidget* kpo = TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO")));
+  ASSERT_TRUE(TAppMdi::Undock(kpo));
+  kpo->setWindowState(Qt::WindowMinimized);
+  int calls = 0;
+  EXPECT_EQ(TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), &calls)), kpo);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(kpo->isMinimized());
+  EXPECT_TRUE(kpo->isVisible());
 }
 
 class AppMainWindow : public TUiTest {};
