@@ -92,6 +92,7 @@ struct TMeasure {
 // The content of the window's layout control, or of the window's own layout
 // for a designed window; at the natural width or at the current width.
 bool MeasureContent(QWidget* form, bool natural, TMeasure& m) {
+  SettleLayouts();
   QWidget* holder = TAppFormFit::FindLayout(form);
   if (!holder && form->layout())
     holder = form;

@@ -4,6 +4,7 @@
 #include "uAppWindowServices.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
@@ -364,6 +365,23 @@ void TAppLayoutGroup::Relayout() {
       BuildHorizontal();
   }
   UpdateMargins();
+  InvalidateUpwards();
+}
+
+void TAppLayoutGroup::InvalidateUpwards() {
+  // Qt passes a changed size hint on only from widgets already shown; a
+  // window still being built (or a page not selected) needs it passed on
+  // here, up to the root.
+  for (TAppLayoutGroup* g = this; g; g = g->ParentGroup()) {
+    if (g->layout())
+      g->layout()->invalidate();
+    if (g->FTabs)
+      g->FTabs->updateGeometry();
+    QWidget* placed = g->PlacedWidget();
+    placed->updateGeometry();
+    if (QWidget* holder = placed->parentWidget(); holder && holder->layout())
+      holder->layout()->invalidate();
+  }
 }
 
 QLayout* TAppLayoutGroup::BoxFor(TAppLayoutItem* item, Qt::Orientation orientation) {
@@ -695,7 +713,14 @@ TAppLayoutControl::TAppLayoutControl(QWidget* parent) : QWidget(parent) {
   box->addWidget(FRoot, 1);
 }
 
+void SettleLayouts() {
+  // Each layout that runs may ask for the one above it to run too.
+  for (int round = 0; round < 8; ++round)
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 QSize TAppLayoutControl::OccupiedSize() const {
+  SettleLayouts();
   QLayout* box = layout();
   if (!box)
     return {};

@@ -145,6 +145,8 @@ public:
 
   // Builds the group's layout again from its elements.
   void Relayout();
+  // Drops the cached sizes of this group and every group above it.
+  void InvalidateUpwards();
 
   // Every item below this group, at any depth.
   std::vector<TAppLayoutItem*> AllItems() const;
@@ -228,6 +230,9 @@ public:
 private:
   TAppLayoutGroup* FRoot;
 };
+
+// Runs the layout requests still waiting, so sizes and hints are current.
+void SettleLayouts();
 
 // The item that holds `control`; null when it was not placed with the kit.
 TAppLayoutItem* FindLayoutItem(const QWidget* control);

@@ -62,8 +62,14 @@ void InitializeAppearance() {
   StartLabelCopy();
   // Grid preparation starts here (it fills WindowShowingHook).
   StartMouseWheelRouting();
-  TAppFormFit::Install();
-  TAppWindowState::Initialize();
+  // The fitting and placement hooks are put in place once; tests set and
+  // clear them around each case.
+  static bool hooksStarted = false;
+  if (!hooksStarted) {
+    hooksStarted = true;
+    TAppFormFit::Install();
+    TAppWindowState::Initialize();
+  }
   if (gStyleCreated || !qobject_cast<QApplication*>(QCoreApplication::instance()))
     return;
   gStyleCreated = true;
