@@ -134,6 +134,27 @@ TBdoKpo KpoFromSearchItem(const TBdoJson& item, TBdoCardRole role);
 TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role);
 
 // ---------------------------------------------------------------------------
+// Waste record cards: bodies and readers
+
+TBdoKeo KeoFromJson(const TBdoJson& object);
+// The card body; the update body carries "KeoId" first.
+QString KeoJson(const TBdoKeo& keo, bool update);
+// Entry bodies; the updates carry the entry's id in place of "KeoId".
+QString KeoGeneratedJson(const TBdoKeoGenerated& entry, bool update);
+QString KeoExcavatedJson(const TBdoKeoExcavated& entry, bool update);
+QString KeoForwardedJson(const TBdoKeoForwarded& entry);
+QString KeoCollectedJson(const TBdoKeoCollected& entry);
+QString KeoTreatedJson(const TBdoKeoTreated& entry);
+// Entry readers: one page item of the card `keoId`.
+TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId);
+TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId);
+TBdoKeoForwarded KeoForwardedFromJson(const TBdoJson& item, const QString& keoId);
+TBdoKeoCollected KeoCollectedFromJson(const TBdoJson& item, const QString& keoId);
+TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId);
+// A completed card; asReceiver names the sender, otherwise the receiver.
+TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver);
+
+// ---------------------------------------------------------------------------
 // The client
 
 class TBdoApi {
@@ -206,6 +227,37 @@ public:
   void ReviseKpo(const TBdoKpo& kpo);
   QByteArray PrintKpo(const QString& kpoId);
   QByteArray PrintKpoConfirmation(const QString& kpoId);
+
+  // Waste record cards and their entries. Creates raise EBdoApiError with
+  // status 0 when the answer carries no id.
+  TBdoList<TBdoKeo> SearchKeo(int year);
+  TBdoKeo GetKeo(const QString& keoId);
+  TBdoKeo CreateKeo(const TBdoKeo& keo);
+  void UpdateKeo(const TBdoKeo& keo);
+  void DeleteKeo(const QString& keoId);
+  QByteArray PrintKeo(const QString& keoId);
+
+  TBdoList<TBdoKeoGenerated> KeoGenerated(const QString& keoId);
+  TBdoList<TBdoKeoExcavated> KeoExcavated(const QString& keoId);
+  TBdoList<TBdoKeoForwarded> KeoForwarded(const QString& keoId);
+  TBdoList<TBdoKeoCollected> KeoCollected(const QString& keoId);
+  TBdoList<TBdoKeoTreated> KeoTreated(const QString& keoId);
+  TBdoKeoGenerated CreateKeoGenerated(const TBdoKeoGenerated& entry);
+  TBdoKeoExcavated CreateKeoExcavated(const TBdoKeoExcavated& entry);
+  TBdoKeoForwarded CreateKeoForwarded(const TBdoKeoForwarded& entry);
+  TBdoKeoCollected CreateKeoCollected(const TBdoKeoCollected& entry);
+  TBdoKeoTreated CreateKeoTreated(const TBdoKeoTreated& entry);
+  void UpdateKeoGenerated(const TBdoKeoGenerated& entry);
+  void UpdateKeoExcavated(const TBdoKeoExcavated& entry);
+  void DeleteKeoGenerated(const QString& entryId);
+  void DeleteKeoExcavated(const QString& entryId);
+  void DeleteKeoForwarded(const QString& entryId);
+  void DeleteKeoCollected(const QString& entryId);
+  void DeleteKeoTreated(const QString& entryId);
+
+  // The company's completed cards as sender, respectively as receiver.
+  TBdoList<TBdoKpoForKeo> KpoForKeo(int year, bool onlyUnused);
+  TBdoList<TBdoKpoForKeo> KpoForKeoAsReceiver(int year, bool onlyUnused);
 
 private:
   IBdoTransportPtr FTransport;

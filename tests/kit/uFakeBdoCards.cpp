@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace {
@@ -196,6 +198,18 @@ struct TFakeBdoCards::TData {
   std::vector<TFakeJson> Kpos; // in order of creation
   int NextKpo = 1;
   TPageHook SearchPageHook;
+
+  std::vector<TFakeJson> Keos; // with the place of business that owns each, "EupId"
+  std::map<std::string, std::vector<TFakeJson>> Entries; // by path segment
+  int NextKeo = 1;
+  int NextEntry = 1;
+  int KeoYear = 2024; // the year the register gives new record cards
+
+  TFakeJson* FindKeo(const std::string& id, const std::string& eupId);
+  bool HasEntries(const std::string& keoId) const;
+  // The card as the register answers it: without its owner, with CanBeDeleted.
+  TFakeJson KeoAnswer(const TFakeJson& card) const;
+  bool IsUsed(const char* segment, const std::string& kpoId) const;
 
   TFakeJson* FindKpo(const std::string& id) {
     for (TFakeJson& card : Kpos)
@@ -443,6 +457,7 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
   };
   server.AddRoute("GET", KpoDocumentApi + "/printingpage", printout(false));
   server.AddRoute("GET", KpoDocumentApi + "/confirmation", printout(true));
+  InstallKeoRoutes(server);
 }
 
 std::string TFakeBdoCards::AddKpo(TFakeJson card) {
@@ -484,4 +499,274 @@ int TFakeBdoCards::KpoCount() const {
 
 void TFakeBdoCards::OnSearchPage(TPageHook hook) {
   FServer.Edit([&](TFakeBdoState&) { FData->SearchPageHook = std::move(hook); });
+}
+
+// ---------------------------------------------------------------------------
+// Record cards
+
+namespace {
+
+const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
+
+// A kind of record card entry: its path segment, answer container, id member
+// and whether it can be updated.
+struct TFakeEntryKind {
+  const char* Segment;
+  const char* Container;
+  const char* IdMember;
+  bool Updatable;
+};
+
+const TFakeEntryKind EntryKinds[] = {
+    {"KeoGenerated", "GeneratedKeos", "KeoGeneratedId", true},
+    {"KeoExcavated", "ExcavatedKeos", "KeoExcavatedId", true},
+    {"KeoForwarded", "ForwardedForwardedKeos", "KeoForwardedId", false},
+    {"KeoCollected", "CollectedKeos", "KeoCollectedId", false},
+    {"KeoTreated", "TreatedKeos", "KeoTreatedId", false},
+};
+
+const char* const KeoMembers[] = {
+    "WasteMass", "WasteCodeId", "IsWasteGenerating", "IsWasteCollecting", "IsSalvage",
+    "IsNeutralization", "WasteCodeExtended", "WasteCodeExtendedDescription",
+    "HazardousWasteReclassification", "HazardousWasteReclassificationDescription",
+    "InstallationName"};
+
+TFakeHttpAnswer NoKeo() { return TFakeHttpAnswer::Message(404, "Nie znaleziono karty ewidencji."); }
+
+} // namespace
+
+TFakeJson* TFakeBdoCards::TData::FindKeo(const std::string& id, const std::string& eupId) {
+  for (TFakeJson& card : Keos)
+    if (Str(card, "KeoId") == id && (eupId.empty() || Str(card, "EupId") == eupId))
+      return &card;
+  return nullptr;
+}
+
+bool TFakeBdoCards::TData::HasEntries(const std::string& keoId) const {
+  for (const auto& [segment, entries] : Entries)
+    for (const TFakeJson& entry : entries)
+      if (Str(entry, "KeoId") == keoId)
+        return true;
+  return false;
+}
+
+TFakeJson TFakeBdoCards::TData::KeoAnswer(const TFakeJson& card) const {
+  TFakeJson out = card;
+  out.erase("EupId");
+  out["CanBeDeleted"] = !HasEntries(Str(card, "KeoId"));
+  return out;
+}
+
+// Whether an entry of a kind uses the transfer card.
+bool TFakeBdoCards::TData::IsUsed(const char* segment, const std::string& kpoId) const {
+  const auto it = Entries.find(segment);
+  if (it == Entries.end())
+    return false;
+  return std::any_of(it->second.begin(), it->second.end(),
+                     [&](const TFakeJson& entry) { return Str(entry, "KpoId") == kpoId; });
+}
+
+void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
+  const std::shared_ptr<TData> data = FData;
+
+  server.AddRoute("POST", KeoApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const TFakeJson body = request.Json();
+    const auto [index, size] = PageOf(body);
+    const std::string eup = CallerEup(request, state);
+    const int year = body.is_object() ? body.value("Year", 0) : 0;
+    std::vector<const TFakeJson*> found;
+    for (auto it = data->Keos.rbegin(); it != data->Keos.rend(); ++it)
+      if (Str(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
+        found.push_back(&*it);
+    return TFakeHttpAnswer::Json(200, PageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+                                   return data->KeoAnswer(*found[static_cast<std::size_t>(i)]);
+                                 }));
+  });
+
+  server.AddRoute("GET", KeoApi + "/card", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const TFakeJson* card = data->FindKeo(request.Param("KeoId"), CallerEup(request, state));
+    return card ? TFakeHttpAnswer::Json(200, data->KeoAnswer(*card)) : NoKeo();
+  });
+
+  server.AddRoute("POST", KeoApi + "/create", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const TFakeJson body = request.Json();
+    if (!body.is_object() || body.value("WasteCodeId", 0) <= 0)
+      return Invalid("WasteCodeId", "Kod odpadu jest wymagany.");
+    TFakeJson card = TFakeJson::object();
+    card["KeoId"] = FakeGuid(data->NextKeo++, 0x6b656f);
+    card["Year"] = data->KeoYear;
+    card["CardNumber"] = "KEO/" + std::to_string(data->KeoYear) + "/" + std::to_string(data->NextKeo - 1);
+    CopyMembers(card, body, KeoMembers);
+    for (const TFakeJson& code : state.WasteCodes)
+      if (code.value("WasteCodeId", 0) == body.value("WasteCodeId", 0))
+        card["WasteCode"] = code.value("Code", "");
+    card["EupId"] = CallerEup(request, state);
+    data->Keos.push_back(card);
+    return TFakeHttpAnswer::Json(200, data->KeoAnswer(card));
+  });
+
+  server.AddRoute("PUT", KeoApi + "/update", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const TFakeJson body = request.Json();
+    TFakeJson* card = data->FindKeo(Str(body, "KeoId"), CallerEup(request, state));
+    if (!card)
+      return NoKeo();
+    CopyMembers(*card, body, KeoMembers);
+    return TFakeHttpAnswer::Empty(200);
+  });
+
+  server.AddRoute("DELETE", KeoApi + "/delete", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const std::string id = Str(request.Json(), "KeoId");
+    TFakeJson* card = data->FindKeo(id, CallerEup(request, state));
+    if (!card)
+      return NoKeo();
+    if (data->HasEntries(id))
+      return TFakeHttpAnswer::Message(400, "Nie można usunąć karty ewidencji, która ma wpisy.");
+    data->Keos.erase(data->Keos.begin() + (card - data->Keos.data()));
+    return TFakeHttpAnswer::Empty(200);
+  });
+
+  server.AddRoute("GET", "/api/WasteRegister/DocumentService/v1/keo/printingpage",
+                  [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const TFakeJson* card = data->FindKeo(request.Param("KeoId"), CallerEup(request, state));
+    return card ? TFakeHttpAnswer::Html("<html><body>Karta ewidencji " + Str(*card, "CardNumber") +
+                                        "</body></html>")
+                : NoKeo();
+  });
+
+  for (const TFakeEntryKind& kind : EntryKinds) {
+    const std::string base = KeoApi + "/" + kind.Segment;
+    server.AddRoute("POST", base + "/search", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+      const TFakeJson body = request.Json();
+      const std::string keoId = Str(body, "KeoId");
+      if (!data->FindKeo(keoId, CallerEup(request, state)))
+        return NoKeo();
+      const auto [index, size] = PageOf(body);
+      std::vector<const TFakeJson*> found;
+      const std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
+      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (Str(*it, "KeoId") == keoId)
+          found.push_back(&*it);
+      const TFakeJson page = PageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+        TFakeJson item = *found[static_cast<std::size_t>(i)];
+        item.erase("KeoId");
+        return item;
+      });
+      return TFakeHttpAnswer::Json(200, TFakeJson{{kind.Container, page}});
+    });
+
+    server.AddRoute("POST", base + "/create", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+      TFakeJson entry = request.Json();
+      if (!entry.is_object() || !data->FindKeo(Str(entry, "KeoId"), CallerEup(request, state)))
+        return NoKeo();
+      const std::string id = FakeGuid(data->NextEntry++, 0x77706973);
+      entry[kind.IdMember] = id;
+      TFakeJson answer{{kind.IdMember, id}};
+      const std::string segment = kind.Segment;
+      if (const TFakeJson* kpo = data->FindKpo(Str(entry, "KpoId"))) {
+        if (segment == "KeoForwarded") {
+          entry["CardNumberKpo"] = Str(*kpo, "CardNumber");
+          answer["KpoCardNumber"] = Str(*kpo, "CardNumber");
+        } else {
+          entry["KpoCardNumber"] = Str(*kpo, "CardNumber");
+        }
+      }
+      if (segment == "KeoTreated")
+        for (const TFakeJson& process : state.WasteProcesses)
+          if (process.value("WasteProcessId", 0) == entry.value("WasteProcessId", -1)) {
+            entry["WasteProcess"] = process.value("CodeName", "");
+            entry["WasteProcessName"] = process.value("Name", "");
+          }
+      data->Entries[kind.Segment].push_back(std::move(entry));
+      return TFakeHttpAnswer::Json(200, answer);
+    });
+
+    if (kind.Updatable)
+      server.AddRoute("PUT", base + "/update", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
+        const TFakeJson body = request.Json();
+        for (TFakeJson& entry : data->Entries[kind.Segment])
+          if (Str(entry, kind.IdMember) == Str(body, kind.IdMember)) {
+            for (const auto& [name, value] : body.items())
+              entry[name] = value;
+            return TFakeHttpAnswer::Empty(200);
+          }
+        return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
+      });
+
+    server.AddRoute("DELETE", base + "/delete", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
+      const std::string id = Str(request.Json(), kind.IdMember);
+      std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
+      const auto it = std::find_if(entries.begin(), entries.end(),
+                                   [&](const TFakeJson& entry) { return Str(entry, kind.IdMember) == id; });
+      if (it == entries.end())
+        return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
+      entries.erase(it);
+      return TFakeHttpAnswer::Empty(200);
+    });
+  }
+
+  // Completed transfer cards of one side, with the paging in the query.
+  const auto completed = [data](TParty side, const char* nameMember, const char* usedBy) {
+    return [data, side, nameMember, usedBy](const TFakeHttpRequest& request, TFakeBdoState& state) {
+      const std::string company = CallerCompany(request, state);
+      const int index = std::max(1, std::atoi(request.Param("PaginationParameters.Page.Index").c_str()));
+      const int size = std::max(1, std::atoi(request.Param("PaginationParameters.Page.Size").c_str()));
+      const int year = std::atoi(request.Param("Year").c_str());
+      const bool onlyUnused = request.Param("IsUsed") == "false";
+      std::vector<const TFakeJson*> found;
+      for (auto it = data->Kpos.rbegin(); it != data->Kpos.rend(); ++it) {
+        const std::string& status = Str(*it, StatusKey);
+        if (!IsParty(*it, side, company) ||
+            (status != "RECEIVE_CONFIRMATION" && status != "TRANSPORT_CONFIRMATION"))
+          continue;
+        if (year > 0 && it->value("Year", 0) != year)
+          continue;
+        if (onlyUnused && data->IsUsed(usedBy, Str(*it, "KpoId")))
+          continue;
+        found.push_back(&*it);
+      }
+      return TFakeHttpAnswer::Json(200, PageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+        const TFakeJson& card = *found[static_cast<std::size_t>(i)];
+        const std::string other = side == TParty::Sender ? Str(card, "ReceiverName") : Str(card, "SenderName");
+        return TFakeJson{{"KpoId", Str(card, "KpoId")},
+                         {"CardNumber", Str(card, "CardNumber")},
+                         {nameMember, other},
+                         {"WasteCode", Str(card, "WasteCode")},
+                         {"WasteCodeDescription", Str(card, "WasteCodeDescription")},
+                         {"WasteMass", card.value("WasteMass", 0.0)},
+                         {"ReceiveConfirmationTime", Str(card, "ReceiveConfirmationTime")},
+                         {"IsUsed", data->IsUsed(usedBy, Str(card, "KpoId"))}};
+      }));
+    };
+  };
+  server.AddRoute("GET", KpoApi + "/receivercards/sender",
+                  completed(TParty::Sender, "ReceiverCompanyName", "KeoForwarded"));
+  server.AddRoute("GET", KpoApi + "/sendercards/receiver",
+                  completed(TParty::Receiver, "SenderCompanyName", "KeoCollected"));
+}
+
+std::string TFakeBdoCards::AddKeo(TFakeJson card, const std::string& eupId) {
+  std::string id;
+  FServer.Edit([&](TFakeBdoState&) {
+    if (Str(card, "KeoId").empty())
+      card["KeoId"] = FakeGuid(FData->NextKeo++, 0x6b656f);
+    card["EupId"] = eupId;
+    id = Str(card, "KeoId");
+    FData->Keos.push_back(std::move(card));
+  });
+  return id;
+}
+
+TFakeJson TFakeBdoCards::Keo(const std::string& keoId) const {
+  TFakeJson out = TFakeJson::value_t::discarded;
+  FServer.Edit([&](TFakeBdoState&) {
+    if (const TFakeJson* card = FData->FindKeo(keoId, {}))
+      out = *card;
+  });
+  return out;
+}
+
+int TFakeBdoCards::KeoCount() const {
+  int count = 0;
+  FServer.Edit([&](TFakeBdoState&) { count = static_cast<int>(FData->Keos.size()); });
+  return count;
 }

@@ -9,7 +9,9 @@
 // generate confirmation, confirm receipt, confirm transport; reject then
 // revise; withdraw); an action of the wrong party answers 403, one the card's
 // status does not allow answers 400, an unknown card 404, each with a
-// message body.
+// message body. A record card belongs to the place of business that created
+// it and is not deleted while it has entries; the completed transfer cards an
+// entry can be based on count as used once an entry names them.
 //
 // Every access to the data runs under the server's lock.
 
@@ -39,8 +41,15 @@ public:
   int KpoCount() const;
   void OnSearchPage(TPageHook hook);
 
+  // A record card in capitalised member names as a card read answers it, for
+  // the place of business `eupId`; "KeoId" is made up when absent.
+  std::string AddKeo(TFakeJson card, const std::string& eupId);
+  TFakeJson Keo(const std::string& keoId) const;
+  int KeoCount() const;
+
 private:
   struct TData;
+  void InstallKeoRoutes(TFakeBdoServer& server);
   TFakeBdoServer& FServer;
   std::shared_ptr<TData> FData;
 };

@@ -14,10 +14,6 @@ const char* const ReceiverEup = "bbbbbbbb-0000-4000-8000-0000000000e2";
 const char* const CarrierCompany = "cccccccc-0000-4000-8000-000000000003";
 const char* const CarrierEup = "cccccccc-0000-4000-8000-0000000000e3";
 
-QDateTime Local(int y, int m, int d, int h = 0, int min = 0) {
-  return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
-}
-
 // A planned card that passes its check, with values that normalisation changes.
 TBdoKpo PlannedCard() {
   TBdoKpo kpo;
@@ -51,18 +47,7 @@ const std::string PlannedTail =
 
 } // namespace
 
-class TBdoKpoTest : public TBdoServerTest {
-protected:
-  void ExpectBody(const std::string& method, const std::string& path, const std::string& body,
-                  TFakeHttpAnswer answer = TFakeHttpAnswer::Empty(200)) {
-    TFakeExpectation expectation;
-    expectation.Method = method;
-    expectation.Path = path;
-    expectation.Body = body;
-    expectation.Answer = std::move(answer);
-    Server.Expect(std::move(expectation));
-  }
-};
+class TBdoKpoTest : public TBdoServerTest {};
 
 TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
   TBdoApi api(Settings());
@@ -241,19 +226,13 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
   TBdoApi api(Settings());
   api.Authenticate();
   for (const Case& c : cases) {
-    Server.ClearRequests();
-    const std::string path = c.Target.substr(0, c.Target.find('?'));
-    Server.Expect(c.Method, path, TFakeHttpAnswer::Message(403, "Odmowa."));
-    const EBdoApiError error = Raised<EBdoApiError>([&] { c.Call(api); });
-    const QString operation = QString::fromUtf16(c.Operation);
+    const EBdoApiError error =
+        RefuseOnly(c.Method, c.Target, TFakeHttpAnswer::Message(403, "Odmowa."), [&] { c.Call(api); });
     EXPECT_EQ(error.StatusCode(), 403) << c.Target;
-    EXPECT_EQ(error.Message(), operation + QStringLiteral(": Brak uprawnień w BDO do tej operacji (konto, rola "
-                                                          "firmy na karcie albo status karty). Komunikat BDO: "
-                                                          "Odmowa. (HTTP 403)"));
-    const std::vector<TFakeHttpRequest> sent = Server.Requests();
-    ASSERT_EQ(sent.size(), 1u) << c.Target;
-    EXPECT_EQ(sent[0].Method, c.Method);
-    EXPECT_EQ(sent[0].Target, c.Target);
+    EXPECT_EQ(error.Message(), QString::fromUtf16(c.Operation) +
+                                   QStringLiteral(": Brak uprawnień w BDO do tej operacji (konto, rola "
+                                                  "firmy na karcie albo status karty). Komunikat BDO: "
+                                                  "Odmowa. (HTTP 403)"));
   }
 }
 

@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 inline std::string S(const QString& text) { return text.toStdString(); }
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+inline QDateTime Local(int y, int m, int d, int h = 0, int min = 0) {
+  return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
+}
 
 // The exception of the kind that the call raises.
 template <typename E, typename F> E Raised(F&& call) {
@@ -44,6 +50,33 @@ protected:
     settings.ClientSecret = QString::fromLatin1(Secret);
     settings.EupId = QString::fromLatin1(EupId);
     return settings;
+  }
+
+  // A scripted request whose body must be exactly `body`.
+  void ExpectBody(const std::string& method, const std::string& path, const std::string& body,
+                  TFakeHttpAnswer answer = TFakeHttpAnswer::Empty(200)) {
+    TFakeExpectation expectation;
+    expectation.Method = method;
+    expectation.Path = path;
+    expectation.Body = body;
+    expectation.Answer = std::move(answer);
+    Server.Expect(std::move(expectation));
+  }
+
+  // Answers the one request of `call` with `answer`: the call must send just
+  // that request, to `target` (path and query as sent), and raise.
+  EBdoApiError RefuseOnly(const std::string& method, const std::string& target,
+                          TFakeHttpAnswer answer, const std::function<void()>& call) {
+    Server.ClearRequests();
+    Server.Expect(method, target.substr(0, target.find('?')), std::move(answer));
+    const EBdoApiError error = Raised<EBdoApiError>(call);
+    const std::vector<TFakeHttpRequest> sent = Server.Requests();
+    EXPECT_EQ(sent.size(), 1u) << target;
+    if (!sent.empty()) {
+      EXPECT_EQ(sent[0].Method, method);
+      EXPECT_EQ(sent[0].Target, target);
+    }
+    return error;
   }
 
   // The path of the API under the server.

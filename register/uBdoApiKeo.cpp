@@ -1,0 +1,503 @@
+// Waste record cards in the register: the cards, their five kinds of entries
+// and the completed transfer cards an entry can be based on.
+
+#include "uBdoApi.h"
+
+#include "uAppText.h"
+
+namespace {
+
+const QString KeoBase = QStringLiteral("/WasteRegister/WasteRecordCard/v1/Keo");
+
+QString KeoPath(const char* tail) { return KeoBase + QLatin1String(tail); }
+
+void RaiseIf(const QString& problem) {
+  if (!problem.isEmpty())
+    throw EBdoError(problem);
+}
+
+// The trimmed text, sent as null when empty.
+void AddTrimmed(TBdoJsonObject& body, std::string_view name, const QString& text) {
+  JsonAddText(body, name, TrimText(text));
+}
+
+double Mass(const TBdoJson& item, std::string_view name) { return RoundBdoMass(JsonFloat(item, name)); }
+
+QString Id(const TBdoJson& item, std::string_view name) { return NormalizeBdoId(JsonStr(item, name)); }
+
+QString EitherStr(const TBdoJson& item, std::string_view first, std::string_view second) {
+  const QString value = JsonStr(item, first);
+  return value.isEmpty() ? JsonStr(item, second) : value;
+}
+
+// One kind of entry: where it lives, how its answers and bodies look, what
+// its errors are called.
+template <typename T> struct TKeoEntryKind {
+  const char* Segment;   // path segment under the card base
+  const char* Container; // member of the search answer that holds the page
+  const char* IdMember;
+  const char16_t* Title; // the entry list's name in the operation names
+  T (*Read)(const TBdoJson& item, const QString& keoId);
+  QString (*Check)(const T& entry);
+  QString (*CreateBody)(const T& entry);
+  // What else a create takes from its answer; may be null.
+  void (*Accept)(T& entry, const TBdoJson& answer);
+
+  QString Path(const char* action) const {
+    return KeoBase + QLatin1Char('/') + QLatin1String(Segment) + QLatin1String(action);
+  }
+  QString Operation(const char16_t* pattern) const {
+    return QString::fromUtf16(pattern).arg(QString::fromUtf16(Title));
+  }
+  QString SearchName() const { return Operation(u"Pobieranie wpisów „%1”"); }
+  QString SaveName() const { return Operation(u"Zapis wpisu „%1”"); }
+  QString DeleteName() const { return Operation(u"Usunięcie wpisu „%1”"); }
+};
+
+QString GeneratedCreate(const TBdoKeoGenerated& entry) { return KeoGeneratedJson(entry, false); }
+QString ExcavatedCreate(const TBdoKeoExcavated& entry) { return KeoExcavatedJson(entry, false); }
+
+void AcceptForwarded(TBdoKeoForwarded& entry, const TBdoJson& answer) {
+  const QString number = JsonStr(answer, "KpoCardNumber");
+  if (!number.isEmpty())
+    entry.KpoCardNumber = number;
+}
+
+const TKeoEntryKind<TBdoKeoGenerated> Generated{
+    "KeoGenerated", "GeneratedKeos", "KeoGeneratedId", u"Wytworzone odpady",
+    &KeoGeneratedFromJson, &ValidateKeoGenerated, &GeneratedCreate, nullptr};
+const TKeoEntryKind<TBdoKeoExcavated> Excavated{
+    "KeoExcavated", "ExcavatedKeos", "KeoExcavatedId", u"Wydobyte odpady",
+    &KeoExcavatedFromJson, &ValidateKeoExcavated, &ExcavatedCreate, nullptr};
+// The register's own container name, with the word repeated.
+const TKeoEntryKind<TBdoKeoForwarded> Forwarded{
+    "KeoForwarded", "ForwardedForwardedKeos", "KeoForwardedId", u"Przekazane odpady",
+    &KeoForwardedFromJson, &ValidateKeoForwarded, &KeoForwardedJson, &AcceptForwarded};
+const TKeoEntryKind<TBdoKeoCollected> Collected{
+    "KeoCollected", "CollectedKeos", "KeoCollectedId", u"Przyjęte odpady",
+    &KeoCollectedFromJson, &ValidateKeoCollected, &KeoCollectedJson, nullptr};
+const TKeoEntryKind<TBdoKeoTreated> Treated{
+    "KeoTreated", "TreatedKeos", "KeoTreatedId", u"Przetwarzane odpady",
+    &KeoTreatedFromJson, &ValidateKeoTreated, &KeoTreatedJson, nullptr};
+
+// Appends the object items of a page and answers whether to read the next:
+// only when the page says so and brought items. `keep` may drop items.
+template <typename T, typename F, typename K>
+bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read, K keep) {
+  if (!page || !page->is_object())
+    return false;
+  const TBdoJson* list = JsonArrayValue(*page, "Items");
+  if (list)
+    for (const TBdoJson& item : *list)
+      if (item.is_object() && keep(item))
+        items << read(item);
+  return JsonBool(*page, "HasNextPage") && list && !list->empty();
+}
+
+template <typename T, typename F> bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read) {
+  return ReadPageItems(page, items, read, [](const TBdoJson&) { return true; });
+}
+
+// The body of a POST list page: the members before it, then the paging.
+QString PagedBody(TBdoJsonObject body, int page) {
+  body.AddObject("PaginationParameters", JsonPagination(page));
+  return JsonText(body);
+}
+
+template <typename T> TBdoList<T> EntryList(TBdoApi& api, const TKeoEntryKind<T>& kind, const QString& keoId) {
+  const QString id = NormalizeBdoId(keoId);
+  TBdoJsonObject head;
+  JsonAddId(head, "KeoId", id);
+  return CollectBdoPages<T>([&](int page, QList<T>& items) {
+    const TBdoJson answer = api.SendJson(bhmPost, kind.Path("/search"), PagedBody(head, page),
+                                         kind.SearchName());
+    if (!answer.is_object())
+      return false;
+    return ReadPageItems(JsonObjectValue(answer, kind.Container), items,
+                         [&](const TBdoJson& item) { return kind.Read(item, id); });
+  });
+}
+
+// An answer without the new id would let the next save create the record
+// again, so it is refused.
+QString CreatedId(const TBdoJson& answer, const char* member, const QString& operation,
+                  const char* what) {
+  const QString id = answer.is_object() ? NormalizeBdoId(JsonStr(answer, member)) : QString();
+  if (id.isEmpty())
+    throw EBdoApiError(0, operation + QStringLiteral(": BDO nie zwróciło identyfikatora ") +
+                              QLatin1String(what) + QLatin1Char('.'));
+  return id;
+}
+
+template <typename T> T CreateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry) {
+  RaiseIf(kind.Check(entry));
+  const QString operation = kind.SaveName();
+  const TBdoJson answer = api.SendJson(bhmPost, kind.Path("/create"), kind.CreateBody(entry), operation);
+  T created = entry;
+  created.Id = CreatedId(answer, kind.IdMember, operation, "wpisu");
+  if (kind.Accept)
+    kind.Accept(created, answer);
+  return created;
+}
+
+template <typename T>
+void UpdateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry, const QString& body) {
+  RaiseIf(kind.Check(entry));
+  api.SendCommand(bhmPut, kind.Path("/update"), body, kind.SaveName());
+}
+
+template <typename T> void DeleteEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const QString& entryId) {
+  TBdoJsonObject body;
+  JsonAddId(body, kind.IdMember, entryId);
+  api.SendCommand(bhmDelete, kind.Path("/delete"), JsonText(body), kind.DeleteName());
+}
+
+// The completed cards of one side, with the paging in the query.
+TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const QString& operation,
+                                       int year, bool onlyUnused, bool asReceiver) {
+  return CollectBdoPages<TBdoKpoForKeo>([&](int page, QList<TBdoKpoForKeo>& items) {
+    QString path = head + QString::number(page) + QStringLiteral("&PaginationParameters.Page.Size=") +
+                   QString::number(BdoPageSize) +
+                   QStringLiteral("&PaginationParameters.Order.IsAscending=false");
+    if (year > 0)
+      path += QStringLiteral("&Year=") + QString::number(year);
+    if (onlyUnused)
+      path += QStringLiteral("&IsUsed=false");
+    const TBdoJson answer = api.SendJson(bhmGet, path, {}, operation);
+    return ReadPageItems(
+        &answer, items, [&](const TBdoJson& item) { return KpoForKeoFromJson(item, asReceiver); },
+        [&](const TBdoJson& item) { return !(onlyUnused && JsonBool(item, "IsUsed")); });
+  });
+}
+
+const QString KeoSaveOperation = QStringLiteral("Zapis karty ewidencji odpadów");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Readers
+
+TBdoKeo KeoFromJson(const TBdoJson& object) {
+  TBdoKeo keo;
+  if (!object.is_object())
+    return keo;
+  keo.KeoId = Id(object, "KeoId");
+  keo.Year = JsonInt(object, "Year");
+  keo.CardNumber = JsonStr(object, "CardNumber");
+  keo.WasteCodeId = JsonInt(object, "WasteCodeId");
+  keo.WasteCode = JsonStr(object, "WasteCode");
+  const std::pair<const char*, TBdoKeoActivity> activities[] = {
+      {"IsWasteGenerating", bkeGenerating},
+      {"IsWasteCollecting", bkeCollecting},
+      {"IsSalvage", bkeSalvage},
+      {"IsNeutralization", bkeNeutralization}};
+  for (const auto& [member, activity] : activities)
+    if (JsonBool(object, member))
+      keo.Activities.Include(activity);
+  keo.WasteMass = Mass(object, "WasteMass");
+  keo.WasteCodeExtended = JsonBool(object, "WasteCodeExtended");
+  keo.WasteCodeExtendedDescription = JsonStr(object, "WasteCodeExtendedDescription");
+  keo.HazardousWasteReclassification = JsonBool(object, "HazardousWasteReclassification");
+  keo.HazardousWasteReclassificationDescription =
+      JsonStr(object, "HazardousWasteReclassificationDescription");
+  keo.InstallationName = JsonStr(object, "InstallationName");
+  keo.CanBeDeleted = JsonBool(object, "CanBeDeleted");
+  return keo;
+}
+
+TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId) {
+  TBdoKeoGenerated entry;
+  entry.Id = Id(item, "KeoGeneratedId");
+  entry.KeoId = NormalizeBdoId(keoId);
+  entry.ManufactureDate = JsonDateTime(item, "ManufactureDate");
+  entry.MassInstallation = Mass(item, "WasteMassInstallation");
+  entry.MassExcludingInstallation = Mass(item, "WasteMassExcludingInstallation");
+  entry.InstallationName = JsonStr(item, "InstallationName");
+  entry.WasteFromServices = JsonBool(item, "WasteFromServices");
+  entry.CommuneId = JsonStr(item, "CommuneId");
+  return entry;
+}
+
+TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId) {
+  TBdoKeoExcavated entry;
+  entry.Id = Id(item, "KeoExcavatedId");
+  entry.KeoId = NormalizeBdoId(keoId);
+  entry.ExcavatedDate = JsonDateTime(item, "ExcavatedDate");
+  entry.WasteMass = Mass(item, "WasteMassExcavated");
+  entry.InstallationName = JsonStr(item, "InstallationName");
+  return entry;
+}
+
+TBdoKeoForwarded KeoForwardedFromJson(const TBdoJson& item, const QString& keoId) {
+  TBdoKeoForwarded entry;
+  entry.Id = Id(item, "KeoForwardedId");
+  entry.KeoId = NormalizeBdoId(keoId);
+  entry.TransferWay = TransferWayFromCode(JsonStr(item, "TransferWay"));
+  entry.KpoCardNumber = EitherStr(item, "CardNumberKpo", "CardNumberKpok");
+  entry.WasteMass = Mass(item, "WasteMass");
+  entry.TransportDate = JsonDateTime(item, "TransportDate");
+  return entry;
+}
+
+TBdoKeoCollected KeoCollectedFromJson(const TBdoJson& item, const QString& keoId) {
+  TBdoKeoCollected entry;
+  entry.Id = Id(item, "KeoCollectedId");
+  entry.KeoId = NormalizeBdoId(keoId);
+  entry.CollectionWay = CollectionWayFromCode(JsonStr(item, "CollectionWay"));
+  entry.KpoCardNumber = EitherStr(item, "KpoCardNumber", "KpokCardNumber");
+  entry.WasteMass = Mass(item, "CollectedMass");
+  entry.CollectedDate = JsonDateTime(item, "CollectedDate");
+  entry.InstallationName = JsonStr(item, "InstallationName");
+  return entry;
+}
+
+TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId) {
+  TBdoKeoTreated entry;
+  entry.Id = Id(item, "KeoTreatedId");
+  entry.KeoId = NormalizeBdoId(keoId);
+  entry.WasteMass = Mass(item, "TreatedWasteMass");
+  entry.TreatedDate = JsonDateTime(item, "WasteRecycleTime");
+  entry.InstallationName = JsonStr(item, "InstallationName");
+  entry.PcbContent = JsonFloat(item, "PcbContent");
+  entry.WasteProcessText =
+      TrimText(JsonStr(item, "WasteProcess") + QLatin1Char(' ') + JsonStr(item, "WasteProcessName"));
+  if (JsonBool(item, "IsNeutralization"))
+    entry.Kind = btrNeutralization;
+  else if (JsonBool(item, "IsPreparationForReUse"))
+    entry.Kind = btrPreparationForReUse;
+  else if (JsonBool(item, "IsFillingUpDisadvantagedAreas"))
+    entry.Kind = btrFillingUp;
+  else if (JsonBool(item, "IsAnotherRecoveryProcess"))
+    entry.Kind = btrAnotherRecovery;
+  else
+    entry.Kind = btrRecycle;
+  return entry;
+}
+
+TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver) {
+  TBdoKpoForKeo kpo;
+  kpo.KpoId = Id(item, "KpoId");
+  kpo.CardNumber = JsonStr(item, "CardNumber");
+  if (asReceiver)
+    kpo.SenderName = JsonStr(item, "SenderCompanyName");
+  else
+    kpo.ReceiverName = JsonStr(item, "ReceiverCompanyName");
+  kpo.WasteCode = JsonStr(item, "WasteCode");
+  kpo.WasteCodeDescription = JsonStr(item, "WasteCodeDescription");
+  kpo.WasteMass = Mass(item, "WasteMass");
+  kpo.ReceiveConfirmationTime = JsonDateTime(item, "ReceiveConfirmationTime");
+  kpo.IsUsed = JsonBool(item, "IsUsed");
+  return kpo;
+}
+
+// ---------------------------------------------------------------------------
+// Bodies
+
+QString KeoJson(const TBdoKeo& keo, bool update) {
+  TBdoJsonObject body;
+  if (update)
+    JsonAddId(body, "KeoId", keo.KeoId);
+  JsonAddMass(body, "WasteMass", keo.WasteMass);
+  JsonAddInt(body, "WasteCodeId", keo.WasteCodeId, false);
+  JsonAddBool(body, "IsWasteGenerating", keo.Activities.Contains(bkeGenerating));
+  JsonAddBool(body, "IsWasteCollecting", keo.Activities.Contains(bkeCollecting));
+  JsonAddBool(body, "IsSalvage", keo.Activities.Contains(bkeSalvage));
+  JsonAddBool(body, "IsNeutralization", keo.Activities.Contains(bkeNeutralization));
+  JsonAddBool(body, "WasteCodeExtended", keo.WasteCodeExtended);
+  AddTrimmed(body, "WasteCodeExtendedDescription",
+             keo.WasteCodeExtended ? keo.WasteCodeExtendedDescription : QString());
+  JsonAddBool(body, "HazardousWasteReclassification", keo.HazardousWasteReclassification);
+  AddTrimmed(body, "HazardousWasteReclassificationDescription",
+             keo.HazardousWasteReclassification ? keo.HazardousWasteReclassificationDescription
+                                                : QString());
+  AddTrimmed(body, "InstallationName", keo.InstallationName);
+  return JsonText(body);
+}
+
+QString KeoGeneratedJson(const TBdoKeoGenerated& entry, bool update) {
+  TBdoJsonObject body;
+  if (update)
+    JsonAddId(body, "KeoGeneratedId", entry.Id);
+  else
+    JsonAddId(body, "KeoId", entry.KeoId);
+  JsonAddMass(body, "WasteMassInstallation", entry.MassInstallation);
+  JsonAddMass(body, "WasteMassExcludingInstallation", entry.MassExcludingInstallation);
+  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  JsonAddBool(body, "WasteFromServices", entry.WasteFromServices);
+  AddTrimmed(body, "CommuneId", entry.WasteFromServices ? entry.CommuneId : QString());
+  JsonAddDateTime(body, "ManufactureDate", entry.ManufactureDate);
+  return JsonText(body);
+}
+
+QString KeoExcavatedJson(const TBdoKeoExcavated& entry, bool update) {
+  TBdoJsonObject body;
+  if (update)
+    JsonAddId(body, "KeoExcavatedId", entry.Id);
+  else
+    JsonAddId(body, "KeoId", entry.KeoId);
+  JsonAddMass(body, "WasteMassExcavated", entry.WasteMass);
+  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  JsonAddDateTime(body, "ExcavatedDate", entry.ExcavatedDate);
+  return JsonText(body);
+}
+
+QString KeoForwardedJson(const TBdoKeoForwarded& entry) {
+  TBdoJsonObject body;
+  JsonAddId(body, "KeoId", entry.KeoId);
+  JsonAddMass(body, "WasteMass", entry.WasteMass);
+  body.AddString("TransferWay", TransferWayCode(entry.TransferWay));
+  JsonAddId(body, "KpoId", entry.TransferWay == btwKpo ? entry.KpoId : QString());
+  JsonAddDateTime(body, "TransportDate", entry.TransportDate);
+  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  return JsonText(body);
+}
+
+QString KeoCollectedJson(const TBdoKeoCollected& entry) {
+  TBdoJsonObject body;
+  JsonAddId(body, "KeoId", entry.KeoId);
+  JsonAddMass(body, "CollectedMass", entry.WasteMass);
+  body.AddString("CollectionWay", CollectionWayCode(entry.CollectionWay));
+  JsonAddId(body, "KpoId", entry.CollectionWay == bcwKpo ? entry.KpoId : QString());
+  JsonAddDateTime(body, "CollectedDate", entry.CollectedDate);
+  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  return JsonText(body);
+}
+
+QString KeoTreatedJson(const TBdoKeoTreated& entry) {
+  TBdoJsonObject body;
+  JsonAddId(body, "KeoId", entry.KeoId);
+  JsonAddMass(body, "TreatedWasteMass", entry.WasteMass);
+  const bool recovery = IsRecoveryTreatment(entry.Kind);
+  JsonAddBool(body, "ProcessR", recovery);
+  JsonAddBool(body, "ProcessD", !recovery);
+  JsonAddInt(body, "WasteProcessId", entry.WasteProcessId, false);
+  JsonAddBool(body, "IsRecycle", entry.Kind == btrRecycle);
+  JsonAddBool(body, "IsFillingUpDisadvantagedAreas", entry.Kind == btrFillingUp);
+  JsonAddBool(body, "IsPreparationForReUse", entry.Kind == btrPreparationForReUse);
+  JsonAddBool(body, "IsAnotherRecoveryProcess", entry.Kind == btrAnotherRecovery);
+  JsonAddBool(body, "IsNeutralization", entry.Kind == btrNeutralization);
+  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  JsonAddDateTime(body, "WasteRecycleTime", entry.TreatedDate);
+  if (entry.PcbContent > 0)
+    body.AddNumber("PcbContent", entry.PcbContent);
+  else
+    body.AddNull("PcbContent");
+  return JsonText(body);
+}
+
+// ---------------------------------------------------------------------------
+// Cards
+
+TBdoList<TBdoKeo> TBdoApi::SearchKeo(int year) {
+  TBdoJsonObject head;
+  if (year > 0)
+    JsonAddInt(head, "Year", year, false);
+  return CollectBdoPages<TBdoKeo>([&](int page, QList<TBdoKeo>& items) {
+    const TBdoJson answer = SendJson(bhmPost, KeoPath("/search"), PagedBody(head, page),
+                                     QStringLiteral("Wyszukiwanie kart ewidencji odpadów"));
+    return ReadPageItems(&answer, items, &KeoFromJson);
+  });
+}
+
+TBdoKeo TBdoApi::GetKeo(const QString& keoId) {
+  return KeoFromJson(SendJson(bhmGet, KeoPath("/card?KeoId=") + QueryId(keoId), {},
+                              QStringLiteral("Pobieranie karty ewidencji odpadów")));
+}
+
+TBdoKeo TBdoApi::CreateKeo(const TBdoKeo& keo) {
+  RaiseIf(ValidateKeo(keo));
+  const TBdoJson answer = SendJson(bhmPost, KeoPath("/create"), KeoJson(keo, false), KeoSaveOperation);
+  CreatedId(answer, "KeoId", KeoSaveOperation, "karty");
+  TBdoKeo created = KeoFromJson(answer);
+  if (created.WasteCode.isEmpty())
+    created.WasteCode = keo.WasteCode;
+  if (created.WasteCodeDescription.isEmpty())
+    created.WasteCodeDescription = keo.WasteCodeDescription;
+  return created;
+}
+
+void TBdoApi::UpdateKeo(const TBdoKeo& keo) {
+  RaiseIf(ValidateKeo(keo));
+  SendCommand(bhmPut, KeoPath("/update"), KeoJson(keo, true), KeoSaveOperation);
+}
+
+void TBdoApi::DeleteKeo(const QString& keoId) {
+  TBdoJsonObject body;
+  JsonAddId(body, "KeoId", keoId);
+  SendCommand(bhmDelete, KeoPath("/delete"), JsonText(body),
+              QStringLiteral("Usunięcie karty ewidencji odpadów"));
+}
+
+QByteArray TBdoApi::PrintKeo(const QString& keoId) {
+  return GetDocument(QStringLiteral("/WasteRegister/DocumentService/v1/keo/printingpage?KeoId=") +
+                         QueryId(keoId),
+                     QStringLiteral("Wydruk karty ewidencji odpadów"));
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+TBdoList<TBdoKeoGenerated> TBdoApi::KeoGenerated(const QString& keoId) {
+  return EntryList(*this, Generated, keoId);
+}
+TBdoList<TBdoKeoExcavated> TBdoApi::KeoExcavated(const QString& keoId) {
+  return EntryList(*this, Excavated, keoId);
+}
+TBdoList<TBdoKeoForwarded> TBdoApi::KeoForwarded(const QString& keoId) {
+  return EntryList(*this, Forwarded, keoId);
+}
+TBdoList<TBdoKeoCollected> TBdoApi::KeoCollected(const QString& keoId) {
+  return EntryList(*this, Collected, keoId);
+}
+TBdoList<TBdoKeoTreated> TBdoApi::KeoTreated(const QString& keoId) {
+  return EntryList(*this, Treated, keoId);
+}
+
+TBdoKeoGenerated TBdoApi::CreateKeoGenerated(const TBdoKeoGenerated& entry) {
+  return CreateEntry(*this, Generated, entry);
+}
+TBdoKeoExcavated TBdoApi::CreateKeoExcavated(const TBdoKeoExcavated& entry) {
+  return CreateEntry(*this, Excavated, entry);
+}
+TBdoKeoForwarded TBdoApi::CreateKeoForwarded(const TBdoKeoForwarded& entry) {
+  return CreateEntry(*this, Forwarded, entry);
+}
+TBdoKeoCollected TBdoApi::CreateKeoCollected(const TBdoKeoCollected& entry) {
+  return CreateEntry(*this, Collected, entry);
+}
+TBdoKeoTreated TBdoApi::CreateKeoTreated(const TBdoKeoTreated& entry) {
+  return CreateEntry(*this, Treated, entry);
+}
+
+void TBdoApi::UpdateKeoGenerated(const TBdoKeoGenerated& entry) {
+  UpdateEntry(*this, Generated, entry, KeoGeneratedJson(entry, true));
+}
+void TBdoApi::UpdateKeoExcavated(const TBdoKeoExcavated& entry) {
+  UpdateEntry(*this, Excavated, entry, KeoExcavatedJson(entry, true));
+}
+
+void TBdoApi::DeleteKeoGenerated(const QString& entryId) { DeleteEntry(*this, Generated, entryId); }
+void TBdoApi::DeleteKeoExcavated(const QString& entryId) { DeleteEntry(*this, Excavated, entryId); }
+void TBdoApi::DeleteKeoForwarded(const QString& entryId) { DeleteEntry(*this, Forwarded, entryId); }
+void TBdoApi::DeleteKeoCollected(const QString& entryId) { DeleteEntry(*this, Collected, entryId); }
+void TBdoApi::DeleteKeoTreated(const QString& entryId) { DeleteEntry(*this, Treated, entryId); }
+
+// ---------------------------------------------------------------------------
+// Completed transfer cards
+
+TBdoList<TBdoKpoForKeo> TBdoApi::KpoForKeo(int year, bool onlyUnused) {
+  return CompletedCards(*this,
+                        QStringLiteral("/WasteRegister/WasteTransferCard/v1/Kpo/receivercards/sender"
+                                       "?PaginationParameters.Page.Index="),
+                        QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów"), year,
+                        onlyUnused, false);
+}
+
+TBdoList<TBdoKpoForKeo> TBdoApi::KpoForKeoAsReceiver(int year, bool onlyUnused) {
+  return CompletedCards(*this,
+                        QStringLiteral("/WasteRegister/WasteTransferCard/v1/Kpo/sendercards/receiver"
+                                       "?PaginationParameters.Page.Index="),
+                        QStringLiteral("Pobieranie przejętych kart przekazania odpadów"), year,
+                        onlyUnused, true);
+}
