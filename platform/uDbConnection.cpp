@@ -4,6 +4,7 @@
 #include "uAppText.h"
 #include "uDbPolish.h"
 #include "uDbQuery.h"
+#include "uDbOdbc.h"
 #include "uDbSqlite.h"
 #include "uSqlCompact.h"
 
@@ -22,7 +23,8 @@ TProviderRegistry& Registry() {
 }
 
 QList<TDbProvider> BuiltInProviders() {
-  return {TDbProvider{QStringLiteral("SQLite"), &CreateSqliteBackend, {}}};
+  return {TDbProvider{QStringLiteral("SQLite"), &CreateSqliteBackend, {}},
+          TDbProvider{QStringLiteral("SQL Server"), &CreateSqlServerBackend, {}}};
 }
 
 // All providers, a registered one in place of a built-in one of the same name.

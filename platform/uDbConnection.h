@@ -24,7 +24,8 @@ struct TDbProvider {
   std::function<QStringList()> EnumerateServers;
 };
 
-// The providers of the layer: the built-in ones ("SQLite"), then the registered ones.
+// The providers of the layer: the built-in ones ("SQLite", "SQL Server"), then
+// the registered ones.
 QStringList DbProviderNames();
 std::optional<TDbProvider> FindDbProvider(QStringView name);
 // Adds or replaces a provider (names without regard to case); for engines

@@ -86,9 +86,9 @@ TEST(TdmDatabase, ProviderLists) {
   TdmDatabase::GetProgramProviderNames(list);
   EXPECT_EQ(list, (QStringList{"SQL Server Compact", "SQL Server", "SQLite"}));
   TdmDatabase::GetProviderNames(list);
-  EXPECT_EQ(list, QStringList{"SQLite"});
+  EXPECT_EQ(list, (QStringList{"SQLite", "SQL Server"}));
   TdmDatabase::GetAllProviderNames(list);
-  EXPECT_EQ(list, (QStringList{"SQLite", "SQL Server Compact"}));
+  EXPECT_EQ(list, (QStringList{"SQLite", "SQL Server", "SQL Server Compact"}));
 
   struct Case {
     const char16_t* Provider;
@@ -97,7 +97,7 @@ TEST(TdmDatabase, ProviderLists) {
   const Case cases[] = {
       {u"SQLite", true, true, false, false, false, true},
       {u"sqlite", true, true, false, false, false, true},
-      {u"SQL Server", false, false, false, false, true, false},
+      {u"SQL Server", true, false, false, true, true, false},
       {u"SQL Server Compact", false, true, false, false, false, false},
       {u"Oracle", false, false, false, false, false, true},
       {u"Access", false, true, false, false, false, true},
