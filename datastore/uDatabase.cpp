@@ -3,6 +3,7 @@
 #include "uAppText.h"
 #include "uDbPolish.h"
 #include "uSqlCompact.h"
+#include "uSqlServerBrowser.h"
 
 #include <QFileInfo>
 
@@ -40,18 +41,6 @@ void RemoveFirstOptionLine(QStringList& lines, QStringView name) {
   }
 }
 
-// Sorted without regard to case, a name that differs only in case dropped.
-QStringList SortedNames(QStringList names) {
-  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return ::ComparePolish(a, b, true, false) < 0;
-  });
-  QStringList unique;
-  for (const QString& name : names)
-    if (unique.isEmpty() || !SameText(unique.last(), name))
-      unique.append(name);
-  return unique;
-}
-
 QString MessageOf(const std::exception& e) {
   if (const auto* app = dynamic_cast<const EAppError*>(&e))
     return app->Message();
@@ -73,7 +62,15 @@ TDbConnectSettings SettingsOf(const TDbConnectionParams& AParams) {
   return settings;
 }
 
+// How long the Browsers are listened to.
+constexpr int SqlServerBrowserTimeoutMs = 2000;
+
 } // namespace
+
+std::function<void(QStringList&, int)> SqlServerBrowserQueryHook = [](QStringList& AList,
+                                                                      int ATimeoutMs) {
+  QuerySqlServerBrowser(AList, ATimeoutMs);
+};
 
 TdmDatabase::TdmDatabase() = default;
 
@@ -112,6 +109,9 @@ bool TdmDatabase::SupportsServerList(const QString& AProvider) {
   if (!IsProviderAvailable(AProvider) || IsFileProvider(AProvider) ||
       IsOneOf(AProvider, {u"PostgreSQL", u"MySQL", u"ASE", u"Redshift"}))
     return false;
+  // SQL Server's own enumerator is the query of the Browsers.
+  if (SameText(AProvider, SqlServerProvider))
+    return true;
   const std::optional<TDbProvider> provider = FindDbProvider(AProvider);
   return provider && bool(provider->EnumerateServers);
 }
@@ -128,7 +128,12 @@ bool TdmDatabase::GetServerList(const QString& AProvider, QStringList& AList, QS
     return false;
   }
   try {
-    AList = SortedNames(FindDbProvider(AProvider)->EnumerateServers());
+    QStringList names;
+    if (SameText(AProvider, SqlServerProvider))
+      SqlServerBrowserQueryHook(names, SqlServerBrowserTimeoutMs);
+    else
+      names = FindDbProvider(AProvider)->EnumerateServers();
+    AList = SortedDistinctNames(names);
     return true;
   } catch (const std::exception& e) {
     const QString message = MessageOf(e);
@@ -170,7 +175,7 @@ bool TdmDatabase::GetDatabaseList(const TDbConnectionParams& AParams, QStringLis
     TDbConnection connection;
     connection.SetSettings(settings);
     connection.Connect();
-    AList = SortedNames(connection.GetDatabaseNames());
+    AList = SortedDistinctNames(connection.GetDatabaseNames());
     return true;
   } catch (const std::exception& e) {
     AError = QStringLiteral("Nie można pobrać listy baz danych: ") + MessageOf(e);

@@ -9,7 +9,11 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+
+// How GetServerList asks the SQL Server Browsers (tests put a fake in its place).
+extern std::function<void(QStringList& AList, int ATimeoutMs)> SqlServerBrowserQueryHook;
 
 class TdmDatabase {
 public:

@@ -220,3 +220,15 @@ QString PolishLower(const QString& text) { return PolishLocale().toLower(text); 
 bool SameText(QStringView a, QStringView b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+QStringList SortedDistinctNames(QStringList names) {
+  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    return ComparePolish(a, b, true, false) < 0;
+  });
+  QStringList distinct;
+  for (const QString& name : names)
+    if (!std::any_of(distinct.begin(), distinct.end(),
+                     [&](const QString& d) { return SameText(d, name); }))
+      distinct.append(name);
+  return distinct;
+}

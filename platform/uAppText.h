@@ -3,6 +3,7 @@
 // accents and Polish comparison.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QUtf8StringView>
 
@@ -32,3 +33,7 @@ QString PolishLower(const QString& text);
 
 // Equality without regard to case, as names and logins are compared.
 bool SameText(QStringView a, QStringView b);
+
+// Names sorted without regard to case, a name that differs from an earlier one
+// only in case left out (lists of servers and databases).
+QStringList SortedDistinctNames(QStringList names);

@@ -2,6 +2,7 @@
 #include "uDatabase.h"
 #include "uDbTestKit.h"
 #include "uSqlCompact.h"
+#include "uSqlServerBrowser.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST(TdmDatabase, ProviderLists) {
   const Case cases[] = {
       {u"SQLite", true, true, false, false, false, true},
       {u"sqlite", true, true, false, false, false, true},
-      {u"SQL Server", true, false, false, true, true, false},
+      {u"SQL Server", true, false, true, true, true, false},
       {u"SQL Server Compact", false, true, false, false, false, false},
       {u"Oracle", false, false, false, false, false, true},
       {u"Access", false, true, false, false, false, true},
@@ -354,4 +355,32 @@ TEST_F(TdmDatabaseSqlServer, CompactConnectionsReportTheirMessages) {
   EXPECT_FALSE(db.IsConnected());
   EXPECT_FALSE(QFile::exists(params.Database));
   EXPECT_TRUE(Recorded.Settings.Provider.isEmpty());
+}
+
+TEST(TdmDatabase, SqlServerListFromTheBrowsers) {
+  const auto saved = SqlServerBrowserQueryHook;
+  int timeout = 0;
+  QString failure;
+  SqlServerBrowserQueryHook = [&](QStringList& list, int ms) {
+    timeout = ms;
+    if (!failure.isEmpty())
+      throw ESqlServerBrowser(failure);
+    list.append({QStringLiteral("srv\\b"), QStringLiteral("SRV\\B"), QStringLiteral("alfa")});
+  };
+  QStringList list{QStringLiteral("stare")};
+  QString error;
+  EXPECT_TRUE(TdmDatabase::GetServerList(QStringLiteral("SQL Server"), list, error));
+  EXPECT_EQ(timeout, 2000);
+  EXPECT_EQ(list, (QStringList{"alfa", "srv\\b"}));
+  EXPECT_TRUE(error.isEmpty());
+
+  failure = QStringLiteral("Nie można utworzyć gniazda UDP (błąd 24).");
+  EXPECT_FALSE(TdmDatabase::GetServerList(QStringLiteral("SQL Server"), list, error));
+  EXPECT_EQ(error, QStringLiteral("Wyszukiwanie serwerów nie powiodło się: Nie można utworzyć "
+                                  "gniazda UDP (błąd 24)."));
+  EXPECT_TRUE(list.isEmpty());
+  failure = QStringLiteral("Błąd 6118.");
+  EXPECT_FALSE(TdmDatabase::GetServerList(QStringLiteral("SQL Server"), list, error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można wyszukać serwerów: w sieci nie działa")));
+  SqlServerBrowserQueryHook = saved;
 }
