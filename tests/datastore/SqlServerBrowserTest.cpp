@@ -1,16 +1,14 @@
 #include "uSqlServerBrowser.h"
 
 #include "uDbTestKit.h"
+#include "uLoopbackKit.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -35,14 +33,7 @@ const QByteArray Express = "ServerName;SRV;InstanceName;SQLEXPRESS;IsClustered;N
 class TFakeBrowser {
 public:
   explicit TFakeBrowser(QList<QByteArray> answers) {
-    FSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
-    Port = ntohs(address.sin_port);
+    FSocket = TestKit::BindLoopback(SOCK_DGRAM, Port);
     FThread = std::thread([this, answers] {
       while (!FStop) {
         pollfd p{FSocket, POLLIN, 0};

@@ -1,6 +1,7 @@
 #include "uDbOdbc.h"
 #include "uDbQuery.h"
 #include "uDbTestKit.h"
+#include "uLoopbackKit.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,7 @@
 #include <atomic>
 #include <thread>
 
-#include <arpa/inet.h>
 #include <poll.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using TestKit::ExecSql;
@@ -82,14 +80,7 @@ protected:
 class TLoopbackPort {
 public:
   explicit TLoopbackPort(bool listen) {
-    FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
-    Port = ntohs(address.sin_port);
+    FSocket = TestKit::BindLoopback(SOCK_STREAM, Port);
     if (!listen) {
       ::close(FSocket);
       FSocket = -1;
@@ -116,7 +107,7 @@ public:
     if (FSocket >= 0)
       ::close(FSocket);
   }
-  int Port = 0;
+  quint16 Port = 0;
   std::atomic<int> Accepted{0};
 
 private:
