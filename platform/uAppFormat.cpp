@@ -159,3 +159,103 @@ std::optional<double> ParseMachineNumber(QStringView text) {
 }
 
 std::optional<long long> ParseMachineInteger(QStringView text) { return ParseWhole<long long>(text); }
+
+namespace {
+
+struct TPatternSection {
+  QString Prefix, Suffix;
+  int IntDigits = 0;  // "0" before the point
+  int MinDecimals = 0;
+  int MaxDecimals = 0;
+  bool Grouping = false;
+};
+
+TPatternSection ParseSection(QStringView text) {
+  TPatternSection s;
+  qsizetype first = -1, last = -1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') ||
+        c == QLatin1Char(',')) {
+      if (first < 0)
+        first = i;
+      last = i;
+    }
+  }
+  if (first < 0) {
+    s.Prefix = text.toString();
+    return s;
+  }
+  s.Prefix = text.left(first).toString();
+  s.Suffix = text.mid(last + 1).toString();
+  bool afterPoint = false;
+  for (qsizetype i = first; i <= last; ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('.')) {
+      afterPoint = true;
+    } else if (c == QLatin1Char(',')) {
+      if (!afterPoint)
+        s.Grouping = true;
+    } else if (c == QLatin1Char('0')) {
+      if (afterPoint) {
+        ++s.MinDecimals;
+        ++s.MaxDecimals;
+      } else {
+        ++s.IntDigits;
+      }
+    } else if (c == QLatin1Char('#')) {
+      if (afterPoint)
+        ++s.MaxDecimals;
+    }
+  }
+  return s;
+}
+
+QString FormatSection(double magnitude, const TPatternSection& s, const TFormatSettings& settings) {
+  QString body = FormatFixed(magnitude, s.MaxDecimals, s.Grouping, settings);
+  if (s.MaxDecimals > 0) {
+    // Optional decimals shown only when needed.
+    qsizetype drop = 0;
+    while (drop < s.MaxDecimals - s.MinDecimals && body.at(body.size() - 1 - drop) == QLatin1Char('0'))
+      ++drop;
+    body.chop(drop);
+    if (body.endsWith(settings.DecimalSeparator))
+      body.chop(1);
+  }
+  if (s.IntDigits == 0) {
+    // "#.##" writes no leading zero.
+    const QString zero = QStringLiteral("0") + settings.DecimalSeparator;
+    if (body.startsWith(zero))
+      body.remove(0, 1);
+    else if (body == QLatin1String("0"))
+      body.clear();
+  } else {
+    qsizetype digits = body.indexOf(settings.DecimalSeparator);
+    if (digits < 0)
+      digits = body.size();
+    if (digits < s.IntDigits)
+      body.prepend(QString(s.IntDigits - digits, QLatin1Char('0')));
+  }
+  return s.Prefix + body + s.Suffix;
+}
+
+} // namespace
+
+QString FormatFloatPattern(double value, QStringView pattern, const TFormatSettings& settings) {
+  if (!std::isfinite(value))
+    return QString::number(value);
+  const QList<QStringView> parts = pattern.split(QLatin1Char(';'));
+  const TPatternSection positive = ParseSection(parts.value(0));
+  if (pattern.isEmpty())
+    return FormatFixed(value, 0, false, settings);
+  // Which section writes the value is decided by the value as rounded for
+  // the positive section, so -0.001 at two decimals counts as zero.
+  const double rounded = RoundHalfEven(value, positive.MaxDecimals);
+  if (rounded == 0 && parts.size() >= 3 && !parts[2].isEmpty())
+    return FormatSection(0, ParseSection(parts[2]), settings);
+  if (rounded < 0 && parts.size() >= 2 && !parts[1].isEmpty())
+    return FormatSection(-value, ParseSection(parts[1]), settings);
+  if (rounded < 0)
+    return QStringLiteral("-") + FormatSection(-value, positive, settings);
+  return FormatSection(std::fabs(value), positive, settings);
+}

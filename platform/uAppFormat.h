@@ -29,6 +29,14 @@ QString FormatFixed(double value, int decimals, bool grouping = false,
 
 // Reads a number typed by a person: either separator, blanks and group
 // separators ignored. Empty optional when it is not a number.
+// The value written by a display pattern of the usual floating-point formatting:
+// up to three sections "positive;negative;zero"; "0" a digit always shown, "#"
+// a digit shown when needed, "." the decimal separator, "," anywhere before it
+// groups thousands; other characters are copied as written. A negative value
+// with a negative section is written without its sign by that section.
+QString FormatFloatPattern(double value, QStringView pattern,
+                           const TFormatSettings& settings = AppFormatSettings());
+
 std::optional<double> ParseUserNumber(QStringView text,
                                       const TFormatSettings& settings = AppFormatSettings());
 

@@ -78,3 +78,22 @@ TEST(AppFormat, MachineNumbersIgnoreTheProcessLocale) {
   EXPECT_EQ(*ParseMachineInteger(u"-42"), -42);
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
+
+TEST(AppFormat, DisplayPatterns) {
+  struct Case {
+    double Value;
+    const char* Pattern;
+    const char16_t* Text;
+  };
+  const Case cases[] = {
+      {1234.5, ",0.00", u"1\u00A0234,50"},      {1234.5, "0.0000", u"1234,5000"},
+      {1234.5678, ",0.####", u"1\u00A0234,5678"}, {1234.5, ",0.####", u"1\u00A0234,5"},
+      {1234.0, ",0.####", u"1\u00A0234"},       {1234567.4, ",0", u"1\u00A0234\u00A0567"},
+      {-12.3, ",0.000;-,0.000", u"-12,300"},    {-12.3, ",0.", u"-12"},
+      {0, ",0.00", u"0,00"},                    {-0.001, ",0.00", u"0,00"},
+      {5, "0.00 zł", u"5,00 zł"},               {-5, "0.0;(0.0)", u"(5,0)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatFloatPattern(c.Value, QString::fromUtf8(c.Pattern)), QString::fromUtf16(c.Text))
+        << c.Pattern << " " << c.Value;
+}
