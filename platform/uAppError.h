@@ -31,6 +31,8 @@ WASTRIX_DECLARE_ERROR(EArgumentNilException, EArgumentException);
 WASTRIX_DECLARE_ERROR(EArgumentOutOfRangeException, EArgumentException);
 // A list position outside the list.
 WASTRIX_DECLARE_ERROR(EListError, EAppError);
+// An operation called on an object that is not ready for it.
+WASTRIX_DECLARE_ERROR(EInvalidOperation, EAppError);
 // A fault of the calling code (for instance a statement parameter left without a value).
 WASTRIX_DECLARE_ERROR(EProgrammingError, EAppError);
 // A file could not be written or replaced.

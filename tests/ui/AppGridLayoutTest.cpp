@@ -1,0 +1,210 @@
+#include "UiTestKit.h"
+
+#include "uAppGridLayout.h"
+#include "uAppPaths.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+class AppGridLayout : public TUiTest {
+protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    AppSettings::DeleteKey(Root());
+  }
+  void TearDown() override {
+    AppSettings::DeleteKey(Root());
+    TUiTest::TearDown();
+  }
+  static QString Root() { return QString::fromLatin1(AppSettings::ProgramRoot) + QStringLiteral("\\Listy"); }
+
+  // A window with one list of four columns, the key column hidden.
+  struct TWindow {
+    std::unique_ptr<QDialog> Dialog = std::make_unique<QDialog>();
+    TAppGridView* View = nullptr;
+    explicit TWindow(const QStringList& captions = {QStringLiteral("Nazwa"), QStringLiteral("Data"),
+                                                     QStringLiteral("Kwota")}) {
+      auto* layout = new QVBoxLayout(Dialog.get());
+      auto* grid = new TAppGrid(Dialog.get());
+      layout->addWidget(grid);
+      View = grid->View();
+      PrepareGridView(View);
+      AddGridColumn(View, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+      for (const QString& caption : captions)
+        AddGridColumn(View, caption, TAppValueType::String, 100, false);
+      Dialog->resize(500, 300);
+    }
+    void Show() { TAppGridLayout::RestoreLayouts(Dialog.get()); }
+  };
+};
+
+} // namespace
+
+TEST_F(AppGridLayout, HashlittlePublishedValues) {
+  const char* text = "Four score and seven years ago";
+  EXPECT_EQ(hashlittle("", 0, 0), 0xdeadbeefU);
+  EXPECT_EQ(hashlittle("", 0, 0xdeadbeefU), 0xbd5b7ddeU);
+  EXPECT_EQ(hashlittle(text, 30, 0), 0x17770551U);
+  EXPECT_EQ(hashlittle(text, 30, 1), 0xcd628161U);
+  // Every tail length of the last block.
+  std::uint32_t previous = 0;
+  for (std::size_t length = 1; length <= 30; ++length) {
+    const std::uint32_t hash = hashlittle(text, length, 0);
+    EXPECT_NE(hash, previous);
+    previous = hash;
+  }
+}
+
+TEST_F(AppGridLayout, SignatureHashAndStorageKey) {
+  TWindow window;
+  EXPECT_EQ(TAppGridLayout::ColumnsText(window.View), QStringLiteral("4|Nr|Nazwa|Data|Kwota"));
+  // The hash covers the signature and the visible columns in their order.
+  const QString text = QStringLiteral("4|Nr|Nazwa|Data|Kwota#|1|2|3");
+  const std::uint32_t expected =
+      hashlittle(text.utf16(), static_cast<std::size_t>(text.size()) * 2, 0);
+  EXPECT_EQ(TAppGridLayout::ColumnHash(window.View),
+            QStringLiteral("%1").arg(expected, 8, 16, QLatin1Char('0')).toUpper());
+  window.View->MoveColumn(3, 1);
+  EXPECT_NE(TAppGridLayout::ColumnHash(window.View),
+            QStringLiteral("%1").arg(expected, 8, 16, QLatin1Char('0')).toUpper());
+  EXPECT_EQ(TAppGridLayout::WindowKey(window.Dialog.get()),
+            QStringLiteral("Listy\\") + AppPaths::ProgramBaseName() + QStringLiteral("\\QDialog"));
+}
+
+TEST_F(AppGridLayout, RoundTripThroughTheSettings) {
+  QString name;
+  {
+    TWindow window;
+    window.Show();
+    TAppGridLayoutEntry* entry = TAppGridLayoutSaver::Find(window.Dialog.get())->EntryOf(window.View);
+    ASSERT_NE(entry, nullptr);
+    name = entry->Name;
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Lista1_")));
+    EXPECT_EQ(name.size(), 15);
+    window.View->MoveColumn(3, 1);
+    window.View->SetColumnVisible(2, false);
+    window.View->GroupBy({1});
+    window.View->horizontalHeader()->setSortIndicator(3, Qt::DescendingOrder);
+  }
+  TWindow again;
+  const QString stored = TAppGridLayout::StorageKey(TAppGridLayout::WindowKey(again.Dialog.get()), name);
+  EXPECT_TRUE(AppSettings::KeyExists(stored));
+  EXPECT_EQ(AppSettings::ReadInteger(stored + QLatin1Char('\\') + name, QStringLiteral("SourceDPI"), 0), 96);
+  again.Show();
+  EXPECT_EQ(again.View->ColumnOrder(), (std::vector<int>{0, 3, 1, 2}));
+  EXPECT_FALSE(again.View->IsColumnVisible(2));
+  EXPECT_FALSE(again.View->IsColumnVisible(0));
+  EXPECT_EQ(again.View->Grouping(), (std::vector<int>{1}));
+  EXPECT_EQ(again.View->Rows()->SortColumn(), 3);
+  EXPECT_EQ(again.View->Rows()->SortOrder(), Qt::DescendingOrder);
+
+  // Back to the built layout: the stored one is gone.
+  EXPECT_TRUE(TAppGridLayout::Reset(again.View));
+  EXPECT_EQ(again.View->ColumnOrder(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(again.View->IsColumnVisible(2));
+  EXPECT_TRUE(again.View->Grouping().empty());
+  EXPECT_FALSE(AppSettings::KeyExists(stored));
+}
+
+TEST_F(AppGridLayout, ColumnSetChangeStartsFromTheBuiltLayout) {
+  QString oldName;
+  {
+    TWindow window;
+    window.Show();
+    oldName = TAppGridLayoutSaver::Find(window.Dialog.get())->EntryOf(window.View)->Name;
+    window.View->SetColumnVisible(1, false);
+  }
+  TWindow changed({QStringLiteral("Nazwa"), QStringLiteral("Data"), QStringLiteral("Kwota"),
+                   QStringLiteral("Uwagi")});
+  changed.Show();
+  EXPECT_TRUE(changed.View->IsColumnVisible(1));
+  EXPECT_TRUE(AppSettings::KeyExists(
+      TAppGridLayout::StorageKey(TAppGridLayout::WindowKey(changed.Dialog.get()), oldName)));
+}
+
+TEST_F(AppGridLayout, DamagedOrForeignLayoutsAreDiscarded) {
+  QString name;
+  {
+    TWindow window;
+    window.Show();
+    name = TAppGridLayoutSaver::Find(window.Dialog.get())->EntryOf(window.View)->Name;
+  }
+  struct Case {
+    const char* What;
+    const char* Value;
+    const char* Column;
+    int Dpi;
+  };
+  // Each damages one thing of an otherwise sound stored layout.
+  const Case cases[] = {
+      {"every column hidden", "1,100,0", nullptr, 96},
+      {"zero width", "1,0,1", "Kolumna1", 96},
+      {"place twice", "1,100,1", "Kolumna1", 96},
+      {"not a number", "x", "Kolumna2", 96},
+      {"another DPI", nullptr, nullptr, 110},
+  };
+  for (const Case& c : cases) {
+    TWindow window;
+    const QString sub = TAppGridLayout::StorageKey(TAppGridLayout::WindowKey(window.Dialog.get()), name) +
+                        QLatin1Char('\\') + name;
+    window.View->MoveColumn(3, 1);
+    TAppGridLayout::StoreGrid(window.View, TAppGridLayout::WindowKey(window.Dialog.get()), name);
+    window.View->MoveColumn(3, 3);
+    if (c.Column)
+      AppSettings::WriteString(sub, QString::fromLatin1(c.Column), QString::fromLatin1(c.Value));
+    else if (c.Value)
+      for (int i = 1; i <= 3; ++i)
+        AppSettings::WriteString(sub, QStringLiteral("Kolumna%1").arg(i),
+                                 QStringLiteral("%1,100,0").arg(i));
+    AppSettings::WriteInteger(sub, QStringLiteral("SourceDPI"), c.Dpi);
+    window.Show();
+    EXPECT_EQ(window.View->ColumnOrder(), (std::vector<int>{0, 1, 2, 3})) << c.What;
+    EXPECT_EQ(window.View->VisibleOfferedCount(), 3) << c.What;
+    EXPECT_FALSE(AppSettings::KeyExists(sub)) << c.What;
+  }
+  // Near a window scale's DPI the layout applies.
+  for (int dpi : {95, 97, 119, 121, 143, 145}) {
+    TWindow window;
+    EXPECT_TRUE(TAppGridLayout::DpiMatches(window.View, dpi)) << dpi;
+  }
+  TWindow window;
+  EXPECT_FALSE(TAppGridLayout::DpiMatches(window.View, 110));
+}
+
+TEST_F(AppGridLayout, HeaderMenu) {
+  TWindow window({QStringLiteral("Nazwa & opis"), QStringLiteral("Data")});
+  window.Show();
+  TAppGridHeaderMenu* menu = TAppGridHeaderMenu::Find(window.View);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(TAppGridHeaderMenu::Attach(window.View), menu);
+  QMenu* built = menu->Build(1);
+  const QList<QAction*> actions = built->actions();
+  ASSERT_EQ(actions.size(), 5);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Ukryj kolumnę „Nazwa && opis”"));
+  EXPECT_EQ(actions[1]->text(), QStringLiteral("Kolumny"));
+  EXPECT_TRUE(actions[2]->isSeparator());
+  EXPECT_EQ(actions[3]->text(), QStringLiteral("Dopasuj szerokość kolumn"));
+  EXPECT_EQ(actions[4]->text(), QStringLiteral("Przywróć układ domyślny"));
+  EXPECT_TRUE(actions[4]->isEnabled());
+  const QList<QAction*> columns = actions[1]->menu()->actions();
+  ASSERT_EQ(columns.size(), 2); // the key column is not offered
+  EXPECT_EQ(columns[0]->text(), QStringLiteral("Nazwa && opis"));
+  EXPECT_TRUE(columns[0]->isChecked());
+
+  actions[0]->trigger();
+  EXPECT_FALSE(window.View->IsColumnVisible(1));
+  // The last visible column stays.
+  QMenu* again = menu->Build(2);
+  EXPECT_FALSE(again->actions()[0]->isEnabled());
+  EXPECT_FALSE(again->actions()[1]->menu()->actions()[1]->isEnabled());
+  EXPECT_FALSE(TAppGridLayout::SetColumnVisible(window.View, 2, false));
+  EXPECT_FALSE(TAppGridLayout::SetColumnVisible(window.View, 0, true));
+  again->actions()[1]->menu()->actions()[0]->trigger();
+  EXPECT_TRUE(window.View->IsColumnVisible(1));
+}

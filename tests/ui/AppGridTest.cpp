@@ -1,0 +1,354 @@
+#include "UiTestKit.h"
+
+#include "uAppError.h"
+#include "uAppGrid.h"
+#include "uAppGridGrouping.h"
+#include "uAppGridSearch.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class AppGrid : public TUiTest {
+protected:
+  // A small register list: key "Nr", a name, a mass and a count.
+  void Fill(const std::vector<std::tuple<QString, QString, double, int>>& rows) {
+    View()->BeginUpdate();
+    SetGridRowCount(View(), static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      SetGridValue(View(), i, 0, i + 1);
+      SetGridValue(View(), i, 1, std::get<0>(rows[static_cast<std::size_t>(i)]));
+      SetGridValue(View(), i, 2, std::get<1>(rows[static_cast<std::size_t>(i)]));
+      SetGridValue(View(), i, 3, std::get<2>(rows[static_cast<std::size_t>(i)]));
+      SetGridValue(View(), i, 4, std::get<3>(rows[static_cast<std::size_t>(i)]));
+    }
+    View()->EndUpdate();
+  }
+  void SetUp() override {
+    TUiTest::SetUp();
+    Grid = std::make_unique<TAppGrid>();
+    Grid->resize(600, 300);
+    PrepareGridView(View());
+    AddGridColumn(View(), QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+    AddGridColumn(View(), QStringLiteral("Kod"), TAppValueType::String, 80, false);
+    AddGridColumn(View(), QStringLiteral("Gmina"), TAppValueType::String, 120, false);
+    const int mass = AddGridColumn(View(), QStringLiteral("Masa [Mg]"), TAppValueType::Float, 80, false);
+    SetGridColumnFormat(View(), mass, QStringLiteral("0.0000"));
+    AddGridColumn(View(), QStringLiteral("Liczba kart"), TAppValueType::Integer, 60, false);
+  }
+  TAppGridView* View() const { return Grid->View(); }
+  std::unique_ptr<TAppGrid> Grid;
+};
+
+} // namespace
+
+TEST_F(AppGrid, PreparedViewAndDateCells) {
+  EXPECT_EQ(View()->EmptyText(), QStringLiteral("<Brak danych>"));
+  EXPECT_EQ(View()->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(View()->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_TRUE(View()->GroupingAllowed());
+  EXPECT_TRUE(View()->ColumnMovingAllowed());
+  EXPECT_FALSE(View()->IsColumnVisible(0)); // the hidden key column
+
+  const int date = AddGridDateColumn(View(), QStringLiteral("Data"), 90);
+  const int stamp = AddGridDateTimeColumn(View(), QStringLiteral("Utworzono"), 120);
+  SetGridRowCount(View(), 2);
+  SetGridDate(View(), 0, date, QDate());
+  SetGridDate(View(), 1, date, QDate(2024, 5, 15));
+  SetGridDate(View(), 1, stamp, QDateTime(QDate(2024, 5, 15), QTime(8, 30)));
+  EXPECT_TRUE(GetGridValue(View(), 0, date).isNull());
+  EXPECT_EQ(View()->Data()->DisplayText(0, date), QString());
+  EXPECT_EQ(View()->Data()->DisplayText(1, date), QStringLiteral("15.05.2024"));
+  EXPECT_EQ(View()->Data()->DisplayText(1, stamp), QStringLiteral("15.05.2024 08:30"));
+  EXPECT_EQ(GridRowCount(View()), 2);
+}
+
+TEST_F(AppGrid, FocusedIdAndSelectById) {
+  Fill({{"A", "Kraków", 1.5, 1}, {"B", "Gdańsk", 2.25, 2}, {"C", "Łódź", 3, 3}});
+  EXPECT_EQ(FocusedGridRow(View()), -1);
+  EXPECT_EQ(FocusedGridId(View(), 0), 0);
+
+  EXPECT_TRUE(SelectGridRowById(View(), 2, 0));
+  EXPECT_EQ(FocusedGridRow(View()), 1);
+  EXPECT_EQ(FocusedGridId(View(), 0), 2);
+  EXPECT_EQ(View()->selectionModel()->selectedRows().size(), 1);
+
+  EXPECT_FALSE(SelectGridRowById(View(), 99, 0));
+  EXPECT_EQ(FocusedGridId(View(), 0), 2);
+
+  // A cell that is no whole number is no id.
+  for (const QVariant& odd : {QVariant(QStringLiteral("abc")), QVariant(QString()), QVariant(),
+                              QVariant(2.5)}) {
+    SetGridValue(View(), 1, 0, odd);
+    EXPECT_EQ(FocusedGridId(View(), 0), 0) << odd.toString().toStdString();
+  }
+  SetGridValue(View(), 1, 0, QStringLiteral(" 17 "));
+  EXPECT_EQ(FocusedGridId(View(), 0), 17);
+}
+
+TEST_F(AppGrid, FillInBracketSendsOneReset) {
+  QSignalSpy resets(View()->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy changes(View()->model(), &QAbstractItemModel::dataChanged);
+  View()->BeginUpdate();
+  SetGridRowCount(View(), 10000);
+  for (int i = 0; i < 10000; ++i) {
+    SetGridValue(View(), i, 0, i + 1);
+    SetGridValue(View(), i, 1, QStringLiteral("K%1").arg(i));
+  }
+  View()->EndUpdate();
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_EQ(View()->model()->rowCount(), 10000);
+}
+
+TEST_F(AppGrid, QueriesApplyPendingChanges) {
+  Fill({{"A", "x", 1, 1}, {"B", "y", 2, 2}, {"C", "z", 3, 3}});
+  View()->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder); // C, B, A
+  ASSERT_TRUE(SelectGridRowById(View(), 1, 0));
+  // A single write outside a bracket: the row order follows at the next query.
+  SetGridValue(View(), 0, 1, QStringLiteral("D"));
+  ASSERT_TRUE(SelectGridRowById(View(), 1, 0));
+  EXPECT_EQ(View()->currentIndex().row(), 0);
+  EXPECT_EQ(FocusedGridId(View(), 0), 1);
+}
+
+TEST_F(AppGrid, FocusFollowsItsRecordThroughSortSearchAndGrouping) {
+  Fill({{"B", "Kraków", 1, 1}, {"A", "Gdańsk", 2, 1}, {"C", "Kraków", 3, 2}, {"D", "Gdańsk", 4, 2}});
+  Grid->show();
+  ASSERT_TRUE(SelectGridRowById(View(), 3, 0)); // "C"
+  // The user clicks the header of "Kod" twice: descending.
+  const QHeaderView* header = View()->horizontalHeader();
+  const QPoint kod(header->sectionViewportPosition(1) + 5, 5);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, kod);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, kod);
+  EXPECT_EQ(View()->Rows()->SortOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(View()->currentIndex().row(), 1); // D, C, B, A
+  EXPECT_EQ(FocusedGridId(View(), 0), 3);
+
+  View()->Rows()->SetSearchText(QStringLiteral("kra"));
+  EXPECT_EQ(View()->model()->rowCount(), 2);
+  EXPECT_EQ(FocusedGridId(View(), 0), 3);
+
+  View()->GroupBy({4});
+  EXPECT_EQ(FocusedGridId(View(), 0), 3);
+  EXPECT_EQ(View()->Rows()->RowKind(View()->currentIndex().row()), TAppGridRowKind::Data);
+
+  // A focused group row is no record.
+  View()->setCurrentIndex(View()->model()->index(0, 1));
+  EXPECT_EQ(View()->Rows()->RowKind(0), TAppGridRowKind::Group);
+  EXPECT_EQ(FocusedGridRow(View()), -1);
+  EXPECT_EQ(FocusedRecordIndex(View()), -1);
+  EXPECT_EQ(FocusedGridId(View(), 0), 0);
+}
+
+TEST_F(AppGrid, FooterAndGroupSums) {
+  const int own = AddGridColumn(View(), QStringLiteral("Kwota"), TAppValueType::Currency, 80, false);
+  Fill({{"A", "Kraków", 1.5, 1}, {"B", "Gdańsk", 2.25, 2}, {"C", "Kraków", 0.125, 3}});
+  for (int i = 0; i < 3; ++i)
+    SetGridValue(View(), i, own, 1000.5 * (i + 1));
+  View()->Rows()->ApplyPending();
+  const TAppGridFooter* footer = Grid->Footer();
+  EXPECT_TRUE(View()->FooterVisible());
+  EXPECT_EQ(footer->Text(3), QStringLiteral("3,8750"));
+  EXPECT_EQ(footer->Text(4), QStringLiteral("6"));
+  EXPECT_EQ(footer->Text(own), QStringLiteral("6\u00A0003,00"));
+  EXPECT_EQ(footer->Text(1), QString());
+  EXPECT_EQ(View()->GroupFooters, TAppGroupFooters::VisibleWhenExpanded);
+
+  View()->GroupBy({2});
+  // Gdańsk: group row, one record, footer; then Kraków with two.
+  const TAppGridRows* rows = View()->Rows();
+  ASSERT_EQ(rows->RowCount(), 7);
+  EXPECT_EQ(rows->RowKind(0), TAppGridRowKind::Group);
+  EXPECT_EQ(rows->GroupRowText(0), QStringLiteral("Gmina: Gdańsk"));
+  EXPECT_EQ(rows->RowKind(2), TAppGridRowKind::GroupFooter);
+  EXPECT_EQ(rows->index(6, 3).data().toString(), QStringLiteral("1,6250"));
+  EXPECT_EQ(rows->index(6, 4).data().toString(), QStringLiteral("4"));
+  EXPECT_EQ(footer->Text(3), QStringLiteral("3,8750"));
+
+  // A closed group hides its rows and its footer.
+  View()->Rows()->SetExpanded(3, false);
+  EXPECT_EQ(rows->RowCount(), 4);
+
+  // A sum item of the window's own replaces the automatic one; a position
+  // column switches the automatic sums off.
+  View()->FooterItems.push_back({own, TAppSummaryKind::Count, QString(), false, 7});
+  RebuildGridSummaries(View());
+  EXPECT_EQ(footer->Text(own), QStringLiteral("3"));
+  AddGridColumn(View(), QStringLiteral("Pozycja"), TAppValueType::String, 0, false);
+  EXPECT_EQ(footer->Text(3), QString());
+  EXPECT_EQ(View()->FooterItems.size(), 1u);
+  DisableGridSummaries(View());
+  EXPECT_TRUE(GridSummariesDisabled(View()));
+}
+
+TEST_F(AppGrid, SummableColumnsByCaptionAndType) {
+  struct Case {
+    const char* Caption;
+    TAppValueType Type;
+    bool Summed;
+  };
+  const Case cases[] = {
+      {"Kwota", TAppValueType::Currency, true},       {"Masa [Mg]", TAppValueType::Float, true},
+      {"Liczba kart", TAppValueType::Integer, true},  {"Rok", TAppValueType::Integer, false},
+      {"Dni", TAppValueType::Integer, true},          {"Dni robocze", TAppValueType::Integer, false},
+      {"Cena netto", TAppValueType::Currency, false}, {"Stawka VAT", TAppValueType::Float, false},
+      {"Saldo", TAppValueType::Currency, false},      {"Udział %", TAppValueType::Float, false},
+      {"Próg", TAppValueType::Float, false},          {"VAT 23%", TAppValueType::Float, true},
+      {"% odzysku", TAppValueType::Float, false},     {"ILOŚĆ SZTUK", TAppValueType::Integer, true},
+      {"Nazwa", TAppValueType::String, false},        {"Liczba", TAppValueType::String, false},
+      {"Data", TAppValueType::DateTime, false},       {"Stan min.", TAppValueType::Float, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSummableCaption(QString::fromUtf8(c.Caption), c.Type), c.Summed) << c.Caption;
+  EXPECT_FALSE(IsSummableColumn(View(), 0)); // hidden key column
+  EXPECT_TRUE(IsSummableColumn(View(), 4));
+  ExcludeColumnFromSummaries(View(), 4);
+  EXPECT_FALSE(IsSummableColumn(View(), 4));
+  EXPECT_EQ(AutoSummaryFormat(View(), 3), QStringLiteral("0.0000"));
+  const int plain = AddGridColumn(View(), QStringLiteral("Masa"), TAppValueType::Float, 0, false);
+  EXPECT_EQ(AutoSummaryFormat(View(), plain), QStringLiteral(",0.####"));
+}
+
+TEST_F(AppGrid, LogicalColumnsSurviveMovedColumns) {
+  Fill({{"A", "Kraków", 1, 1}});
+  View()->MoveColumn(2, 0);
+  View()->MoveColumn(4, 1);
+  EXPECT_EQ(GridColumnByOrder(View(), 0), 0);
+  EXPECT_EQ(GridColumnIndexByOrder(View(), 2), 0);
+  EXPECT_EQ(GetGridValue(View(), 0, 1).toString(), QStringLiteral("A"));
+  SetGridValue(View(), 0, 2, QStringLiteral("Łódź"));
+  EXPECT_EQ(View()->model()->index(0, 2).data().toString(), QStringLiteral("Łódź"));
+  EXPECT_EQ(GridColumnByOrder(View(), 5), -1);
+  EXPECT_EQ(GridColumnByOrder(View(), -1), -1);
+}
+
+TEST_F(AppGrid, RemarksGrid) {
+  TAppGrid remarks;
+  PrepareGridView(remarks.View());
+  AddRemarksColumns(remarks.View(), 100);
+  EXPECT_EQ(remarks.View()->EmptyText(), QStringLiteral("<Brak uwag>"));
+  EXPECT_TRUE(remarks.View()->AutoRowHeight());
+  FillRemarksGrid(remarks.View(), {QStringLiteral("Uwaga")},
+                  {QStringLiteral("Pierwsza"), QStringLiteral("Druga")});
+  ASSERT_EQ(GridRowCount(remarks.View()), 2);
+  EXPECT_EQ(GetGridValue(remarks.View(), 0, 0).toString(), QStringLiteral("Uwaga"));
+  EXPECT_EQ(GetGridValue(remarks.View(), 1, 0).toString(), QString());
+  EXPECT_EQ(GetGridValue(remarks.View(), 1, 1).toString(), QStringLiteral("Druga"));
+}
+
+TEST_F(AppGrid, StretchAndGroupGrids) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* panel = new QWidget(&window);
+  auto* inner = new QVBoxLayout(panel);
+  layout->addWidget(new QLabel(QStringLiteral("Nagłówek"), &window));
+  layout->addWidget(panel);
+  auto* grid = new TAppGrid(panel);
+  inner->addWidget(grid);
+  EXPECT_TRUE(StretchGridItem(grid));
+  EXPECT_EQ(inner->stretch(0), 1);
+  EXPECT_EQ(layout->stretch(1), 1);
+  EXPECT_FALSE(StretchGridItem(grid));
+  EXPECT_EQ(GroupGrids(&window), 1);
+  EXPECT_TRUE(grid->View()->GroupingAllowed());
+  EXPECT_EQ(grid->GroupBox()->HintText(),
+            QStringLiteral("Przeciągnij tutaj nagłówek kolumny, aby pogrupować według niej"));
+}
+
+TEST_F(AppGrid, QuickSearchWaitsAndClears) {
+  Fill({{"Abc", "Kraków", 1, 1}, {"Xyz", "Gdańsk", 2, 2}, {"Aby", "Łódź", 3, 3}});
+  QWidget window;
+  auto* row = new QWidget(&window);
+  EXPECT_THROW(TAppGridSearch(&window, nullptr, {View()}, 200), EArgumentNilException);
+  TAppGridSearch search(&window, row, {View()}, 200);
+  EXPECT_EQ(TAppGridSearch::Find(&window), &search);
+  QSignalSpy resets(View()->model(), &QAbstractItemModel::modelReset);
+  QTest::keyClicks(search.Edit(), QStringLiteral("ab"));
+  EXPECT_TRUE(search.TimerActive());
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return resets.count() == 1; }, 2000));
+  EXPECT_EQ(View()->model()->rowCount(), 2);
+
+  // Blanks around the text are ignored; Enter applies at once.
+  search.Edit()->setText(QStringLiteral("  KRAK "));
+  QTest::keyClick(search.Edit(), Qt::Key_Return);
+  EXPECT_FALSE(search.TimerActive());
+  EXPECT_EQ(View()->model()->rowCount(), 1);
+  // The same text again writes nothing.
+  const int before = resets.count();
+  search.Apply();
+  EXPECT_EQ(resets.count(), before);
+
+  QTest::keyClick(search.Edit(), Qt::Key_Escape);
+  EXPECT_EQ(search.Edit()->text(), QString());
+  EXPECT_EQ(View()->model()->rowCount(), 3);
+
+  // A view added while a text is in the box is filtered at once.
+  search.SetText(QStringLiteral("xyz"));
+  TAppGrid other;
+  PrepareGridView(other.View());
+  AddGridColumn(other.View(), QStringLiteral("Nazwa"), TAppValueType::String, 0, false);
+  SetGridRowCount(other.View(), 2);
+  SetGridValue(other.View(), 0, 0, QStringLiteral("xyz"));
+  SetGridValue(other.View(), 1, 0, QStringLiteral("abc"));
+  search.AddView(other.View());
+  EXPECT_EQ(other.View()->model()->rowCount(), 1);
+}
+
+TEST_F(AppGrid, SearchNeverMatchesCheckColumns) {
+  TAppGrid grid;
+  PrepareGridView(grid.View());
+  const int flag = AddGridColumn(grid.View(), QStringLiteral("Aktywny"), TAppValueType::Boolean, 0, false);
+  AddGridColumn(grid.View(), QStringLiteral("Nazwa"), TAppValueType::String, 0, false);
+  SetGridRowCount(grid.View(), 1);
+  SetGridValue(grid.View(), 0, flag, true);
+  SetGridValue(grid.View(), 0, 1, QStringLiteral("x"));
+  grid.View()->UpdateSearchColumns();
+  for (const char* text : {"true", "1", "tak"}) {
+    grid.View()->Rows()->SetSearchText(QString::fromLatin1(text));
+    EXPECT_EQ(grid.View()->model()->rowCount(), 0) << text;
+  }
+}
+
+TEST_F(AppGrid, SearchComboHighlightsFirstMatch) {
+  QWidget window;
+  auto* combo = new QComboBox(&window);
+  combo->addItems({QStringLiteral("Gdańsk"), QStringLiteral("Kraków"), QStringLiteral("Krosno")});
+  auto* plain = new QComboBox(&window);
+  plain->addItems({QStringLiteral("a")});
+  EXPECT_EQ(TAppSearchCombo::Attach(combo), nullptr); // no incremental filtering
+  EnableIncrementalFiltering(combo);
+  TAppSearchCombo::AttachAll(&window);
+  TAppSearchCombo* search = TAppSearchCombo::Find(combo);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(TAppSearchCombo::Attach(combo), search);
+  EXPECT_EQ(TAppSearchCombo::Find(plain), nullptr);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  combo->setFocus();
+  combo->clearEditText();
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("kr"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return search->HighlightedIndex() == 1; }, 2000));
+  EXPECT_EQ(search->HighlightedIndex(), 1);
+  QTest::keyClick(combo->completer()->popup(), Qt::Key_Return);
+  EXPECT_EQ(combo->currentIndex(), 1);
+
+  // A highlight the user moved is kept by Enter.
+  combo->clearEditText();
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("kr"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return search->HighlightedIndex() == 1; }, 2000));
+  QTest::keyClick(combo->completer()->popup(), Qt::Key_Down);
+  EXPECT_EQ(search->HighlightedIndex(), 2);
+  QTest::keyClick(combo->completer()->popup(), Qt::Key_Return);
+  EXPECT_EQ(combo->currentIndex(), 2);
+}

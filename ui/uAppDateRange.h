@@ -1,0 +1,99 @@
+#pragma once
+// A range of whole days and the filter row that chooses one: a preset combo
+// (all dates, this or last month, quarter or year, a range of one's own), the
+// boxes "Od:" and "Do:", and a combo for the kind of date when a list can be
+// filtered by more than one.
+
+#include <QDate>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+
+enum TAppDateRangePreset {
+  drpAll,
+  drpThisMonth,
+  drpLastMonth,
+  drpThisQuarter,
+  drpLastQuarter,
+  drpThisYear,
+  drpLastYear,
+  drpCustom
+};
+
+QString DateRangePresetCaption(TAppDateRangePreset preset);
+QStringList DateRangePresetCaptions();
+
+// A null end is an open end; both null is the range of all dates.
+struct TAppDateRange {
+  QDate DateFrom;
+  QDate DateTo;
+
+  static TAppDateRange All() { return {}; }
+  static TAppDateRange Make(const QDate& from, const QDate& to) { return {from, to}; }
+  static TAppDateRange Make(const QDateTime& from, const QDateTime& to);
+  static TAppDateRange ForPreset(TAppDateRangePreset preset, const QDate& today);
+  bool IsAll() const { return DateFrom.isNull() && DateTo.isNull(); }
+  bool Contains(const QDate& date) const;
+  bool Contains(const QDateTime& date) const;
+  QString Text() const;
+  bool operator==(const TAppDateRange&) const = default;
+};
+
+// A date box that can be empty.
+class TAppDateBox : public QDateEdit {
+  Q_OBJECT
+public:
+  explicit TAppDateBox(QWidget* parent = nullptr);
+  // Null when empty.
+  QDate Date() const;
+  void SetDate(const QDate& date);
+};
+
+class TAppDateRangeFilter : public QObject {
+  Q_OBJECT
+public:
+  // Raises EArgumentNilException without a group. A null `today` makes every
+  // preset read the clock when it is applied.
+  TAppDateRangeFilter(QObject* owner, QWidget* group, const QString& caption, TAppDateRangePreset preset,
+                      const QStringList& dateKinds, const QDate& today = QDate());
+
+  // A filter row for AddPanel-style use: a hidden, horizontal group at
+  // `index` of the parent's layout (at the end when below 0).
+  static QWidget* AddPanel(QWidget* parent, int index);
+
+  TAppDateRange Range() const;
+  void SetRange(const TAppDateRange& range);
+  TAppDateRangePreset Preset() const;
+  void SetPreset(TAppDateRangePreset preset);
+  int DateKind() const;
+  void SetDateKind(int kind);
+  void SetDateFrom(const QDate& date);
+  void SetDateTo(const QDate& date);
+  // The day the presets are computed from.
+  QDate Today() const;
+
+  QComboBox* KindCombo() const { return FKind; }
+  QComboBox* PresetCombo() const { return FPreset; }
+  TAppDateBox* FromEdit() const { return FFrom; }
+  TAppDateBox* ToEdit() const { return FTo; }
+  std::function<void(TAppDateRangeFilter*)> OnChange;
+
+private:
+  void Changed();
+  void Correct(bool fromChanged);
+  void ShowRange(const TAppDateRange& range);
+
+  QComboBox* FKind = nullptr;
+  QComboBox* FPreset = nullptr;
+  TAppDateBox* FFrom = nullptr;
+  TAppDateBox* FTo = nullptr;
+  QDate FToday;
+  int FUpdating = 0;
+};

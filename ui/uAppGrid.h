@@ -1,0 +1,239 @@
+#pragma once
+// The list of the program's windows: TAppGrid holds the group-by box, the
+// table view and the footer sum bar; TAppGridView is the table over the
+// model chain of uAppGridModel (unbound records, quick search, sorting, group
+// rows and group footers with sums). Columns are addressed by their logical
+// number, the order in which they were added, whatever order the user has
+// dragged them into since.
+
+#include "uAppGridModel.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFrame>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QHBoxLayout;
+class TAppGrid;
+class TAppGridFooter;
+class TAppGridGroupBox;
+
+// The tag of automatic sum items (hexadecimal 53554D).
+inline constexpr int AutoSummaryTag = 5461325;
+
+enum class TAppGroupFooters { Invisible, VisibleWhenExpanded, AlwaysVisible };
+
+class TAppGridView : public QTableView {
+  Q_OBJECT
+public:
+  explicit TAppGridView(TAppGrid* grid);
+  ~TAppGridView() override;
+
+  TAppGrid* Grid() const;
+  TAppGridData* Data() const { return FData; }
+  TAppGridRows* Rows() const { return FRows; }
+
+  // Update bracket of the data: one reset when it closes.
+  void BeginUpdate() { FData->BeginUpdate(); }
+  void EndUpdate() { FData->EndUpdate(); }
+
+  // Columns: the number is the logical column.
+  int ColumnCount() const { return FData->ColumnCount(); }
+  bool IsColumnVisible(int column) const;
+  void SetColumnVisible(int column, bool visible);
+  int VisibleOfferedCount() const;
+  // The columns in their current (visual) order.
+  std::vector<int> ColumnOrder() const;
+  void MoveColumn(int column, int visualIndex);
+  int ColumnWidth(int column) const;
+  void SetColumnWidth(int column, int width);
+  void RemoveAllColumns();
+
+  // Options.
+  QString EmptyText() const { return FEmptyText; }
+  void SetEmptyText(const QString& text);
+  bool ColumnAutoWidth() const { return FAutoWidth; }
+  void SetColumnAutoWidth(bool on);
+  bool AutoRowHeight() const { return FAutoRowHeight; }
+  void SetAutoRowHeight(bool on);
+  bool GroupingAllowed() const { return FGroupingAllowed; }
+  void SetGroupingAllowed(bool on); // also shows the group-by box
+  bool ColumnMovingAllowed() const;
+  void SetColumnMovingAllowed(bool on);
+  // A view that loads its rows page by page; gets neither grouping, sums nor
+  // stored layouts (none of the program's lists is one).
+  bool GridMode = false;
+  bool SummariesOff = false;
+
+  // Summaries: the footer items and the default group items.
+  std::vector<TAppGridSummaryItem> FooterItems;
+  std::vector<TAppGridSummaryItem> GroupItems;
+  TAppGroupFooters GroupFooters = TAppGroupFooters::Invisible;
+  bool FooterVisible() const;
+  void SetFooterVisible(bool visible);
+  // Hands the summary items and footer options to the rows and the footer.
+  void ApplySummaries();
+
+  // Grouping by logical columns, outermost first.
+  void GroupBy(std::vector<int> columns);
+  const std::vector<int>& Grouping() const { return FRows->Grouping(); }
+
+  // The record of the focused row, -1 for none or a group row.
+  int FocusedRecord() const;
+  bool FocusRecord(int record);
+  // The search text the delegate highlights ("" for none).
+  QString HighlightText() const { return FRows->SearchText(); }
+  // The columns the quick search looks in follow the visible columns.
+  void UpdateSearchColumns();
+
+  // Events the companions take over; each returns true when it handled the
+  // event. `row` is the view row, `column` the logical column.
+  std::function<bool(int row, int column)> OnCellClick;
+  std::function<bool(int row, int column)> OnCellDblClick;
+  std::function<bool(QKeyEvent* event)> OnKeyDown;
+
+  // Fits the column widths to their content.
+  void BestFitColumns();
+  // Shares the width among the columns in proportion (with auto width).
+  void FitColumns();
+
+Q_SIGNALS:
+  void ColumnsLayoutChanged();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+private:
+  friend class TAppGridGroupBox;
+  void ColumnAdded();
+  void SectionResized(int logical, int oldSize, int newSize);
+  void StartGroupDrag(int column);
+  void SaveFocus();
+  void RestoreFocus();
+  bool ToggleGroupRow(int row);
+
+  TAppGridData* FData;
+  TAppGridRows* FRows;
+  QString FEmptyText;
+  bool FAutoWidth = false;
+  bool FAutoRowHeight = false;
+  bool FGroupingAllowed = false;
+  bool FFitting = false;
+  int FPressedSection = -1;
+  int FSavedRecord = -1;
+  int FSavedColumn = -1;
+  int FSavedGroupRow = -1;
+  std::vector<bool> FWidthGiven;
+  std::vector<int> FHiddenWidths;
+};
+
+class TAppGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  explicit TAppGridDelegate(TAppGridView* view);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+  TAppGridView* FView;
+};
+
+// The sums under the columns, in step with the header.
+class TAppGridFooter : public QWidget {
+  Q_OBJECT
+public:
+  explicit TAppGridFooter(TAppGridView* view, QWidget* parent);
+  QSize sizeHint() const override;
+  QString Text(int column) const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  TAppGridView* FView;
+};
+
+// The box above the columns that takes dragged headers.
+class TAppGridGroupBox : public QFrame {
+  Q_OBJECT
+public:
+  explicit TAppGridGroupBox(TAppGridView* view, QWidget* parent);
+  void Refresh();
+  QString HintText() const;
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  TAppGridView* FView;
+  QLabel* FHint;
+  QHBoxLayout* FChips;
+};
+
+class TAppGrid : public QFrame {
+  Q_OBJECT
+public:
+  explicit TAppGrid(QWidget* parent = nullptr);
+  TAppGridView* View() const { return FView; }
+  TAppGridGroupBox* GroupBox() const { return FGroupBox; }
+  TAppGridFooter* Footer() const { return FFooter; }
+
+private:
+  TAppGridGroupBox* FGroupBox;
+  TAppGridView* FView;
+  TAppGridFooter* FFooter;
+};
+
+// The mime type of a column dragged from a header or the group-by box.
+inline constexpr const char* GridColumnMimeType = "application/x-wastrix-grid-column";
+
+// Puts a control into a filter row or any group widget, after a caption
+// label when the caption is not empty, aligned left and top. The group gets a
+// horizontal layout when it has none.
+void AddGroupItem(QWidget* group, const QString& caption, QWidget* control);
+
+// The empty texts of lists.
+QString GridEmptyText();    // "<Brak danych>"
+QString RemarksEmptyText(); // "<Brak uwag>"
+
+// ---------------------------------------------------------------------------
+// Grid routines
+
+void PrepareGridView(TAppGridView* view);
+int AddGridColumn(TAppGridView* view, const QString& caption, TAppValueType type, int width,
+                  bool hidden);
+void SetGridColumnFormat(TAppGridView* view, int column, const QString& displayFormat);
+int AddGridDateColumn(TAppGridView* view, const QString& caption, int width);
+int AddGridDateTimeColumn(TAppGridView* view, const QString& caption, int width);
+void SetGridRowCount(TAppGridView* view, int count);
+int GridRowCount(const TAppGridView* view);
+void SetGridValue(TAppGridView* view, int row, int column, const QVariant& value);
+QVariant GetGridValue(const TAppGridView* view, int row, int column);
+// A null date (no date) leaves the cell null.
+void SetGridDate(TAppGridView* view, int row, int column, const QDate& date);
+void SetGridDate(TAppGridView* view, int row, int column, const QDateTime& date);
+// The record of the focused data row; -1 for none or a group row.
+int FocusedGridRow(TAppGridView* view);
+// The focused data row's value in `column` as an integer; 0 for no focused
+// data row, an empty cell or one that is not a whole number.
+int FocusedGridId(TAppGridView* view, int column);
+bool SelectGridRowById(TAppGridView* view, long long id, int column);
+void AddRemarksColumns(TAppGridView* view, int kindWidth);
+void FillRemarksGrid(TAppGridView* view, const QStringList& kinds, const QStringList& texts);
