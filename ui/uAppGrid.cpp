@@ -334,7 +334,7 @@ void TAppGridView::UpdateSearchColumns() {
 
 void TAppGridView::ColumnAdded() {
   QHeaderView* header = horizontalHeader();
-  for (int c = 0; c < ColumnCount(); ++c) {
+  for (int c = 0; c < std::min(ColumnCount(), header->count()); ++c) {
     const TAppGridColumn& column = FData->Column(c);
     // A column's given width is put in place once, when it first shows.
     if (static_cast<std::size_t>(c) >= FWidthGiven.size())

@@ -61,6 +61,13 @@ void TAppGridData::EndUpdate() {
   }
 }
 
+void TAppGridData::ColumnsReset() {
+  // The columns change at once, bracket or not: the view's header follows them.
+  beginResetModel();
+  endResetModel();
+  Q_EMIT ColumnsChanged();
+}
+
 void TAppGridData::Changed(int record, int column) {
   if (FUpdateCount > 0) {
     FPending = true;
@@ -81,8 +88,7 @@ int TAppGridData::AddColumn(TAppGridColumn column) {
   FCells.emplace_back(static_cast<std::size_t>(FRecordCount));
   FSearchCache.emplace_back();
   FSearchCached.emplace_back();
-  Changed(-1, -1);
-  Q_EMIT ColumnsChanged();
+  ColumnsReset();
   return FColumns.back().Id;
 }
 
@@ -91,8 +97,7 @@ void TAppGridData::ClearColumns() {
   FCells.clear();
   FSearchCache.clear();
   FSearchCached.clear();
-  Changed(-1, -1);
-  Q_EMIT ColumnsChanged();
+  ColumnsReset();
 }
 
 void TAppGridData::ChangeColumn(int column, const TAppGridColumn& definition) {
@@ -103,8 +108,7 @@ void TAppGridData::ChangeColumn(int column, const TAppGridColumn& definition) {
   target = definition;
   target.Id = id;
   FSearchCached[static_cast<std::size_t>(column)].clear();
-  Changed(-1, -1);
-  Q_EMIT ColumnsChanged();
+  ColumnsReset();
 }
 
 void TAppGridData::SetRecordCount(int count) {

@@ -87,6 +87,7 @@ Q_SIGNALS:
 
 private:
   void Changed(int record, int column);
+  void ColumnsReset();
 
   std::vector<TAppGridColumn> FColumns;
   std::vector<std::vector<QVariant>> FCells; // [column][record]
