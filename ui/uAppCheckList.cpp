@@ -1,5 +1,6 @@
 #include "uAppCheckList.h"
 
+#include "uAppCodeForm.h"
 #include "uAppError.h"
 #include "uAppGridGrouping.h"
 #include "uAppWindowServices.h"
@@ -78,7 +79,7 @@ bool TAppCheckCombo::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // TAppCheckFilter
 
-TAppCheckFilter::TAppCheckFilter(QObject* owner, QWidget* group, const QString& caption,
+TAppCheckFilter::TAppCheckFilter(QObject* owner, TAppLayoutGroup* group, const QString& caption,
                                  const QStringList& items, int width)
     : QObject(owner) {
   if (!group)
@@ -93,7 +94,7 @@ TAppCheckFilter::TAppCheckFilter(QObject* owner, QWidget* group, const QString& 
             if (FUpdating == 0)
               Changed();
           }));
-  AddGroupItem(group, caption, FCombo);
+  group->AddItem(FCombo, caption, ahLeft);
   --FUpdating;
 }
 
@@ -168,7 +169,7 @@ TAppCheckListHandler::TAppCheckListHandler(TAppGridView* view)
   view->OnKeyDown = [this](QKeyEvent* event) {
     if (event->key() == Qt::Key_Space &&
         !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-      const int record = FocusedGridRow(FView);
+      const int record = TAppCodeForm::FocusedGridRow(FView);
       if (record >= 0) {
         TAppCheckList::Toggle(FView, record);
         return true;
@@ -190,15 +191,15 @@ void TAppCheckList::Configure(TAppGridView* view, const QString& caption) {
   view->BeginUpdate();
   try {
     view->RemoveAllColumns();
-    PrepareGridView(view);
+    TAppCodeForm::PrepareGridView(view);
     view->horizontalHeader()->setVisible(true);
     view->SetEmptyText(QStringLiteral("<Brak pozycji>"));
-    const int check = AddGridColumn(view, QString(), TAppValueType::Boolean, 28, false);
+    const int check = TAppCodeForm::AddGridColumn(view, QString(), TAppValueType::Boolean, 28, false);
     TAppGridColumn definition = view->Data()->Column(check);
     definition.FixedWidth = true;
     definition.HeaderHint = CheckHint();
     view->Data()->ChangeColumn(check, definition);
-    AddGridColumn(view, caption, TAppValueType::String, 0, false);
+    TAppCodeForm::AddGridColumn(view, caption, TAppValueType::String, 0, false);
   } catch (...) {
     view->EndUpdate();
     throw;
@@ -212,10 +213,10 @@ void TAppCheckList::SetItems(TAppGridView* view, const QStringList& items) {
     return;
   view->BeginUpdate();
   try {
-    SetGridRowCount(view, static_cast<int>(items.size()));
+    TAppCodeForm::SetGridRowCount(view, static_cast<int>(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
-      SetGridValue(view, static_cast<int>(i), 0, false);
-      SetGridValue(view, static_cast<int>(i), 1, items[i]);
+      TAppCodeForm::SetGridValue(view, static_cast<int>(i), 0, false);
+      TAppCodeForm::SetGridValue(view, static_cast<int>(i), 1, items[i]);
     }
   } catch (...) {
     view->EndUpdate();
@@ -224,19 +225,19 @@ void TAppCheckList::SetItems(TAppGridView* view, const QStringList& items) {
   view->EndUpdate();
 }
 
-int TAppCheckList::Count(const TAppGridView* view) { return view ? GridRowCount(view) : 0; }
+int TAppCheckList::Count(const TAppGridView* view) { return view ? TAppCodeForm::GridRowCount(view) : 0; }
 
 bool TAppCheckList::IsChecked(const TAppGridView* view, int index) {
   if (!view || index < 0 || index >= Count(view) || view->ColumnCount() < 1)
     return false;
-  const QVariant value = GetGridValue(view, index, 0);
+  const QVariant value = TAppCodeForm::GetGridValue(view, index, 0);
   return value.isValid() && !value.isNull() && value.toBool();
 }
 
 void TAppCheckList::SetChecked(TAppGridView* view, int index, bool value) {
   if (!view || index < 0 || index >= Count(view) || view->ColumnCount() < 1)
     return;
-  SetGridValue(view, index, 0, value);
+  TAppCodeForm::SetGridValue(view, index, 0, value);
 }
 
 bool TAppCheckList::Toggle(TAppGridView* view, int index) {

@@ -5,6 +5,7 @@
 // toggles by click, double click or Space.
 
 #include "uAppGrid.h"
+#include "uAppLayout.h"
 
 #include <QComboBox>
 #include <QObject>
@@ -42,7 +43,7 @@ class TAppCheckFilter : public QObject {
   Q_OBJECT
 public:
   // Raises EArgumentNilException without a group.
-  TAppCheckFilter(QObject* owner, QWidget* group, const QString& caption, const QStringList& items,
+  TAppCheckFilter(QObject* owner, TAppLayoutGroup* group, const QString& caption, const QStringList& items,
                   int width);
 
   TAppCheckCombo* Combo() const { return FCombo; }

@@ -10,6 +10,7 @@
 // showing (C++ offers no step after the most derived constructor).
 
 #include "uAppEditors.h"
+#include "uAppGrid.h"
 #include "uAppIcons.h"
 #include "uAppLayout.h"
 
@@ -116,6 +117,31 @@ public:
   void reject() override;
 
   // ---- Grid routines (uAppCodeFormGrid.cpp) ----
+  // Columns are addressed by their logical number (the order of adding).
+  // A grid filling the row, its view prepared; the grid and the groups above
+  // it take the free height.
+  TAppGrid* AddGrid(TAppLayoutGroup* parent, TAppGridView*& view, int height);
+  static void PrepareGridView(TAppGridView* view);
+  static int AddGridColumn(TAppGridView* view, const QString& caption, TAppValueType type, int width,
+                           bool hidden);
+  static void SetGridColumnFormat(TAppGridView* view, int column, const QString& displayFormat);
+  static int AddGridDateColumn(TAppGridView* view, const QString& caption, int width);
+  static int AddGridDateTimeColumn(TAppGridView* view, const QString& caption, int width);
+  static void SetGridRowCount(TAppGridView* view, int count);
+  static int GridRowCount(const TAppGridView* view);
+  static void SetGridValue(TAppGridView* view, int row, int column, const QVariant& value);
+  static QVariant GetGridValue(const TAppGridView* view, int row, int column);
+  // A null date (no date) leaves the cell null.
+  static void SetGridDate(TAppGridView* view, int row, int column, const QDate& date);
+  static void SetGridDate(TAppGridView* view, int row, int column, const QDateTime& date);
+  // The record of the focused data row; -1 for none or a group row.
+  static int FocusedGridRow(TAppGridView* view);
+  // The focused data row's value in `column` as an integer; 0 for no focused
+  // data row, an empty cell or one that is not a whole number.
+  static int FocusedGridId(TAppGridView* view, int column);
+  static bool SelectGridRowById(TAppGridView* view, long long id, int column);
+  static void AddRemarksColumns(TAppGridView* view, int kindWidth);
+  static void FillRemarksGrid(TAppGridView* view, const QStringList& kinds, const QStringList& texts);
   // ---- end of grid routines ----
 
 protected:

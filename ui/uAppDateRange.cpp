@@ -3,17 +3,14 @@
 #include "uAppClock.h"
 #include "uAppDateText.h"
 #include "uAppError.h"
-#include "uAppGrid.h"
+#include "uAppEditors.h"
+#include "uAppLayout.h"
 #include "uAppWindowServices.h"
 
-#include <QBoxLayout>
 #include <QComboBox>
 #include <QLineEdit>
 
 namespace {
-
-// The empty state of a date box: its lowest date, shown as nothing.
-const QDate EmptyBoxDate(1752, 9, 14);
 
 struct TUpdating {
   explicit TUpdating(int& count) : Count(count) { ++Count; }
@@ -109,27 +106,9 @@ QString TAppDateRange::Text() const {
 }
 
 // ---------------------------------------------------------------------------
-// TAppDateBox
-
-TAppDateBox::TAppDateBox(QWidget* parent) : QDateEdit(parent) {
-  setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  setCalendarPopup(true);
-  setMinimumDate(EmptyBoxDate);
-  setSpecialValueText(QStringLiteral(" "));
-  setDate(EmptyBoxDate);
-}
-
-QDate TAppDateBox::Date() const {
-  const QDate value = date();
-  return value == EmptyBoxDate ? QDate() : value;
-}
-
-void TAppDateBox::SetDate(const QDate& value) { setDate(value.isValid() ? value : EmptyBoxDate); }
-
-// ---------------------------------------------------------------------------
 // TAppDateRangeFilter
 
-TAppDateRangeFilter::TAppDateRangeFilter(QObject* owner, QWidget* group, const QString& caption,
+TAppDateRangeFilter::TAppDateRangeFilter(QObject* owner, TAppLayoutGroup* group, const QString& caption,
                                          TAppDateRangePreset preset, const QStringList& dateKinds,
                                          const QDate& today)
     : QObject(owner), FToday(today) {
@@ -141,43 +120,44 @@ TAppDateRangeFilter::TAppDateRangeFilter(QObject* owner, QWidget* group, const Q
     FKind->addItems(dateKinds);
     FKind->setFixedWidth(110);
     FKind->setCurrentIndex(0);
-    AddGroupItem(group, QStringLiteral("Data:"), FKind);
+    group->AddItem(FKind, QStringLiteral("Data:"), ahLeft);
     connect(FKind, &QComboBox::activated, this, Guarded([this] { Changed(); }));
   }
   FPreset = new QComboBox(group);
   FPreset->addItems(DateRangePresetCaptions());
   FPreset->setMaxVisibleItems(10);
   FPreset->setFixedWidth(140);
-  AddGroupItem(group, caption, FPreset);
+  group->AddItem(FPreset, caption, ahLeft);
   connect(FPreset, &QComboBox::activated, this, Guarded([this](int index) {
             if (index != drpCustom)
               SetPreset(static_cast<TAppDateRangePreset>(index));
           }));
-  FFrom = new TAppDateBox(group);
+  FFrom = new TAppDateEdit(group);
   FFrom->setFixedWidth(110);
-  AddGroupItem(group, QStringLiteral("Od:"), FFrom);
-  FTo = new TAppDateBox(group);
+  group->AddItem(FFrom, QStringLiteral("Od:"), ahLeft);
+  FTo = new TAppDateEdit(group);
   FTo->setFixedWidth(110);
-  AddGroupItem(group, QStringLiteral("Do:"), FTo);
-  connect(FFrom, &QDateEdit::dateChanged, this, Guarded([this] {
+  group->AddItem(FTo, QStringLiteral("Do:"), ahLeft);
+  connect(FFrom, &TAppDateEdit::ValueChanged, this, Guarded([this] {
             if (FUpdating == 0)
               Correct(true);
           }));
-  connect(FTo, &QDateEdit::dateChanged, this, Guarded([this] {
+  connect(FTo, &TAppDateEdit::ValueChanged, this, Guarded([this] {
             if (FUpdating == 0)
               Correct(false);
           }));
   SetPreset(preset);
 }
 
-QWidget* TAppDateRangeFilter::AddPanel(QWidget* parent, int index) {
-  auto* panel = new QWidget(parent);
-  auto* layout = new QHBoxLayout(panel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  if (auto* box = parent ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr)
-    box->insertWidget(index >= 0 ? index : -1, panel, 0, Qt::AlignTop);
-  else if (parent && parent->layout())
-    parent->layout()->addWidget(panel);
+TAppLayoutGroup* TAppDateRangeFilter::AddPanel(TAppLayoutGroup* parent, int index) {
+  TAppLayoutGroup* panel = parent->AddGroup(QString(), ldHorizontal);
+  panel->SetShowCaption(false);
+  panel->SetShowBorder(false);
+  panel->SetHidden(true);
+  panel->SetAlignHorz(ahClient);
+  panel->SetAlignVert(avTop);
+  if (index >= 0)
+    parent->MoveElement(panel, index);
   return panel;
 }
 

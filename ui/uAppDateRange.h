@@ -5,7 +5,6 @@
 // filtered by more than one.
 
 #include <QDate>
-#include <QDateEdit>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +14,8 @@
 #include <functional>
 
 class QComboBox;
+class TAppDateEdit;
+class TAppLayoutGroup;
 
 enum TAppDateRangePreset {
   drpAll,
@@ -46,27 +47,17 @@ struct TAppDateRange {
   bool operator==(const TAppDateRange&) const = default;
 };
 
-// A date box that can be empty.
-class TAppDateBox : public QDateEdit {
-  Q_OBJECT
-public:
-  explicit TAppDateBox(QWidget* parent = nullptr);
-  // Null when empty.
-  QDate Date() const;
-  void SetDate(const QDate& date);
-};
-
 class TAppDateRangeFilter : public QObject {
   Q_OBJECT
 public:
   // Raises EArgumentNilException without a group. A null `today` makes every
   // preset read the clock when it is applied.
-  TAppDateRangeFilter(QObject* owner, QWidget* group, const QString& caption, TAppDateRangePreset preset,
+  TAppDateRangeFilter(QObject* owner, TAppLayoutGroup* group, const QString& caption, TAppDateRangePreset preset,
                       const QStringList& dateKinds, const QDate& today = QDate());
 
-  // A filter row for AddPanel-style use: a hidden, horizontal group at
-  // `index` of the parent's layout (at the end when below 0).
-  static QWidget* AddPanel(QWidget* parent, int index);
+  // A filter row: a hidden horizontal group stretched across `parent`, at
+  // `index` among its elements (at the end when below 0).
+  static TAppLayoutGroup* AddPanel(TAppLayoutGroup* parent, int index);
 
   TAppDateRange Range() const;
   void SetRange(const TAppDateRange& range);
@@ -81,8 +72,8 @@ public:
 
   QComboBox* KindCombo() const { return FKind; }
   QComboBox* PresetCombo() const { return FPreset; }
-  TAppDateBox* FromEdit() const { return FFrom; }
-  TAppDateBox* ToEdit() const { return FTo; }
+  TAppDateEdit* FromEdit() const { return FFrom; }
+  TAppDateEdit* ToEdit() const { return FTo; }
   std::function<void(TAppDateRangeFilter*)> OnChange;
 
 private:
@@ -92,8 +83,8 @@ private:
 
   QComboBox* FKind = nullptr;
   QComboBox* FPreset = nullptr;
-  TAppDateBox* FFrom = nullptr;
-  TAppDateBox* FTo = nullptr;
+  TAppDateEdit* FFrom = nullptr;
+  TAppDateEdit* FTo = nullptr;
   QDate FToday;
   int FUpdating = 0;
 };

@@ -204,36 +204,6 @@ private:
 // The mime type of a column dragged from a header or the group-by box.
 inline constexpr const char* GridColumnMimeType = "application/x-wastrix-grid-column";
 
-// Puts a control into a filter row or any group widget, after a caption
-// label when the caption is not empty, aligned left and top. The group gets a
-// horizontal layout when it has none.
-void AddGroupItem(QWidget* group, const QString& caption, QWidget* control);
-
 // The empty texts of lists.
 QString GridEmptyText();    // "<Brak danych>"
 QString RemarksEmptyText(); // "<Brak uwag>"
-
-// ---------------------------------------------------------------------------
-// Grid routines
-
-void PrepareGridView(TAppGridView* view);
-int AddGridColumn(TAppGridView* view, const QString& caption, TAppValueType type, int width,
-                  bool hidden);
-void SetGridColumnFormat(TAppGridView* view, int column, const QString& displayFormat);
-int AddGridDateColumn(TAppGridView* view, const QString& caption, int width);
-int AddGridDateTimeColumn(TAppGridView* view, const QString& caption, int width);
-void SetGridRowCount(TAppGridView* view, int count);
-int GridRowCount(const TAppGridView* view);
-void SetGridValue(TAppGridView* view, int row, int column, const QVariant& value);
-QVariant GetGridValue(const TAppGridView* view, int row, int column);
-// A null date (no date) leaves the cell null.
-void SetGridDate(TAppGridView* view, int row, int column, const QDate& date);
-void SetGridDate(TAppGridView* view, int row, int column, const QDateTime& date);
-// The record of the focused data row; -1 for none or a group row.
-int FocusedGridRow(TAppGridView* view);
-// The focused data row's value in `column` as an integer; 0 for no focused
-// data row, an empty cell or one that is not a whole number.
-int FocusedGridId(TAppGridView* view, int column);
-bool SelectGridRowById(TAppGridView* view, long long id, int column);
-void AddRemarksColumns(TAppGridView* view, int kindWidth);
-void FillRemarksGrid(TAppGridView* view, const QStringList& kinds, const QStringList& texts);

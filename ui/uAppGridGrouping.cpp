@@ -4,8 +4,8 @@
 #include "uAppGridSearch.h"
 #include "uAppWindowServices.h"
 
-#include <QBoxLayout>
-#include <QGridLayout>
+#include "uAppLayout.h"
+
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QWidget>
@@ -93,27 +93,12 @@ int GroupGrids(QWidget* control) {
 }
 
 bool StretchGridItem(QWidget* control) {
+  TAppLayoutItem* item = FindLayoutItem(control);
   bool changed = false;
-  for (QWidget* w = control; w && !w->isWindow(); w = w->parentWidget()) {
-    QWidget* parent = w->parentWidget();
-    if (!parent || !parent->layout())
-      break;
-    QSizePolicy policy = w->sizePolicy();
-    if (policy.verticalPolicy() != QSizePolicy::Expanding) {
-      policy.setVerticalPolicy(QSizePolicy::Expanding);
-      w->setSizePolicy(policy);
-      changed = true;
-    }
-    if (auto* box = qobject_cast<QBoxLayout*>(parent->layout())) {
-      const int index = box->indexOf(w);
-      const bool vertical = box->direction() == QBoxLayout::TopToBottom ||
-                            box->direction() == QBoxLayout::BottomToTop;
-      if (index >= 0 && vertical && box->stretch(index) == 0) {
-        box->setStretch(index, 1);
-        changed = true;
-      }
-    }
-  }
+  for (TAppLayoutElement* e = item; e && e->ParentGroup(); e = e->ParentGroup())
+    changed = changed || e->AlignVert() != avClient;
+  if (changed)
+    StretchToRoot(item);
   return changed;
 }
 

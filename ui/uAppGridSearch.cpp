@@ -13,7 +13,7 @@
 // ---------------------------------------------------------------------------
 // TAppGridSearch
 
-TAppGridSearch::TAppGridSearch(QObject* owner, QWidget* group, const std::vector<TAppGridView*>& views,
+TAppGridSearch::TAppGridSearch(QObject* owner, TAppLayoutGroup* group, const std::vector<TAppGridView*>& views,
                                int width)
     : QObject(owner), FTimer(new QTimer(this)) {
   if (!group)
@@ -32,7 +32,7 @@ TAppGridSearch::TAppGridSearch(QObject* owner, QWidget* group, const std::vector
             FTimer->start();
           }));
   connect(edit, &QObject::destroyed, this, [this] { FTimer->stop(); });
-  AddGroupItem(group, QStringLiteral("Szukaj:"), edit);
+  group->AddItem(edit, QStringLiteral("Szukaj:"), ahLeft);
   for (TAppGridView* view : views)
     AddView(view);
 }
@@ -114,21 +114,6 @@ bool TAppGridSearch::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------------------
 // Filtering combos
-
-void EnableIncrementalFiltering(QComboBox* combo) {
-  if (!combo)
-    return;
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
-  QCompleter* completer = combo->completer();
-  if (!completer) {
-    completer = new QCompleter(combo->model(), combo);
-    combo->setCompleter(completer);
-  }
-  completer->setCompletionMode(QCompleter::PopupCompletion);
-  completer->setFilterMode(Qt::MatchContains);
-  completer->setCaseSensitivity(Qt::CaseInsensitive);
-}
 
 bool HasIncrementalFiltering(const QComboBox* combo) {
   const QCompleter* completer = combo && combo->isEditable() ? combo->completer() : nullptr;

@@ -5,6 +5,7 @@
 // highlighted so that Enter picks it.
 
 #include "uAppGrid.h"
+#include "uAppLayout.h"
 
 #include <QLineEdit>
 #include <QObject>
@@ -18,7 +19,7 @@ class TAppGridSearch : public QObject {
 public:
   // Raises EArgumentNilException without a group. The search box belongs to
   // `owner`'s widget tree through the group.
-  TAppGridSearch(QObject* owner, QWidget* group, const std::vector<TAppGridView*>& views, int width);
+  TAppGridSearch(QObject* owner, TAppLayoutGroup* group, const std::vector<TAppGridView*>& views, int width);
   ~TAppGridSearch() override;
 
   QLineEdit* Edit() const { return FEdit.data(); }
@@ -42,9 +43,8 @@ private:
   QTimer* FTimer;
 };
 
-// Switches a combo to typing with a filtered drop-down list (entries holding
-// the typed text).
-void EnableIncrementalFiltering(QComboBox* combo);
+// The combo filters its drop-down list while the user types (entries
+// holding the typed text), as TAppFilterCombo does.
 bool HasIncrementalFiltering(const QComboBox* combo);
 
 class TAppSearchCombo : public QObject {

@@ -258,6 +258,16 @@ void TAppLayoutGroup::Adopt(TAppLayoutElement* element) {
   Relayout();
 }
 
+void TAppLayoutGroup::MoveElement(const TAppLayoutElement* element, int index) {
+  const int from = IndexOf(element);
+  if (from < 0 || index < 0 || index >= Count() || index == from)
+    return;
+  TAppLayoutElement* moved = FElements[static_cast<std::size_t>(from)];
+  FElements.erase(FElements.begin() + from);
+  FElements.insert(FElements.begin() + index, moved);
+  Relayout();
+}
+
 void TAppLayoutGroup::Remove(const TAppLayoutElement* element) {
   const auto it = std::find(FElements.begin(), FElements.end(), element);
   if (it == FElements.end())

@@ -127,6 +127,8 @@ public:
   int Count() const { return static_cast<int>(FElements.size()); }
   TAppLayoutElement* Element(int index) const;
   int IndexOf(const TAppLayoutElement* element) const;
+  // Puts an element of this group at `index` among its elements.
+  void MoveElement(const TAppLayoutElement* element, int index);
 
   // Places a control; the control becomes a child of the group.
   TAppLayoutItem* AddItem(QWidget* control, const QString& caption, TAppLayoutAlignHorz align);

@@ -2,6 +2,7 @@
 
 #include "uAppColorScheme.h"
 #include "uAppFormFit.h"
+#include "uAppGridGrouping.h"
 #include "uAppLabelCopy.h"
 #include "uAppMouseWheel.h"
 #include "uAppScale.h"
@@ -60,7 +61,7 @@ void ApplyHintColours() {
 void InitializeAppearance() {
   InitializeWindowScale();
   StartLabelCopy();
-  // Grid preparation starts here (it fills WindowShowingHook).
+  TAppGridGrouping::Initialize();
   StartMouseWheelRouting();
   // The fitting and placement hooks are put in place once; tests set and
   // clear them around each case.

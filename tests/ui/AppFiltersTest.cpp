@@ -1,9 +1,11 @@
 #include "UiTestKit.h"
 
 #include "uAppCheckList.h"
+#include "uAppCodeForm.h"
 #include "uAppClock.h"
 #include "uAppDateRange.h"
 #include "uAppError.h"
+#include "uAppLayout.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -18,8 +20,8 @@ protected:
     AppClock::SetSource({});
     TUiTest::TearDown();
   }
-  QWidget Window;
-  QWidget* Row = new QWidget(&Window);
+  TAppLayoutControl Window;
+  TAppLayoutGroup* Row = TAppDateRangeFilter::AddPanel(Window.Root(), -1);
 };
 
 QDate D(int y, int m, int d) { return QDate(y, m, d); }
@@ -83,7 +85,7 @@ TEST_F(AppFilters, CheckListToggles) {
   TAppCheckList::SetChecked(view, 1, true);
   EXPECT_TRUE(TAppCheckList::IsChecked(view, 1));
   EXPECT_TRUE(seen.empty());
-  SetGridValue(view, 1, 0, QVariant());
+  TAppCodeForm::SetGridValue(view, 1, 0, QVariant());
   EXPECT_FALSE(TAppCheckList::IsChecked(view, 1));
 
   grid.resize(300, 200);
@@ -177,7 +179,8 @@ TEST_F(AppFilters, DateRangeFilterRow) {
   filter.SetDateTo(D(2024, 6, 1));
   EXPECT_EQ(filter.Range(), TAppDateRange::Make(D(2024, 6, 1), D(2024, 6, 1)));
   // The user typing into the to box.
-  filter.ToEdit()->setDate(D(2024, 6, 20));
+  filter.ToEdit()->setText(QStringLiteral("20.06.2024"));
+  filter.ToEdit()->Commit();
   EXPECT_EQ(filter.Range().DateTo, D(2024, 6, 20));
   EXPECT_EQ(changes, 3);
 
@@ -205,6 +208,13 @@ TEST_F(AppFilters, DateRangeFilterRow) {
   TAppDateRangeFilter single(&Window, Row, QStringLiteral("Okres:"), drpAll, {QStringLiteral("Daty")});
   EXPECT_EQ(single.KindCombo(), nullptr);
   EXPECT_EQ(single.DateKind(), 0);
+
+  // A filter row put at the top of its parent.
+  TAppLayoutGroup* top = TAppDateRangeFilter::AddPanel(Window.Root(), 0);
+  EXPECT_EQ(Window.Root()->IndexOf(top), 0);
+  EXPECT_TRUE(top->Hidden());
+  EXPECT_EQ(top->Direction(), ldHorizontal);
+  EXPECT_EQ(FindLayoutItem(filter.PresetCombo())->Caption(), QStringLiteral("Okres:"));
 }
 
 TEST_F(AppFilters, PresetsWithoutAGivenDayFollowTheClock) {

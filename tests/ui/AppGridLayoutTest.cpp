@@ -1,5 +1,6 @@
 #include "UiTestKit.h"
 
+#include "uAppCodeForm.h"
 #include "uAppGridLayout.h"
 #include "uAppPaths.h"
 
@@ -34,10 +35,10 @@ protected:
       auto* grid = new TAppGrid(Dialog.get());
       layout->addWidget(grid);
       View = grid->View();
-      PrepareGridView(View);
-      AddGridColumn(View, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+      TAppCodeForm::PrepareGridView(View);
+      TAppCodeForm::AddGridColumn(View, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
       for (const QString& caption : captions)
-        AddGridColumn(View, caption, TAppValueType::String, 100, false);
+        TAppCodeForm::AddGridColumn(View, caption, TAppValueType::String, 100, false);
       Dialog->resize(500, 300);
     }
     void Show() { TAppGridLayout::RestoreLayouts(Dialog.get()); }

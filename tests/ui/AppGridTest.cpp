@@ -1,9 +1,12 @@
 #include "UiTestKit.h"
 
 #include "uAppError.h"
+#include "uAppCodeForm.h"
 #include "uAppGrid.h"
 #include "uAppGridGrouping.h"
+#include "uAppGridLayout.h"
 #include "uAppGridSearch.h"
+#include "uAppLayout.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,13 +26,13 @@ protected:
   // A small register list: key "Nr", a name, a mass and a count.
   void Fill(const std::vector<std::tuple<QString, QString, double, int>>& rows) {
     View()->BeginUpdate();
-    SetGridRowCount(View(), static_cast<int>(rows.size()));
+    TAppCodeForm::SetGridRowCount(View(), static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-      SetGridValue(View(), i, 0, i + 1);
-      SetGridValue(View(), i, 1, std::get<0>(rows[static_cast<std::size_t>(i)]));
-      SetGridValue(View(), i, 2, std::get<1>(rows[static_cast<std::size_t>(i)]));
-      SetGridValue(View(), i, 3, std::get<2>(rows[static_cast<std::size_t>(i)]));
-      SetGridValue(View(), i, 4, std::get<3>(rows[static_cast<std::size_t>(i)]));
+      TAppCodeForm::SetGridValue(View(), i, 0, i + 1);
+      TAppCodeForm::SetGridValue(View(), i, 1, std::get<0>(rows[static_cast<std::size_t>(i)]));
+      TAppCodeForm::SetGridValue(View(), i, 2, std::get<1>(rows[static_cast<std::size_t>(i)]));
+      TAppCodeForm::SetGridValue(View(), i, 3, std::get<2>(rows[static_cast<std::size_t>(i)]));
+      TAppCodeForm::SetGridValue(View(), i, 4, std::get<3>(rows[static_cast<std::size_t>(i)]));
     }
     View()->EndUpdate();
   }
@@ -36,13 +40,13 @@ protected:
     TUiTest::SetUp();
     Grid = std::make_unique<TAppGrid>();
     Grid->resize(600, 300);
-    PrepareGridView(View());
-    AddGridColumn(View(), QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-    AddGridColumn(View(), QStringLiteral("Kod"), TAppValueType::String, 80, false);
-    AddGridColumn(View(), QStringLiteral("Gmina"), TAppValueType::String, 120, false);
-    const int mass = AddGridColumn(View(), QStringLiteral("Masa [Mg]"), TAppValueType::Float, 80, false);
-    SetGridColumnFormat(View(), mass, QStringLiteral("0.0000"));
-    AddGridColumn(View(), QStringLiteral("Liczba kart"), TAppValueType::Integer, 60, false);
+    TAppCodeForm::PrepareGridView(View());
+    TAppCodeForm::AddGridColumn(View(), QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+    TAppCodeForm::AddGridColumn(View(), QStringLiteral("Kod"), TAppValueType::String, 80, false);
+    TAppCodeForm::AddGridColumn(View(), QStringLiteral("Gmina"), TAppValueType::String, 120, false);
+    const int mass = TAppCodeForm::AddGridColumn(View(), QStringLiteral("Masa [Mg]"), TAppValueType::Float, 80, false);
+    TAppCodeForm::SetGridColumnFormat(View(), mass, QStringLiteral("0.0000"));
+    TAppCodeForm::AddGridColumn(View(), QStringLiteral("Liczba kart"), TAppValueType::Integer, 60, false);
   }
   TAppGridView* View() const { return Grid->View(); }
   std::unique_ptr<TAppGrid> Grid;
@@ -58,50 +62,50 @@ TEST_F(AppGrid, PreparedViewAndDateCells) {
   EXPECT_TRUE(View()->ColumnMovingAllowed());
   EXPECT_FALSE(View()->IsColumnVisible(0)); // the hidden key column
 
-  const int date = AddGridDateColumn(View(), QStringLiteral("Data"), 90);
-  const int stamp = AddGridDateTimeColumn(View(), QStringLiteral("Utworzono"), 120);
-  SetGridRowCount(View(), 2);
-  SetGridDate(View(), 0, date, QDate());
-  SetGridDate(View(), 1, date, QDate(2024, 5, 15));
-  SetGridDate(View(), 1, stamp, QDateTime(QDate(2024, 5, 15), QTime(8, 30)));
-  EXPECT_TRUE(GetGridValue(View(), 0, date).isNull());
+  const int date = TAppCodeForm::AddGridDateColumn(View(), QStringLiteral("Data"), 90);
+  const int stamp = TAppCodeForm::AddGridDateTimeColumn(View(), QStringLiteral("Utworzono"), 120);
+  TAppCodeForm::SetGridRowCount(View(), 2);
+  TAppCodeForm::SetGridDate(View(), 0, date, QDate());
+  TAppCodeForm::SetGridDate(View(), 1, date, QDate(2024, 5, 15));
+  TAppCodeForm::SetGridDate(View(), 1, stamp, QDateTime(QDate(2024, 5, 15), QTime(8, 30)));
+  EXPECT_TRUE(TAppCodeForm::GetGridValue(View(), 0, date).isNull());
   EXPECT_EQ(View()->Data()->DisplayText(0, date), QString());
   EXPECT_EQ(View()->Data()->DisplayText(1, date), QStringLiteral("15.05.2024"));
   EXPECT_EQ(View()->Data()->DisplayText(1, stamp), QStringLiteral("15.05.2024 08:30"));
-  EXPECT_EQ(GridRowCount(View()), 2);
+  EXPECT_EQ(TAppCodeForm::GridRowCount(View()), 2);
 }
 
 TEST_F(AppGrid, FocusedIdAndSelectById) {
   Fill({{"A", "Kraków", 1.5, 1}, {"B", "Gdańsk", 2.25, 2}, {"C", "Łódź", 3, 3}});
-  EXPECT_EQ(FocusedGridRow(View()), -1);
-  EXPECT_EQ(FocusedGridId(View(), 0), 0);
+  EXPECT_EQ(TAppCodeForm::FocusedGridRow(View()), -1);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 0);
 
-  EXPECT_TRUE(SelectGridRowById(View(), 2, 0));
-  EXPECT_EQ(FocusedGridRow(View()), 1);
-  EXPECT_EQ(FocusedGridId(View(), 0), 2);
+  EXPECT_TRUE(TAppCodeForm::SelectGridRowById(View(), 2, 0));
+  EXPECT_EQ(TAppCodeForm::FocusedGridRow(View()), 1);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 2);
   EXPECT_EQ(View()->selectionModel()->selectedRows().size(), 1);
 
-  EXPECT_FALSE(SelectGridRowById(View(), 99, 0));
-  EXPECT_EQ(FocusedGridId(View(), 0), 2);
+  EXPECT_FALSE(TAppCodeForm::SelectGridRowById(View(), 99, 0));
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 2);
 
   // A cell that is no whole number is no id.
   for (const QVariant& odd : {QVariant(QStringLiteral("abc")), QVariant(QString()), QVariant(),
                               QVariant(2.5)}) {
-    SetGridValue(View(), 1, 0, odd);
-    EXPECT_EQ(FocusedGridId(View(), 0), 0) << odd.toString().toStdString();
+    TAppCodeForm::SetGridValue(View(), 1, 0, odd);
+    EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 0) << odd.toString().toStdString();
   }
-  SetGridValue(View(), 1, 0, QStringLiteral(" 17 "));
-  EXPECT_EQ(FocusedGridId(View(), 0), 17);
+  TAppCodeForm::SetGridValue(View(), 1, 0, QStringLiteral(" 17 "));
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 17);
 }
 
 TEST_F(AppGrid, FillInBracketSendsOneReset) {
   QSignalSpy resets(View()->model(), &QAbstractItemModel::modelReset);
   QSignalSpy changes(View()->model(), &QAbstractItemModel::dataChanged);
   View()->BeginUpdate();
-  SetGridRowCount(View(), 10000);
+  TAppCodeForm::SetGridRowCount(View(), 10000);
   for (int i = 0; i < 10000; ++i) {
-    SetGridValue(View(), i, 0, i + 1);
-    SetGridValue(View(), i, 1, QStringLiteral("K%1").arg(i));
+    TAppCodeForm::SetGridValue(View(), i, 0, i + 1);
+    TAppCodeForm::SetGridValue(View(), i, 1, QStringLiteral("K%1").arg(i));
   }
   View()->EndUpdate();
   EXPECT_EQ(resets.count(), 1);
@@ -112,18 +116,18 @@ TEST_F(AppGrid, FillInBracketSendsOneReset) {
 TEST_F(AppGrid, QueriesApplyPendingChanges) {
   Fill({{"A", "x", 1, 1}, {"B", "y", 2, 2}, {"C", "z", 3, 3}});
   View()->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder); // C, B, A
-  ASSERT_TRUE(SelectGridRowById(View(), 1, 0));
+  ASSERT_TRUE(TAppCodeForm::SelectGridRowById(View(), 1, 0));
   // A single write outside a bracket: the row order follows at the next query.
-  SetGridValue(View(), 0, 1, QStringLiteral("D"));
-  ASSERT_TRUE(SelectGridRowById(View(), 1, 0));
+  TAppCodeForm::SetGridValue(View(), 0, 1, QStringLiteral("D"));
+  ASSERT_TRUE(TAppCodeForm::SelectGridRowById(View(), 1, 0));
   EXPECT_EQ(View()->currentIndex().row(), 0);
-  EXPECT_EQ(FocusedGridId(View(), 0), 1);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 1);
 }
 
 TEST_F(AppGrid, FocusFollowsItsRecordThroughSortSearchAndGrouping) {
   Fill({{"B", "Kraków", 1, 1}, {"A", "Gdańsk", 2, 1}, {"C", "Kraków", 3, 2}, {"D", "Gdańsk", 4, 2}});
   Grid->show();
-  ASSERT_TRUE(SelectGridRowById(View(), 3, 0)); // "C"
+  ASSERT_TRUE(TAppCodeForm::SelectGridRowById(View(), 3, 0)); // "C"
   // The user clicks the header of "Kod" twice: descending.
   const QHeaderView* header = View()->horizontalHeader();
   const QPoint kod(header->sectionViewportPosition(1) + 5, 5);
@@ -131,29 +135,29 @@ TEST_F(AppGrid, FocusFollowsItsRecordThroughSortSearchAndGrouping) {
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, kod);
   EXPECT_EQ(View()->Rows()->SortOrder(), Qt::DescendingOrder);
   EXPECT_EQ(View()->currentIndex().row(), 1); // D, C, B, A
-  EXPECT_EQ(FocusedGridId(View(), 0), 3);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 3);
 
   View()->Rows()->SetSearchText(QStringLiteral("kra"));
   EXPECT_EQ(View()->model()->rowCount(), 2);
-  EXPECT_EQ(FocusedGridId(View(), 0), 3);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 3);
 
   View()->GroupBy({4});
-  EXPECT_EQ(FocusedGridId(View(), 0), 3);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 3);
   EXPECT_EQ(View()->Rows()->RowKind(View()->currentIndex().row()), TAppGridRowKind::Data);
 
   // A focused group row is no record.
   View()->setCurrentIndex(View()->model()->index(0, 1));
   EXPECT_EQ(View()->Rows()->RowKind(0), TAppGridRowKind::Group);
-  EXPECT_EQ(FocusedGridRow(View()), -1);
+  EXPECT_EQ(TAppCodeForm::FocusedGridRow(View()), -1);
   EXPECT_EQ(FocusedRecordIndex(View()), -1);
-  EXPECT_EQ(FocusedGridId(View(), 0), 0);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 0);
 }
 
 TEST_F(AppGrid, FooterAndGroupSums) {
-  const int own = AddGridColumn(View(), QStringLiteral("Kwota"), TAppValueType::Currency, 80, false);
+  const int own = TAppCodeForm::AddGridColumn(View(), QStringLiteral("Kwota"), TAppValueType::Currency, 80, false);
   Fill({{"A", "Kraków", 1.5, 1}, {"B", "Gdańsk", 2.25, 2}, {"C", "Kraków", 0.125, 3}});
   for (int i = 0; i < 3; ++i)
-    SetGridValue(View(), i, own, 1000.5 * (i + 1));
+    TAppCodeForm::SetGridValue(View(), i, own, 1000.5 * (i + 1));
   View()->Rows()->ApplyPending();
   const TAppGridFooter* footer = Grid->Footer();
   EXPECT_TRUE(View()->FooterVisible());
@@ -183,7 +187,7 @@ TEST_F(AppGrid, FooterAndGroupSums) {
   View()->FooterItems.push_back({own, TAppSummaryKind::Count, QString(), false, 7});
   RebuildGridSummaries(View());
   EXPECT_EQ(footer->Text(own), QStringLiteral("3"));
-  AddGridColumn(View(), QStringLiteral("Pozycja"), TAppValueType::String, 0, false);
+  TAppCodeForm::AddGridColumn(View(), QStringLiteral("Pozycja"), TAppValueType::String, 0, false);
   EXPECT_EQ(footer->Text(3), QString());
   EXPECT_EQ(View()->FooterItems.size(), 1u);
   DisableGridSummaries(View());
@@ -214,7 +218,7 @@ TEST_F(AppGrid, SummableColumnsByCaptionAndType) {
   ExcludeColumnFromSummaries(View(), 4);
   EXPECT_FALSE(IsSummableColumn(View(), 4));
   EXPECT_EQ(AutoSummaryFormat(View(), 3), QStringLiteral("0.0000"));
-  const int plain = AddGridColumn(View(), QStringLiteral("Masa"), TAppValueType::Float, 0, false);
+  const int plain = TAppCodeForm::AddGridColumn(View(), QStringLiteral("Masa"), TAppValueType::Float, 0, false);
   EXPECT_EQ(AutoSummaryFormat(View(), plain), QStringLiteral(",0.####"));
 }
 
@@ -224,8 +228,8 @@ TEST_F(AppGrid, LogicalColumnsSurviveMovedColumns) {
   View()->MoveColumn(4, 1);
   EXPECT_EQ(GridColumnByOrder(View(), 0), 0);
   EXPECT_EQ(GridColumnIndexByOrder(View(), 2), 0);
-  EXPECT_EQ(GetGridValue(View(), 0, 1).toString(), QStringLiteral("A"));
-  SetGridValue(View(), 0, 2, QStringLiteral("Łódź"));
+  EXPECT_EQ(TAppCodeForm::GetGridValue(View(), 0, 1).toString(), QStringLiteral("A"));
+  TAppCodeForm::SetGridValue(View(), 0, 2, QStringLiteral("Łódź"));
   EXPECT_EQ(View()->model()->index(0, 2).data().toString(), QStringLiteral("Łódź"));
   EXPECT_EQ(GridColumnByOrder(View(), 5), -1);
   EXPECT_EQ(GridColumnByOrder(View(), -1), -1);
@@ -233,41 +237,64 @@ TEST_F(AppGrid, LogicalColumnsSurviveMovedColumns) {
 
 TEST_F(AppGrid, RemarksGrid) {
   TAppGrid remarks;
-  PrepareGridView(remarks.View());
-  AddRemarksColumns(remarks.View(), 100);
+  TAppCodeForm::PrepareGridView(remarks.View());
+  TAppCodeForm::AddRemarksColumns(remarks.View(), 100);
   EXPECT_EQ(remarks.View()->EmptyText(), QStringLiteral("<Brak uwag>"));
   EXPECT_TRUE(remarks.View()->AutoRowHeight());
-  FillRemarksGrid(remarks.View(), {QStringLiteral("Uwaga")},
+  TAppCodeForm::FillRemarksGrid(remarks.View(), {QStringLiteral("Uwaga")},
                   {QStringLiteral("Pierwsza"), QStringLiteral("Druga")});
-  ASSERT_EQ(GridRowCount(remarks.View()), 2);
-  EXPECT_EQ(GetGridValue(remarks.View(), 0, 0).toString(), QStringLiteral("Uwaga"));
-  EXPECT_EQ(GetGridValue(remarks.View(), 1, 0).toString(), QString());
-  EXPECT_EQ(GetGridValue(remarks.View(), 1, 1).toString(), QStringLiteral("Druga"));
+  ASSERT_EQ(TAppCodeForm::GridRowCount(remarks.View()), 2);
+  EXPECT_EQ(TAppCodeForm::GetGridValue(remarks.View(), 0, 0).toString(), QStringLiteral("Uwaga"));
+  EXPECT_EQ(TAppCodeForm::GetGridValue(remarks.View(), 1, 0).toString(), QString());
+  EXPECT_EQ(TAppCodeForm::GetGridValue(remarks.View(), 1, 1).toString(), QStringLiteral("Druga"));
 }
 
-TEST_F(AppGrid, StretchAndGroupGrids) {
-  QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  auto* panel = new QWidget(&window);
-  auto* inner = new QVBoxLayout(panel);
-  layout->addWidget(new QLabel(QStringLiteral("Nagłówek"), &window));
-  layout->addWidget(panel);
-  auto* grid = new TAppGrid(panel);
-  inner->addWidget(grid);
-  EXPECT_TRUE(StretchGridItem(grid));
-  EXPECT_EQ(inner->stretch(0), 1);
-  EXPECT_EQ(layout->stretch(1), 1);
+TEST_F(AppGrid, CodeFormGridStretchesAndGroups) {
+  TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
+  TAppLayoutGroup* group = form.AddGroup(form.Body(), QStringLiteral("Lista"), ldVertical);
+  TAppGridView* view = nullptr;
+  TAppGrid* grid = form.AddGrid(group, view, 200);
+  ASSERT_EQ(view, grid->View());
+  EXPECT_EQ(FindLayoutItem(grid)->AlignVert(), avClient);
+  EXPECT_EQ(group->AlignVert(), avClient);
+  EXPECT_EQ(view->EmptyText(), QStringLiteral("<Brak danych>"));
   EXPECT_FALSE(StretchGridItem(grid));
-  EXPECT_EQ(GroupGrids(&window), 1);
-  EXPECT_TRUE(grid->View()->GroupingAllowed());
+  FindLayoutItem(grid)->SetAlignVert(avTop);
+  EXPECT_TRUE(StretchGridItem(grid));
+  EXPECT_EQ(GroupGrids(&form), 1);
+  EXPECT_TRUE(view->GroupingAllowed());
   EXPECT_EQ(grid->GroupBox()->HintText(),
             QStringLiteral("Przeciągnij tutaj nagłówek kolumny, aby pogrupować według niej"));
+
+  // The showing handler prepares the grids, restores layouts and attaches
+  // type-to-search at the window's first show.
+  TAppGridGrouping::Initialize();
+  auto* combo = new TAppFilterCombo(&form);
+  combo->addItems({QStringLiteral("a")});
+  form.AddItem(group, combo, QStringLiteral("Gmina:"), ahLeft);
+  TAppCodeForm::AddGridColumn(view, QStringLiteral("Nazwa"), TAppValueType::String, 0, false);
+  form.show();
+  EXPECT_NE(TAppGridLayoutSaver::Find(&form), nullptr);
+  EXPECT_NE(TAppGridHeaderMenu::Find(view), nullptr);
+  EXPECT_NE(TAppSearchCombo::Find(combo), nullptr);
+  form.hide();
+  AppSettings::DeleteKey(QString::fromLatin1(AppSettings::ProgramRoot) + QStringLiteral("\\Listy"));
+}
+
+TEST_F(AppGrid, WheelMovesTheFocusedRow) {
+  Fill({{"A", "x", 1, 1}, {"B", "y", 2, 2}, {"C", "z", 3, 3}});
+  Grid->show();
+  ASSERT_TRUE(TAppCodeForm::SelectGridRowById(View(), 1, 0));
+  QWheelEvent down(QPointF(10, 10), View()->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -240),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(View()->viewport(), &down);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 3);
 }
 
 TEST_F(AppGrid, QuickSearchWaitsAndClears) {
   Fill({{"Abc", "Kraków", 1, 1}, {"Xyz", "Gdańsk", 2, 2}, {"Aby", "Łódź", 3, 3}});
-  QWidget window;
-  auto* row = new QWidget(&window);
+  TAppLayoutControl window;
+  TAppLayoutGroup* row = window.Root();
   EXPECT_THROW(TAppGridSearch(&window, nullptr, {View()}, 200), EArgumentNilException);
   TAppGridSearch search(&window, row, {View()}, 200);
   EXPECT_EQ(TAppGridSearch::Find(&window), &search);
@@ -295,23 +322,23 @@ TEST_F(AppGrid, QuickSearchWaitsAndClears) {
   // A view added while a text is in the box is filtered at once.
   search.SetText(QStringLiteral("xyz"));
   TAppGrid other;
-  PrepareGridView(other.View());
-  AddGridColumn(other.View(), QStringLiteral("Nazwa"), TAppValueType::String, 0, false);
-  SetGridRowCount(other.View(), 2);
-  SetGridValue(other.View(), 0, 0, QStringLiteral("xyz"));
-  SetGridValue(other.View(), 1, 0, QStringLiteral("abc"));
+  TAppCodeForm::PrepareGridView(other.View());
+  TAppCodeForm::AddGridColumn(other.View(), QStringLiteral("Nazwa"), TAppValueType::String, 0, false);
+  TAppCodeForm::SetGridRowCount(other.View(), 2);
+  TAppCodeForm::SetGridValue(other.View(), 0, 0, QStringLiteral("xyz"));
+  TAppCodeForm::SetGridValue(other.View(), 1, 0, QStringLiteral("abc"));
   search.AddView(other.View());
   EXPECT_EQ(other.View()->model()->rowCount(), 1);
 }
 
 TEST_F(AppGrid, SearchNeverMatchesCheckColumns) {
   TAppGrid grid;
-  PrepareGridView(grid.View());
-  const int flag = AddGridColumn(grid.View(), QStringLiteral("Aktywny"), TAppValueType::Boolean, 0, false);
-  AddGridColumn(grid.View(), QStringLiteral("Nazwa"), TAppValueType::String, 0, false);
-  SetGridRowCount(grid.View(), 1);
-  SetGridValue(grid.View(), 0, flag, true);
-  SetGridValue(grid.View(), 0, 1, QStringLiteral("x"));
+  TAppCodeForm::PrepareGridView(grid.View());
+  const int flag = TAppCodeForm::AddGridColumn(grid.View(), QStringLiteral("Aktywny"), TAppValueType::Boolean, 0, false);
+  TAppCodeForm::AddGridColumn(grid.View(), QStringLiteral("Nazwa"), TAppValueType::String, 0, false);
+  TAppCodeForm::SetGridRowCount(grid.View(), 1);
+  TAppCodeForm::SetGridValue(grid.View(), 0, flag, true);
+  TAppCodeForm::SetGridValue(grid.View(), 0, 1, QStringLiteral("x"));
   grid.View()->UpdateSearchColumns();
   for (const char* text : {"true", "1", "tak"}) {
     grid.View()->Rows()->SetSearchText(QString::fromLatin1(text));
@@ -321,12 +348,11 @@ TEST_F(AppGrid, SearchNeverMatchesCheckColumns) {
 
 TEST_F(AppGrid, SearchComboHighlightsFirstMatch) {
   QWidget window;
-  auto* combo = new QComboBox(&window);
+  auto* combo = new TAppFilterCombo(&window);
   combo->addItems({QStringLiteral("Gdańsk"), QStringLiteral("Kraków"), QStringLiteral("Krosno")});
   auto* plain = new QComboBox(&window);
   plain->addItems({QStringLiteral("a")});
-  EXPECT_EQ(TAppSearchCombo::Attach(combo), nullptr); // no incremental filtering
-  EnableIncrementalFiltering(combo);
+  EXPECT_EQ(TAppSearchCombo::Attach(plain), nullptr); // no incremental filtering
   TAppSearchCombo::AttachAll(&window);
   TAppSearchCombo* search = TAppSearchCombo::Find(combo);
   ASSERT_NE(search, nullptr);

@@ -1,0 +1,156 @@
+// The grid routines of the windows built in code: lists over TAppGridView,
+// columns by their logical number, records found through their key column.
+
+#include "uAppCodeForm.h"
+
+#include "uAppGridGrouping.h"
+
+#include <QHeaderView>
+
+#include <cmath>
+
+TAppGrid* TAppCodeForm::AddGrid(TAppLayoutGroup* parent, TAppGridView*& view, int height) {
+  auto* grid = new TAppGrid(this);
+  // Its height is the least it takes: the grid grows with the window.
+  grid->setMinimumHeight(height);
+  view = grid->View();
+  PrepareGridView(view);
+  AddItem(parent, grid, QString(), ahClient);
+  StretchGridItem(grid);
+  return grid;
+}
+
+void TAppCodeForm::PrepareGridView(TAppGridView* view) {
+  if (!view)
+    return;
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->SetColumnAutoWidth(true);
+  view->verticalHeader()->setVisible(false);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->SetEmptyText(GridEmptyText());
+  view->setSortingEnabled(false); // the header drives the sort itself
+  EnableGridGrouping(view);
+}
+
+int TAppCodeForm::AddGridColumn(TAppGridView* view, const QString& caption, TAppValueType type, int width,
+                  bool hidden) {
+  TAppGridColumn column;
+  column.Caption = caption;
+  column.ValueType = type;
+  column.Offered = !hidden;
+  column.Width = width > 0 ? width : 0;
+  column.RightAligned = type == TAppValueType::Integer || IsFloatValueType(type);
+  if (type == TAppValueType::Boolean)
+    column.Editor = TAppColumnEditor::Check;
+  const int number = view->Data()->AddColumn(column);
+  if (hidden)
+    view->SetColumnVisible(number, false);
+  RebuildGridSummaries(view);
+  return number;
+}
+
+void TAppCodeForm::SetGridColumnFormat(TAppGridView* view, int column, const QString& displayFormat) {
+  if (!view || column < 0 || column >= view->ColumnCount())
+    return;
+  TAppGridColumn definition = view->Data()->Column(column);
+  definition.Editor = TAppColumnEditor::Currency;
+  definition.DisplayFormat = displayFormat;
+  definition.RightAligned = true;
+  view->Data()->ChangeColumn(column, definition);
+  RebuildGridSummaries(view);
+}
+
+namespace {
+int AddDateColumn(TAppGridView* view, const QString& caption, int width, TAppColumnEditor editor) {
+  const int number = TAppCodeForm::AddGridColumn(view, caption, TAppValueType::DateTime, width, false);
+  TAppGridColumn definition = view->Data()->Column(number);
+  definition.Editor = editor;
+  view->Data()->ChangeColumn(number, definition);
+  return number;
+}
+} // namespace
+
+int TAppCodeForm::AddGridDateColumn(TAppGridView* view, const QString& caption, int width) {
+  return AddDateColumn(view, caption, width, TAppColumnEditor::Date);
+}
+
+int TAppCodeForm::AddGridDateTimeColumn(TAppGridView* view, const QString& caption, int width) {
+  return AddDateColumn(view, caption, width, TAppColumnEditor::DateTime);
+}
+
+void TAppCodeForm::SetGridRowCount(TAppGridView* view, int count) { view->Data()->SetRecordCount(count); }
+
+int TAppCodeForm::GridRowCount(const TAppGridView* view) { return view->Data()->RecordCount(); }
+
+void TAppCodeForm::SetGridValue(TAppGridView* view, int row, int column, const QVariant& value) {
+  view->Data()->SetValue(row, column, value);
+}
+
+QVariant TAppCodeForm::GetGridValue(const TAppGridView* view, int row, int column) {
+  return view->Data()->Value(row, column);
+}
+
+void TAppCodeForm::SetGridDate(TAppGridView* view, int row, int column, const QDate& date) {
+  SetGridValue(view, row, column, date.isValid() ? QVariant(date.startOfDay()) : QVariant());
+}
+
+void TAppCodeForm::SetGridDate(TAppGridView* view, int row, int column, const QDateTime& date) {
+  SetGridValue(view, row, column, date.isValid() ? QVariant(date) : QVariant());
+}
+
+int TAppCodeForm::FocusedGridRow(TAppGridView* view) { return view ? view->FocusedRecord() : -1; }
+
+int TAppCodeForm::FocusedGridId(TAppGridView* view, int column) {
+  const int record = FocusedGridRow(view);
+  if (record < 0 || column < 0 || column >= view->ColumnCount())
+    return 0;
+  const QVariant value = view->Data()->Value(record, column);
+  if (!value.isValid() || value.isNull())
+    return 0;
+  bool ok = false;
+  const double number = value.toString().trimmed().isEmpty() ? 0 : value.toDouble(&ok);
+  if (!ok || !std::isfinite(number) || number != std::trunc(number) || std::fabs(number) > 2147483647.0)
+    return 0;
+  return static_cast<int>(number);
+}
+
+bool TAppCodeForm::SelectGridRowById(TAppGridView* view, long long id, int column) {
+  if (!view || column < 0 || column >= view->ColumnCount())
+    return false;
+  view->Rows()->ApplyPending();
+  const TAppGridData* data = view->Data();
+  for (int record = 0; record < data->RecordCount(); ++record) {
+    const QVariant value = data->Value(record, column);
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (ok && !value.isNull() && number == static_cast<double>(id))
+      return view->FocusRecord(record);
+  }
+  return false;
+}
+
+void TAppCodeForm::AddRemarksColumns(TAppGridView* view, int kindWidth) {
+  AddGridColumn(view, QStringLiteral("Rodzaj"), TAppValueType::String, kindWidth, false);
+  const int text = AddGridColumn(view, QStringLiteral("Opis"), TAppValueType::String, 0, false);
+  TAppGridColumn definition = view->Data()->Column(text);
+  definition.Editor = TAppColumnEditor::Memo;
+  view->Data()->ChangeColumn(text, definition);
+  view->SetAutoRowHeight(true);
+  view->SetEmptyText(RemarksEmptyText());
+}
+
+void TAppCodeForm::FillRemarksGrid(TAppGridView* view, const QStringList& kinds, const QStringList& texts) {
+  view->BeginUpdate();
+  try {
+    SetGridRowCount(view, static_cast<int>(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      SetGridValue(view, static_cast<int>(i), 0, kinds.value(i));
+      SetGridValue(view, static_cast<int>(i), 1, texts[i]);
+    }
+  } catch (...) {
+    view->EndUpdate();
+    throw;
+  }
+  view->EndUpdate();
+}
