@@ -41,11 +41,6 @@ void RemoveFirstOptionLine(QStringList& lines, QStringView name) {
   }
 }
 
-QString MessageOf(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const EAppError*>(&e))
-    return app->Message();
-  return QString::fromUtf8(e.what());
-}
 
 // Server, port, login and options of a connection as the layer takes them.
 TDbConnectSettings SettingsOf(const TDbConnectionParams& AParams) {
@@ -136,7 +131,7 @@ bool TdmDatabase::GetServerList(const QString& AProvider, QStringList& AList, QS
     AList = SortedDistinctNames(names);
     return true;
   } catch (const std::exception& e) {
-    const QString message = MessageOf(e);
+    const QString message = ExceptionMessage(e);
     AError = message.contains(QLatin1String("6118"))
                  ? QStringLiteral("Nie można wyszukać serwerów: w sieci nie działa usługa "
                                   "przeglądania komputerów Windows (błąd 6118). Wpisz nazwę lub "
@@ -178,7 +173,7 @@ bool TdmDatabase::GetDatabaseList(const TDbConnectionParams& AParams, QStringLis
     AList = SortedDistinctNames(connection.GetDatabaseNames());
     return true;
   } catch (const std::exception& e) {
-    AError = QStringLiteral("Nie można pobrać listy baz danych: ") + MessageOf(e);
+    AError = QStringLiteral("Nie można pobrać listy baz danych: ") + ExceptionMessage(e);
     return false;
   }
 }
@@ -267,7 +262,7 @@ bool TdmDatabase::ConnectWith(const TDbConnectSettings& ASettings) {
     FConnection.SetSettings(ASettings);
     FConnection.Connect();
   } catch (const std::exception& e) {
-    FLastError = MessageOf(e);
+    FLastError = ExceptionMessage(e);
     return false;
   }
   return FConnection.Connected();
@@ -297,7 +292,7 @@ bool TdmDatabase::ConnectByString(const QString& AConnectString) {
     Disconnect();
     FConnection.SetConnectString(AConnectString);
   } catch (const std::exception& e) {
-    FLastError = MessageOf(e);
+    FLastError = ExceptionMessage(e);
     return false;
   }
   TDbConnectSettings settings = FConnection.Settings();

@@ -6,6 +6,12 @@
 EAppError::EAppError(QString message)
     : FMessage(std::move(message)), FUtf8(FMessage.toStdString()) {}
 
+QString ExceptionMessage(const std::exception& e) {
+  if (const auto* app = dynamic_cast<const EAppError*>(&e))
+    return app->Message();
+  return QString::fromUtf8(e.what());
+}
+
 QString SystemErrorText(int errorNumber) {
   switch (errorNumber) {
   case 0: return QStringLiteral("Operacja zakończona pomyślnie.");

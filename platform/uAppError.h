@@ -45,6 +45,9 @@ public:
   const char* ClassName() const noexcept override { return "EAbort"; }
 };
 
+// The message of any exception: an EAppError's own, else what() read as UTF-8.
+QString ExceptionMessage(const std::exception& e);
+
 // The Polish text of a system error number (errno), for messages shown to people.
 QString SystemErrorText(int errorNumber);
 

@@ -1,0 +1,14 @@
+#include "uProgramMigrations.h"
+
+const QList<TProgramMigrationModule>& ProgramMigrationModules() {
+  static const QList<TProgramMigrationModule> modules = {
+      {u"Log", &RegisterLogMigrations},
+  };
+  return modules;
+}
+
+void RegisterProgramMigrations(TDbMigrator& migrator) {
+  for (const TProgramMigrationModule& module : ProgramMigrationModules())
+    if (!migrator.HasModule(QString::fromUtf16(module.Name)))
+      module.Register(migrator);
+}
