@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimeEdit>
 #include <QToolTip>
 
@@ -44,6 +45,20 @@ TNumberSection ParseSection(const QString& section) {
     for (qsizetype j = point + 1; j < section.size() && section[j] == QLatin1Char('0'); ++j)
       ++result.Decimals;
   return result;
+}
+
+// The arrow of a drop-down as the style draws it for combo boxes.
+QIcon DropDownIcon(QWidget* widget) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  QStyleOption option;
+  option.initFrom(widget);
+  option.rect = pixmap.rect().adjusted(3, 4, -3, -4);
+  option.state |= QStyle::State_Enabled;
+  widget->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, widget);
+  painter.end();
+  return QIcon(pixmap);
 }
 
 } // namespace
@@ -135,7 +150,7 @@ TAppDatePopup::TAppDatePopup(TAppDateEdit* edit) : QFrame(edit, Qt::Popup), FEdi
 
 TAppDateEdit::TAppDateEdit(QWidget* parent) : QLineEdit(parent) {
   setObjectName(QStringLiteral("edtDate"));
-  QAction* drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+  QAction* drop = addAction(DropDownIcon(this), QLineEdit::TrailingPosition);
   drop->setObjectName(QStringLiteral("actDropDown"));
   connect(drop, &QAction::triggered, this, Guarded([this] { ShowPopup(); }));
   connect(this, &QLineEdit::returnPressed, this, Guarded([this] { Commit(); }));

@@ -563,7 +563,9 @@ void TAppLayoutGroup::paintEvent(QPaintEvent*) {
       frame.setTop(metrics.height() / 2);
     if (DrawsFrame()) {
       painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+      // A line that stands out from the window in either appearance.
+      const QColor window = palette().color(QPalette::Window);
+      painter.setPen(QPen(window.lightness() < 128 ? window.lighter(175) : window.darker(135), 1));
       painter.setBrush(Qt::NoBrush);
       painter.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     }

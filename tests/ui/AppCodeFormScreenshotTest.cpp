@@ -92,4 +92,16 @@ TEST_F(AppCodeFormScreenshot, RendersAtTwoScales) {
       size100 = form.Save->size();
   }
   EXPECT_EQ(size100, QSize(120, 32));
+
+  // The dark appearance: the same window in the dark palette, the status in
+  // the dark information colour.
+  SetWindowScale(100, false);
+  SetThemeMode(tmDark, false);
+  TSampleForm dark;
+  dark.show();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dark.grab().save(folder + QStringLiteral("/okno_ciemne.png")));
+  EXPECT_LT(dark.palette().color(QPalette::Window).lightness(), 100);
+  EXPECT_EQ(dark.StatusLabel()->palette().color(QPalette::WindowText), InfoTextColor());
 }

@@ -107,12 +107,18 @@ TEST_F(AppFormFit, ContentThatGrowsLaterGrowsTheWindow) {
   TOffscreenScreens screens({QRect(0, 0, 1600, 1000)});
   TAppCodeForm form(nullptr, QStringLiteral("Okno"), QString());
   form.AddMemo(form.Body(), QStringLiteral("Uwagi:"), 80);
+  form.move(300, 250);
   form.show();
   Settle();
   ASSERT_EQ(form.size(), QSize(640, 480));
-  for (int i = 0; i < 25; ++i)
+  const QRect before = form.frameGeometry();
+  for (int i = 0; i < 15; ++i)
     form.AddText(form.Body(), QStringLiteral("Pole %1:").arg(i), 50, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return form.height() > 480; }, 2000));
+  // The width matched: the left edge stays; the height grew about the centre.
+  EXPECT_EQ(form.frameGeometry().left(), before.left());
+  EXPECT_EQ(form.width(), 640);
+  EXPECT_NEAR(form.frameGeometry().center().y(), before.center().y(), 2);
   EXPECT_LE(form.frameGeometry().height(), 1000);
   EXPECT_NE(TAppFormFitMarker::Find(&form), nullptr);
   EXPECT_GT(TAppFormFit::MinimumWindowSize(&form).height(), 0);
