@@ -2,6 +2,7 @@
 
 #include "uAppFormFit.h"
 #include "uAppFormHeader.h"
+#include "uAppGridSearch.h"
 #include "uAppLogo.h"
 #include "uAppScale.h"
 #include "uAppTheme.h"
@@ -215,7 +216,9 @@ QComboBox* TAppCodeForm::AddCombo(TAppLayoutGroup* parent, const QString& captio
 
 TAppFilterCombo* TAppCodeForm::AddSearchCombo(TAppLayoutGroup* parent, const QString& caption,
                                               const QStringList& items, int width) {
-  return PlaceCombo(new TAppFilterCombo(this), parent, caption, items, width);
+  TAppFilterCombo* combo = PlaceCombo(new TAppFilterCombo(this), parent, caption, items, width);
+  TAppSearchCombo::Attach(combo);
+  return combo;
 }
 
 template <class T>

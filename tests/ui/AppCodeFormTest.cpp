@@ -3,6 +3,7 @@
 #include "uAppCodeForm.h"
 #include "OffscreenScreens.h"
 #include "uAppFormFit.h"
+#include "uAppGridSearch.h"
 
 #include <QCalendarWidget>
 #include <QFontMetrics>
@@ -97,6 +98,7 @@ TEST_F(AppCodeForm, BuilderSettingsTable) {
   EXPECT_FALSE(combo->isEditable());
   EXPECT_EQ(combo->maxVisibleItems(), 20);
   EXPECT_EQ(combo->currentIndex(), -1);
+  EXPECT_NE(TAppSearchCombo::Find(static_cast<QComboBox*>(cases[7].Control)), nullptr);
   auto* check = static_cast<QCheckBox*>(cases[8].Control);
   EXPECT_EQ(check->text(), QStringLiteral("Aktywny"));
   EXPECT_FALSE(check->isChecked());
