@@ -654,7 +654,8 @@ void TAppGridFooter::paintEvent(QPaintEvent*) {
   painter.drawLine(rect().topLeft(), rect().topRight());
   painter.setPen(palette().color(QPalette::Text));
   const QHeaderView* header = FView->horizontalHeader();
-  const int offset = FView->viewport()->mapTo(this, QPoint(0, 0)).x();
+  // The view is a sibling: both are placed through the screen.
+  const int offset = mapFromGlobal(FView->viewport()->mapToGlobal(QPoint(0, 0))).x();
   for (int c = 0; c < FView->ColumnCount(); ++c) {
     if (header->isSectionHidden(c))
       continue;

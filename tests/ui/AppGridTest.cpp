@@ -166,6 +166,8 @@ TEST_F(AppGrid, FooterAndGroupSums) {
   EXPECT_EQ(footer->Text(own), QStringLiteral("6\u00A0003,00"));
   EXPECT_EQ(footer->Text(1), QString());
   EXPECT_EQ(View()->GroupFooters, TAppGroupFooters::VisibleWhenExpanded);
+  Grid->show();
+  EXPECT_FALSE(Grid->Footer()->grab().isNull()); // painted in step with the header
 
   View()->GroupBy({2});
   // Gdańsk: group row, one record, footer; then Kraków with two.
