@@ -3,6 +3,7 @@
 
 #include "uAppCodeForm.h"
 
+#include "uAppFormat.h"
 #include "uAppGridGrouping.h"
 
 #include <QHeaderView>
@@ -108,9 +109,21 @@ int TAppCodeForm::FocusedGridId(TAppGridView* view, int column) {
   const QVariant value = view->Data()->Value(record, column);
   if (!value.isValid() || value.isNull())
     return 0;
-  bool ok = false;
-  const double number = value.toString().trimmed().isEmpty() ? 0 : value.toDouble(&ok);
-  if (!ok || !std::isfinite(number) || number != std::trunc(number) || std::fabs(number) > 2147483647.0)
+  // Numbers convert as the usual integer conversion (half to even); a text
+  // must be a whole number, anything else is no id rather than an error.
+  double number = 0;
+  if (value.typeId() == QMetaType::QString) {
+    const auto whole = ParseMachineInteger(value.toString().trimmed());
+    if (!whole)
+      return 0;
+    number = static_cast<double>(*whole);
+  } else {
+    bool ok = false;
+    number = RoundHalfEven(value.toDouble(&ok), 0);
+    if (!ok)
+      return 0;
+  }
+  if (!std::isfinite(number) || std::fabs(number) > 2147483647.0)
     return 0;
   return static_cast<int>(number);
 }

@@ -89,13 +89,13 @@ TEST_F(AppGrid, FocusedIdAndSelectById) {
   EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 2);
 
   // A cell that is no whole number is no id.
-  for (const QVariant& odd : {QVariant(QStringLiteral("abc")), QVariant(QString()), QVariant(),
-                              QVariant(2.5)}) {
-    TAppCodeForm::SetGridValue(View(), 1, 0, odd);
-    EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 0) << odd.toString().toStdString();
+  const std::pair<QVariant, int> cells[] = {
+      {QStringLiteral("abc"), 0}, {QString(), 0}, {QVariant(), 0}, {QStringLiteral("2,5"), 0},
+      {QStringLiteral(" 17 "), 17}, {2.5, 2}, {3.5, 4}, {qlonglong(42), 42}};
+  for (const auto& [cell, id] : cells) {
+    TAppCodeForm::SetGridValue(View(), 1, 0, cell);
+    EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), id) << cell.toString().toStdString();
   }
-  TAppCodeForm::SetGridValue(View(), 1, 0, QStringLiteral(" 17 "));
-  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 17);
 }
 
 TEST_F(AppGrid, FillInBracketSendsOneReset) {
