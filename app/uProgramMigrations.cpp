@@ -1,8 +1,11 @@
 #include "uProgramMigrations.h"
 
+#include "uProgramParameters.h"
+
 const QList<TProgramMigrationModule>& ProgramMigrationModules() {
   static const QList<TProgramMigrationModule> modules = {
       {u"Log", &RegisterLogMigrations},
+      {u"ParametryProgramu", &RegisterProgramParameterMigrations},
   };
   return modules;
 }

@@ -4,6 +4,7 @@
 #include "uAppSystem.h"
 #include "uAppText.h"
 #include "uDbQuery.h"
+#include "uLogger.h"
 
 #include <QSet>
 
@@ -318,6 +319,7 @@ bool TDbMigrator::Run(TDbConnection* AConnection, const QString& AModule, QStrin
       EnsureVersionTable(*AConnection);
     } catch (const std::exception& e) {
       AError = QStringLiteral("Nie można utworzyć tabeli wersji bazy danych: ") + ExceptionMessage(e);
+      LogError(AError);
       return false;
     }
     RunSteps(*AConnection, AModule);
@@ -337,13 +339,18 @@ void TDbMigrator::RunSteps(TDbConnection& AConnection, const QString& AModule) {
       continue;
     if (applied.contains(StepKey(step->Module, step->Version)))
       continue;
+    bool done = false;
     try {
-      ApplyStep(AConnection, *step);
+      done = ApplyStep(AConnection, *step);
     } catch (const std::exception& e) {
-      throw EDbMigration(QStringLiteral("Aktualizacja struktury bazy danych przerwana na kroku "
-                                        "%1: %2")
-                             .arg(Caption(*step), ExceptionMessage(e)));
+      const QString message =
+          QStringLiteral("Aktualizacja struktury bazy danych przerwana na kroku %1: %2")
+              .arg(Caption(*step), ExceptionMessage(e));
+      LogError(message);
+      throw EDbMigration(message);
     }
+    if (done)
+      LogInfo(QStringLiteral("Zaktualizowano strukturę bazy danych: ") + Caption(*step));
   }
 }
 

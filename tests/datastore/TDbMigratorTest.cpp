@@ -2,6 +2,7 @@
 #include "uDbMigrations.h"
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
+#include "uLogger.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,10 @@ TEST_F(MigratorTest, EmptyDatabaseGetsVersionTableAndLogTableOnce) {
   EXPECT_EQ(row.Field(4).AsText(), u"STACJA\\jan");
   row.Close();
 
+  EXPECT_TRUE(TestKit::ReadFile(LogFileName())
+                  .endsWith("2025-03-03 14:05:09.120 [INFORMACJA] Zaktualizowano strukturę bazy "
+                            "danych: Log v1 - Tabela logu programu\r\n"));
+
   ASSERT_TRUE(Migrator.Migrate(Db.get(), error)) << error.toStdString();
   EXPECT_TRUE(error.isEmpty());
   EXPECT_EQ(SqlValue(*Db, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy")).AsInt32(), 1);
@@ -198,6 +203,7 @@ TEST_F(MigratorTest, FailingStepKeepsEarlierStepsAndNamesItsCaption) {
       u"Aktualizacja struktury bazy danych przerwana na kroku M v2 - Drugi: "))
       << error.toStdString();
   EXPECT_TRUE(error.contains(u"brak")) << error.toStdString();
+  EXPECT_TRUE(TestKit::ReadFile(LogFileName()).endsWith(("[BŁĄD] " + error + "\r\n").toUtf8()));
   EXPECT_EQ(SqliteObjects(*Db), QStringList({"table:pierwsza", "table:wersja_bazy"}));
   EXPECT_EQ(Migrator.CurrentVersion(*Db, QStringLiteral("M")), 1);
   EXPECT_FALSE(Db->InTransaction());
