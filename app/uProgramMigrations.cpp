@@ -1,10 +1,12 @@
 #include "uProgramMigrations.h"
 
 #include "uProgramParameters.h"
+#include "uUserRepository.h"
 
 const QList<TProgramMigrationModule>& ProgramMigrationModules() {
   static const QList<TProgramMigrationModule> modules = {
       {u"Log", &RegisterLogMigrations},
+      {UserMigrationModule, &RegisterUserMigrations},
       {u"ParametryProgramu", &RegisterProgramParameterMigrations},
   };
   return modules;
