@@ -660,7 +660,7 @@ void TUserRepository::Save(TUser& AUser) {
         throw EUserError(LastAdminSaveMessage);
       user.CreatedAt = stored.CreatedAt;
       user.LastLoginAt = stored.LastLoginAt;
-      revoke = found && (stored.PasswordHash != user.PasswordHash || !user.IsActive);
+      revoke = found && (TrimText(stored.PasswordHash) != user.PasswordHash || !user.IsActive);
     }
     roles = GetRoles(false);
     TUserRoleIds wanted = user.RoleIds;
@@ -895,10 +895,12 @@ TLoginResult TUserRepository::Authenticate(const QString& ALogin, const QString&
     rehash.SetParam(u"skrot_hasla", renewed);
     rehash.SetParam(u"id", user.Id);
     rehash.SetParam(u"skrot_odczytany", user.PasswordHash);
-    if (rehash.ExecSQL() > 0)
+    if (rehash.ExecSQL() > 0) {
       user.PasswordHash = renewed;
-    else
-      FindById(user.Id, user);
+    } else if (!FindById(user.Id, user)) {
+      AUser = TUser();
+      return lrUnknownUser;
+    }
   }
   AUser = user;
   return lrSuccess;
