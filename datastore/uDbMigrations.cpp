@@ -46,11 +46,13 @@ bool IsSqlServerFamily(const TSqlDialect& dialect) {
 
 // Two programs migrating one SQL Server database take turns: the run holds an
 // application lock owned by the session (the steps commit one by one inside it).
-// Kept apart so that the ODBC back end's needs can be met here alone.
+// The batch has no parameters, so the ODBC back end sends it as it is: a SET
+// in it would stay on for the whole session (NOCOUNT would end the counts of
+// changed rows), and the back end passes over the count results by itself.
 namespace SqlServerLock {
 
 const QString AcquireSql = QStringLiteral(
-    "SET NOCOUNT ON; DECLARE @wynik INT; EXEC @wynik = sp_getapplock @Resource = N'wersja_bazy', "
+    "DECLARE @wynik INT; EXEC @wynik = sp_getapplock @Resource = N'wersja_bazy', "
     "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 60000; SELECT @wynik AS wynik");
 const QString ReleaseSql = QStringLiteral(
     "EXEC sp_releaseapplock @Resource = N'wersja_bazy', @LockOwner = 'Session'");

@@ -262,7 +262,7 @@ TEST_F(MigratorTest, SqlServerRunHoldsTheLockAndEachStepItsTransaction) {
       ":wersja, :opis, :data_wykonania, :wykonal)");
   const QString read = QStringLiteral("SELECT modul, wersja FROM wersja_bazy");
   EXPECT_EQ(server.Statements(),
-            QStringList({"SET NOCOUNT ON; DECLARE @wynik INT; EXEC @wynik = sp_getapplock "
+            QStringList({"DECLARE @wynik INT; EXEC @wynik = sp_getapplock "
                          "@Resource = N'wersja_bazy', @LockMode = 'Exclusive', @LockOwner = "
                          "'Session', @LockTimeout = 60000; SELECT @wynik AS wynik",
                          "BEGIN", VersionTableSql(TDbDialect::SqlServer), "COMMIT", read, "BEGIN",
