@@ -33,10 +33,6 @@ QString WithoutBlanksAndHyphens(QStringView text) {
   return result;
 }
 
-QDateTime WholeDay(const QDateTime& value) {
-  return value.isValid() ? value.date().startOfDay() : QDateTime();
-}
-
 QString Num(int value) { return QString::number(value); }
 
 } // namespace
@@ -79,13 +75,13 @@ TCompany NormalizeCompany(const TCompany& company) {
   c.Email = LowerAZ(TrimText(c.Email));
   c.FirstName = TrimText(c.FirstName);
   c.LastName = TrimText(c.LastName);
-  c.BirthDate = WholeDay(c.BirthDate);
+  c.BirthDate = CutToWholeDay(c.BirthDate);
   c.Phone = TrimText(c.Phone).remove(QLatin1Char(' '));
   c.AddressLine1 = TrimText(c.AddressLine1);
   c.AddressLine2 = TrimText(c.AddressLine2);
   c.CorrAddressLine1 = TrimText(c.CorrAddressLine1);
   c.CorrAddressLine2 = TrimText(c.CorrAddressLine2);
-  c.StartDate = WholeDay(c.StartDate);
+  c.StartDate = CutToWholeDay(c.StartDate);
   return c;
 }
 
@@ -119,6 +115,10 @@ TCompanyValidationResult MakeCompanyValidationResult(TCompanyField field, const 
 
 bool CompanyValidationFailed(const TCompanyValidationResult& result) {
   return !result.Message.isEmpty();
+}
+
+QDateTime CutToWholeDay(const QDateTime& value) {
+  return value.isValid() ? value.date().startOfDay() : QDateTime();
 }
 
 QString DigitsOnly(QStringView text) {

@@ -117,6 +117,8 @@ int IndexOfCompany(const TCompanies& list, int id);
 TCompanyValidationResult MakeCompanyValidationResult(TCompanyField field, const QString& message);
 bool CompanyValidationFailed(const TCompanyValidationResult& result);
 
+// The date at 00:00; a null date-time stays null.
+QDateTime CutToWholeDay(const QDateTime& value);
 // The characters 0 to 9 of the text, in order.
 QString DigitsOnly(QStringView text);
 bool IsValidNip(const QString& text);

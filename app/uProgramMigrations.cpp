@@ -1,5 +1,6 @@
 #include "uProgramMigrations.h"
 
+#include "uCompanyRepository.h"
 #include "uProgramParameters.h"
 #include "uUserRepository.h"
 
@@ -7,6 +8,7 @@ const QList<TProgramMigrationModule>& ProgramMigrationModules() {
   static const QList<TProgramMigrationModule> modules = {
       {u"Log", &RegisterLogMigrations},
       {UserMigrationModule, &RegisterUserMigrations},
+      {CompanyMigrationModule, &RegisterCompanyMigrations},
       {u"ParametryProgramu", &RegisterProgramParameterMigrations},
   };
   return modules;
