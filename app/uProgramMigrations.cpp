@@ -1,5 +1,6 @@
 #include "uProgramMigrations.h"
 
+#include "uBdoRepository.h"
 #include "uCompanyRepository.h"
 #include "uProgramParameters.h"
 #include "uUserRepository.h"
@@ -10,6 +11,7 @@ const QList<TProgramMigrationModule>& ProgramMigrationModules() {
       {UserMigrationModule, &RegisterUserMigrations},
       {CompanyMigrationModule, &RegisterCompanyMigrations},
       {u"ParametryProgramu", &RegisterProgramParameterMigrations},
+      {BdoMigrationModule, &RegisterBdoMigrations},
   };
   return modules;
 }
