@@ -1,0 +1,131 @@
+#include "uBdoUi.h"
+
+#include "uAppCodeForm.h"
+#include "uAppError.h"
+#include "uAppPaths.h"
+#include "uAppShell.h"
+#include "uAppText.h"
+#include "uBdo.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The wait cursor for the life of the object.
+class TWaitCursor {
+public:
+  TWaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+bool IsInvalidFileNameChar(QChar c) {
+  return c.unicode() < 32 || QStringView(u"\"*/:<>?\\|").contains(c);
+}
+
+constexpr int MaxPrintoutNames = 1000;
+
+QString WriteError(const QString& fileName, int error) {
+  return QStringLiteral("Nie można zapisać wydruku %1: %2").arg(QDir::toNativeSeparators(fileName),
+                                                                SystemErrorText(error));
+}
+
+// Writes the bytes into a file that did not exist; false when the name is taken.
+bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
+  const QByteArray path = QFile::encodeName(fileName);
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST)
+      return false;
+    throw EFileWriteError(WriteError(fileName, errno));
+  }
+  qsizetype done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += n;
+  }
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error != 0) {
+    ::unlink(path.constData());
+    throw EFileWriteError(WriteError(fileName, error));
+  }
+  return true;
+}
+
+} // namespace
+
+bool RunBdoCall(TAppCodeForm* AForm, const std::function<void()>& AProc, const QString& ASuccessText) {
+  const TWaitCursor wait;
+  try {
+    AProc();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (!AForm)
+      throw;
+    AForm->SetStatus(ExceptionMessage(e), true);
+    return false;
+  }
+  if (AForm && !ASuccessText.isEmpty())
+    AForm->SetStatus(ASuccessText, false);
+  return true;
+}
+
+QString PrintoutFileName(const QString& AName) {
+  QString name = TrimText(AName);
+  for (QChar& c : name)
+    if (IsInvalidFileNameChar(c))
+      c = u'_';
+  return name.isEmpty() ? QStringLiteral("BDO") : name;
+}
+
+QString PrintoutFolder() {
+  const QString folder =
+      QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("Wydruki"));
+  if (!AppPaths::EnsureFolder(folder, 0700))
+    throw EFileWriteError(QStringLiteral("Nie można utworzyć folderu wydruków %1.")
+                              .arg(QDir::toNativeSeparators(folder)));
+  // A folder left open to others by an older copy is closed again.
+  struct stat info {};
+  const QByteArray path = QFile::encodeName(folder);
+  if (::stat(path.constData(), &info) == 0 && (info.st_mode & 077) != 0)
+    ::chmod(path.constData(), 0700);
+  return folder;
+}
+
+QString OpenBdoDocument(const QString& AName, const QByteArray& ABytes) {
+  const QString extension = ABytes.startsWith("%PDF") ? QStringLiteral(".pdf") : QStringLiteral(".html");
+  const QDir folder(PrintoutFolder());
+  const QString base = PrintoutFileName(AName);
+  QString fileName;
+  for (int n = 1; fileName.isEmpty(); ++n) {
+    if (n > MaxPrintoutNames)
+      throw EFileWriteError(WriteError(folder.filePath(base + extension), EEXIST));
+    const QString candidate =
+        folder.filePath(n == 1 ? base + extension : QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), extension));
+    if (WriteNewFile(candidate, ABytes))
+      fileName = candidate;
+  }
+  if (!ShellOpenFile(fileName))
+    throw EBdoError(QStringLiteral("Wydruk zapisano w pliku %1, ale nie udało się go otworzyć.")
+                        .arg(QDir::toNativeSeparators(fileName)));
+  return fileName;
+}
