@@ -297,6 +297,11 @@ void RegisterBdoMigrations(TDbMigrator& migrator) {
 // ---------------------------------------------------------------------------
 // TBdoRepository
 
+QString BdoUnreadableSecretMessage() {
+  return QStringLiteral("Zapisanego klucza API (Client Secret) nie można odczytać na tym komputerze - "
+                        "wpisz go ponownie; puste pole zachowa zapisany klucz.");
+}
+
 bool TBdoRepository::IsSupportedProvider(const QString& AProvider) {
   return SameText(AProvider, u"SQL Server") || SameText(AProvider, u"SQLite");
 }

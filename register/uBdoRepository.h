@@ -31,6 +31,9 @@ void ApplyBdoSchemaStep(TDbConnection& connection, int version);
 // Registers the module "BDO", steps 1 to 4.
 void RegisterBdoMigrations(TDbMigrator& migrator);
 
+// What the register settings say while StoredSecretUnreadable holds.
+QString BdoUnreadableSecretMessage();
+
 class TBdoRepository {
 public:
   using TClock = std::function<QDateTime()>;

@@ -234,6 +234,7 @@ TEST_F(BdoRepositoryTest, SecretSealedElsewhereIsKeptUntilANewOneIsTyped) {
   TBdoRepository fresh(Db.get());
   EXPECT_TRUE(fresh.GetSettings(Company).ClientSecret.isEmpty());
   EXPECT_TRUE(fresh.StoredSecretUnreadable(Company));
+  EXPECT_TRUE(BdoUnreadableSecretMessage().startsWith(u"Zapisanego klucza API (Client Secret) nie można odczytać"));
   EXPECT_EQ(RaisedMessage([&] { fresh.CreateApi(Company, nullptr); }),
             "Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.");
 
