@@ -129,3 +129,84 @@ QString OpenBdoDocument(const QString& AName, const QByteArray& ABytes) {
                         .arg(QDir::toNativeSeparators(fileName)));
   return fileName;
 }
+
+// ---------------------------------------------------------------------------
+// Access
+
+TBdoAccess TBdoAccess::ForUser(const TUser& AUser) {
+  TBdoAccess access;
+  access.Bdo = UserFunctionPermissions(AUser, QString::fromUtf16(BdoFunctionCode));
+  access.Settings = UserFunctionPermissions(AUser, QString::fromUtf16(BdoSettingsFunctionCode));
+  return access;
+}
+
+TBdoAccess TBdoAccess::Full() {
+  TBdoAccess access;
+  access.Bdo = access.Settings = StandardPermissions | ExchangePermissions;
+  return access;
+}
+
+bool TBdoAccess::CanView() const { return Bdo.Contains(upView); }
+bool TBdoAccess::CanReceive() const { return Bdo.Contains(upView) && Bdo.Contains(upReceive); }
+bool TBdoAccess::CanEdit() const { return CanEditData() && Bdo.Contains(upSend); }
+bool TBdoAccess::CanDelete() const { return Bdo.Contains(upDelete) && Bdo.Contains(upSend); }
+bool TBdoAccess::CanSend() const { return Bdo.Contains(upSend); }
+bool TBdoAccess::CanEditData() const { return Bdo.Contains(upAdd) || Bdo.Contains(upEdit); }
+bool TBdoAccess::CanDeleteData() const { return Bdo.Contains(upDelete); }
+bool TBdoAccess::CanEditSettings() const { return Settings.Contains(upAdd) || Settings.Contains(upEdit); }
+bool TBdoAccess::CanReceiveSettings() const { return Settings.Contains(upReceive); }
+
+QString TBdoAccess::ReadOnlyReason() const {
+  if (!CanEditData())
+    return QStringLiteral("Nie masz uprawnień do zmian w BDO.");
+  if (!Bdo.Contains(upSend))
+    return MissingPermissionMessage(upSend);
+  return QString();
+}
+
+QString TBdoAccess::ReceiveDeniedReason() const {
+  if (!Bdo.Contains(upView))
+    return QStringLiteral("Nie masz uprawnień do BDO.");
+  if (!Bdo.Contains(upReceive))
+    return MissingPermissionMessage(upReceive);
+  return QString();
+}
+
+// ---------------------------------------------------------------------------
+// Window context
+
+TBdoContext TBdoContext::Make(TBdoRepository* ARepository, const TCompany& ACompany, const QString& AUserName,
+                              const TBdoAccess& AAccess, IBdoTransportPtr ATransport) {
+  if (!ARepository)
+    throw EArgumentNilException(QStringLiteral("Okna BDO wymagają repozytorium BDO."));
+  TBdoContext context;
+  context.Repository = ARepository;
+  context.Company = ACompany;
+  context.UserName = AUserName;
+  context.Access = AAccess;
+  context.Transport = std::move(ATransport);
+  return context;
+}
+
+std::unique_ptr<TBdoApi> TBdoContext::CreateApi() const {
+  return Repository->CreateApi(Company.Id, Transport);
+}
+
+TBdoSettings TBdoContext::Settings() const { return Repository->GetSettings(Company.Id); }
+
+QString TBdoContext::Subtitle() const {
+  QString text = Company.ShortName;
+  if (!Company.Nip.isEmpty())
+    text += QStringLiteral(" (NIP %1)").arg(CompanyNipText(Company));
+  if (!Company.Bdo.isEmpty())
+    text += QStringLiteral(", BDO ") + Company.Bdo;
+  return text;
+}
+
+void RegisterBdoFunctions(const QString& AGroup) {
+  const TUserPermissions every = StandardPermissions | ExchangePermissions;
+  RegisterAppFunction(QString::fromUtf16(BdoFunctionCode),
+                      QStringLiteral("BDO - karty przekazania i ewidencji odpadów, sprawozdania"), AGroup, every);
+  RegisterAppFunction(QString::fromUtf16(BdoSettingsFunctionCode),
+                      QStringLiteral("BDO - ustawienia połączenia (klucze API)"), AGroup, every);
+}

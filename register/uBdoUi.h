@@ -1,11 +1,17 @@
 #pragma once
-// What every register window shares: running a register call with its
-// outcome on the window's status line, and opening a printout.
+// What every register window shares: its context (repository, company, user
+// and the user's access to the register functions), running a register call
+// with its outcome on the window's status line, and opening a printout.
+
+#include "uBdoRepository.h"
+#include "uCompany.h"
+#include "uUser.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TAppCodeForm;
 
@@ -27,3 +33,63 @@ QString PrintoutFolder();
 // EFileWriteError when the file cannot be written (nothing is left behind) and
 // EBdoError when it cannot be opened. Gives the file's path.
 QString OpenBdoDocument(const QString& AName, const QByteArray& ABytes);
+
+// ---------------------------------------------------------------------------
+// Access and window context
+
+inline constexpr const char16_t* BdoFunctionCode = u"BDO";
+inline constexpr const char16_t* BdoSettingsFunctionCode = u"BDO_SETTINGS";
+
+// The user's rights on the two register functions, for the selected company.
+struct TBdoAccess {
+  TUserPermissions Bdo;
+  TUserPermissions Settings;
+
+  static TBdoAccess ForUser(const TUser& AUser);
+  // Every permission in both sets.
+  static TBdoAccess Full();
+
+  // The register windows may be opened.
+  bool CanView() const;
+  // Reading from the register: lists, pickers, dictionaries.
+  bool CanReceive() const;
+  // Changes sent to the register: cards, entries.
+  bool CanEdit() const;
+  bool CanDelete() const;
+  // Submitting the annual report, filling the product report.
+  bool CanSend() const;
+  // Local data only: packaging and bag records.
+  bool CanEditData() const;
+  bool CanDeleteData() const;
+  bool CanEditSettings() const;
+  // Downloading places of business and dictionaries in the settings window.
+  bool CanReceiveSettings() const;
+  // Why changes are refused; empty when CanEdit.
+  QString ReadOnlyReason() const;
+  // Why reading is refused; empty when CanReceive.
+  QString ReceiveDeniedReason() const;
+};
+
+// What every register window receives: the repository (borrowed), the
+// selected company, the user's login, access and the transport of its
+// clients (null: HTTPS).
+struct TBdoContext {
+  TBdoRepository* Repository = nullptr;
+  TCompany Company;
+  QString UserName;
+  TBdoAccess Access;
+  IBdoTransportPtr Transport;
+
+  // A null repository raises EArgumentNilException.
+  static TBdoContext Make(TBdoRepository* ARepository, const TCompany& ACompany, const QString& AUserName,
+                          const TBdoAccess& AAccess, IBdoTransportPtr ATransport);
+  // A new client for the company's stored settings, owned by the caller.
+  std::unique_ptr<TBdoApi> CreateApi() const;
+  TBdoSettings Settings() const;
+  // The short name, " (NIP ...)" when there is a NIP, ", BDO ..." when there is a register number.
+  QString Subtitle() const;
+};
+
+// Registers "BDO" and "BDO_SETTINGS" in the program's function catalogue, in
+// the group, with every permission available.
+void RegisterBdoFunctions(const QString& AGroup);
