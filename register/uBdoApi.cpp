@@ -430,6 +430,15 @@ void TBdoApi::CheckResponse(const TBdoHttpResponse& response, const QString& ope
   throw EBdoApiError(response.StatusCode, message);
 }
 
+QString CreatedBdoId(const TBdoJson& answer, std::string_view member, const QString& operation,
+                     const char* what) {
+  const QString id = answer.is_object() ? NormalizeBdoId(JsonStr(answer, member)) : QString();
+  if (id.isEmpty())
+    throw EBdoApiError(0, operation + QStringLiteral(": BDO nie zwróciło identyfikatora ") +
+                              QLatin1String(what) + QLatin1Char('.'));
+  return id;
+}
+
 TBdoJson TBdoApi::ParseBody(const TBdoHttpResponse& response, const QString& operation) {
   CheckResponse(response, operation);
   TBdoJson value;

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 // ---------------------------------------------------------------------------
 // HTTP
@@ -119,6 +120,144 @@ TBdoList<T> CollectBdoPages(F&& readPage, int maxPages = BdoMaxPages) {
   return list;
 }
 
+// Appends the object items of a page and answers whether to read the next:
+// only when the page says so and brought items. `keep` may drop items.
+template <typename T, typename F, typename K>
+bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read, K keep) {
+  if (!page || !page->is_object())
+    return false;
+  const TBdoJson* list = JsonArrayValue(*page, "Items");
+  if (list)
+    for (const TBdoJson& item : *list)
+      if (item.is_object() && keep(item))
+        items << read(item);
+  return JsonBool(*page, "HasNextPage") && list && !list->empty();
+}
+
+template <typename T, typename F> bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read) {
+  return ReadPageItems(page, items, read, [](const TBdoJson&) { return true; });
+}
+
+// The normalised id member of a create's answer. An answer without it would
+// let the next save create the record again, so it raises EBdoApiError with
+// status 0 and "<operation>: BDO nie zwróciło identyfikatora <what>.".
+QString CreatedBdoId(const TBdoJson& answer, std::string_view member, const QString& operation,
+                     const char* what);
+
+// ---------------------------------------------------------------------------
+// What transfer cards of both kinds (waste and municipal waste) share: their
+// search filters, decision bodies and the members of the same names in
+// answers. Bodies that carry the card's id take its member name ("KpoId",
+// "KpokId"); the decision bodies run their check and raise EBdoError before
+// anything is sent.
+
+// "Name", "CardNumber", "WasteCodeAndDescription" (trimmed, null when empty)
+// and "CardStatusCodeNames" (the wire codes in enumeration order).
+void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName,
+                         const QString& cardNumber, const QString& wasteText,
+                         TBdoCardStatuses statuses);
+// "TransportDateRange" with the bounds of the year when it is above 0, then
+// "ReceiveConfirmationDateRange" false.
+void AddCardSearchYear(TBdoJsonObject& body, int year);
+
+QString CardIdJson(std::string_view idMember, const QString& id);
+QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithdrawReasons reasons);
+QString CardRejectJson(std::string_view idMember, const QString& id, const TBdoRejection& rejection);
+QString CardConfirmReceiveJson(std::string_view idMember, const QString& id, double correctedMass,
+                               const QString& remarks);
+
+TBdoTransportKinds TransportKindsFromJson(const TBdoJson& object);
+// The year of the real start of transport, else of the planned one; 0 without both.
+int CardTransportYear(const QDateTime& real, const QDateTime& planned);
+
+// The "ex" code and the changed hazardous status, each flag with its description.
+template <typename TCard> void AddWasteDescriptions(TBdoJsonObject& body, const TCard& card) {
+  JsonAddBool(body, "WasteCodeExtended", card.WasteCodeExtended);
+  JsonAddText(body, "WasteCodeExtendedDescription", card.WasteCodeExtendedDescription);
+  JsonAddBool(body, "HazardousWasteReclassification", card.HazardousWasteReclassification);
+  JsonAddText(body, "HazardousWasteReclassificationDescription",
+              card.HazardousWasteReclassificationDescription);
+}
+
+template <typename TCard> void ReadWasteDescriptions(TCard& card, const TBdoJson& object) {
+  card.WasteCodeExtended = JsonBool(object, "WasteCodeExtended");
+  card.WasteCodeExtendedDescription = JsonStr(object, "WasteCodeExtendedDescription");
+  card.HazardousWasteReclassification = JsonBool(object, "HazardousWasteReclassification");
+  card.HazardousWasteReclassificationDescription =
+      JsonStr(object, "HazardousWasteReclassificationDescription");
+}
+
+// The carrier's confirmation: the real start of transport, the vehicle and
+// the means of transport of the normalised card.
+template <typename TCard>
+QString CardCarrierJson(std::string_view idMember, const QString& id, const TCard& card) {
+  TBdoJsonObject body;
+  JsonAddId(body, idMember, id);
+  JsonAddDateTime(body, "RealTransportTime", card.RealTransportTime);
+  JsonAddText(body, "VehicleRegNumber", card.VehicleRegNumber);
+  JsonAddTransportKinds(body, card.TransportKinds, card.OtherTransportDescription);
+  return JsonText(body);
+}
+
+// The revision of a rejected card: waste code, mass and descriptions of the
+// normalised card.
+template <typename TCard>
+QString CardReviseJson(std::string_view idMember, const QString& id, const TCard& card) {
+  TBdoJsonObject body;
+  JsonAddId(body, idMember, id);
+  JsonAddInt(body, "WasteCodeId", card.WasteCodeId, false);
+  JsonAddMass(body, "WasteMass", card.WasteMass);
+  AddWasteDescriptions(body, card);
+  return JsonText(body);
+}
+
+// The members of a search item that both kinds of cards name alike (the
+// names of natural persons stand in for empty party names).
+template <typename TCard> void ReadCardSearchItem(TCard& card, const TBdoJson& item) {
+  card.CardNumber = JsonStr(item, "CardNumber");
+  card.Status = CardStatusFromCode(JsonStr(item, "CardStatusCodeName"));
+  card.StatusText = JsonStr(item, "CardStatus");
+  card.WasteCode = JsonStr(item, "WasteCode");
+  card.WasteCodeDescription = JsonStr(item, "WasteCodeDescription");
+  card.VehicleRegNumber = JsonStr(item, "VehicleRegNumber");
+  card.PlannedTransportTime = JsonDateTime(item, "PlannedTransportTime");
+  card.RealTransportTime = JsonDateTime(item, "RealTransportTime");
+  card.ReceiveConfirmationTime = JsonDateTime(item, "ReceiveConfirmationTime");
+  card.SenderName = JsonStr(item, "SenderName");
+  if (card.SenderName.isEmpty())
+    card.SenderName = JsonStr(item, "SenderFirstNameAndLastName");
+  card.ReceiverName = JsonStr(item, "ReceiverName");
+  if (card.ReceiverName.isEmpty())
+    card.ReceiverName = JsonStr(item, "ReceiverFirstAndLastName");
+  ReadWasteDescriptions(card, item);
+  card.Year = CardTransportYear(card.RealTransportTime, card.PlannedTransportTime);
+}
+
+// The members of one card's read that both kinds of cards name alike.
+template <typename TCard> void ReadCardFields(TCard& card, const TBdoJson& object) {
+  card.Year = JsonInt(object, "Year");
+  card.CardNumber = JsonStr(object, "CardNumber");
+  card.Status = CardStatusFromCode(JsonStr(object, "CardStatusCodeName"));
+  card.StatusText = JsonStr(object, "CardStatus");
+  card.SenderCompanyId = NormalizeBdoId(JsonStr(object, "SenderCompanyId"));
+  card.SenderEupId = NormalizeBdoId(JsonStr(object, "SenderEupId"));
+  card.CarrierCompanyId = NormalizeBdoId(JsonStr(object, "CarrierCompanyId"));
+  card.ReceiverCompanyId = NormalizeBdoId(JsonStr(object, "ReceiverCompanyId"));
+  card.ReceiverEupId = NormalizeBdoId(JsonStr(object, "ReceiverEupId"));
+  card.WasteCodeId = JsonInt(object, "WasteCodeId");
+  card.WasteMass = RoundBdoMass(JsonFloat(object, "WasteMass"));
+  card.CorrectedWasteMass = RoundBdoMass(JsonFloat(object, "CorrectedWasteMass"));
+  card.PlannedTransportTime = JsonDateTime(object, "PlannedTransportTime");
+  card.RealTransportTime = JsonDateTime(object, "RealTransportTime");
+  card.ReceiveConfirmationTime = JsonDateTime(object, "ReceiveConfirmationTime");
+  card.VehicleRegNumber = JsonStr(object, "VehicleRegNumber");
+  card.AdditionalInfo = JsonStr(object, "AdditionalInfo");
+  card.Remarks = JsonStr(object, "Remarks");
+  ReadWasteDescriptions(card, object);
+  card.TransportKinds = TransportKindsFromJson(object);
+  card.OtherTransportDescription = JsonStr(object, "OtherTransportDescription");
+}
+
 // ---------------------------------------------------------------------------
 // Waste transfer cards: bodies and readers
 
@@ -153,6 +292,14 @@ TBdoKeoCollected KeoCollectedFromJson(const TBdoJson& item, const QString& keoId
 TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId);
 // A completed card; asReceiver names the sender, otherwise the receiver.
 TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver);
+// What record cards of both kinds read alike: the kind of a treated entry from
+// its flags (member names match ignoring case, so both spellings the register
+// uses for preparation for re-use are read), and a completed card offered to
+// an entry, its id from `idMember` and, as receiver, the sender's name from
+// `senderNameMember` (otherwise the receiver's name).
+TBdoTreatmentKind TreatmentKindFromJson(const TBdoJson& item);
+TBdoKpoForKeo CompletedCardFromJson(const TBdoJson& item, std::string_view idMember,
+                                    std::string_view senderNameMember, bool asReceiver);
 
 // ---------------------------------------------------------------------------
 // The client
@@ -266,3 +413,82 @@ private:
   QDateTime FTokenExpires;
   TClock FClock;
 };
+
+// ---------------------------------------------------------------------------
+// Entries of record cards of both kinds (waste and municipal waste)
+
+// Where a record card's entries live: the card base path, the card's id
+// member in list bodies, the paging of list pages and the tails of creates
+// and deletes after the kind's path.
+struct TBdoEntryCard {
+  QString Base;
+  const char* IdMember;
+  bool PagesByDefaultColumn;
+  const char* CreateTail;
+  const char* DeleteTail;
+};
+
+// One kind of entry: where it lives, how its answers and bodies look, what
+// its operations are called.
+template <typename T> struct TBdoEntryKind {
+  const char* Segment;   // the path after the card base, from its "/"
+  const char* Container; // member of the list answer that holds the page
+  const char* IdMember;
+  const char16_t* Title; // the entry list's name in the operation names
+  T (*Read)(const TBdoJson& item, const QString& cardId);
+  QString (*Check)(const T& entry);
+  QString (*CreateBody)(const T& entry);
+  // What else a create takes from its answer; may be null.
+  void (*Accept)(T& entry, const TBdoJson& answer);
+
+  QString Path(const TBdoEntryCard& card, const char* tail) const {
+    return card.Base + QLatin1String(Segment) + QLatin1String(tail);
+  }
+  QString Operation(const char16_t* pattern) const {
+    return QString::fromUtf16(pattern).arg(QString::fromUtf16(Title));
+  }
+  QString SearchName() const { return Operation(u"Pobieranie wpisów „%1”"); }
+  QString SaveName() const { return Operation(u"Zapis wpisu „%1”"); }
+  QString DeleteName() const { return Operation(u"Usunięcie wpisu „%1”"); }
+};
+
+// All pages of the card's entries of the kind.
+template <typename T>
+TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind,
+                           const QString& cardId) {
+  const QString id = NormalizeBdoId(cardId);
+  TBdoJsonObject head;
+  JsonAddId(head, card.IdMember, id);
+  return CollectBdoPages<T>([&](int page, QList<T>& items) {
+    const TBdoJson answer =
+        api.SendJson(bhmPost, kind.Path(card, "/search"),
+                     JsonPagedBody(head, page, card.PagesByDefaultColumn), kind.SearchName());
+    if (!answer.is_object())
+      return false;
+    return ReadPageItems(JsonObjectValue(answer, kind.Container), items,
+                         [&](const TBdoJson& item) { return kind.Read(item, id); });
+  });
+}
+
+// The entry with the id of the answer; its check raises before anything is sent.
+template <typename T>
+T CreateBdoEntry(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind, const T& entry) {
+  if (const QString problem = kind.Check(entry); !problem.isEmpty())
+    throw EBdoError(problem);
+  const QString operation = kind.SaveName();
+  const TBdoJson answer =
+      api.SendJson(bhmPost, kind.Path(card, card.CreateTail), kind.CreateBody(entry), operation);
+  T created = entry;
+  created.Id = CreatedBdoId(answer, kind.IdMember, operation, "wpisu");
+  if (kind.Accept)
+    kind.Accept(created, answer);
+  return created;
+}
+
+template <typename T>
+void DeleteBdoEntry(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind,
+                    const QString& entryId) {
+  TBdoJsonObject body;
+  JsonAddId(body, kind.IdMember, entryId);
+  api.SendCommand(bhmDelete, kind.Path(card, card.DeleteTail), JsonText(body), kind.DeleteName());
+}

@@ -30,29 +30,9 @@ QString EitherStr(const TBdoJson& item, std::string_view first, std::string_view
   return value.isEmpty() ? JsonStr(item, second) : value;
 }
 
-// One kind of entry: where it lives, how its answers and bodies look, what
-// its errors are called.
-template <typename T> struct TKeoEntryKind {
-  const char* Segment;   // path segment under the card base
-  const char* Container; // member of the search answer that holds the page
-  const char* IdMember;
-  const char16_t* Title; // the entry list's name in the operation names
-  T (*Read)(const TBdoJson& item, const QString& keoId);
-  QString (*Check)(const T& entry);
-  QString (*CreateBody)(const T& entry);
-  // What else a create takes from its answer; may be null.
-  void (*Accept)(T& entry, const TBdoJson& answer);
+template <typename T> using TKeoEntryKind = TBdoEntryKind<T>;
 
-  QString Path(const char* action) const {
-    return KeoBase + QLatin1Char('/') + QLatin1String(Segment) + QLatin1String(action);
-  }
-  QString Operation(const char16_t* pattern) const {
-    return QString::fromUtf16(pattern).arg(QString::fromUtf16(Title));
-  }
-  QString SearchName() const { return Operation(u"Pobieranie wpisów „%1”"); }
-  QString SaveName() const { return Operation(u"Zapis wpisu „%1”"); }
-  QString DeleteName() const { return Operation(u"Usunięcie wpisu „%1”"); }
-};
+const TBdoEntryCard KeoCard{KeoBase, "KeoId", false, "/create", "/delete"};
 
 QString GeneratedCreate(const TBdoKeoGenerated& entry) { return KeoGeneratedJson(entry, false); }
 QString ExcavatedCreate(const TBdoKeoExcavated& entry) { return KeoExcavatedJson(entry, false); }
@@ -64,92 +44,38 @@ void AcceptForwarded(TBdoKeoForwarded& entry, const TBdoJson& answer) {
 }
 
 const TKeoEntryKind<TBdoKeoGenerated> Generated{
-    "KeoGenerated", "GeneratedKeos", "KeoGeneratedId", u"Wytworzone odpady",
+    "/KeoGenerated", "GeneratedKeos", "KeoGeneratedId", u"Wytworzone odpady",
     &KeoGeneratedFromJson, &ValidateKeoGenerated, &GeneratedCreate, nullptr};
 const TKeoEntryKind<TBdoKeoExcavated> Excavated{
-    "KeoExcavated", "ExcavatedKeos", "KeoExcavatedId", u"Wydobyte odpady",
+    "/KeoExcavated", "ExcavatedKeos", "KeoExcavatedId", u"Wydobyte odpady",
     &KeoExcavatedFromJson, &ValidateKeoExcavated, &ExcavatedCreate, nullptr};
 // The register's own container name, with the word repeated.
 const TKeoEntryKind<TBdoKeoForwarded> Forwarded{
-    "KeoForwarded", "ForwardedForwardedKeos", "KeoForwardedId", u"Przekazane odpady",
+    "/KeoForwarded", "ForwardedForwardedKeos", "KeoForwardedId", u"Przekazane odpady",
     &KeoForwardedFromJson, &ValidateKeoForwarded, &KeoForwardedJson, &AcceptForwarded};
 const TKeoEntryKind<TBdoKeoCollected> Collected{
-    "KeoCollected", "CollectedKeos", "KeoCollectedId", u"Przyjęte odpady",
+    "/KeoCollected", "CollectedKeos", "KeoCollectedId", u"Przyjęte odpady",
     &KeoCollectedFromJson, &ValidateKeoCollected, &KeoCollectedJson, nullptr};
 const TKeoEntryKind<TBdoKeoTreated> Treated{
-    "KeoTreated", "TreatedKeos", "KeoTreatedId", u"Przetwarzane odpady",
+    "/KeoTreated", "TreatedKeos", "KeoTreatedId", u"Przetwarzane odpady",
     &KeoTreatedFromJson, &ValidateKeoTreated, &KeoTreatedJson, nullptr};
 
-// Appends the object items of a page and answers whether to read the next:
-// only when the page says so and brought items. `keep` may drop items.
-template <typename T, typename F, typename K>
-bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read, K keep) {
-  if (!page || !page->is_object())
-    return false;
-  const TBdoJson* list = JsonArrayValue(*page, "Items");
-  if (list)
-    for (const TBdoJson& item : *list)
-      if (item.is_object() && keep(item))
-        items << read(item);
-  return JsonBool(*page, "HasNextPage") && list && !list->empty();
-}
-
-template <typename T, typename F> bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read) {
-  return ReadPageItems(page, items, read, [](const TBdoJson&) { return true; });
-}
-
-// The body of a POST list page: the members before it, then the paging.
-QString PagedBody(TBdoJsonObject body, int page) {
-  body.AddObject("PaginationParameters", JsonPagination(page));
-  return JsonText(body);
-}
-
 template <typename T> TBdoList<T> EntryList(TBdoApi& api, const TKeoEntryKind<T>& kind, const QString& keoId) {
-  const QString id = NormalizeBdoId(keoId);
-  TBdoJsonObject head;
-  JsonAddId(head, "KeoId", id);
-  return CollectBdoPages<T>([&](int page, QList<T>& items) {
-    const TBdoJson answer = api.SendJson(bhmPost, kind.Path("/search"), PagedBody(head, page),
-                                         kind.SearchName());
-    if (!answer.is_object())
-      return false;
-    return ReadPageItems(JsonObjectValue(answer, kind.Container), items,
-                         [&](const TBdoJson& item) { return kind.Read(item, id); });
-  });
-}
-
-// An answer without the new id would let the next save create the record
-// again, so it is refused.
-QString CreatedId(const TBdoJson& answer, const char* member, const QString& operation,
-                  const char* what) {
-  const QString id = answer.is_object() ? NormalizeBdoId(JsonStr(answer, member)) : QString();
-  if (id.isEmpty())
-    throw EBdoApiError(0, operation + QStringLiteral(": BDO nie zwróciło identyfikatora ") +
-                              QLatin1String(what) + QLatin1Char('.'));
-  return id;
+  return ListBdoEntries(api, KeoCard, kind, keoId);
 }
 
 template <typename T> T CreateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry) {
-  RaiseIf(kind.Check(entry));
-  const QString operation = kind.SaveName();
-  const TBdoJson answer = api.SendJson(bhmPost, kind.Path("/create"), kind.CreateBody(entry), operation);
-  T created = entry;
-  created.Id = CreatedId(answer, kind.IdMember, operation, "wpisu");
-  if (kind.Accept)
-    kind.Accept(created, answer);
-  return created;
+  return CreateBdoEntry(api, KeoCard, kind, entry);
 }
 
 template <typename T>
 void UpdateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry, const QString& body) {
   RaiseIf(kind.Check(entry));
-  api.SendCommand(bhmPut, kind.Path("/update"), body, kind.SaveName());
+  api.SendCommand(bhmPut, kind.Path(KeoCard, "/update"), body, kind.SaveName());
 }
 
 template <typename T> void DeleteEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const QString& entryId) {
-  TBdoJsonObject body;
-  JsonAddId(body, kind.IdMember, entryId);
-  api.SendCommand(bhmDelete, kind.Path("/delete"), JsonText(body), kind.DeleteName());
+  DeleteBdoEntry(api, KeoCard, kind, entryId);
 }
 
 // The completed cards of one side, with the paging in the query.
@@ -261,25 +187,33 @@ TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId) {
   entry.PcbContent = JsonFloat(item, "PcbContent");
   entry.WasteProcessText =
       TrimText(JsonStr(item, "WasteProcess") + QLatin1Char(' ') + JsonStr(item, "WasteProcessName"));
-  if (JsonBool(item, "IsNeutralization"))
-    entry.Kind = btrNeutralization;
-  else if (JsonBool(item, "IsPreparationForReUse"))
-    entry.Kind = btrPreparationForReUse;
-  else if (JsonBool(item, "IsFillingUpDisadvantagedAreas"))
-    entry.Kind = btrFillingUp;
-  else if (JsonBool(item, "IsAnotherRecoveryProcess"))
-    entry.Kind = btrAnotherRecovery;
-  else
-    entry.Kind = btrRecycle;
+  entry.Kind = TreatmentKindFromJson(item);
   return entry;
 }
 
+TBdoTreatmentKind TreatmentKindFromJson(const TBdoJson& item) {
+  if (JsonBool(item, "IsNeutralization"))
+    return btrNeutralization;
+  if (JsonBool(item, "IsPreparationForReUse"))
+    return btrPreparationForReUse;
+  if (JsonBool(item, "IsFillingUpDisadvantagedAreas"))
+    return btrFillingUp;
+  if (JsonBool(item, "IsAnotherRecoveryProcess"))
+    return btrAnotherRecovery;
+  return btrRecycle;
+}
+
 TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver) {
+  return CompletedCardFromJson(item, "KpoId", "SenderCompanyName", asReceiver);
+}
+
+TBdoKpoForKeo CompletedCardFromJson(const TBdoJson& item, std::string_view idMember,
+                                    std::string_view senderNameMember, bool asReceiver) {
   TBdoKpoForKeo kpo;
-  kpo.KpoId = Id(item, "KpoId");
+  kpo.KpoId = Id(item, idMember);
   kpo.CardNumber = JsonStr(item, "CardNumber");
   if (asReceiver)
-    kpo.SenderName = JsonStr(item, "SenderCompanyName");
+    kpo.SenderName = JsonStr(item, senderNameMember);
   else
     kpo.ReceiverName = JsonStr(item, "ReceiverCompanyName");
   kpo.WasteCode = JsonStr(item, "WasteCode");
@@ -394,7 +328,7 @@ TBdoList<TBdoKeo> TBdoApi::SearchKeo(int year) {
   if (year > 0)
     JsonAddInt(head, "Year", year, false);
   return CollectBdoPages<TBdoKeo>([&](int page, QList<TBdoKeo>& items) {
-    const TBdoJson answer = SendJson(bhmPost, KeoPath("/search"), PagedBody(head, page),
+    const TBdoJson answer = SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false),
                                      QStringLiteral("Wyszukiwanie kart ewidencji odpadów"));
     return ReadPageItems(&answer, items, &KeoFromJson);
   });
@@ -408,7 +342,7 @@ TBdoKeo TBdoApi::GetKeo(const QString& keoId) {
 TBdoKeo TBdoApi::CreateKeo(const TBdoKeo& keo) {
   RaiseIf(ValidateKeo(keo));
   const TBdoJson answer = SendJson(bhmPost, KeoPath("/create"), KeoJson(keo, false), KeoSaveOperation);
-  CreatedId(answer, "KeoId", KeoSaveOperation, "karty");
+  CreatedBdoId(answer, "KeoId", KeoSaveOperation, "karty");
   TBdoKeo created = KeoFromJson(answer);
   if (created.WasteCode.isEmpty())
     created.WasteCode = keo.WasteCode;

@@ -37,12 +37,79 @@ std::pair<const char*, const char*> SearchInMembers(TBdoCardRole role) {
   return {"SearchInCarriers", "SearchInReceivers"};
 }
 
-int YearOf(const QDateTime& real, const QDateTime& planned) {
-  if (real.isValid())
-    return real.date().year();
-  if (planned.isValid())
-    return planned.date().year();
-  return 0;
+const QString SearchOperation = QStringLiteral("Wyszukiwanie kart przekazania odpadów");
+const QString ConfirmationOperation = QStringLiteral("Wygenerowanie potwierdzenia");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// What both kinds of transfer cards share
+
+void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName,
+                         const QString& cardNumber, const QString& wasteText,
+                         TBdoCardStatuses statuses) {
+  JsonAddText(body, "Name", TrimText(counterpartyName));
+  JsonAddText(body, "CardNumber", TrimText(cardNumber));
+  JsonAddText(body, "WasteCodeAndDescription", TrimText(wasteText));
+  TBdoJsonArray codes;
+  for (int status = bcsPlanned; status <= bcsWithdrawn; ++status)
+    if (statuses.Contains(static_cast<TBdoCardStatus>(status)))
+      codes.AddString(CardStatusCode(static_cast<TBdoCardStatus>(status)));
+  body.AddArray("CardStatusCodeNames", codes);
+}
+
+void AddCardSearchYear(TBdoJsonObject& body, int year) {
+  body.AddBool("TransportDateRange", year > 0);
+  if (year > 0) {
+    JsonAddDateTime(body, "TransportDateFrom", QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::LocalTime));
+    JsonAddDateTime(body, "TransportDateTo",
+                    QDateTime(QDate(year, 12, 31), QTime(23, 59, 59, 0), Qt::LocalTime));
+  }
+  body.AddBool("ReceiveConfirmationDateRange", false);
+}
+
+QString CardIdJson(std::string_view idMember, const QString& id) {
+  TBdoJsonObject body;
+  JsonAddId(body, idMember, id);
+  return JsonText(body);
+}
+
+QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithdrawReasons reasons) {
+  RaiseIf(reasons.IsEmpty(), QStringLiteral("Zaznacz powód wycofania karty."));
+  TBdoJsonObject body;
+  JsonAddId(body, idMember, id);
+  JsonAddBool(body, "IsWithdrawnReasonMistake", reasons.Contains(bwrMistake));
+  JsonAddBool(body, "IsWithdrawnReasonMalfunction", reasons.Contains(bwrMalfunction));
+  JsonAddBool(body, "IsWithdrawnReasonCancellation", reasons.Contains(bwrCancellation));
+  return JsonText(body);
+}
+
+QString CardRejectJson(std::string_view idMember, const QString& id, const TBdoRejection& rejection) {
+  Raise(ValidateRejection(rejection));
+  const bool byCode = rejection.Reasons.Contains(brrWasteCode);
+  const bool byMass = rejection.Reasons.Contains(brrMass);
+  TBdoJsonObject body;
+  JsonAddId(body, idMember, id);
+  JsonAddBool(body, "IsRejectionReasonMass", byMass);
+  JsonAddBool(body, "IsRejectionReasonVehicle", rejection.Reasons.Contains(brrVehicle));
+  JsonAddBool(body, "IsRejectionReasonBadCompany", rejection.Reasons.Contains(brrBadCompany));
+  JsonAddBool(body, "IsRejectionReasonWasteCode", byCode);
+  JsonAddInt(body, "RejectionReasonWasteCodeId", byCode ? rejection.WasteCodeId : 0, true);
+  if (byMass)
+    JsonAddMass(body, "RejectionReasonMass", rejection.Mass);
+  else
+    body.AddNull("RejectionReasonMass");
+  return JsonText(body);
+}
+
+QString CardConfirmReceiveJson(std::string_view idMember, const QString& id, double correctedMass,
+                               const QString& remarks) {
+  Raise(ValidateConfirmReceive(correctedMass));
+  TBdoJsonObject body;
+  JsonAddId(body, idMember, id);
+  JsonAddMass(body, "CorrectedWasteMass", correctedMass);
+  JsonAddText(body, "Remarks", TrimText(remarks));
+  return JsonText(body);
 }
 
 TBdoTransportKinds TransportKindsFromJson(const TBdoJson& object) {
@@ -56,27 +123,13 @@ TBdoTransportKinds TransportKindsFromJson(const TBdoJson& object) {
   return kinds;
 }
 
-// The "ex" code and the changed hazardous status, each flag with its description.
-void AddWasteDescriptions(TBdoJsonObject& body, const TBdoKpo& kpo) {
-  JsonAddBool(body, "WasteCodeExtended", kpo.WasteCodeExtended);
-  JsonAddText(body, "WasteCodeExtendedDescription", kpo.WasteCodeExtendedDescription);
-  JsonAddBool(body, "HazardousWasteReclassification", kpo.HazardousWasteReclassification);
-  JsonAddText(body, "HazardousWasteReclassificationDescription",
-              kpo.HazardousWasteReclassificationDescription);
+int CardTransportYear(const QDateTime& real, const QDateTime& planned) {
+  if (real.isValid())
+    return real.date().year();
+  if (planned.isValid())
+    return planned.date().year();
+  return 0;
 }
-
-void ReadWasteDescriptions(TBdoKpo& kpo, const TBdoJson& object) {
-  kpo.WasteCodeExtended = JsonBool(object, "WasteCodeExtended");
-  kpo.WasteCodeExtendedDescription = JsonStr(object, "WasteCodeExtendedDescription");
-  kpo.HazardousWasteReclassification = JsonBool(object, "HazardousWasteReclassification");
-  kpo.HazardousWasteReclassificationDescription =
-      JsonStr(object, "HazardousWasteReclassificationDescription");
-}
-
-const QString SearchOperation = QStringLiteral("Wyszukiwanie kart przekazania odpadów");
-const QString ConfirmationOperation = QStringLiteral("Wygenerowanie potwierdzenia");
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Bodies and readers
@@ -109,45 +162,18 @@ QString KpoJson(const TBdoKpo& source, bool approved) {
   return JsonText(body);
 }
 
-QString KpoIdJson(const QString& kpoId) {
-  TBdoJsonObject body;
-  JsonAddId(body, "KpoId", kpoId);
-  return JsonText(body);
-}
+QString KpoIdJson(const QString& kpoId) { return CardIdJson("KpoId", kpoId); }
 
 QString SearchKpoPage(TBdoCardRole role, const TBdoKpoFilter& filter, int page) {
-  TBdoJsonObject pageObject;
-  pageObject.AddInt("Index", page < 2 ? 1 : page);
-  pageObject.AddInt("Size", BdoPageSize);
-  TBdoJsonObject order;
-  order.AddBool("IsAscending", false);
-  order.AddString("OrderColumn", u"Default");
-  TBdoJsonObject pagination;
-  pagination.AddObject("Page", pageObject);
-  pagination.AddObject("Order", order);
-
   TBdoJsonObject body;
-  body.AddObject("PaginationParameters", pagination);
-  const QString name = TrimText(filter.CounterpartyName);
+  body.AddObject("PaginationParameters", PaginationJson(page));
+  const bool byName = !TrimText(filter.CounterpartyName).isEmpty();
   const auto [first, second] = SearchInMembers(role);
-  body.AddBool(first, !name.isEmpty());
-  body.AddBool(second, !name.isEmpty());
-  JsonAddText(body, "Name", name);
-  JsonAddText(body, "CardNumber", TrimText(filter.CardNumber));
-  JsonAddText(body, "WasteCodeAndDescription", TrimText(filter.WasteText));
-  TBdoJsonArray statuses;
-  for (int status = bcsPlanned; status <= bcsWithdrawn; ++status)
-    if (filter.Statuses.Contains(static_cast<TBdoCardStatus>(status)))
-      statuses.AddString(CardStatusCode(static_cast<TBdoCardStatus>(status)));
-  body.AddArray("CardStatusCodeNames", statuses);
-  body.AddBool("TransportDateRange", filter.Year > 0);
-  if (filter.Year > 0) {
-    JsonAddDateTime(body, "TransportDateFrom",
-                    QDateTime(QDate(filter.Year, 1, 1), QTime(0, 0), Qt::LocalTime));
-    JsonAddDateTime(body, "TransportDateTo",
-                    QDateTime(QDate(filter.Year, 12, 31), QTime(23, 59, 59, 0), Qt::LocalTime));
-  }
-  body.AddBool("ReceiveConfirmationDateRange", false);
+  body.AddBool(first, byName);
+  body.AddBool(second, byName);
+  AddCardSearchFilter(body, filter.CounterpartyName, filter.CardNumber, filter.WasteText,
+                      filter.Statuses);
+  AddCardSearchYear(body, filter.Year);
   return JsonText(body);
 }
 
@@ -155,24 +181,8 @@ TBdoKpo KpoFromSearchItem(const TBdoJson& item, TBdoCardRole role) {
   TBdoKpo kpo;
   kpo.Role = role;
   kpo.KpoId = NormalizeBdoId(JsonStr(item, "KpoId"));
-  kpo.CardNumber = JsonStr(item, "CardNumber");
-  kpo.Status = CardStatusFromCode(JsonStr(item, "CardStatusCodeName"));
-  kpo.StatusText = JsonStr(item, "CardStatus");
-  kpo.WasteCode = JsonStr(item, "WasteCode");
-  kpo.WasteCodeDescription = JsonStr(item, "WasteCodeDescription");
-  kpo.VehicleRegNumber = JsonStr(item, "VehicleRegNumber");
-  kpo.PlannedTransportTime = JsonDateTime(item, "PlannedTransportTime");
-  kpo.RealTransportTime = JsonDateTime(item, "RealTransportTime");
-  kpo.ReceiveConfirmationTime = JsonDateTime(item, "ReceiveConfirmationTime");
-  kpo.SenderName = JsonStr(item, "SenderName");
-  if (kpo.SenderName.isEmpty())
-    kpo.SenderName = JsonStr(item, "SenderFirstNameAndLastName");
-  kpo.ReceiverName = JsonStr(item, "ReceiverName");
-  if (kpo.ReceiverName.isEmpty())
-    kpo.ReceiverName = JsonStr(item, "ReceiverFirstAndLastName");
+  ReadCardSearchItem(kpo, item);
   kpo.LastModifiedAt = JsonDateTime(item, "KpoLastModifiedAt");
-  ReadWasteDescriptions(kpo, item);
-  kpo.Year = YearOf(kpo.RealTransportTime, kpo.PlannedTransportTime);
   return kpo;
 }
 
@@ -182,33 +192,13 @@ TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role) {
   if (!object.is_object())
     return kpo;
   kpo.KpoId = NormalizeBdoId(JsonStr(object, "KpoId"));
-  kpo.Year = JsonInt(object, "Year");
-  kpo.CardNumber = JsonStr(object, "CardNumber");
-  kpo.Status = CardStatusFromCode(JsonStr(object, "CardStatusCodeName"));
-  kpo.StatusText = JsonStr(object, "CardStatus");
-  kpo.SenderCompanyId = NormalizeBdoId(JsonStr(object, "SenderCompanyId"));
-  kpo.SenderEupId = NormalizeBdoId(JsonStr(object, "SenderEupId"));
-  kpo.CarrierCompanyId = NormalizeBdoId(JsonStr(object, "CarrierCompanyId"));
-  kpo.ReceiverCompanyId = NormalizeBdoId(JsonStr(object, "ReceiverCompanyId"));
-  kpo.ReceiverEupId = NormalizeBdoId(JsonStr(object, "ReceiverEupId"));
-  kpo.WasteCodeId = JsonInt(object, "WasteCodeId");
-  kpo.WasteMass = RoundBdoMass(JsonFloat(object, "WasteMass"));
-  kpo.CorrectedWasteMass = RoundBdoMass(JsonFloat(object, "CorrectedWasteMass"));
-  kpo.PlannedTransportTime = JsonDateTime(object, "PlannedTransportTime");
-  kpo.RealTransportTime = JsonDateTime(object, "RealTransportTime");
-  kpo.ReceiveConfirmationTime = JsonDateTime(object, "ReceiveConfirmationTime");
-  kpo.VehicleRegNumber = JsonStr(object, "VehicleRegNumber");
+  ReadCardFields(kpo, object);
   kpo.WasteProcessId = JsonInt(object, "WasteProcessId");
   kpo.CertificateNumberAndBoxNumbers = JsonStr(object, "CertificateNumberAndBoxNumbers");
-  kpo.AdditionalInfo = JsonStr(object, "AdditionalInfo");
-  kpo.Remarks = JsonStr(object, "Remarks");
   kpo.RejectionRemark = JsonStr(object, "RejectionRemark");
-  ReadWasteDescriptions(kpo, object);
   kpo.IsWasteGenerating = JsonBool(object, "IsWasteGenerating");
   kpo.WasteGeneratedTerytPk = JsonStr(object, "WasteGeneratedTerytPk");
   kpo.WasteGeneratingAdditionalInfo = JsonStr(object, "WasteGeneratingAdditionalInfo");
-  kpo.TransportKinds = TransportKindsFromJson(object);
-  kpo.OtherTransportDescription = JsonStr(object, "OtherTransportDescription");
   return kpo;
 }
 
@@ -289,50 +279,23 @@ void TBdoApi::GenerateConfirmationByCarrier(const TBdoKpo& source) {
   RaiseIf(!kpo.RealTransportTime.isValid(),
           QStringLiteral("Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."));
   RaiseIf(kpo.TransportKinds.IsEmpty(), QStringLiteral("Zaznacz rodzaj środka transportu."));
-  TBdoJsonObject body;
-  JsonAddId(body, "KpoId", kpo.KpoId);
-  JsonAddDateTime(body, "RealTransportTime", kpo.RealTransportTime);
-  JsonAddText(body, "VehicleRegNumber", kpo.VehicleRegNumber);
-  JsonAddTransportKinds(body, kpo.TransportKinds, kpo.OtherTransportDescription);
-  SendCommand(bhmPut, KpoPath("/generateconfirmation/carrier"), JsonText(body),
+  SendCommand(bhmPut, KpoPath("/generateconfirmation/carrier"), CardCarrierJson("KpoId", kpo.KpoId, kpo),
               ConfirmationOperation);
 }
 
 void TBdoApi::WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons) {
-  RaiseIf(reasons.IsEmpty(), QStringLiteral("Zaznacz powód wycofania karty."));
-  TBdoJsonObject body;
-  JsonAddId(body, "KpoId", kpoId);
-  JsonAddBool(body, "IsWithdrawnReasonMistake", reasons.Contains(bwrMistake));
-  JsonAddBool(body, "IsWithdrawnReasonMalfunction", reasons.Contains(bwrMalfunction));
-  JsonAddBool(body, "IsWithdrawnReasonCancellation", reasons.Contains(bwrCancellation));
-  SendCommand(bhmPut, KpoPath("/withdraw"), JsonText(body), QStringLiteral("Wycofanie karty"));
+  SendCommand(bhmPut, KpoPath("/withdraw"), CardWithdrawJson("KpoId", kpoId, reasons),
+              QStringLiteral("Wycofanie karty"));
 }
 
 void TBdoApi::RejectKpo(const QString& kpoId, const TBdoRejection& rejection) {
-  Raise(ValidateRejection(rejection));
-  const bool byCode = rejection.Reasons.Contains(brrWasteCode);
-  const bool byMass = rejection.Reasons.Contains(brrMass);
-  TBdoJsonObject body;
-  JsonAddId(body, "KpoId", kpoId);
-  JsonAddBool(body, "IsRejectionReasonMass", byMass);
-  JsonAddBool(body, "IsRejectionReasonVehicle", rejection.Reasons.Contains(brrVehicle));
-  JsonAddBool(body, "IsRejectionReasonBadCompany", rejection.Reasons.Contains(brrBadCompany));
-  JsonAddBool(body, "IsRejectionReasonWasteCode", byCode);
-  JsonAddInt(body, "RejectionReasonWasteCodeId", byCode ? rejection.WasteCodeId : 0, true);
-  if (byMass)
-    JsonAddMass(body, "RejectionReasonMass", rejection.Mass);
-  else
-    body.AddNull("RejectionReasonMass");
-  SendCommand(bhmPut, KpoPath("/reject"), JsonText(body), QStringLiteral("Odrzucenie karty"));
+  SendCommand(bhmPut, KpoPath("/reject"), CardRejectJson("KpoId", kpoId, rejection),
+              QStringLiteral("Odrzucenie karty"));
 }
 
 void TBdoApi::ConfirmReceive(const QString& kpoId, double correctedMass, const QString& remarks) {
-  Raise(ValidateConfirmReceive(correctedMass));
-  TBdoJsonObject body;
-  JsonAddId(body, "KpoId", kpoId);
-  JsonAddMass(body, "CorrectedWasteMass", correctedMass);
-  JsonAddText(body, "Remarks", TrimText(remarks));
-  SendCommand(bhmPut, KpoPath("/confirmReceive"), JsonText(body),
+  SendCommand(bhmPut, KpoPath("/confirmReceive"),
+              CardConfirmReceiveJson("KpoId", kpoId, correctedMass, remarks),
               QStringLiteral("Potwierdzenie przejęcia odpadów"));
 }
 
@@ -346,12 +309,8 @@ void TBdoApi::ReviseKpo(const TBdoKpo& source) {
   RaiseIf(kpo.WasteCodeId < 1, QStringLiteral("Wybierz kod odpadu."));
   RaiseIf(!(kpo.WasteMass > 0),
           QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera."));
-  TBdoJsonObject body;
-  JsonAddId(body, "KpoId", kpo.KpoId);
-  JsonAddInt(body, "WasteCodeId", kpo.WasteCodeId, false);
-  JsonAddMass(body, "WasteMass", kpo.WasteMass);
-  AddWasteDescriptions(body, kpo);
-  SendCommand(bhmPut, KpoPath("/revise"), JsonText(body), QStringLiteral("Korekta karty odrzuconej"));
+  SendCommand(bhmPut, KpoPath("/revise"), CardReviseJson("KpoId", kpo.KpoId, kpo),
+              QStringLiteral("Korekta karty odrzuconej"));
 }
 
 // ---------------------------------------------------------------------------

@@ -258,16 +258,31 @@ void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds,
     object.AddNull("OtherTransportDescription");
 }
 
-TBdoJsonObject JsonPagination(int page, bool camelCase) {
+namespace {
+
+TBdoJsonObject Pagination(int page, bool camelCase, bool byDefaultColumn) {
   TBdoJsonObject pageObject;
   pageObject.AddInt(camelCase ? "index" : "Index", page);
   pageObject.AddInt(camelCase ? "size" : "Size", BdoPageSize);
   TBdoJsonObject order;
   order.AddBool(camelCase ? "isAscending" : "IsAscending", false);
+  if (byDefaultColumn)
+    order.AddString("OrderColumn", u"Default");
   TBdoJsonObject out;
   out.AddObject(camelCase ? "page" : "Page", pageObject);
   out.AddObject(camelCase ? "order" : "Order", order);
   return out;
+}
+
+} // namespace
+
+TBdoJsonObject JsonPagination(int page, bool camelCase) { return Pagination(page, camelCase, false); }
+
+TBdoJsonObject PaginationJson(int page) { return Pagination(page < 2 ? 1 : page, false, true); }
+
+QString JsonPagedBody(TBdoJsonObject head, int page, bool byDefaultColumn) {
+  head.AddObject("PaginationParameters", byDefaultColumn ? PaginationJson(page) : JsonPagination(page));
+  return JsonText(head);
 }
 
 QString JsonText(const TBdoJsonObject& object) {

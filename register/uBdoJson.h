@@ -85,6 +85,12 @@ void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds,
 // {"Page": {"Index": page, "Size": 50}, "Order": {"IsAscending": false}};
 // with camelCase the same members in camelCase (the reporting API).
 TBdoJsonObject JsonPagination(int page, bool camelCase = false);
+// The same sorted by the register's default column, "OrderColumn": "Default",
+// as card searches send it (a page below 2 is page 1).
+TBdoJsonObject PaginationJson(int page);
+// The body of a list page: the members of `head`, then "PaginationParameters"
+// (PaginationJson when byDefaultColumn, else JsonPagination).
+QString JsonPagedBody(TBdoJsonObject head, int page, bool byDefaultColumn);
 inline constexpr int BdoPageSize = 50;
 // The most pages a register list is read to.
 inline constexpr int BdoMaxPages = 200;

@@ -1,5 +1,7 @@
 #include "uFakeBdoCards.h"
 
+#include "uFakeBdoFlow.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,109 +27,9 @@ const std::string& Str(const TFakeJson& object, const char* name) {
   return Str(object, std::string(name));
 }
 
-const std::string SenderCompanyKey = "SenderCompanyId";
-const std::string ReceiverCompanyKey = "ReceiverCompanyId";
-const std::string CarrierCompanyKey = "CarrierCompanyId";
 const std::string StatusKey = "CardStatusCodeName";
 
-bool Flag(const TFakeJson& object, const char* name) {
-  if (!object.is_object())
-    return false;
-  const auto it = object.find(name);
-  return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::string Lower(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool Contains(const std::string& haystack, const std::string& needle) {
-  return Lower(haystack).find(Lower(needle)) != std::string::npos;
-}
-
 TFakeHttpAnswer NotFound() { return TFakeHttpAnswer::Message(404, "Nie znaleziono karty."); }
-TFakeHttpAnswer WrongParty() {
-  return TFakeHttpAnswer::Message(403, "Podmiot nie ma uprawnień do tej operacji na karcie.");
-}
-TFakeHttpAnswer WrongStatus(const std::string& status) {
-  return TFakeHttpAnswer::Message(400, "Karta o statusie " + status + " nie pozwala na tę operację.");
-}
-TFakeHttpAnswer Invalid(const std::string& member, const std::string& text) {
-  return TFakeHttpAnswer::Problem(400, "One or more validation errors occurred.",
-                                  TFakeJson{{member, TFakeJson::array({text})}});
-}
-
-// The register's own texts of the statuses.
-std::string StatusText(const std::string& code) {
-  static const std::pair<const char*, const char*> texts[] = {
-      {"PLANNED", "Planowana"},
-      {"APPROVED", "Zatwierdzona"},
-      {"CONFIRMATION_GENERATED", "Potwierdzenie wygenerowane"},
-      {"RECEIVE_CONFIRMATION", "Potwierdzenie przejęcia"},
-      {"TRANSPORT_CONFIRMATION", "Potwierdzenie transportu"},
-      {"REJECTED", "Odrzucona"},
-      {"WITHDRAWN", "Wycofana"}};
-  for (const auto& [c, text] : texts)
-    if (code == c)
-      return text;
-  return {};
-}
-
-// The place of business the request's token was issued for; empty when none.
-std::string CallerEup(const TFakeHttpRequest& request, const TFakeBdoState& state) {
-  const std::string authorization = request.Header("Authorization");
-  const std::string prefix = "Bearer ";
-  if (authorization.rfind(prefix, 0) != 0)
-    return {};
-  const auto token = state.Tokens.find(authorization.substr(prefix.size()));
-  return token == state.Tokens.end() ? std::string() : token->second;
-}
-
-// The company of that place.
-std::string CallerCompany(const TFakeHttpRequest& request, const TFakeBdoState& state) {
-  const TFakeJson* eup = state.FindEup(CallerEup(request, state));
-  return eup ? Str(*eup, "CompanyId") : std::string();
-}
-
-std::string CompanyName(const TFakeBdoState& state, const std::string& companyId) {
-  const TFakeJson* company = state.FindCompany(companyId);
-  return company ? Str(*company, "Name") : std::string();
-}
-
-// The year of an ISO text; 0 when there is none.
-int YearOf(const std::string& iso) { return iso.size() >= 4 ? std::atoi(iso.substr(0, 4).c_str()) : 0; }
-
-// The page index and size of a body's "PaginationParameters".
-std::pair<int, int> PageOf(const TFakeJson& body) {
-  int index = 1, size = 50;
-  if (body.is_object() && body.contains("PaginationParameters")) {
-    const TFakeJson& page = body["PaginationParameters"]["Page"];
-    if (page.is_object()) {
-      index = std::max(1, page.value("Index", 1));
-      size = std::max(1, page.value("Size", 50));
-    }
-  }
-  return {index, size};
-}
-
-// One page of `count` items, each made by `itemAt`, with the register's
-// paging members.
-TFakeJson PageAnswer(int count, int index, int size, const std::function<TFakeJson(int)>& itemAt) {
-  TFakeJson items = TFakeJson::array();
-  for (int i = (index - 1) * size; i < std::min(count, index * size); ++i)
-    items.push_back(itemAt(i));
-  const int pages = (count + size - 1) / size;
-  return TFakeJson{{"Items", items},
-                   {"PageNumber", index},
-                   {"TotalPagesNumber", pages},
-                   {"TotalResultNumber", count},
-                   {"HasNextPage", index < pages}};
-}
-
 // The members a card body may set, by kind of save.
 const char* const PlannedMembers[] = {
     "CarrierCompanyId", "ReceiverCompanyId", "ReceiverEupId", "WasteCodeId", "VehicleRegNumber",
@@ -150,41 +52,6 @@ const char* const CarrierMembers[] = {"RealTransportTime", "VehicleRegNumber", "
 const char* const ReviseMembers[] = {"WasteCodeId", "WasteMass", "WasteCodeExtended",
                                      "WasteCodeExtendedDescription", "HazardousWasteReclassification",
                                      "HazardousWasteReclassificationDescription"};
-
-template <std::size_t N>
-void CopyMembers(TFakeJson& card, const TFakeJson& body, const char* const (&names)[N]) {
-  for (const char* name : names)
-    if (body.contains(name))
-      card[name] = body[name];
-}
-
-enum class TParty { Sender, Receiver, Carrier };
-
-bool IsParty(const TFakeJson& card, TParty party, const std::string& company) {
-  if (company.empty())
-    return false;
-  switch (party) {
-  case TParty::Sender: return Str(card, SenderCompanyKey) == company;
-  case TParty::Receiver: return Str(card, ReceiverCompanyKey) == company;
-  case TParty::Carrier: return Str(card, CarrierCompanyKey) == company;
-  }
-  return false;
-}
-
-bool IsAnyParty(const TFakeJson& card, const std::string& company) {
-  return IsParty(card, TParty::Sender, company) || IsParty(card, TParty::Receiver, company) ||
-         IsParty(card, TParty::Carrier, company);
-}
-
-// One step of the life cycle: who may take it, from which statuses, to which.
-struct TTransition {
-  const char* Path;
-  std::vector<TParty> Parties;
-  std::vector<const char*> From;
-  const char* To; // nullptr: the card is deleted
-  // The rest of the step on the card; an answer given refuses it.
-  std::function<std::optional<TFakeHttpAnswer>(TFakeJson& card, const TFakeJson& body)> Apply;
-};
 
 } // namespace
 
@@ -225,7 +92,7 @@ struct TFakeBdoCards::TData {
       card["KpoId"] = NewKpoId();
     if (!card.contains("CardStatusCodeName"))
       card["CardStatusCodeName"] = "PLANNED";
-    card["CardStatus"] = StatusText(Str(card, "CardStatusCodeName"));
+    card["CardStatus"] = FakeStatusText(Str(card, "CardStatusCodeName"));
     Kpos.push_back(std::move(card));
   }
 };
@@ -238,22 +105,22 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
   server.AddRoute("POST", KpoApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     if (!body.is_object())
-      return Invalid("body", "Nieprawidłowe dane karty.");
+      return FakeInvalid("body", "Nieprawidłowe dane karty.");
     if (body.value("WasteCodeId", 0) <= 0)
-      return Invalid("WasteCodeId", "Kod odpadu jest wymagany.");
+      return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
     if (Str(body, "ReceiverCompanyId").empty() || Str(body, "CarrierCompanyId").empty())
-      return Invalid("ReceiverCompanyId", "Przejmujący i transportujący są wymagani.");
+      return FakeInvalid("ReceiverCompanyId", "Przejmujący i transportujący są wymagani.");
     TFakeJson card = TFakeJson::object();
     card["KpoId"] = data->NewKpoId();
     card["CardStatusCodeName"] = "PLANNED";
-    const std::string sender = CallerCompany(request, state);
+    const std::string sender = FakeCallerCompany(request, state);
     card["SenderCompanyId"] = sender;
-    card["SenderEupId"] = CallerEup(request, state);
-    card["SenderName"] = CompanyName(state, sender);
-    CopyMembers(card, body, PlannedMembers);
-    card["ReceiverName"] = CompanyName(state, Str(card, "ReceiverCompanyId"));
-    card["CarrierName"] = CompanyName(state, Str(card, "CarrierCompanyId"));
-    card["Year"] = YearOf(Str(card, "PlannedTransportTime"));
+    card["SenderEupId"] = FakeCallerEup(request, state);
+    card["SenderName"] = FakeCompanyName(state, sender);
+    FakeCopyMembers(card, body, PlannedMembers);
+    card["ReceiverName"] = FakeCompanyName(state, Str(card, "ReceiverCompanyId"));
+    card["CarrierName"] = FakeCompanyName(state, Str(card, "CarrierCompanyId"));
+    card["Year"] = FakeYearOf(Str(card, "PlannedTransportTime"));
     const std::string id = Str(card, "KpoId");
     data->StoreKpo(std::move(card));
     return TFakeHttpAnswer::Json(200, TFakeJson{{"KpoId", id}});
@@ -264,21 +131,21 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
     TFakeJson* card = data->FindKpo(request.Param("kpoId"));
     if (!card)
       return NotFound();
-    if (!IsAnyParty(*card, CallerCompany(request, state)))
-      return WrongParty();
+    if (!FakeIsAnyParty(*card, FakeCallerCompany(request, state)))
+      return FakeWrongParty();
     return TFakeHttpAnswer::Json(200, *card);
   });
 
   // Search: the cards of the role, filtered, newest first.
-  const std::pair<const char*, TParty> roles[] = {
-      {"sender", TParty::Sender}, {"receiver", TParty::Receiver}, {"carrier", TParty::Carrier}};
+  const std::pair<const char*, TFakeParty> roles[] = {
+      {"sender", TFakeParty::Sender}, {"receiver", TFakeParty::Receiver}, {"carrier", TFakeParty::Carrier}};
   for (const auto& [word, party] : roles) {
-    const TParty role = party;
+    const TFakeParty role = party;
     server.AddRoute("POST", KpoApi + "/" + word + "/search",
                     [data, role](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
-      const auto [index, size] = PageOf(body);
-      const std::string company = CallerCompany(request, state);
+      const auto [index, size] = FakePageOf(body);
+      const std::string company = FakeCallerCompany(request, state);
       if (data->SearchPageHook)
         if (std::optional<TFakeHttpAnswer> answer = data->SearchPageHook(index, state))
           return *answer;
@@ -286,38 +153,38 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
       if (body.contains("CardStatusCodeNames") && body["CardStatusCodeNames"].is_array())
         for (const TFakeJson& status : body["CardStatusCodeNames"])
           statuses.push_back(status.get<std::string>());
-      const bool byDate = Flag(body, "TransportDateRange");
-      const int from = YearOf(Str(body, "TransportDateFrom"));
-      const int to = YearOf(Str(body, "TransportDateTo"));
+      const bool byDate = FakeFlag(body, "TransportDateRange");
+      const int from = FakeYearOf(Str(body, "TransportDateFrom"));
+      const int to = FakeYearOf(Str(body, "TransportDateTo"));
       const std::string name = Str(body, "Name");
       const std::string number = Str(body, "CardNumber");
       const std::string waste = Str(body, "WasteCodeAndDescription");
       std::vector<const TFakeJson*> found;
       for (auto it = data->Kpos.rbegin(); it != data->Kpos.rend(); ++it) {
         const TFakeJson& card = *it;
-        if (!IsParty(card, role, company))
+        if (!FakeIsParty(card, role, company))
           continue;
         const std::string& status = Str(card, StatusKey);
         if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), status) == statuses.end())
           continue;
         if (byDate) {
           const std::string& real = Str(card, "RealTransportTime");
-          const int year = YearOf(real.empty() ? Str(card, "PlannedTransportTime") : real);
+          const int year = FakeYearOf(real.empty() ? Str(card, "PlannedTransportTime") : real);
           if (year < from || year > to)
             continue;
         }
-        if (!number.empty() && !Contains(Str(card, "CardNumber"), number))
+        if (!number.empty() && !FakeContains(Str(card, "CardNumber"), number))
           continue;
-        if (!waste.empty() && !Contains(Str(card, "WasteCode") + " " + Str(card, "WasteCodeDescription"), waste))
+        if (!waste.empty() && !FakeContains(Str(card, "WasteCode") + " " + Str(card, "WasteCodeDescription"), waste))
           continue;
         if (!name.empty()) {
           bool hit = false;
-          if (Flag(body, "SearchInSenders"))
-            hit = hit || Contains(Str(card, "SenderName"), name);
-          if (Flag(body, "SearchInReceivers"))
-            hit = hit || Contains(Str(card, "ReceiverName"), name);
-          if (Flag(body, "SearchInCarriers"))
-            hit = hit || Contains(Str(card, "CarrierName"), name);
+          if (FakeFlag(body, "SearchInSenders"))
+            hit = hit || FakeContains(Str(card, "SenderName"), name);
+          if (FakeFlag(body, "SearchInReceivers"))
+            hit = hit || FakeContains(Str(card, "ReceiverName"), name);
+          if (FakeFlag(body, "SearchInCarriers"))
+            hit = hit || FakeContains(Str(card, "CarrierName"), name);
           if (!hit)
             continue;
         }
@@ -337,7 +204,7 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
             item[member] = card[member];
         return item;
       };
-      return TFakeHttpAnswer::Json(200, PageAnswer(static_cast<int>(found.size()), index, size, itemAt));
+      return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt));
     });
   }
 
@@ -348,98 +215,71 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
     }
     return std::nullopt;
   };
-  const auto none = [](TFakeJson&, const TFakeJson&) -> std::optional<TFakeHttpAnswer> {
-    return std::nullopt;
-  };
-  const std::vector<TTransition> transitions = {
-      {"/planned", {TParty::Sender}, {"PLANNED"}, "PLANNED",
+  const std::vector<std::pair<const char*, TFakeTransition>> transitions = {
+      {"/planned", {{TFakeParty::Sender}, {"PLANNED"}, "PLANNED",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         CopyMembers(card, body, PlannedMembers);
+         FakeCopyMembers(card, body, PlannedMembers);
          return std::nullopt;
-       }},
-      {"/approved", {TParty::Sender}, {"APPROVED"}, "APPROVED",
+       }}},
+      {"/approved", {{TFakeParty::Sender}, {"APPROVED"}, "APPROVED",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
          if (Str(body, "RealTransportTime").empty())
-           return Invalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-         CopyMembers(card, body, ApprovedMembers);
+           return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
+         FakeCopyMembers(card, body, ApprovedMembers);
          return std::nullopt;
-       }},
-      {"/approve", {TParty::Sender}, {"PLANNED"}, "APPROVED", setNumber},
-      {"/generateconfirmation", {TParty::Sender, TParty::Carrier}, {"APPROVED"},
-       "CONFIRMATION_GENERATED", none},
-      {"/generateconfirmation/carrier", {TParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED",
+       }}},
+      {"/approve", {{TFakeParty::Sender}, {"PLANNED"}, "APPROVED", setNumber}},
+      {"/generateconfirmation", {{TFakeParty::Sender, TFakeParty::Carrier}, {"APPROVED"},
+       "CONFIRMATION_GENERATED", nullptr}},
+      {"/generateconfirmation/carrier", {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
          if (Str(body, "RealTransportTime").empty())
-           return Invalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-         CopyMembers(card, body, CarrierMembers);
+           return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
+         FakeCopyMembers(card, body, CarrierMembers);
          return std::nullopt;
-       }},
-      {"/withdraw", {TParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN",
+       }}},
+      {"/withdraw", {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN",
        [](TFakeJson&, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         if (!Flag(body, "IsWithdrawnReasonMistake") && !Flag(body, "IsWithdrawnReasonMalfunction") &&
-             !Flag(body, "IsWithdrawnReasonCancellation"))
-           return Invalid("IsWithdrawnReason", "Wybierz powód wycofania.");
+         if (!FakeFlag(body, "IsWithdrawnReasonMistake") && !FakeFlag(body, "IsWithdrawnReasonMalfunction") &&
+             !FakeFlag(body, "IsWithdrawnReasonCancellation"))
+           return FakeInvalid("IsWithdrawnReason", "Wybierz powód wycofania.");
          return std::nullopt;
-       }},
-      {"/reject", {TParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED",
+       }}},
+      {"/reject", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
          std::string remark;
          for (const auto& [member, text] :
               {std::pair{"IsRejectionReasonMass", "masa"}, std::pair{"IsRejectionReasonVehicle", "pojazd"},
                std::pair{"IsRejectionReasonBadCompany", "podmiot"},
                std::pair{"IsRejectionReasonWasteCode", "kod"}})
-           if (Flag(body, member))
+           if (FakeFlag(body, member))
              remark += (remark.empty() ? "" : ", ") + std::string(text);
          if (remark.empty())
-           return Invalid("IsRejectionReason", "Wybierz powód odrzucenia.");
+           return FakeInvalid("IsRejectionReason", "Wybierz powód odrzucenia.");
          card["RejectionRemark"] = remark;
          return std::nullopt;
-       }},
-      {"/confirmReceive", {TParty::Receiver}, {"CONFIRMATION_GENERATED"}, "RECEIVE_CONFIRMATION",
+       }}},
+      {"/confirmReceive", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "RECEIVE_CONFIRMATION",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
          card["CorrectedWasteMass"] = body.value("CorrectedWasteMass", 0.0);
          card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
          card["ReceiveConfirmationTime"] = "2024-05-06T10:00:00.000+02:00";
          return std::nullopt;
-       }},
-      {"/confirmTransport", {TParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION", none},
-      {"/revise", {TParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED",
+       }}},
+      {"/confirmTransport", {{TFakeParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION", nullptr}},
+      {"/revise", {{TFakeParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         CopyMembers(card, body, ReviseMembers);
+         FakeCopyMembers(card, body, ReviseMembers);
          return std::nullopt;
-       }},
+       }}},
   };
 
-  const auto route = [data](const TTransition& step) {
-    return [data, step](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const TFakeJson body = request.Json();
-      TFakeJson* card = data->FindKpo(Str(body, "KpoId"));
-      if (!card)
-        return NotFound();
-      const std::string company = CallerCompany(request, state);
-      if (std::none_of(step.Parties.begin(), step.Parties.end(),
-                       [&](TParty party) { return IsParty(*card, party, company); }))
-        return WrongParty();
-      const std::string status = Str(*card, "CardStatusCodeName");
-      if (std::none_of(step.From.begin(), step.From.end(),
-                       [&](const char* from) { return status == from; }))
-        return WrongStatus(status);
-      if (!step.To) {
-        data->Kpos.erase(data->Kpos.begin() + (card - data->Kpos.data()));
-        return TFakeHttpAnswer::Empty(200);
-      }
-      TFakeJson changed = *card;
-      if (std::optional<TFakeHttpAnswer> refusal = step.Apply(changed, body))
-        return *refusal;
-      changed["CardStatusCodeName"] = step.To;
-      changed["CardStatus"] = StatusText(step.To);
-      *card = std::move(changed);
-      return TFakeHttpAnswer::Empty(200);
-    };
-  };
-  for (const TTransition& step : transitions)
-    server.AddRoute("PUT", KpoApi + step.Path, route(step));
-  server.AddRoute("DELETE", KpoApi, route({"", {TParty::Sender}, {"PLANNED"}, nullptr, none}));
+  const auto cards = [data]() -> std::vector<TFakeJson>& { return data->Kpos; };
+  for (const auto& [path, step] : transitions)
+    server.AddRoute("PUT", KpoApi + path, FakeTransitionRoute(step, "KpoId", cards, NotFound));
+  server.AddRoute("DELETE", KpoApi,
+                  FakeTransitionRoute({{TFakeParty::Sender}, {"PLANNED"}, std::nullopt, nullptr}, "KpoId", cards,
+                                      NotFound));
 
   // Printouts: the card for its parties; the confirmation once it exists.
   const auto printout = [data](bool confirmation) {
@@ -447,11 +287,11 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
       TFakeJson* card = data->FindKpo(request.Param("KpoId"));
       if (!card)
         return NotFound();
-      if (!IsAnyParty(*card, CallerCompany(request, state)))
-        return WrongParty();
+      if (!FakeIsAnyParty(*card, FakeCallerCompany(request, state)))
+        return FakeWrongParty();
       const std::string status = Str(*card, "CardStatusCodeName");
       if (confirmation && (status == "PLANNED" || status == "APPROVED" || status == "WITHDRAWN"))
-        return WrongStatus(status);
+        return FakeWrongStatus(status);
       return TFakeHttpAnswer::PdfBase64(FakePdfBytes());
     };
   };
@@ -571,52 +411,52 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
 
   server.AddRoute("POST", KeoApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
-    const auto [index, size] = PageOf(body);
-    const std::string eup = CallerEup(request, state);
+    const auto [index, size] = FakePageOf(body);
+    const std::string eup = FakeCallerEup(request, state);
     const int year = body.is_object() ? body.value("Year", 0) : 0;
     std::vector<const TFakeJson*> found;
     for (auto it = data->Keos.rbegin(); it != data->Keos.rend(); ++it)
       if (Str(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
         found.push_back(&*it);
-    return TFakeHttpAnswer::Json(200, PageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+    return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
                                    return data->KeoAnswer(*found[static_cast<std::size_t>(i)]);
                                  }));
   });
 
   server.AddRoute("GET", KeoApi + "/card", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson* card = data->FindKeo(request.Param("KeoId"), CallerEup(request, state));
+    const TFakeJson* card = data->FindKeo(request.Param("KeoId"), FakeCallerEup(request, state));
     return card ? TFakeHttpAnswer::Json(200, data->KeoAnswer(*card)) : NoKeo();
   });
 
   server.AddRoute("POST", KeoApi + "/create", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     if (!body.is_object() || body.value("WasteCodeId", 0) <= 0)
-      return Invalid("WasteCodeId", "Kod odpadu jest wymagany.");
+      return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
     TFakeJson card = TFakeJson::object();
     card["KeoId"] = FakeGuid(data->NextKeo++, 0x6b656f);
     card["Year"] = data->KeoYear;
     card["CardNumber"] = "KEO/" + std::to_string(data->KeoYear) + "/" + std::to_string(data->NextKeo - 1);
-    CopyMembers(card, body, KeoMembers);
+    FakeCopyMembers(card, body, KeoMembers);
     for (const TFakeJson& code : state.WasteCodes)
       if (code.value("WasteCodeId", 0) == body.value("WasteCodeId", 0))
         card["WasteCode"] = code.value("Code", "");
-    card["EupId"] = CallerEup(request, state);
+    card["EupId"] = FakeCallerEup(request, state);
     data->Keos.push_back(card);
     return TFakeHttpAnswer::Json(200, data->KeoAnswer(card));
   });
 
   server.AddRoute("PUT", KeoApi + "/update", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
-    TFakeJson* card = data->FindKeo(Str(body, "KeoId"), CallerEup(request, state));
+    TFakeJson* card = data->FindKeo(Str(body, "KeoId"), FakeCallerEup(request, state));
     if (!card)
       return NoKeo();
-    CopyMembers(*card, body, KeoMembers);
+    FakeCopyMembers(*card, body, KeoMembers);
     return TFakeHttpAnswer::Empty(200);
   });
 
   server.AddRoute("DELETE", KeoApi + "/delete", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const std::string id = Str(request.Json(), "KeoId");
-    TFakeJson* card = data->FindKeo(id, CallerEup(request, state));
+    TFakeJson* card = data->FindKeo(id, FakeCallerEup(request, state));
     if (!card)
       return NoKeo();
     if (data->HasEntries(id))
@@ -627,7 +467,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
 
   server.AddRoute("GET", "/api/WasteRegister/DocumentService/v1/keo/printingpage",
                   [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson* card = data->FindKeo(request.Param("KeoId"), CallerEup(request, state));
+    const TFakeJson* card = data->FindKeo(request.Param("KeoId"), FakeCallerEup(request, state));
     return card ? TFakeHttpAnswer::Html("<html><body>Karta ewidencji " + Str(*card, "CardNumber") +
                                         "</body></html>")
                 : NoKeo();
@@ -638,15 +478,15 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
     server.AddRoute("POST", base + "/search", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       const std::string keoId = Str(body, "KeoId");
-      if (!data->FindKeo(keoId, CallerEup(request, state)))
+      if (!data->FindKeo(keoId, FakeCallerEup(request, state)))
         return NoKeo();
-      const auto [index, size] = PageOf(body);
+      const auto [index, size] = FakePageOf(body);
       std::vector<const TFakeJson*> found;
       const std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
       for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (Str(*it, "KeoId") == keoId)
           found.push_back(&*it);
-      const TFakeJson page = PageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+      const TFakeJson page = FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
         TFakeJson item = *found[static_cast<std::size_t>(i)];
         item.erase("KeoId");
         return item;
@@ -656,7 +496,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
 
     server.AddRoute("POST", base + "/create", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
       TFakeJson entry = request.Json();
-      if (!entry.is_object() || !data->FindKeo(Str(entry, "KeoId"), CallerEup(request, state)))
+      if (!entry.is_object() || !data->FindKeo(Str(entry, "KeoId"), FakeCallerEup(request, state)))
         return NoKeo();
       const std::string id = FakeGuid(data->NextEntry++, 0x77706973);
       entry[kind.IdMember] = id;
@@ -705,9 +545,9 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
   }
 
   // Completed transfer cards of one side, with the paging in the query.
-  const auto completed = [data](TParty side, const char* nameMember, const char* usedBy) {
+  const auto completed = [data](TFakeParty side, const char* nameMember, const char* usedBy) {
     return [data, side, nameMember, usedBy](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const std::string company = CallerCompany(request, state);
+      const std::string company = FakeCallerCompany(request, state);
       const int index = std::max(1, std::atoi(request.Param("PaginationParameters.Page.Index").c_str()));
       const int size = std::max(1, std::atoi(request.Param("PaginationParameters.Page.Size").c_str()));
       const int year = std::atoi(request.Param("Year").c_str());
@@ -715,7 +555,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
       std::vector<const TFakeJson*> found;
       for (auto it = data->Kpos.rbegin(); it != data->Kpos.rend(); ++it) {
         const std::string& status = Str(*it, StatusKey);
-        if (!IsParty(*it, side, company) ||
+        if (!FakeIsParty(*it, side, company) ||
             (status != "RECEIVE_CONFIRMATION" && status != "TRANSPORT_CONFIRMATION"))
           continue;
         if (year > 0 && it->value("Year", 0) != year)
@@ -724,9 +564,9 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
           continue;
         found.push_back(&*it);
       }
-      return TFakeHttpAnswer::Json(200, PageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+      return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
         const TFakeJson& card = *found[static_cast<std::size_t>(i)];
-        const std::string other = side == TParty::Sender ? Str(card, "ReceiverName") : Str(card, "SenderName");
+        const std::string other = side == TFakeParty::Sender ? Str(card, "ReceiverName") : Str(card, "SenderName");
         return TFakeJson{{"KpoId", Str(card, "KpoId")},
                          {"CardNumber", Str(card, "CardNumber")},
                          {nameMember, other},
@@ -739,9 +579,9 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
     };
   };
   server.AddRoute("GET", KpoApi + "/receivercards/sender",
-                  completed(TParty::Sender, "ReceiverCompanyName", "KeoForwarded"));
+                  completed(TFakeParty::Sender, "ReceiverCompanyName", "KeoForwarded"));
   server.AddRoute("GET", KpoApi + "/sendercards/receiver",
-                  completed(TParty::Receiver, "SenderCompanyName", "KeoCollected"));
+                  completed(TFakeParty::Receiver, "SenderCompanyName", "KeoCollected"));
 }
 
 std::string TFakeBdoCards::AddKeo(TFakeJson card, const std::string& eupId) {

@@ -1,0 +1,146 @@
+#include "uFakeBdoFlow.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+bool FakeFlag(const TFakeJson& object, const char* name) {
+  if (!object.is_object())
+    return false;
+  const auto it = object.find(name);
+  return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool FakeContains(const std::string& haystack, const std::string& needle) {
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  return lower(haystack).find(lower(needle)) != std::string::npos;
+}
+
+std::string FakeCallerEup(const TFakeHttpRequest& request, const TFakeBdoState& state) {
+  const std::string authorization = request.Header("Authorization");
+  const std::string prefix = "Bearer ";
+  if (authorization.rfind(prefix, 0) != 0)
+    return {};
+  const auto token = state.Tokens.find(authorization.substr(prefix.size()));
+  return token == state.Tokens.end() ? std::string() : token->second;
+}
+
+std::string FakeCallerCompany(const TFakeHttpRequest& request, const TFakeBdoState& state) {
+  const TFakeJson* eup = state.FindEup(FakeCallerEup(request, state));
+  return eup ? FakeStr(*eup, "CompanyId") : std::string();
+}
+
+std::string FakeCompanyName(const TFakeBdoState& state, const std::string& companyId) {
+  const TFakeJson* company = state.FindCompany(companyId);
+  return company ? FakeStr(*company, "Name") : std::string();
+}
+
+int FakeYearOf(const std::string& iso) {
+  return iso.size() >= 4 ? std::atoi(iso.substr(0, 4).c_str()) : 0;
+}
+
+std::pair<int, int> FakePageOf(const TFakeJson& body) {
+  int index = 1, size = 50;
+  if (body.is_object() && body.contains("PaginationParameters")) {
+    const TFakeJson& page = body["PaginationParameters"]["Page"];
+    if (page.is_object()) {
+      index = std::max(1, page.value("Index", 1));
+      size = std::max(1, page.value("Size", 50));
+    }
+  }
+  return {index, size};
+}
+
+TFakeJson FakePageAnswer(int count, int index, int size, const std::function<TFakeJson(int)>& itemAt) {
+  TFakeJson items = TFakeJson::array();
+  for (int i = (index - 1) * size; i < std::min(count, index * size); ++i)
+    items.push_back(itemAt(i));
+  const int pages = (count + size - 1) / size;
+  return TFakeJson{{"Items", items},
+                   {"PageNumber", index},
+                   {"TotalPagesNumber", pages},
+                   {"TotalResultNumber", count},
+                   {"HasNextPage", index < pages}};
+}
+
+std::string FakeStatusText(const std::string& code) {
+  static const std::pair<const char*, const char*> texts[] = {
+      {"PLANNED", "Planowana"},
+      {"APPROVED", "Zatwierdzona"},
+      {"CONFIRMATION_GENERATED", "Potwierdzenie wygenerowane"},
+      {"RECEIVE_CONFIRMATION", "Potwierdzenie przejęcia"},
+      {"TRANSPORT_CONFIRMATION", "Potwierdzenie transportu"},
+      {"REJECTED", "Odrzucona"},
+      {"WITHDRAWN", "Wycofana"}};
+  for (const auto& [c, text] : texts)
+    if (code == c)
+      return text;
+  return {};
+}
+
+TFakeHttpAnswer FakeWrongParty() {
+  return TFakeHttpAnswer::Message(403, "Podmiot nie ma uprawnień do tej operacji na karcie.");
+}
+
+TFakeHttpAnswer FakeWrongStatus(const std::string& status) {
+  return TFakeHttpAnswer::Message(400, "Karta o statusie " + status + " nie pozwala na tę operację.");
+}
+
+TFakeHttpAnswer FakeInvalid(const std::string& member, const std::string& text) {
+  return TFakeHttpAnswer::Problem(400, "One or more validation errors occurred.",
+                                  TFakeJson{{member, TFakeJson::array({text})}});
+}
+
+bool FakeIsParty(const TFakeJson& card, TFakeParty party, const std::string& company) {
+  if (company.empty())
+    return false;
+  switch (party) {
+  case TFakeParty::Sender: return FakeStr(card, "SenderCompanyId") == company;
+  case TFakeParty::Receiver: return FakeStr(card, "ReceiverCompanyId") == company;
+  case TFakeParty::Carrier: return FakeStr(card, "CarrierCompanyId") == company;
+  }
+  return false;
+}
+
+bool FakeIsAnyParty(const TFakeJson& card, const std::string& company) {
+  return FakeIsParty(card, TFakeParty::Sender, company) || FakeIsParty(card, TFakeParty::Receiver, company) ||
+         FakeIsParty(card, TFakeParty::Carrier, company);
+}
+
+TFakeBdoServer::TRoute FakeTransitionRoute(TFakeTransition step, std::string idMember,
+                                           std::function<std::vector<TFakeJson>&()> cards,
+                                           std::function<TFakeHttpAnswer()> notFound) {
+  return [step = std::move(step), idMember = std::move(idMember), cards = std::move(cards),
+          notFound = std::move(notFound)](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const TFakeJson body = request.Json();
+    std::vector<TFakeJson>& all = cards();
+    const std::string id = FakeStr(body, idMember.c_str());
+    const auto card = std::find_if(all.begin(), all.end(),
+                                   [&](const TFakeJson& c) { return FakeStr(c, idMember.c_str()) == id; });
+    if (id.empty() || card == all.end())
+      return notFound();
+    const std::string company = FakeCallerCompany(request, state);
+    if (std::none_of(step.Parties.begin(), step.Parties.end(),
+                     [&](TFakeParty party) { return FakeIsParty(*card, party, company); }))
+      return FakeWrongParty();
+    const std::string status = FakeStr(*card, "CardStatusCodeName");
+    if (std::find(step.From.begin(), step.From.end(), status) == step.From.end())
+      return FakeWrongStatus(status);
+    if (!step.To) {
+      all.erase(card);
+      return TFakeHttpAnswer::Empty(200);
+    }
+    TFakeJson changed = *card;
+    if (step.Apply)
+      if (std::optional<TFakeHttpAnswer> refusal = step.Apply(changed, body))
+        return *refusal;
+    changed["CardStatusCodeName"] = *step.To;
+    changed["CardStatus"] = FakeStatusText(*step.To);
+    *card = std::move(changed);
+    return TFakeHttpAnswer::Empty(200);
+  };
+}

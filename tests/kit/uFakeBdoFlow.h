@@ -1,0 +1,65 @@
+#pragma once
+// What the stateful card routes of the fake register share: the caller's
+// place of business and company, the paging of search bodies and answers, the
+// register's status texts, and the steps of a card's life cycle, each a route
+// that finds the card by the id member of the body, checks the caller's party
+// and the card's status, and applies the step.
+
+#include "uFakeBdoServer.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// True only for a Boolean true member.
+bool FakeFlag(const TFakeJson& object, const char* name);
+bool FakeContains(const std::string& haystack, const std::string& needle); // ignoring ASCII case
+
+// The place of business the request's token was issued for; empty when none.
+std::string FakeCallerEup(const TFakeHttpRequest& request, const TFakeBdoState& state);
+// The company of that place.
+std::string FakeCallerCompany(const TFakeHttpRequest& request, const TFakeBdoState& state);
+std::string FakeCompanyName(const TFakeBdoState& state, const std::string& companyId);
+// The year of an ISO text; 0 when there is none.
+int FakeYearOf(const std::string& iso);
+
+// The page index and size of a body's "PaginationParameters".
+std::pair<int, int> FakePageOf(const TFakeJson& body);
+// One page of `count` items, each made by `itemAt`, with the register's paging members.
+TFakeJson FakePageAnswer(int count, int index, int size, const std::function<TFakeJson(int)>& itemAt);
+
+// The register's own text of a status code.
+std::string FakeStatusText(const std::string& code);
+
+TFakeHttpAnswer FakeWrongParty();
+TFakeHttpAnswer FakeWrongStatus(const std::string& status);
+// A problem-details answer naming the member.
+TFakeHttpAnswer FakeInvalid(const std::string& member, const std::string& text);
+
+template <std::size_t N>
+void FakeCopyMembers(TFakeJson& card, const TFakeJson& body, const char* const (&names)[N]) {
+  for (const char* name : names)
+    if (body.contains(name))
+      card[name] = body[name];
+}
+
+enum class TFakeParty { Sender, Receiver, Carrier };
+bool FakeIsParty(const TFakeJson& card, TFakeParty party, const std::string& company);
+bool FakeIsAnyParty(const TFakeJson& card, const std::string& company);
+
+// One step of the life cycle: who may take it, from which statuses, to which.
+struct TFakeTransition {
+  std::vector<TFakeParty> Parties;
+  std::vector<std::string> From;
+  std::optional<std::string> To; // none: the card is deleted
+  // The rest of the step on a copy of the card; an answer given refuses it.
+  std::function<std::optional<TFakeHttpAnswer>(TFakeJson& card, const TFakeJson& body)> Apply;
+};
+
+// The route of a step over `cards` (reached under the server's lock), the card
+// found by the body's `idMember`; `notFound` answers for an unknown card.
+TFakeBdoServer::TRoute FakeTransitionRoute(TFakeTransition step, std::string idMember,
+                                           std::function<std::vector<TFakeJson>&()> cards,
+                                           std::function<TFakeHttpAnswer()> notFound);
