@@ -1,0 +1,618 @@
+// The municipal cards in the register, sent through a borrowed TBdoApi.
+
+#include "uBdoMunicipalApi.h"
+
+#include "uAppText.h"
+
+namespace {
+
+const QString KpokBase = QStringLiteral("/WasteRegister/WasteTransferCard/v1/Kpok");
+const QString KpokDocuments = QStringLiteral("/WasteRegister/DocumentService/v1/kpok");
+const QString KeokBase = QStringLiteral("/WasteRegister/MunicipalWasteRecordCard/v1/Keok");
+
+QString KpokPath(const char* tail) { return KpokBase + QLatin1String(tail); }
+
+QString SubtypePath(TBdoKpokSubtype subtype, const char* tail) {
+  return KpokBase + QLatin1Char('/') + KpokSubtypePath(subtype) + QLatin1String(tail);
+}
+
+TBdoApi& Required(TBdoApi* api) {
+  if (!api)
+    throw EArgumentNilException(QStringLiteral("Klient odpadów komunalnych wymaga klienta API BDO."));
+  return *api;
+}
+
+// A failed check is raised before anything is sent.
+void Raise(const TBdoValidationResult& result) {
+  if (result.IsError())
+    throw EBdoError(result.Message);
+}
+
+void Raise(const QString& problem) {
+  if (!problem.isEmpty())
+    throw EBdoError(problem);
+}
+
+// The trimmed text, sent as null when empty.
+void AddTrimmed(TBdoJsonObject& body, std::string_view name, const QString& text) {
+  JsonAddText(body, name, TrimText(text));
+}
+
+void AddNulls(TBdoJsonObject& body, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    body.AddNull(name);
+}
+
+void AddFalse(TBdoJsonObject& body, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    body.AddBool(name, false);
+}
+
+double Mass(const TBdoJson& item, std::string_view name) { return RoundBdoMass(JsonFloat(item, name)); }
+
+QString Id(const TBdoJson& item, std::string_view name) { return NormalizeBdoId(JsonStr(item, name)); }
+
+// The member, or the card number of the register's emergency mode when it is empty.
+QString CardNumberOr(const TBdoJson& item, std::string_view name) {
+  const QString number = JsonStr(item, name);
+  return number.isEmpty() ? JsonStr(item, "EmergencyModeCardNumber") : number;
+}
+
+template <typename T> using TKeokEntryKind = TBdoEntryKind<T>;
+
+const TBdoEntryCard KeokCard{KeokBase, "KeokId", true, "", ""};
+
+const TKeokEntryKind<TBdoKeokCollected> Collected{
+    "/collectedFromRealEstateOwner", "KeoksCollectedFromRealEstateOwner",
+    "KeokCollectedFromRealEstateOwnerId", u"Odebrane odpady", &KeokCollectedFromJson,
+    &ValidateKeokCollected, &KeokCollectedJson, nullptr};
+const TKeokEntryKind<TBdoKeokReceived> Received{
+    "/received", "KeoksReceived", "KeokReceivedId", u"Przyjęte odpady", &KeokReceivedFromJson,
+    &ValidateKeokReceived, &KeokReceivedJson, nullptr};
+const TKeokEntryKind<TBdoKeokTransferred> Transferred{
+    "/transferred", "KeoksTransferred", "KeokTransferredId", u"Przekazane odpady",
+    &KeokTransferredFromJson, &ValidateKeokTransferred, &KeokTransferredJson, nullptr};
+const TKeokEntryKind<TBdoKeokProcessed> Processed{
+    "/processed", "KeoksProcessed", "KeokProcessedId", u"Przetwarzane odpady",
+    &KeokProcessedFromJson, &ValidateKeokProcessed, &KeokProcessedJson, nullptr};
+
+// The completed, unused cards of one side, each subtype in turn. The answer
+// is a bare array, so a next page is asked for only after a full one.
+TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year, bool asReceiver) {
+  TBdoList<TBdoKpoForKeo> out;
+  for (TBdoKpokSubtype subtype : {bksReceive, bksTransfer}) {
+    const TBdoList<TBdoKpoForKeo> cards =
+        CollectBdoPages<TBdoKpoForKeo>([&](int page, QList<TBdoKpoForKeo>& items) {
+          TBdoJsonObject body;
+          body.AddObject("PaginationParameters", PaginationJson(page));
+          body.AddBool("IsUsed", false);
+          body.AddString("CardSubtype", KpokSubtypeCode(subtype));
+          JsonAddInt(body, "Year", year, true);
+          const TBdoJson answer = api.SendJson(
+              bhmPost, KpokPath(tail), JsonText(body),
+              QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów komunalnych"));
+          if (!answer.is_array())
+            return false;
+          for (const TBdoJson& item : answer) {
+            if (!item.is_object())
+              continue;
+            const TBdoKpoForKeo card = KpokForKeoFromJson(item, asReceiver);
+            if (!card.IsUsed && !card.KpoId.isEmpty())
+              items << card;
+          }
+          return answer.size() >= static_cast<std::size_t>(BdoPageSize);
+        });
+    out.Items << cards.Items;
+    out.Capped = out.Capped || cards.Capped;
+  }
+  return out;
+}
+
+const QString KpokSaveOperation = QStringLiteral("Zapis karty przekazania odpadów komunalnych");
+const QString ConfirmationOperation = QStringLiteral("Wygenerowanie potwierdzenia");
+const QString KeokSaveOperation = QStringLiteral("Zapis karty ewidencji odpadów komunalnych");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// KPOK bodies and readers
+
+QString SearchKpokPage(TBdoCardRole role, const TBdoKpokFilter& filter, int page) {
+  TBdoJsonObject body;
+  body.AddObject("PaginationParameters", PaginationJson(page));
+  const bool byName = !TrimText(filter.CounterpartyName).isEmpty();
+  if (role != bcrSender)
+    body.AddBool("SearchInSenders", byName);
+  if (role != bcrReceiver)
+    body.AddBool("SearchInReceivers", byName);
+  if (role != bcrCarrier)
+    body.AddBool("SearchInCarriers", byName);
+  AddCardSearchFilter(body, filter.CounterpartyName, filter.CardNumber, filter.WasteText,
+                      filter.Statuses);
+  body.AddString("CardSubtype", KpokSubtypeCode(filter.Subtype));
+  AddCardSearchYear(body, filter.Year);
+  return JsonText(body);
+}
+
+TBdoKpok KpokFromSearchItem(const TBdoJson& item, TBdoCardRole role, TBdoKpokSubtype filterSubtype) {
+  TBdoKpok kpok;
+  kpok.Role = role;
+  kpok.KpokId = Id(item, "KpokId");
+  const QString subtype = JsonStr(item, "CardSubtype");
+  kpok.Subtype = subtype.isEmpty() ? filterSubtype : KpokSubtypeFromCode(subtype);
+  ReadCardSearchItem(kpok, item);
+  kpok.LastModifiedAt = JsonDateTime(item, "KpokLastModifiedAt");
+  kpok.AdditionalInfo = JsonStr(item, "AdditionalInfo");
+  return kpok;
+}
+
+TBdoKpok KpokFromJson(const TBdoJson& object, TBdoCardRole role) {
+  TBdoKpok kpok;
+  kpok.Role = role;
+  if (!object.is_object())
+    return kpok;
+  kpok.KpokId = Id(object, "KpokId");
+  kpok.Subtype = KpokSubtypeFromCode(JsonStr(object, "CardSubtype"));
+  ReadCardFields(kpok, object);
+  kpok.CommuneId = JsonStr(object, "CommuneId");
+  kpok.CommuneArea = JsonStr(object, "CommuneArea");
+  kpok.ReceiptEndingTime = JsonDateTime(object, "ReceiptEndingTime");
+  return kpok;
+}
+
+QString KpokToJson(const TBdoKpok& source, bool approved) {
+  const TBdoKpok kpok = NormalizeKpok(source);
+  TBdoJsonObject body;
+  if (!KpokIsNew(kpok))
+    JsonAddId(body, "KpokId", kpok.KpokId);
+  if (!approved) {
+    JsonAddId(body, "CarrierCompanyId", kpok.CarrierCompanyId);
+    JsonAddId(body, "ReceiverCompanyId", kpok.ReceiverCompanyId);
+    JsonAddId(body, "ReceiverEupId", kpok.ReceiverEupId);
+  }
+  JsonAddText(body, "CommuneId", kpok.CommuneId);
+  JsonAddText(body, "CommuneArea", kpok.CommuneArea);
+  JsonAddInt(body, "WasteCodeId", kpok.WasteCodeId, false);
+  JsonAddText(body, "VehicleRegNumber", kpok.VehicleRegNumber);
+  if (KpokMassOnCard(kpok.Subtype))
+    JsonAddMass(body, "WasteMass", kpok.WasteMass);
+  if (approved)
+    JsonAddDateTime(body, "RealTransportTime", kpok.RealTransportTime);
+  else
+    JsonAddDateTime(body, "PlannedTransportTime", kpok.PlannedTransportTime);
+  JsonAddText(body, "AdditionalInfo", kpok.AdditionalInfo);
+  AddWasteDescriptions(body, kpok);
+  JsonAddTransportKinds(body, kpok.TransportKinds, kpok.OtherTransportDescription);
+  return JsonText(body);
+}
+
+TBdoCommune CommuneFromJson(const TBdoJson& object) {
+  TBdoCommune commune;
+  commune.Id = JsonStr(object, "PK");
+  commune.Name = JsonStr(object, "gmina");
+  commune.Kind = JsonStr(object, "rodzaj_gminy");
+  commune.District = JsonStr(object, "powiat");
+  commune.Province = JsonStr(object, "wojewodztwo");
+  commune.FullText = JsonStr(object, "fulltext");
+  return commune;
+}
+
+// ---------------------------------------------------------------------------
+// KEOK bodies and readers
+
+TBdoKeok KeokFromJson(const TBdoJson& object) {
+  TBdoKeok keok;
+  if (!object.is_object())
+    return keok;
+  keok.KeokId = Id(object, "KeokId");
+  keok.Year = JsonInt(object, "Year");
+  keok.CardNumber = JsonStr(object, "CardNumber");
+  keok.WasteCodeId = JsonInt(object, "WasteCodeId");
+  keok.WasteCode = JsonStr(object, "WasteCode");
+  keok.WasteCodeDescription = JsonStr(object, "WasteCodeName");
+  keok.InitialWasteMass = Mass(object, "InitialWasteMass");
+  keok.CommuneId = JsonStr(object, "WasteOriginTerytId");
+  keok.CommuneName = JsonStr(object, "WasteOriginAddressFormatted");
+  if (keok.CommuneName.isEmpty())
+    keok.CommuneName = JsonStr(object, "ProvinceRegionCommune");
+  const std::pair<const char*, TBdoKeokActivity> activities[] = {
+      {"IsWasteReceive", bkkReceive},
+      {"IsWasteCollecting", bkkCollecting},
+      {"IsSalvage", bkkSalvage},
+      {"IsNeutralization", bkkNeutralization}};
+  for (const auto& [member, activity] : activities)
+    if (JsonBool(object, member))
+      keok.Activities.Include(activity);
+  ReadWasteDescriptions(keok, object);
+  keok.CanBeDeleted = JsonBool(object, "CanBeDeleted");
+  return keok;
+}
+
+QString KeokToJson(const TBdoKeok& keok, bool update) {
+  TBdoJsonObject body;
+  if (update)
+    JsonAddId(body, "KeokId", keok.KeokId);
+  JsonAddMass(body, "InitialWasteMass", keok.InitialWasteMass);
+  JsonAddInt(body, "WasteCodeId", keok.WasteCodeId, false);
+  AddTrimmed(body, "WasteOriginTerytId", keok.CommuneId);
+  JsonAddBool(body, "IsWasteReceive", keok.Activities.Contains(bkkReceive));
+  JsonAddBool(body, "IsWasteCollecting", keok.Activities.Contains(bkkCollecting));
+  JsonAddBool(body, "IsSalvage", keok.Activities.Contains(bkkSalvage));
+  JsonAddBool(body, "IsNeutralization", keok.Activities.Contains(bkkNeutralization));
+  JsonAddBool(body, "WasteCodeExtended", keok.WasteCodeExtended);
+  AddTrimmed(body, "WasteCodeExtendedDescription",
+             keok.WasteCodeExtended ? keok.WasteCodeExtendedDescription : QString());
+  JsonAddBool(body, "HazardousWasteReclassification", keok.HazardousWasteReclassification);
+  AddTrimmed(body, "HazardousWasteReclassificationDescription",
+             keok.HazardousWasteReclassification ? keok.HazardousWasteReclassificationDescription
+                                                 : QString());
+  return JsonText(body);
+}
+
+QString KeokCollectedJson(const TBdoKeokCollected& entry) {
+  TBdoJsonObject body;
+  JsonAddMass(body, "CollectedWasteMass", entry.WasteMass);
+  JsonAddId(body, "KeokId", entry.KeokId);
+  JsonAddId(body, "KpokId", entry.KpokId);
+  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  return JsonText(body);
+}
+
+QString KeokReceivedJson(const TBdoKeokReceived& entry) {
+  TBdoJsonObject body;
+  JsonAddMass(body, "ReceivedWasteMass", entry.WasteMass);
+  JsonAddId(body, "KeokId", entry.KeokId);
+  JsonAddId(body, "KpokId", entry.Way == bkrKpok ? entry.CardId : QString());
+  JsonAddId(body, "KpoId", entry.Way == bkrKpo ? entry.CardId : QString());
+  body.AddString("CollectionWay", KeokReceiveWayCode(entry.Way));
+  JsonAddDateTime(body, "ReceiveDate", entry.ReceiveDate);
+  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  return JsonText(body);
+}
+
+QString KeokTransferredJson(const TBdoKeokTransferred& entry) {
+  TBdoJsonObject body;
+  // The register names the mass of this body as in the received entry.
+  JsonAddMass(body, "ReceivedWasteMass", entry.WasteMass);
+  JsonAddId(body, "KeokId", entry.KeokId);
+  JsonAddId(body, "KpoId", entry.Way == bktKpo ? entry.CardId : QString());
+  JsonAddId(body, "KpokId", entry.Way == bktKpok ? entry.CardId : QString());
+  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  body.AddBool("TransferAbroad", false);
+  body.AddBool("TransferToNaturalPersons", entry.Way == bktNaturalPersons);
+  body.AddBool("OwnerExemptFromRecords", entry.Way == bktOwnerExempt);
+  JsonAddDateTime(body, "WasteCollectionDate",
+                  KeokTransferWayNeedsCard(entry.Way) ? QDateTime() : entry.TransferDate);
+  AddNulls(body, {"CountryId", "Locality", "Street", "BuildingNumber", "LocalNumber", "PostalCode",
+                  "TransportDate"});
+  AddFalse(body, {"IsRoadTransport", "IsRailwayTransport", "IsMaritimeTransport", "IsAirTransport",
+                  "IsInlandWaterTransport", "ProcessR", "ProcessD"});
+  body.AddNull("WasteProcessId");
+  body.AddBool("IsRecycle", false);
+  return JsonText(body);
+}
+
+QString KeokProcessedJson(const TBdoKeokProcessed& entry) {
+  TBdoJsonObject body;
+  JsonAddMass(body, "ProcessedWasteMass", entry.WasteMass);
+  if (entry.PcbContent > 0)
+    body.AddNumber("PcbContent", entry.PcbContent);
+  else
+    body.AddNull("PcbContent");
+  body.AddNull("MassInTonnes");
+  JsonAddId(body, "KeokId", entry.KeokId);
+  JsonAddInt(body, "WasteProcessId", entry.WasteProcessId, false);
+  body.AddBool("IsRecycle", entry.Kind == btrRecycle);
+  body.AddBool("IsFillingUpDisadvantagedAreas", entry.Kind == btrFillingUp);
+  body.AddBool("IsPreparationForReuse", entry.Kind == btrPreparationForReUse);
+  body.AddBool("IsAnotherRecoveryProcess", entry.Kind == btrAnotherRecovery);
+  body.AddBool("IsNeutralization", entry.Kind == btrNeutralization);
+  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  JsonAddDateTime(body, "WasteRecycleTime", entry.ProcessedDate);
+  body.AddNull("Type");
+  body.AddBool("LossOfWasteStatus", false);
+  return JsonText(body);
+}
+
+TBdoKeokCollected KeokCollectedFromJson(const TBdoJson& item, const QString& keokId) {
+  TBdoKeokCollected entry;
+  entry.Id = Id(item, "KeokCollectedFromRealEstateOwnerId");
+  entry.KeokId = NormalizeBdoId(keokId);
+  entry.KpokCardNumber = CardNumberOr(item, "KpokCardNumber");
+  entry.WasteMass = Mass(item, "CollectedWasteMass");
+  entry.ReceiveDate = JsonDateTime(item, "ReceiveDate");
+  return entry;
+}
+
+TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokId) {
+  TBdoKeokReceived entry;
+  entry.Id = Id(item, "KeokReceivedId");
+  entry.KeokId = NormalizeBdoId(keokId);
+  entry.Way = KeokReceiveWayFromCode(JsonStr(item, "CollectionWay"));
+  entry.CardNumber = CardNumberOr(item, entry.Way == bkrKpo ? "KpoCardNumber" : "KpokCardNumber");
+  entry.WasteMass = Mass(item, "ReceivedWasteMass");
+  entry.ReceiveDate = JsonDateTime(item, "ReceiveDate");
+  entry.InstallationName = JsonStr(item, "InstallationName");
+  return entry;
+}
+
+TBdoKeokTransferred KeokTransferredFromJson(const TBdoJson& item, const QString& keokId) {
+  TBdoKeokTransferred entry;
+  entry.Id = Id(item, "KeokTransferredId");
+  entry.KeokId = NormalizeBdoId(keokId);
+  entry.Way = KeokWayFromApi(JsonStr(item, "TransferWay"), JsonStr(item, "KpokCardNumber"),
+                             JsonStr(item, "KpoCardNumber"));
+  entry.CardNumber = CardNumberOr(item, entry.Way == bktKpo ? "KpoCardNumber" : "KpokCardNumber");
+  entry.WasteMass = Mass(item, "WasteMass");
+  entry.TransferDate = JsonDateTime(item, "TransferDate");
+  entry.TransportDate = JsonDateTime(item, "TransportDate");
+  return entry;
+}
+
+TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keokId) {
+  TBdoKeokProcessed entry;
+  entry.Id = Id(item, "KeokProcessedId");
+  entry.KeokId = NormalizeBdoId(keokId);
+  entry.WasteMass = Mass(item, "ProcessedWasteMass");
+  entry.ProcessedDate = JsonDateTime(item, "WasteRecycleTime");
+  entry.InstallationName = JsonStr(item, "InstallationName");
+  entry.PcbContent = JsonFloat(item, "PcbContent");
+  entry.WasteProcessText = TrimText(JsonStr(item, "WasteProcessCodeName") + QLatin1Char(' ') +
+                                    JsonStr(item, "WasteProcessName"));
+  entry.Kind = TreatmentKindFromJson(item);
+  return entry;
+}
+
+TBdoKpoForKeo KpokForKeoFromJson(const TBdoJson& item, bool asReceiver) {
+  return CompletedCardFromJson(item, "KpokId", "NameOrFirstNameAndLastName", asReceiver);
+}
+
+// ---------------------------------------------------------------------------
+// The client
+
+TBdoMunicipalApi::TBdoMunicipalApi(TBdoApi* api) : FApi(Required(api)) {}
+
+// ---------------------------------------------------------------------------
+// KPOK search and read
+
+TBdoList<TBdoKpok> TBdoMunicipalApi::SearchKpok(TBdoCardRole role, const TBdoKpokFilter& filter) {
+  const QString path = KpokBase + QLatin1Char('/') + CardRolePath(role) + QStringLiteral("/search");
+  return CollectBdoPages<TBdoKpok>([&](int page, QList<TBdoKpok>& items) {
+    const TBdoJson answer =
+        FApi.SendJson(bhmPost, path, SearchKpokPage(role, filter, page),
+                      QStringLiteral("Wyszukiwanie kart przekazania odpadów komunalnych"));
+    return ReadPageItems(&answer, items, [&](const TBdoJson& item) {
+      return KpokFromSearchItem(item, role, filter.Subtype);
+    });
+  });
+}
+
+TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardRole role) {
+  const TBdoJson answer = FApi.SendJson(bhmGet, KpokPath("/card?kpokId=") + TBdoApi::QueryId(kpokId), {},
+                                        QStringLiteral("Pobieranie karty przekazania odpadów komunalnych"));
+  return KpokFromJson(answer, role);
+}
+
+// ---------------------------------------------------------------------------
+// KPOK writes
+
+QString TBdoMunicipalApi::PlanKpok(const TBdoKpok& kpok) {
+  Raise(ValidateKpok(kpok, false));
+  const TBdoJson answer =
+      FApi.SendJson(bhmPost, SubtypePath(kpok.Subtype, ""), KpokToJson(kpok, false), KpokSaveOperation);
+  return CreatedBdoId(answer, "KpokId", KpokSaveOperation, "karty");
+}
+
+void TBdoMunicipalApi::UpdatePlannedKpok(const TBdoKpok& kpok) {
+  Raise(ValidateKpok(kpok, false));
+  FApi.SendCommand(bhmPut, SubtypePath(kpok.Subtype, "/planned"), KpokToJson(kpok, false),
+                   QStringLiteral("Zapis karty planowanej"));
+}
+
+void TBdoMunicipalApi::UpdateApprovedKpok(const TBdoKpok& kpok) {
+  Raise(ValidateKpok(kpok, true));
+  FApi.SendCommand(bhmPut, SubtypePath(kpok.Subtype, "/approved"), KpokToJson(kpok, true),
+                   QStringLiteral("Zapis karty zatwierdzonej"));
+}
+
+void TBdoMunicipalApi::DeleteKpok(const QString& kpokId) {
+  FApi.SendCommand(bhmDelete, KpokPath("/card"), CardIdJson("KpokId", kpokId),
+                   QStringLiteral("Usunięcie karty planowanej"));
+}
+
+void TBdoMunicipalApi::ApproveKpok(const QString& kpokId) {
+  FApi.SendCommand(bhmPut, KpokPath("/approve"), CardIdJson("KpokId", kpokId),
+                   QStringLiteral("Zatwierdzenie karty"));
+}
+
+void TBdoMunicipalApi::GenerateConfirmation(const QString& kpokId) {
+  FApi.SendCommand(bhmPut, KpokPath("/generateconfirmation"), CardIdJson("KpokId", kpokId),
+                   ConfirmationOperation);
+}
+
+void TBdoMunicipalApi::GenerateConfirmationByCarrier(const TBdoKpok& source) {
+  Raise(ValidateKpokCarrier(source));
+  const TBdoKpok kpok = NormalizeKpok(source);
+  FApi.SendCommand(bhmPut, KpokPath("/generateconfirmation/carrier"),
+                   CardCarrierJson("KpokId", kpok.KpokId, kpok), ConfirmationOperation);
+}
+
+void TBdoMunicipalApi::WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons) {
+  FApi.SendCommand(bhmPut, KpokPath("/withdraw"), CardWithdrawJson("KpokId", kpokId, reasons),
+                   QStringLiteral("Wycofanie karty"));
+}
+
+void TBdoMunicipalApi::RejectKpok(const QString& kpokId, const TBdoRejection& rejection) {
+  FApi.SendCommand(bhmPut, KpokPath("/reject"), CardRejectJson("KpokId", kpokId, rejection),
+                   QStringLiteral("Odrzucenie karty"));
+}
+
+void TBdoMunicipalApi::ConfirmReceive(const QString& kpokId, double correctedMass,
+                                      const QString& remarks) {
+  FApi.SendCommand(bhmPut, KpokPath("/confirmReceive"),
+                   CardConfirmReceiveJson("KpokId", kpokId, correctedMass, remarks),
+                   QStringLiteral("Potwierdzenie przejęcia odpadów"));
+}
+
+void TBdoMunicipalApi::ConfirmTransport(const QString& kpokId, const QDateTime& receiptEndingTime) {
+  TBdoJsonObject body;
+  JsonAddId(body, "KpokId", kpokId);
+  JsonAddDateTime(body, "ReceiptEndingTime", receiptEndingTime);
+  FApi.SendCommand(bhmPut, KpokPath("/confirmTransport"), JsonText(body),
+                   QStringLiteral("Potwierdzenie transportu"));
+}
+
+void TBdoMunicipalApi::ReviseKpok(const TBdoKpok& source) {
+  Raise(ValidateKpokRevise(source));
+  const TBdoKpok kpok = NormalizeKpok(source);
+  FApi.SendCommand(bhmPut, KpokPath("/revise"), CardReviseJson("KpokId", kpok.KpokId, kpok),
+                   QStringLiteral("Korekta karty odrzuconej"));
+}
+
+// ---------------------------------------------------------------------------
+// KPOK printouts
+
+QByteArray TBdoMunicipalApi::PrintKpok(const QString& kpokId, TBdoKpokSubtype subtype) {
+  return FApi.GetDocument(KpokDocuments + QLatin1Char('/') + KpokSubtypePath(subtype) +
+                              QStringLiteral("/printingpage?KpokId=") + TBdoApi::QueryId(kpokId),
+                          QStringLiteral("Wydruk karty przekazania odpadów komunalnych"));
+}
+
+QByteArray TBdoMunicipalApi::PrintKpokConfirmation(const QString& kpokId) {
+  return FApi.GetDocument(KpokDocuments + QStringLiteral("/confirmation?KpokId=") + TBdoApi::QueryId(kpokId),
+                          QStringLiteral("Wydruk potwierdzenia karty przekazania odpadów komunalnych"));
+}
+
+// ---------------------------------------------------------------------------
+// Communes
+
+QList<TBdoCommune> TBdoMunicipalApi::SearchCommunes(const QString& query) {
+  const QString text = TrimText(query);
+  QList<TBdoCommune> out;
+  if (text.size() < 3)
+    return out;
+  const TBdoJson answer =
+      FApi.SendJson(bhmGet, QStringLiteral("/WasteRegister/v1/Search/searchterytcommune?query=") +
+                                TBdoApi::QueryValue(text),
+                    {}, QStringLiteral("Wyszukiwanie gminy w BDO"));
+  if (!answer.is_array())
+    return out;
+  for (const TBdoJson& item : answer)
+    if (item.is_object()) {
+      const TBdoCommune commune = CommuneFromJson(item);
+      if (!commune.Id.isEmpty())
+        out << commune;
+    }
+  return out;
+}
+
+QString TBdoMunicipalApi::CommuneName(const QString& communeId) {
+  const QString id = TrimText(communeId);
+  if (id.isEmpty())
+    return {};
+  try {
+    const TBdoJson answer =
+        FApi.SendJson(bhmGet, QStringLiteral("/WasteRegister/v1/Search/getterytcommunebyid?query=") +
+                                  TBdoApi::QueryValue(id),
+                      {}, QStringLiteral("Pobieranie gminy z BDO"));
+    return answer.is_object() ? CommuneFromJson(answer).DisplayText() : QString();
+  } catch (const EBdoError&) {
+    // A name the register cannot give leaves the details without it.
+    return {};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// KEOK cards
+
+TBdoList<TBdoKeok> TBdoMunicipalApi::SearchKeok(int year) {
+  TBdoJsonObject head;
+  if (year > 0)
+    JsonAddInt(head, "Year", year, false);
+  return CollectBdoPages<TBdoKeok>([&](int page, QList<TBdoKeok>& items) {
+    const TBdoJson answer =
+        FApi.SendJson(bhmPost, KeokBase + QStringLiteral("/search"), JsonPagedBody(head, page, true),
+                      QStringLiteral("Wyszukiwanie kart ewidencji odpadów komunalnych"));
+    return ReadPageItems(&answer, items, &KeokFromJson);
+  });
+}
+
+TBdoKeok TBdoMunicipalApi::GetKeok(const QString& keokId) {
+  return KeokFromJson(FApi.SendJson(bhmGet, KeokBase + QStringLiteral("?KeokId=") + TBdoApi::QueryId(keokId),
+                                    {}, QStringLiteral("Pobieranie karty ewidencji odpadów komunalnych")));
+}
+
+TBdoKeok TBdoMunicipalApi::CreateKeok(const TBdoKeok& keok) {
+  Raise(ValidateKeok(keok));
+  const TBdoJson answer = FApi.SendJson(bhmPost, KeokBase, KeokToJson(keok, false), KeokSaveOperation);
+  TBdoKeok created = keok;
+  if (answer.is_object())
+    created.KeokId = Id(answer, "KeokId");
+  if (NormalizeBdoId(created.KeokId).isEmpty())
+    throw EBdoApiError(0, KeokSaveOperation + QStringLiteral(": BDO nie zwróciło identyfikatora karty."));
+  return created;
+}
+
+void TBdoMunicipalApi::UpdateKeok(const TBdoKeok& keok) {
+  Raise(ValidateKeok(keok));
+  FApi.SendCommand(bhmPut, KeokBase, KeokToJson(keok, true), KeokSaveOperation);
+}
+
+void TBdoMunicipalApi::DeleteKeok(const QString& keokId) {
+  FApi.SendCommand(bhmDelete, KeokBase, CardIdJson("KeokId", keokId),
+                   QStringLiteral("Usunięcie karty ewidencji odpadów komunalnych"));
+}
+
+QByteArray TBdoMunicipalApi::PrintKeok(const QString& keokId) {
+  return FApi.GetDocument(QStringLiteral("/WasteRegister/DocumentService/v1/keok/printingpage?KeokId=") +
+                              TBdoApi::QueryId(keokId),
+                          QStringLiteral("Wydruk karty ewidencji odpadów komunalnych"));
+}
+
+// ---------------------------------------------------------------------------
+// KEOK entries
+
+TBdoList<TBdoKeokCollected> TBdoMunicipalApi::KeokCollected(const QString& keokId) {
+  return ListBdoEntries(FApi, KeokCard, Collected, keokId);
+}
+TBdoList<TBdoKeokReceived> TBdoMunicipalApi::KeokReceived(const QString& keokId) {
+  return ListBdoEntries(FApi, KeokCard, Received, keokId);
+}
+TBdoList<TBdoKeokTransferred> TBdoMunicipalApi::KeokTransferred(const QString& keokId) {
+  return ListBdoEntries(FApi, KeokCard, Transferred, keokId);
+}
+TBdoList<TBdoKeokProcessed> TBdoMunicipalApi::KeokProcessed(const QString& keokId) {
+  return ListBdoEntries(FApi, KeokCard, Processed, keokId);
+}
+
+TBdoKeokCollected TBdoMunicipalApi::CreateKeokCollected(const TBdoKeokCollected& entry) {
+  return CreateBdoEntry(FApi, KeokCard, Collected, entry);
+}
+TBdoKeokReceived TBdoMunicipalApi::CreateKeokReceived(const TBdoKeokReceived& entry) {
+  return CreateBdoEntry(FApi, KeokCard, Received, entry);
+}
+TBdoKeokTransferred TBdoMunicipalApi::CreateKeokTransferred(const TBdoKeokTransferred& entry) {
+  return CreateBdoEntry(FApi, KeokCard, Transferred, entry);
+}
+TBdoKeokProcessed TBdoMunicipalApi::CreateKeokProcessed(const TBdoKeokProcessed& entry) {
+  return CreateBdoEntry(FApi, KeokCard, Processed, entry);
+}
+
+void TBdoMunicipalApi::DeleteKeokCollected(const QString& entryId) { DeleteBdoEntry(FApi, KeokCard, Collected, entryId); }
+void TBdoMunicipalApi::DeleteKeokReceived(const QString& entryId) { DeleteBdoEntry(FApi, KeokCard, Received, entryId); }
+void TBdoMunicipalApi::DeleteKeokTransferred(const QString& entryId) {
+  DeleteBdoEntry(FApi, KeokCard, Transferred, entryId);
+}
+void TBdoMunicipalApi::DeleteKeokProcessed(const QString& entryId) { DeleteBdoEntry(FApi, KeokCard, Processed, entryId); }
+
+// ---------------------------------------------------------------------------
+// Completed KPOK cards
+
+TBdoList<TBdoKpoForKeo> TBdoMunicipalApi::KpokForKeokAsSender(int year) {
+  return CompletedCards(FApi, "/receivercards/sender", year, false);
+}
+
+TBdoList<TBdoKpoForKeo> TBdoMunicipalApi::KpokForKeokAsReceiver(int year) {
+  return CompletedCards(FApi, "/sendercards/receiver", year, true);
+}

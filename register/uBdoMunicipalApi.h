@@ -1,0 +1,110 @@
+#pragma once
+// The register client of the municipal side: municipal waste transfer cards
+// (KPOK), TERYT communes, municipal waste record cards (KEOK) with their four
+// kinds of entries, and the completed KPOK cards an entry can be based on.
+//
+// It has no transport or token of its own: every request goes through the
+// TBdoApi it is given, which the caller keeps owning, so the municipal calls
+// share that client's token and error texts. The client must not outlive it.
+
+#include "uBdoApi.h"
+#include "uBdoMunicipal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// ---------------------------------------------------------------------------
+// Bodies and readers
+
+// The search body of one page for the role (a page below 2 is page 1).
+QString SearchKpokPage(TBdoCardRole role, const TBdoKpokFilter& filter, int page);
+// One item of a search answer; an item without a subtype has the filter's.
+TBdoKpok KpokFromSearchItem(const TBdoJson& item, TBdoCardRole role, TBdoKpokSubtype filterSubtype);
+// The card as one card's read answers it; a cleared card with the role when
+// the answer is not an object.
+TBdoKpok KpokFromJson(const TBdoJson& object, TBdoCardRole role);
+// The card body of a plan or save, from the normalised card.
+QString KpokToJson(const TBdoKpok& kpok, bool approved);
+TBdoCommune CommuneFromJson(const TBdoJson& object);
+
+TBdoKeok KeokFromJson(const TBdoJson& object);
+// The card body; the update body carries "KeokId" first.
+QString KeokToJson(const TBdoKeok& keok, bool update);
+QString KeokCollectedJson(const TBdoKeokCollected& entry);
+QString KeokReceivedJson(const TBdoKeokReceived& entry);
+QString KeokTransferredJson(const TBdoKeokTransferred& entry);
+QString KeokProcessedJson(const TBdoKeokProcessed& entry);
+// Entry readers: one page item of the card `keokId`.
+TBdoKeokCollected KeokCollectedFromJson(const TBdoJson& item, const QString& keokId);
+TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokId);
+TBdoKeokTransferred KeokTransferredFromJson(const TBdoJson& item, const QString& keokId);
+TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keokId);
+// A completed KPOK card; asReceiver names the sender, otherwise the receiver.
+TBdoKpoForKeo KpokForKeoFromJson(const TBdoJson& item, bool asReceiver);
+
+// ---------------------------------------------------------------------------
+// The client
+
+class TBdoMunicipalApi {
+public:
+  // Raises EArgumentNilException without a client.
+  explicit TBdoMunicipalApi(TBdoApi* api);
+  TBdoMunicipalApi(const TBdoMunicipalApi&) = delete;
+  TBdoMunicipalApi& operator=(const TBdoMunicipalApi&) = delete;
+
+  // Municipal waste transfer cards. Writes run their check first and raise
+  // EBdoError before anything is sent.
+  TBdoList<TBdoKpok> SearchKpok(TBdoCardRole role, const TBdoKpokFilter& filter);
+  TBdoKpok GetKpok(const QString& kpokId, TBdoCardRole role);
+  // The new card's id.
+  QString PlanKpok(const TBdoKpok& kpok);
+  void UpdatePlannedKpok(const TBdoKpok& kpok);
+  void UpdateApprovedKpok(const TBdoKpok& kpok);
+  void DeleteKpok(const QString& kpokId);
+  void ApproveKpok(const QString& kpokId);
+  void GenerateConfirmation(const QString& kpokId);
+  void GenerateConfirmationByCarrier(const TBdoKpok& kpok);
+  void WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons);
+  void RejectKpok(const QString& kpokId, const TBdoRejection& rejection);
+  void ConfirmReceive(const QString& kpokId, double correctedMass, const QString& remarks);
+  void ConfirmTransport(const QString& kpokId, const QDateTime& receiptEndingTime);
+  void ReviseKpok(const TBdoKpok& kpok);
+  QByteArray PrintKpok(const QString& kpokId, TBdoKpokSubtype subtype);
+  QByteArray PrintKpokConfirmation(const QString& kpokId);
+
+  // Communes. Nothing is sent for a query shorter than 3 characters; a name
+  // the register cannot give is an empty text.
+  QList<TBdoCommune> SearchCommunes(const QString& query);
+  QString CommuneName(const QString& communeId);
+
+  // Municipal waste record cards and their entries. Creates raise
+  // EBdoApiError with status 0 when the answer carries no id.
+  TBdoList<TBdoKeok> SearchKeok(int year);
+  TBdoKeok GetKeok(const QString& keokId);
+  TBdoKeok CreateKeok(const TBdoKeok& keok);
+  void UpdateKeok(const TBdoKeok& keok);
+  void DeleteKeok(const QString& keokId);
+  QByteArray PrintKeok(const QString& keokId);
+
+  TBdoList<TBdoKeokCollected> KeokCollected(const QString& keokId);
+  TBdoList<TBdoKeokReceived> KeokReceived(const QString& keokId);
+  TBdoList<TBdoKeokTransferred> KeokTransferred(const QString& keokId);
+  TBdoList<TBdoKeokProcessed> KeokProcessed(const QString& keokId);
+  TBdoKeokCollected CreateKeokCollected(const TBdoKeokCollected& entry);
+  TBdoKeokReceived CreateKeokReceived(const TBdoKeokReceived& entry);
+  TBdoKeokTransferred CreateKeokTransferred(const TBdoKeokTransferred& entry);
+  TBdoKeokProcessed CreateKeokProcessed(const TBdoKeokProcessed& entry);
+  void DeleteKeokCollected(const QString& entryId);
+  void DeleteKeokReceived(const QString& entryId);
+  void DeleteKeokTransferred(const QString& entryId);
+  void DeleteKeokProcessed(const QString& entryId);
+
+  // The company's completed, unused KPOK cards of the year (0: any year) as
+  // sender, respectively as receiver, of both subtypes.
+  TBdoList<TBdoKpoForKeo> KpokForKeokAsSender(int year);
+  TBdoList<TBdoKpoForKeo> KpokForKeokAsReceiver(int year);
+
+private:
+  TBdoApi& FApi;
+};
