@@ -4,12 +4,14 @@
 #include "uCompanyRepository.h"
 #include "uProgramParameters.h"
 #include "uUserRepository.h"
+#include "uUserSessionLock.h"
 
 const QList<TProgramMigrationModule>& ProgramMigrationModules() {
   static const QList<TProgramMigrationModule> modules = {
       {u"Log", &RegisterLogMigrations},
       {UserMigrationModule, &RegisterUserMigrations},
       {CompanyMigrationModule, &RegisterCompanyMigrations},
+      {UserSessionMigrationModule, &RegisterUserSessionMigrations},
       {u"ParametryProgramu", &RegisterProgramParameterMigrations},
       {BdoMigrationModule, &RegisterBdoMigrations},
   };
