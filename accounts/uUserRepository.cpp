@@ -660,7 +660,9 @@ void TUserRepository::Save(TUser& AUser) {
         throw EUserError(LastAdminSaveMessage);
       user.CreatedAt = stored.CreatedAt;
       user.LastLoginAt = stored.LastLoginAt;
-      revoke = found && (TrimText(stored.PasswordHash) != user.PasswordHash || !user.IsActive);
+      // A user told to change his password must not pass by a remembered login.
+      revoke = found && (TrimText(stored.PasswordHash) != user.PasswordHash || !user.IsActive ||
+                         (user.MustChangePassword && !stored.MustChangePassword));
     }
     roles = GetRoles(false);
     TUserRoleIds wanted = user.RoleIds;

@@ -347,6 +347,27 @@ TEST_F(UserRepositoryTest, HashChangeOrDeactivationRevokesTokensInTheSameTransac
   EXPECT_EQ(Repo->RememberTokenCount(user.Id), 0);
 }
 
+TEST_F(UserRepositoryTest, MarkingMustChangeRevokesTokensOnlyWhenItIsSwitchedOn) {
+  NewUser("admin", true);
+  TUser user = NewUser("ewa");
+  QString selector, secret;
+  Repo->CreateRememberToken(user.Id, "PC", selector, secret);
+  user.MustChangePassword = true;
+  Repo->Save(user);
+  EXPECT_EQ(Repo->RememberTokenCount(user.Id), 0);
+  TUser found;
+  EXPECT_EQ(Repo->AuthenticateToken(selector, secret, "PC", found), lrRememberExpired);
+
+  // Already marked: a later save keeps a token made meanwhile.
+  Repo->CreateRememberToken(user.Id, "PC", selector, secret);
+  user.Notes = QStringLiteral("dalej musi zmienić hasło");
+  Repo->Save(user);
+  EXPECT_EQ(Repo->RememberTokenCount(user.Id), 1);
+  user.MustChangePassword = false;
+  Repo->Save(user);
+  EXPECT_EQ(Repo->RememberTokenCount(user.Id), 1);
+}
+
 TEST_F(UserRepositoryTest, DeleteChecksUsesAndTakesSessions) {
   NewUser("admin", true);
   TUser user = NewUser("jan");
