@@ -1,4 +1,5 @@
 #include "uCompanyRepository.h"
+#include "uCompanyTestKit.h"
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
 #include "uTestKit.h"
@@ -6,36 +7,9 @@
 #include <gtest/gtest.h>
 
 using TestKit::RaisedMessage;
+using namespace TestKit;
 
 namespace {
-
-void EnsureCompanyModule() {
-  if (!TDbMigrator::Global().HasModule(QStringLiteral("Firmy")))
-    RegisterCompanyMigrations(TDbMigrator::Global());
-}
-
-TCompany Business(const QString& shortName, const QString& nip) {
-  TCompany c;
-  InitCompany(c, ckBusiness);
-  c.ShortName = shortName;
-  c.Name = shortName + QStringLiteral(" Sp. z o.o.");
-  c.Nip = nip;
-  return c;
-}
-
-TCompany RevenueRecords(const QString& shortName, const QString& email) {
-  TCompany c;
-  InitCompany(c, ckRevenueRecords);
-  c.ShortName = shortName;
-  c.Name = shortName + QStringLiteral(" Kowalski");
-  c.Email = email;
-  return c;
-}
-
-// NIPs with valid check digits.
-const QString Nip1 = QStringLiteral("1234563218");
-const QString Nip2 = QStringLiteral("5260250274");
-const QString Nip3 = QStringLiteral("7740001454");
 
 class CompanyRepositoryTest : public ::testing::Test {
 protected:

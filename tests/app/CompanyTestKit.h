@@ -1,0 +1,79 @@
+#pragma once
+// Shared pieces of the company window tests: a company repository on a real
+// SQLite file and a driver of modal windows.
+
+#include "../ui/UiTestKit.h"
+
+#include "uCompanyRepository.h"
+#include "uCompanyTestKit.h"
+#include "uDbTestKit.h"
+#include "uTestKit.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace CompanyTestKit {
+
+using namespace TestKit;
+
+// A REGON with valid check digits.
+inline const QString Regon9 = QStringLiteral("123456785");
+
+// A window test with a fresh company table.
+class TCompanyWindowTest : public TUiTest {
+protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    EnsureCompanyModule();
+    FDb = TestKit::OpenSqlite(FDir.File(QStringLiteral("firmy.db")));
+    FRepo = std::make_unique<TCompanyRepository>(FDb.get());
+    FRepo->CreateSchema();
+  }
+
+  TCompany Stored(TCompany company) {
+    FRepo->Save(company);
+    return company;
+  }
+
+  TTempDir FDir;
+  std::unique_ptr<TDbConnection> FDb;
+  std::unique_ptr<TCompanyRepository> FRepo;
+};
+
+// Runs `action` on the modal window of class T once it is open; a window
+// still open after five seconds is rejected, so a failing test cannot hang.
+template <class T>
+void WhenModal(std::function<void(T*)> action) {
+  QTimer::singleShot(0, [action] {
+    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+    EXPECT_NE(window, nullptr) << "no modal window of the expected class";
+    if (window)
+      action(window);
+  });
+}
+
+class TModalWatchdog {
+public:
+  TModalWatchdog() {
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, [] {
+      while (QWidget* open = QApplication::activeModalWidget()) {
+        ADD_FAILURE() << "a modal window was still open";
+        if (auto* dialog = qobject_cast<QDialog*>(open))
+          dialog->reject();
+        else
+          open->close();
+        QApplication::processEvents();
+      }
+    });
+    FTimer.start(5000);
+  }
+
+private:
+  QTimer FTimer;
+};
+
+} // namespace CompanyTestKit
