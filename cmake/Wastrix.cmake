@@ -23,6 +23,8 @@ function(wastrix_library folder)
   cmake_parse_arguments(ARG "WIDGETS" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  # A folder's main.cpp is its executable's, not the library's.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   set(target wastrix_${folder})
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

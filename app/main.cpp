@@ -1,0 +1,76 @@
+// The main program block: the application object, the start, the main window's
+// message loop, and the release of the session with the restart after a restore.
+
+#include "uAppStartup.h"
+#include "uAppWindowServices.h"
+#include "uDbMigrations.h"
+#include "uProgramMigrations.h"
+#include "uWastrixProgramApp.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+bool EnvironmentSet(const char* AName) {
+  const char* value = std::getenv(AName);
+  return value && *value;
+}
+
+// Qt ends the process without a word when its platform cannot reach a
+// display; say so plainly first. Platforms that need no display pass.
+bool DisplayAvailable(int argc, char** argv) {
+  QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0)
+      platform = argv[i + 1];
+  platform = platform.split(':').first();
+  const bool x11 = EnvironmentSet("DISPLAY");
+  const bool wayland = EnvironmentSet("WAYLAND_DISPLAY");
+  if (platform.isEmpty())
+    return x11 || wayland;
+  if (platform == "xcb")
+    return x11;
+  if (platform.startsWith("wayland"))
+    return wayland;
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (!DisplayAvailable(argc, argv)) {
+    std::fputs("Wastrix: brak ekranu - program potrzebuje środowiska graficznego "
+               "(nie ustawiono zmiennej DISPLAY ani WAYLAND_DISPLAY).\n",
+               stderr);
+    return 1;
+  }
+  TAppApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Vid Arividur"));
+  QCoreApplication::setApplicationName(QStringLiteral("Wastrix"));
+  QGuiApplication::setApplicationDisplayName(QString::fromUtf16(TWastrixProgramApp::ProgramTitle));
+  RegisterProgramMigrations(TDbMigrator::Global());
+
+  TWastrixProgramSession session;
+  std::exception_ptr escaped;
+  try {
+    if (TWastrixProgramApp::Run(session)) {
+      // The main window takes the session here and runs the message loop.
+    }
+  } catch (...) {
+    escaped = std::current_exception();
+  }
+  TWastrixProgramApp::ReleaseSession(session);
+  TWastrixProgramApp::RestartIfRequested();
+  if (escaped) {
+    TAppStartup::ShowException(escaped);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,234 @@
+#include "uAppStartup.h"
+
+#include "uAppDialog.h"
+#include "uAppPaths.h"
+#include "uAppScale.h"
+#include "uAppText.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
+#include "uCompanyRepository.h"
+#include "uDatabase.h"
+#include "uLogger.h"
+#include "uUserRepository.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+std::function<bool(const QString& AFileName)> DbConnectionEditorHook;
+
+std::function<bool(const QString& AProgram, const QString& AFolder)> ProgramStartHook =
+    [](const QString& AProgram, const QString& AFolder) {
+      return QProcess::startDetached(AProgram, {}, AFolder);
+    };
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+bool IsAbort(const std::exception_ptr& AError) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const EAbort&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The log writes into "dziennik" through this connection.
+bool LogUses(TdmDatabase* ADatabase) {
+  return ADatabase && LogSettings().LogConnection == &ADatabase->Connection();
+}
+
+void DetachLog(TdmDatabase* ADatabase) {
+  if (LogUses(ADatabase))
+    SetLogConnection(nullptr);
+}
+
+} // namespace
+
+void TAppStartup::Initialize(const QString& ATitle) {
+  InitializeAppearance();
+  InitializeWindowScale();
+  SetUnhandledExceptionHandler(&TAppStartup::HandleException);
+  LogInfo(QStringLiteral("Uruchomiono program ") + ATitle + QLatin1Char('.'));
+}
+
+void TAppStartup::HandleException(const std::exception_ptr& AError) { ShowException(AError); }
+
+void TAppStartup::ShowException(const std::exception_ptr& AError) {
+  if (!AError || IsAbort(AError))
+    return;
+  const TExceptionInfo info = DescribeException(AError);
+  LogError(QStringLiteral("Nieobsłużony błąd (%1): %2").arg(info.ClassName, info.Message));
+  TAppDialogOptions options = MakeDialogOptions(
+      dkError,
+      TrimText(info.Message).isEmpty() ? QStringLiteral("Wystąpił nieoczekiwany błąd.") : info.Message,
+      QStringLiteral("Wystąpił błąd"));
+  options.Details = QStringLiteral("Rodzaj błędu: ") + info.ClassName + CrLf +
+                    QStringLiteral("Błąd zapisano w dzienniku programu.");
+  ShowAppDialog(options);
+}
+
+QString TAppStartup::ProgramVersion(const QString& AFileName) {
+  // The version is compiled into the program file; other files carry none.
+  if (!AFileName.isEmpty()) {
+    const QString file = QFileInfo(AFileName).canonicalFilePath();
+    if (file.isEmpty() || file != QFileInfo(AppPaths::ProgramFile()).canonicalFilePath())
+      return QString();
+  }
+  QStringList parts = QStringLiteral(WASTRIX_VERSION).split(QLatin1Char('.'));
+  if (parts.size() > 4)
+    return QString();
+  while (parts.size() < 4)
+    parts.append(QStringLiteral("0"));
+  QStringList numbers;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const uint value = part.toUInt(&ok);
+    if (!ok || value > 0xFFFF)
+      return QString();
+    numbers.append(QString::number(value));
+  }
+  return numbers.join(QLatin1Char('.'));
+}
+
+QString TAppStartup::ConnectionDescription(const TDbConnectionParams& AParams) {
+  QString target = AParams.Server;
+  if (!AParams.Database.isEmpty())
+    target = target.isEmpty() ? AParams.Database : target + QStringLiteral(" / ") + AParams.Database;
+  return target.isEmpty() ? AParams.Provider : AParams.Provider + QStringLiteral(": ") + target;
+}
+
+bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
+                                 TDbConnectionParams& AConnection, QString& AError) {
+  AConnection = TDbConnectionParams();
+  AError.clear();
+  if (!ADatabase)
+    ADatabase = new TdmDatabase();
+  if (AFileName.isEmpty())
+    AFileName = TDbConnectionConfig::DefaultFileName();
+
+  TDbConnectionConfig config;
+  try {
+    config.LoadFromFile(AFileName);
+  } catch (const std::exception& e) {
+    AError = QStringLiteral("Nie można odczytać pliku połączeń z bazą danych: ") + ExceptionMessage(e);
+    return false;
+  }
+  TDbConnectionParams params;
+  if (!config.GetDefault(params)) {
+    AError = QStringLiteral("Nie skonfigurowano połączenia z bazą danych.%1Plik ustawień połączeń: %2")
+                 .arg(CrLf, AFileName);
+    return false;
+  }
+  if (ADatabase->IsConnected())
+    ADatabase->Disconnect();
+  if (!ADatabase->Connect(params)) {
+    AError = QStringLiteral("Nie można połączyć się z bazą danych \"%1\": %2")
+                 .arg(params.Name, ADatabase->LastError());
+    return false;
+  }
+  AConnection = params;
+  LogInfo(QStringLiteral("Połączono z bazą danych \"%1\" (%2).")
+              .arg(params.Name, ConnectionDescription(params)));
+  return true;
+}
+
+bool TAppStartup::ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName,
+                                     TDbConnectionParams& AConnection) {
+  const QString title = QStringLiteral("Brak połączenia z bazą danych");
+  for (;;) {
+    QString error;
+    if (ConnectDefault(ADatabase, AFileName, AConnection, error))
+      return true;
+    LogError(error);
+    // A missing SQL Server database is offered for creation here once database
+    // administration is part of the program.
+    if (!DbConnectionEditorHook) {
+      ShowErrorDialog(error, title);
+      break;
+    }
+    TAppDialogOptions options = MakeDialogOptions(
+        dkError,
+        error + CrLf + CrLf + QStringLiteral("Czy chcesz otworzyć ustawienia połączenia z bazą danych?"),
+        title);
+    options.Buttons = {dbYes, dbNo};
+    options.DefaultButton = dbYes;
+    options.Captions[dbYes] = QStringLiteral("Ustawienia połączenia");
+    options.Captions[dbNo] = QStringLiteral("Zakończ program");
+    if (ShowAppDialog(options) != mrYes)
+      break;
+    DbConnectionEditorHook(AFileName);
+  }
+  LogInfo(QStringLiteral("Program zamknięty - brak połączenia z bazą danych."));
+  return false;
+}
+
+void TAppStartup::BindWindowScale(TUserRepository* AUsers, const TUser& AUser) {
+  if (!AUsers || AUser.Id == 0) {
+    WindowScaleSaveHook = nullptr;
+    return;
+  }
+  const qint32 id = AUser.Id;
+  const QString login = AUser.Login;
+  WindowScaleSaveHook = [AUsers, id, login](int APercent) {
+    AUsers->SetWindowScale(id, APercent);
+    LogInfo(QStringLiteral("Użytkownik %1 zmienił wielkość okien na %2%.").arg(login).arg(APercent));
+  };
+}
+
+bool TAppStartup::SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
+                                const TCompanyFilter& AFilter) {
+  if (!ACompanies)
+    return false;
+  TCompanies candidates;
+  for (const TCompany& company : ACompanies->GetCompanies())
+    if (!AFilter || AFilter(company))
+      candidates.append(company);
+  TCompany chosen;
+  bool picked = false;
+  if (!AAlwaysAsk && candidates.size() == 1) {
+    chosen = candidates.first();
+    picked = true;
+  }
+  // Every other case is the company choice window's.
+  if (!picked)
+    return false;
+  ACompany = chosen;
+  LogInfo(QStringLiteral("Wybrano firmę ") + chosen.ShortName + QLatin1Char('.'));
+  return true;
+}
+
+void TAppStartup::Detach(TdmDatabase* ADatabase) {
+  WindowScaleSaveHook = nullptr;
+  DetachLog(ADatabase);
+}
+
+void TAppStartup::ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStationDatabase) {
+  DetachLog(ADatabase);
+  if (AStationDatabase)
+    AStationDatabase->Disconnect();
+  if (ADatabase)
+    ADatabase->Disconnect();
+  LogInfo(QStringLiteral("Zamknięto połączenia z bazą danych (odtworzenie bazy z kopii)."));
+}
+
+void TAppStartup::FreeSession(TdmDatabase*& AStationDatabase, TdmDatabase*& ADatabase) {
+  TdmDatabase* station = AStationDatabase;
+  AStationDatabase = nullptr;
+  delete station;
+  TdmDatabase* database = ADatabase;
+  ADatabase = nullptr;
+  delete database;
+}
+
+bool TAppStartup::Restart(const QString& ATitle) {
+  LogInfo(QStringLiteral("Ponowne uruchomienie programu ") + ATitle + QLatin1Char('.'));
+  const QString program = AppPaths::ProgramFile();
+  const bool started = ProgramStartHook && ProgramStartHook(program, AppPaths::ProgramFolder());
+  if (!started)
+    LogError(QStringLiteral("Nie udało się ponownie uruchomić programu ") + program +
+             QLatin1Char('.'));
+  return started;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The start and stop services of a program: the unhandled-exception handler,
+// the connect loop over the connection list, the per-user window scale, the
+// choice of a company, the release of the connections and objects of a run
+// and the restart of the program file. Program-neutral: the program's driver
+// passes its title, key and product code. No state of its own beyond what it
+// hands to the process-wide services (exception handler, window-scale hook,
+// the log's connection). Everything runs on the UI thread.
+
+#include "uCompany.h"
+#include "uDbConnectionConfig.h"
+#include "uUser.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class TdmDatabase;
+class TCompanyRepository;
+class TUserRepository;
+
+// The connection editor of database administration on a connection list
+// file; true when the user saved the list. Empty while that window is not part
+// of the program: the start then offers no way to the connection settings.
+extern std::function<bool(const QString& AFileName)> DbConnectionEditorHook;
+
+// Starts a program file without arguments in a working folder; true when it
+// started. Tests replace it so that nothing is started.
+extern std::function<bool(const QString& AProgram, const QString& AFolder)> ProgramStartHook;
+
+// Whether a company may be offered in the choice.
+using TCompanyFilter = std::function<bool(const TCompany& ACompany)>;
+
+class TAppStartup {
+public:
+  // Appearance and window scale, the exception handler, the log line
+  // "Uruchomiono program <title>.".
+  static void Initialize(const QString& ATitle);
+  // The application's handler of unhandled exceptions.
+  static void HandleException(const std::exception_ptr& AError);
+  // Logs and shows the exception; nothing for none and for the silent abort.
+  static void ShowException(const std::exception_ptr& AError);
+
+  // "major.minor.release.build" of the program file (empty name: the running
+  // program); empty for a file without a version.
+  static QString ProgramVersion(const QString& AFileName = QString());
+  // "<provider>: <server> / <database>", parts left out when empty.
+  static QString ConnectionDescription(const TDbConnectionParams& AParams);
+
+  // Connects the data module (created when null) to the default connection of
+  // the list file (empty: the list beside the program). False with the reason;
+  // never raises for a missing, unreadable or empty list or a failed connect.
+  static bool ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
+                             TDbConnectionParams& AConnection, QString& AError);
+  // ConnectDefault until it succeeds or the user ends the program.
+  static bool ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName,
+                                 TDbConnectionParams& AConnection);
+
+  // With a repository and a stored user, a window scale saved from now on is
+  // also stored for that user; otherwise nothing is stored per user.
+  static void BindWindowScale(TUserRepository* AUsers, const TUser& AUser);
+
+  // The companies the filter accepts; one of them without asking when
+  // AAlwaysAsk is false and it is the only one. True when a company was
+  // chosen (it is then in ACompany and logged).
+  static bool SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
+                            const TCompanyFilter& AFilter);
+
+  // Drops the per-user scale hook and takes the data module's connection away
+  // from the log when the log writes through it.
+  static void Detach(TdmDatabase* ADatabase);
+  // Before a restore: detaches the log, disconnects the second connection and
+  // then the program's. The objects stay.
+  static void ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStationDatabase);
+  // Frees the second data module and the data module, in this order; each
+  // reference is null before its object goes.
+  static void FreeSession(TdmDatabase*& AStationDatabase, TdmDatabase*& ADatabase);
+  // Starts the running program file again; false (and logged) when it did not
+  // start. The caller ends its own process either way.
+  static bool Restart(const QString& ATitle);
+};

@@ -1,0 +1,369 @@
+#include "uWastrixProgramApp.h"
+
+#include "uAppDialog.h"
+#include "uAppPaths.h"
+#include "uAppStartup.h"
+#include "uAppWindowServices.h"
+#include "uBdoRepository.h"
+#include "uCompanyRepository.h"
+#include "uDatabase.h"
+#include "uDbMigrations.h"
+#include "uLogger.h"
+#include "uProgramParameters.h"
+#include "uUserRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+bool gRestartRequested = false;
+
+QString Text(const char16_t* AText) { return QString::fromUtf16(AText); }
+
+template <class T> void FreeField(T*& AField) {
+  T* object = AField;
+  AField = nullptr;
+  delete object;
+}
+
+// The new local database is created empty and private here, so that its
+// password hashes, rights and sealed secrets are never readable by others;
+// SQLite takes an empty file as a new database.
+void CreatePrivateFile(const QString& AFileName) {
+  const int fd = ::open(QFile::encodeName(AFileName).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    ::close(fd);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The start
+
+bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
+  const QString title = Text(ProgramTitle);
+  RegisterPermissionModules();
+  TAppStartup::Initialize(title);
+  if (ASession.ConfigFileName.isEmpty())
+    ASession.ConfigFileName = TDbConnectionConfig::DefaultFileName();
+  if (!HasDefaultConnection(ASession.ConfigFileName) && !ChooseFirstDatabase(ASession))
+    return false;
+
+  TDbConnectionParams connection;
+  if (!TAppStartup::ConnectInteractive(ASession.Database, ASession.ConfigFileName, connection))
+    return false;
+  SetConnection(ASession, connection);
+
+  bool adminCreated = false;
+  QString error;
+  if (!PrepareDatabase(ASession, adminCreated, error)) {
+    LogError(error);
+    ShowErrorDialog(error, QStringLiteral("Nie można przygotować bazy danych"));
+    return false;
+  }
+
+  // The session lock, the login and the company choice come here, each with
+  // its window.
+
+  BindWindowScale(ASession);
+  return true;
+}
+
+void TWastrixProgramApp::RegisterPermissionModules() {
+  if (!IsAppFunctionRegistered(Text(BdoFunctionCode)))
+    RegisterBdoFunctions(QStringLiteral("BDO"));
+}
+
+void TWastrixProgramApp::SetConnection(TWastrixProgramSession& ASession,
+                                       const TDbConnectionParams& AConnection) {
+  ASession.ConnectionName = AConnection.Name;
+  ASession.ConnectionParams = AConnection;
+  ASession.ConnectionInfo = TAppStartup::ConnectionDescription(AConnection);
+}
+
+bool TWastrixProgramApp::PrepareDatabase(TWastrixProgramSession& ASession, bool& AAdminCreated,
+                                         QString& AError) {
+  AAdminCreated = false;
+  AError.clear();
+  if (!IsConnected(ASession)) {
+    AError = QStringLiteral("Brak połączenia z bazą danych.");
+    return false;
+  }
+  TDbConnection& connection = ASession.Database->Connection();
+  const QString provider = connection.ProviderName();
+  if (!TBdoRepository::IsSupportedProvider(provider)) {
+    AError = QStringLiteral("Program Wastrix działa na bazach SQL Server i SQLite (wybrana baza: %1). "
+                            "Wybierz inne połączenie w ustawieniach połączenia z bazą danych.")
+                 .arg(provider);
+    return false;
+  }
+  if (!TDbMigrator::Global().Migrate(&connection, AError))
+    return false;
+  SetLogConnection(&connection);
+  SetLogToDatabase(true);
+
+  try {
+    if (!ASession.Users)
+      ASession.Users = new TUserRepository(&connection);
+    AAdminCreated = ASession.Users->EnsureDefaultAdmin();
+    if (!ASession.Parameters)
+      ASession.Parameters = new TProgramParameters(&connection);
+  } catch (const std::exception& e) {
+    AError = QStringLiteral("Nie można przygotować kont użytkowników: ") + ExceptionMessage(e);
+    return false;
+  }
+  try {
+    if (!ASession.Companies)
+      ASession.Companies = new TCompanyRepository(&connection);
+    if (!ASession.Bdo)
+      ASession.Bdo = new TBdoRepository(&connection);
+  } catch (const std::exception& e) {
+    AError = QStringLiteral("Nie można przygotować firm i BDO: ") + ExceptionMessage(e);
+    return false;
+  }
+  if (AAdminCreated)
+    LogWarning(QStringLiteral("Utworzono konto administratora %1 - hasło trzeba zmienić przy "
+                              "pierwszym logowaniu.")
+                   .arg(QStringLiteral("Admin")));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The end of a run
+
+void TWastrixProgramApp::ReleaseSession(TWastrixProgramSession& ASession) {
+  TAppStartup::Detach(ASession.Database);
+  FreeField(ASession.Bdo);
+  FreeField(ASession.Users);
+  FreeField(ASession.Parameters);
+  FreeField(ASession.Companies);
+  TAppStartup::FreeSession(ASession.StationDatabase, ASession.Database);
+  ASession = TWastrixProgramSession();
+}
+
+void TWastrixProgramApp::RequestRestart() { gRestartRequested = true; }
+
+bool TWastrixProgramApp::RestartRequested() { return gRestartRequested; }
+
+void TWastrixProgramApp::RestartIfRequested() {
+  if (!gRestartRequested)
+    return;
+  gRestartRequested = false;
+  TAppStartup::Restart(Text(ProgramTitle));
+}
+
+// ---------------------------------------------------------------------------
+// Session operations
+
+bool TWastrixProgramApp::IsConnected(const TWastrixProgramSession& ASession) {
+  return ASession.Database && ASession.Database->IsConnected();
+}
+
+bool TWastrixProgramApp::HasUser(const TWastrixProgramSession& ASession) {
+  return IsConnected(ASession) && ASession.Users && ASession.User.Id != 0;
+}
+
+bool TWastrixProgramApp::HasCompany(const TWastrixProgramSession& ASession) {
+  return CompanyHasId(ASession.Company);
+}
+
+TBdoAccess TWastrixProgramApp::BdoAccess(const TWastrixProgramSession& ASession) {
+  return TBdoAccess::ForUser(ASession.User);
+}
+
+TBdoContext TWastrixProgramApp::BdoContext(const TWastrixProgramSession& ASession) {
+  return TBdoContext::Make(ASession.Bdo, ASession.Company, ASession.User.Login, BdoAccess(ASession),
+                           nullptr);
+}
+
+bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk) {
+  TCompany company = ASession.Company;
+  TCompanyFilter filter;
+  if (HasUser(ASession)) {
+    const TUser user = ASession.User;
+    filter = [user](const TCompany& ACompany) { return UserHasCompanyAccess(user, ACompany.Id); };
+  }
+  if (!TAppStartup::SelectCompany(ASession.Companies, company, AAlwaysAsk, filter))
+    return false;
+  ASession.Company = company;
+  ApplyCompany(ASession);
+  return true;
+}
+
+void TWastrixProgramApp::ApplyCompany(TWastrixProgramSession& ASession) {
+  if (HasUser(ASession))
+    ASession.Users->ApplyCompany(ASession.User, ASession.Company.Id);
+}
+
+TUserCompanyInfos TWastrixProgramApp::UserCompanies(const TWastrixProgramSession& ASession) {
+  TUserCompanyInfos list;
+  if (!ASession.Companies)
+    return list;
+  for (const TCompany& company : ASession.Companies->GetCompanies()) {
+    TUserCompanyInfo info;
+    info.Id = company.Id;
+    info.Name = company.ShortName;
+    info.Identity = company.Kind == ckRevenueRecords
+                        ? company.Email
+                        : QStringLiteral("NIP ") + CompanyNipText(company);
+    list.append(info);
+  }
+  return list;
+}
+
+void TWastrixProgramApp::BindWindowScale(const TWastrixProgramSession& ASession) {
+  TAppStartup::BindWindowScale(HasUser(ASession) ? ASession.Users : nullptr, ASession.User);
+}
+
+void TWastrixProgramApp::ReleaseConnections(const TWastrixProgramSession& ASession) {
+  TAppStartup::ReleaseConnections(ASession.Database, ASession.StationDatabase);
+}
+
+QString TWastrixProgramApp::ProgramVersion() { return TAppStartup::ProgramVersion(); }
+
+// ---------------------------------------------------------------------------
+// The first-run choice of the database
+
+bool TWastrixProgramApp::HasDefaultConnection(const QString& AFileName) {
+  TDbConnectionConfig config;
+  try {
+    config.LoadFromFile(AFileName);
+  } catch (const std::exception&) {
+    return true;
+  }
+  TDbConnectionParams params;
+  return config.GetDefault(params);
+}
+
+QString TWastrixProgramApp::DataFolder() {
+  const QString shared = AppPaths::CommonDocumentsFolder();
+  if (shared.isEmpty())
+    return QDir(AppPaths::ProgramFolder()).filePath(QStringLiteral("Dane"));
+  return QDir(shared).filePath(QStringLiteral("Vid Arividur/Wastrix"));
+}
+
+QString TWastrixProgramApp::DefaultDatabaseFile() {
+  return QDir(DataFolder()).filePath(Text(LocalDatabaseFileName));
+}
+
+TDbConnectionParams TWastrixProgramApp::LocalConnectionParams(const QString& AFileName) {
+  TDbConnectionParams params;
+  params.Name = Text(LocalConnectionName);
+  params.Provider = QStringLiteral("SQLite");
+  params.Database = AFileName;
+  params.SpecificOptions = QStringList{QStringLiteral("SQLite.Direct=True"),
+                                       QStringLiteral("SQLite.ForceCreateDatabase=True"),
+                                       QStringLiteral("SQLite.UseUnicode=True"),
+                                       QStringLiteral("SQLite.ForeignKeys=True")}
+                               .join(CrLf);
+  return params;
+}
+
+bool TWastrixProgramApp::SiblingConnection(TDbConnectionParams& AConnection, const QString& AFolder) {
+  AConnection = TDbConnectionParams();
+  const QString folder = AFolder.isEmpty() ? AppPaths::ProgramFolder() : AFolder;
+  const QString file =
+      TDbConnectionConfig::DefaultFileName(QDir(folder).filePath(Text(SiblingProgramFileName)));
+  if (!QFileInfo::exists(file))
+    return false;
+  TDbConnectionConfig config;
+  try {
+    config.LoadFromFile(file);
+  } catch (const std::exception& e) {
+    LogWarning(QStringLiteral("Nie można odczytać połączeń Tabulonu: ") + ExceptionMessage(e));
+    return false;
+  }
+  return config.GetDefault(AConnection);
+}
+
+bool TWastrixProgramApp::ChooseFirstDatabase(TWastrixProgramSession& ASession) {
+  const QString file = DefaultDatabaseFile();
+  TDbConnectionParams sibling;
+  const bool hasSibling = SiblingConnection(sibling);
+  // "Inna baza..." opens the connection editor; without it there is no such way.
+  const bool hasEditor = static_cast<bool>(DbConnectionEditorHook);
+
+  QStringList lines{
+      QStringLiteral("Program Wastrix nie ma jeszcze bazy danych. Wybierz, gdzie zapisywać ustawienia "
+                     "połączenia z BDO, ewidencję opakowań i toreb:"),
+      QString(),
+      QStringLiteral("- Baza lokalna - nowa baza na tym komputerze, bez serwera SQL (plik ") + file +
+          QStringLiteral(").")};
+  if (hasSibling)
+    lines.append(QStringLiteral("- Baza Tabulonu - wspólna z księgowością (") +
+                 TAppStartup::ConnectionDescription(sibling) +
+                 QStringLiteral("): ci sami użytkownicy, firmy i dane BDO."));
+  if (hasEditor)
+    lines.append(QStringLiteral("- Inna baza - okno połączeń (np. SQL Server w sieci)."));
+  lines.append(QString());
+  lines.append(QStringLiteral("Bazę można później zmienić w oknie „Połączenia z bazą”."));
+
+  const QString title = QStringLiteral("Baza danych programu");
+  TAppDialogOptions options = MakeDialogOptions(dkConfirmation, lines.join(CrLf), title);
+  options.Buttons = {dbYes, dbCancel};
+  options.DefaultButton = dbYes;
+  options.Captions[dbYes] = QStringLiteral("Baza lokalna");
+  options.Captions[dbCancel] = QStringLiteral("Zakończ program");
+  if (hasEditor) {
+    options.Buttons.Include(dbNo);
+    options.Captions[dbNo] = QStringLiteral("Inna baza...");
+  }
+  if (hasSibling) {
+    options.Buttons.Include(dbOk);
+    options.Captions[dbOk] = QStringLiteral("Baza Tabulonu");
+  }
+
+  TDbConnectionParams connection;
+  switch (ShowAppDialog(options)) {
+  case mrYes:
+    connection = LocalConnectionParams(file);
+    AppPaths::EnsureFolder(QFileInfo(file).absolutePath(), 0700);
+    CreatePrivateFile(file);
+    break;
+  case mrOk:
+    connection = sibling;
+    connection.Name = Text(SiblingConnectionName);
+    break;
+  case mrNo:
+    DbConnectionEditorHook(ASession.ConfigFileName);
+    return true;
+  default:
+    LogInfo(QStringLiteral("Program zamknięty - nie wybrano bazy danych."));
+    return false;
+  }
+
+  QString error;
+  if (!SaveDefaultConnection(ASession.ConfigFileName, connection, error)) {
+    LogError(error);
+    ShowErrorDialog(error, title);
+    return false;
+  }
+  LogInfo(QStringLiteral("Wybrano bazę danych programu: %1 (%2).")
+              .arg(connection.Name, TAppStartup::ConnectionDescription(connection)));
+  return true;
+}
+
+bool TWastrixProgramApp::SaveDefaultConnection(const QString& AFileName,
+                                               const TDbConnectionParams& AConnection, QString& AError) {
+  AError.clear();
+  try {
+    TDbConnectionConfig config;
+    config.LoadFromFile(AFileName);
+    config.AddOrUpdate(AConnection);
+    config.SetDefaultName(AConnection.Name);
+    AppPaths::EnsureFolder(QFileInfo(AFileName).absolutePath());
+    config.SaveToFile(AFileName);
+  } catch (const std::exception& e) {
+    AError = QStringLiteral("Nie można zapisać pliku połączeń z bazą danych: ") + ExceptionMessage(e);
+    return false;
+  }
+  return true;
+}

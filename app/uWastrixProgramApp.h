@@ -1,0 +1,112 @@
+#pragma once
+// The program's run: the session of one run, the start that fills it step by
+// step (connection list, first-run database choice, connection, schema,
+// repositories), the operations the main window calls on its copy of the
+// session, and the release at the end with the restart after a restore.
+// Everything runs on the UI thread.
+
+#include "uBdoUi.h"
+#include "uCompany.h"
+#include "uDbConnectionConfig.h"
+#include "uUser.h"
+
+#include <QString>
+
+class TdmDatabase;
+class TBdoRepository;
+class TCompanyRepository;
+class TProgramParameters;
+class TUserRepository;
+class TUserSessionLock;
+
+// One per run. The session owns the objects it points to; windows borrow them,
+// and a copy of the record shares them, so they are freed once, by
+// TWastrixProgramApp::ReleaseSession.
+struct TWastrixProgramSession {
+  TdmDatabase* Database = nullptr;
+  TUserRepository* Users = nullptr;
+  TProgramParameters* Parameters = nullptr;
+  TDbConnectionParams ConnectionParams;
+  TBdoRepository* Bdo = nullptr;
+  // The second connection of the session lock, on SQL Server only.
+  TdmDatabase* StationDatabase = nullptr;
+  // Null when the lock could not be prepared.
+  TUserSessionLock* UserLock = nullptr;
+  TCompanyRepository* Companies = nullptr;
+  TCompany Company;
+  // Id 0: nobody is logged in.
+  TUser User;
+  QString ConfigFileName;
+  QString ConnectionName;
+  QString ConnectionInfo;
+};
+
+class TWastrixProgramApp {
+public:
+  static constexpr const char16_t* ProgramTitle = u"Wastrix - ewidencja odpadów";
+  static constexpr const char16_t* ProgramKey = u"Wastrix";
+  static constexpr const char16_t* ProductCode = u"VYX_WASTRIX";
+
+  static constexpr const char16_t* LocalConnectionName = u"Wastrix - baza lokalna";
+  static constexpr const char16_t* LocalDatabaseFileName = u"Wastrix.db";
+  static constexpr const char16_t* SiblingProgramFileName = u"Tabulon.exe";
+  static constexpr const char16_t* SiblingConnectionName = u"Tabulon";
+
+  // The start; true lets the main window open. False: the start ended (the
+  // reason is logged and, where the user must know, shown).
+  static bool Run(TWastrixProgramSession& ASession);
+  // Frees what the session owns and clears it.
+  static void ReleaseSession(TWastrixProgramSession& ASession);
+  // Set by the main window after a restore from a backup.
+  static void RequestRestart();
+  static bool RestartRequested();
+  // Starts the program again when asked to (once).
+  static void RestartIfRequested();
+
+  // Session operations of the main window.
+  static bool IsConnected(const TWastrixProgramSession& ASession);
+  static bool HasUser(const TWastrixProgramSession& ASession);
+  static bool HasCompany(const TWastrixProgramSession& ASession);
+  static TBdoAccess BdoAccess(const TWastrixProgramSession& ASession);
+  // A fresh context for a register window (HTTPS transport); raises without
+  // the register repository.
+  static TBdoContext BdoContext(const TWastrixProgramSession& ASession);
+  // A company the session user may work in; without a choice window when
+  // AAlwaysAsk is false and exactly one is allowed. True when chosen (the
+  // user's rights are then recomputed for it).
+  static bool SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk);
+  // The user's role rights for the session's company (0 when none).
+  static void ApplyCompany(TWastrixProgramSession& ASession);
+  // Every company, as the user windows list them.
+  static TUserCompanyInfos UserCompanies(const TWastrixProgramSession& ASession);
+  static void BindWindowScale(const TWastrixProgramSession& ASession);
+  // Before a restore; the objects stay for ReleaseSession.
+  static void ReleaseConnections(const TWastrixProgramSession& ASession);
+  static QString ProgramVersion();
+
+  // Steps of the start.
+  static void RegisterPermissionModules();
+  static void SetConnection(TWastrixProgramSession& ASession, const TDbConnectionParams& AConnection);
+  // Checks the provider, migrates every registered module, puts the log's
+  // table on the connection and creates the repositories (the administrator
+  // "Admin" in an empty user table). False with the reason.
+  static bool PrepareDatabase(TWastrixProgramSession& ASession, bool& AAdminCreated, QString& AError);
+
+  // The first-run choice of the program's database.
+  // True also for a list that exists but cannot be read: the connect step
+  // reports that.
+  static bool HasDefaultConnection(const QString& AFileName);
+  // False ends the start.
+  static bool ChooseFirstDatabase(TWastrixProgramSession& ASession);
+  // "<shared data folder>/Vid Arividur/Wastrix", or "Dane" in the program's
+  // folder when there is no shared data folder.
+  static QString DataFolder();
+  static QString DefaultDatabaseFile();
+  static TDbConnectionParams LocalConnectionParams(const QString& AFileName);
+  // The default connection of Tabulon's list in the folder (empty: the
+  // program's folder); false without one.
+  static bool SiblingConnection(TDbConnectionParams& AConnection, const QString& AFolder = QString());
+  // Adds or replaces the connection, makes it the default and saves the list.
+  static bool SaveDefaultConnection(const QString& AFileName, const TDbConnectionParams& AConnection,
+                                    QString& AError);
+};

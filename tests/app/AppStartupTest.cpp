@@ -1,0 +1,272 @@
+#include "AppTestKit.h"
+
+#include "uAppPaths.h"
+#include "uCompanyRepository.h"
+#include "uDatabase.h"
+#include "uDbTestKit.h"
+#include "uModalKit.h"
+#include "uUserRepository.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using TestKit::TModalScript;
+
+class AppStartup : public TAppTest {};
+
+TEST_F(AppStartup, ConnectionDescriptionNamesProviderAndTarget) {
+  struct TCase {
+    QString Server, Database, Expected;
+  } cases[] = {
+      {{}, u"/dane/Wastrix.db"_qs, u"SQLite: /dane/Wastrix.db"_qs},
+      {u"serwer\\SQLEXPRESS"_qs, u"Wastrix"_qs, u"SQLite: serwer\\SQLEXPRESS / Wastrix"_qs},
+      {u"serwer"_qs, {}, u"SQLite: serwer"_qs},
+      {{}, {}, u"SQLite"_qs},
+  };
+  for (const TCase& c : cases) {
+    TDbConnectionParams params;
+    params.Provider = u"SQLite"_qs;
+    params.Server = c.Server;
+    params.Database = c.Database;
+    EXPECT_EQ(TAppStartup::ConnectionDescription(params), c.Expected);
+  }
+}
+
+TEST_F(AppStartup, ProgramVersionIsTheRunningProgramsOnly) {
+  QStringList parts = QStringLiteral(WASTRIX_VERSION).split(u'.');
+  while (parts.size() < 4)
+    parts.append(u"0"_qs);
+  const QString expected = parts.join(u'.');
+  EXPECT_EQ(TAppStartup::ProgramVersion(), expected);
+
+  TestKit::WriteFile(AppPaths::ProgramFile(), "program");
+  EXPECT_EQ(TAppStartup::ProgramVersion(AppPaths::ProgramFile()), expected);
+  const QString other = Dir.File(u"Inny"_qs);
+  TestKit::WriteFile(other, "inny program");
+  EXPECT_EQ(TAppStartup::ProgramVersion(other), QString());
+  EXPECT_EQ(TAppStartup::ProgramVersion(Dir.File(u"brak"_qs)), QString());
+}
+
+TEST_F(AppStartup, ShowExceptionLogsAndShowsAllButTheAbort) {
+  TModalScript script;
+  script.Answer(dbOk);
+  script.Answer(dbOk);
+  TAppStartup::ShowException(std::make_exception_ptr(EAbort()));
+  TAppStartup::ShowException(std::exception_ptr());
+  TAppStartup::ShowException(std::make_exception_ptr(EDbConnectionConfig(u"Zły plik."_qs)));
+  TAppStartup::ShowException(std::make_exception_ptr(EInvalidOperation(u"  "_qs)));
+
+  ASSERT_EQ(script.Dialogs().size(), 2);
+  EXPECT_EQ(script.Unexpected(), 0);
+  const TestKit::TShownDialog& first = script.Dialogs()[0];
+  EXPECT_EQ(first.Kind, dkError);
+  EXPECT_EQ(first.Title, u"Wystąpił błąd"_qs);
+  EXPECT_EQ(first.Message, u"Zły plik."_qs);
+  EXPECT_EQ(first.Details, u"Rodzaj błędu: EDbConnectionConfig\r\nBłąd zapisano w dzienniku programu."_qs);
+  EXPECT_EQ(script.Dialogs()[1].Message, u"Wystąpił nieoczekiwany błąd."_qs);
+
+  const QString log = NewLog();
+  EXPECT_TRUE(log.contains(u"[BŁĄD] Nieobsłużony błąd (EDbConnectionConfig): Zły plik."_qs)) << log.toStdString();
+  EXPECT_EQ(log.count(u"Nieobsłużony błąd"_qs), 2);
+  EXPECT_FALSE(log.contains(u"EAbort"_qs));
+}
+
+TEST_F(AppStartup, InitializeRoutesUnhandledExceptionsToTheDialog) {
+  TAppStartup::Initialize(u"Program testowy"_qs);
+  EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Uruchomiono program Program testowy."_qs));
+  TModalScript script;
+  script.Answer(dbOk);
+  RunGuarded([] { throw EInvalidOperation(u"Nie teraz."_qs); });
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Message, u"Nie teraz."_qs);
+}
+
+TEST_F(AppStartup, ConnectDefaultReportsTheListAndConnectsItsDefault) {
+  TdmDatabase* database = nullptr;
+  TDbConnectionParams connection;
+  QString error;
+  QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+
+  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_EQ(error, u"Nie skonfigurowano połączenia z bazą danych.\r\nPlik ustawień połączeń: "_qs + file);
+  ASSERT_NE(database, nullptr);
+
+  WriteDamagedList(file);
+  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_TRUE(error.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs)) << error.toStdString();
+
+  const QString first = Dir.File(u"pierwsza.db"_qs);
+  const QString second = Dir.File(u"druga.db"_qs);
+  WriteList(file, {SqliteConnection(u"Pierwsza"_qs, first)});
+  ASSERT_TRUE(TAppStartup::ConnectDefault(database, file, connection, error)) << error.toStdString();
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(connection.Name, u"Pierwsza"_qs);
+  EXPECT_EQ(database->Connection().Settings().Database, first);
+  EXPECT_TRUE(NewLog().contains(u"Połączono z bazą danych \"Pierwsza\" (SQLite: "_qs + first + u")."_qs));
+
+  // A connected module takes the list's current default on the next pass.
+  WriteList(file, {SqliteConnection(u"Druga"_qs, second)});
+  ASSERT_TRUE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_EQ(database->Connection().Settings().Database, second);
+
+  TDbConnectionParams missing = SqliteConnection(u"Brak"_qs, Dir.File(u"brak/baza.db"_qs));
+  missing.SpecificOptions.clear();
+  WriteList(file, {missing});
+  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_TRUE(error.startsWith(u"Nie można połączyć się z bazą danych \"Brak\": "_qs)) << error.toStdString();
+  EXPECT_FALSE(database->IsConnected());
+  delete database;
+}
+
+TEST_F(AppStartup, ConnectLoopWithoutTheEditorShowsTheFailureAndEnds) {
+  TModalScript script;
+  script.Answer(dbOk);
+  TdmDatabase* database = nullptr;
+  QString file = Dir.File(u"lista.dat"_qs);
+  TDbConnectionParams connection;
+  EXPECT_FALSE(TAppStartup::ConnectInteractive(database, file, connection));
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Title, u"Brak połączenia z bazą danych"_qs);
+  EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(u"Nie skonfigurowano połączenia z bazą danych."_qs));
+  EXPECT_EQ(script.Dialogs()[0].Buttons.size(), 1);
+  const QString log = NewLog();
+  EXPECT_TRUE(log.contains(u"[BŁĄD] Nie skonfigurowano połączenia z bazą danych."_qs));
+  EXPECT_TRUE(log.contains(u"[INFORMACJA] Program zamknięty - brak połączenia z bazą danych."_qs));
+  delete database;
+}
+
+TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
+  const QString file = Dir.File(u"lista.dat"_qs);
+  const QString db = Dir.File(u"baza.db"_qs);
+  int editorRuns = 0;
+  DbConnectionEditorHook = [&](const QString& AFileName) {
+    EXPECT_EQ(AFileName, file);
+    // The first visit saves nothing; the second saves a connection.
+    if (++editorRuns == 2)
+      WriteList(AFileName, {SqliteConnection(u"Lokalna"_qs, db)});
+    return editorRuns == 2;
+  };
+  TModalScript script;
+  script.Answer(dbYes);
+  script.Answer(dbYes);
+  TdmDatabase* database = nullptr;
+  QString listFile = file;
+  TDbConnectionParams connection;
+  ASSERT_TRUE(TAppStartup::ConnectInteractive(database, listFile, connection));
+  EXPECT_EQ(editorRuns, 2);
+  EXPECT_EQ(connection.Name, u"Lokalna"_qs);
+  EXPECT_TRUE(database->IsConnected());
+  ASSERT_EQ(script.Dialogs().size(), 2);
+  const TestKit::TShownDialog& question = script.Dialogs()[0];
+  EXPECT_EQ(question.Kind, dkError);
+  EXPECT_EQ(question.Buttons, (QStringList{u"Ustawienia połączenia"_qs, u"Zakończ program"_qs}));
+  EXPECT_TRUE(question.Message.endsWith(
+      u"\r\n\r\nCzy chcesz otworzyć ustawienia połączenia z bazą danych?"_qs));
+
+  // A failing connection and "Zakończ program" end the loop.
+  TDbConnectionParams broken = SqliteConnection(u"Zepsuta"_qs, Dir.File(u"brak/baza.db"_qs));
+  broken.SpecificOptions.clear();
+  WriteList(file, {broken});
+  script.Answer(dbNo);
+  EXPECT_FALSE(TAppStartup::ConnectInteractive(database, listFile, connection));
+  EXPECT_EQ(editorRuns, 2);
+  ASSERT_EQ(script.Dialogs().size(), 3);
+  EXPECT_TRUE(script.Dialogs()[2].Message.startsWith(u"Nie można połączyć się z bazą danych \"Zepsuta\": "_qs));
+  EXPECT_TRUE(NewLog().contains(u"Program zamknięty - brak połączenia z bazą danych."_qs));
+  EXPECT_EQ(script.Unexpected(), 0);
+  delete database;
+}
+
+class AppStartupDb : public AppStartup {
+protected:
+  void SetUp() override {
+    AppStartup::SetUp();
+    Db = TestKit::OpenSqlite(Dir.File(u"program.db"_qs));
+    QString error;
+    ASSERT_TRUE(TDbMigrator::Global().Migrate(Db.get(), error)) << error.toStdString();
+  }
+  std::unique_ptr<TDbConnection> Db;
+};
+
+TEST_F(AppStartupDb, WindowScaleIsStoredForTheBoundUserUntilDetached) {
+  TUserRepository users(Db.get());
+  users.EnsureDefaultAdmin();
+  TUser admin;
+  ASSERT_TRUE(users.FindByLogin(u"Admin"_qs, admin));
+
+  TAppStartup::BindWindowScale(&users, admin);
+  SetWindowScale(125, true);
+  EXPECT_EQ(TestKit::SqlValue(*Db, u"SELECT skala_okien FROM uzytkownik WHERE login = 'Admin'"_qs).AsInt32(), 125);
+  EXPECT_TRUE(NewLog().contains(u"Użytkownik Admin zmienił wielkość okien na 125%."_qs));
+
+  TAppStartup::BindWindowScale(&users, TUser());
+  EXPECT_FALSE(WindowScaleSaveHook);
+  TAppStartup::BindWindowScale(&users, admin);
+  TAppStartup::Detach(nullptr);
+  EXPECT_FALSE(WindowScaleSaveHook);
+  SetWindowScale(100, false);
+}
+
+TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
+  TCompanyRepository companies(Db.get());
+  SaveCompany(companies, ckRevenueRecords, u"Beta"_qs, u"beta@example.com"_qs);
+  SaveCompany(companies, ckRevenueRecords, u"Alfa"_qs, u"alfa@example.com"_qs);
+  const TCompanyFilter onlyAlfa = [](const TCompany& c) { return c.ShortName == u"Alfa"_qs; };
+
+  TCompany chosen;
+  EXPECT_FALSE(TAppStartup::SelectCompany(nullptr, chosen, false, {}));
+  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, onlyAlfa));
+  EXPECT_EQ(chosen.ShortName, u"Alfa"_qs);
+  EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Wybrano firmę Alfa."_qs));
+
+  // Several candidates, or a question asked always, are for the choice window.
+  TCompany untouched = chosen;
+  EXPECT_FALSE(TAppStartup::SelectCompany(&companies, untouched, false, {}));
+  EXPECT_FALSE(TAppStartup::SelectCompany(&companies, untouched, true, onlyAlfa));
+  EXPECT_EQ(untouched, chosen);
+}
+
+TEST_F(AppStartup, ReleaseConnectionsDisconnectsAndFreeSessionFrees) {
+  TdmDatabase* database = new TdmDatabase();
+  TdmDatabase* station = new TdmDatabase();
+  ASSERT_TRUE(database->Connect(SqliteConnection(u"A"_qs, Dir.File(u"a.db"_qs))));
+  ASSERT_TRUE(station->Connect(SqliteConnection(u"B"_qs, Dir.File(u"b.db"_qs))));
+  SetLogConnection(&database->Connection());
+  WindowScaleSaveHook = [](int) {};
+
+  TAppStartup::ReleaseConnections(database, station);
+  EXPECT_FALSE(database->IsConnected());
+  EXPECT_FALSE(station->IsConnected());
+  EXPECT_EQ(LogSettings().LogConnection, nullptr);
+  EXPECT_TRUE(WindowScaleSaveHook);
+  EXPECT_TRUE(NewLog().contains(u"Zamknięto połączenia z bazą danych (odtworzenie bazy z kopii)."_qs));
+
+  TAppStartup::FreeSession(station, database);
+  EXPECT_EQ(station, nullptr);
+  EXPECT_EQ(database, nullptr);
+  TAppStartup::FreeSession(station, database);
+}
+
+TEST_F(AppStartup, DetachLeavesAnotherConnectionOfTheLog) {
+  TdmDatabase database;
+  auto other = TestKit::OpenSqlite(Dir.File(u"inna.db"_qs));
+  SetLogConnection(other.get());
+  TAppStartup::Detach(&database);
+  EXPECT_EQ(LogSettings().LogConnection, other.get());
+  SetLogConnection(&database.Connection());
+  TAppStartup::Detach(&database);
+  EXPECT_EQ(LogSettings().LogConnection, nullptr);
+}
+
+TEST_F(AppStartup, RestartStartsTheProgramFileAndLogsAFailure) {
+  EXPECT_TRUE(TAppStartup::Restart(u"Program"_qs));
+  EXPECT_EQ(Started, QStringList{AppPaths::ProgramFile() + u" | "_qs + AppPaths::ProgramFolder()});
+  StartSucceeds = false;
+  EXPECT_FALSE(TAppStartup::Restart(u"Program"_qs));
+  const QString log = NewLog();
+  EXPECT_EQ(log.count(u"[INFORMACJA] Ponowne uruchomienie programu Program."_qs), 2);
+  EXPECT_TRUE(log.contains(u"[BŁĄD] Nie udało się ponownie uruchomić programu "_qs + AppPaths::ProgramFile() + u"."_qs));
+}
+
+} // namespace

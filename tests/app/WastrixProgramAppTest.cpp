@@ -1,0 +1,358 @@
+#include "AppTestKit.h"
+
+#include "uAppPaths.h"
+#include "uBdoRepository.h"
+#include "uCompanyRepository.h"
+#include "uDatabase.h"
+#include "uDbRecording.h"
+#include "uDbTestKit.h"
+#include "uModalKit.h"
+#include "uProgramParameters.h"
+#include "uUserRepository.h"
+#include "uWastrixProgramApp.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using TestKit::TModalScript;
+
+class WastrixProgramApp : public TAppTest {
+protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    RemoveProgramFiles();
+  }
+  void TearDown() override {
+    TWastrixProgramApp::ReleaseSession(Session);
+    RemoveProgramFiles();
+    TAppTest::TearDown();
+  }
+  static void RemoveProgramFiles() {
+    QFile::remove(TDbConnectionConfig::DefaultFileName());
+    QFile::remove(SiblingList());
+    QDir(TWastrixProgramApp::DataFolder()).removeRecursively();
+  }
+  static QString SiblingList() {
+    return QDir(AppPaths::ProgramFolder()).filePath(u"Tabulon_Polaczenia.dat"_qs);
+  }
+  static QString Title() { return QString::fromUtf16(TWastrixProgramApp::ProgramTitle); }
+
+  TWastrixProgramSession Session;
+};
+
+TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
+  TModalScript script;
+  script.Answer(dbYes);
+  ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+  EXPECT_EQ(script.Unexpected(), 0);
+
+  // The choice: three lines of ways, two buttons while there is neither a
+  // sibling list nor a connection editor.
+  const QString file = TWastrixProgramApp::DefaultDatabaseFile();
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  const TestKit::TShownDialog& choice = script.Dialogs()[0];
+  EXPECT_EQ(choice.Kind, dkConfirmation);
+  EXPECT_EQ(choice.Title, u"Baza danych programu"_qs);
+  EXPECT_EQ(choice.Buttons, (QStringList{u"Baza lokalna"_qs, u"Zakończ program"_qs}));
+  EXPECT_EQ(choice.Message,
+            u"Program Wastrix nie ma jeszcze bazy danych. Wybierz, gdzie zapisywać ustawienia połączenia "
+            u"z BDO, ewidencję opakowań i toreb:\r\n\r\n"
+            u"- Baza lokalna - nowa baza na tym komputerze, bez serwera SQL (plik "_qs +
+                file +
+                u").\r\n\r\nBazę można później zmienić w oknie „Połączenia z bazą”."_qs);
+
+  // The private database in the shared data folder, the default of the list.
+  EXPECT_EQ(file, AppPaths::CommonDocumentsFolder() + u"/Vid Arividur/Wastrix/Wastrix.db"_qs);
+  EXPECT_EQ(TestKit::FileMode(file), 0600);
+  EXPECT_EQ(TestKit::FileMode(QFileInfo(file).absolutePath()), 0700);
+  EXPECT_EQ(Session.ConfigFileName, TDbConnectionConfig::DefaultFileName());
+  TDbConnectionConfig list;
+  list.LoadFromFile(Session.ConfigFileName);
+  TDbConnectionParams saved;
+  ASSERT_TRUE(list.GetDefault(saved));
+  EXPECT_EQ(saved.Name, u"Wastrix - baza lokalna"_qs);
+  EXPECT_EQ(saved.Database, file);
+  EXPECT_EQ(Session.ConnectionName, saved.Name);
+  EXPECT_EQ(Session.ConnectionInfo, u"SQLite: "_qs + file);
+
+  // Every module migrated, the repositories there, the administrator created.
+  ASSERT_TRUE(TWastrixProgramApp::IsConnected(Session));
+  TDbConnection& connection = Session.Database->Connection();
+  QStringList pending;
+  TDbMigrator::Global().GetPending(connection, pending);
+  EXPECT_TRUE(pending.isEmpty()) << pending.join(u", "_qs).toStdString();
+  for (const TProgramMigrationModule& module : ProgramMigrationModules())
+    EXPECT_GT(TDbMigrator::Global().CurrentVersion(connection, QString::fromUtf16(module.Name)), 0);
+  ASSERT_NE(Session.Users, nullptr);
+  ASSERT_NE(Session.Parameters, nullptr);
+  ASSERT_NE(Session.Companies, nullptr);
+  ASSERT_NE(Session.Bdo, nullptr);
+  TUser admin;
+  ASSERT_TRUE(Session.Users->FindByLogin(u"Admin"_qs, admin));
+  EXPECT_TRUE(admin.IsAdmin);
+  EXPECT_TRUE(admin.MustChangePassword);
+  EXPECT_FALSE(TWastrixProgramApp::HasUser(Session));
+
+  // The log: the file from the start, the table from the preparation on.
+  const QString adminLine =
+      u"Utworzono konto administratora Admin - hasło trzeba zmienić przy pierwszym logowaniu."_qs;
+  const QString log = NewLog();
+  for (const QString& line :
+       {u"[INFORMACJA] Uruchomiono program "_qs + Title() + u"."_qs,
+        u"[INFORMACJA] Wybrano bazę danych programu: Wastrix - baza lokalna (SQLite: "_qs + file + u")."_qs,
+        u"[INFORMACJA] Połączono z bazą danych \"Wastrix - baza lokalna\" (SQLite: "_qs + file + u")."_qs,
+        u"[OSTRZEŻENIE] "_qs + adminLine})
+    EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+  EXPECT_EQ(LogSettings().LogConnection, &connection);
+  FlushLogQueue();
+  auto reader = TestKit::OpenSqlite(file);
+  EXPECT_EQ(TestKit::SqlValue(*reader, u"SELECT COUNT(*) FROM dziennik WHERE poziom = 'OSTRZEŻENIE' AND tresc = '"_qs +
+                                           adminLine + u"'"_qs)
+                .AsInt32(),
+            1);
+
+  // The release takes the log off the database and clears the session.
+  TWastrixProgramApp::ReleaseSession(Session);
+  EXPECT_EQ(LogSettings().LogConnection, nullptr);
+  EXPECT_FALSE(WindowScaleSaveHook);
+  EXPECT_EQ(Session.Database, nullptr);
+  EXPECT_EQ(Session.Users, nullptr);
+  EXPECT_EQ(Session.Bdo, nullptr);
+  EXPECT_TRUE(Session.ConfigFileName.isEmpty());
+  const int rows = TestKit::SqlValue(*reader, u"SELECT COUNT(*) FROM dziennik"_qs).AsInt32();
+  LogInfo(u"Po zwolnieniu sesji."_qs);
+  FlushLogQueue();
+  EXPECT_EQ(TestKit::SqlValue(*reader, u"SELECT COUNT(*) FROM dziennik"_qs).AsInt32(), rows);
+
+  // The next start asks nothing and creates no second administrator.
+  ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+  EXPECT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(Session.Users->UserCount(), 1);
+  EXPECT_EQ(NewLog().count(adminLine), 1);
+}
+
+TEST_F(WastrixProgramApp, EndingTheFirstChoiceEndsTheStart) {
+  TModalScript script;
+  script.Answer(dbCancel);
+  EXPECT_FALSE(TWastrixProgramApp::Run(Session));
+  EXPECT_EQ(script.Dialogs().size(), 1);
+  EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Program zamknięty - nie wybrano bazy danych."_qs));
+  EXPECT_FALSE(QFileInfo::exists(TDbConnectionConfig::DefaultFileName()));
+  EXPECT_FALSE(QFileInfo::exists(TWastrixProgramApp::DefaultDatabaseFile()));
+}
+
+TEST_F(WastrixProgramApp, AnUnreadableListSkipsTheChoiceAndIsReported) {
+  WriteDamagedList(TDbConnectionConfig::DefaultFileName());
+  EXPECT_TRUE(TWastrixProgramApp::HasDefaultConnection(TDbConnectionConfig::DefaultFileName()));
+  TModalScript script;
+  script.Answer(dbOk);
+  EXPECT_FALSE(TWastrixProgramApp::Run(Session));
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Title, u"Brak połączenia z bazą danych"_qs);
+  EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs));
+  EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST_F(WastrixProgramApp, AProviderOtherThanSqlServerAndSqliteIsRefused) {
+  TestKit::TRecordingDb oracle(u"Oracle"_qs);
+  TDbConnectionParams params;
+  params.Name = u"Inna"_qs;
+  params.Provider = u"Oracle"_qs;
+  params.Server = u"serwer"_qs;
+  WriteList(TDbConnectionConfig::DefaultFileName(), {params});
+  TModalScript script;
+  script.Answer(dbOk);
+  EXPECT_FALSE(TWastrixProgramApp::Run(Session));
+  const QString message = u"Program Wastrix działa na bazach SQL Server i SQLite (wybrana baza: Oracle). "
+                          u"Wybierz inne połączenie w ustawieniach połączenia z bazą danych."_qs;
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Kind, dkError);
+  EXPECT_EQ(script.Dialogs()[0].Title, u"Nie można przygotować bazy danych"_qs);
+  EXPECT_EQ(script.Dialogs()[0].Message, message);
+  EXPECT_TRUE(NewLog().contains(u"[BŁĄD] "_qs + message));
+  EXPECT_EQ(Session.Users, nullptr);
+  EXPECT_TRUE(oracle.Statements().isEmpty());
+}
+
+TEST_F(WastrixProgramApp, PrepareDatabaseNeedsAConnection) {
+  bool adminCreated = true;
+  QString error;
+  EXPECT_FALSE(TWastrixProgramApp::PrepareDatabase(Session, adminCreated, error));
+  EXPECT_FALSE(adminCreated);
+  EXPECT_EQ(error, u"Brak połączenia z bazą danych."_qs);
+}
+
+TEST_F(WastrixProgramApp, LocalConnectionHasItsFourOptionLines) {
+  const TDbConnectionParams params = TWastrixProgramApp::LocalConnectionParams(u"/dane/Wastrix.db"_qs);
+  EXPECT_EQ(params.Name, u"Wastrix - baza lokalna"_qs);
+  EXPECT_EQ(params.Provider, u"SQLite"_qs);
+  EXPECT_EQ(params.Database, u"/dane/Wastrix.db"_qs);
+  EXPECT_EQ(params.SpecificOptions, u"SQLite.Direct=True\r\nSQLite.ForceCreateDatabase=True\r\n"
+                                    u"SQLite.UseUnicode=True\r\nSQLite.ForeignKeys=True"_qs);
+  EXPECT_TRUE(params.Server.isEmpty());
+  EXPECT_TRUE(params.UserName.isEmpty());
+  EXPECT_EQ(params.Port, 0);
+  EXPECT_FALSE(params.WindowsAuthentication);
+}
+
+TEST_F(WastrixProgramApp, TheSiblingListIsOfferedOnlyWithADefaultConnection) {
+  TDbConnectionParams found;
+  EXPECT_FALSE(TWastrixProgramApp::SiblingConnection(found, Dir.Path()));
+
+  const QString list = Dir.File(u"Tabulon_Polaczenia.dat"_qs);
+  WriteList(list, {});
+  EXPECT_FALSE(TWastrixProgramApp::SiblingConnection(found, Dir.Path()));
+
+  WriteDamagedList(list);
+  EXPECT_FALSE(TWastrixProgramApp::SiblingConnection(found, Dir.Path()));
+  EXPECT_TRUE(NewLog().contains(u"[OSTRZEŻENIE] Nie można odczytać połączeń Tabulonu: "_qs));
+
+  TDbConnectionParams books = SqliteConnection(u"Księgowość"_qs, Dir.File(u"tabulon.db"_qs));
+  books.Server = u"serwer"_qs;
+  WriteList(list, {books});
+  ASSERT_TRUE(TWastrixProgramApp::SiblingConnection(found, Dir.Path()));
+  EXPECT_EQ(found.Name, u"Księgowość"_qs);
+  EXPECT_EQ(found.Database, books.Database);
+}
+
+TEST_F(WastrixProgramApp, TheTabulonChoiceReplacesAnEarlierTabulonEntry) {
+  TDbConnectionParams books = SqliteConnection(u"Księgowość"_qs, Dir.File(u"tabulon.db"_qs));
+  WriteList(SiblingList(), {books});
+  Session.ConfigFileName = Dir.File(u"lista/Wastrix_Polaczenia.dat"_qs);
+  TDbConnectionParams old = SqliteConnection(u"Tabulon"_qs, Dir.File(u"stara.db"_qs));
+  TDbConnectionParams other = SqliteConnection(u"Inna"_qs, Dir.File(u"inna.db"_qs));
+  QDir().mkpath(Dir.File(u"lista"_qs));
+  WriteList(Session.ConfigFileName, {other, old});
+
+  TModalScript script;
+  script.Answer(dbOk);
+  ASSERT_TRUE(TWastrixProgramApp::ChooseFirstDatabase(Session));
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Buttons,
+            (QStringList{u"Baza lokalna"_qs, u"Baza Tabulonu"_qs, u"Zakończ program"_qs}));
+  EXPECT_TRUE(script.Dialogs()[0].Message.contains(
+      u"\r\n- Baza Tabulonu - wspólna z księgowością (SQLite: "_qs + books.Database +
+      u"): ci sami użytkownicy, firmy i dane BDO.\r\n"_qs));
+
+  TDbConnectionConfig list;
+  list.LoadFromFile(Session.ConfigFileName);
+  EXPECT_EQ(list.Count(), 2);
+  TDbConnectionParams chosen;
+  ASSERT_TRUE(list.GetDefault(chosen));
+  EXPECT_EQ(chosen.Name, u"Tabulon"_qs);
+  EXPECT_EQ(chosen.Database, books.Database);
+  EXPECT_TRUE(NewLog().contains(u"Wybrano bazę danych programu: Tabulon (SQLite: "_qs + books.Database + u")."_qs));
+}
+
+TEST_F(WastrixProgramApp, AListThatCannotBeSavedEndsTheChoice) {
+  // A folder in the way of the list file.
+  Session.ConfigFileName = Dir.File(u"lista.dat"_qs);
+  QDir().mkpath(Session.ConfigFileName);
+  QString error;
+  EXPECT_FALSE(TWastrixProgramApp::SaveDefaultConnection(
+      Session.ConfigFileName, TWastrixProgramApp::LocalConnectionParams(Dir.File(u"a.db"_qs)), error));
+  EXPECT_TRUE(error.startsWith(u"Nie można zapisać pliku połączeń z bazą danych: "_qs)) << error.toStdString();
+
+  TModalScript script;
+  script.Answer(dbYes);
+  script.Answer(dbOk);
+  EXPECT_FALSE(TWastrixProgramApp::ChooseFirstDatabase(Session));
+  ASSERT_EQ(script.Dialogs().size(), 2);
+  EXPECT_EQ(script.Dialogs()[1].Title, u"Baza danych programu"_qs);
+  EXPECT_EQ(script.Dialogs()[1].Kind, dkError);
+  EXPECT_TRUE(script.Dialogs()[1].Message.startsWith(u"Nie można zapisać pliku połączeń z bazą danych: "_qs));
+}
+
+TEST_F(WastrixProgramApp, AnotherDatabaseGoesThroughTheConnectionEditor) {
+  Session.ConfigFileName = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  QStringList edited;
+  DbConnectionEditorHook = [&](const QString& AFileName) {
+    edited.append(AFileName);
+    return false;
+  };
+  TModalScript script;
+  script.Answer(dbNo);
+  EXPECT_TRUE(TWastrixProgramApp::ChooseFirstDatabase(Session));
+  EXPECT_EQ(edited, QStringList{Session.ConfigFileName});
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Buttons,
+            (QStringList{u"Baza lokalna"_qs, u"Inna baza..."_qs, u"Zakończ program"_qs}));
+  EXPECT_TRUE(script.Dialogs()[0].Message.contains(u"\r\n- Inna baza - okno połączeń (np. SQL Server w sieci).\r\n"_qs));
+  EXPECT_FALSE(QFileInfo::exists(Session.ConfigFileName));
+}
+
+TEST_F(WastrixProgramApp, TheRestartRunsOnlyWhenAsked) {
+  TWastrixProgramApp::RestartIfRequested();
+  EXPECT_TRUE(Started.isEmpty());
+  TWastrixProgramApp::RequestRestart();
+  EXPECT_TRUE(TWastrixProgramApp::RestartRequested());
+  TWastrixProgramApp::RestartIfRequested();
+  EXPECT_EQ(Started.size(), 1);
+  EXPECT_FALSE(TWastrixProgramApp::RestartRequested());
+  TWastrixProgramApp::RestartIfRequested();
+  EXPECT_EQ(Started.size(), 1);
+  EXPECT_TRUE(NewLog().contains(u"Ponowne uruchomienie programu "_qs + Title() + u"."_qs));
+}
+
+TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
+  Session.ConfigFileName = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  WriteList(Session.ConfigFileName, {SqliteConnection(u"Testowa"_qs, Dir.File(u"baza.db"_qs))});
+  ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+  EXPECT_TRUE(TWastrixProgramApp::UserCompanies(Session).isEmpty());
+
+  const TCompany business = SaveCompany(*Session.Companies, ckBusiness, u"Zeta"_qs, u"5260250274"_qs);
+  SaveCompany(*Session.Companies, ckRevenueRecords, u"Alfa"_qs, u"alfa@example.com"_qs);
+
+  const TUserCompanyInfos infos = TWastrixProgramApp::UserCompanies(Session);
+  ASSERT_EQ(infos.size(), 2);
+  EXPECT_EQ(infos[0].Name, u"Alfa"_qs);
+  EXPECT_EQ(infos[0].Identity, u"alfa@example.com"_qs);
+  EXPECT_EQ(infos[1].Name, u"Zeta"_qs);
+  EXPECT_EQ(infos[1].Identity, u"NIP 526-025-02-74"_qs);
+
+  // A user allowed in one of the two gets it without a window.
+  TUser user;
+  InitUser(user);
+  user.Login = u"jan"_qs;
+  user.PasswordHash = HashPassword(u"tajne hasło"_qs);
+  user.CompanyIds = {business.Id};
+  SetFunctionPermissions(user.Permissions, u"BDO"_qs, {upView, upReceive});
+  Session.Users->Save(user);
+  Session.User = user;
+  ASSERT_TRUE(TWastrixProgramApp::HasUser(Session));
+  EXPECT_FALSE(TWastrixProgramApp::HasCompany(Session));
+  EXPECT_TRUE(TWastrixProgramApp::BdoContext(Session).Company.ShortName.isEmpty());
+
+  ASSERT_TRUE(TWastrixProgramApp::SelectCompany(Session, false));
+  EXPECT_EQ(Session.Company.Id, business.Id);
+  EXPECT_EQ(Session.User.PermissionsCompanyId, business.Id);
+  EXPECT_TRUE(TWastrixProgramApp::HasCompany(Session));
+  const TBdoContext context = TWastrixProgramApp::BdoContext(Session);
+  EXPECT_EQ(context.Repository, Session.Bdo);
+  EXPECT_EQ(context.Company.Id, business.Id);
+  EXPECT_EQ(context.UserName, u"jan"_qs);
+  EXPECT_TRUE(context.Access.CanReceive());
+  EXPECT_FALSE(context.Access.CanEdit());
+  EXPECT_EQ(context.Transport, nullptr);
+
+  TWastrixProgramApp::BindWindowScale(Session);
+  SetWindowScale(150, true);
+  TUser stored;
+  ASSERT_TRUE(Session.Users->FindById(user.Id, stored));
+  EXPECT_EQ(stored.WindowScale, 150);
+  SetWindowScale(100, false);
+
+  TWastrixProgramApp::ReleaseConnections(Session);
+  EXPECT_FALSE(TWastrixProgramApp::IsConnected(Session));
+  EXPECT_FALSE(TWastrixProgramApp::HasUser(Session));
+  EXPECT_NE(Session.Users, nullptr);
+
+  TWastrixProgramSession empty;
+  EXPECT_EQ(TestKit::RaisedMessage([&] { TWastrixProgramApp::BdoContext(empty); }),
+            "Okna BDO wymagają repozytorium BDO.");
+}
+
+} // namespace
