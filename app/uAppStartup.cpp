@@ -3,14 +3,18 @@
 #include "uAppDialog.h"
 #include "uAppPaths.h"
 #include "uAppScale.h"
+#include "uAppSystem.h"
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
 #include "uLogger.h"
+#include "uRememberedLogin.h"
 #include "uUserRepository.h"
+#include "uUserSessionLock.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -162,6 +166,73 @@ bool TAppStartup::ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName
     DbConnectionEditorHook(AFileName);
   }
   LogInfo(QStringLiteral("Program zamknięty - brak połączenia z bazą danych."));
+  return false;
+}
+
+TCheckUserFunc TAppStartup::UserCheck(TUserSessionLock* ALock) {
+  if (!ALock)
+    return {};
+  return [ALock](const TUser& AUser, QString& AMessage) {
+    // The lock's wait procedure shows the hourglass while it waits.
+    struct TCursorBack {
+      ~TCursorBack() {
+        while (QApplication::overrideCursor())
+          QApplication::restoreOverrideCursor();
+      }
+    } back;
+    return ALock->CheckLogin(AUser, AMessage);
+  };
+}
+
+TLoginConfigureProc TAppStartup::RememberedLoginSetup(TUserRepository* AUsers,
+                                                      TdmDatabase* ADatabase,
+                                                      const QString& AProgramKey) {
+  if (!AUsers || !ADatabase)
+    return {};
+  const TRememberedLoginStore store = TRememberedLoginStore::Make(
+      AProgramKey, TRememberedLoginStore::ScopeOf(&ADatabase->Connection()),
+      QString::fromLatin1(RememberedLoginKey));
+  const QString station = AppSystem::ComputerName();
+  return [AUsers, store, station](TfrmLogin& AForm) {
+    TRememberedLoginSetup::Configure(&AForm, AUsers, store, station);
+  };
+}
+
+TLoginConfigureProc TAppStartup::LoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
+                                            const QString& AProgramKey, TUserSessionLock* ALock,
+                                            bool AAdminCreated) {
+  const TLoginConfigureProc remembered = RememberedLoginSetup(AUsers, ADatabase, AProgramKey);
+  return [ALock, AAdminCreated, remembered](TfrmLogin& AForm) {
+    AForm.CheckUserFunc = UserCheck(ALock);
+    if (AAdminCreated) {
+      const QString admin = QStringLiteral("Admin");
+      AForm.SetInitialLogin(admin);
+      AForm.ShowStatus(FirstRunLoginStatus(admin), false);
+    } else if (remembered) {
+      remembered(AForm);
+    }
+  };
+}
+
+TLoginOutcome TAppStartup::LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase,
+                                       const QString& ATitle, const QString& AProgramKey,
+                                       TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser) {
+  AUser = TUser();
+  return TfrmLogin::Execute(AUsers, AUser, ATitle,
+                            LoginSetup(AUsers, ADatabase, AProgramKey, ALock, AAdminCreated));
+}
+
+bool TAppStartup::Login(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
+                        const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated,
+                        TUser& AUser) {
+  const TLoginOutcome outcome =
+      LoginDialog(AUsers, ADatabase, ATitle, AProgramKey, ALock, AAdminCreated, AUser);
+  if (outcome == loSuccess)
+    return true;
+  if (outcome == loLocked)
+    LogError(QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania."));
+  else
+    LogInfo(QStringLiteral("Program zamknięty - logowanie anulowane."));
   return false;
 }
 

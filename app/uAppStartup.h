@@ -9,6 +9,7 @@
 
 #include "uCompany.h"
 #include "uDbConnectionConfig.h"
+#include "uLoginForm.h"
 #include "uUser.h"
 
 #include <QString>
@@ -19,6 +20,7 @@
 class TdmDatabase;
 class TCompanyRepository;
 class TUserRepository;
+class TUserSessionLock;
 
 // The connection editor of database administration on a connection list
 // file; true when the user saved the list. Empty while that window is not part
@@ -56,6 +58,26 @@ public:
   // ConnectDefault until it succeeds or the user ends the program.
   static bool ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName,
                                  TDbConnectionParams& AConnection);
+
+  // The session lock's check of a user at login (the cursor back to normal
+  // afterwards); none without a lock.
+  static TCheckUserFunc UserCheck(TUserSessionLock* ALock);
+  // Remember-me of this program and database on the login window, the
+  // station being this computer; none without a repository or a data module.
+  static TLoginConfigureProc RememberedLoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
+                                                  const QString& AProgramKey);
+  // The user check, then at the first run "Admin" with the hint where the
+  // initial password is kept, otherwise the remembered login.
+  static TLoginConfigureProc LoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
+                                        const QString& AProgramKey, TUserSessionLock* ALock,
+                                        bool AAdminCreated);
+  static TLoginOutcome LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase,
+                                   const QString& ATitle, const QString& AProgramKey,
+                                   TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser);
+  // LoginDialog; false (and logged) for a lock-out or a cancel.
+  static bool Login(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
+                    const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated,
+                    TUser& AUser);
 
   // With a repository and a stored user, a window scale saved from now on is
   // also stored for that user; otherwise nothing is stored per user.

@@ -70,9 +70,15 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
     return false;
   }
 
-  // The session lock, the login and the company choice come here, each with
-  // its window.
+  // The session lock comes here.
 
+  TUser user;
+  if (!TAppStartup::Login(ASession.Users, ASession.Database, title, Text(ProgramKey),
+                          ASession.UserLock, adminCreated, user))
+    return false;
+  ASession.User = user;
+
+  // The company choice comes after the window scale, with its window.
   BindWindowScale(ASession);
   return true;
 }

@@ -9,6 +9,8 @@
 #include "uAppWindowServices.h"
 #include "uDbTestKit.h"
 #include "uLogger.h"
+#include "uLoginForm.h"
+#include "uModalKit.h"
 #include "uTestKit.h"
 #include "uUserRepository.h"
 
@@ -45,6 +47,24 @@ protected:
 
   qint64 LogStart = 0;
 };
+
+// The step of a modal script that answers the login window: logs in and,
+// when the window asks for it, sets the new password.
+inline TestKit::TModalScript::TStep LoginStep(const QString& ALogin, const QString& APassword,
+                                              const QString& ANewPassword = QString()) {
+  return [=](QWidget* AModal) {
+    auto* form = qobject_cast<TfrmLogin*>(AModal);
+    ASSERT_NE(form, nullptr);
+    form->LoginEdit()->setText(ALogin);
+    form->PasswordEdit()->setText(APassword);
+    form->MainButton()->click();
+    if (form->Stage() != lsChangePassword)
+      return;
+    form->NewPasswordEdit()->setText(ANewPassword);
+    form->RepeatPasswordEdit()->setText(ANewPassword);
+    form->MainButton()->click();
+  };
+}
 
 // A migrated user database in a temporary folder.
 class TUserDb {

@@ -1,4 +1,5 @@
 #include "AppTestKit.h"
+#include "LoginTestKit.h"
 
 #include "uAppPaths.h"
 #include "uBdoRepository.h"
@@ -6,6 +7,7 @@
 #include "uDatabase.h"
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
+#include "uInstallationSettings.h"
 #include "uModalKit.h"
 #include "uProgramParameters.h"
 #include "uUserRepository.h"
@@ -45,6 +47,8 @@ protected:
 TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   TModalScript script;
   script.Answer(dbYes);
+  const QString newPassword = u"Nowe-haslo-admina"_qs;
+  script.Then(LoginStep(u"Admin"_qs, InstallationSettings::InitialAdminPassword(), newPassword));
   ASSERT_TRUE(TWastrixProgramApp::Run(Session));
   EXPECT_EQ(script.Unexpected(), 0);
 
@@ -92,8 +96,9 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   TUser admin;
   ASSERT_TRUE(Session.Users->FindByLogin(u"Admin"_qs, admin));
   EXPECT_TRUE(admin.IsAdmin);
-  EXPECT_TRUE(admin.MustChangePassword);
-  EXPECT_FALSE(TWastrixProgramApp::HasUser(Session));
+  EXPECT_FALSE(admin.MustChangePassword);
+  EXPECT_TRUE(TWastrixProgramApp::HasUser(Session));
+  EXPECT_EQ(Session.User.Id, admin.Id);
 
   // The log: the file from the start, the table from the preparation on.
   const QString adminLine =
@@ -127,6 +132,7 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   EXPECT_EQ(TestKit::SqlValue(*reader, u"SELECT COUNT(*) FROM dziennik"_qs).AsInt32(), rows);
 
   // The next start asks nothing and creates no second administrator.
+  script.Then(LoginStep(u"Admin"_qs, newPassword));
   ASSERT_TRUE(TWastrixProgramApp::Run(Session));
   EXPECT_EQ(script.Dialogs().size(), 1);
   EXPECT_EQ(script.Unexpected(), 0);
@@ -300,7 +306,10 @@ TEST_F(WastrixProgramApp, TheRestartRunsOnlyWhenAsked) {
 TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
   Session.ConfigFileName = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
   WriteList(Session.ConfigFileName, {SqliteConnection(u"Testowa"_qs, Dir.File(u"baza.db"_qs))});
+  TModalScript script;
+  script.Then(LoginStep(u"Admin"_qs, InstallationSettings::InitialAdminPassword(), u"Nowe-haslo"_qs));
   ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+  EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_TRUE(TWastrixProgramApp::UserCompanies(Session).isEmpty());
 
   const TCompany business = SaveCompany(*Session.Companies, ckBusiness, u"Zeta"_qs, u"5260250274"_qs);

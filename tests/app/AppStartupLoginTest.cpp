@@ -1,0 +1,171 @@
+#include "LoginTestKit.h"
+
+#include "uAppStartup.h"
+#include "uAppSystem.h"
+#include "uDatabase.h"
+#include "uInstallationSettings.h"
+#include "uLoginForm.h"
+#include "uModalKit.h"
+#include "uProgramMigrations.h"
+#include "uRememberedLogin.h"
+#include "uUserSessionLock.h"
+
+#include <QApplication>
+
+namespace {
+
+class AppStartupLogin : public TLoginTest {
+protected:
+  void SetUp() override {
+    TLoginTest::SetUp();
+    AppSettings::DeleteKey(QString::fromLatin1(RememberedLoginKey));
+    TDbConnectionParams params;
+    params.Name = QStringLiteral("Test");
+    params.Provider = QStringLiteral("SQLite");
+    params.Database = Dir.File(QStringLiteral("baza.db"));
+    params.SpecificOptions = QStringLiteral("SQLite.ForceCreateDatabase=True\r\n");
+    ASSERT_TRUE(Database.Connect(params)) << Database.LastError().toStdString();
+    // The session lock migrates its own module through the program's migrator.
+    RegisterProgramMigrations(TDbMigrator::Global());
+    QString error;
+    ASSERT_TRUE(TDbMigrator::Global().Migrate(&Database.Connection(), error)) << error.toStdString();
+    Users = std::make_unique<TUserRepository>(&Database.Connection());
+  }
+
+  TUser NewUser(const QString& login, const QString& password) {
+    TUser user;
+    InitUser(user);
+    user.Login = login;
+    SetUserPassword(user, password);
+    Users->Save(user);
+    return user;
+  }
+
+  // The store the start-up uses for this database.
+  TRememberedLoginStore Store() {
+    return TRememberedLoginStore::Make(QStringLiteral("Wastrix"),
+                                       TRememberedLoginStore::ScopeOf(&Database.Connection()),
+                                       QString::fromLatin1(RememberedLoginKey));
+  }
+
+  TTempDir Dir;
+  TdmDatabase Database;
+  std::unique_ptr<TUserRepository> Users;
+};
+
+} // namespace
+
+TEST_F(AppStartupLogin, FirstRunFillsInAdminAndOffersNoRememberedLogin) {
+  const TUser jan = NewUser(QStringLiteral("jan"), QStringLiteral("haslo-jana"));
+  {
+    TfrmLogin form;
+    TAppStartup::RememberedLoginSetup(Users.get(), &Database, QStringLiteral("Wastrix"))(form);
+    form.RememberUserProc()(jan);
+  }
+  ASSERT_TRUE(Store().Value.Exists());
+
+  TfrmLogin first;
+  TAppStartup::LoginSetup(Users.get(), &Database, QStringLiteral("Wastrix"), nullptr, true)(first);
+  EXPECT_EQ(first.InitialLogin(), u"Admin");
+  EXPECT_EQ(first.StatusText(), FirstRunLoginStatus(QStringLiteral("Admin")));
+  EXPECT_TRUE(first.StatusText().contains(InstallationSettings::FileName()));
+  EXPECT_FALSE(first.StatusText().contains(QStringLiteral("dokumentacji")));
+  EXPECT_FALSE(first.StatusIsError());
+  EXPECT_FALSE(first.RememberedGroup()->Visible());
+  EXPECT_FALSE(first.RememberUserProc());
+  EXPECT_FALSE(first.CheckUserFunc);
+
+  TfrmLogin later;
+  TAppStartup::LoginSetup(Users.get(), &Database, QStringLiteral("Wastrix"), nullptr, false)(later);
+  EXPECT_TRUE(later.RememberedGroup()->Visible());
+  EXPECT_EQ(later.InitialLogin(), u"jan");
+  ASSERT_TRUE(later.TryRememberedLogin());
+  EXPECT_EQ(later.User().Id, jan.Id);
+  EXPECT_EQ(TestKit::SqlValue(Database.Connection(),
+                              QStringLiteral("SELECT stanowisko FROM uzytkownik_zapamietanie"))
+                .AsText(),
+            AppSystem::ComputerName());
+
+  EXPECT_FALSE(TAppStartup::RememberedLoginSetup(nullptr, &Database, QStringLiteral("Wastrix")));
+  EXPECT_FALSE(TAppStartup::RememberedLoginSetup(Users.get(), nullptr, QStringLiteral("Wastrix")));
+}
+
+TEST_F(AppStartupLogin, TheUserCheckGoesThroughTheSessionLock) {
+  EXPECT_FALSE(TAppStartup::UserCheck(nullptr));
+  const TUser jan = NewUser(QStringLiteral("jan"), QStringLiteral("haslo-jana"));
+  // Another program on the same database.
+  const auto other = TestKit::OpenSqlite(Dir.File(QStringLiteral("baza.db")));
+  TUserSessionLock elsewhere(other.get(), QStringLiteral("VYX_WASTRIX"),
+                             QStringLiteral("KOMPUTER-A"));
+  TUserSessionLock here(&Database.Connection(), QStringLiteral("VYX_WASTRIX"),
+                        QStringLiteral("KOMPUTER-B"));
+  QStringList questions;
+  here.ConfirmTakeoverFunc = [&](const QString& question) {
+    questions.append(question);
+    return false;
+  };
+  QString message;
+  ASSERT_TRUE(elsewhere.CheckLogin(jan, message)) << message.toStdString();
+
+  TfrmLogin form;
+  form.UseRepository(Users.get());
+  TAppStartup::LoginSetup(Users.get(), &Database, QStringLiteral("Wastrix"), &here, false)(form);
+  ASSERT_TRUE(form.CheckUserFunc);
+  form.LoginEdit()->setText(QStringLiteral("jan"));
+  form.PasswordEdit()->setText(QStringLiteral("haslo-jana"));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  EXPECT_FALSE(form.TryLogin());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_EQ(form.FailedAttempts(), 0);
+  EXPECT_FALSE(form.StatusText().isEmpty());
+  EXPECT_TRUE(form.StatusIsError());
+  EXPECT_EQ(here.UserId(), 0);
+
+  elsewhere.Release();
+  form.PasswordEdit()->setText(QStringLiteral("haslo-jana"));
+  EXPECT_TRUE(form.TryLogin());
+  EXPECT_EQ(here.UserId(), jan.Id);
+}
+
+TEST_F(AppStartupLogin, ACancelAndALockOutEndTheProgramWithTheirLines) {
+  NewUser(QStringLiteral("jan"), QStringLiteral("haslo-jana"));
+  TUser user;
+  {
+    TestKit::TModalScript script;
+    script.Then([](QWidget* modal) {
+      auto* form = qobject_cast<TfrmLogin*>(modal);
+      ASSERT_NE(form, nullptr);
+      EXPECT_EQ(form->windowTitle(), u"Logowanie - Wastrix - ewidencja odpadów");
+      form->CancelButton()->click();
+    });
+    EXPECT_FALSE(TAppStartup::Login(Users.get(), &Database,
+                                    QStringLiteral("Wastrix - ewidencja odpadów"),
+                                    QStringLiteral("Wastrix"), nullptr, false, user));
+    EXPECT_EQ(script.Pending(), 0);
+  }
+  EXPECT_TRUE(LogSinceStart().contains(QStringLiteral("Program zamknięty - logowanie anulowane.")));
+  {
+    TestKit::TModalScript script;
+    script.Then([](QWidget* modal) {
+      auto* form = qobject_cast<TfrmLogin*>(modal);
+      ASSERT_NE(form, nullptr);
+      for (int i = 0; i < 3; ++i) {
+        form->LoginEdit()->setText(QStringLiteral("jan"));
+        form->PasswordEdit()->setText(QStringLiteral("zle"));
+        form->MainButton()->click();
+      }
+      form->CancelButton()->click();
+    });
+    EXPECT_FALSE(TAppStartup::Login(Users.get(), &Database, QStringLiteral("Wastrix"),
+                                    QStringLiteral("Wastrix"), nullptr, false, user));
+  }
+  EXPECT_TRUE(LogSinceStart().contains(
+      QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania.")));
+
+  TestKit::TModalScript script;
+  script.Then(LoginStep(QStringLiteral("jan"), QStringLiteral("haslo-jana")));
+  EXPECT_TRUE(TAppStartup::Login(Users.get(), &Database, QStringLiteral("Wastrix"),
+                                 QStringLiteral("Wastrix"), nullptr, false, user));
+  EXPECT_EQ(user.Login, u"jan");
+}
