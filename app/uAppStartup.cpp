@@ -8,6 +8,7 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uCompanyRepository.h"
+#include "uCompanySelectForm.h"
 #include "uDatabase.h"
 #include "uLogger.h"
 #include "uRememberedLogin.h"
@@ -250,21 +251,18 @@ void TAppStartup::BindWindowScale(TUserRepository* AUsers, const TUser& AUser) {
 }
 
 bool TAppStartup::SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
-                                const TCompanyFilter& AFilter) {
+                                const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilter& AFilter,
+                                bool ACanManage) {
   if (!ACompanies)
     return false;
   TCompanies candidates;
   for (const TCompany& company : ACompanies->GetCompanies())
     if (!AFilter || AFilter(company))
       candidates.append(company);
-  TCompany chosen;
-  bool picked = false;
-  if (!AAlwaysAsk && candidates.size() == 1) {
+  TCompany chosen = ACompany;
+  if (!AAlwaysAsk && candidates.size() == 1)
     chosen = candidates.first();
-    picked = true;
-  }
-  // Every other case is the company choice window's.
-  if (!picked)
+  else if (!TfrmCompanySelect::Execute(ACompanies, chosen, ALookup, AFilter, ACanManage))
     return false;
   ACompany = chosen;
   LogInfo(QStringLiteral("Wybrano firmę ") + chosen.ShortName + QLatin1Char('.'));

@@ -8,6 +8,7 @@
 // the log's connection). Everything runs on the UI thread.
 
 #include "uCompany.h"
+#include "uCompanyForm.h"
 #include "uDbConnectionConfig.h"
 #include "uLoginForm.h"
 #include "uUser.h"
@@ -84,10 +85,12 @@ public:
   static void BindWindowScale(TUserRepository* AUsers, const TUser& AUser);
 
   // The companies the filter accepts; one of them without asking when
-  // AAlwaysAsk is false and it is the only one. True when a company was
-  // chosen (it is then in ACompany and logged).
+  // AAlwaysAsk is false and it is the only one, otherwise the company choice
+  // window, where only with ACanManage companies may be added and changed.
+  // True when a company was chosen (it is then in ACompany and logged).
   static bool SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
-                            const TCompanyFilter& AFilter);
+                            const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilter& AFilter,
+                            bool ACanManage);
 
   // Drops the per-user scale hook and takes the data module's connection away
   // from the log when the log writes through it.

@@ -197,7 +197,10 @@ bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AA
     const TUser user = ASession.User;
     filter = [user](const TCompany& ACompany) { return UserHasCompanyAccess(user, ACompany.Id); };
   }
-  if (!TAppStartup::SelectCompany(ASession.Companies, company, AAlwaysAsk, filter))
+  // Adding and changing companies is for active administrators: anyone else
+  // could otherwise create a company beyond the ones he was given.
+  const bool canManage = HasUser(ASession) && ASession.User.IsAdmin && ASession.User.IsActive;
+  if (!TAppStartup::SelectCompany(ASession.Companies, company, AAlwaysAsk, {}, filter, canManage))
     return false;
   ASession.Company = company;
   ApplyCompany(ASession);

@@ -2,6 +2,7 @@
 
 #include "uAppPaths.h"
 #include "uCompanyRepository.h"
+#include "uCompanySelectForm.h"
 #include "uDatabase.h"
 #include "uDbTestKit.h"
 #include "uModalKit.h"
@@ -215,16 +216,35 @@ TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
   const TCompanyFilter onlyAlfa = [](const TCompany& c) { return c.ShortName == u"Alfa"_qs; };
 
   TCompany chosen;
-  EXPECT_FALSE(TAppStartup::SelectCompany(nullptr, chosen, false, {}));
-  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, onlyAlfa));
+  EXPECT_FALSE(TAppStartup::SelectCompany(nullptr, chosen, false, {}, {}, true));
+  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, {}, onlyAlfa, true));
   EXPECT_EQ(chosen.ShortName, u"Alfa"_qs);
   EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Wybrano firmę Alfa."_qs));
 
-  // Several candidates, or a question asked always, are for the choice window.
+  // Several candidates, or a question asked always, are for the choice window:
+  // left without a choice, then the one offered company chosen there.
+  TModalScript script;
+  script.Then([](QWidget* AModal) {
+    auto* window = qobject_cast<TfrmCompanySelect*>(AModal);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Companies().size(), 2);
+    window->btnCancel->click();
+  });
+  script.Then([](QWidget* AModal) {
+    auto* window = qobject_cast<TfrmCompanySelect*>(AModal);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Companies().size(), 1);
+    EXPECT_FALSE(FindLayoutItem(window->btnNew)->Visible());
+    window->btnSelect->click();
+  });
   TCompany untouched = chosen;
-  EXPECT_FALSE(TAppStartup::SelectCompany(&companies, untouched, false, {}));
-  EXPECT_FALSE(TAppStartup::SelectCompany(&companies, untouched, true, onlyAlfa));
+  EXPECT_FALSE(TAppStartup::SelectCompany(&companies, untouched, false, {}, {}, true));
   EXPECT_EQ(untouched, chosen);
+  TCompany asked;
+  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, asked, true, {}, onlyAlfa, false));
+  EXPECT_EQ(asked, chosen);
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
 }
 
 TEST_F(AppStartup, ReleaseConnectionsDisconnectsAndFreeSessionFrees) {
