@@ -6,7 +6,9 @@
 #include "uDbMigrations.h"
 #include "uProgramMigrations.h"
 #include "uWastrixProgramApp.h"
+#include "uWastrixProgramMainForm.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,7 +63,10 @@ int main(int argc, char** argv) {
   std::exception_ptr escaped;
   try {
     if (TWastrixProgramApp::Run(session)) {
-      // The main window takes the session here and runs the message loop.
+      TfrmWastrixProgramMain main;
+      main.Initialize(session);
+      main.show();
+      QApplication::exec();
     }
   } catch (...) {
     escaped = std::current_exception();

@@ -1,0 +1,593 @@
+#include "AppTestKit.h"
+
+#include "uAppFormHeader.h"
+#include "uAppMdi.h"
+#include "uAppRibbon.h"
+#include "uAppRibbonSettings.h"
+#include "uCompanyRepository.h"
+#include "uDatabase.h"
+#include "uModalKit.h"
+#include "uUserRepository.h"
+#include "uUserSessionLock.h"
+#include "uWastrixProgramMainForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using TestKit::TModalScript;
+
+// A working window that may refuse to close.
+class TTabWindow : public QDialog {
+public:
+  explicit TTabWindow(const QString& ATitle) { setWindowTitle(ATitle); }
+  bool Refuse = false;
+
+protected:
+  void closeEvent(QCloseEvent* AEvent) override {
+    if (Refuse)
+      AEvent->ignore();
+    else
+      QDialog::closeEvent(AEvent);
+  }
+};
+
+TUser MakeUser(qint32 AId, const QString& ALogin, bool AAdmin, bool AActive,
+               TUserPermissions ABdo = {}, TUserPermissions ASettings = {}) {
+  TUser user;
+  InitUser(user);
+  user.Id = AId;
+  user.Login = ALogin;
+  user.FullName = QStringLiteral("Jan Nowak");
+  user.IsAdmin = AAdmin;
+  user.IsActive = AActive;
+  if (!ABdo.IsEmpty())
+    user.Permissions.append({QStringLiteral("BDO"), ABdo});
+  if (!ASettings.IsEmpty())
+    user.Permissions.append({QStringLiteral("BDO_SETTINGS"), ASettings});
+  return user;
+}
+
+TCompany MakeCompany(int AId, const QString& AShortName, const QString& ANip,
+                     const QString& AEmail = QString(), const QString& ABdo = QString()) {
+  TCompany company;
+  company.Id = AId;
+  company.ShortName = AShortName;
+  company.Name = AShortName + QStringLiteral(" sp. z o.o.");
+  company.Nip = ANip;
+  company.Email = AEmail;
+  company.Bdo = ABdo;
+  if (ANip.isEmpty() && !AEmail.isEmpty())
+    company.Kind = ckRevenueRecords;
+  return company;
+}
+
+// The program's session on a prepared SQLite database in a temporary folder.
+class WastrixProgramMain : public TAppTest {
+protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    TWastrixProgramApp::SetConnection(
+        Session, SqliteConnection(QStringLiteral("Testowa"), Dir.File(QStringLiteral("baza.db"))));
+    Session.Database = new TdmDatabase;
+    ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams))
+        << Session.Database->LastError().toStdString();
+    bool adminCreated = false;
+    QString error;
+    ASSERT_TRUE(TWastrixProgramApp::PrepareDatabase(Session, adminCreated, error))
+        << error.toStdString();
+    Session.Company = MakeCompany(1, QStringLiteral("Alfa"), QStringLiteral("5260250274"));
+    Session.User = MakeUser(1, QStringLiteral("Admin"), true, true);
+  }
+  void TearDown() override {
+    Main.reset();
+    // The lock goes before its connection.
+    Session.UserLock = nullptr;
+    Lock.reset();
+    TWastrixProgramApp::ReleaseSession(Session);
+    TAppTest::TearDown();
+  }
+
+  // The window with every later window stood in for by a tab of its own.
+  TfrmWastrixProgramMain& Open(const TUser& AUser) {
+    Session.User = AUser;
+    Main = std::make_unique<TfrmWastrixProgramMain>();
+    Main->FTerminateProgram = [this] { ++Terminated; };
+    Main->FExecuteLogin = [](TUser&) { return loCancelled; };
+    Main->FExecuteSelectCompany = [](TWastrixProgramSession&) { return false; };
+    const auto tab = [this](const QString& ATitle) {
+      return [this, ATitle](const TBdoContext& AContext) -> QWidget* {
+        Contexts.append(AContext);
+        return new TTabWindow(ATitle);
+      };
+    };
+    Main->FCreateTransferCards = tab(QStringLiteral("KPO"));
+    Main->FCreateRecordCards = tab(QStringLiteral("KEO"));
+    Main->FCreateReport = tab(QStringLiteral("Sprawozdanie"));
+    Main->FCreatePackaging = tab(QStringLiteral("Opakowania"));
+    Main->FOpenMunicipalTransferCards = [this](const TBdoContext& AContext) {
+      Contexts.append(AContext);
+    };
+    Main->FOpenMunicipalRecordCards = Main->FOpenMunicipalTransferCards;
+    Main->FExecuteBdoSettings = [](const TBdoContext&) { return true; };
+    Main->FCreateUsers = [](const TWastrixProgramSession&) -> QWidget* {
+      return new TTabWindow(QStringLiteral("Użytkownicy"));
+    };
+    Main->FExecuteBackupForProgram = [](const TDbConnectionParams&, const QString&,
+                                        const TDbBackupReleaseFunc&, const std::function<void()>&,
+                                        const TDbBackupExecuteFunc&) { return false; };
+    Main->FExecuteProgramSettings = [](const TWastrixProgramSession&) {};
+    DbConnectionEditorHook = [](const QString&) { return false; };
+    Main->Initialize(Session);
+    Main->show();
+    return *Main;
+  }
+
+  TTabWindow* OpenTab(const QString& AKey) {
+    auto* window = new TTabWindow(AKey);
+    TAppMdi::Open(AKey, [window] { return window; });
+    return window;
+  }
+
+  static bool Shown(const QAction* AAction) { return AAction->isVisible() && AAction->isEnabled(); }
+
+  // The session lock held for the user, saved with a password first.
+  TUser LockedUser(const QString& ALogin) {
+    TUser user = MakeUser(0, ALogin, false, true, {upView});
+    user.PasswordHash = HashPassword(QStringLiteral("tajne"));
+    Session.Users->Save(user);
+    Lock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(),
+                                              QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
+    Session.UserLock = Lock.get();
+    TUserSessionInfo held;
+    EXPECT_TRUE(Lock->Acquire(user.Id, held));
+    return user;
+  }
+
+  std::unique_ptr<TfrmWastrixProgramMain> Main;
+  std::unique_ptr<TUserSessionLock> Lock;
+  TWastrixProgramSession Session;
+  QList<TBdoContext> Contexts;
+  int Terminated = 0;
+};
+
+} // namespace
+
+TEST_F(WastrixProgramMain, TheRibbonFollowsTheRightsOfTheUser) {
+  struct TCase {
+    const char* Name;
+    TUser User;
+    bool Bdo;
+    bool Settings;
+    bool Admin;
+  };
+  const TCase cases[] = {
+      {"administrator", MakeUser(1, QStringLiteral("Admin"), true, true), true, true, true},
+      {"view right on BDO only", MakeUser(2, QStringLiteral("jan"), false, true, {upView}), true,
+       false, false},
+      {"no rights", MakeUser(3, QStringLiteral("ewa"), false, true), false, false, false},
+      {"inactive administrator", MakeUser(4, QStringLiteral("stary"), true, false), false, false,
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TfrmWastrixProgramMain& main = Open(c.User);
+    for (QAction* button : {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton,
+                            main.FReportButton, main.FPackagingButton})
+      EXPECT_EQ(Shown(button), c.Bdo) << button->text().toStdString();
+    EXPECT_EQ(!main.FWasteBar->isHidden(), c.Bdo);
+    EXPECT_EQ(!main.FReportsBar->isHidden(), c.Bdo);
+    EXPECT_EQ(Shown(main.FBdoSettingsButton), c.Settings);
+    EXPECT_EQ(!main.FBdoBar->isHidden(), c.Settings);
+    for (QAction* button :
+         {main.FUsersButton, main.FConnectionsButton, main.FBackupButton, main.FSettingsButton})
+      EXPECT_EQ(Shown(button), c.Admin) << button->text().toStdString();
+    EXPECT_EQ(main.Ribbon()->IsTabVisible(main.FAdminTab), c.Admin);
+    // Never hidden.
+    EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FHomeTab));
+    EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FHelpTab));
+    EXPECT_FALSE(main.FSessionBar->isHidden());
+    for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
+                            main.FExitButton, main.FAboutButton})
+      EXPECT_TRUE(Shown(button)) << button->text().toStdString();
+  }
+}
+
+TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
+  Session.User = MakeUser(1, QStringLiteral("Admin"), true, true);
+  TfrmWastrixProgramMain main;
+  DbConnectionEditorHook = {};
+  main.Initialize(Session);
+  for (QAction* button :
+       {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
+        main.FPackagingButton, main.FBdoSettingsButton, main.FUsersButton, main.FConnectionsButton,
+        main.FBackupButton, main.FSettingsButton})
+    EXPECT_FALSE(Shown(button)) << button->text().toStdString();
+  EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+  EXPECT_TRUE(main.FWasteBar->isHidden());
+  // Once the window is there, the command shows after the next refresh.
+  main.FCreateTransferCards = [](const TBdoContext&) -> QWidget* { return nullptr; };
+  main.UpdateUserInfo();
+  EXPECT_TRUE(Shown(main.FKpoButton));
+  EXPECT_FALSE(main.FWasteBar->isHidden());
+}
+
+TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {
+  TfrmWastrixProgramMain main;
+  EXPECT_EQ(main.StatusBar()->Pane(0)->text(), u"Nie zalogowano");
+  EXPECT_EQ(main.StatusBar()->Pane(1)->text(), u"Brak połączenia z bazą danych");
+  EXPECT_EQ(main.StatusBar()->Pane(3)->text(), u"Nie wybrano firmy");
+  const QString version = TWastrixProgramApp::ProgramVersion();
+  EXPECT_EQ(main.StatusBar()->Pane(2)->text(),
+            QStringLiteral("Wersja ") + (version.isEmpty() ? QStringLiteral("-") : version));
+  EXPECT_TRUE(main.MenuPermissions()->VisibleItems(main.Session().User).isEmpty());
+  EXPECT_EQ(main.windowTitle(), u"Wastrix - ewidencja odpadów");
+  EXPECT_EQ(main.FWelcomeLabel->text(), u"Witaj");
+  EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(WastrixProgramMain, TheTextsNameTheUserTheDatabaseAndTheCompany) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(2, QStringLiteral("jan"), false, true, {upView}));
+  EXPECT_EQ(main.StatusBar()->Pane(0)->text(), u"Użytkownik: Jan Nowak (jan) (użytkownik)");
+  EXPECT_EQ(main.StatusBar()->Pane(1)->text(),
+            QStringLiteral("Baza danych: ") + Session.ConnectionInfo);
+  EXPECT_EQ(main.FWelcomeLabel->text(), u"Witaj, Jan Nowak (jan)");
+  EXPECT_EQ(main.FUserLabel->text(), u"Zalogowano jako jan (użytkownik).");
+  EXPECT_EQ(main.FDatabaseLabel->text(),
+            QStringLiteral("Baza danych: Testowa - ") + Session.ConnectionInfo);
+  EXPECT_EQ(main.FHintLabel->text(), u"Wybierz funkcję programu na wstążce u góry okna.");
+  EXPECT_EQ(main.windowTitle(), u"Wastrix - ewidencja odpadów - Alfa - Jan Nowak (jan)");
+
+  struct TCase {
+    TCompany Company;
+    const char16_t* Pane;
+    const char16_t* Header;
+  };
+  const TCase cases[] = {
+      {MakeCompany(1, QStringLiteral("Alfa"), QStringLiteral("5260250274")),
+       u"Firma: Alfa (NIP 526-025-02-74)", u"Alfa (NIP 526-025-02-74)"},
+      {MakeCompany(2, QStringLiteral("Beta"), QString(), QStringLiteral("beta@example.pl")),
+       u"Firma: Beta (beta@example.pl)", u""},
+      {MakeCompany(3, QStringLiteral("Gamma"), QString()), u"Firma: Gamma", u""},
+      {MakeCompany(4, QStringLiteral("Delta"), QStringLiteral("5260250274"), QString(),
+                   QStringLiteral("000012345")),
+       u"Firma: Delta (NIP 526-025-02-74), BDO 000012345", u"Delta (NIP 526-025-02-74)"},
+      {TCompany(), u"Nie wybrano firmy", u""},
+  };
+  for (const TCase& c : cases) {
+    main.Session().Company = c.Company;
+    main.UpdateUserInfo();
+    EXPECT_EQ(main.CompanyText(), QString::fromUtf16(c.Pane));
+    EXPECT_EQ(main.StatusBar()->Pane(3)->text(), QString::fromUtf16(c.Pane));
+    EXPECT_EQ(HeaderCompanyText(), QString::fromUtf16(c.Header));
+  }
+  EXPECT_EQ(main.windowTitle(), u"Wastrix - ewidencja odpadów - Jan Nowak (jan)");
+  const QStringList about = main.AboutText().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(about.size(), 6);
+  EXPECT_TRUE(about[1].startsWith(u"Wersja: "));
+  EXPECT_EQ(about[2], u"");
+  EXPECT_EQ(about[3], u"Użytkownik: Jan Nowak (jan)");
+  EXPECT_EQ(about[4], u"Firma: -");
+  EXPECT_EQ(about[5], QStringLiteral("Baza danych: ") + Session.ConnectionInfo);
+}
+
+TEST_F(WastrixProgramMain, OpeningAKeyTwiceActivatesTheFirstTab) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(2, QStringLiteral("jan"), false, true, {upView}));
+  EXPECT_TRUE(main.WelcomeShown());
+  main.FKpoButton->trigger();
+  main.FKpoButton->trigger();
+  EXPECT_EQ(TAppMdi::TabCount(), 1);
+  EXPECT_FALSE(main.WelcomeShown());
+  // A context for each opening, the second dropped.
+  ASSERT_EQ(Contexts.size(), 1);
+  EXPECT_EQ(Contexts[0].Company.Id, 1);
+  EXPECT_EQ(Contexts[0].UserName, u"jan");
+  EXPECT_EQ(Contexts[0].Repository, Session.Bdo);
+  EXPECT_EQ(Contexts[0].Transport, nullptr);
+  main.FReportButton->trigger();
+  EXPECT_EQ(TAppMdi::TabCount(), 2);
+  EXPECT_EQ(TAppMdi::ActiveWindow(), TAppMdi::FindWindow(QStringLiteral("BDO_REPORT")));
+  main.FKpoButton->trigger();
+  EXPECT_EQ(TAppMdi::ActiveWindow(), TAppMdi::FindWindow(QStringLiteral("BDO_KPO")));
+  EXPECT_TRUE(TAppMdi::CloseAll());
+  EXPECT_TRUE(main.WelcomeShown());
+}
+
+TEST_F(WastrixProgramMain, ARegisterCommandWithoutACompanyOpensNothing) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  main.Session().Company = TCompany();
+  TModalScript script;
+  script.Answer(dbOk);
+  main.ShowTransferCards();
+  script.Answer(dbOk);
+  main.ShowBdoSettings();
+  ASSERT_EQ(script.Dialogs().size(), 2);
+  EXPECT_EQ(script.Dialogs()[0].Message, u"Wybierz firmę - BDO dotyczy wybranej firmy.");
+  EXPECT_EQ(script.Dialogs()[0].Title, u"BDO - karty przekazania odpadów");
+  EXPECT_EQ(script.Dialogs()[1].Title, u"Ustawienia BDO");
+  EXPECT_TRUE(Contexts.isEmpty());
+  EXPECT_EQ(TAppMdi::TabCount(), 0);
+}
+
+TEST_F(WastrixProgramMain, ATabThatRefusesToCloseStopsFirmaAndWyloguj) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  int choices = 0;
+  int logins = 0;
+  main.FExecuteSelectCompany = [&](TWastrixProgramSession&) { return ++choices, true; };
+  main.FExecuteLogin = [&](TUser&) { return ++logins, loCancelled; };
+  OpenTab(QStringLiteral("BDO_KPO"))->Refuse = true;
+  TModalScript script;
+  script.Answer(dbOk);
+  EXPECT_FALSE(main.ChangeCompany());
+  script.Answer(dbOk);
+  main.SwitchUser();
+  ASSERT_EQ(script.Dialogs().size(), 2);
+  EXPECT_EQ(script.Dialogs()[0].Message,
+            u"Zamknij otwarte okna programu (zakładki) i spróbuj ponownie.");
+  EXPECT_EQ(script.Dialogs()[0].Title, u"Zmiana firmy");
+  EXPECT_EQ(script.Dialogs()[1].Title, u"Zmiana użytkownika");
+  EXPECT_EQ(choices, 0);
+  EXPECT_EQ(logins, 0);
+  EXPECT_EQ(main.Session().User.Login, u"Admin");
+  EXPECT_EQ(main.Session().Company.Id, 1);
+  EXPECT_FALSE(NewLog().contains(u"Wylogowano"));
+}
+
+TEST_F(WastrixProgramMain, ChoosingTheSameCompanyAgainLogsNothing) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  TCompany next = Session.Company;
+  main.FExecuteSelectCompany = [&](TWastrixProgramSession& ASession) {
+    ASession.Company = next;
+    return true;
+  };
+  OpenTab(QStringLiteral("BDO_KPO"));
+  EXPECT_FALSE(main.ChangeCompany());
+  EXPECT_EQ(TAppMdi::TabCount(), 0);
+  EXPECT_FALSE(NewLog().contains(u"zmienił firmę"));
+
+  next = MakeCompany(2, QStringLiteral("Beta"), QString(), QStringLiteral("beta@example.pl"));
+  EXPECT_TRUE(main.ChangeCompany());
+  EXPECT_TRUE(NewLog().contains(u"Użytkownik Admin zmienił firmę na Beta."));
+  EXPECT_EQ(main.StatusBar()->Pane(3)->text(), u"Firma: Beta (beta@example.pl)");
+}
+
+TEST_F(WastrixProgramMain, LoggingOutAndInAgainKeepsTheCompanyAndRefreshesTheRibbon) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  const TUser viewer = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
+  bool hiddenDuringLogin = false;
+  main.FExecuteLogin = [&](TUser& AUser) {
+    hiddenDuringLogin = !main.isVisible() && main.Session().User.Id == 0;
+    AUser = viewer;
+    return loSuccess;
+  };
+  main.SwitchUser();
+  EXPECT_TRUE(hiddenDuringLogin);
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_EQ(main.Session().User.Login, u"jan");
+  EXPECT_EQ(main.Session().Company.Id, 1);
+  EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+  EXPECT_TRUE(Shown(main.FKpoButton));
+  EXPECT_TRUE(NewLog().contains(u"Wylogowano użytkownika Admin."));
+  EXPECT_EQ(Terminated, 0);
+
+  // A cancelled login ends the program.
+  main.FExecuteLogin = [](TUser&) { return loLocked; };
+  main.SwitchUser();
+  EXPECT_EQ(Terminated, 1);
+  EXPECT_EQ(main.Session().User.Id, 0);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_TRUE(NewLog().contains(
+      u"Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania."));
+}
+
+TEST_F(WastrixProgramMain, ANewUserWithoutAccessToTheCompanyChoosesAnotherOrTheProgramEnds) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  TUser limited = MakeUser(3, QStringLiteral("ewa"), false, true, {upView});
+  limited.CompanyIds = {7};
+  main.FExecuteLogin = [&](TUser& AUser) {
+    AUser = limited;
+    return loSuccess;
+  };
+  main.SwitchUser();
+  EXPECT_EQ(Terminated, 1);
+  EXPECT_EQ(main.Session().User.Id, 0);
+  const QString log = NewLog();
+  EXPECT_TRUE(log.contains(u"Użytkownik ewa nie ma dostępu do firmy Alfa - wybór innej firmy."));
+  const qsizetype company =
+      log.indexOf(u"Program zamknięty - użytkownik ewa nie wybrał firmy, do której ma dostęp.");
+  const qsizetype cancelled = log.indexOf(u"Program zamknięty - logowanie anulowane.");
+  EXPECT_GE(company, 0);
+  EXPECT_GT(cancelled, company);
+}
+
+TEST_F(WastrixProgramMain, APasswordChangeLockedOutEndsTheProgram) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  TLoginOutcome outcome = loCancelled;
+  main.FExecuteChangePassword = [&](const TUser& AUser) {
+    EXPECT_EQ(AUser.Login, u"Admin");
+    return outcome;
+  };
+  main.FPasswordButton->trigger();
+  EXPECT_EQ(Terminated, 0);
+  outcome = loLocked;
+  main.FPasswordButton->trigger();
+  EXPECT_EQ(Terminated, 1);
+  EXPECT_TRUE(NewLog().contains(u"Program zamknięty - przekroczono liczbę prób podania hasła przy "
+                                u"zmianie hasła (Admin)."));
+}
+
+TEST_F(WastrixProgramMain, TheAutomaticBackupRunsOnlyOnTheCloseThatSucceeds) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  int backups = 0;
+  main.FAutoBackupAtClose = [&](const TWastrixProgramSession& ASession) {
+    EXPECT_EQ(ASession.Parameters, Session.Parameters);
+    ++backups;
+  };
+  TTabWindow* tab = OpenTab(QStringLiteral("BDO_KPO"));
+  tab->Refuse = true;
+  EXPECT_FALSE(main.close());
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_EQ(backups, 0);
+  EXPECT_FALSE(main.AutoBackupDone());
+  tab->Refuse = false;
+  EXPECT_TRUE(main.close());
+  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+  main.show();
+  EXPECT_TRUE(main.close());
+  EXPECT_EQ(backups, 1);
+}
+
+TEST_F(WastrixProgramMain, TheRestoreReleasesTheDatabaseRestartsAndSkipsTheBackup) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  int backups = 0;
+  main.FAutoBackupAtClose = [&](const TWastrixProgramSession&) { ++backups; };
+  bool released = false;
+  main.FExecuteBackupForProgram = [&](const TDbConnectionParams& AParams, const QString& ALogin,
+                                      const TDbBackupReleaseFunc& ARelease,
+                                      const std::function<void()>& ARestart,
+                                      const TDbBackupExecuteFunc&) {
+    EXPECT_EQ(AParams.Name, u"Testowa");
+    EXPECT_EQ(ALogin, u"Admin");
+    released = ARelease();
+    if (released)
+      ARestart();
+    return released;
+  };
+  // A tab that refuses stops the restore.
+  TTabWindow* tab = OpenTab(QStringLiteral("BDO_KPO"));
+  tab->Refuse = true;
+  TModalScript script;
+  script.Answer(dbOk);
+  main.FBackupButton->trigger();
+  EXPECT_FALSE(released);
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Title, u"Odtworzenie bazy danych");
+  EXPECT_TRUE(TWastrixProgramApp::IsConnected(main.Session()));
+  EXPECT_FALSE(TWastrixProgramApp::RestartRequested());
+
+  tab->Refuse = false;
+  main.FBackupButton->trigger();
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(TWastrixProgramApp::IsConnected(main.Session()));
+  EXPECT_TRUE(main.AutoBackupDone());
+  EXPECT_TRUE(TWastrixProgramApp::RestartRequested());
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(backups, 0);
+  TWastrixProgramApp::RestartIfRequested();
+  EXPECT_EQ(Started.size(), 1);
+}
+
+TEST_F(WastrixProgramMain, TheEndOfTheWindowIsLoggedWithTheUser) {
+  Open(MakeUser(2, QStringLiteral("jan"), false, true, {upView}));
+  OpenTab(QStringLiteral("BDO_KPO"));
+  SetHeaderCompanyText(QStringLiteral("Alfa"));
+  Main.reset();
+  EXPECT_TRUE(NewLog().contains(u"Zamknięto program (użytkownik jan)."));
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+  EXPECT_TRUE(HeaderCompanyText().isEmpty());
+  EXPECT_EQ(AppMainWindow(), nullptr);
+}
+
+TEST_F(WastrixProgramMain, AppearanceChangesAreLoggedAndWindowSizesAreNot) {
+  Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  TAppRibbonSettings* settings = Main->Ribbon()->findChild<TAppRibbonSettings*>();
+  ASSERT_NE(settings, nullptr);
+  settings->SelectTheme(tmDark);
+  settings->SelectScale(125);
+  const QString log = NewLog();
+  EXPECT_TRUE(log.contains(u"Zmieniono wygląd programu (Wygląd: "));
+  EXPECT_FALSE(log.contains(u"Wielkość okien"));
+}
+
+// The session watcher: another program asks this session to end.
+TEST_F(WastrixProgramMain, ATakeoverRequestLogsTheUserOutWithinTheWatchInterval) {
+  const TUser user = LockedUser(QStringLiteral("jan"));
+
+  TfrmWastrixProgramMain& main = Open(user);
+  main.SetSessionWatchInterval(50);
+  int logins = 0;
+  main.FExecuteLogin = [&](TUser&) {
+    ++logins;
+    return loCancelled;
+  };
+  OpenTab(QStringLiteral("BDO_KPO"))->Refuse = true;
+
+  // The other program on its own connection to the same database.
+  TdmDatabase other;
+  ASSERT_TRUE(other.Connect(Session.ConnectionParams));
+  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"),
+                          QStringLiteral("TAM"));
+  TUserSessionInfo info;
+  ASSERT_FALSE(second.Acquire(user.Id, info));
+  EXPECT_EQ(info.ComputerName, u"TU");
+  // Nothing asked yet: nothing happens.
+  QTest::qWait(150);
+  EXPECT_EQ(logins, 0);
+
+  ASSERT_TRUE(second.RequestTakeover(user.Id));
+  QElapsedTimer clock;
+  clock.start();
+  while (logins == 0 && clock.elapsed() < 2000)
+    QTest::qWait(10);
+  EXPECT_EQ(logins, 1);
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+  EXPECT_EQ(Terminated, 1);
+  EXPECT_TRUE(second.Acquire(user.Id, info));
+  const QString log = NewLog();
+  EXPECT_TRUE(
+      log.contains(u"Sesję użytkownika jan przejmuje program na komputerze TAM - wylogowanie."));
+  EXPECT_TRUE(log.contains(u"Wylogowano użytkownika jan."));
+  second.Release();
+}
+
+TEST_F(WastrixProgramMain, AnAdministratorsLogoutRequestWaitsForAnOpenModalWindow) {
+  const TUser user = LockedUser(QStringLiteral("jan"));
+  TfrmWastrixProgramMain& main = Open(user);
+  main.SetSessionWatchInterval(30);
+  int logins = 0;
+  main.FExecuteLogin = [&](TUser&) { return ++logins, loCancelled; };
+  TUserSessionLock admin(&Session.Database->Connection(), QStringLiteral("VYX_WASTRIX"),
+                         QStringLiteral("SERWIS"));
+  ASSERT_TRUE(admin.RequestLogout(user.Id, QStringLiteral("Administrator (Admin)")));
+
+  // While a question is open the request waits.
+  TModalScript script;
+  script.Then([&](QWidget* AModal) {
+    QTest::qWait(150);
+    EXPECT_EQ(logins, 0);
+    AModal->close();
+  });
+  ShowConfirmDialog(QStringLiteral("Zapisać?"));
+  QElapsedTimer clock;
+  clock.start();
+  while (logins == 0 && clock.elapsed() < 2000)
+    QTest::qWait(10);
+  EXPECT_EQ(logins, 1);
+  EXPECT_TRUE(NewLog().contains(u"Administrator Administrator (Admin) zażądał wylogowania "
+                                u"użytkownika jan (komputer SERWIS) - wylogowanie."));
+}
+
+TEST_F(WastrixProgramMain, ALoginThatFailsWithAnErrorEndsTheProgramInsteadOfLeavingItHidden) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  QStringList errors;
+  SetUnhandledExceptionHandler([&](const std::exception_ptr& AError) {
+    errors.append(DescribeException(AError).Message);
+  });
+  main.FExecuteLogin = [](TUser&) -> TLoginOutcome {
+    throw EInvalidOperation(QStringLiteral("Baza danych nie odpowiada."));
+  };
+  main.SwitchUser();
+  EXPECT_EQ(errors, QStringList{QStringLiteral("Baza danych nie odpowiada.")});
+  EXPECT_EQ(Terminated, 1);
+  EXPECT_EQ(main.Session().User.Id, 0);
+  EXPECT_TRUE(NewLog().contains(u"Program zamknięty - logowanie anulowane."));
+}
