@@ -10,14 +10,18 @@
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbMigrations.h"
 #include "uLogger.h"
 #include "uRememberedLogin.h"
 #include "uUserRepository.h"
 #include "uUserSessionLock.h"
 
-#include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+
+#include <memory>
 
 std::function<bool(const QString& AFileName)> DbConnectionEditorHook;
 
@@ -176,10 +180,7 @@ TCheckUserFunc TAppStartup::UserCheck(TUserSessionLock* ALock) {
   return [ALock](const TUser& AUser, QString& AMessage) {
     // The lock's wait procedure shows the hourglass while it waits.
     struct TCursorBack {
-      ~TCursorBack() {
-        while (QApplication::overrideCursor())
-          QApplication::restoreOverrideCursor();
-      }
+      ~TCursorBack() { ResetScreenCursor(); }
     } back;
     return ALock->CheckLogin(AUser, AMessage);
   };
@@ -237,6 +238,48 @@ bool TAppStartup::Login(TUserRepository* AUsers, TdmDatabase* ADatabase, const Q
   return false;
 }
 
+void TAppStartup::OpenUserLock(TdmDatabase* ADatabase, TdmDatabase*& AStationDatabase,
+                               const TDbConnectionParams& AConnection, const QString& AProduct,
+                               TUserSessionLock*& ALock) {
+  if (!ADatabase || !ADatabase->IsConnected() || ALock)
+    return;
+  try {
+    TDbConnection* connection = &ADatabase->Connection();
+    // The application lock belongs to a database session of its own.
+    if (IsSqlServer(TSqlDialect(*connection))) {
+      if (!AStationDatabase)
+        AStationDatabase = new TdmDatabase();
+      if (!AStationDatabase->IsConnected() && !AStationDatabase->Connect(AConnection))
+        throw EAppStartup(QStringLiteral("brak drugiego połączenia z bazą danych"));
+      connection = &AStationDatabase->Connection();
+    }
+    auto lock = std::make_unique<TUserSessionLock>(connection, AProduct);
+    lock->ConfirmTakeoverFunc = [](const QString& AQuestion) {
+      return ShowConfirmDialog(AQuestion, QStringLiteral("Użytkownik jest już zalogowany"), true,
+                               QStringLiteral("Wyloguj tamtą sesję"));
+    };
+    lock->WaitProc = &TAppStartup::SetScreenWaitCursor;
+    ALock = lock.release();
+  } catch (const std::exception& e) {
+    LogError(QStringLiteral("Nie udało się przygotować blokady zalogowanego użytkownika (praca bez "
+                            "niej): ") +
+             ExceptionMessage(e));
+    ALock = nullptr;
+  }
+}
+
+void TAppStartup::SetScreenWaitCursor() {
+  if (QGuiApplication::overrideCursor())
+    QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+  else
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void TAppStartup::ResetScreenCursor() {
+  while (QGuiApplication::overrideCursor())
+    QGuiApplication::restoreOverrideCursor();
+}
+
 void TAppStartup::BindWindowScale(TUserRepository* AUsers, const TUser& AUser) {
   if (!AUsers || AUser.Id == 0) {
     WindowScaleSaveHook = nullptr;
@@ -274,7 +317,16 @@ void TAppStartup::Detach(TdmDatabase* ADatabase) {
   DetachLog(ADatabase);
 }
 
-void TAppStartup::ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStationDatabase) {
+void TAppStartup::ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStationDatabase,
+                                     TUserSessionLock* ALock) {
+  if (ALock) {
+    try {
+      ALock->Release();
+    } catch (const std::exception& e) {
+      LogError(QStringLiteral("Nie udało się zwolnić blokady zalogowanego użytkownika: ") +
+               ExceptionMessage(e));
+    }
+  }
   DetachLog(ADatabase);
   if (AStationDatabase)
     AStationDatabase->Disconnect();
@@ -283,7 +335,11 @@ void TAppStartup::ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStati
   LogInfo(QStringLiteral("Zamknięto połączenia z bazą danych (odtworzenie bazy z kopii)."));
 }
 
-void TAppStartup::FreeSession(TdmDatabase*& AStationDatabase, TdmDatabase*& ADatabase) {
+void TAppStartup::FreeSession(TUserSessionLock*& ALock, TdmDatabase*& AStationDatabase,
+                              TdmDatabase*& ADatabase) {
+  TUserSessionLock* lock = ALock;
+  ALock = nullptr;
+  delete lock;
   TdmDatabase* station = AStationDatabase;
   AStationDatabase = nullptr;
   delete station;

@@ -7,6 +7,7 @@
 // hands to the process-wide services (exception handler, window-scale hook,
 // the log's connection). Everything runs on the UI thread.
 
+#include "uAppError.h"
 #include "uCompany.h"
 #include "uCompanyForm.h"
 #include "uDbConnectionConfig.h"
@@ -22,6 +23,8 @@ class TdmDatabase;
 class TCompanyRepository;
 class TUserRepository;
 class TUserSessionLock;
+
+WASTRIX_DECLARE_ERROR(EAppStartup, EAppError);
 
 // The connection editor of database administration on a connection list
 // file; true when the user saved the list. Empty while that window is not part
@@ -80,6 +83,19 @@ public:
                     const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated,
                     TUser& AUser);
 
+  // The one-session-per-user lock under the product code: on SQL Server (not
+  // a Compact file) on a second connection with the same parameters, else on
+  // the program's connection. Only while the data module is connected and
+  // there is no lock yet. Never raises: a lock that cannot be prepared is
+  // logged and ALock stays null, so the program works without it.
+  static void OpenUserLock(TdmDatabase* ADatabase, TdmDatabase*& AStationDatabase,
+                           const TDbConnectionParams& AConnection, const QString& AProduct,
+                           TUserSessionLock*& ALock);
+  // The hourglass for the whole application, set once however often asked.
+  static void SetScreenWaitCursor();
+  // Back to the normal cursor.
+  static void ResetScreenCursor();
+
   // With a repository and a stored user, a window scale saved from now on is
   // also stored for that user; otherwise nothing is stored per user.
   static void BindWindowScale(TUserRepository* AUsers, const TUser& AUser);
@@ -95,12 +111,15 @@ public:
   // Drops the per-user scale hook and takes the data module's connection away
   // from the log when the log writes through it.
   static void Detach(TdmDatabase* ADatabase);
-  // Before a restore: detaches the log, disconnects the second connection and
-  // then the program's. The objects stay.
-  static void ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStationDatabase);
-  // Frees the second data module and the data module, in this order; each
-  // reference is null before its object goes.
-  static void FreeSession(TdmDatabase*& AStationDatabase, TdmDatabase*& ADatabase);
+  // Before a restore: releases the lock (a failure is logged), detaches the
+  // log, disconnects the second connection and then the program's. The
+  // objects stay.
+  static void ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStationDatabase,
+                                 TUserSessionLock* ALock);
+  // Frees the lock, the second data module and the data module, in this order;
+  // each reference is null before its object goes.
+  static void FreeSession(TUserSessionLock*& ALock, TdmDatabase*& AStationDatabase,
+                          TdmDatabase*& ADatabase);
   // Starts the running program file again; false (and logged) when it did not
   // start. The caller ends its own process either way.
   static bool Restart(const QString& ATitle);

@@ -70,7 +70,7 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
     return false;
   }
 
-  // The session lock comes here.
+  OpenUserLock(ASession);
 
   TUser user;
   if (!TAppStartup::Login(ASession.Users, ASession.Database, title, Text(ProgramKey),
@@ -142,6 +142,11 @@ bool TWastrixProgramApp::PrepareDatabase(TWastrixProgramSession& ASession, bool&
   return true;
 }
 
+void TWastrixProgramApp::OpenUserLock(TWastrixProgramSession& ASession) {
+  TAppStartup::OpenUserLock(ASession.Database, ASession.StationDatabase, ASession.ConnectionParams,
+                            Text(ProductCode), ASession.UserLock);
+}
+
 // ---------------------------------------------------------------------------
 // The end of a run
 
@@ -151,7 +156,7 @@ void TWastrixProgramApp::ReleaseSession(TWastrixProgramSession& ASession) {
   FreeField(ASession.Users);
   FreeField(ASession.Parameters);
   FreeField(ASession.Companies);
-  TAppStartup::FreeSession(ASession.StationDatabase, ASession.Database);
+  TAppStartup::FreeSession(ASession.UserLock, ASession.StationDatabase, ASession.Database);
   ASession = TWastrixProgramSession();
 }
 
@@ -233,7 +238,7 @@ void TWastrixProgramApp::BindWindowScale(const TWastrixProgramSession& ASession)
 }
 
 void TWastrixProgramApp::ReleaseConnections(const TWastrixProgramSession& ASession) {
-  TAppStartup::ReleaseConnections(ASession.Database, ASession.StationDatabase);
+  TAppStartup::ReleaseConnections(ASession.Database, ASession.StationDatabase, ASession.UserLock);
 }
 
 QString TWastrixProgramApp::ProgramVersion() { return TAppStartup::ProgramVersion(); }

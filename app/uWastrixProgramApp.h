@@ -91,6 +91,8 @@ public:
   // table on the connection and creates the repositories (the administrator
   // "Admin" in an empty user table). False with the reason.
   static bool PrepareDatabase(TWastrixProgramSession& ASession, bool& AAdminCreated, QString& AError);
+  // The session lock; the program works on without one.
+  static void OpenUserLock(TWastrixProgramSession& ASession);
 
   // The first-run choice of the program's database.
   // True also for a list that exists but cannot be read: the connect step

@@ -6,9 +6,13 @@
 #include "uDatabase.h"
 #include "uDbTestKit.h"
 #include "uModalKit.h"
+#include "uDbRecording.h"
 #include "uUserRepository.h"
+#include "uUserSessionLock.h"
 
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace {
 
@@ -255,17 +259,95 @@ TEST_F(AppStartup, ReleaseConnectionsDisconnectsAndFreeSessionFrees) {
   SetLogConnection(&database->Connection());
   WindowScaleSaveHook = [](int) {};
 
-  TAppStartup::ReleaseConnections(database, station);
+  TAppStartup::ReleaseConnections(database, station, nullptr);
   EXPECT_FALSE(database->IsConnected());
   EXPECT_FALSE(station->IsConnected());
   EXPECT_EQ(LogSettings().LogConnection, nullptr);
   EXPECT_TRUE(WindowScaleSaveHook);
   EXPECT_TRUE(NewLog().contains(u"Zamknięto połączenia z bazą danych (odtworzenie bazy z kopii)."_qs));
 
-  TAppStartup::FreeSession(station, database);
+  TUserSessionLock* lock = nullptr;
+  TAppStartup::FreeSession(lock, station, database);
   EXPECT_EQ(station, nullptr);
   EXPECT_EQ(database, nullptr);
-  TAppStartup::FreeSession(station, database);
+  TAppStartup::FreeSession(lock, station, database);
+}
+
+TEST_F(AppStartupDb, TheLockOfAFileDatabaseUsesTheProgramsConnection) {
+  TdmDatabase database;
+  const TDbConnectionParams params = SqliteConnection(u"Plik"_qs, Dir.File(u"program.db"_qs));
+  TdmDatabase* station = nullptr;
+  TUserSessionLock* lock = nullptr;
+  TAppStartup::OpenUserLock(&database, station, params, u"VYX_TEST"_qs, lock);
+  EXPECT_EQ(lock, nullptr);
+
+  ASSERT_TRUE(database.Connect(params));
+  TAppStartup::OpenUserLock(&database, station, params, u"VYX_TEST"_qs, lock);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(station, nullptr);
+  EXPECT_FALSE(lock->SqlServer());
+  EXPECT_EQ(lock->Product(), u"VYX_TEST"_qs);
+  TUserSessionLock* first = lock;
+  TAppStartup::OpenUserLock(&database, station, params, u"VYX_TEST"_qs, lock);
+  EXPECT_EQ(lock, first);
+
+  // The takeover question and the wait.
+  TModalScript script;
+  script.Answer(dbYes);
+  EXPECT_TRUE(lock->ConfirmTakeoverFunc(u"Przejąć sesję?"_qs));
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Title, u"Użytkownik jest już zalogowany"_qs);
+  EXPECT_EQ(script.Dialogs()[0].Message, u"Przejąć sesję?"_qs);
+  EXPECT_EQ(script.Dialogs()[0].Buttons.first(), u"Wyloguj tamtą sesję"_qs);
+  lock->WaitProc();
+  lock->WaitProc();
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  TAppStartup::ResetScreenCursor();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  // A release that fails is logged and the connections still close.
+  TUserRepository users(&database.Connection());
+  users.EnsureDefaultAdmin();
+  TUserSessionInfo holder;
+  ASSERT_TRUE(lock->Acquire(1, holder));
+  TestKit::ExecSql(database.Connection(), u"DROP TABLE uzytkownik_sesja"_qs);
+  TAppStartup::ReleaseConnections(&database, station, lock);
+  EXPECT_FALSE(database.IsConnected());
+  EXPECT_TRUE(NewLog().contains(u"[BŁĄD] Nie udało się zwolnić blokady zalogowanego użytkownika: "_qs));
+  TdmDatabase* none = nullptr;
+  TAppStartup::FreeSession(lock, station, none);
+  EXPECT_EQ(lock, nullptr);
+}
+
+TEST_F(AppStartup, TheLockOnSqlServerTakesASecondConnection) {
+  TestKit::TRecordingDb server;
+  TDbConnectionParams params;
+  params.Name = u"Serwer"_qs;
+  params.Provider = u"SQL Server"_qs;
+  params.Server = u"serwer"_qs;
+  params.Database = u"Wastrix"_qs;
+  TdmDatabase database;
+  ASSERT_TRUE(database.Connect(params)) << database.LastError().toStdString();
+  TdmDatabase* station = nullptr;
+  TUserSessionLock* lock = nullptr;
+  TAppStartup::OpenUserLock(&database, station, params, u"VYX_TEST"_qs, lock);
+  ASSERT_NE(lock, nullptr);
+  ASSERT_NE(station, nullptr);
+  EXPECT_TRUE(station->IsConnected());
+  EXPECT_TRUE(lock->SqlServer());
+  TdmDatabase* none = nullptr;
+  TAppStartup::FreeSession(lock, station, none);
+  EXPECT_EQ(station, nullptr);
+
+  // Without the second connection the program goes on without a lock.
+  TDbConnectionParams unreachable = params;
+  unreachable.Provider = u"Brak dostawcy"_qs;
+  TAppStartup::OpenUserLock(&database, station, unreachable, u"VYX_TEST"_qs, lock);
+  EXPECT_EQ(lock, nullptr);
+  EXPECT_TRUE(NewLog().contains(u"[BŁĄD] Nie udało się przygotować blokady zalogowanego użytkownika (praca "
+                                u"bez niej): brak drugiego połączenia z bazą danych"_qs));
+  delete station;
 }
 
 TEST_F(AppStartup, DetachLeavesAnotherConnectionOfTheLog) {

@@ -11,6 +11,7 @@
 #include "uModalKit.h"
 #include "uProgramParameters.h"
 #include "uUserRepository.h"
+#include "uUserSessionLock.h"
 #include "uWastrixProgramApp.h"
 
 #include <QDir>
@@ -99,6 +100,9 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   EXPECT_FALSE(admin.MustChangePassword);
   EXPECT_TRUE(TWastrixProgramApp::HasUser(Session));
   EXPECT_EQ(Session.User.Id, admin.Id);
+  ASSERT_NE(Session.UserLock, nullptr);
+  EXPECT_EQ(Session.UserLock->Product(), u"VYX_WASTRIX"_qs);
+  EXPECT_EQ(Session.StationDatabase, nullptr);
 
   // The log: the file from the start, the table from the preparation on.
   const QString adminLine =
@@ -125,6 +129,7 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   EXPECT_EQ(Session.Database, nullptr);
   EXPECT_EQ(Session.Users, nullptr);
   EXPECT_EQ(Session.Bdo, nullptr);
+  EXPECT_EQ(Session.UserLock, nullptr);
   EXPECT_TRUE(Session.ConfigFileName.isEmpty());
   const int rows = TestKit::SqlValue(*reader, u"SELECT COUNT(*) FROM dziennik"_qs).AsInt32();
   LogInfo(u"Po zwolnieniu sesji."_qs);
