@@ -78,8 +78,11 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
     return false;
   ASession.User = user;
 
-  // The company choice comes after the window scale, with its window.
   BindWindowScale(ASession);
+  if (!SelectCompany(ASession, false)) {
+    LogInfo(QStringLiteral("Program zamknięty - nie wybrano firmy."));
+    return false;
+  }
   return true;
 }
 

@@ -194,16 +194,8 @@ TEST_F(CompanySelectForm, FirstCompanyThroughTheRealEditor) {
   TModalWatchdog watchdog;
   TCompany company;
   WhenModal<TfrmCompanySelect>([](TfrmCompanySelect* select) {
-    WhenModal<TfrmCompany>([](TfrmCompany* editor) {
-      EXPECT_EQ(editor->TitleText()->text(), u"Nowa firma");
-      editor->edtShortName->setText(QStringLiteral("Pierwsza"));
-      editor->edtName->setText(QStringLiteral("Pierwsza Sp. z o.o."));
-      editor->edtNip->setText(QStringLiteral("526-025-02-74"));
-      editor->btnSave->click();
-    });
-    select->btnNew->click();
+    FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("526-025-02-74"))(select);
     EXPECT_EQ(select->StatusText(), u"Dodano firmę Pierwsza.");
-    select->btnSelect->click();
   });
   ASSERT_TRUE(TfrmCompanySelect::Execute(FRepo.get(), company, {}, [](const TCompany&) { return false; }, true));
   EXPECT_EQ(company.ShortName, u"Pierwsza");

@@ -1,10 +1,12 @@
 #pragma once
 // Shared pieces of the company window tests: a company repository on a real
-// SQLite file and a driver of modal windows.
+// SQLite file, a driver of modal windows and the step that creates the
+// first company in the choice window.
 
 #include "../ui/UiTestKit.h"
 
 #include "uCompanyRepository.h"
+#include "uCompanySelectForm.h"
 #include "uCompanyTestKit.h"
 #include "uDbTestKit.h"
 #include "uTestKit.h"
@@ -75,5 +77,22 @@ public:
 private:
   QTimer FTimer;
 };
+
+// The choice window's step of a first start: "Nowa firma", a business with
+// the NIP typed into the editor and saved, then "Wybierz".
+inline std::function<void(QWidget*)> FirstCompanyStep(const QString& shortName, const QString& nip) {
+  return [=](QWidget* modal) {
+    auto* window = qobject_cast<TfrmCompanySelect*>(modal);
+    ASSERT_NE(window, nullptr);
+    WhenModal<TfrmCompany>([=](TfrmCompany* editor) {
+      editor->edtShortName->setText(shortName);
+      editor->edtName->setText(shortName + QStringLiteral(" Sp. z o.o."));
+      editor->edtNip->setText(nip);
+      editor->btnSave->click();
+    });
+    window->btnNew->click();
+    window->btnSelect->click();
+  };
+}
 
 } // namespace CompanyTestKit

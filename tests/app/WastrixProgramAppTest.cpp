@@ -1,4 +1,5 @@
 #include "AppTestKit.h"
+#include "CompanyTestKit.h"
 #include "LoginTestKit.h"
 
 #include "uAppPaths.h"
@@ -50,8 +51,10 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   script.Answer(dbYes);
   const QString newPassword = u"Nowe-haslo-admina"_qs;
   script.Then(LoginStep(u"Admin"_qs, InstallationSettings::InitialAdminPassword(), newPassword));
+  script.Then(CompanyTestKit::FirstCompanyStep(u"Pierwsza"_qs, u"5260250274"_qs));
   ASSERT_TRUE(TWastrixProgramApp::Run(Session));
   EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(script.Pending(), 0);
 
   // The choice: three lines of ways, two buttons while there is neither a
   // sibling list nor a connection editor.
@@ -103,6 +106,10 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   ASSERT_NE(Session.UserLock, nullptr);
   EXPECT_EQ(Session.UserLock->Product(), u"VYX_WASTRIX"_qs);
   EXPECT_EQ(Session.StationDatabase, nullptr);
+  // The administrator created the first company in the choice window.
+  EXPECT_TRUE(TWastrixProgramApp::HasCompany(Session));
+  EXPECT_EQ(Session.Company.ShortName, u"Pierwsza"_qs);
+  EXPECT_EQ(Session.User.PermissionsCompanyId, Session.Company.Id);
 
   // The log: the file from the start, the table from the preparation on.
   const QString adminLine =
@@ -112,7 +119,7 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
        {u"[INFORMACJA] Uruchomiono program "_qs + Title() + u"."_qs,
         u"[INFORMACJA] Wybrano bazę danych programu: Wastrix - baza lokalna (SQLite: "_qs + file + u")."_qs,
         u"[INFORMACJA] Połączono z bazą danych \"Wastrix - baza lokalna\" (SQLite: "_qs + file + u")."_qs,
-        u"[OSTRZEŻENIE] "_qs + adminLine})
+        u"[OSTRZEŻENIE] "_qs + adminLine, u"[INFORMACJA] Wybrano firmę Pierwsza."_qs})
     EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
   EXPECT_EQ(LogSettings().LogConnection, &connection);
   FlushLogQueue();
@@ -136,11 +143,13 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   FlushLogQueue();
   EXPECT_EQ(TestKit::SqlValue(*reader, u"SELECT COUNT(*) FROM dziennik"_qs).AsInt32(), rows);
 
-  // The next start asks nothing and creates no second administrator.
+  // The next start asks nothing, creates no second administrator and takes
+  // the only company without a window.
   script.Then(LoginStep(u"Admin"_qs, newPassword));
   ASSERT_TRUE(TWastrixProgramApp::Run(Session));
   EXPECT_EQ(script.Dialogs().size(), 1);
   EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(Session.Company.ShortName, u"Pierwsza"_qs);
   EXPECT_EQ(Session.Users->UserCount(), 1);
   EXPECT_EQ(NewLog().count(adminLine), 1);
 }
@@ -313,8 +322,18 @@ TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
   WriteList(Session.ConfigFileName, {SqliteConnection(u"Testowa"_qs, Dir.File(u"baza.db"_qs))});
   TModalScript script;
   script.Then(LoginStep(u"Admin"_qs, InstallationSettings::InitialAdminPassword(), u"Nowe-haslo"_qs));
-  ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+  // Leaving the company choice without a company ends the start; the
+  // session stays prepared for the operations below.
+  script.Then([](QWidget* AModal) {
+    auto* window = qobject_cast<TfrmCompanySelect*>(AModal);
+    ASSERT_NE(window, nullptr);
+    window->btnCancel->click();
+  });
+  EXPECT_FALSE(TWastrixProgramApp::Run(Session));
   EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Program zamknięty - nie wybrano firmy."_qs));
+  EXPECT_TRUE(TWastrixProgramApp::HasUser(Session));
   EXPECT_TRUE(TWastrixProgramApp::UserCompanies(Session).isEmpty());
 
   const TCompany business = SaveCompany(*Session.Companies, ckBusiness, u"Zeta"_qs, u"5260250274"_qs);
