@@ -439,3 +439,24 @@ TEST_F(LoginForm, ExecuteNeedsItsFunctions) {
   EXPECT_EQ(cancelled, loCancelled);
   EXPECT_EQ(user.Id, 0);
 }
+
+TEST_F(LoginForm, ExecuteChangePasswordStoresTheNewPassword) {
+  TUserDb db;
+  db.NewUser(QStringLiteral("admin"), QStringLiteral("haslo-admina"), true);
+  const TUser jan = db.NewUser(QStringLiteral("jan"), QStringLiteral("stare-haslo"));
+  QString selector, secret;
+  db.Repo->CreateRememberToken(jan.Id, QStringLiteral("PC"), selector, secret);
+  TestKit::TModalScript script;
+  script.Then([](QWidget* modal) {
+    auto* form = qobject_cast<TfrmLogin*>(modal);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->ChangePasswordMode());
+    EXPECT_EQ(form->InitialLogin(), u"jan");
+    EXPECT_EQ(form->windowTitle(), u"Zmiana hasła - Wastrix");
+    LoginStep(QStringLiteral("jan"), QStringLiteral("stare-haslo"), QStringLiteral("nowe-haslo"))(modal);
+  });
+  EXPECT_EQ(TfrmLogin::ExecuteChangePassword(db.Repo.get(), jan, QStringLiteral("Wastrix")), loSuccess);
+  TUser found;
+  EXPECT_EQ(db.Repo->Authenticate(QStringLiteral("jan"), QStringLiteral("nowe-haslo"), found), lrSuccess);
+  EXPECT_EQ(db.Repo->RememberTokenCount(jan.Id), 0);
+}
