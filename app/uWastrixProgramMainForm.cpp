@@ -77,6 +77,11 @@ void TfrmWastrixProgramMain::FormCreate() {
   InitializeAppearance();
   FMenuPermissions = new TMenuPermissions(this);
 
+  FExecuteLogin = [this](TUser& AUser) {
+    return TAppStartup::LoginDialog(FSession.Users, FSession.Database, ProgramTitle(),
+                                    Text(TWastrixProgramApp::ProgramKey), FSession.UserLock, false,
+                                    AUser);
+  };
   FExecuteChangePassword = [this](const TUser& AUser) {
     return TfrmLogin::ExecuteChangePassword(FSession.Users, AUser, ProgramTitle());
   };
@@ -339,8 +344,6 @@ void TfrmWastrixProgramMain::UpdateUserInfo() {
   FHintLabel->setText(QStringLiteral("Wybierz funkcję programu na wstążce u góry okna."));
   ColourHint();
   FMenuPermissions->Apply(user);
-  // Logging in again needs the login window.
-  SetCommandVisible(FLogoutButton, static_cast<bool>(FExecuteLogin));
 }
 
 void TfrmWastrixProgramMain::ColourHint() {
@@ -577,7 +580,7 @@ void TfrmWastrixProgramMain::LogOutAndLogIn() {
 
     TUser user;
     try {
-      outcome = FExecuteLogin ? FExecuteLogin(user) : loCancelled;
+      outcome = FExecuteLogin(user);
       if (outcome == loSuccess) {
         FSession.User = user;
         TWastrixProgramApp::BindWindowScale(FSession);

@@ -1,4 +1,5 @@
 #include "AppTestKit.h"
+#include "LoginTestKit.h"
 
 #include "uAppFormHeader.h"
 #include "uAppMdi.h"
@@ -579,9 +580,8 @@ TEST_F(WastrixProgramMain, AnAdministratorsLogoutRequestWaitsForAnOpenModalWindo
 TEST_F(WastrixProgramMain, ALoginThatFailsWithAnErrorEndsTheProgramInsteadOfLeavingItHidden) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   QStringList errors;
-  SetUnhandledExceptionHandler([&](const std::exception_ptr& AError) {
-    errors.append(DescribeException(AError).Message);
-  });
+  SetUnhandledExceptionHandler(
+      [&](const std::exception_ptr& AError) { errors.append(DescribeException(AError).Message); });
   main.FExecuteLogin = [](TUser&) -> TLoginOutcome {
     throw EInvalidOperation(QStringLiteral("Baza danych nie odpowiada."));
   };
@@ -590,4 +590,32 @@ TEST_F(WastrixProgramMain, ALoginThatFailsWithAnErrorEndsTheProgramInsteadOfLeav
   EXPECT_EQ(Terminated, 1);
   EXPECT_EQ(main.Session().User.Id, 0);
   EXPECT_TRUE(NewLog().contains(u"Program zamknięty - logowanie anulowane."));
+}
+
+TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) {
+  const TUser user = LockedUser(QStringLiteral("jan"));
+  Session.User = user;
+  TfrmWastrixProgramMain main;
+  main.FTerminateProgram = [this] { ++Terminated; };
+  main.Initialize(Session);
+  main.show();
+  TModalScript script;
+  script.Then(LoginStep(QStringLiteral("jan"), QStringLiteral("tajne")));
+  main.FLogoutButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(Terminated, 0);
+  EXPECT_EQ(main.Session().User.Id, user.Id);
+  EXPECT_EQ(main.Session().Company.Id, 1);
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(Shown(main.FLogoutButton));
+  // The lock was given up at log out and taken again at the login.
+  EXPECT_EQ(Lock->UserId(), user.Id);
+  TdmDatabase other;
+  ASSERT_TRUE(other.Connect(Session.ConnectionParams));
+  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"),
+                          QStringLiteral("TAM"));
+  TUserSessionInfo info;
+  EXPECT_FALSE(second.Acquire(user.Id, info));
+  EXPECT_TRUE(NewLog().contains(u"Wylogowano użytkownika jan."));
 }
