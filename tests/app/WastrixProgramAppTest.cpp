@@ -3,6 +3,7 @@
 #include "LoginTestKit.h"
 
 #include "uAppPaths.h"
+#include "uAppSettings.h"
 #include "uBdoRepository.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -11,6 +12,7 @@
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
 #include "uProgramParameters.h"
+#include "uRememberedLogin.h"
 #include "uUserRepository.h"
 #include "uUserSessionLock.h"
 #include "uWastrixProgramApp.h"
@@ -386,6 +388,77 @@ TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
   TWastrixProgramSession empty;
   EXPECT_EQ(TestKit::RaisedMessage([&] { TWastrixProgramApp::BdoContext(empty); }),
             "Okna BDO wymagają repozytorium BDO.");
+}
+
+// Three starts of the program: the first logs "Admin" in with the initial
+// password and forces a new one, the second remembers the login on request,
+// the third offers it and logs in without a password.
+TEST_F(WastrixProgramApp, FirstStartThenRememberedOnRequestThenOffered) {
+  AppSettings::DeleteKey(QString::fromLatin1(RememberedLoginKey));
+  const QString password = QStringLiteral("Nowe-haslo-admina");
+  {
+    TModalScript first;
+    first.Answer(dbYes);
+    first.Then([password](QWidget* modal) {
+      auto* form = qobject_cast<TfrmLogin*>(modal);
+      ASSERT_NE(form, nullptr);
+      EXPECT_EQ(form->InitialLogin(), u"Admin");
+      EXPECT_EQ(form->StatusText(), FirstRunLoginStatus(QStringLiteral("Admin")));
+      EXPECT_FALSE(form->RememberCheckItem()->Visible());
+      EXPECT_FALSE(form->RememberedGroup()->Visible());
+      LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(),
+                password)(modal);
+    });
+    first.Then(
+        CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
+    ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+    EXPECT_EQ(first.Unexpected(), 0);
+    EXPECT_EQ(Session.User.Login, u"Admin");
+    EXPECT_FALSE(Session.User.MustChangePassword);
+  }
+  TWastrixProgramApp::ReleaseSession(Session);
+
+  // One script at a time: a script left alive closes the windows it did not
+  // expect.
+  {
+    TModalScript second;
+    second.Then([password](QWidget* modal) {
+      auto* form = qobject_cast<TfrmLogin*>(modal);
+      ASSERT_NE(form, nullptr);
+      EXPECT_FALSE(form->RememberedGroup()->Visible());
+      ASSERT_TRUE(form->RememberCheckItem()->Visible());
+      form->RememberCheck()->setChecked(true);
+      LoginStep(QStringLiteral("admin"), password)(modal);
+    });
+    ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+    EXPECT_EQ(second.Unexpected(), 0);
+    EXPECT_EQ(Session.Users->RememberTokenCount(Session.User.Id), 1);
+  }
+  TWastrixProgramApp::ReleaseSession(Session);
+
+  TModalScript third;
+  third.Then([](QWidget* modal) {
+    auto* form = qobject_cast<TfrmLogin*>(modal);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->RememberedGroup()->Visible());
+    EXPECT_EQ(form->RememberedButton()->text(), u"Zaloguj jako Admin");
+    EXPECT_EQ(form->focusWidget(), form->RememberedButton());
+    form->RememberedButton()->click();
+  });
+  ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+  EXPECT_EQ(third.Unexpected(), 0);
+  EXPECT_EQ(Session.User.Login, u"Admin");
+  EXPECT_EQ(Session.Company.ShortName, u"Pierwsza");
+
+  const QString log = NewLog();
+  for (const char* line :
+       {"Zalogowano użytkownika Admin.", "Użytkownik Admin zmienił hasło przy logowaniu.",
+        "Zapamiętano logowanie użytkownika Admin na tym komputerze.",
+        "Zalogowano użytkownika Admin (zapamiętane logowanie na tym "
+        "komputerze)."})
+    EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
+  EXPECT_FALSE(log.contains(InstallationSettings::InitialAdminPassword()));
+  EXPECT_FALSE(log.contains(password));
 }
 
 } // namespace
