@@ -159,7 +159,11 @@ void TAppGridView::SetColumnVisible(int column, bool visible) {
     FHiddenWidths.resize(static_cast<std::size_t>(column) + 1, 0);
   if (!visible)
     FHiddenWidths[static_cast<std::size_t>(column)] = horizontalHeader()->sectionSize(column);
+  // Qt sizes a section to 0 before it marks it hidden: fitting the columns
+  // in between would give the hidden one its width back.
+  FFitting = true;
   horizontalHeader()->setSectionHidden(column, !visible);
+  FFitting = false;
   UpdateSearchColumns();
   FitColumns();
   if (TAppGrid* g = Grid())

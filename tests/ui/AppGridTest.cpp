@@ -61,6 +61,8 @@ TEST_F(AppGrid, PreparedViewAndDateCells) {
   EXPECT_TRUE(View()->GroupingAllowed());
   EXPECT_TRUE(View()->ColumnMovingAllowed());
   EXPECT_FALSE(View()->IsColumnVisible(0)); // the hidden key column
+  // It takes no room, also while the later columns are fitted.
+  EXPECT_EQ(View()->horizontalHeader()->sectionPosition(1), 0);
 
   const int date = TAppCodeForm::AddGridDateColumn(View(), QStringLiteral("Data"), 90);
   const int stamp = TAppCodeForm::AddGridDateTimeColumn(View(), QStringLiteral("Utworzono"), 120);
