@@ -6,6 +6,7 @@
 #include "uAppWindowServices.h"
 #include "uBdoRepository.h"
 #include "uCompanyRepository.h"
+#include "uCompanySelectForm.h"
 #include "uDatabase.h"
 #include "uDbMigrations.h"
 #include "uLogger.h"
@@ -228,9 +229,7 @@ TUserCompanyInfos TWastrixProgramApp::UserCompanies(const TWastrixProgramSession
     TUserCompanyInfo info;
     info.Id = company.Id;
     info.Name = company.ShortName;
-    info.Identity = company.Kind == ckRevenueRecords
-                        ? company.Email
-                        : QStringLiteral("NIP ") + CompanyNipText(company);
+    info.Identity = TfrmCompanySelect::IdentityText(company);
     list.append(info);
   }
   return list;
