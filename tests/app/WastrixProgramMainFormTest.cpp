@@ -1,12 +1,15 @@
 #include "AppTestKit.h"
+#include "CompanyTestKit.h"
 #include "LoginTestKit.h"
 
 #include "uAppFormHeader.h"
 #include "uAppMdi.h"
+#include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
+#include "uInstallationSettings.h"
 #include "uModalKit.h"
 #include "uUserRepository.h"
 #include "uUserSessionLock.h"
@@ -15,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
@@ -618,4 +622,57 @@ TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) 
   TUserSessionInfo info;
   EXPECT_FALSE(second.Acquire(user.Id, info));
   EXPECT_TRUE(NewLog().contains(u"Wylogowano użytkownika jan."));
+}
+
+// The whole road: the first start, the login, the first company, then the
+// main window of the administrator until it closes.
+class WastrixProgramRun : public TAppTest {
+protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    RemoveProgramFiles();
+  }
+  void TearDown() override {
+    TWastrixProgramApp::ReleaseSession(Session);
+    RemoveProgramFiles();
+    TAppTest::TearDown();
+  }
+  static void RemoveProgramFiles() {
+    QFile::remove(TDbConnectionConfig::DefaultFileName());
+    QDir(TWastrixProgramApp::DataFolder()).removeRecursively();
+  }
+  TWastrixProgramSession Session;
+};
+
+TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon) {
+  TModalScript script;
+  script.Answer(dbYes);
+  script.Then(LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(),
+                        QStringLiteral("Nowe-haslo-admina")));
+  script.Then(
+      CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
+  ASSERT_TRUE(TWastrixProgramApp::Run(Session));
+  ASSERT_EQ(script.Pending(), 0);
+  {
+    TfrmWastrixProgramMain main;
+    main.Initialize(Session);
+    main.show();
+    EXPECT_EQ(main.StatusBar()->Pane(0)->text(),
+              u"Użytkownik: Administrator (Admin) (administrator)");
+    EXPECT_EQ(main.CompanyText(), u"Firma: Pierwsza (NIP 526-025-02-74)");
+    EXPECT_EQ(main.windowTitle(),
+              u"Wastrix - ewidencja odpadów - Pierwsza - Administrator (Admin)");
+    for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
+                            main.FExitButton, main.FAboutButton})
+      EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
+    // Nothing else is part of the program yet.
+    EXPECT_FALSE(main.FKpoButton->isVisible());
+    EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+    EXPECT_TRUE(main.WelcomeShown());
+    ASSERT_NE(Session.UserLock, nullptr);
+    EXPECT_EQ(Session.UserLock->UserId(), Session.User.Id);
+    EXPECT_TRUE(main.close());
+  }
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_TRUE(NewLog().contains(u"Zamknięto program (użytkownik Admin)."));
 }
