@@ -624,6 +624,50 @@ TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) 
   EXPECT_TRUE(NewLog().contains(u"Wylogowano użytkownika jan."));
 }
 
+TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithTheirTexts) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  // The user list is a tab by its key.
+  main.FUsersButton->trigger();
+  main.FUsersButton->trigger();
+  EXPECT_EQ(TAppMdi::WindowKeys(), QStringList{QStringLiteral("Uzytkownicy")});
+  // The register settings log a saved change.
+  main.FBdoSettingsButton->trigger();
+  EXPECT_TRUE(NewLog().contains(u"Użytkownik Admin zmienił ustawienia BDO firmy Alfa."));
+
+  QString editedList;
+  DbConnectionEditorHook = [&](const QString& AFileName) {
+    editedList = AFileName;
+    return true;
+  };
+  main.Session().ConfigFileName = QStringLiteral("lista.dat");
+  TModalScript script;
+  script.Answer(dbOk);
+  main.FConnectionsButton->trigger();
+  script.Answer(dbOk);
+  main.FAboutButton->trigger();
+  // Without a connection the backup window does not open.
+  bool backupOpened = false;
+  main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
+                                      const TDbBackupReleaseFunc&, const std::function<void()>&,
+                                      const TDbBackupExecuteFunc&) { return backupOpened = true; };
+  TWastrixProgramApp::ReleaseConnections(main.Session());
+  script.Answer(dbOk);
+  main.FBackupButton->trigger();
+  EXPECT_FALSE(backupOpened);
+  EXPECT_EQ(editedList, u"lista.dat");
+  ASSERT_EQ(script.Dialogs().size(), 3);
+  EXPECT_EQ(script.Dialogs()[0].Kind, dkSuccess);
+  EXPECT_EQ(script.Dialogs()[0].Title, u"Zapisano ustawienia połączenia");
+  EXPECT_EQ(script.Dialogs()[0].Message,
+            u"Zapisano ustawienia połączenia z bazą danych. Zmiana zacznie działać po ponownym "
+            u"uruchomieniu programu.");
+  EXPECT_EQ(script.Dialogs()[1].Title, u"O programie");
+  EXPECT_EQ(script.Dialogs()[1].Message, main.AboutText());
+  EXPECT_EQ(script.Dialogs()[2].Kind, dkError);
+  EXPECT_EQ(script.Dialogs()[2].Title, u"Kopia bazy danych");
+  EXPECT_EQ(script.Dialogs()[2].Message, u"Brak połączenia z bazą danych.");
+}
+
 // The whole road: the first start, the login, the first company, then the
 // main window of the administrator until it closes.
 class WastrixProgramRun : public TAppTest {
