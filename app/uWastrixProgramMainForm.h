@@ -127,8 +127,9 @@ public:
   std::function<void()> FTerminateProgram;
   std::function<void()> FRestartProgram;
 
-  // The windows of the program's later parts; empty until a window is part
-  // of the program, and its command stays hidden meanwhile.
+  // Windows built in folders above this one (the register windows, database
+  // administration) or not written yet; filled by the program's main block
+  // once they exist. An empty one keeps its command hidden.
   TBdoWindowFactory FCreateTransferCards;         // "BDO_KPO"
   TBdoWindowFactory FCreateRecordCards;           // "BDO_KEO"
   TBdoWindowOpenProc FOpenMunicipalTransferCards; // "BDO_KPOK"
