@@ -294,7 +294,7 @@ void TAppStartup::BindWindowScale(TUserRepository* AUsers, const TUser& AUser) {
 }
 
 bool TAppStartup::SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
-                                const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilter& AFilter,
+                                const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilterFunc& AFilter,
                                 bool ACanManage) {
   if (!ACompanies)
     return false;

@@ -35,9 +35,6 @@ extern std::function<bool(const QString& AFileName)> DbConnectionEditorHook;
 // started. Tests replace it so that nothing is started.
 extern std::function<bool(const QString& AProgram, const QString& AFolder)> ProgramStartHook;
 
-// Whether a company may be offered in the choice.
-using TCompanyFilter = std::function<bool(const TCompany& ACompany)>;
-
 class TAppStartup {
 public:
   // Appearance and window scale, the exception handler, the log line
@@ -105,7 +102,7 @@ public:
   // window, where only with ACanManage companies may be added and changed.
   // True when a company was chosen (it is then in ACompany and logged).
   static bool SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
-                            const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilter& AFilter,
+                            const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilterFunc& AFilter,
                             bool ACanManage);
 
   // Drops the per-user scale hook and takes the data module's connection away

@@ -201,7 +201,7 @@ TBdoContext TWastrixProgramApp::BdoContext(const TWastrixProgramSession& ASessio
 
 bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk) {
   TCompany company = ASession.Company;
-  TCompanyFilter filter;
+  TCompanyFilterFunc filter;
   if (HasUser(ASession)) {
     const TUser user = ASession.User;
     filter = [user](const TCompany& ACompany) { return UserHasCompanyAccess(user, ACompany.Id); };

@@ -11,24 +11,7 @@ using namespace TestKit;
 
 namespace {
 
-class CompanyRepositoryTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    EnsureCompanyModule();
-    FDb = TestKit::OpenSqlite(FDir.File(QStringLiteral("firmy.db")));
-    FRepo = std::make_unique<TCompanyRepository>(FDb.get());
-    FRepo->CreateSchema();
-  }
-
-  TCompany Saved(TCompany company) {
-    FRepo->Save(company);
-    return company;
-  }
-
-  TTempDir FDir;
-  std::unique_ptr<TDbConnection> FDb;
-  std::unique_ptr<TCompanyRepository> FRepo;
-};
+class CompanyRepositoryTest : public TWithCompanyRepository<::testing::Test> {};
 
 } // namespace
 
@@ -166,7 +149,7 @@ TEST_F(CompanyRepositoryTest, NewCompanyGetsItsIdAndTimesAndKeepsItsCreationTime
   EXPECT_EQ(TestKit::SqlValue(*FDb, QStringLiteral("SELECT data_utworzenia FROM firma")).AsText(),
             QStringLiteral("2026-04-01 09:15:30.250"));
 
-  const TCompany second = Saved(Business(QStringLiteral("Beta"), Nip2));
+  const TCompany second = Stored(Business(QStringLiteral("Beta"), Nip2));
   EXPECT_GT(second.Id, company.Id);
 
   clock.AdvanceSeconds(60);
@@ -181,7 +164,7 @@ TEST_F(CompanyRepositoryTest, NewCompanyGetsItsIdAndTimesAndKeepsItsCreationTime
 }
 
 TEST_F(CompanyRepositoryTest, EmptyTextsAndDatesAreStoredAsNull) {
-  TCompany company = Saved(Business(QStringLiteral("Alfa"), Nip1));
+  TCompany company = Stored(Business(QStringLiteral("Alfa"), Nip1));
   EXPECT_EQ(TestKit::SqlValue(*FDb, QStringLiteral("SELECT COUNT(*) FROM firma WHERE regon IS NULL AND "
                                                    "email IS NULL AND data_urodzenia IS NULL AND bdo IS NULL "
                                                    "AND koresp_adres_linia2 IS NULL"))
@@ -206,7 +189,7 @@ TEST_F(CompanyRepositoryTest, ListIsInPolishOrderIgnoringCaseThenById) {
                              QStringLiteral("ŁOŚ"),   QStringLiteral("Lis"),  QStringLiteral("ala")};
   int n = 0;
   for (const QString& name : names)
-    Saved(RevenueRecords(name, QStringLiteral("k%1@example.pl").arg(++n)));
+    Stored(RevenueRecords(name, QStringLiteral("k%1@example.pl").arg(++n)));
   QStringList order;
   for (const TCompany& c : FRepo->GetCompanies())
     order.append(c.ShortName);
@@ -214,8 +197,8 @@ TEST_F(CompanyRepositoryTest, ListIsInPolishOrderIgnoringCaseThenById) {
 }
 
 TEST_F(CompanyRepositoryTest, NipAndEmailMustBeUnique) {
-  Saved(Business(QStringLiteral("Alfa"), Nip1));
-  Saved(RevenueRecords(QStringLiteral("Jan"), QStringLiteral("jan@example.pl")));
+  Stored(Business(QStringLiteral("Alfa"), Nip1));
+  Stored(RevenueRecords(QStringLiteral("Jan"), QStringLiteral("jan@example.pl")));
 
   // A NIP used by a business is refused for revenue records, and the reverse.
   TCompany records = RevenueRecords(QStringLiteral("Ewa"), QStringLiteral("ewa@example.pl"));
@@ -223,24 +206,24 @@ TEST_F(CompanyRepositoryTest, NipAndEmailMustBeUnique) {
   EXPECT_EQ(RaisedMessage([&] { FRepo->Save(records); }),
             "Firma z NIP 123-456-32-18 już istnieje (Alfa).");
   records.Nip = Nip2;
-  Saved(records);
-  EXPECT_EQ(RaisedMessage([&] { Saved(Business(QStringLiteral("Beta"), Nip2)); }),
+  Stored(records);
+  EXPECT_EQ(RaisedMessage([&] { Stored(Business(QStringLiteral("Beta"), Nip2)); }),
             "Firma z NIP 526-025-02-74 już istnieje (Ewa).");
 
-  EXPECT_EQ(RaisedMessage([&] { Saved(RevenueRecords(QStringLiteral("Janek"), QStringLiteral(" JAN@Example.PL "))); }),
+  EXPECT_EQ(RaisedMessage([&] { Stored(RevenueRecords(QStringLiteral("Janek"), QStringLiteral(" JAN@Example.PL "))); }),
             "Ewidencja przychodów dla adresu jan@example.pl już istnieje (Jan).");
   // A business may carry the e-mail of revenue records.
   TCompany business = Business(QStringLiteral("Gamma"), Nip3);
   business.Email = QStringLiteral("jan@example.pl");
-  business = Saved(business);
+  business = Stored(business);
   EXPECT_EQ(FRepo->CompanyCount(), 4);
   // A company saved again is no duplicate of itself.
-  Saved(business);
+  Stored(business);
 }
 
 TEST_F(CompanyRepositoryTest, RefusalsComeBeforeAnyWrite) {
-  TCompany company = Saved(Business(QStringLiteral("Alfa"), Nip1));
-  Saved(RevenueRecords(QStringLiteral("Jan"), QStringLiteral("jan@example.pl")));
+  TCompany company = Stored(Business(QStringLiteral("Alfa"), Nip1));
+  Stored(RevenueRecords(QStringLiteral("Jan"), QStringLiteral("jan@example.pl")));
 
   TCompany invalid = company;
   invalid.Name.clear();
@@ -259,7 +242,7 @@ TEST_F(CompanyRepositoryTest, RefusalsComeBeforeAnyWrite) {
 }
 
 TEST_F(CompanyRepositoryTest, CompanyDeletedMeanwhileCannotBeSaved) {
-  TCompany company = Saved(Business(QStringLiteral("Alfa"), Nip1));
+  TCompany company = Stored(Business(QStringLiteral("Alfa"), Nip1));
   TestKit::ExecSql(*FDb, QStringLiteral("DELETE FROM firma"));
   company.Name = QStringLiteral("Alfa 2");
   EXPECT_EQ(RaisedMessage([&] { FRepo->Save(company); }),
@@ -270,11 +253,11 @@ TEST_F(CompanyRepositoryTest, CompanyDeletedMeanwhileCannotBeSaved) {
 }
 
 TEST_F(CompanyRepositoryTest, FindCountAndNips) {
-  const TCompany a = Saved(Business(QStringLiteral("Alfa"), Nip2));
-  const TCompany b = Saved(Business(QStringLiteral("Beta"), Nip1));
+  const TCompany a = Stored(Business(QStringLiteral("Alfa"), Nip2));
+  const TCompany b = Stored(Business(QStringLiteral("Beta"), Nip1));
   TCompany r = RevenueRecords(QStringLiteral("Jan"), QStringLiteral("jan@example.pl"));
   r.Nip = Nip3;
-  r = Saved(r);
+  r = Stored(r);
 
   TCompany found;
   EXPECT_TRUE(FRepo->FindByNip(QStringLiteral("526-025-02-74"), found));
@@ -293,8 +276,8 @@ TEST_F(CompanyRepositoryTest, FindCountAndNips) {
 }
 
 TEST_F(CompanyRepositoryTest, DeleteRefusesCompanyWithDataAndDeletesNothing) {
-  const TCompany a = Saved(Business(QStringLiteral("Alfa"), Nip1));
-  const TCompany b = Saved(Business(QStringLiteral("Beta"), Nip2));
+  const TCompany a = Stored(Business(QStringLiteral("Alfa"), Nip1));
+  const TCompany b = Stored(Business(QStringLiteral("Beta"), Nip2));
   TestKit::ExecSql(*FDb, QStringLiteral("CREATE TABLE ustawienia (id INTEGER PRIMARY KEY, "
                                         "firma_id INTEGER NOT NULL REFERENCES firma (id))"));
   TestKit::ExecSql(*FDb, QStringLiteral("INSERT INTO ustawienia (firma_id) VALUES (%1)").arg(a.Id));

@@ -217,7 +217,7 @@ TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
   TCompanyRepository companies(Db.get());
   SaveCompany(companies, ckRevenueRecords, u"Beta"_qs, u"beta@example.com"_qs);
   SaveCompany(companies, ckRevenueRecords, u"Alfa"_qs, u"alfa@example.com"_qs);
-  const TCompanyFilter onlyAlfa = [](const TCompany& c) { return c.ShortName == u"Alfa"_qs; };
+  const TCompanyFilterFunc onlyAlfa = [](const TCompany& c) { return c.ShortName == u"Alfa"_qs; };
 
   TCompany chosen;
   EXPECT_FALSE(TAppStartup::SelectCompany(nullptr, chosen, false, {}, {}, true));

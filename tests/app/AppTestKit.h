@@ -3,6 +3,7 @@
 // process-wide migrator, the start's hooks put back around every test, the
 // log read from where a test began, and connection lists in temporary folders.
 
+#include "uAppPaths.h"
 #include "uAppScale.h"
 #include "uAppStartup.h"
 #include "uAppTheme.h"
@@ -13,9 +14,11 @@
 #include "uLogger.h"
 #include "uProgramMigrations.h"
 #include "uTestKit.h"
+#include "uWastrixProgramApp.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <functional>
@@ -102,4 +105,29 @@ protected:
 private:
   std::function<bool(const QString&, const QString&)> FStartHook;
   qint64 FLogStart = 0;
+};
+
+// A whole start of the program on the files of a fresh installation: no
+// connection list, no sibling list and no data folder before or after.
+class TProgramRunTest : public TAppTest {
+protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    RemoveProgramFiles();
+  }
+  void TearDown() override {
+    TWastrixProgramApp::ReleaseSession(Session);
+    RemoveProgramFiles();
+    TAppTest::TearDown();
+  }
+  static void RemoveProgramFiles() {
+    QFile::remove(TDbConnectionConfig::DefaultFileName());
+    QFile::remove(SiblingList());
+    QDir(TWastrixProgramApp::DataFolder()).removeRecursively();
+  }
+  static QString SiblingList() {
+    return QDir(AppPaths::ProgramFolder()).filePath(QStringLiteral("Tabulon_Polaczenia.dat"));
+  }
+
+  TWastrixProgramSession Session;
 };

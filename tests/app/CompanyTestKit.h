@@ -25,25 +25,7 @@ using namespace TestKit;
 inline const QString Regon9 = QStringLiteral("123456785");
 
 // A window test with a fresh company table.
-class TCompanyWindowTest : public TUiTest {
-protected:
-  void SetUp() override {
-    TUiTest::SetUp();
-    EnsureCompanyModule();
-    FDb = TestKit::OpenSqlite(FDir.File(QStringLiteral("firmy.db")));
-    FRepo = std::make_unique<TCompanyRepository>(FDb.get());
-    FRepo->CreateSchema();
-  }
-
-  TCompany Stored(TCompany company) {
-    FRepo->Save(company);
-    return company;
-  }
-
-  TTempDir FDir;
-  std::unique_ptr<TDbConnection> FDb;
-  std::unique_ptr<TCompanyRepository> FRepo;
-};
+using TCompanyWindowTest = TWithCompanyRepository<TUiTest>;
 
 // Runs `action` on the modal window of class T once it is open; a window
 // still open after five seconds is rejected, so a failing test cannot hang.

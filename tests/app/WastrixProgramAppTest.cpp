@@ -24,28 +24,9 @@ namespace {
 
 using TestKit::TModalScript;
 
-class WastrixProgramApp : public TAppTest {
+class WastrixProgramApp : public TProgramRunTest {
 protected:
-  void SetUp() override {
-    TAppTest::SetUp();
-    RemoveProgramFiles();
-  }
-  void TearDown() override {
-    TWastrixProgramApp::ReleaseSession(Session);
-    RemoveProgramFiles();
-    TAppTest::TearDown();
-  }
-  static void RemoveProgramFiles() {
-    QFile::remove(TDbConnectionConfig::DefaultFileName());
-    QFile::remove(SiblingList());
-    QDir(TWastrixProgramApp::DataFolder()).removeRecursively();
-  }
-  static QString SiblingList() {
-    return QDir(AppPaths::ProgramFolder()).filePath(u"Tabulon_Polaczenia.dat"_qs);
-  }
   static QString Title() { return QString::fromUtf16(TWastrixProgramApp::ProgramTitle); }
-
-  TWastrixProgramSession Session;
 };
 
 TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {

@@ -670,23 +670,7 @@ TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithT
 
 // The whole road: the first start, the login, the first company, then the
 // main window of the administrator until it closes.
-class WastrixProgramRun : public TAppTest {
-protected:
-  void SetUp() override {
-    TAppTest::SetUp();
-    RemoveProgramFiles();
-  }
-  void TearDown() override {
-    TWastrixProgramApp::ReleaseSession(Session);
-    RemoveProgramFiles();
-    TAppTest::TearDown();
-  }
-  static void RemoveProgramFiles() {
-    QFile::remove(TDbConnectionConfig::DefaultFileName());
-    QDir(TWastrixProgramApp::DataFolder()).removeRecursively();
-  }
-  TWastrixProgramSession Session;
-};
+class WastrixProgramRun : public TProgramRunTest {};
 
 TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon) {
   TModalScript script;

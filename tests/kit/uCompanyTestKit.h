@@ -1,11 +1,16 @@
 #pragma once
-// Companies of the tests: records that pass the company checks, and the
-// module "Firmy" registered once with the process-wide migrator.
+// Companies of the tests: records that pass the company checks, the
+// module "Firmy" registered once with the process-wide migrator, and a
+// company repository on a fresh SQLite file for a fixture.
 
 #include "uCompany.h"
 #include "uCompanyRepository.h"
+#include "uDbTestKit.h"
+#include "uTestKit.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace TestKit {
 
@@ -36,5 +41,27 @@ inline void EnsureCompanyModule() {
   if (!TDbMigrator::Global().HasModule(QString::fromUtf16(CompanyMigrationModule)))
     RegisterCompanyMigrations(TDbMigrator::Global());
 }
+
+// The fixture TBase with a company repository on a new SQLite file.
+template <class TBase>
+class TWithCompanyRepository : public TBase {
+protected:
+  void SetUp() override {
+    TBase::SetUp();
+    EnsureCompanyModule();
+    FDb = OpenSqlite(FDir.File(QStringLiteral("firmy.db")));
+    FRepo = std::make_unique<TCompanyRepository>(FDb.get());
+    FRepo->CreateSchema();
+  }
+
+  TCompany Stored(TCompany company) {
+    FRepo->Save(company);
+    return company;
+  }
+
+  TTempDir FDir;
+  std::unique_ptr<TDbConnection> FDb;
+  std::unique_ptr<TCompanyRepository> FRepo;
+};
 
 } // namespace TestKit
