@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -179,9 +180,7 @@ TCheckUserFunc TAppStartup::UserCheck(TUserSessionLock* ALock) {
     return {};
   return [ALock](const TUser& AUser, QString& AMessage) {
     // The lock's wait procedure shows the hourglass while it waits.
-    struct TCursorBack {
-      ~TCursorBack() { ResetScreenCursor(); }
-    } back;
+    const auto back = qScopeGuard(&TAppStartup::ResetScreenCursor);
     return ALock->CheckLogin(AUser, AMessage);
   };
 }

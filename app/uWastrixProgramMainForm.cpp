@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,18 +48,6 @@ constexpr int MinimumHeight = 480;
 constexpr int LogoSize = 96;
 constexpr int WelcomePointSize = 20;
 
-// Marks a session command under way, so the watcher keeps out of it.
-class TSessionCommand {
-public:
-  explicit TSessionCommand(bool& AFlag) : FFlag(AFlag), FPrevious(AFlag) { FFlag = true; }
-  ~TSessionCommand() { FFlag = FPrevious; }
-  TSessionCommand(const TSessionCommand&) = delete;
-  TSessionCommand& operator=(const TSessionCommand&) = delete;
-
-private:
-  bool& FFlag;
-  bool FPrevious;
-};
 
 } // namespace
 
@@ -514,7 +503,7 @@ bool TfrmWastrixProgramMain::CloseTabs(const QString& ATitle) {
 }
 
 bool TfrmWastrixProgramMain::ChangeCompany() {
-  const TSessionCommand command(FInSessionCommand);
+  const QScopedValueRollback<bool> command(FInSessionCommand, true);
   if (!CloseTabs(QStringLiteral("Zmiana firmy")))
     return false;
   const int previous = FSession.Company.Id;
@@ -527,7 +516,7 @@ bool TfrmWastrixProgramMain::ChangeCompany() {
 }
 
 void TfrmWastrixProgramMain::ChangePassword() {
-  const TSessionCommand command(FInSessionCommand);
+  const QScopedValueRollback<bool> command(FInSessionCommand, true);
   if (FExecuteChangePassword(FSession.User) == loLocked) {
     LogError(QStringLiteral("Program zamknięty - przekroczono liczbę prób podania hasła przy "
                             "zmianie hasła (%1).")
@@ -537,14 +526,14 @@ void TfrmWastrixProgramMain::ChangePassword() {
 }
 
 void TfrmWastrixProgramMain::SwitchUser() {
-  const TSessionCommand command(FInSessionCommand);
+  const QScopedValueRollback<bool> command(FInSessionCommand, true);
   if (!CloseTabs(QStringLiteral("Zmiana użytkownika")))
     return;
   LogOutAndLogIn();
 }
 
 void TfrmWastrixProgramMain::LogOutAndLogIn() {
-  const TSessionCommand command(FInSessionCommand);
+  const QScopedValueRollback<bool> command(FInSessionCommand, true);
   const bool wasVisible = isVisible();
   if (wasVisible)
     hide();
@@ -668,7 +657,7 @@ bool TfrmWastrixProgramMain::CheckSessionRequest() {
           : QStringLiteral("Administrator %1 zażądał wylogowania użytkownika %2 (komputer %3) - "
                            "wylogowanie.")
                 .arg(request.RequestedBy, FSession.User.Login, computer));
-  const TSessionCommand command(FInSessionCommand);
+  const QScopedValueRollback<bool> command(FInSessionCommand, true);
   // The other program waits for the lock: nothing is asked, the tabs go.
   TAppMdi::FreeAll();
   LogOutAndLogIn();

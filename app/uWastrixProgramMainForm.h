@@ -180,6 +180,7 @@ private:
   QLabel* FLogo = nullptr;
   bool FAutoBackupDone = false;
   QTimer* FSessionWatch = nullptr;
+  // A session command under way: the watcher keeps out of it.
   bool FInSessionCommand = false;
   bool FSessionWatchFailed = false;
 };
