@@ -221,7 +221,9 @@ QAction* TfrmWastrixProgramMain::AddRibbonButton(TAppRibbonGroup* ABar, const QS
 void TfrmWastrixProgramMain::BuildStatusBar() {
   FStatusBar = new TAppStatusBar(this);
   setStatusBar(FStatusBar);
-  for (int width : {280, 0, 140, 320})
+  // Each pane as wide as its text while the bar has room; the tab host adds
+  // the last one, which takes the rest.
+  for (int width : {280, 280, 140, 320})
     FStatusBar->AddPane(width);
 }
 
