@@ -28,7 +28,7 @@ bench: deps
 
 run: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DWASTRIX_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target Wastrix
 	tools/run-program $(RELEASE_DIR)
 
 clean:

@@ -872,13 +872,15 @@ TLoginResult TUserRepository::Authenticate(const QString& ALogin, const QString&
     AUser = TUser();
     return lrUnknownUser;
   }
-  if (!PasswordCheck(user, APassword)) {
+  // The password is tested before the active flag.
+  const auto judge = [&](const TUser& candidate) {
+    if (!PasswordCheck(candidate, APassword))
+      return lrWrongPassword;
+    return candidate.IsActive ? lrSuccess : lrInactive;
+  };
+  if (const TLoginResult refusal = judge(user); refusal != lrSuccess) {
     AUser = TUser();
-    return lrWrongPassword;
-  }
-  if (!user.IsActive) {
-    AUser = TUser();
-    return lrInactive;
+    return refusal;
   }
   const QDateTime now = AppClock::Now();
   TDbQuery stamp(*FConnection, QStringLiteral("UPDATE uzytkownik SET data_ostatniego_logowania = "
@@ -899,9 +901,14 @@ TLoginResult TUserRepository::Authenticate(const QString& ALogin, const QString&
     rehash.SetParam(u"skrot_odczytany", user.PasswordHash);
     if (rehash.ExecSQL() > 0) {
       user.PasswordHash = renewed;
-    } else if (!FindById(user.Id, user)) {
-      AUser = TUser();
-      return lrUnknownUser;
+    } else {
+      // A change made at the same moment won: the login stands only if it
+      // still would against the user as stored now.
+      const TLoginResult again = FindById(user.Id, user) ? judge(user) : lrUnknownUser;
+      if (again != lrSuccess) {
+        AUser = TUser();
+        return again;
+      }
     }
   }
   AUser = user;

@@ -35,17 +35,19 @@ QString DeleteRowSql() { return QStringLiteral("DELETE FROM uzytkownik_sesja ") 
 
 TDbValue TextOrNull(const QString& text) { return text.isEmpty() ? TDbValue() : TDbValue(text); }
 
-// Times are stored as the UTC wall clock.
-TDbValue UtcNowValue() {
-  const QDateTime utc = AppClock::UtcNow().toUTC();
-  return TDbValue(QDateTime(utc.date(), utc.time()));
-}
+// Times are stored as the UTC wall clock, bound and read as UTC: that wall
+// clock may fall into the hour the local clock skips.
+TDbValue UtcNowValue() { return TDbValue(AppClock::UtcNow().toUTC()); }
 
 QDateTime StoredUtc(const TDbValue& value) {
-  const QDateTime stored = value.AsDateTime();
-  if (!stored.isValid())
-    return {};
-  return QDateTime(stored.date(), stored.time(), Qt::UTC);
+  switch (value.Type()) {
+  case TDbValueType::Null: return {};
+  case TDbValueType::DateTime: {
+    const QDateTime stored = value.AsDateTime();
+    return QDateTime(stored.date(), stored.time(), Qt::UTC);
+  }
+  default: return ParseDbDateTime(value.AsText(), Qt::UTC);
+  }
 }
 
 // The lock files stand for named mutexes of the whole computer.

@@ -162,6 +162,9 @@ void TfrmLogin::BuildControls() {
   FMainButton->setDefault(true);
   FCancelButton = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   FCancelButton->setObjectName(QStringLiteral("btnCancel"));
+  // Enter on a focused button runs that button, not the main one.
+  for (QPushButton* button : {FRememberedButton, FForgetButton, FCancelButton})
+    button->setAutoDefault(true);
 
   FCloseTimer = new QTimer(this);
   FCloseTimer->setInterval(LoginCloseIntervalMs);
@@ -358,6 +361,12 @@ bool TfrmLogin::TryLogin() {
   if (!AuthenticateFunc)
     throw EUserError(
         QStringLiteral("Okno logowania nie ma ustawionego sprawdzania hasła (UseRepository)."));
+  // An empty box is a slip, not an attempt.
+  if (FPasswordEdit->text().isEmpty()) {
+    ShowStatus(QStringLiteral("Podaj hasło."), true);
+    FocusControl(FPasswordEdit);
+    return false;
+  }
   TUser user;
   TLoginResult result = lrUnknownUser;
   try {

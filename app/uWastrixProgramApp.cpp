@@ -211,8 +211,13 @@ bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AA
   const bool canManage = HasUser(ASession) && ASession.User.IsAdmin && ASession.User.IsActive;
   if (!TAppStartup::SelectCompany(ASession.Companies, company, AAlwaysAsk, {}, filter, canManage))
     return false;
+  // The rights for the new company first: a failure leaves the old company
+  // with its own rights.
+  TUser user = ASession.User;
+  if (HasUser(ASession))
+    ASession.Users->ApplyCompany(user, company.Id);
   ASession.Company = company;
-  ApplyCompany(ASession);
+  ASession.User = user;
   return true;
 }
 

@@ -32,6 +32,15 @@ QString Text(const char16_t* AText) { return QString::fromUtf16(AText); }
 
 QString ProgramTitle() { return Text(TWastrixProgramApp::ProgramTitle); }
 
+// A hidden command can still be triggered (a shortcut, a stale action), so
+// the administration commands ask again when they run.
+bool AdministratorMayRun(const TUser& AUser, const QString& ATitle) {
+  if (AUser.Id != 0 && AUser.IsAdmin && AUser.IsActive)
+    return true;
+  ShowErrorDialog(MissingPermissionMessage(upView), ATitle);
+  return false;
+}
+
 QString RoleWord(const TUser& AUser) {
   return AUser.IsAdmin ? QStringLiteral("administrator") : QStringLiteral("użytkownik");
 }
@@ -212,7 +221,9 @@ QAction* TfrmWastrixProgramMain::AddRibbonButton(TAppRibbonGroup* ABar, const QS
 void TfrmWastrixProgramMain::BuildStatusBar() {
   FStatusBar = new TAppStatusBar(this);
   setStatusBar(FStatusBar);
-  for (int width : {280, 0, 140, 320})
+  // Each pane as wide as its text while the bar has room; the tab host adds
+  // the last one, which takes the rest.
+  for (int width : {280, 280, 140, 320})
     FStatusBar->AddPane(width);
 }
 
@@ -451,12 +462,16 @@ void TfrmWastrixProgramMain::ShowBdoSettings() {
 // Administration and help
 
 void TfrmWastrixProgramMain::ShowUsers() {
+  if (!AdministratorMayRun(FSession.User, QStringLiteral("Użytkownicy")))
+    return;
   if (!FCreateUsers)
     return;
   TAppMdi::Open(QStringLiteral("Uzytkownicy"), [this] { return FCreateUsers(FSession); });
 }
 
 void TfrmWastrixProgramMain::ShowConnections() {
+  if (!AdministratorMayRun(FSession.User, QStringLiteral("Połączenia z bazą")))
+    return;
   if (!DbConnectionEditorHook)
     return;
   if (DbConnectionEditorHook(FSession.ConfigFileName))
@@ -466,6 +481,8 @@ void TfrmWastrixProgramMain::ShowConnections() {
 }
 
 void TfrmWastrixProgramMain::ShowBackup() {
+  if (!AdministratorMayRun(FSession.User, QStringLiteral("Kopia bazy danych")))
+    return;
   if (!FExecuteBackupForProgram)
     return;
   if (!TWastrixProgramApp::IsConnected(FSession)) {
@@ -483,6 +500,8 @@ void TfrmWastrixProgramMain::ShowBackup() {
 }
 
 void TfrmWastrixProgramMain::ShowProgramSettings() {
+  if (!AdministratorMayRun(FSession.User, QStringLiteral("Ustawienia")))
+    return;
   if (FExecuteProgramSettings)
     FExecuteProgramSettings(FSession);
 }
@@ -593,14 +612,19 @@ void TfrmWastrixProgramMain::LogOutAndLogIn() {
         }
       }
     } catch (...) {
-      // Nobody is logged in and the window is hidden: the program cannot go
-      // on, so the failure ends it like a cancelled login.
-      if (FSession.User.Id != 0)
-        throw;
+      // The old user is gone and the new one has no rights (or no company):
+      // the program cannot go on, so the failure ends it like a cancelled
+      // login, with nobody logged in.
+      FSession.User = TUser();
       HandleException(std::current_exception());
       outcome = loCancelled;
     }
+    if (outcome != loSuccess)
+      FSession.User = TUser();
     UpdateUserInfo();
+    if (outcome != loSuccess)
+      for (int i = 0; i < FStatusBar->PaneCount(); ++i)
+        FStatusBar->Pane(i)->setText(QString());
   }
   if (outcome == loSuccess)
     return;

@@ -18,7 +18,7 @@ QString DateText(const QDate& value, const TFormatSettings& settings) {
 }
 
 QString DateTimeText(const QDateTime& value, const TFormatSettings& settings) {
-  if (!value.isValid())
+  if (!value.isValid() || (value.date() == ZeroDay && value.time() == QTime(0, 0)))
     return {};
   return value.date().toString(settings.ShortDateFormat) + QLatin1Char(' ') +
          value.time().toString(settings.ShortTimeFormat);

@@ -208,9 +208,11 @@ TParamBuffer ParamBuffer(const TDbValue& value) {
     b.Indicator = 0;
     break;
   case TDbValueType::DateTime: {
-    const QDateTime local = value.AsDateTime().toLocalTime();
-    const QDate date = local.date();
-    const QTime time = local.time();
+    // A UTC value is stored as the UTC wall clock, every other one as local time.
+    const QDateTime given = value.AsDateTime();
+    const QDateTime wall = given.timeSpec() == Qt::UTC ? given : given.toLocalTime();
+    const QDate date = wall.date();
+    const QTime time = wall.time();
     b.CType = SQL_C_TYPE_TIMESTAMP;
     b.SqlType = SQL_TYPE_TIMESTAMP;
     b.ColumnSize = 23;
@@ -579,8 +581,13 @@ TDbValue TOdbcStatement::ReadColumn(int column) {
       Raise(u"nie można odczytać pola");
     if (indicator == SQL_NULL_DATA)
       return {};
-    return QDateTime(QDate(t.year, t.month, t.day),
-                     QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000u)));
+    const QDate date(t.year, t.month, t.day);
+    const QTime time(t.hour, t.minute, t.second, int(t.fraction / 1000000u));
+    const QDateTime local(date, time);
+    // A UTC wall clock inside the hour the local clock skips is kept as its text.
+    if (!local.isValid() && date.isValid() && time.isValid())
+      return DbDateTimeText(QDateTime(date, time, Qt::UTC));
+    return local;
   }
   case SQL_BINARY:
   case SQL_VARBINARY:

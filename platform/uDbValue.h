@@ -107,5 +107,6 @@ private:
 
 // The stored text of a date-time: "yyyy-MM-dd HH:mm:ss.zzz" of its own date and time.
 QString DbDateTimeText(const QDateTime& value);
-// Reads the stored text back; an invalid QDateTime when it is not such a text.
-QDateTime ParseDbDateTime(QStringView text);
+// Reads the stored text back as a local (or UTC) wall clock; an invalid
+// QDateTime when it is not such a text.
+QDateTime ParseDbDateTime(QStringView text, Qt::TimeSpec spec = Qt::LocalTime);

@@ -254,6 +254,10 @@ TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_blob trusted{const_cast<char*>(FTrustedPem.constData()),
+                         static_cast<size_t>(FTrustedPem.size()), CURL_BLOB_COPY};
+  if (!FTrustedPem.isEmpty())
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
   curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, FTimeouts.ConnectMs);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);

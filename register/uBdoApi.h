@@ -67,12 +67,17 @@ public:
 
   TBdoHttpResponse Execute(const TBdoHttpRequest& request) override;
 
+  // Tests: certificates (PEM) trusted in place of the system's bundle, for a
+  // loopback server of their own; verification stays on.
+  void SetTrustedCertificates(const QByteArray& pem) { FTrustedPem = pem; }
+
   static QString ConnectionErrorMessage(const QString& details);
   // An https address, or an http one whose host is this computer.
   static bool IsAllowedUrl(const QString& url);
 
 private:
   TBdoHttpTimeouts FTimeouts;
+  QByteArray FTrustedPem;
 };
 
 // ---------------------------------------------------------------------------

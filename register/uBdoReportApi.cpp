@@ -89,27 +89,27 @@ void TBdoReportApi::TakeToken(const TBdoJson& answer, const QString& operation) 
 // ---------------------------------------------------------------------------
 // Reports and tokens
 
-QList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
+TBdoList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
   if (FSettings.ClientId.isEmpty() || FSettings.ClientSecret.isEmpty())
     throw EBdoError(ValidateBdoSettings(FSettings));
   const QString operation = QStringLiteral("Pobieranie sprawozdań z BDO");
-  QList<TBdoReportInfo> out;
-  for (int page = 1; page <= BdoReportMaxPages; ++page) {
-    TBdoJsonObject body;
-    body.AddString("clientId", FSettings.ClientId);
-    body.AddString("clientSecret", FSettings.ClientSecret);
-    if (year > 0)
-      body.AddInt("year", year);
-    body.AddObject("paginationParameters", JsonPagination(page, true));
-    const TBdoJson answer =
-        ReadJson(bhmPost, Path(BdoReportApiPath::ReportList), JsonText(body), operation, false);
-    QList<TBdoJson> items;
-    const bool more = TakePage(JsonObjectValue(answer, "reports"), "items", "hasNextPage", items);
-    for (const TBdoJson& item : items)
-      out << ReportInfoFromJson(item);
-    if (!more)
-      break;
-  }
+  const TBdoList<TBdoJson> pages = CollectBdoPages<TBdoJson>(
+      [&](int page, QList<TBdoJson>& items) {
+        TBdoJsonObject body;
+        body.AddString("clientId", FSettings.ClientId);
+        body.AddString("clientSecret", FSettings.ClientSecret);
+        if (year > 0)
+          body.AddInt("year", year);
+        body.AddObject("paginationParameters", JsonPagination(page, true));
+        const TBdoJson answer =
+            ReadJson(bhmPost, Path(BdoReportApiPath::ReportList), JsonText(body), operation, false);
+        return TakePage(JsonObjectValue(answer, "reports"), "items", "hasNextPage", items);
+      },
+      BdoReportMaxPages);
+  TBdoList<TBdoReportInfo> out;
+  out.Capped = pages.Capped;
+  for (const TBdoJson& item : pages.Items)
+    out.Items << ReportInfoFromJson(item);
   return out;
 }
 
@@ -136,7 +136,7 @@ QString TBdoReportApi::NewReport(int year, const QString& officeId, const QStrin
     throw EBdoError(QStringLiteral("Brak identyfikatora firmy w BDO - pobierz miejsca prowadzenia "
                                    "działalności w ustawieniach BDO."));
   QSet<QString> before;
-  for (const TBdoReportInfo& report : Reports(year))
+  for (const TBdoReportInfo& report : Reports(year).Items)
     before.insert(report.ReportId);
 
   const QString operation = QStringLiteral("Utworzenie sprawozdania w BDO");
@@ -156,7 +156,7 @@ QString TBdoReportApi::NewReport(int year, const QString& officeId, const QStrin
   // The token does not say which report it opens: the new one is the one
   // that was not on the list before. Two of them cannot be told apart.
   QStringList added;
-  for (const TBdoReportInfo& report : Reports(year))
+  for (const TBdoReportInfo& report : Reports(year).Items)
     if (!report.ReportId.isEmpty() && !before.contains(report.ReportId) && !added.contains(report.ReportId))
       added << report.ReportId;
   if (added.isEmpty())
@@ -173,28 +173,28 @@ QString TBdoReportApi::NewReport(int year, const QString& officeId, const QStrin
   return FReportId;
 }
 
-QList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
+TBdoList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
   const QString operation = QStringLiteral("Pobieranie urzędów marszałkowskich z BDO");
   TBdoHttpRequest request;
   request.Method = bhmGet;
   request.BearerToken = token;
-  QList<TBdoOffice> out;
-  for (int page = 1; page <= BdoReportMaxPages; ++page) {
-    request.Url = BdoProductReportApiUrl(FSettings.Environment) + Path(BdoReportApiPath::MarshallOffices) +
-                  QLatin1Char('?') + PagingQuery(page);
-    const TBdoJson answer = TBdoApi::ParseBody(FTransport->Execute(request), operation);
-    QList<TBdoJson> items;
-    const bool more = TakePage(JsonObjectValue(answer, "PaginatedPage"), "Items", "HasNextPage", items);
-    for (const TBdoJson& item : items) {
-      TBdoOffice office;
-      office.Id = NormalizeBdoId(JsonStr(item, "Id"));
-      office.Name = JsonStr(item, "OfficeName");
-      office.Address = JsonStr(item, "Address");
-      office.Department = JsonStr(item, "Department");
-      out << office;
-    }
-    if (!more)
-      break;
+  const TBdoList<TBdoJson> pages = CollectBdoPages<TBdoJson>(
+      [&](int page, QList<TBdoJson>& items) {
+        request.Url = BdoProductReportApiUrl(FSettings.Environment) +
+                      Path(BdoReportApiPath::MarshallOffices) + QLatin1Char('?') + PagingQuery(page);
+        const TBdoJson answer = TBdoApi::ParseBody(FTransport->Execute(request), operation);
+        return TakePage(JsonObjectValue(answer, "PaginatedPage"), "Items", "HasNextPage", items);
+      },
+      BdoReportMaxPages);
+  TBdoList<TBdoOffice> out;
+  out.Capped = pages.Capped;
+  for (const TBdoJson& item : pages.Items) {
+    TBdoOffice office;
+    office.Id = NormalizeBdoId(JsonStr(item, "Id"));
+    office.Name = JsonStr(item, "OfficeName");
+    office.Address = JsonStr(item, "Address");
+    office.Department = JsonStr(item, "Department");
+    out.Items << office;
   }
   return out;
 }
@@ -242,15 +242,21 @@ int TBdoReportApi::PkdId(const QString& symbol) {
   return 0;
 }
 
-QList<TBdoJson> TBdoReportApi::SectionItems(const QString& path, std::string_view listName,
-                                            const QString& operation) {
-  QList<TBdoJson> out;
-  for (int page = 1; page <= BdoReportMaxPages; ++page) {
-    const TBdoJson answer = ReadJson(bhmGet, path + QLatin1Char('?') + PagingQuery(page), {}, operation);
-    if (!TakePage(JsonObjectValue(answer, listName), "items", "hasNextPage", out))
-      break;
-  }
-  return out;
+TBdoList<TBdoJson> TBdoReportApi::SectionItems(const QString& path, std::string_view listName,
+                                               const QString& operation) {
+  const TBdoList<TBdoJson> list = CollectBdoPages<TBdoJson>(
+      [&](int page, QList<TBdoJson>& items) {
+        const TBdoJson answer = ReadJson(bhmGet, path + QLatin1Char('?') + PagingQuery(page), {}, operation);
+        return TakePage(JsonObjectValue(answer, listName), "items", "hasNextPage", items);
+      },
+      BdoReportMaxPages);
+  // The place's entries may be on a page never read: writing now would keep
+  // old entries beside the new ones.
+  if (list.Capped)
+    throw EBdoError(operation + QStringLiteral(": BDO podaje więcej niż %1 stron listy - nie można odczytać "
+                                               "wszystkich danych miejsca, więc sprawozdania nie zmieniono.")
+                                    .arg(BdoReportMaxPages));
+  return list;
 }
 
 void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
@@ -272,7 +278,8 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
   // Section I: the place's assignment, on whichever page it is.
   QString assigned;
   for (const TBdoJson& item : SectionItems(Path(BdoReportApiPath::Section1), "woAssignedEups",
-                                           QStringLiteral("Pobieranie działu I sprawozdania")))
+                                           QStringLiteral("Pobieranie działu I sprawozdania"))
+                                  .Items)
     if (NormalizeBdoId(JsonStr(item, "eupId")) == eup)
       assigned = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
 
@@ -311,7 +318,8 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
   QStringList earlier;
   for (const TBdoJson& item :
        SectionItems(Path(BdoReportApiPath::Section11), "woSection11T1ProducedWasteInformation",
-                    QStringLiteral("Pobieranie działu XI sprawozdania"))) {
+                    QStringLiteral("Pobieranie działu XI sprawozdania"))
+           .Items) {
     const QString owner = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
     const bool ours =
         owner.isEmpty() ? SameText(TrimText(JsonStr(item, "eupName")), eupName) : owner == assigned;

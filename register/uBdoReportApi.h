@@ -52,12 +52,12 @@ public:
   explicit TBdoReportApi(const TBdoSettings& settings, IBdoTransportPtr transport = nullptr);
 
   // The company's reports of the year (every year for 0).
-  QList<TBdoReportInfo> Reports(int year);
+  TBdoList<TBdoReportInfo> Reports(int year);
   void OpenReport(const QString& reportId);
   // Creates the report and opens it; its id.
   QString NewReport(int year, const QString& officeId, const QString& email, const QString& phone);
   // The marshal offices, read with the token of the place of business.
-  QList<TBdoOffice> Offices(const QString& token);
+  TBdoList<TBdoOffice> Offices(const QString& token);
 
   TBdoReportInfo Header();
   QList<TBdoPkd> SearchPkd(const QString& query);
@@ -80,8 +80,9 @@ private:
   void Command(TBdoHttpMethod method, const QString& path, const QString& body, const QString& operation);
   void RequireOpenReport() const;
   void TakeToken(const TBdoJson& answer, const QString& operation);
-  // The items of every page of a report section, up to the reporting cap.
-  QList<TBdoJson> SectionItems(const QString& path, std::string_view listName, const QString& operation);
+  // The items of every page of a report section; a list longer than the
+  // reporting cap raises, since the section's data could not all be seen.
+  TBdoList<TBdoJson> SectionItems(const QString& path, std::string_view listName, const QString& operation);
 
   IBdoTransportPtr FTransport;
   TBdoSettings FSettings;

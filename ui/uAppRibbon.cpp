@@ -7,6 +7,9 @@
 #include <QGridLayout>
 #include <QTabBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int LargeIcon = 32;
@@ -218,21 +221,44 @@ void SetCommandVisible(QAction* action, bool visible) {
   action->setEnabled(visible);
 }
 
+TAppStatusPane::TAppStatusPane(int baseWidth, QWidget* parent) : TAppLabel(parent), FBaseWidth(baseWidth) {
+  SetEndEllipsis(true);
+  SetTextHint(true);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+int TAppStatusPane::TextWidth() const {
+  // Rounded up, as the eliding measures it.
+  const QMargins m = contentsMargins();
+  return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 2 * margin() +
+         m.left() + m.right();
+}
+
+QSize TAppStatusPane::sizeHint() const {
+  return QSize(std::max(FBaseWidth, TextWidth()), QLabel::sizeHint().height());
+}
+
+// A text shorter than the base width is never cut.
+QSize TAppStatusPane::minimumSizeHint() const {
+  return QSize(std::max(1, std::min(FBaseWidth, TextWidth())), QLabel::minimumSizeHint().height());
+}
+
 TAppStatusBar::TAppStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName(QStringLiteral("AppStatusBar"));
 }
 
 QLabel* TAppStatusBar::AddPane(int width) {
+  if (width > 0) {
+    auto* pane = new TAppStatusPane(width, this);
+    addWidget(pane, 0);
+    FPanes.append(pane);
+    return pane;
+  }
   auto* pane = new QLabel(this);
   pane->setTextFormat(Qt::PlainText);
   pane->setMinimumWidth(1);
-  if (width > 0) {
-    pane->setFixedWidth(width);
-    addWidget(pane, 0);
-  } else {
-    pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    addWidget(pane, 1);
-  }
+  pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  addWidget(pane, 1);
   FPanes.append(pane);
   return pane;
 }

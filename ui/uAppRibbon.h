@@ -4,6 +4,7 @@
 // bar with its panes. A command that is hidden is also disabled, so its
 // shortcut does not fire while it cannot be seen.
 
+#include "uAppEditors.h"
 #include "uAppIcons.h"
 
 #include <QFrame>
@@ -102,13 +103,33 @@ public:
 // Shows or hides a command; a hidden command is disabled as well.
 void SetCommandVisible(QAction* action, bool visible);
 
-// The status bar of the main window: panes side by side, each a label.
+// A pane of the status bar: as wide as its text wants (at least its base
+// width). When the bar is too narrow the panes give up width alike, none
+// below its base width; a text cut then ends with an ellipsis, and the
+// pane's hint shows it whole.
+class TAppStatusPane : public TAppLabel {
+  Q_OBJECT
+public:
+  TAppStatusPane(int baseWidth, QWidget* parent);
+  bool IsCut() const { return ShownText() != text(); }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+private:
+  int TextWidth() const;
+
+  int FBaseWidth;
+};
+
+// The status bar of the main window: panes side by side, each a label. The
+// panes share the width by their texts.
 class TAppStatusBar : public QStatusBar {
   Q_OBJECT
 public:
   explicit TAppStatusBar(QWidget* parent = nullptr);
 
-  // A pane `width` pixels wide at 100 %; 0 makes it take the rest.
+  // A pane at least `width` pixels wide while its text fits; 0 makes it take
+  // the rest.
   QLabel* AddPane(int width);
   QLabel* Pane(int index) const;
   int PaneCount() const { return static_cast<int>(FPanes.size()); }

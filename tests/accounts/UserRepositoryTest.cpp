@@ -474,26 +474,51 @@ TEST_F(UserRepositoryTest, LegacyHashIsRenewedAndKeepsWorking) {
   EXPECT_EQ(SqlValue(*Db, "SELECT skrot_hasla FROM uzytkownik").AsText(), stored);
 }
 
-// An administrator's reset made while the login checks the old password stays.
-TEST_F(UserRepositoryTest, LoginDoesNotUndoAResetMadeMeanwhile) {
-  const TUser jan = NewUser("jan");
-  ExecSql(*Db, QStringLiteral("UPDATE uzytkownik SET skrot_hasla = '%1'")
-                   .arg(LegacyPasswordHash("stare")));
-  auto adminDb = Open();
-  TUserRepository admin(adminDb.get());
-  Repo->PasswordCheck = [&](const TUser& u, const QString& password) {
-    const bool ok = CheckUserPassword(u, password);
-    admin.ChangePassword(jan.Id, "nowe");
-    return ok;
+// A reset or a deactivation made while the login checks the old password
+// stays, and the login is judged against the user as stored afterwards.
+TEST_F(UserRepositoryTest, LoginDoesNotUndoAChangeMadeMeanwhile) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TUserRepository&, qint32)> Change;
+    TLoginResult Result;
+    const char* Password;
   };
-  TUser user;
-  ASSERT_EQ(Repo->Authenticate("jan", "stare", user), lrSuccess);
-  TUser stored;
-  ASSERT_TRUE(Repo->FindById(jan.Id, stored));
-  EXPECT_TRUE(CheckUserPassword(stored, "nowe"));
-  EXPECT_FALSE(CheckUserPassword(stored, "stare"));
-  EXPECT_EQ(user.PasswordHash, stored.PasswordHash);
-  EXPECT_TRUE(stored.LastLoginAt.isValid());
+  const QString sameAgain = HashPassword("stare");
+  const TCase cases[] = {
+      {"reset", [](TUserRepository& admin, qint32 id) { admin.ChangePassword(id, "nowe"); },
+       lrWrongPassword, "nowe"},
+      {"deactivation",
+       [&](TUserRepository& admin, qint32) {
+         ExecSql(admin.Connection(), QStringLiteral("UPDATE uzytkownik SET aktywny = 0, skrot_hasla = '%1'")
+                                         .arg(sameAgain));
+       },
+       lrInactive, "stare"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExecSql(*Db, QStringLiteral("DELETE FROM uzytkownik"));
+    const TUser jan = NewUser("jan");
+    ExecSql(*Db, QStringLiteral("UPDATE uzytkownik SET skrot_hasla = '%1'")
+                     .arg(LegacyPasswordHash("stare")));
+    auto adminDb = Open();
+    TUserRepository admin(adminDb.get());
+    int checks = 0;
+    Repo->PasswordCheck = [&](const TUser& u, const QString& password) {
+      const bool ok = CheckUserPassword(u, password);
+      if (++checks == 1)
+        c.Change(admin, jan.Id);
+      return ok;
+    };
+    TUser user;
+    user.Login = QStringLiteral("stary");
+    EXPECT_EQ(Repo->Authenticate("jan", "stare", user), c.Result);
+    EXPECT_EQ(user.Id, 0);
+    EXPECT_EQ(user.Login, QString());
+    TUser stored;
+    ASSERT_TRUE(Repo->FindById(jan.Id, stored));
+    EXPECT_TRUE(CheckUserPassword(stored, c.Password));
+    EXPECT_NE(stored.PasswordHash, LegacyPasswordHash("stare"));
+  }
 }
 
 TEST_F(UserRepositoryTest, UnknownLoginCostsOneDerivation) {

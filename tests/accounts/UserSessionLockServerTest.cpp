@@ -107,7 +107,7 @@ TEST(UserSessionLockServer, AcquireAndReleaseRunTheApplicationLockOfTheSession) 
   EXPECT_EQ(runs[3].Value(u"id_uzytkownik"), TDbValue(8));
   EXPECT_EQ(runs[4].ParamNames, (QStringList{"produkt", "id_uzytkownik", "komputer", "data_startu"}));
   EXPECT_EQ(runs[4].Values, (QList<TDbValue>{TDbValue(u"VYX_WASTRIX"), TDbValue(8), TDbValue(u"SERWER-1"),
-                                             TDbValue(QDateTime(QDate(2026, 1, 20), QTime(7, 45)))}));
+                                             TDbValue(QDateTime(QDate(2026, 1, 20), QTime(7, 45), Qt::UTC))}));
 
   server.Db.Clear();
   server.Lock.Release();
@@ -198,7 +198,7 @@ TEST(UserSessionLockServer, RequestsAndTheirQuery) {
                                           ":przejecie_administrator WHERE produkt = :produkt AND "
                                           "id_uzytkownik = :id_uzytkownik")));
   const auto& runs = server.Db.Runs();
-  EXPECT_EQ(runs[0].Values, (QList<TDbValue>{TDbValue(u"SERWER-1"), TDbValue(QDateTime(QDate(2026, 1, 20), QTime(7, 45))),
+  EXPECT_EQ(runs[0].Values, (QList<TDbValue>{TDbValue(u"SERWER-1"), TDbValue(QDateTime(QDate(2026, 1, 20), QTime(7, 45), Qt::UTC)),
                                              TDbValue(u"Administrator (admin)"), TDbValue(u"VYX_WASTRIX"), TDbValue(9)}));
   EXPECT_TRUE(runs[1].Value(u"przejecie_administrator").IsNull());
 

@@ -370,6 +370,28 @@ TEST_F(UserSessionLockTest, LogoutRequestsReachTheHolder) {
   EXPECT_FALSE(holder->Lock->TakeoverRequested(info));
 }
 
+// The UTC wall clock 02:30 of the last Sunday of March does not exist in Warsaw.
+TEST_F(UserSessionLockTest, TimesInsideTheSkippedLocalHourAreKept) {
+  const QDateTime skipped(QDate(2026, 3, 29), QTime(2, 30, 0, 125), Qt::UTC);
+  FClock.Set(skipped);
+  auto holder = Program(QStringLiteral("KOMP-A"));
+  auto admin = Program(QStringLiteral("KOMP-ADMIN"));
+  TUserSessionInfo info;
+  ASSERT_TRUE(holder->Lock->Acquire(7, info));
+  EXPECT_EQ(Row(*holder->Db, 7), u"KOMP-A|2026-03-29 02:30:00.125");
+  EXPECT_FALSE(admin->Lock->Acquire(7, info));
+  EXPECT_EQ(info.StartedAt, skipped);
+
+  ASSERT_TRUE(admin->Lock->RequestLogout(7, QStringLiteral("Administrator")));
+  ASSERT_TRUE(holder->Lock->TakeoverRequested(info));
+  EXPECT_EQ(info.ComputerName, u"KOMP-ADMIN");
+  EXPECT_EQ(info.StartedAt, skipped);
+  const TUserSessionEntries sessions = admin->Lock->Sessions();
+  ASSERT_EQ(sessions.size(), 1);
+  EXPECT_EQ(sessions[0].StartedAt, skipped);
+  EXPECT_TRUE(sessions[0].LogoutRequested);
+}
+
 TEST_F(UserSessionLockTest, CheckLoginTakesAFreeLockAndRefusesABusyOne) {
   auto holder = Program(QStringLiteral("KOMP-A"));
   auto login = Program(QStringLiteral("KOMP-B"));

@@ -2,6 +2,7 @@
 
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbTestKit.h"
 #include "uModalKit.h"
 #include "uUserRepository.h"
 #include "uWastrixProgramApp.h"
@@ -72,4 +73,33 @@ TEST_F(CompanyChoiceSession, OnlyActiveAdministratorsMayAddOrChangeCompanies) {
     EXPECT_EQ(Session.User.PermissionsCompanyId, alfa.Id);
   }
   EXPECT_EQ(NewLog().count(u"[INFORMACJA] Wybrano firmę Alfa."_qs), 3);
+}
+
+TEST_F(CompanyChoiceSession, AFailedChangeKeepsTheOldCompanyWithItsRights) {
+  const TCompany alfa = SaveCompany(*Session.Companies, ckBusiness, u"Alfa"_qs, u"5260250274"_qs);
+  const TCompany beta = SaveCompany(*Session.Companies, ckBusiness, u"Beta"_qs, u"7740001454"_qs);
+  TUser user;
+  InitUser(user);
+  user.Login = u"osoba"_qs;
+  user.PasswordHash = HashPassword(u"hasło"_qs);
+  user.IsAdmin = true;
+  Session.Users->Save(user);
+  Session.User = user;
+  Session.Company = alfa;
+  TWastrixProgramApp::ApplyCompany(Session);
+  ASSERT_EQ(Session.User.PermissionsCompanyId, alfa.Id);
+
+  TModalScript script;
+  script.Then([&](QWidget* AModal) {
+    auto* window = qobject_cast<TfrmCompanySelect*>(AModal);
+    ASSERT_NE(window, nullptr);
+    window->SelectById(beta.Id);
+    // The rights can no longer be read.
+    TestKit::ExecSql(Session.Database->Connection(), u"DROP TABLE rola"_qs);
+    window->btnSelect->click();
+  });
+  EXPECT_ANY_THROW(TWastrixProgramApp::SelectCompany(Session, true));
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(Session.Company.Id, alfa.Id);
+  EXPECT_EQ(Session.User.PermissionsCompanyId, alfa.Id);
 }

@@ -422,6 +422,55 @@ TEST_F(LoginForm, FocusAtShowing) {
   EXPECT_EQ(form.InitialFocusControl(), form.RememberedButton());
 }
 
+TEST_F(LoginForm, EnterRunsTheFocusedButtonAndAnEmptyPasswordIsNoAttempt) {
+  TfrmLogin form;
+  TScriptedLogin script;
+  script.Attach(form);
+  int remembered = 0;
+  form.SetRememberedAuthenticateFunc([&](TUser&) {
+    ++remembered;
+    return lrRememberExpired;
+  });
+  form.SetRemembered(QStringLiteral("ewa"), QString());
+  form.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form.InitialFocusControl(), form.RememberedButton());
+  form.RememberedButton()->setFocus();
+  QTest::keyClick(form.RememberedButton(), Qt::Key_Return);
+  EXPECT_EQ(remembered, 1);
+  EXPECT_TRUE(script.Logins.isEmpty());
+  EXPECT_EQ(form.FailedAttempts(), 0);
+
+  // The login field keeps "ewa"; Enter in the empty password box, three times.
+  ASSERT_EQ(form.LoginEdit()->text(), u"ewa");
+  for (int i = 0; i < 3; ++i)
+    QTest::keyClick(form.PasswordEdit(), Qt::Key_Return);
+  EXPECT_TRUE(script.Logins.isEmpty());
+  EXPECT_EQ(form.FailedAttempts(), 0);
+  EXPECT_EQ(form.Stage(), lsCredentials);
+  EXPECT_EQ(form.StatusText(), u"Podaj hasło.");
+  EXPECT_TRUE(form.StatusIsError());
+
+  // With a password Enter in the box logs in through the main button.
+  form.PasswordEdit()->setText(QStringLiteral("sekret-123"));
+  QTest::keyClick(form.PasswordEdit(), Qt::Key_Return);
+  EXPECT_EQ(script.Logins, QStringList{QStringLiteral("ewa")});
+  EXPECT_EQ(form.Outcome(), loSuccess);
+}
+
+TEST_F(LoginForm, EnterOnCancelCancels) {
+  TfrmLogin form;
+  TScriptedLogin script;
+  script.Attach(form);
+  Type(form, QStringLiteral("jan"), QStringLiteral("sekret-123"));
+  form.show();
+  QCoreApplication::processEvents();
+  form.CancelButton()->setFocus();
+  QTest::keyClick(form.CancelButton(), Qt::Key_Return);
+  EXPECT_TRUE(script.Logins.isEmpty());
+  EXPECT_EQ(form.result(), mrCancel);
+}
+
 TEST_F(LoginForm, ExecuteNeedsItsFunctions) {
   TfrmLogin form;
   EXPECT_EQ(TestKit::RaisedMessage([&] { form.UseRepository(nullptr); }),

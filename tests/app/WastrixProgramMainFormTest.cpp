@@ -596,6 +596,92 @@ TEST_F(WastrixProgramMain, ALoginThatFailsWithAnErrorEndsTheProgramInsteadOfLeav
   EXPECT_TRUE(NewLog().contains(u"Program zamknięty - logowanie anulowane."));
 }
 
+// A failure after the old user is logged out leaves nothing of him: the
+// ribbon, the rights and the status texts go, and the program ends.
+TEST_F(WastrixProgramMain, AFailureAfterTheLogOutLeavesNothingOfTheOldUser) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Companies;
+  };
+  const TCase cases[] = {{"rights of the new user", {}}, {"choice of a company", {7}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Terminated = 0;
+    TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+    ASSERT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+    QStringList errors;
+    SetUnhandledExceptionHandler(
+        [&](const std::exception_ptr& AError) { errors.append(DescribeException(AError).Message); });
+    TUser nobody = MakeUser(5, QStringLiteral("ewa"), false, true);
+    for (int id : c.Companies)
+      nobody.CompanyIds.append(id);
+    main.FExecuteLogin = [&](TUser& AUser) {
+      AUser = nobody;
+      return loSuccess;
+    };
+    main.FExecuteSelectCompany = [](TWastrixProgramSession&) -> bool {
+      throw EInvalidOperation(QStringLiteral("Baza danych nie odpowiada."));
+    };
+    // The rights of any user can no longer be read.
+    TestKit::ExecSql(Session.Database->Connection(), QStringLiteral("ALTER TABLE rola RENAME TO rola_stara"));
+    main.FLogoutButton->trigger();
+    TestKit::ExecSql(Session.Database->Connection(), QStringLiteral("ALTER TABLE rola_stara RENAME TO rola"));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(Terminated, 1);
+    EXPECT_EQ(main.Session().User.Id, 0);
+    EXPECT_FALSE(main.isVisible());
+    for (const TMenuPermissionBinding& binding : main.MenuPermissions()->Bindings()) {
+      if (auto* action = qobject_cast<QAction*>(binding.Item)) {
+        EXPECT_FALSE(Shown(action)) << action->text().toStdString();
+      }
+    }
+    EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+    for (int i = 0; i < main.StatusBar()->PaneCount(); ++i)
+      EXPECT_EQ(main.StatusBar()->Pane(i)->text(), QString()) << i;
+    EXPECT_TRUE(NewLog().contains(u"Program zamknięty - logowanie anulowane."));
+  }
+}
+
+// A hidden administration command that is triggered anyway refuses.
+TEST_F(WastrixProgramMain, AdministrationCommandsAskForAnActiveAdministratorWhenTheyRun) {
+  const TUser users[] = {MakeUser(2, QStringLiteral("jan"), false, true, {upView}),
+                         MakeUser(4, QStringLiteral("stary"), true, false)};
+  for (const TUser& user : users) {
+    SCOPED_TRACE(user.Login.toStdString());
+    TfrmWastrixProgramMain& main = Open(user);
+    int opened = 0;
+    main.FCreateUsers = [&](const TWastrixProgramSession&) -> QWidget* {
+      ++opened;
+      return new TTabWindow(QStringLiteral("Użytkownicy"));
+    };
+    DbConnectionEditorHook = [&](const QString&) { return ++opened, false; };
+    main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
+                                        const TDbBackupReleaseFunc&, const std::function<void()>&,
+                                        const TDbBackupExecuteFunc&) { return ++opened, false; };
+    main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) { ++opened; };
+    TModalScript script;
+    const struct {
+      std::function<void()> Run;
+      const char16_t* Title;
+    } commands[] = {{[&] { main.ShowUsers(); }, u"Użytkownicy"},
+                    {[&] { main.ShowConnections(); }, u"Połączenia z bazą"},
+                    {[&] { main.ShowBackup(); }, u"Kopia bazy danych"},
+                    {[&] { main.ShowProgramSettings(); }, u"Ustawienia"}};
+    for (const auto& command : commands) {
+      script.Answer(dbOk);
+      command.Run();
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(TAppMdi::WindowKeys().isEmpty());
+    ASSERT_EQ(script.Dialogs().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(script.Dialogs()[i].Kind, dkError);
+      EXPECT_EQ(script.Dialogs()[i].Title, QString::fromUtf16(commands[i].Title));
+      EXPECT_EQ(script.Dialogs()[i].Message, MissingPermissionMessage(upView));
+    }
+  }
+}
+
 TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) {
   const TUser user = LockedUser(QStringLiteral("jan"));
   Session.User = user;

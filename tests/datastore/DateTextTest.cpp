@@ -6,6 +6,10 @@ TEST(DateText, ZeroAndMissingDatesAreEmpty) {
   EXPECT_EQ(DateText(QDateTime()), QString());
   EXPECT_EQ(DateTimeText(QDateTime()), QString());
   EXPECT_EQ(DateText(QDate()), QString());
+  const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+  EXPECT_EQ(DateText(zero), QString());
+  EXPECT_EQ(DateTimeText(zero), QString());
+  EXPECT_EQ(DateTimeText(zero.addMSecs(1)), QStringLiteral("30.12.1899 00:00"));
 }
 
 TEST(DateText, ZeroDayKeepsItsTimeOnlyInDateTimeText) {

@@ -262,6 +262,26 @@ TEST_F(DbOdbcSqlite, BindsAndReadsEveryValueType) {
     EXPECT_TRUE(query.Field(i).IsNull()) << i;
 }
 
+// A UTC value goes in as the UTC wall clock, and comes back whole even when
+// that wall clock is in the hour the local clock skips.
+TEST_F(DbOdbcSqlite, UtcValuesKeepTheirWallClock) {
+  const QDateTime skipped(QDate(2026, 3, 29), QTime(2, 30, 15, 250), Qt::UTC);
+  const QDateTime winter(QDate(2026, 1, 20), QTime(7, 45), Qt::UTC);
+  TDbQuery insert(Connection, QStringLiteral("INSERT INTO wartosci (ts) VALUES (:ts)"));
+  for (const QDateTime& value : {skipped, winter}) {
+    insert.SetParam(u"ts", value);
+    EXPECT_EQ(insert.ExecSQL(), 1);
+  }
+  TDbQuery query(Connection, QStringLiteral("SELECT ts FROM wartosci ORDER BY id"));
+  query.Open();
+  ASSERT_FALSE(query.Eof());
+  EXPECT_EQ(query.Field(0).AsText(), u"2026-03-29 02:30:15.250");
+  EXPECT_EQ(ParseDbDateTime(query.Field(0).AsText(), Qt::UTC), skipped);
+  query.Next();
+  ASSERT_FALSE(query.Eof());
+  EXPECT_EQ(query.Field(0).AsText(), u"2026-01-20 07:45:00.000");
+}
+
 TEST_F(DbOdbcSqlite, LongTextsAndRepeatedParameters) {
   QString longText;
   for (int i = 0; i < 3000; ++i)

@@ -88,7 +88,9 @@ protected:
 TEST_F(TBdoReportApiTest, ListsCreatesFillsTwiceSubmitsAndFetchesTheReceipt) {
   const std::string older = Reports.AddReport(2023, "Submitted");
   TBdoReportApi api(ReportSettings());
-  QList<TBdoReportInfo> listed = api.Reports(0);
+  const TBdoList<TBdoReportInfo> list = api.Reports(0);
+  EXPECT_FALSE(list.Capped);
+  QList<TBdoReportInfo> listed = list.Items;
   ASSERT_EQ(listed.size(), 1);
   EXPECT_EQ(S(listed[0].ReportId), older);
   EXPECT_EQ(listed[0].Year, 2023);
@@ -97,7 +99,9 @@ TEST_F(TBdoReportApiTest, ListsCreatesFillsTwiceSubmitsAndFetchesTheReceipt) {
   // The office dictionary is read with the place's own token.
   TBdoApi place(Settings());
   place.Authenticate();
-  const QList<TBdoOffice> offices = api.Offices(place.Token());
+  const TBdoList<TBdoOffice> officeList = api.Offices(place.Token());
+  EXPECT_FALSE(officeList.Capped);
+  const QList<TBdoOffice>& offices = officeList.Items;
   ASSERT_EQ(offices.size(), 60);
   EXPECT_EQ(S(offices[59].Name), "Urząd Marszałkowski 60");
   EXPECT_EQ(S(offices[0].Department), "Departament Gospodarki Odpadami");
@@ -368,6 +372,43 @@ TEST_F(TBdoReportApiTest, EarlierSectionXiEntriesGoByAssignmentWhenTheyNameIt) {
   }
 }
 
+// A section list longer than the cap may hide the place's entries: the fill
+// stops before it writes over them.
+TEST_F(TBdoReportApiTest, FillRefusesWhenASectionListGoesBeyondTheCap) {
+  const struct {
+    const char* Path;
+    const char* List;
+    const char16_t* Operation;
+  } cases[] = {{BdoReportApiPath::Section1, "woAssignedEups", u"Pobieranie działu I sprawozdania"},
+               {BdoReportApiPath::Section11, "woSection11T1ProducedWasteInformation",
+                u"Pobieranie działu XI sprawozdania"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const std::string id = Reports.AddReport(2024);
+    TBdoReportApi api(ReportSettings());
+    api.OpenReport(Q(id));
+    Server.ClearRequests();
+    for (int i = 1; i <= BdoReportMaxPages; ++i)
+      Server.Expect("GET", Rp(c.Path),
+                    TFakeHttpAnswer::Json(
+                        200, {{c.List,
+                               {{"items", {{{"eupId", Guid('e', i)}, {"eupName", "Inne miejsce"}}}},
+                                {"hasNextPage", true}}}}));
+    const EBdoError error = Raised<EBdoError>([&] { api.FillReport(Annual({Line(150102, "15 01 02", true, 1)})); });
+    EXPECT_EQ(error.Message(), QString::fromUtf16(c.Operation) +
+                                   QStringLiteral(": BDO podaje więcej niż 100 stron listy - nie można "
+                                                  "odczytać wszystkich danych miejsca, więc sprawozdania nie "
+                                                  "zmieniono."));
+    EXPECT_EQ(Server.CountOf("GET", Rp(c.Path)), BdoReportMaxPages);
+    EXPECT_EQ(Server.CountOf("DELETE", Rp(BdoReportApiPath::Section11Info)), 0);
+    EXPECT_EQ(Server.CountOf("POST", Rp(BdoReportApiPath::Section11Info)), 0);
+    EXPECT_TRUE(Reports.Report(id).Section11.empty());
+    if (std::string_view(c.Path) == BdoReportApiPath::Section1) {
+      EXPECT_TRUE(Reports.Report(id).Section1.empty());
+    }
+  }
+}
+
 TEST_F(TBdoReportApiTest, SubmitTakesErrorCodesOfASuccessAsARefusal) {
   const std::string id = Reports.AddReport(2024);
   const std::string command = Rp(BdoReportApiPath::StateCommand);
@@ -469,15 +510,16 @@ TEST_F(TBdoReportApiTest, ReportListsReadEveryPageOfTheYear) {
     Reports.AddReport(2024);
   Reports.AddReport(2023);
   TBdoReportApi api(ReportSettings());
-  const QList<TBdoReportInfo> year = api.Reports(2024);
-  EXPECT_EQ(year.size(), 120);
+  const TBdoList<TBdoReportInfo> year = api.Reports(2024);
+  EXPECT_EQ(year.Items.size(), 120);
+  EXPECT_FALSE(year.Capped);
   auto sent = Server.RequestsTo("POST", Rp(BdoReportApiPath::ReportList));
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[2].Body, std::string(R"({"clientId":")") + ClientId + R"(","clientSecret":")" + Secret +
                               R"(","year":2024,"paginationParameters":{"page":{"index":3,"size":50},)"
                               R"("order":{"isAscending":false}}})");
   Server.ClearRequests();
-  EXPECT_EQ(api.Reports(0).size(), 121);
+  EXPECT_EQ(api.Reports(0).Items.size(), 121);
   sent = Server.RequestsTo("POST", Rp(BdoReportApiPath::ReportList));
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_FALSE(sent[0].Json().contains("year"));
@@ -489,8 +531,21 @@ TEST_F(TBdoReportApiTest, ReportListsReadEveryPageOfTheYear) {
         "POST", Rp(BdoReportApiPath::ReportList),
         TFakeHttpAnswer::Json(
             200, {{"reports", {{"items", {{{"reportId", Guid('a', i)}}}}, {"hasNextPage", true}}}}));
-  EXPECT_EQ(api.Reports(2024).size(), BdoReportMaxPages);
+  const TBdoList<TBdoReportInfo> capped = api.Reports(2024);
+  EXPECT_EQ(capped.Items.size(), BdoReportMaxPages);
+  EXPECT_TRUE(capped.Capped);
   EXPECT_EQ(Server.CountOf("POST", Rp(BdoReportApiPath::ReportList)), BdoReportMaxPages);
+
+  // So does the office dictionary.
+  const std::string offices =
+      TFakeBdoReports::ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice");
+  for (int i = 1; i <= BdoReportMaxPages; ++i)
+    Server.Expect("GET", offices,
+                  TFakeHttpAnswer::Json(
+                      200, {{"PaginatedPage", {{"Items", {{{"Id", Guid('0', i)}}}}, {"HasNextPage", true}}}}));
+  const TBdoList<TBdoOffice> officeList = api.Offices(QStringLiteral("place-token"));
+  EXPECT_EQ(officeList.Items.size(), BdoReportMaxPages);
+  EXPECT_TRUE(officeList.Capped);
 
   TBdoSettings noSecret = ReportSettings();
   noSecret.ClientSecret = QStringLiteral("  ");
