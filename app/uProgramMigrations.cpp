@@ -1,5 +1,6 @@
 #include "uProgramMigrations.h"
 
+#include "uAppMessageRepository.h"
 #include "uBdoRepository.h"
 #include "uCompanyRepository.h"
 #include "uProgramParameters.h"
@@ -14,6 +15,7 @@ const QList<TProgramMigrationModule>& ProgramMigrationModules() {
       {UserSessionMigrationModule, &RegisterUserSessionMigrations},
       {u"ParametryProgramu", &RegisterProgramParameterMigrations},
       {BdoMigrationModule, &RegisterBdoMigrations},
+      {MessageMigrationModule, &RegisterMessageMigrations},
   };
   return modules;
 }

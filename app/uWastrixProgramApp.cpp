@@ -3,12 +3,14 @@
 #include "uAppDialog.h"
 #include "uAppPaths.h"
 #include "uAppStartup.h"
+#include "uAppText.h"
 #include "uAppWindowServices.h"
 #include "uBdoRepository.h"
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
 #include "uDbMigrations.h"
+#include "uInstallationSettings.h"
 #include "uLogger.h"
 #include "uProgramParameters.h"
 #include "uUserRepository.h"
@@ -387,4 +389,33 @@ bool TWastrixProgramApp::SaveDefaultConnection(const QString& AFileName,
     return false;
   }
   return true;
+}
+
+TAppMessageSettings TWastrixProgramApp::MessageSettings(const TWastrixProgramSession& ASession) {
+  TAppMessageSettings settings;
+  settings.Product = QString::fromUtf16(ProductCode);
+  settings.ProgramTitle = QString::fromUtf16(ProgramTitle);
+  settings.UserId = ASession.User.Id;
+  try {
+    settings.BaseUrl = TrimText(InstallationSettings::MessageServiceUrl());
+    if (!settings.BaseUrl.isEmpty() && !settings.BaseUrl.endsWith(u'/'))
+      settings.BaseUrl += u'/';
+    settings.PublicKey = InstallationSettings::MessagePublicKey();
+  } catch (const EAppError& e) {
+    // Without a readable service the feed stays off.
+    LogWarning(QStringLiteral("Wiadomości z serwera Vyx: ") + e.Message());
+    settings.BaseUrl.clear();
+  }
+  settings.AccessToken = [] {
+    try {
+      return InstallationSettings::MessageServiceToken();
+    } catch (const EAppError&) {
+      return QString();
+    }
+  };
+  TdmDatabase* database = ASession.Database;
+  settings.Connection = [database]() -> TDbConnection* {
+    return database && database->IsConnected() ? &database->Connection() : nullptr;
+  };
+  return settings;
 }

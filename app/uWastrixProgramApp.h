@@ -5,6 +5,7 @@
 // session, and the release at the end with the restart after a restore.
 // Everything runs on the UI thread.
 
+#include "uAppMessageDownload.h"
 #include "uBdoUi.h"
 #include "uCompany.h"
 #include "uDbConnectionConfig.h"
@@ -83,6 +84,9 @@ public:
   // Before a restore; the objects stay for ReleaseSession.
   static void ReleaseConnections(const TWastrixProgramSession& ASession);
   static QString ProgramVersion();
+  // The message feed of the session: the service, token and key of the
+  // installation settings, the program's connection and the logged-in user.
+  static TAppMessageSettings MessageSettings(const TWastrixProgramSession& ASession);
 
   // Steps of the start.
   static void RegisterPermissionModules();

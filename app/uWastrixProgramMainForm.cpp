@@ -4,6 +4,7 @@
 #include "uAppFormHeader.h"
 #include "uAppLogo.h"
 #include "uAppMdi.h"
+#include "uAppMessagesForm.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
 #include "uAppScale.h"
@@ -198,6 +199,7 @@ void TfrmWastrixProgramMain::BuildRibbon() {
       AddRibbonButton(FHelpBar, QStringLiteral("O programie"),
                       QStringLiteral("Wersja programu, zalogowany użytkownik i baza danych"),
                       aiInfo, [this] { ShowAbout(); });
+  FMessages = TAppMessagesNotifier::Attach(FRibbon, FHelpBar);
   TAppRibbonSettings* settings = TAppRibbonSettings::Attach(FRibbon, FHelpTab);
   settings->OnChanged = [this](const QString& AText) { LogAppearanceChange(AText); };
   FRibbon->SetActiveTab(FHomeTab);
@@ -304,6 +306,7 @@ void TfrmWastrixProgramMain::BindPermissions() {
 void TfrmWastrixProgramMain::Initialize(const TWastrixProgramSession& ASession) {
   FSession = ASession;
   UpdateUserInfo();
+  FMessages->Start(TWastrixProgramApp::MessageSettings(FSession));
   FSessionWatch->start();
 }
 
@@ -626,8 +629,10 @@ void TfrmWastrixProgramMain::LogOutAndLogIn() {
       for (int i = 0; i < FStatusBar->PaneCount(); ++i)
         FStatusBar->Pane(i)->setText(QString());
   }
-  if (outcome == loSuccess)
+  if (outcome == loSuccess) {
+    FMessages->Start(TWastrixProgramApp::MessageSettings(FSession));
     return;
+  }
   LogInfo(outcome == loLocked
               ? QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób "
                                "logowania.")

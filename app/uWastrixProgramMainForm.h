@@ -27,6 +27,7 @@ class TAppRibbonGroup;
 class TAppRibbonTab;
 class TAppStatusBar;
 class TAppTabHost;
+class TAppMessagesNotifier;
 
 // The login of "Wyloguj".
 using TWastrixProgramLoginFunc = std::function<TLoginOutcome(TUser& AUser)>;
@@ -104,6 +105,7 @@ public:
   QWidget* Welcome() const { return FWelcome; }
   bool WelcomeShown() const;
   bool AutoBackupDone() const { return FAutoBackupDone; }
+  TAppMessagesNotifier* Messages() const { return FMessages; }
 
   // The ribbon's parts, by the names of the table of buttons.
   TAppRibbonTab *FHomeTab = nullptr, *FAdminTab = nullptr, *FHelpTab = nullptr;
@@ -179,6 +181,7 @@ private:
   TAppTabHost* FTabHost = nullptr;
   QLabel* FLogo = nullptr;
   bool FAutoBackupDone = false;
+  TAppMessagesNotifier* FMessages = nullptr;
   QTimer* FSessionWatch = nullptr;
   // A session command under way: the watcher keeps out of it.
   bool FInSessionCommand = false;

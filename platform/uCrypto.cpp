@@ -1,7 +1,11 @@
 #include "uCrypto.h"
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/ecdsa.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
 #include <openssl/rand.h>
 
 #include <limits>
@@ -154,6 +158,51 @@ QByteArray AesGcmDecrypt(const TSecureBytes& key, const QByteArray& nonce,
 QByteArray Sha256(const QByteArray& data) { return Digest(EVP_sha256(), data, "EVP_Digest SHA256"); }
 
 QByteArray Md5(const QByteArray& data) { return Digest(EVP_md5(), data, "EVP_Digest MD5"); }
+
+bool EcdsaP256Verify(const QByteArray& publicKeyXY, const QByteArray& data,
+                     const QByteArray& signatureRS) {
+  if (publicKeyXY.size() != 64 || signatureRS.size() != 64)
+    return false;
+  const QByteArray point = QByteArray(1, '\x04') + publicKeyXY;
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>("prime256v1"), 0),
+      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<char*>(point.constData()),
+                                        static_cast<std::size_t>(point.size())),
+      OSSL_PARAM_construct_end()};
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> keyCtx(
+      EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), &EVP_PKEY_CTX_free);
+  EVP_PKEY* rawKey = nullptr;
+  if (!keyCtx || EVP_PKEY_fromdata_init(keyCtx.get()) != 1 ||
+      EVP_PKEY_fromdata(keyCtx.get(), &rawKey, EVP_PKEY_PUBLIC_KEY, params) != 1) {
+    ERR_clear_error();
+    return false;
+  }
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(rawKey, &EVP_PKEY_free);
+
+  // OpenSSL checks DER: R and S become an ECDSA-Sig-Value.
+  std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> sig(ECDSA_SIG_new(), &ECDSA_SIG_free);
+  BIGNUM* r = BN_bin2bn(U(signatureRS), 32, nullptr);
+  BIGNUM* s = BN_bin2bn(U(signatureRS) + 32, 32, nullptr);
+  if (!sig || !r || !s || ECDSA_SIG_set0(sig.get(), r, s) != 1) {
+    BN_free(r);
+    BN_free(s);
+    Fail("ECDSA_SIG_set0");
+  }
+  unsigned char* der = nullptr;
+  const int derSize = i2d_ECDSA_SIG(sig.get(), &der);
+  if (derSize <= 0)
+    Fail("i2d_ECDSA_SIG");
+  std::unique_ptr<unsigned char, void (*)(unsigned char*)> derOwner(
+      der, [](unsigned char* p) { OPENSSL_free(p); });
+
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!md || EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
+    Fail("EVP_DigestVerifyInit");
+  const int verified = EVP_DigestVerify(md.get(), der, static_cast<std::size_t>(derSize), U(data),
+                                        static_cast<std::size_t>(data.size()));
+  ERR_clear_error();
+  return verified == 1;
+}
 
 bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) noexcept {
   if (a.size() != b.size())

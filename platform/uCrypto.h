@@ -47,6 +47,12 @@ QByteArray AesGcmDecrypt(const TSecureBytes& key, const QByteArray& nonce,
 QByteArray Sha256(const QByteArray& data);
 QByteArray Md5(const QByteArray& data);
 
+// ECDSA over P-256 with SHA-256. The public key is X and Y and the signature
+// R and S, 32 bytes each, big-endian. False when the signature does not hold,
+// a size is wrong or the key is no point of the curve.
+bool EcdsaP256Verify(const QByteArray& publicKeyXY, const QByteArray& data,
+                     const QByteArray& signatureRS);
+
 // Compares two byte strings visiting every byte; false when the lengths differ.
 bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) noexcept;
 

@@ -1,0 +1,66 @@
+#pragma once
+// A message of the maker's feed and its text routines: the folding of text
+// for searching, and the converter of the small Markdown subset the service
+// writes into one complete HTML page. Plain computation on text.
+
+#include "uAppError.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The error of the whole feed; its message is shown or logged as it stands.
+WASTRIX_DECLARE_ERROR(EAppMessageError, EAppError);
+
+struct TAppMessage {
+  qint32 Id = 0;
+  qint64 Revision = 0;
+  QString Title;
+  QString Category;
+  bool Important = false;
+  QDateTime PublishedAt; // local time
+  QString Content;       // Markdown subset
+  bool Read = false;     // for the user it was loaded for
+  bool Withdrawn = false;
+};
+using TAppMessages = QList<TAppMessage>;
+
+// Converts one Markdown text into an HTML fragment.
+class TMessageHtmlBuilder {
+public:
+  explicit TMessageHtmlBuilder(const QString& AText);
+  QString Build();
+
+private:
+  void CloseParagraph();
+  void CloseLists(int ADepth);
+  void ListItem(int AIndent, const QString& ATag, const QString& AText);
+  void CodeBlock(int& AIndex);
+  void Quote(int& AIndex);
+  void Table(int& AIndex);
+
+  QStringList FLines;
+  QString FOut;
+  QStringList FParagraph;
+  QList<bool> FBreakAfter;
+  QStringList FLists; // outermost first
+  int FTopHeading = 6;
+};
+
+namespace TAppMessageText {
+
+// Lower case with the accented letters folded to plain ones.
+QString NormalizeSearchText(const QString& AText);
+// What the store searches: title, category and content, folded.
+QString MessageSearchText(const TAppMessage& AMessage);
+// The words of a typed search, free of LIKE pattern characters.
+QStringList SearchWords(const QString& AText);
+QString HtmlEscape(const QString& AText);
+// http, https and mailto addresses only.
+bool IsSafeLink(const QString& AAddress);
+QString InlineHtml(const QString& ALine);
+QString MarkdownToHtml(const QString& AText);
+QString MessagePageHtml(const QString& ATitle, const QString& AMeta, const QString& AContent);
+
+} // namespace TAppMessageText

@@ -1,0 +1,367 @@
+#include "uAppMessageDownload.h"
+
+#include "uAppText.h"
+#include "uAppWindowServices.h"
+#include "uBdoApi.h"
+#include "uBdoJson.h"
+#include "uCrypto.h"
+#include "uDbConnection.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimeZone>
+
+#include <curl/curl.h>
+
+#include <limits>
+
+namespace {
+
+const char* const BadSignature = "Wiadomości z serwera mają nieprawidłowy podpis - pominięto je.";
+
+[[noreturn]] void Fail(const QString& AMessage) { throw EAppMessageError(AMessage); }
+[[noreturn]] void Fail(const char* AMessage) { Fail(QString::fromUtf8(AMessage)); }
+
+// ---------------------------------------------------------------------------
+// HTTP
+
+struct TReply {
+  std::string Body;
+  bool TooLong = false;
+};
+
+std::size_t AppendReply(char* AData, std::size_t ASize, std::size_t ACount, void* AUser) {
+  auto* reply = static_cast<TReply*>(AUser);
+  const std::size_t bytes = ASize * ACount;
+  if (reply->Body.size() + bytes > std::size_t(TAppMessageHttpServer::MaxReplyBytes)) {
+    reply->TooLong = true;
+    return 0; // ends the transfer
+  }
+  reply->Body.append(AData, bytes);
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// JWS
+
+// Base64url without padding; false for any other character or a length
+// no encoding gives.
+bool DecodeBase64Url(const QString& AText, QByteArray& AOut) {
+  if (AText.size() % 4 == 1)
+    return false;
+  AOut.clear();
+  quint32 bits = 0;
+  int count = 0;
+  for (QChar c : AText) {
+    const char16_t u = c.unicode();
+    int value;
+    if (u >= 'A' && u <= 'Z')
+      value = u - 'A';
+    else if (u >= 'a' && u <= 'z')
+      value = u - 'a' + 26;
+    else if (u >= '0' && u <= '9')
+      value = u - '0' + 52;
+    else if (u == '-')
+      value = 62;
+    else if (u == '_')
+      value = 63;
+    else
+      return false;
+    bits = (bits << 6) | quint32(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      AOut.append(char((bits >> count) & 0xFF));
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Payload members: a missing, null or mistyped member takes the default.
+
+qint64 Integer(const TBdoJson& AObject, std::string_view AName, qint64 ADefault) {
+  const TBdoJson* value = JsonFind(AObject, AName);
+  if (value && value->is_number_integer()) {
+    if (value->is_number_unsigned())
+      return value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max())
+                 ? qint64(value->get<std::uint64_t>())
+                 : ADefault;
+    return value->get<qint64>();
+  }
+  return ADefault;
+}
+
+bool Boolean(const TBdoJson& AObject, std::string_view AName) {
+  const TBdoJson* value = JsonFind(AObject, AName);
+  return value && value->is_boolean() && value->get<bool>();
+}
+
+QString Text(const TBdoJson& AObject, std::string_view AName) {
+  const TBdoJson* value = JsonFind(AObject, AName);
+  return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
+}
+
+// ISO 8601 in local time; a time without a zone is UTC.
+QDateTime PublishedTime(const QString& AText) {
+  QDateTime time = QDateTime::fromString(TrimText(AText), Qt::ISODateWithMs);
+  if (!time.isValid())
+    return {};
+  if (time.timeSpec() == Qt::LocalTime)
+    time = QDateTime(time.date(), time.time(), QTimeZone::utc());
+  return time.toLocalTime();
+}
+
+TAppMessage ReadElement(const TBdoJson& AItem) {
+  TAppMessage m;
+  const qint64 id = Integer(AItem, "id", 0);
+  m.Id = id >= 1 && id <= std::numeric_limits<qint32>::max() ? qint32(id) : 0;
+  m.Revision = Integer(AItem, "revision", 0);
+  m.Withdrawn = Boolean(AItem, "withdrawn");
+  if (m.Id < 1)
+    Fail("Nieprawidłowy numer wiadomości z serwera.");
+  if (m.Withdrawn)
+    return m;
+  // The store's columns hold 200 and 50 characters; a longer text would
+  // make every later download fail there.
+  m.Title = TrimText(Text(AItem, "title")).left(TAppMessageUpdater::TitleLength);
+  m.Category = TrimText(Text(AItem, "category")).left(TAppMessageUpdater::CategoryLength);
+  m.Important = Boolean(AItem, "important");
+  const QString published = Text(AItem, "publishedAt");
+  m.PublishedAt = PublishedTime(published);
+  if (TrimText(published).isEmpty() || !m.PublishedAt.isValid())
+    Fail(QStringLiteral("Nieprawidłowa data w wiadomości z serwera: %1.").arg(published));
+  if (m.Title.isEmpty())
+    Fail(QStringLiteral("Wiadomość %1 z serwera nie ma tytułu.").arg(m.Id));
+  m.Content = Text(AItem, "content");
+  return m;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The service
+
+QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& AToken, qint64 ASince) {
+  const QString url = FBaseUrl + QStringLiteral("messages");
+  if (!TBdoHttpTransport::IsAllowedUrl(url))
+    Fail(QStringLiteral("Nieprawidłowy adres serwera Vyx \"%1\": dozwolone są tylko adresy https:// "
+                        "(http:// wyłącznie dla tego komputera).")
+             .arg(FBaseUrl));
+  TBdoJsonObject request;
+  request.AddString("product", AProduct);
+  request.AddString("token", AToken);
+  request.AddInt("since", ASince);
+  const std::string body = request.Text();
+
+  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)initialised;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl)
+    Fail(QStringLiteral("Brak połączenia z serwerem Vyx: curl_easy_init"));
+  CURL* h = curl.get();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
+  const QByteArray urlBytes = url.toUtf8();
+  TReply reply;
+  char errors[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+  // The response time-out: a reply that stalls that long fails.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ResponseTimeoutMs / 1000);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, ConnectTimeoutMs + 4 * ResponseTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_POST, 1L);
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendReply);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
+  const CURLcode rc = curl_easy_perform(h);
+  if (reply.TooLong)
+    Fail(QStringLiteral("Odpowiedź serwera Vyx jest za duża (ponad 16 MiB) - pominięto ją."));
+  if (rc != CURLE_OK)
+    Fail(QStringLiteral("Brak połączenia z serwerem Vyx: ") +
+         (errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(rc))));
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  const QString text = QString::fromUtf8(reply.Body.data(), qsizetype(reply.Body.size()));
+  if (TrimText(text).isEmpty())
+    Fail(QStringLiteral("Pusta odpowiedź serwera Vyx (kod HTTP %1).").arg(status));
+  return ParseResponse(int(status), text, "messages");
+}
+
+QString TAppMessageHttpServer::ParseResponse(int AStatus, const QString& ABody, const char* AMember) {
+  TBdoJson reply;
+  if (!ParseJson(ABody.toUtf8(), reply) || !reply.is_object())
+    Fail(QStringLiteral("Nieprawidłowa odpowiedź serwera Vyx (kod HTTP %1).").arg(AStatus));
+  const bool ok = Boolean(reply, "ok");
+  if (!ok && Text(reply, "code") == u"NOT_FOUND")
+    Fail("Serwer Vyx nie obsługuje jeszcze wiadomości - serwer wymaga aktualizacji.");
+  if (ok) {
+    const QString member = Text(reply, AMember);
+    if (member.isEmpty())
+      Fail("Serwer Vyx nie zwrócił wiadomości.");
+    return member;
+  }
+  const QString error = Text(reply, "error");
+  if (!error.isEmpty())
+    Fail(error);
+  Fail(QStringLiteral("Serwer Vyx odrzucił żądanie (kod HTTP %1).").arg(AStatus));
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+bool TAppMessageSettings::IsConfigured() const {
+  return (Server || !TrimText(BaseUrl).isEmpty()) && !CurrentToken().isEmpty() && !PublicKey.isEmpty();
+}
+
+QString TAppMessageSettings::CurrentToken() const { return AccessToken ? TrimText(AccessToken()) : QString(); }
+
+IAppMessageServerPtr TAppMessageSettings::CurrentServer() const {
+  return Server ? Server : std::make_shared<TAppMessageHttpServer>(TrimText(BaseUrl));
+}
+
+TDbConnection* TAppMessageSettings::UsableConnection() const {
+  TDbConnection* connection = Connection ? Connection() : nullptr;
+  return connection && connection->Connected() &&
+                 TAppMessageRepository::IsSupportedProvider(connection->ProviderName())
+             ? connection
+             : nullptr;
+}
+
+QString TAppMessageUpdateResult::Summary() const {
+  if (!Error.isEmpty())
+    return QStringLiteral("Wiadomości z serwera Vyx: ") + Error;
+  return QStringLiteral("Wiadomości z serwera Vyx: nowych %1, zmienionych %2, wycofanych %3.")
+      .arg(Applied.Added)
+      .arg(Applied.Updated)
+      .arg(Applied.Removed);
+}
+
+// ---------------------------------------------------------------------------
+// Download
+
+namespace TAppMessageUpdater {
+
+QByteArray VerifyJws(const QString& ACompact, const QByteArray& APublicKey) {
+  if (APublicKey.size() != 64)
+    Fail(QStringLiteral("Klucz publiczny wiadomości ma %1 bajtów zamiast 64 - sprawdź ustawienia "
+                        "instalacji.")
+             .arg(APublicKey.size()));
+  const QStringList parts = TrimText(ACompact).split(u'.');
+  if (parts.size() != 3)
+    Fail(BadSignature);
+  QByteArray header, payload, signature;
+  if (!DecodeBase64Url(parts[0], header) || !DecodeBase64Url(parts[1], payload) ||
+      !DecodeBase64Url(parts[2], signature))
+    Fail(BadSignature);
+  TBdoJson headerJson;
+  if (!ParseJson(header, headerJson) || !headerJson.is_object())
+    Fail(BadSignature);
+  const auto alg = headerJson.find("alg");
+  if (alg == headerJson.end() || !alg->is_string() || alg->get<std::string>() != "ES256")
+    Fail(BadSignature);
+  if (signature.size() != 64)
+    Fail(BadSignature);
+  const QByteArray signedBytes = (parts[0] + u'.' + parts[1]).toLatin1();
+  if (!Crypto::EcdsaP256Verify(APublicKey, signedBytes, signature))
+    Fail(BadSignature);
+  return payload;
+}
+
+TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicKey, const QString& AProduct,
+                             qint64 ASince) {
+  const QByteArray bytes = VerifyJws(APayload, APublicKey);
+  TBdoJson payload;
+  if (!ParseJson(bytes, payload) || !payload.is_object())
+    Fail("Nieprawidłowe dane wiadomości z serwera.");
+  if (!SameText(Text(payload, "product"), AProduct) || Integer(payload, "since", -1) != ASince)
+    Fail("Wiadomości z serwera dotyczą innego zapytania - pominięto je.");
+  TAppMessagePage page;
+  page.Revision = Integer(payload, "revision", ASince);
+  page.More = Boolean(payload, "more");
+  if (page.Revision < ASince)
+    Fail("Nieprawidłowa rewizja wiadomości z serwera.");
+  const TBdoJson* messages = JsonFind(payload, "messages");
+  if (!messages || !messages->is_array())
+    Fail("Dane z serwera nie zawierają listy wiadomości.");
+  for (const TBdoJson& item : *messages)
+    if (item.is_object())
+      page.Messages.append(ReadElement(item));
+  return page;
+}
+
+TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
+                             const QString& AProduct, const QString& AToken, qint64 ASince) {
+  TAppMessageDownload result;
+  result.Since = ASince;
+  result.Revision = ASince;
+  try {
+    if (!AServer)
+      Fail("Brak serwera wiadomości.");
+    qint64 start = ASince;
+    for (int page = 0; page < MaxPages; ++page) {
+      const TAppMessagePage answer =
+          ParsePayload(AServer->Messages(AProduct, AToken, start), APublicKey, AProduct, start);
+      result.Messages += answer.Messages;
+      result.Revision = answer.Revision;
+      if (!answer.More || answer.Revision <= start)
+        break;
+      start = answer.Revision;
+    }
+  } catch (const std::exception& e) {
+    result.Error = ExceptionMessage(e);
+    if (result.Error.isEmpty())
+      result.Error = QStringLiteral("Nie pobrano wiadomości.");
+    result.Messages.clear();
+    result.Revision = ASince;
+  }
+  return result;
+}
+
+void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey, const QString& AProduct,
+                   const QString& AToken, qint64 ASince, const IAppMessageCancelPtr& ACancel,
+                   TAppMessageDownloadDoneProc ADone) {
+  QThreadPool::globalInstance()->start([=, done = std::move(ADone)]() mutable {
+    const TAppMessageDownload result = Download(AServer, APublicKey, AProduct, AToken, ASince);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [result, ACancel, done = std::move(done)] {
+          if (ACancel && ACancel->Cancelled())
+            return;
+          if (done)
+            RunGuarded([&] { done(result); });
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+TAppMessageUpdateResult ApplyDownload(TAppMessageRepository& ARepository, const TAppMessageDownload& ADownload) {
+  TAppMessageUpdateResult result;
+  result.Error = ADownload.Error;
+  if (!result.Error.isEmpty())
+    return result;
+  try {
+    if (ADownload.Since < ARepository.Revision()) {
+      // Another download has moved the store on meanwhile.
+      ARepository.MarkChecked();
+      return result;
+    }
+    result.Applied = ARepository.Apply(ADownload.Messages, ADownload.Revision);
+  } catch (const std::exception& e) {
+    result.Applied = {};
+    result.Error = QStringLiteral("Nie zapisano wiadomości w bazie: ") + ExceptionMessage(e);
+  }
+  return result;
+}
+
+} // namespace TAppMessageUpdater

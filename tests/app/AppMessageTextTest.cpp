@@ -1,0 +1,103 @@
+#include "uAppMessage.h"
+
+#include <gtest/gtest.h>
+
+using namespace TAppMessageText;
+
+namespace {
+
+struct TRenderCase {
+  const char* Markdown;
+  const char* Html;
+};
+
+const TRenderCase RenderCases[] = {
+    {"", ""},
+    {"&lt; a<b>&\"c'", "<p>&amp;lt; a&lt;b&gt;&amp;&quot;c'</p>\n"},
+    {"\\*not\\*", "<p>*not*</p>\n"},
+    {"`a*b*c`", "<p><code>a*b*c</code></p>\n"},
+    {"`a\\*b` and \\`", "<p><code>a*b</code> and `</p>\n"},
+    {"x\x01" "0\x02y", "<p>x0y</p>\n"},
+    {"[x](https://a.pl/?a=1&b=2)", "<p><a href=\"https://a.pl/?a=1&amp;b=2\">x</a></p>\n"},
+    {"[x](javascript:alert(1))", "<p>x)</p>\n"},
+    {"[**Tu**](HTTPS://A.pl)", "<p><a href=\"HTTPS://A.pl\">**Tu**</a></p>\n"},
+    {"Zobacz https://vyx.pl/a.", "<p>Zobacz <a href=\"https://vyx.pl/a\">https://vyx.pl/a</a>.</p>\n"},
+    {"(http://a.pl/x), dalej", "<p>(<a href=\"http://a.pl/x\">http://a.pl/x</a>), dalej</p>\n"},
+    {"`https://x.pl`", "<p><code>https://x.pl</code></p>\n"},
+    {"<https://x.pl>", "<p>&lt;<a href=\"https://x.pl\">https://x.pl</a>&gt;</p>\n"},
+    {"\"https://x.pl\"", "<p>&quot;<a href=\"https://x.pl\">https://x.pl</a>&quot;</p>\n"},
+    {"**bold** and *italic*", "<p><strong>bold</strong> and <em>italic</em></p>\n"},
+    {"2*3*4 and snake_case_name", "<p>2*3*4 and snake_case_name</p>\n"},
+    {"### A\n#### B", "<h2>A</h2>\n<h3>B</h3>\n"},
+    {"# A\n###### F ##", "<h2>A</h2>\n<h6>F</h6>\n"},
+    {"```\n# not\n```\n## A", "<pre># not\n</pre>\n<h2>A</h2>\n"},
+    {"- A\n  - B\n- C", "<ul>\n<li>A<ul>\n<li>B</li></ul>\n</li>\n<li>C</li></ul>\n"},
+    {"1. one\n- two", "<ol>\n<li>one</li></ol>\n<ul>\n<li>two</li></ul>\n"},
+    {"- a\n\n- b", "<ul>\n<li>a</li>\n<li>b</li></ul>\n"},
+    {"- a\n  more\ntext", "<ul>\n<li>a more</li></ul>\n<p>text</p>\n"},
+    {"3) x\n4) y", "<ol>\n<li>x</li>\n<li>y</li></ol>\n"},
+    {"first  \nsecond", "<p>first<br>second</p>\n"},
+    {"first\r\nsecond \\\nthird", "<p>first second<br>third</p>\n"},
+    {"a\n\nb", "<p>a</p>\n<p>b</p>\n"},
+    {"```sql\nx <y>\n\tz", "<pre>x &lt;y&gt;\n    z\n</pre>\n"},
+    {"---\n***", "<hr>\n<hr>\n"},
+    {"> **a**\n>b\nc", "<blockquote><p><strong>a</strong> b</p>\n</blockquote>\n<p>c</p>\n"},
+    {"| Kod | Masa |\n|:---|---:|\n| 15 01 01 | 1 234,5 |",
+     "<table>\n<thead><tr><th style=\"text-align:left\">Kod</th><th style=\"text-align:right\">Masa</th>"
+     "</tr></thead>\n<tbody>\n<tr><td style=\"text-align:left\">15 01 01</td>"
+     "<td style=\"text-align:right\">1 234,5</td></tr>\n</tbody></table>\n"},
+    {"| 1 234,50 zł |", "<table>\n<tbody>\n<tr><td class=\"num\">1 234,50 zł</td></tr>\n</tbody></table>\n"},
+    {"| A | B |\n|:---:|---|\n| a \\| b | 12% | x |",
+     "<table>\n<thead><tr><th style=\"text-align:center\">A</th><th>B</th></tr></thead>\n<tbody>\n"
+     "<tr><td style=\"text-align:center\">a | b</td><td class=\"num\">12%</td><td>x</td></tr>\n"
+     "</tbody></table>\n"},
+};
+
+} // namespace
+
+TEST(AppMessageText, RendersTheMarkdownSubsetExactly) {
+  for (const TRenderCase& c : RenderCases)
+    EXPECT_EQ(MarkdownToHtml(QString::fromUtf8(c.Markdown)).toStdString(), c.Html) << c.Markdown;
+}
+
+TEST(AppMessageText, FoldsTextForSearching) {
+  EXPECT_EQ(NormalizeSearchText(QStringLiteral("Zażółć GĘŚLĄ jaźń")), QStringLiteral("zazolc gesla jazn"));
+  EXPECT_EQ(NormalizeSearchText(QStringLiteral("ÄÖÜÉÈÁÍÚÝČŘŠŽŤĎŇÔŮË")),
+            QStringLiteral("aoueeaiuycrsztdnoue"));
+  EXPECT_EQ(SearchWords(QStringLiteral(" Zakład  50%\t[x]_y\r\n")),
+            (QStringList{QStringLiteral("zaklad"), QStringLiteral("50"), QStringLiteral("x"),
+                         QStringLiteral("y")}));
+  EXPECT_TRUE(SearchWords(QStringLiteral(" % ")).isEmpty());
+  TAppMessage message;
+  message.Title = QStringLiteral("Łódź");
+  message.Category = QStringLiteral("Porady");
+  message.Content = QStringLiteral("Treść");
+  EXPECT_EQ(MessageSearchText(message), QStringLiteral("lodz porady tresc"));
+}
+
+TEST(AppMessageText, EscapesAndChecksLinks) {
+  EXPECT_EQ(HtmlEscape(QStringLiteral("<a href=\"x\">&'")),
+            QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;'"));
+  for (const char* safe : {"http://a", "HTTPS://A", "mailto:x@y.pl"})
+    EXPECT_TRUE(IsSafeLink(QString::fromLatin1(safe))) << safe;
+  for (const char* unsafe : {"javascript:x", "file:///etc/passwd", "ftp://a", " https://a"})
+    EXPECT_FALSE(IsSafeLink(QString::fromLatin1(unsafe))) << unsafe;
+}
+
+TEST(AppMessageText, BuildsTheWholePage) {
+  const QString page =
+      MessagePageHtml(QStringLiteral("A & B"), QStringLiteral("01.02.2026  ·  Porady"), QStringLiteral("*x*"));
+  EXPECT_TRUE(page.startsWith(QStringLiteral(
+      "<!DOCTYPE html><html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+      "<title>A &amp; B</title><style>body{")));
+  EXPECT_TRUE(page.endsWith(QStringLiteral(
+      "</style></head><body><h1>A &amp; B</h1><div class=\"meta\">01.02.2026  ·  Porady</div>"
+      "<p><em>x</em></p>\n</body></html>")));
+  EXPECT_FALSE(page.contains(u'\n' + QStringLiteral("<style")));
+
+  const QString empty = MessagePageHtml({}, {}, {});
+  EXPECT_FALSE(empty.contains(QStringLiteral("<h1>")));
+  EXPECT_FALSE(empty.contains(QStringLiteral("class=\"meta\"")));
+  EXPECT_TRUE(empty.endsWith(QStringLiteral("</style></head><body></body></html>")));
+}
