@@ -387,6 +387,15 @@ bool TAppMdi::Undock(QWidget* form) {
   return true;
 }
 
+bool TAppMdi::CloseTab(QWidget* form) {
+  TAppTabHost* host = TabHost();
+  const int index = host && form ? host->indexOf(form) : -1;
+  if (index < 0)
+    return false;
+  Q_EMIT host->tabCloseRequested(index);
+  return true;
+}
+
 bool TAppMdi::UndockActive() { return Undock(ActiveWindow()); }
 
 bool TAppMdi::Dock(QWidget* form) {
@@ -476,7 +485,7 @@ int TAppMdi::HideDialogButtons(QWidget* form) {
     return 0;
   auto* code = qobject_cast<TAppCodeForm*>(form);
   int hidden = 0;
-  for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+  for (QAbstractButton* button : WindowWidgets<QAbstractButton>(form)) {
     if ((!IsClosingButton(button) && !IsRejectButton(button)) || !IsShown(button))
       continue;
     if (code)
