@@ -321,7 +321,7 @@ void HandleWindowShowing(QWidget* window) {
   const bool placed = window->testAttribute(Qt::WA_Moved);
   if (alive && firstShowing)
     RunStep(window, TWindowStep::Scale, [&] { ApplyWindowScale(window); });
-  if (alive && firstShowing && !placed && window->isWindow())
+  if (alive && (!marker || !marker->EverShown) && !placed && window->isWindow())
     RunStep(window, TWindowStep::Centre, [&] { CentreOnOwner(window); });
   if (alive)
     RunWindowShownSteps(window);
@@ -330,4 +330,5 @@ void HandleWindowShowing(QWidget* window) {
     return;
   marker = EnsureScaleMarker(window);
   marker->Shown = true;
+  marker->EverShown = true;
 }

@@ -241,6 +241,7 @@ TEST_F(AppWindowState, AWindowWithoutAPlacementOpensCentredOverItsOwner) {
 
   TAppCodeForm editor(&owner, QStringLiteral("Firma"), QString());
   editor.AddText(editor.Body(), QStringLiteral("Nazwa:"), 50, 0);
+  editor.AfterConstruction();
   editor.show();
   EXPECT_TRUE(nearly(editor.frameGeometry().center(), owner.frameGeometry().center()))
       << editor.frameGeometry().x() << "," << editor.frameGeometry().y();
