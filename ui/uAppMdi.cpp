@@ -562,6 +562,19 @@ void TAppMdiLink::Attach(const QString& key) {
   FForm->setAttribute(Qt::WA_DeleteOnClose, true);
   TAppMdi::RegisterWindow(key, FForm);
   FRegistered = true;
+  // A button with a modal result and no handler of its own closes the
+  // window, in a tab its tab (a code-built window's buttons do so already).
+  if (!qobject_cast<TAppCodeForm*>(FForm))
+    for (QAbstractButton* button : WindowWidgets<QAbstractButton>(FForm)) {
+      if (button->property(CodeFormModalResultProperty).toInt() == mrNone ||
+          button->property(CodeFormHasClickProperty).toBool())
+        continue;
+      QWidget* owner = FForm;
+      connect(button, &QAbstractButton::clicked, this, Guarded([owner] {
+                if (!TAppMdi::CloseTab(owner))
+                  owner->close();
+              }));
+    }
   // The tab follows the window's title.
   QWidget* form = FForm;
   connect(form, &QWidget::windowTitleChanged, this, Guarded([form](const QString& title) {

@@ -575,6 +575,14 @@ TEST_F(AppMdi, ButtonsWithAModalResultCloseTheirTabAfterTheirHandler) {
   EXPECT_EQ(undone, 1);
   EXPECT_EQ(Host->count(), 0);
   EXPECT_FALSE(TAppMdi::CloseTab(nullptr));
+
+  // A designed window's OK without a handler closes its tab as well.
+  TFakeWindow* designed = nullptr;
+  ASSERT_TRUE(TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO"), nullptr, &designed)));
+  designed->Ok->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TFakeWindow::Destroyed, 1);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
 }
 
 TEST_F(AppMdi, SwitchingTabsRebuildsNoListAndTabPagesHaveTheirOwnServices) {
