@@ -405,6 +405,9 @@ bool TAppMdi::Dock(QWidget* form) {
   link->ShowDockButton(false);
   link->Docked();
   ShowHeader(form, false);
+  // The minimum its fitting gave the window of its own would hold the main
+  // window at that size: the tab's layout decides again.
+  form->setMinimumSize(0, 0);
   AddAsTab(TabHost(), form);
   BringToFront(form);
   NotifyChanged();

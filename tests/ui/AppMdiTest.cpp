@@ -2,6 +2,7 @@
 
 #include "OffscreenScreens.h"
 #include "uAppCodeForm.h"
+#include "uAppFormFit.h"
 #include "uAppGridGrouping.h"
 #include "uAppGridLayout.h"
 #include "uAppGridSearch.h"
@@ -609,4 +610,15 @@ TEST_F(AppMdi, SwitchingTabsRebuildsNoListAndTabPagesHaveTheirOwnServices) {
   TAppMdi::FreeAll();
   AppSettings::DeleteKey(QString::fromLatin1(AppSettings::ProgramRoot) + QStringLiteral("\\Listy"));
   WindowShowingHook = {};
+}
+
+TEST_F(AppMdi, AWindowDockedBackLeavesTheTabsMinimumToItsLayout) {
+  WindowFitHook = [](QWidget* form) { TAppFormFit::Fit(form); };
+  auto* kpo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
+  ASSERT_TRUE(kpo);
+  ASSERT_TRUE(TAppMdi::Undock(kpo));
+  EXPECT_GT(kpo->minimumHeight(), 0);
+  ASSERT_TRUE(TAppMdi::Dock(kpo));
+  EXPECT_EQ(kpo->minimumSize(), QSize(0, 0));
+  WindowFitHook = {};
 }
