@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   TAppApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Vid Arividur"));
   QCoreApplication::setApplicationName(QStringLiteral("Wastrix"));
-  QGuiApplication::setApplicationDisplayName(QString::fromUtf16(TWastrixProgramApp::ProgramTitle));
+  // Not Qt's display name: the X11 platform would append it to every title.
+  SetApplicationTitle(QString::fromUtf16(TWastrixProgramApp::ProgramTitle));
   RegisterProgramMigrations(TDbMigrator::Global());
 
   TWastrixProgramSession session;

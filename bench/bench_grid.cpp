@@ -1,11 +1,15 @@
 // Lists: filling a 10,000 x 11 grid and showing it, beside a plain
 // QStandardItemModel in a QTableView filled with the same rows; the quick
 // search over 10,000 and 50,000 rows with a one- and a five-letter text;
-// grouping 10,000 rows by one column with its sums.
+// grouping 10,000 rows by one column with its sums; switching between two
+// tabs of the main window that each hold a list of 10,000 rows.
 
 #include "uAppCodeForm.h"
 #include "uAppGrid.h"
 #include "uAppGridGrouping.h"
+#include "uAppMdi.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
 #include "uBenchKit.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +17,7 @@
 #include <QApplication>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <random>
@@ -149,6 +154,52 @@ void BM_GridGroupWithSums(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GridGroupWithSums)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A working window whose list holds the rows, as the register windows do.
+class TListWindow : public TAppCodeForm {
+public:
+  explicit TListWindow(const std::vector<TRowValues>& rows)
+      : TAppCodeForm(nullptr, QStringLiteral("Karty"), QString()) {
+    TAppGridView* view = nullptr;
+    AddGrid(Body(), view, 300);
+    const std::unique_ptr<TAppGrid> model = MakeGrid();
+    for (int c = 0; c < model->View()->ColumnCount(); ++c) {
+      const TAppGridColumn& column = model->View()->Data()->Column(c);
+      TAppCodeForm::AddGridColumn(view, column.Caption, column.ValueType, column.Width, !column.Offered);
+    }
+    Fill(view, rows);
+    AfterConstruction();
+  }
+};
+
+// Each iteration shows the other tab and then the first again: the show
+// steps of both windows run, and neither list is rebuilt.
+void BM_GridTabSwitch(benchmark::State& state) {
+  InitializeAppearance();
+  const auto& rows = Rows(static_cast<int>(state.range(0)));
+  QWidget main;
+  auto* layout = new QVBoxLayout(&main);
+  auto* host = new TAppTabHost;
+  layout->addWidget(host);
+  main.resize(1200, 800);
+  SetAppMainWindow(&main);
+  TAppMdi::Initialize(&main);
+  main.show();
+  TAppMdi::Open(QStringLiteral("BDO_KPO"), [&] { return new TListWindow(rows); });
+  TAppMdi::Open(QStringLiteral("BDO_KEO"), [&] { return new TListWindow(rows); });
+  QApplication::processEvents();
+  for (auto _ : state) {
+    host->setCurrentIndex(0);
+    QApplication::processEvents();
+    host->setCurrentIndex(1);
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(host->currentIndex());
+  }
+  TAppMdi::FreeAll();
+  TAppMdi::Finalize();
+  SetAppMainWindow(nullptr);
+}
+BENCHMARK(BM_GridTabSwitch)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 const bool registered =
     (BenchRatio("BM_GridFillAndShow/10000", "BM_StandardItemModelFillAndShow/10000", 1.0, 1.0,

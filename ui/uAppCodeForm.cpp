@@ -4,6 +4,7 @@
 #include "uAppFormHeader.h"
 #include "uAppGridSearch.h"
 #include "uAppLogo.h"
+#include "uAppMdi.h"
 #include "uAppScale.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
@@ -277,10 +278,17 @@ QPushButton* TAppCodeForm::AddButton(TAppLayoutGroup* parent, const QString& cap
   connect(button, &QPushButton::clicked, this, Guarded([this, button, onClick = std::move(onClick)] {
             if (onClick)
               onClick();
-            // The modal result closes a window of its own, never a tab.
+            // The modal result closes the window after the handler; a window
+            // in a tab closes its tab, as the tab's close button does.
             const int result = button->property(CodeFormModalResultProperty).toInt();
-            if (result != mrNone && isWindow())
+            if (result == mrNone)
+              return;
+            if (isWindow()) {
               done(result);
+            } else {
+              setResult(result);
+              TAppMdi::CloseTab(this);
+            }
           }));
   TAppLayoutItem* item = AddItem(parent, button, QString(), ahLeft);
   item->SetAlignVert(parent->Direction() == ldHorizontal ? avCenter : avTop);

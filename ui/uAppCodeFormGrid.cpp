@@ -5,6 +5,7 @@
 
 #include "uAppFormat.h"
 #include "uAppGridGrouping.h"
+#include "uAppGridSearch.h"
 
 #include <QHeaderView>
 
@@ -137,8 +138,19 @@ bool TAppCodeForm::SelectGridRowById(TAppGridView* view, long long id, int colum
     const QVariant value = data->Value(record, column);
     bool ok = false;
     const double number = value.toDouble(&ok);
-    if (ok && !value.isNull() && number == static_cast<double>(id))
-      return view->FocusRecord(record);
+    if (!ok || value.isNull() || number != static_cast<double>(id))
+      continue;
+    if (view->FocusRecord(record))
+      return true;
+    // The quick search hides the row: the user expects to see it, so the
+    // search is cleared (in its box, for every list the box filters).
+    if (view->Rows()->SearchText().isEmpty())
+      return false;
+    if (TAppGridSearch* search = TAppGridSearch::ForView(view))
+      search->SetText(QString());
+    else
+      view->Rows()->SetSearchText(QString());
+    return view->FocusRecord(record);
   }
   return false;
 }

@@ -26,29 +26,7 @@ namespace {
 
 const char* const LabelDesignWidthProperty = "wastrixFitLabelWidth";
 
-// The widget belongs to the window itself: not to a window among its
-// children, nor to a window docked into it.
-bool BelongsTo(const QWidget* widget, const QWidget* form) {
-  for (const QWidget* w = widget; w; w = w->parentWidget()) {
-    if (w == form)
-      return true;
-    if (w->isWindow() || FindScaleMarker(w))
-      return false;
-  }
-  return false;
-}
-
-template <class T>
-QList<T*> OwnWidgets(QWidget* form) {
-  QList<T*> result;
-  const QList<T*> all = form->findChildren<T*>();
-  for (T* w : all)
-    if (BelongsTo(w, form))
-      result.push_back(w);
-  return result;
-}
-
-QList<TAppLayoutControl*> LayoutControls(QWidget* form) { return OwnWidgets<TAppLayoutControl>(form); }
+QList<TAppLayoutControl*> LayoutControls(QWidget* form) { return WindowWidgets<TAppLayoutControl>(form); }
 
 // The redraw lock: a shown window is not repainted while it is measured.
 class TRedrawLock {
@@ -189,6 +167,20 @@ TAppFormFitMarker* TAppFormFitMarker::Attach(QWidget* form) {
   return form ? new TAppFormFitMarker(form) : nullptr;
 }
 
+void TAppFormFitMarker::SetMinimum(const QSize& client) {
+  MinClientWidth = client.width();
+  MinClientHeight = client.height();
+  QWidget* form = FForm.data();
+  if (!form || !form->isWindow())
+    return;
+  // The window cannot be made smaller than its content, but never asks for
+  // more than the work area holds, nor more than its own maximum.
+  const QSize limit = (TAppFormFit::WorkArea(form).size() - FrameOf(form)).boundedTo(form->maximumSize());
+  const QSize wanted = client.boundedTo(limit).expandedTo(QSize(0, 0));
+  if (form->minimumSize() != wanted)
+    form->setMinimumSize(wanted);
+}
+
 QSize TAppFormFitMarker::MinWindowSize() const {
   if (!FForm)
     return {};
@@ -212,8 +204,13 @@ bool TAppFormFitMarker::eventFilter(QObject* watched, QEvent* event) {
       const QSize window = form->frameGeometry().size();
       const bool wider = m.Content.width() > m.Client.width() && window.width() < work.width();
       const bool taller = m.Content.height() > m.Client.height() && window.height() < work.height();
-      if (!wider && !taller)
+      if (!wider && !taller) {
+        // Content that grew within the window still raises its minimum.
+        const QSize minimum = TAppFormFit::ContentMinimum(form);
+        if (minimum.width() > 0 && minimum.height() > 0)
+          SetMinimum(minimum);
         return;
+      }
       TAppFormFit::Fit(form);
       if (MeasureContent(form, false, m))
         GrownContent = m.Content;
@@ -306,7 +303,7 @@ bool TAppFormFit::HasStretchableContent(const QWidget* control) {
     return true;
   const QList<QWidget*> all = control->findChildren<QWidget*>();
   for (const QWidget* w : all)
-    if (IsStretchable(w) && BelongsTo(w, control))
+    if (IsStretchable(w) && BelongsToWindow(w, control))
       return true;
   return false;
 }
@@ -369,7 +366,7 @@ void TAppFormFit::QueueFit(QWidget* form) {
 
 void TAppFormFit::MeasureControls(QWidget* form) {
   const int scale = WindowScale();
-  for (QCheckBox* check : OwnWidgets<QCheckBox>(form)) {
+  for (QCheckBox* check : WindowWidgets<QCheckBox>(form)) {
     if (check->text().isEmpty())
       continue;
     const int needed = QFontMetrics(check->font()).horizontalAdvance(StripAccelerator(check->text())) +
@@ -377,7 +374,7 @@ void TAppFormFit::MeasureControls(QWidget* form) {
     if (check->minimumWidth() < needed)
       check->setMinimumWidth(needed);
   }
-  for (QPushButton* button : OwnWidgets<QPushButton>(form)) {
+  for (QPushButton* button : WindowWidgets<QPushButton>(form)) {
     if (button->text().isEmpty())
       continue;
     const int needed = button->sizeHint().width();
@@ -386,7 +383,7 @@ void TAppFormFit::MeasureControls(QWidget* form) {
     if (button->minimumWidth() < needed && button->minimumWidth() == button->maximumWidth())
       button->setMinimumWidth(needed);
   }
-  for (QLabel* label : OwnWidgets<QLabel>(form)) {
+  for (QLabel* label : WindowWidgets<QLabel>(form)) {
     if (!label->wordWrap())
       continue;
     if (auto* own = qobject_cast<TAppLabel*>(label); own && own->EndEllipsis())
@@ -402,7 +399,7 @@ void TAppFormFit::MeasureControls(QWidget* form) {
     if (label->minimumWidth() < width || label->minimumWidth() > maximum)
       label->setMinimumWidth(width);
   }
-  for (QTableView* grid : OwnWidgets<QTableView>(form)) {
+  for (QTableView* grid : WindowWidgets<QTableView>(form)) {
     QHeaderView* header = grid->horizontalHeader();
     const int headerHeight = header && !header->isHidden() ? header->sizeHint().height() : 0;
     const int rows = FitGridRows * grid->verticalHeader()->defaultSectionSize();
@@ -455,6 +452,20 @@ void TAppFormFit::Fit(QWidget* form) {
       form->setMinimumWidth(limit.width());
     if (form->minimumHeight() > limit.height())
       form->setMinimumHeight(limit.height());
+    // The rectangle the window returns to when restored lies in the work area.
+    const QRect normal = form->normalGeometry();
+    if (form->isVisible() && normal.isValid() && !normal.isEmpty()) {
+      const QRect outer = form->frameGeometry(), inner = form->geometry();
+      const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+      const QRect wanted = ClampInto(normal + margins, work) - margins;
+      if (wanted != normal) {
+        const Qt::WindowStates state = form->windowState();
+        form->setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        form->setGeometry(wanted);
+        form->setWindowState(state);
+      }
+    }
     return;
   }
   const bool dialog = IsDialogWindow(form);
@@ -499,8 +510,6 @@ void TAppFormFit::Fit(QWidget* form) {
   // The whole content stays visible.
   const QSize minimum = ContentMinimum(form);
   if (minimum.width() > 0 && minimum.height() > 0) {
-    marker->MinClientWidth = minimum.width();
-    marker->MinClientHeight = minimum.height();
     if (form->width() < minimum.width() || form->height() < minimum.height()) {
       bounds = form->frameGeometry();
       const QPoint c = bounds.center();
@@ -508,6 +517,9 @@ void TAppFormFit::Fit(QWidget* form) {
       const int h = std::min(bounds.height() + std::max(0, minimum.height() - form->height()), work.height());
       SetFrameBounds(form, QRect(ClampLeft(c.x() - w / 2, w, work), ClampTop(c.y() - h / 2, h, work), w, h));
     }
+    // Set after the growth about the centre: Qt would grow a window below
+    // its new minimum from the top left corner.
+    marker->SetMinimum(minimum);
   }
 
   // Nothing can use the spare height: the window shrinks to its content.

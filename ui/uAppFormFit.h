@@ -38,6 +38,9 @@ public:
   QSize GrownContent;
   // MinClient plus the window's frame.
   QSize MinWindowSize() const;
+  // Records the content minimum and makes it the window's minimum size
+  // (within the work area).
+  void SetMinimum(const QSize& client);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "uAppFormHeader.h"
 
+#include "uAppLayout.h"
 #include "uAppScale.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
@@ -120,6 +121,117 @@ QLabel* FindTitleItem(QWidget* form, QWidget* logoGroup) {
 
 int TextDescent(const QLabel* label) { return label ? QFontMetrics(label->font()).descent() : 0; }
 
+namespace {
+
+const char* const TitleDesignProperty = "wastrixTitleDesignPoints";
+
+// The compact title's size follows from the window scale alone: the title's
+// size at 100 %, scaled, at most 13 points at 100 % (but not below 8), so
+// every path of scale changes ends at the same size.
+bool CompactTitleFont(QLabel* title, int scale) {
+  QFont font = title->font();
+  if (font.pointSizeF() <= 0)
+    return false;
+  QVariant design = title->property(TitleDesignProperty);
+  if (!design.isValid()) {
+    design = font.pointSizeF() * 100.0 / scale;
+    title->setProperty(TitleDesignProperty, design);
+  }
+  const double limit = std::max(8, MulDiv(13, scale, 100));
+  const double wanted = std::min(design.toDouble() * scale / 100.0, limit);
+  if (qFuzzyCompare(font.pointSizeF(), wanted))
+    return false;
+  font.setPointSizeF(wanted);
+  title->setFont(font);
+  return true;
+}
+
+// The title keeps the width of its text and a gap after it; it follows later
+// changes of the text.
+bool FitTitleWidth(QLabel* title, int scale) {
+  bool changed = Change(title->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed, [&] {
+    QSizePolicy policy = title->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Fixed);
+    title->setSizePolicy(policy);
+  });
+  QMargins margins = title->contentsMargins();
+  const int gap = MulDiv(8, scale, 100);
+  changed |= Change(margins.right(), gap, [&] {
+    margins.setRight(gap);
+    title->setContentsMargins(margins);
+  });
+  return changed;
+}
+
+// Title and subtitle stand on one baseline.
+bool AlignBaseline(QLabel* title, QLabel* subtitle) {
+  QMargins margins = subtitle->contentsMargins();
+  const int offset = std::max(0, TextDescent(title) - TextDescent(subtitle));
+  return Change(margins.bottom(), offset, [&] {
+    margins.setBottom(offset);
+    subtitle->setContentsMargins(margins);
+  });
+}
+
+bool CleanSubtitleText(QLabel* subtitle) {
+  const QString cleaned = CleanSubtitle(subtitle->text());
+  return Change(subtitle->text(), cleaned, [&] { subtitle->setText(cleaned); });
+}
+
+// A header laid out by the layout kit: every change goes through the kit, so
+// a later rebuild of the group keeps it.
+bool CompactKitHeader(TAppLayoutItem* titleItem, QLabel* title, int scale) {
+  TAppLayoutGroup* group = titleItem->ParentGroup();
+  TAppLayoutItem* subtitleItem = nullptr;
+  QLabel* subtitle = nullptr;
+  for (int i = 0; i < group->Count() && !subtitle; ++i) {
+    TAppLayoutElement* e = group->Element(i);
+    if (e == titleItem || e->IsGroup())
+      continue;
+    subtitleItem = static_cast<TAppLayoutItem*>(e);
+    subtitle = qobject_cast<QLabel*>(subtitleItem->Control());
+  }
+  bool changed = Change(group->Direction(), ldHorizontal, [&] { group->SetDirection(ldHorizontal); });
+  changed |= Change(titleItem->AlignHorz(), ahLeft, [&] { titleItem->SetAlignHorz(ahLeft); });
+  changed |= Change(titleItem->AlignVert(), avBottom, [&] { titleItem->SetAlignVert(avBottom); });
+  changed |= FitTitleWidth(title, scale);
+  if (subtitle) {
+    changed |= Change(subtitleItem->AlignHorz(), ahClient, [&] { subtitleItem->SetAlignHorz(ahClient); });
+    changed |= Change(subtitleItem->AlignVert(), avBottom, [&] { subtitleItem->SetAlignVert(avBottom); });
+    changed |= AlignBaseline(title, subtitle);
+    changed |= CleanSubtitleText(subtitle);
+    const bool shown = !IsRedundantSubtitle(subtitle->text());
+    changed |= Change(subtitleItem->Visible() && !subtitle->isHidden(), shown,
+                      [&] { subtitleItem->SetVisible(shown); });
+  }
+  return changed;
+}
+
+// A header in plain Qt box layouts.
+bool CompactBoxHeader(QBoxLayout* group, QLabel* title, int scale) {
+  QLabel* subtitle = FirstLabelIn(group, title);
+  bool changed = Change(group->direction(), QBoxLayout::LeftToRight,
+                        [&] { group->setDirection(QBoxLayout::LeftToRight); });
+  const int titleIndex = group->indexOf(title);
+  const Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignBottom;
+  changed |= Change(group->itemAt(titleIndex)->alignment(), titleAlignment,
+                    [&] { group->setAlignment(title, titleAlignment); });
+  changed |= FitTitleWidth(title, scale);
+  if (subtitle) {
+    const int subtitleIndex = group->indexOf(subtitle);
+    changed |= Change(group->itemAt(subtitleIndex)->alignment(), Qt::Alignment(Qt::AlignBottom),
+                      [&] { group->setAlignment(subtitle, Qt::AlignBottom); });
+    changed |= Change(group->stretch(subtitleIndex), 1, [&] { group->setStretch(subtitleIndex, 1); });
+    changed |= AlignBaseline(title, subtitle);
+    changed |= CleanSubtitleText(subtitle);
+    const bool hidden = IsRedundantSubtitle(subtitle->text());
+    changed |= Change(subtitle->isHidden(), hidden, [&] { subtitle->setHidden(hidden); });
+  }
+  return changed;
+}
+
+} // namespace
+
 bool CompactHeader(QWidget* form) {
   if (!form || form == AppMainWindow())
     return false;
@@ -127,57 +239,26 @@ bool CompactHeader(QWidget* form) {
   QWidget* logoGroup = logo ? logo->parentWidget() : nullptr;
   if (!logoGroup || !logoGroup->layout())
     return false;
-  bool changed = Change(logo->isHidden(), true, [&] { logo->hide(); });
+  bool changed = false;
+  if (TAppLayoutItem* logoItem = FindLayoutItem(logo))
+    changed = Change(logoItem->Visible() && !logo->isHidden(), false, [&] { logoItem->SetVisible(false); });
+  else
+    changed = Change(logo->isHidden(), true, [&] { logo->hide(); });
 
   QLabel* title = FindTitleItem(form, logoGroup);
-  QWidget* titleParent = title ? title->parentWidget() : nullptr;
+  if (!title)
+    return changed;
+  const int scale = FormWindowScale(form);
+  if (TAppLayoutItem* titleItem = FindLayoutItem(title); titleItem && titleItem->ParentGroup()) {
+    changed |= CompactTitleFont(title, scale);
+    return CompactKitHeader(titleItem, title, scale) || changed;
+  }
+  QWidget* titleParent = title->parentWidget();
   QBoxLayout* group = titleParent ? LayoutHolding(titleParent->layout(), title) : nullptr;
   if (!group)
     return changed;
-  QLabel* subtitle = FirstLabelIn(group, title);
-  const int scale = FormWindowScale(form);
-
-  QFont font = title->font();
-  const double limit = std::max(8, MulDiv(13, scale, 100));
-  if (font.pointSizeF() > limit) {
-    font.setPointSizeF(limit);
-    title->setFont(font);
-    changed = true;
-  }
-
-  changed |= Change(group->direction(), QBoxLayout::LeftToRight,
-                    [&] { group->setDirection(QBoxLayout::LeftToRight); });
-  const int titleIndex = group->indexOf(title);
-  const Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignBottom;
-  changed |= Change(group->itemAt(titleIndex)->alignment(), titleAlignment,
-                    [&] { group->setAlignment(title, titleAlignment); });
-  // The title keeps the width of its text, which follows later changes of it.
-  changed |= Change(title->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed, [&] {
-    QSizePolicy policy = title->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Fixed);
-    title->setSizePolicy(policy);
-  });
-  const int gap = MulDiv(8, scale, 100);
-  changed |= Change(group->spacing(), gap, [&] { group->setSpacing(gap); });
-
-  if (subtitle) {
-    const int subtitleIndex = group->indexOf(subtitle);
-    changed |= Change(group->itemAt(subtitleIndex)->alignment(), Qt::Alignment(Qt::AlignBottom),
-                      [&] { group->setAlignment(subtitle, Qt::AlignBottom); });
-    changed |= Change(group->stretch(subtitleIndex), 1, [&] { group->setStretch(subtitleIndex, 1); });
-    // Title and subtitle stand on one baseline.
-    QMargins margins = subtitle->contentsMargins();
-    const int offset = std::max(0, TextDescent(title) - TextDescent(subtitle));
-    changed |= Change(margins.bottom(), offset, [&] {
-      margins.setBottom(offset);
-      subtitle->setContentsMargins(margins);
-    });
-    const QString cleaned = CleanSubtitle(subtitle->text());
-    changed |= Change(subtitle->text(), cleaned, [&] { subtitle->setText(cleaned); });
-    const bool hidden = IsRedundantSubtitle(subtitle->text());
-    changed |= Change(subtitle->isHidden(), hidden, [&] { subtitle->setHidden(hidden); });
-  }
-  return changed;
+  changed |= CompactTitleFont(title, scale);
+  return CompactBoxHeader(group, title, scale) || changed;
 }
 
 void SetHeaderSubtitle(QLabel* subtitle, const QString& text) {

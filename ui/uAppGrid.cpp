@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,11 +44,23 @@ int MimeColumn(const QMimeData* mime, const TAppGridView* view, bool* fromBox = 
   return parts[1].toInt();
 }
 
+// A companion's callback runs inside the guard; one that fails counts as
+// having handled the event, so the view does not act on it as well.
+template <class F, class... A>
+bool RunCallback(const F& callback, A... args) {
+  if (!callback)
+    return false;
+  bool handled = true;
+  RunGuarded([&] { handled = callback(args...); });
+  return handled;
+}
+
 // A grouped column in the group-by box: dragging it out ungroups it.
 class TAppGridGroupChip : public QLabel {
 public:
   TAppGridGroupChip(TAppGridView* view, int column, QWidget* parent)
       : QLabel(view->Data()->Column(column).Caption, parent), FView(view), FColumn(column) {
+    setObjectName(QStringLiteral("chipGroup"));
     setFrameShape(QFrame::StyledPanel);
     setMargin(3);
     setCursor(Qt::OpenHandCursor);
@@ -78,6 +91,9 @@ protected:
       }
     });
   }
+
+public:
+  int Column() const { return FColumn; }
 
 private:
   TAppGridView* FView;
@@ -464,6 +480,13 @@ void TAppGridView::paintEvent(QPaintEvent* event) {
   }
 }
 
+void TAppGridView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  // Rows sized to their text follow a new font (the window scale).
+  if (event->type() == QEvent::FontChange && FAutoRowHeight)
+    RunGuarded([this] { resizeRowsToContents(); });
+}
+
 void TAppGridView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   FitColumns();
@@ -481,7 +504,7 @@ void TAppGridView::mousePressEvent(QMouseEvent* event) {
   const QModelIndex hit = indexAt(event->position().toPoint());
   if (!hit.isValid() || event->button() != Qt::LeftButton)
     return;
-  if (OnCellClick && OnCellClick(hit.row(), hit.column()))
+  if (RunCallback(OnCellClick, hit.row(), hit.column()))
     return;
   if (FRows->RowKind(hit.row()) == TAppGridRowKind::Group &&
       event->position().toPoint().x() < ScaledPixels(this, GroupIndent) * (FRows->RowLevel(hit.row()) + 1) + 4)
@@ -491,7 +514,7 @@ void TAppGridView::mousePressEvent(QMouseEvent* event) {
 void TAppGridView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QModelIndex hit = indexAt(event->position().toPoint());
   if (hit.isValid() && event->button() == Qt::LeftButton) {
-    if (OnCellDblClick && OnCellDblClick(hit.row(), hit.column()))
+    if (RunCallback(OnCellDblClick, hit.row(), hit.column()))
       return;
     if (ToggleGroupRow(hit.row()))
       return;
@@ -500,7 +523,7 @@ void TAppGridView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TAppGridView::keyPressEvent(QKeyEvent* event) {
-  if (OnKeyDown && OnKeyDown(event))
+  if (RunCallback(OnKeyDown, event))
     return;
   const QModelIndex current = currentIndex();
   if (current.isValid() && FRows->RowKind(current.row()) == TAppGridRowKind::Group) {
@@ -695,14 +718,36 @@ QString TAppGridGroupBox::HintText() const {
 }
 
 void TAppGridGroupBox::Refresh() {
+  // The chips of columns still grouped are kept and put in the new order;
+  // the others go at once from the screen (and later from memory: one of
+  // them may be running its drag).
+  std::vector<TAppGridGroupChip*> chips;
   while (QLayoutItem* item = FChips->takeAt(0)) {
-    if (QWidget* w = item->widget())
-      w->deleteLater();
+    if (auto* chip = dynamic_cast<TAppGridGroupChip*>(item->widget()))
+      chips.push_back(chip);
     delete item;
   }
-  for (int column : FView->Grouping())
-    FChips->addWidget(new TAppGridGroupChip(FView, column, this));
-  FHint->setVisible(FView->Grouping().empty());
+  const std::vector<int>& grouping = FView->Grouping();
+  for (int column : grouping) {
+    const auto found = std::find_if(chips.begin(), chips.end(),
+                                    [column](TAppGridGroupChip* c) { return c && c->Column() == column; });
+    TAppGridGroupChip* chip = nullptr;
+    if (found != chips.end()) {
+      chip = *found;
+      *found = nullptr;
+      chip->setText(FView->Data()->Column(column).Caption);
+    } else {
+      chip = new TAppGridGroupChip(FView, column, this);
+    }
+    FChips->addWidget(chip);
+    chip->show();
+  }
+  for (TAppGridGroupChip* chip : chips)
+    if (chip) {
+      chip->hide();
+      chip->deleteLater();
+    }
+  FHint->setVisible(grouping.empty());
 }
 
 void TAppGridGroupBox::dragEnterEvent(QDragEnterEvent* event) {

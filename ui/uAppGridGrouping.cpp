@@ -80,7 +80,7 @@ int GroupGrids(QWidget* control) {
   if (!control)
     return 0;
   int count = 0;
-  QList<TAppGrid*> grids = control->findChildren<TAppGrid*>();
+  QList<TAppGrid*> grids = WindowWidgets<TAppGrid>(control);
   if (auto* self = qobject_cast<TAppGrid*>(control))
     grids.prepend(self);
   for (TAppGrid* grid : grids) {

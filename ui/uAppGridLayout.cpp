@@ -279,7 +279,7 @@ std::vector<TAppGridView*> TAppGridLayout::WindowViews(QWidget* window) {
   std::vector<TAppGridView*> views;
   if (!window)
     return views;
-  for (TAppGrid* grid : window->findChildren<TAppGrid*>())
+  for (TAppGrid* grid : WindowWidgets<TAppGrid>(window))
     views.push_back(grid->View());
   return views;
 }
@@ -310,7 +310,7 @@ void TAppGridLayout::RestoreLayouts(QWidget* window) {
 
 namespace {
 TAppGridLayoutEntry* EntryOfView(const TAppGridView* view) {
-  TAppGridLayoutSaver* saver = view ? TAppGridLayoutSaver::Find(view->window()) : nullptr;
+  TAppGridLayoutSaver* saver = view ? TAppGridLayoutSaver::Find(OwningWindow(view)) : nullptr;
   return saver ? saver->EntryOf(view) : nullptr;
 }
 } // namespace

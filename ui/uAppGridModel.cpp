@@ -306,6 +306,10 @@ void TAppGridRows::SetGrouping(std::vector<int> columns) {
 
 void TAppGridRows::SetSummaries(std::vector<TAppGridSummaryItem> groupItems,
                                 std::vector<TAppGridSummaryItem> footerItems, bool groupFooters) {
+  // The same sums again (every showing of a window hands them over) change
+  // no row: the rows are kept, sorted as they are.
+  if (groupItems == FGroupItems && footerItems == FFooterItems && groupFooters == FGroupFooters)
+    return;
   FGroupItems = std::move(groupItems);
   FFooterItems = std::move(footerItems);
   FGroupFooters = groupFooters;
@@ -316,6 +320,8 @@ void TAppGridRows::sort(int column, Qt::SortOrder order) {
   RunGuarded([&] {
     if (column >= FData->ColumnCount())
       column = -1;
+    if (column == FSortColumn && (column < 0 || order == FSortOrder))
+      return;
     FSortColumn = column;
     FSortOrder = order;
     Rebuild();

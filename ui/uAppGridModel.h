@@ -46,6 +46,7 @@ struct TAppGridSummaryItem {
   QString Format;
   bool InGroupFooter = false; // a group item shown in the group footer, not the group row
   int Tag = 0;
+  bool operator==(const TAppGridSummaryItem&) const = default;
 };
 
 class TAppGridData : public QAbstractTableModel {

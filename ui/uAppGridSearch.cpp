@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------
 // TAppGridSearch
 
@@ -88,6 +90,21 @@ TAppGridSearch* TAppGridSearch::Find(QObject* owner) {
   return owner->findChild<TAppGridSearch*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+bool TAppGridSearch::HasView(const TAppGridView* view) const {
+  return view && std::any_of(FViews.begin(), FViews.end(),
+                             [view](const QPointer<TAppGridView>& v) { return v.data() == view; });
+}
+
+TAppGridSearch* TAppGridSearch::ForView(const TAppGridView* view) {
+  QWidget* window = OwningWindow(view);
+  if (!window)
+    return nullptr;
+  for (TAppGridSearch* search : window->findChildren<TAppGridSearch*>())
+    if (search->HasView(view))
+      return search;
+  return nullptr;
+}
+
 bool TAppGridSearch::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FEdit && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -146,9 +163,8 @@ TAppSearchCombo* TAppSearchCombo::Attach(QComboBox* combo) {
 void TAppSearchCombo::AttachAll(QWidget* window) {
   if (!window)
     return;
-  for (QComboBox* combo : window->findChildren<QComboBox*>())
-    if (combo->window() == window)
-      Attach(combo);
+  for (QComboBox* combo : WindowWidgets<QComboBox>(window))
+    Attach(combo);
 }
 
 bool TAppSearchCombo::SelectFirst(bool onEnter) {

@@ -32,6 +32,10 @@ public:
   bool TimerActive() const { return FTimer->isActive(); }
 
   static TAppGridSearch* Find(QObject* owner);
+  // The search that filters the view (searched among the objects of the
+  // view's window); null when none does.
+  static TAppGridSearch* ForView(const TAppGridView* view);
+  bool HasView(const TAppGridView* view) const;
   static QString HintText();
 
 protected:

@@ -387,6 +387,15 @@ bool TAppMdi::Undock(QWidget* form) {
   return true;
 }
 
+bool TAppMdi::CloseTab(QWidget* form) {
+  TAppTabHost* host = TabHost();
+  const int index = host && form ? host->indexOf(form) : -1;
+  if (index < 0)
+    return false;
+  Q_EMIT host->tabCloseRequested(index);
+  return true;
+}
+
 bool TAppMdi::UndockActive() { return Undock(ActiveWindow()); }
 
 bool TAppMdi::Dock(QWidget* form) {
@@ -396,6 +405,9 @@ bool TAppMdi::Dock(QWidget* form) {
   link->ShowDockButton(false);
   link->Docked();
   ShowHeader(form, false);
+  // The minimum its fitting gave the window of its own would hold the main
+  // window at that size: the tab's layout decides again.
+  form->setMinimumSize(0, 0);
   AddAsTab(TabHost(), form);
   BringToFront(form);
   NotifyChanged();
@@ -476,7 +488,7 @@ int TAppMdi::HideDialogButtons(QWidget* form) {
     return 0;
   auto* code = qobject_cast<TAppCodeForm*>(form);
   int hidden = 0;
-  for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+  for (QAbstractButton* button : WindowWidgets<QAbstractButton>(form)) {
     if ((!IsClosingButton(button) && !IsRejectButton(button)) || !IsShown(button))
       continue;
     if (code)
@@ -553,6 +565,19 @@ void TAppMdiLink::Attach(const QString& key) {
   FForm->setAttribute(Qt::WA_DeleteOnClose, true);
   TAppMdi::RegisterWindow(key, FForm);
   FRegistered = true;
+  // A button with a modal result and no handler of its own closes the
+  // window, in a tab its tab (a code-built window's buttons do so already).
+  if (!qobject_cast<TAppCodeForm*>(FForm))
+    for (QAbstractButton* button : WindowWidgets<QAbstractButton>(FForm)) {
+      if (button->property(CodeFormModalResultProperty).toInt() == mrNone ||
+          button->property(CodeFormHasClickProperty).toBool())
+        continue;
+      QWidget* owner = FForm;
+      connect(button, &QAbstractButton::clicked, this, Guarded([owner] {
+                if (!TAppMdi::CloseTab(owner))
+                  owner->close();
+              }));
+    }
   // The tab follows the window's title.
   QWidget* form = FForm;
   connect(form, &QWidget::windowTitleChanged, this, Guarded([form](const QString& title) {

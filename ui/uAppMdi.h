@@ -78,6 +78,10 @@ public:
   // The window of the active tab.
   static QWidget* ActiveWindow();
 
+  // Closes the window's tab as the tab's close button does; false when the
+  // window is not a tab of the host.
+  static bool CloseTab(QWidget* form);
+
   static bool Undock(QWidget* form);
   static bool UndockActive();
   static bool Dock(QWidget* form);

@@ -34,21 +34,23 @@ TAppRibbonSettings* TAppRibbonSettings::Attach(TAppRibbon* ribbon, TAppRibbonTab
   settings->FThemeBar = tab->AddGroup(QStringLiteral("Wygląd"));
   for (TAppThemeMode mode : {tmSystem, tmLight, tmDark}) {
     const int index = static_cast<int>(mode);
-    QAction* button = settings->FThemeBar->AddCheckButton(ThemeModeCaption(mode), ThemeHint, [settings, index] {
-      if (!settings->FUpdating)
-        settings->SelectTheme(index);
-    });
+    QAction* button = settings->FThemeBar->AddCheckButton(ThemeModeCaption(mode), ThemeHint, {});
+    // The handler lives with the settings object, which may go first.
+    QObject::connect(button, &QAction::triggered, settings, Guarded([settings, index] {
+                       if (!settings->FUpdating)
+                         settings->SelectTheme(index);
+                     }));
     button->setData(index);
     settings->FThemeButtons[static_cast<size_t>(index)] = button;
   }
 
   settings->FScaleBar = tab->AddGroup(QStringLiteral("Wielkość okien"));
   for (int percent : WindowScaleTable) {
-    QAction* button = settings->FScaleBar->AddCheckButton(FormatWindowScale(percent), ScaleHint,
-                                                          [settings, percent] {
-                                                            if (!settings->FUpdating)
-                                                              settings->SelectScale(percent);
-                                                          });
+    QAction* button = settings->FScaleBar->AddCheckButton(FormatWindowScale(percent), ScaleHint, {});
+    QObject::connect(button, &QAction::triggered, settings, Guarded([settings, percent] {
+                       if (!settings->FUpdating)
+                         settings->SelectScale(percent);
+                     }));
     button->setData(percent);
     settings->FScaleButtons.emplace_back(button);
   }

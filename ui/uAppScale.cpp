@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLayout>
 #include <QScreen>
 #include <QTabBar>
@@ -52,6 +53,7 @@ enum TSlot {
   sSpacing,
   sSpacingHorizontal,
   sSpacingVertical,
+  sRowHeight,
   sSlotCount
 };
 
@@ -138,7 +140,7 @@ void Collect(QWidget* widget, std::vector<QWidget*>& widgets, std::vector<QLayou
     if (!child->isWidgetType())
       continue;
     QWidget* w = static_cast<QWidget*>(child);
-    if (w->isWindow() || FindScaleMarker(w))
+    if (IsOwnWindow(w))
       continue;
     Collect(w, widgets, layouts);
   }
@@ -204,6 +206,14 @@ void Rescale(QWidget* root, TAppScaleMarker& marker, int from, int to) {
       w->setMinimumSize(newMin);
     if (newMax != max)
       w->setMaximumSize(newMax);
+
+    // The rows of a list are as high as its font and padding at the scale.
+    if (auto* rows = qobject_cast<QHeaderView*>(w); rows && rows->orientation() == Qt::Vertical) {
+      const int height = rows->defaultSectionSize();
+      const int scaled = scaler.TargetInt(w, sRowHeight, height);
+      if (scaled != height && scaled > 0)
+        rows->setDefaultSectionSize(scaled);
+    }
 
     QSize icon;
     if (auto* button = qobject_cast<QAbstractButton*>(w))

@@ -36,6 +36,9 @@ public:
   int Percent = 100;
   // The show steps have run for the window's current showing.
   bool Shown = false;
+  // The show steps have run for the window once (a window scaled when it
+  // was built carries its marker before it is first shown).
+  bool EverShown = false;
 
   struct TRecords;
   TRecords& Records();

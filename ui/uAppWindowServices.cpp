@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QScreen>
 #include <QThread>
 
 #include <cxxabi.h>
@@ -18,6 +19,7 @@ Q_LOGGING_CATEGORY(lcWindows, "wastrix.ui.windows")
 
 TUnhandledExceptionHandler gHandler;
 QPointer<QWidget> gMainWindow;
+QString gApplicationTitle;
 bool gBusy = false;
 
 // The steps that already logged a failure, per window (one bit per step).
@@ -36,6 +38,7 @@ QString StepName(TWindowStep step) {
   case TWindowStep::CompactHeader: return QStringLiteral("nagłówek");
   case TWindowStep::Fit: return QStringLiteral("dopasowanie do zawartości");
   case TWindowStep::RestorePlacement: return QStringLiteral("położenie");
+  case TWindowStep::Centre: return QStringLiteral("wyśrodkowanie");
   }
   return QString();
 }
@@ -226,7 +229,32 @@ void SetAppMainWindow(QWidget* window) { gMainWindow = window; }
 
 QWidget* AppMainWindow() { return gMainWindow.data(); }
 
-QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
+QString ApplicationTitle() {
+  return gApplicationTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : gApplicationTitle;
+}
+
+void SetApplicationTitle(const QString& title) { gApplicationTitle = title; }
+
+bool IsOwnWindow(const QWidget* widget) {
+  return widget && (widget->isWindow() || FindScaleMarker(widget) != nullptr);
+}
+
+QWidget* OwningWindow(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (IsOwnWindow(w))
+      return const_cast<QWidget*>(w);
+  return nullptr;
+}
+
+bool BelongsToWindow(const QWidget* widget, const QWidget* window) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w == window)
+      return true;
+    if (IsOwnWindow(w))
+      return false;
+  }
+  return false;
+}
 
 void InstallWindowHook() { StartApplicationFilter(gWindowEvents); }
 
@@ -253,6 +281,28 @@ void RunWindowShownSteps(QWidget* window) {
     RunStep(window, TWindowStep::RestorePlacement, [&] { WindowPlacementHook(window); });
 }
 
+void CentreOnOwner(QWidget* window) {
+  if (!window || !window->isWindow())
+    return;
+  QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  const bool overOwner = owner && owner->isVisible() && !owner->isMinimized();
+  QScreen* screen = overOwner ? QGuiApplication::screenAt(owner->frameGeometry().center()) : nullptr;
+  if (!screen)
+    screen = overOwner ? owner->screen() : window->screen();
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
+  const QRect work = screen->availableGeometry();
+  const QPoint centre = overOwner ? owner->frameGeometry().center() : work.center();
+  const QSize size = window->frameGeometry().size().boundedTo(work.size());
+  const int left = std::max(work.left(), std::min(centre.x() - size.width() / 2,
+                                                  work.left() + work.width() - size.width()));
+  const int top = std::max(work.top(), std::min(centre.y() - size.height() / 2,
+                                                work.top() + work.height() - size.height()));
+  window->move(left, top);
+}
+
 void HandleWindowShowing(QWidget* window) {
   // Windows shown while the steps of another one run (a message box, the
   // scaling itself) do not start a nested sequence.
@@ -266,8 +316,13 @@ void HandleWindowShowing(QWidget* window) {
   gBusy = true;
   if (WindowShowingHook)
     RunStep(window, TWindowStep::PrepareGrids, [&] { WindowShowingHook(window); });
+  // Qt's own placement of a dialog comes after this filter and only for a
+  // window never moved, which fitting does: the window is centred here.
+  const bool placed = window->testAttribute(Qt::WA_Moved);
   if (alive && firstShowing)
     RunStep(window, TWindowStep::Scale, [&] { ApplyWindowScale(window); });
+  if (alive && (!marker || !marker->EverShown) && !placed && window->isWindow())
+    RunStep(window, TWindowStep::Centre, [&] { CentreOnOwner(window); });
   if (alive)
     RunWindowShownSteps(window);
   gBusy = false;
@@ -275,4 +330,5 @@ void HandleWindowShowing(QWidget* window) {
     return;
   marker = EnsureScaleMarker(window);
   marker->Shown = true;
+  marker->EverShown = true;
 }

@@ -133,8 +133,38 @@ private:
 void SetAppMainWindow(QWidget* window);
 QWidget* AppMainWindow();
 
-// The application title (the display name of the application).
+// The application title. Kept apart from Qt's application display name:
+// the X11 platform appends that name to every window title, so the program
+// never sets it and each title names the program once, as the window gives it.
 QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+// ---------------------------------------------------------------------------
+// The widgets of a window
+
+// A widget the framework's services treat as a window of its own: a
+// top-level window or dialog, or a window docked into a tab (it carries a
+// scale marker).
+bool IsOwnWindow(const QWidget* widget);
+// The window the widget belongs to: the nearest of itself and its parents
+// that is a window of its own; null for null.
+QWidget* OwningWindow(const QWidget* widget);
+// The widget belongs to the window itself: neither to a window among its
+// children (a child dialog) nor to a window docked into it. The one answer
+// fitting, grid layouts, grouping and type-to-search share.
+bool BelongsToWindow(const QWidget* widget, const QWidget* window);
+// The window's own widgets of class T, in the order of findChildren.
+template <class T>
+QList<T*> WindowWidgets(const QWidget* window) {
+  QList<T*> result;
+  if (!window)
+    return result;
+  const QList<T*> all = window->template findChildren<T*>();
+  for (T* w : all)
+    if (BelongsToWindow(w, window))
+      result.push_back(w);
+  return result;
+}
 
 // ---------------------------------------------------------------------------
 // The show steps
@@ -142,7 +172,7 @@ QString ApplicationTitle();
 // The steps run for a window just before it is shown, in this order; each is
 // run inside its own guard, so a failing step is logged as a warning (once
 // per window and step) and the window is shown all the same.
-enum class TWindowStep { PrepareGrids, Scale, CompactHeader, Fit, RestorePlacement };
+enum class TWindowStep { PrepareGrids, Scale, CompactHeader, Fit, RestorePlacement, Centre };
 
 // Hooks filled by the services that own the steps; each is empty until set.
 // Grid preparation: layouts restored, type-to-search attached.
@@ -169,6 +199,13 @@ bool IsScalableForm(const QWidget* widget);
 // visible window after the window scale changed: header compaction, fitting,
 // placement.
 void RunWindowShownSteps(QWidget* window);
+
+// Centres a window over its owner (the window of its parent widget) when
+// that is shown, else over the work area of its screen, kept inside the work
+// area. The show steps do this at the first showing of a window nobody
+// placed, before it is fitted (which keeps the centre) and before a stored
+// placement is restored.
+void CentreOnOwner(QWidget* window);
 
 // The showing sequence for one window, as the event filter runs it (public so
 // that a window shown by other means can run it too).

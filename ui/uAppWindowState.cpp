@@ -212,8 +212,10 @@ bool TAppFormState::LoadPlacement(const QWidget* form, const QString& key, QRect
     heightPx = AppSettings::ReadInteger(path, HeightPx, 0);
   }
   // A monitor removed since the placement was saved: the window opens fitted.
+  // A centre outside every work area (beyond the screens, on a panel) is no
+  // placement to reopen at.
   QScreen* screen = QGuiApplication::screenAt(centre);
-  if (!screen || width100 < 100 || height100 < 100)
+  if (!screen || !screen->availableGeometry().contains(centre) || width100 < 100 || height100 < 100)
     return false;
   const int percent = FormWindowScale(form);
   const QRect work = screen->availableGeometry();

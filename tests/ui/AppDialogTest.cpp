@@ -1,6 +1,7 @@
 #include "UiTestKit.h"
 
 #include "uAppDialog.h"
+#include "uModalKit.h"
 
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -17,23 +18,38 @@ namespace {
 
 class AppDialog : public TUiTest {};
 
-// Runs `action` on the dialog once it is open, and returns what the dialog
-// answered. A dialog left open is closed after a while so that a failing
-// test cannot hang.
-int DriveDialog(const TAppDialogOptions& options, std::function<void(TfrmAppDialog*)> action) {
-  QTimer::singleShot(0, [action] {
-    auto* dialog = qobject_cast<TfrmAppDialog*>(QApplication::activeModalWidget());
-    EXPECT_NE(dialog, nullptr);
-    if (dialog)
-      action(dialog);
+// Runs `show`, then `action` on the dialog once it is open, and returns what
+// `show` returned. A dialog that never opens fails the test; one left open is
+// closed by a watchdog that ends with this call.
+template <class F>
+auto Drive(std::function<void(TfrmAppDialog*)> action, F show) {
+  TestKit::TModalScript script;
+  script.Then([action](QWidget* modal) {
+    auto* dialog = qobject_cast<TfrmAppDialog*>(modal);
+    if (!dialog) {
+      ADD_FAILURE() << "a window other than the program's dialog opened";
+      modal->close();
+      return;
+    }
+    action(dialog);
   });
-  QTimer::singleShot(5000, [] {
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
     if (QWidget* open = QApplication::activeModalWidget()) {
       ADD_FAILURE() << "the dialog was still open";
       open->close();
     }
   });
-  return ShowAppDialog(options);
+  watchdog.start(5000);
+  const auto result = show();
+  EXPECT_EQ(script.Pending(), 0) << "no dialog opened";
+  EXPECT_EQ(script.Unexpected(), 0);
+  return result;
+}
+
+int DriveDialog(const TAppDialogOptions& options, std::function<void(TfrmAppDialog*)> action) {
+  return Drive(std::move(action), [&] { return ShowAppDialog(options); });
 }
 
 void PressEnter(TfrmAppDialog* d) { QTest::keyClick(d, Qt::Key_Return); }
@@ -224,15 +240,16 @@ TEST_F(AppDialog, ShortcutsAndSounds) {
   std::vector<TAppDialogKind> sounds;
   const auto previous = DialogSoundHook;
   DialogSoundHook = [&](TAppDialogKind kind) { sounds.push_back(kind); };
-  QTimer::singleShot(0, [] { PressEnter(qobject_cast<TfrmAppDialog*>(QApplication::activeModalWidget())); });
-  EXPECT_FALSE(ShowConfirmDialog(QStringLiteral("Usunąć?"), QString(), false));
-  QTimer::singleShot(0, [] { PressEnter(qobject_cast<TfrmAppDialog*>(QApplication::activeModalWidget())); });
-  EXPECT_TRUE(ShowConfirmDialog(QStringLiteral("Wysłać?"), QStringLiteral("BDO"), true, QStringLiteral("Wyślij")));
+  EXPECT_FALSE(Drive(PressEnter, [] { return ShowConfirmDialog(QStringLiteral("Usunąć?"), QString(), false); }));
+  EXPECT_TRUE(Drive(PressEnter, [] {
+    return ShowConfirmDialog(QStringLiteral("Wysłać?"), QStringLiteral("BDO"), true, QStringLiteral("Wyślij"));
+  }));
   for (auto show : {+[] { ShowInfoDialog(QStringLiteral("i")); }, +[] { ShowSuccessDialog(QStringLiteral("s")); },
-                    +[] { ShowErrorDialog(QStringLiteral("e"), QString(), QStringLiteral("d")); }}) {
-    QTimer::singleShot(0, [] { PressEscape(qobject_cast<TfrmAppDialog*>(QApplication::activeModalWidget())); });
-    show();
-  }
+                    +[] { ShowErrorDialog(QStringLiteral("e"), QString(), QStringLiteral("d")); }})
+    Drive(PressEscape, [show] {
+      show();
+      return 0;
+    });
   DialogSoundHook = previous;
   EXPECT_EQ(sounds, (std::vector<TAppDialogKind>{dkInformation, dkError}));
 }

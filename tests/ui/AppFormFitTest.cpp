@@ -162,3 +162,46 @@ TEST_F(AppFormFit, DockedWindowsWrapTheirPlainRows) {
   EXPECT_EQ(withMemo->WrapMode(), wmParentManaged);
   EXPECT_EQ(form->size(), before);
 }
+
+TEST_F(AppFormFit, TheWindowCannotBeMadeSmallerThanItsContent) {
+  TOffscreenScreens screens({QRect(0, 0, 1600, 1000)});
+  TAppCodeForm form(nullptr, QStringLiteral("Okno"), QString());
+  for (int i = 0; i < 8; ++i)
+    form.AddText(form.Body(), QStringLiteral("Pole %1:").arg(i), 50, 0);
+  form.show();
+  Settle();
+  const TAppFormFitMarker* marker = TAppFormFitMarker::Find(&form);
+  ASSERT_TRUE(marker);
+  const QSize minimum(marker->MinClientWidth, marker->MinClientHeight);
+  ASSERT_GT(minimum.height(), 108);
+  EXPECT_EQ(form.minimumSize(), minimum);
+  form.resize(70, 108);
+  EXPECT_GE(form.width(), minimum.width());
+  EXPECT_GE(form.height(), minimum.height());
+
+  // Content that grows raises the minimum with it.
+  for (int i = 8; i < 20; ++i)
+    form.AddText(form.Body(), QStringLiteral("Pole %1:").arg(i), 50, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.minimumHeight() > minimum.height(); }, 2000));
+  EXPECT_EQ(form.minimumHeight(), marker->MinClientHeight);
+  EXPECT_GE(form.height(), form.minimumHeight());
+}
+
+TEST_F(AppFormFit, AMaximisedWindowReturnsIntoTheWorkArea) {
+  TOffscreenScreens screens({QRect(0, 0, 1600, 1000)});
+  TAppCodeForm form(nullptr, QStringLiteral("Okno"), QString());
+  form.AddMemo(form.Body(), QStringLiteral("Uwagi:"), 80);
+  form.show();
+  Settle();
+  form.move(-2000, 1500);
+  form.showMaximized();
+  Settle();
+  ASSERT_TRUE(form.isMaximized());
+  ASSERT_FALSE(QRect(0, 0, 1600, 1000).contains(form.normalGeometry()));
+  TAppFormFit::Fit(&form);
+  EXPECT_TRUE(form.isMaximized());
+  EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(form.normalGeometry())) << form.normalGeometry().x();
+  form.showNormal();
+  Settle();
+  EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(form.frameGeometry()));
+}

@@ -1,5 +1,7 @@
 #include "UiTestKit.h"
 
+#include "uAppCodeForm.h"
+
 #include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
@@ -133,4 +135,42 @@ TEST_F(AppFormHeader, MainWindowAndWindowsWithoutLogoAreLeftAsTheyAre) {
   shown.Window->show();
   EXPECT_TRUE(shown.Logo->isHidden());
   EXPECT_DOUBLE_EQ(shown.Title->font().pointSizeF(), 13);
+}
+
+TEST_F(AppFormHeader, CodeBuiltHeaderStaysCompactAndItsTitleSizeFollowsTheScaleAlone) {
+  struct TPath {
+    int Created;
+    std::vector<int> Then;
+    double Points;
+  };
+  const TPath paths[] = {{150, {}, 20}, {100, {150}, 20}, {100, {125, 150}, 20},
+                         {150, {100}, 13}, {100, {125}, 16}, {150, {125}, 16}};
+  for (const TPath& path : paths) {
+    SetWindowScale(path.Created, false);
+    TAppCodeForm form(nullptr, QStringLiteral("Karty KPO"), QStringLiteral("Lista kart"));
+    form.AfterConstruction();
+    CompactHeader(&form);
+    for (int scale : path.Then) {
+      SetWindowScale(scale, false);
+      CompactHeader(&form);
+    }
+    EXPECT_DOUBLE_EQ(form.TitleText()->font().pointSizeF(), path.Points) << path.Created;
+  }
+
+  // The compaction is the layout kit's own: rebuilding the group keeps it.
+  SetWindowScale(100, false);
+  TAppCodeForm form(nullptr, QStringLiteral("Karty KPO"), QStringLiteral("Lista kart"));
+  form.AfterConstruction();
+  EXPECT_TRUE(CompactHeader(&form));
+  TAppLayoutItem* title = FindLayoutItem(form.TitleText());
+  TAppLayoutGroup* titles = title->ParentGroup();
+  titles->Relayout();
+  EXPECT_EQ(titles->Direction(), ldHorizontal);
+  auto* row = qobject_cast<QBoxLayout*>(titles->layout());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->direction(), QBoxLayout::LeftToRight);
+  EXPECT_EQ(title->AlignVert(), avBottom);
+  EXPECT_EQ(FindLayoutItem(form.SubtitleText())->AlignHorz(), ahClient);
+  EXPECT_FALSE(FindLayoutItem(form.Logo())->Visible());
+  EXPECT_FALSE(CompactHeader(&form));
 }

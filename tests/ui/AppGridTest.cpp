@@ -169,7 +169,20 @@ TEST_F(AppGrid, FooterAndGroupSums) {
   EXPECT_EQ(footer->Text(1), QString());
   EXPECT_EQ(View()->GroupFooters, TAppGroupFooters::VisibleWhenExpanded);
   Grid->show();
-  EXPECT_FALSE(Grid->Footer()->grab().isNull()); // painted in step with the header
+  // The sums are painted under their columns, in step with the header.
+  const auto paintedIn = [&](int column) {
+    const QImage image = Grid->Footer()->grab().toImage();
+    const QPoint at = Grid->Footer()->mapFromGlobal(View()->viewport()->mapToGlobal(QPoint(0, 0)));
+    const int left = at.x() + View()->horizontalHeader()->sectionViewportPosition(column);
+    const QRgb background = image.pixel(left + 2, image.height() / 2 + 3);
+    int inked = 0;
+    for (int x = left + 2; x < left + View()->columnWidth(column) - 2; ++x)
+      for (int y = 2; y < image.height() - 1; ++y)
+        inked += image.pixel(x, y) != background ? 1 : 0;
+    return inked;
+  };
+  EXPECT_GT(paintedIn(3), 0);
+  EXPECT_EQ(paintedIn(1), 0);
 
   View()->GroupBy({2});
   // Gdańsk: group row, one record, footer; then Kraków with two.
@@ -381,4 +394,106 @@ TEST_F(AppGrid, SearchComboHighlightsFirstMatch) {
   EXPECT_EQ(search->HighlightedIndex(), 2);
   QTest::keyClick(combo->completer()->popup(), Qt::Key_Return);
   EXPECT_EQ(combo->currentIndex(), 2);
+}
+
+TEST_F(AppGrid, RowHeightsFollowTheWindowScale) {
+  TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
+  TAppGridView* view = nullptr;
+  form.AddGrid(form.Body(), view, 200);
+  TAppCodeForm::AddGridColumn(view, QStringLiteral("Kod"), TAppValueType::String, 80, false);
+  TAppCodeForm::SetGridRowCount(view, 2);
+  form.AfterConstruction();
+  const int designed = view->rowHeight(0);
+  const int padding = designed - view->fontMetrics().height();
+  ASSERT_GT(padding, 0);
+  for (int scale : {125, 150, 100, 150}) {
+    SetWindowScale(scale, false);
+    EXPECT_EQ(view->rowHeight(0), MulDiv(designed, scale, 100)) << scale;
+    EXPECT_GE(view->rowHeight(0) - view->fontMetrics().height(), MulDiv(padding, scale, 100) - 2) << scale;
+  }
+}
+
+TEST_F(AppGrid, GroupByChipsAreReusedAndTheOldOnesLeaveTheScreen) {
+  Fill({{"A", "Kraków", 1.5, 1}, {"B", "Gdańsk", 2.25, 2}});
+  Grid->show();
+  const auto visibleChips = [&] {
+    QStringList captions;
+    for (QLabel* chip : Grid->GroupBox()->findChildren<QLabel*>(QStringLiteral("chipGroup")))
+      if (chip->isVisibleTo(Grid->GroupBox()))
+        captions << chip->text();
+    return captions;
+  };
+  View()->GroupBy({2});
+  QLabel* gmina = Grid->GroupBox()->findChild<QLabel*>(QStringLiteral("chipGroup"));
+  ASSERT_TRUE(gmina);
+  View()->GroupBy({2, 1});
+  EXPECT_EQ(visibleChips(), (QStringList{"Gmina", "Kod"}));
+  View()->GroupBy({1});
+  EXPECT_EQ(visibleChips(), QStringList{"Kod"});
+  View()->GroupBy({1, 2});
+  EXPECT_EQ(visibleChips(), (QStringList{"Kod", "Gmina"}));
+  View()->GroupBy({});
+  EXPECT_TRUE(visibleChips().isEmpty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Grid->GroupBox()->findChildren<QLabel*>(QStringLiteral("chipGroup")).isEmpty());
+  Q_UNUSED(gmina);
+}
+
+TEST_F(AppGrid, ClickAndKeyCallbacksRunInsideTheGuard) {
+  Fill({{"A", "Kraków", 1.5, 1}, {"B", "Gdańsk", 2.25, 2}});
+  Grid->show();
+  int handled = 0;
+  SetUnhandledExceptionHandler([&](const std::exception_ptr&) { ++handled; });
+  View()->OnKeyDown = [](QKeyEvent*) -> bool { throw EAppError(QStringLiteral("klawisz")); };
+  View()->OnCellClick = [](int, int) -> bool { throw EAppError(QStringLiteral("klik")); };
+  View()->OnCellDblClick = [](int, int) -> bool { throw EAppError(QStringLiteral("dwuklik")); };
+  const QPoint cell = View()->visualRect(View()->model()->index(0, 1)).center();
+  EXPECT_NO_THROW(QTest::keyClick(View(), Qt::Key_Down));
+  EXPECT_NO_THROW(QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, cell));
+  EXPECT_NO_THROW(QTest::mouseDClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, cell));
+  EXPECT_GE(handled, 3);
+}
+
+TEST_F(AppGrid, SelectingARowTheQuickSearchHidesClearsTheSearch) {
+  Fill({{"Abc", "Kraków", 1, 1}, {"Xyz", "Gdańsk", 2, 2}, {"Aby", "Łódź", 3, 3}});
+  TAppLayoutControl window;
+  TAppGridSearch search(Grid.get(), window.Root(), {View()}, 200);
+  EXPECT_EQ(TAppGridSearch::ForView(View()), &search);
+  search.SetText(QStringLiteral("ab"));
+  ASSERT_EQ(View()->model()->rowCount(), 2);
+  EXPECT_TRUE(TAppCodeForm::SelectGridRowById(View(), 3, 0));
+  EXPECT_EQ(search.Text(), QStringLiteral("ab"));
+  EXPECT_TRUE(TAppCodeForm::SelectGridRowById(View(), 2, 0));
+  EXPECT_EQ(search.Text(), QString());
+  EXPECT_EQ(View()->model()->rowCount(), 3);
+  EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 2);
+
+  // An id that is not there changes nothing.
+  View()->Rows()->SetSearchText(QStringLiteral("łódź"));
+  EXPECT_FALSE(TAppCodeForm::SelectGridRowById(View(), 99, 0));
+  EXPECT_EQ(View()->Rows()->SearchText(), QStringLiteral("łódź"));
+  TAppGrid alone;
+  EXPECT_EQ(TAppGridSearch::ForView(alone.View()), nullptr);
+}
+
+TEST_F(AppGrid, AChildDialogsListsAreNotTheParentWindows) {
+  TAppCodeForm parent(nullptr, QStringLiteral("Firmy"), QString());
+  TAppGridView* own = nullptr;
+  parent.AddGrid(parent.Body(), own, 100);
+  auto* child = new TAppCodeForm(&parent, QStringLiteral("Firma"), QString());
+  TAppGridView* childView = nullptr;
+  child->AddGrid(child->Body(), childView, 100);
+  auto* childCombo = new TAppFilterCombo(child);
+  child->AddItem(child->Body(), childCombo, QStringLiteral("Gmina:"), ahLeft);
+
+  EXPECT_EQ(TAppGridLayout::WindowViews(&parent), std::vector<TAppGridView*>{own});
+  EXPECT_EQ(TAppGridLayout::WindowViews(child), std::vector<TAppGridView*>{childView});
+  EXPECT_EQ(GroupGrids(&parent), 1);
+  TAppSearchCombo::AttachAll(&parent);
+  EXPECT_EQ(TAppSearchCombo::Find(childCombo), nullptr);
+  TAppSearchCombo::AttachAll(child);
+  EXPECT_NE(TAppSearchCombo::Find(childCombo), nullptr);
+  EXPECT_EQ(OwningWindow(childView), child);
+  EXPECT_TRUE(BelongsToWindow(own, &parent));
+  EXPECT_FALSE(BelongsToWindow(childView, &parent));
 }

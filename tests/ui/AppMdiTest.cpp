@@ -2,6 +2,10 @@
 
 #include "OffscreenScreens.h"
 #include "uAppCodeForm.h"
+#include "uAppFormFit.h"
+#include "uAppGridGrouping.h"
+#include "uAppGridLayout.h"
+#include "uAppGridSearch.h"
 #include "uAppError.h"
 #include "uAppMdi.h"
 #include "uAppRibbon.h"
@@ -15,6 +19,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -519,3 +525,100 @@ TEST_F(AppMdi, ACodeBuiltTabShowsItsStatusInTheMainWindowAndClosesThroughItsTab)
 }
 
 } // namespace
+
+namespace {
+
+// A list window: a grid of 200 records and a filtering combo on a tab page,
+// an OK without a handler and an undo with one.
+class TListWindow : public TAppCodeForm {
+public:
+  explicit TListWindow(int* undone = nullptr) : TAppCodeForm(nullptr, QStringLiteral("Karty"), QString()) {
+    TAppLayoutGroup* pages = AddGroup(Body(), QString(), ldTabbed);
+    TAppLayoutGroup* list = AddGroup(pages, QStringLiteral("Lista"), ldVertical);
+    TAppLayoutGroup* filters = AddGroup(pages, QStringLiteral("Filtry"), ldVertical);
+    AddGrid(list, View, 150);
+    AddGridColumn(View, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+    AddGridColumn(View, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 80, false);
+    View->BeginUpdate();
+    SetGridRowCount(View, 200);
+    for (int i = 0; i < 200; ++i) {
+      SetGridValue(View, i, 0, i + 1);
+      SetGridValue(View, i, 1, (i * 37) % 101 / 4.0);
+    }
+    View->EndUpdate();
+    Combo = new TAppFilterCombo(this);
+    Combo->addItems({QStringLiteral("Kraków"), QStringLiteral("Gdańsk")});
+    AddItem(filters, Combo, QStringLiteral("Gmina:"), ahLeft);
+    Ok = AddFooterButton(QStringLiteral("OK"), aiSave, {}, mrOk);
+    Undo = AddFooterButton(QStringLiteral("Cofnij"), aiCancel, [undone] { if (undone) ++*undone; }, mrCancel);
+    AfterConstruction();
+  }
+  TAppGridView* View = nullptr;
+  TAppFilterCombo* Combo = nullptr;
+  QPushButton* Ok = nullptr;
+  QPushButton* Undo = nullptr;
+};
+
+} // namespace
+
+TEST_F(AppMdi, ButtonsWithAModalResultCloseTheirTabAfterTheirHandler) {
+  int undone = 0;
+  for (bool ok : {true, false}) {
+    auto* window = static_cast<TListWindow*>(
+        TAppMdi::Open(QStringLiteral("BDO_KPO"), [&] { return new TListWindow(&undone); }));
+    ASSERT_TRUE(window);
+    QPointer<QWidget> alive(window);
+    (ok ? window->Ok : window->Undo)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive) << ok;
+    EXPECT_EQ(TAppMdi::FindWindow(QStringLiteral("BDO_KPO")), nullptr) << ok;
+  }
+  EXPECT_EQ(undone, 1);
+  EXPECT_EQ(Host->count(), 0);
+  EXPECT_FALSE(TAppMdi::CloseTab(nullptr));
+
+  // A designed window's OK without a handler closes its tab as well.
+  TFakeWindow* designed = nullptr;
+  ASSERT_TRUE(TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO"), nullptr, &designed)));
+  designed->Ok->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TFakeWindow::Destroyed, 1);
+  EXPECT_EQ(TAppMdi::WindowCount(), 0);
+}
+
+TEST_F(AppMdi, SwitchingTabsRebuildsNoListAndTabPagesHaveTheirOwnServices) {
+  TAppGridGrouping::Initialize();
+  auto* kpo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
+  auto* keo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KEO"), [] { return new TListWindow; }));
+  ASSERT_TRUE(kpo && keo);
+  QSignalSpy kpoResets(kpo->View->Rows(), &QAbstractItemModel::modelReset);
+  QSignalSpy keoResets(keo->View->Rows(), &QAbstractItemModel::modelReset);
+  for (QWidget* current : {static_cast<QWidget*>(kpo), static_cast<QWidget*>(keo), static_cast<QWidget*>(kpo)})
+    Host->setCurrentWidget(current);
+  EXPECT_EQ(kpoResets.count(), 0);
+  EXPECT_EQ(keoResets.count(), 0);
+  // A changed sort still rebuilds the rows.
+  kpo->View->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+  EXPECT_EQ(kpoResets.count(), 1);
+
+  // The tab window's own services: its combos on tab pages search as the
+  // user types, its list layouts are kept under its own class.
+  EXPECT_NE(TAppSearchCombo::Find(kpo->Combo), nullptr);
+  EXPECT_NE(TAppGridLayoutSaver::Find(kpo), nullptr);
+  EXPECT_EQ(TAppGridLayoutSaver::Find(&Main), nullptr);
+  EXPECT_EQ(OwningWindow(kpo->View), kpo);
+  TAppMdi::FreeAll();
+  AppSettings::DeleteKey(QString::fromLatin1(AppSettings::ProgramRoot) + QStringLiteral("\\Listy"));
+  WindowShowingHook = {};
+}
+
+TEST_F(AppMdi, AWindowDockedBackLeavesTheTabsMinimumToItsLayout) {
+  WindowFitHook = [](QWidget* form) { TAppFormFit::Fit(form); };
+  auto* kpo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
+  ASSERT_TRUE(kpo);
+  ASSERT_TRUE(TAppMdi::Undock(kpo));
+  EXPECT_GT(kpo->minimumHeight(), 0);
+  ASSERT_TRUE(TAppMdi::Dock(kpo));
+  EXPECT_EQ(kpo->minimumSize(), QSize(0, 0));
+  WindowFitHook = {};
+}

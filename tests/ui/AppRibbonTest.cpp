@@ -188,4 +188,17 @@ TEST_F(AppRibbonSettings, StopsListeningWhenFreed) {
   EXPECT_TRUE(button->isChecked());
 }
 
+TEST_F(AppRibbonSettings, ButtonsOfFreedSettingsDoNothing) {
+  auto* settings = TAppRibbonSettings::Attach(&Ribbon, Tab);
+  QPointer<QAction> scale = settings->ScaleButton(2);
+  QPointer<QAction> theme = settings->ThemeButton(tmDark);
+  delete settings;
+  ASSERT_TRUE(scale && theme);
+  // Their handlers went with the settings object (freed memory otherwise).
+  scale->trigger();
+  theme->trigger();
+  EXPECT_EQ(WindowScale(), 100);
+  EXPECT_EQ(ThemeMode(), tmLight);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <qpa/qplatformwindow.h>
 
 #include <string>
 #include <thread>
@@ -222,4 +223,23 @@ TEST_F(AppWindowServices, WindowShownDuringTheStepsStartsNoNestedSequence) {
   EXPECT_TRUE(inner.isVisible());
   EXPECT_EQ(innerSteps, 0);
   EXPECT_TRUE(FindScaleMarker(&outer)->Shown);
+}
+
+namespace {
+// The title formatting of Qt's platform windows (X11 among them).
+struct TPlatformTitle : QPlatformWindow {
+  using QPlatformWindow::formatWindowTitle;
+};
+} // namespace
+
+TEST_F(AppWindowServices, WindowTitlesNameTheProgramOnce) {
+  const QString program = QStringLiteral("Wastrix - ewidencja odpadów");
+  SetApplicationTitle(program);
+  EXPECT_EQ(ApplicationTitle(), program);
+  // The platform appends nothing: every title reads as the window gives it.
+  for (const QString& caption : {program + QStringLiteral(" - Firma - Administrator (Admin)"),
+                                 QStringLiteral("Logowanie - ") + program, QStringLiteral("Karty KPO")})
+    EXPECT_EQ(TPlatformTitle::formatWindowTitle(caption, QStringLiteral(" \u2014 ")), caption);
+  SetApplicationTitle(QString());
+  EXPECT_EQ(ApplicationTitle(), QGuiApplication::applicationDisplayName());
 }

@@ -1,7 +1,9 @@
 #include "UiTestKit.h"
 
 #include "OffscreenScreens.h"
+#include "uAppCodeForm.h"
 #include "uAppDialog.h"
+#include "uAppFormFit.h"
 #include "uAppWindowState.h"
 
 #include <QDialog>
@@ -228,3 +230,33 @@ TEST_F(AppWindowState, DialogsFixedSizeWindowsAndEmbeddedWindowsKeepNoPlacement)
 }
 
 } // namespace
+
+TEST_F(AppWindowState, AWindowWithoutAPlacementOpensCentredOverItsOwner) {
+  TOffscreenScreens screens({QRect(0, 0, 1600, 1000)});
+  WindowFitHook = [](QWidget* form) { TAppFormFit::Fit(form); };
+  QWidget owner;
+  owner.setGeometry(700, 450, 800, 500);
+  owner.show();
+  const auto nearly = [](const QPoint& a, const QPoint& b) { return (a - b).manhattanLength() <= 4; };
+
+  TAppCodeForm editor(&owner, QStringLiteral("Firma"), QString());
+  editor.AddText(editor.Body(), QStringLiteral("Nazwa:"), 50, 0);
+  editor.AfterConstruction();
+  editor.show();
+  EXPECT_TRUE(nearly(editor.frameGeometry().center(), owner.frameGeometry().center()))
+      << editor.frameGeometry().x() << "," << editor.frameGeometry().y();
+
+  // Without an owner: the middle of the work area; placed by the program:
+  // where it was put.
+  TAppCodeForm alone(nullptr, QStringLiteral("Firma"), QString());
+  alone.AddText(alone.Body(), QStringLiteral("Nazwa:"), 50, 0);
+  alone.show();
+  EXPECT_TRUE(nearly(alone.frameGeometry().center(), QRect(0, 0, 1600, 1000).center()));
+  TAppCodeForm placed(nullptr, QStringLiteral("Firma"), QString());
+  placed.AddMemo(placed.Body(), QStringLiteral("Uwagi:"), 80);
+  placed.move(40, 30);
+  placed.show();
+  EXPECT_EQ(placed.frameGeometry().topLeft(), QPoint(40, 30));
+  for (QWidget* w : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&alone), static_cast<QWidget*>(&placed)})
+    w->hide();
+}
