@@ -335,30 +335,15 @@ class TBdoKpoRegisterTest : public TBdoKpoTest {
 protected:
   void SetUp() override {
     TBdoKpoTest::SetUp();
-    Server.AddClient({"bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy", {ReceiverEup}});
-    Server.AddClient({"cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika", {CarrierEup}});
-    Server.AddCompany({{"CompanyId", CompanyId}, {"Name", "Wytwórca"}});
-    Server.AddCompany({{"CompanyId", ReceiverCompany}, {"Name", "Odbiorca odpadów"}});
-    Server.AddCompany({{"CompanyId", CarrierCompany}, {"Name", "Przewoźnik"}});
-    Server.AddEup({{"EupId", EupId}, {"CompanyId", CompanyId}, {"Name", "Zakład"}});
-    Server.AddEup({{"EupId", ReceiverEup}, {"CompanyId", ReceiverCompany}, {"Name", "Składowisko"}});
-    Server.AddEup({{"EupId", CarrierEup}, {"CompanyId", CarrierCompany}, {"Name", "Baza"}});
-  }
-
-  static TBdoSettings PartySettings(const char* clientId, const char* secret, const char* eup) {
-    TBdoSettings settings = Settings();
-    settings.ClientId = QString::fromLatin1(clientId);
-    settings.ClientSecret = QString::fromLatin1(secret);
-    settings.EupId = QString::fromLatin1(eup);
-    return settings;
+    AddParties("Wytwórca", "Odbiorca odpadów", "Przewoźnik");
   }
 
   TBdoKpoPage Page1(TBdoApi& api) { return api.SearchKpo(bcrSender, {}, 1); }
 
   TFakeBdoCards Cards{Server};
   TBdoApi Sender{Settings()};
-  TBdoApi Receiver{PartySettings("bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy", ReceiverEup)};
-  TBdoApi Carrier{PartySettings("cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika", CarrierEup)};
+  TBdoApi Receiver{PartySettings(BdoReceiver)};
+  TBdoApi Carrier{PartySettings(BdoCarrier)};
 };
 
 TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusDoesNotAllow) {

@@ -417,33 +417,18 @@ class TBdoMunicipalRegisterTest : public TBdoMunicipalApiTest {
 protected:
   void SetUp() override {
     TBdoMunicipalApiTest::SetUp();
-    Server.AddClient({"bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy", {ReceiverEup}});
-    Server.AddClient({"cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika", {CarrierEup}});
-    Server.AddCompany({{"CompanyId", CompanyId}, {"Name", "Gmina Odbiór"}});
-    Server.AddCompany({{"CompanyId", ReceiverCompany}, {"Name", "Instalacja komunalna"}});
-    Server.AddCompany({{"CompanyId", CarrierCompany}, {"Name", "Przewoźnik"}});
-    Server.AddEup({{"EupId", EupId}, {"CompanyId", CompanyId}, {"Name", "Baza"}});
-    Server.AddEup({{"EupId", ReceiverEup}, {"CompanyId", ReceiverCompany}, {"Name", "Instalacja"}});
-    Server.AddEup({{"EupId", CarrierEup}, {"CompanyId", CarrierCompany}, {"Name", "Zajezdnia"}});
+    AddParties("Gmina Odbiór", "Instalacja komunalna", "Przewoźnik");
     Server.Edit([](TFakeBdoState& state) {
       state.WasteCodes.push_back({{"WasteCodeId", 17}, {"Code", "20 03 01"}, {"Description", "Niesegregowane"}});
       state.WasteProcesses.push_back({{"WasteProcessId", 3}, {"CodeName", "R12"}, {"Name", "Wymiana odpadów"}});
     });
   }
 
-  static TBdoSettings PartySettings(const char* clientId, const char* secret, const char* eup) {
-    TBdoSettings settings = Settings();
-    settings.ClientId = QString::fromLatin1(clientId);
-    settings.ClientSecret = QString::fromLatin1(secret);
-    settings.EupId = QString::fromLatin1(eup);
-    return settings;
-  }
-
   int Refused(const std::function<void()>& call) { return Raised<EBdoApiError>(call).StatusCode(); }
 
   TFakeBdoMunicipal Municipal{Server};
-  TBdoApi ReceiverApi{PartySettings("bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy", ReceiverEup)};
-  TBdoApi CarrierApi{PartySettings("cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika", CarrierEup)};
+  TBdoApi ReceiverApi{PartySettings(BdoReceiver)};
+  TBdoApi CarrierApi{PartySettings(BdoCarrier)};
   TBdoMunicipalApi Receiver{&ReceiverApi};
   TBdoMunicipalApi Carrier{&CarrierApi};
 };
