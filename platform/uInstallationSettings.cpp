@@ -20,7 +20,7 @@ namespace {
 QMutex gMutex; // one writer per process; the lock file orders processes
 
 const char* const DefaultBdoHostProduction = "rejestr-bdo.mos.gov.pl";
-const char* const DefaultBdoHostTest = "test-rejestr-bdo.mos.gov.pl";
+const char* const DefaultBdoHostTest = "test-bdo.mos.gov.pl";
 
 QString ReadFailure(const QString& file, int err) {
   return QStringLiteral("Nie można odczytać pliku ustawień instalacji \"%1\": %2")

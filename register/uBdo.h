@@ -207,6 +207,7 @@ struct TBdoRejection {
   TBdoRejectReasons Reasons;
   int WasteCodeId = 0; // the correct code, with brrWasteCode
   double Mass = 0;     // the correct mass in Mg, with brrMass
+  QString Remarks;     // the receiver's own words
 };
 
 // A waste record card.

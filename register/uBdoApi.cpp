@@ -5,6 +5,7 @@
 #include "uAppText.h"
 #include "uInstallationSettings.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -125,6 +126,33 @@ QString StatusText(int status) {
   if (status >= 500)
     return QStringLiteral("Usługa BDO jest chwilowo niedostępna - spróbuj ponownie później.");
   return QStringLiteral("BDO odrzuciło dane.");
+}
+
+// An HTML error page (of a proxy or the server in front of the register) as
+// its text: without scripts, styles and tags, entities decoded, blanks collapsed.
+QString ErrorPageText(const QString& body) {
+  if (!TrimText(body).startsWith(QLatin1Char('<')))
+    return body;
+  static const QRegularExpression hidden(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  QString text = body;
+  text.remove(hidden);
+  text.replace(tag, QStringLiteral(" "));
+  const std::pair<const char*, const char*> entities[] = {{"&nbsp;", " "}, {"&lt;", "<"},   {"&gt;", ">"},
+                                                          {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+  static const QRegularExpression numeric(QStringLiteral("&#(\\d{1,6});"));
+  for (QRegularExpressionMatch m = numeric.match(text); m.hasMatch(); m = numeric.match(text, m.capturedStart())) {
+    const uint code = m.captured(1).toUInt();
+    const QString character = code > 0 && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
+                                                          : QString();
+    text.replace(m.capturedStart(), m.capturedLength(), character);
+  }
+  for (const auto& [entity, character] : entities)
+    text.replace(QLatin1String(entity), QLatin1String(character), Qt::CaseInsensitive);
+  return TrimText(text.replace(blanks, QStringLiteral(" ")));
 }
 
 QString Trimmed(const TBdoJson& object, std::string_view name) {
@@ -426,7 +454,7 @@ void TBdoApi::CheckResponse(const TBdoHttpResponse& response, const QString& ope
   if (response.IsSuccess())
     return;
   QString message = QStringLiteral("%1: %2").arg(operation, StatusText(response.StatusCode));
-  const QString registerMessage = ErrorMessageFromBody(response.Body);
+  const QString registerMessage = ErrorMessageFromBody(ErrorPageText(response.Body));
   if (!registerMessage.isEmpty())
     message += QStringLiteral(" Komunikat BDO: ") + registerMessage;
   message += QStringLiteral(" (HTTP ") + MachineNumber(static_cast<long long>(response.StatusCode)) +

@@ -157,7 +157,8 @@ QString CreatedBdoId(const TBdoJson& answer, std::string_view member, const QStr
 // anything is sent.
 
 // "Name", "CardNumber", "WasteCodeAndDescription" (trimmed, null when empty)
-// and "CardStatusCodeNames" (the wire codes in enumeration order).
+// and "CardStatusCodeNames": one text of the wire codes in enumeration order,
+// separated by ";", absent when no status is chosen.
 void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName,
                          const QString& cardNumber, const QString& wasteText,
                          TBdoCardStatuses statuses);
@@ -165,9 +166,28 @@ void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName,
 // "ReceiveConfirmationDateRange" false.
 void AddCardSearchYear(TBdoJsonObject& body, int year);
 
+class TBdoApi;
+
+// The path word of a card read per status ("planned", "approved", ...);
+// empty for an unknown status.
+QString CardStatusPath(TBdoCardStatus status);
+// The register's "CompanyType" of a role: 0 sender, 1 carrier, 2 receiver.
+int CardCompanyType(TBdoCardRole role);
+// The card read per status: GET base/<status word>/card?<idName>=id&CompanyType=n.
+// A 404 means the card is no longer in that status; it raises EBdoApiError
+// 404 saying so, never that the card was deleted.
+TBdoJson GetCardByStatus(TBdoApi& api, const QString& base, const char* idName, const QString& id,
+                         TBdoCardStatus status, TBdoCardRole role, const QString& operation);
+
 QString CardIdJson(std::string_view idMember, const QString& id);
-QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithdrawReasons reasons);
+// The decision bodies carry the reasons twice: as their own flags, and as
+// their Polish names followed by the user's remark in "Remarks", the one
+// member the register's contract has for them.
+QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithdrawReasons reasons,
+                         const QString& remarks);
 QString CardRejectJson(std::string_view idMember, const QString& id, const TBdoRejection& rejection);
+QString WithdrawRemarks(TBdoWithdrawReasons reasons, const QString& remarks);
+QString RejectRemarks(const TBdoRejection& rejection);
 QString CardConfirmReceiveJson(std::string_view idMember, const QString& id, double correctedMass,
                                const QString& remarks);
 
@@ -192,14 +212,18 @@ template <typename TCard> void ReadWasteDescriptions(TCard& card, const TBdoJson
       JsonStr(object, "HazardousWasteReclassificationDescription");
 }
 
+// The real start of transport as the carrier's confirmation sends it: the
+// date in "RealTransportDate", the time of day ("HH:mm") in "RealTransportTime".
+void AddRealTransportDateAndTime(TBdoJsonObject& body, const QDateTime& real);
+
 // The carrier's confirmation: the real start of transport, the vehicle and
 // the means of transport of the normalised card.
 template <typename TCard>
 QString CardCarrierJson(std::string_view idMember, const QString& id, const TCard& card) {
   TBdoJsonObject body;
   JsonAddId(body, idMember, id);
-  JsonAddDateTime(body, "RealTransportTime", card.RealTransportTime);
   JsonAddText(body, "VehicleRegNumber", card.VehicleRegNumber);
+  AddRealTransportDateAndTime(body, card.RealTransportTime);
   JsonAddTransportKinds(body, card.TransportKinds, card.OtherTransportDescription);
   return JsonText(body);
 }
@@ -363,7 +387,8 @@ public:
   // before anything is sent.
   TBdoKpoPage SearchKpo(TBdoCardRole role, const TBdoKpoFilter& filter, int page);
   TBdoList<TBdoKpo> SearchAllKpo(TBdoCardRole role, const TBdoKpoFilter& filter);
-  TBdoKpo GetKpo(const QString& kpoId, TBdoCardRole role);
+  // The card as its status's read answers it, for the caller's role.
+  TBdoKpo GetKpo(const QString& kpoId, TBdoCardStatus status, TBdoCardRole role);
   // The new card's id.
   QString PlanKpo(const TBdoKpo& kpo);
   void UpdatePlannedKpo(const TBdoKpo& kpo);
@@ -372,7 +397,7 @@ public:
   void ApproveKpo(const QString& kpoId);
   void GenerateConfirmation(const QString& kpoId);
   void GenerateConfirmationByCarrier(const TBdoKpo& kpo);
-  void WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons);
+  void WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons, const QString& remarks = {});
   void RejectKpo(const QString& kpoId, const TBdoRejection& rejection);
   void ConfirmReceive(const QString& kpoId, double correctedMass, const QString& remarks);
   void ConfirmTransport(const QString& kpoId);

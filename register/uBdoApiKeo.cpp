@@ -78,21 +78,24 @@ template <typename T> void DeleteEntry(TBdoApi& api, const TKeoEntryKind<T>& kin
   DeleteBdoEntry(api, KeoCard, kind, entryId);
 }
 
-// The completed cards of one side, with the paging in the query.
+// The completed cards of one side, with the paging in the query. These lists
+// take no year, so the year of the receipt's confirmation is kept here.
 TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const QString& operation,
                                        int year, bool onlyUnused, bool asReceiver) {
   return CollectBdoPages<TBdoKpoForKeo>([&](int page, QList<TBdoKpoForKeo>& items) {
     QString path = head + QString::number(page) + QStringLiteral("&PaginationParameters.Page.Size=") +
                    QString::number(BdoPageSize) +
                    QStringLiteral("&PaginationParameters.Order.IsAscending=false");
-    if (year > 0)
-      path += QStringLiteral("&Year=") + QString::number(year);
     if (onlyUnused)
       path += QStringLiteral("&IsUsed=false");
     const TBdoJson answer = api.SendJson(bhmGet, path, {}, operation);
     return ReadPageItems(
         &answer, items, [&](const TBdoJson& item) { return KpoForKeoFromJson(item, asReceiver); },
-        [&](const TBdoJson& item) { return !(onlyUnused && JsonBool(item, "IsUsed")); });
+        [&](const TBdoJson& item) {
+          if (onlyUnused && JsonBool(item, "IsUsed"))
+            return false;
+          return year <= 0 || JsonDateTime(item, "ReceiveConfirmationTime").date().year() == year;
+        });
   });
 }
 
@@ -204,7 +207,7 @@ TBdoTreatmentKind TreatmentKindFromJson(const TBdoJson& item) {
 }
 
 TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver) {
-  return CompletedCardFromJson(item, "KpoId", "SenderCompanyName", asReceiver);
+  return CompletedCardFromJson(item, "KpoId", "NameOrFirstNameAndLastName", asReceiver);
 }
 
 TBdoKpoForKeo CompletedCardFromJson(const TBdoJson& item, std::string_view idMember,

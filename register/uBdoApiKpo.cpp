@@ -6,6 +6,7 @@
 #include "uAppText.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QTime>
 
 namespace {
@@ -51,11 +52,12 @@ void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName,
   JsonAddText(body, "Name", TrimText(counterpartyName));
   JsonAddText(body, "CardNumber", TrimText(cardNumber));
   JsonAddText(body, "WasteCodeAndDescription", TrimText(wasteText));
-  TBdoJsonArray codes;
+  QStringList codes;
   for (int status = bcsPlanned; status <= bcsWithdrawn; ++status)
     if (statuses.Contains(static_cast<TBdoCardStatus>(status)))
-      codes.AddString(CardStatusCode(static_cast<TBdoCardStatus>(status)));
-  body.AddArray("CardStatusCodeNames", codes);
+      codes << CardStatusCode(static_cast<TBdoCardStatus>(status));
+  if (!codes.isEmpty())
+    body.AddString("CardStatusCodeNames", codes.join(QLatin1Char(';')));
 }
 
 void AddCardSearchYear(TBdoJsonObject& body, int year) {
@@ -68,16 +70,83 @@ void AddCardSearchYear(TBdoJsonObject& body, int year) {
   body.AddBool("ReceiveConfirmationDateRange", false);
 }
 
+QString CardStatusPath(TBdoCardStatus status) {
+  switch (status) {
+  case bcsPlanned: return QStringLiteral("planned");
+  case bcsApproved: return QStringLiteral("approved");
+  case bcsConfirmationGenerated: return QStringLiteral("confirmationgenerated");
+  case bcsReceiveConfirmation: return QStringLiteral("receiveconfirmed");
+  case bcsTransportConfirmation: return QStringLiteral("transportconfirmation");
+  case bcsRejected: return QStringLiteral("rejected");
+  case bcsWithdrawn: return QStringLiteral("withdrawn");
+  case bcsUnknown: break;
+  }
+  return {};
+}
+
+int CardCompanyType(TBdoCardRole role) {
+  switch (role) {
+  case bcrCarrier: return 1;
+  case bcrReceiver: return 2;
+  case bcrSender: break;
+  }
+  return 0;
+}
+
+TBdoJson GetCardByStatus(TBdoApi& api, const QString& base, const char* idName, const QString& id,
+                         TBdoCardStatus status, TBdoCardRole role, const QString& operation) {
+  const QString word = CardStatusPath(status);
+  RaiseIf(word.isEmpty(), operation + QStringLiteral(": nieznany status karty - odśwież listę kart."));
+  const QString path = base + QLatin1Char('/') + word + QStringLiteral("/card?") + QLatin1String(idName) +
+                       QLatin1Char('=') + TBdoApi::QueryId(id) + QStringLiteral("&CompanyType=") +
+                       QString::number(CardCompanyType(role));
+  const TBdoHttpResponse response = api.Send(bhmGet, path, {});
+  if (response.StatusCode == 404)
+    throw EBdoApiError(404, operation +
+                                QStringLiteral(": karta nie ma już w BDO statusu „%1” - jej status mógł się "
+                                               "zmienić. Odśwież listę i otwórz kartę ponownie. (HTTP 404)")
+                                    .arg(CardStatusName(status)));
+  return TBdoApi::ParseBody(response, operation);
+}
+
 QString CardIdJson(std::string_view idMember, const QString& id) {
   TBdoJsonObject body;
   JsonAddId(body, idMember, id);
   return JsonText(body);
 }
 
-QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithdrawReasons reasons) {
+namespace {
+
+// The names of the reasons, then the user's remark after a full stop.
+template <typename E>
+QString ReasonsRemarks(TBdoSet<E> reasons, int last, QString (*name)(E), const QString& remarks) {
+  QStringList names;
+  for (int reason = 0; reason <= last; ++reason)
+    if (reasons.Contains(static_cast<E>(reason)))
+      names << name(static_cast<E>(reason));
+  QString text = names.join(QStringLiteral("; "));
+  const QString own = TrimText(remarks);
+  if (!own.isEmpty())
+    text = text.isEmpty() ? own : text + QStringLiteral(". ") + own;
+  return text;
+}
+
+} // namespace
+
+QString WithdrawRemarks(TBdoWithdrawReasons reasons, const QString& remarks) {
+  return ReasonsRemarks(reasons, bwrCancellation, &WithdrawReasonName, remarks);
+}
+
+QString RejectRemarks(const TBdoRejection& rejection) {
+  return ReasonsRemarks(rejection.Reasons, brrWasteCode, &RejectReasonName, rejection.Remarks);
+}
+
+QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithdrawReasons reasons,
+                         const QString& remarks) {
   RaiseIf(reasons.IsEmpty(), QStringLiteral("Zaznacz powód wycofania karty."));
   TBdoJsonObject body;
   JsonAddId(body, idMember, id);
+  JsonAddText(body, "Remarks", WithdrawRemarks(reasons, remarks));
   JsonAddBool(body, "IsWithdrawnReasonMistake", reasons.Contains(bwrMistake));
   JsonAddBool(body, "IsWithdrawnReasonMalfunction", reasons.Contains(bwrMalfunction));
   JsonAddBool(body, "IsWithdrawnReasonCancellation", reasons.Contains(bwrCancellation));
@@ -90,6 +159,7 @@ QString CardRejectJson(std::string_view idMember, const QString& id, const TBdoR
   const bool byMass = rejection.Reasons.Contains(brrMass);
   TBdoJsonObject body;
   JsonAddId(body, idMember, id);
+  JsonAddText(body, "Remarks", RejectRemarks(rejection));
   JsonAddBool(body, "IsRejectionReasonMass", byMass);
   JsonAddBool(body, "IsRejectionReasonVehicle", rejection.Reasons.Contains(brrVehicle));
   JsonAddBool(body, "IsRejectionReasonBadCompany", rejection.Reasons.Contains(brrBadCompany));
@@ -110,6 +180,17 @@ QString CardConfirmReceiveJson(std::string_view idMember, const QString& id, dou
   JsonAddMass(body, "CorrectedWasteMass", correctedMass);
   JsonAddText(body, "Remarks", TrimText(remarks));
   return JsonText(body);
+}
+
+void AddRealTransportDateAndTime(TBdoJsonObject& body, const QDateTime& real) {
+  if (!real.isValid()) {
+    body.AddNull("RealTransportDate");
+    body.AddNull("RealTransportTime");
+    return;
+  }
+  const QDateTime local = real.toLocalTime();
+  JsonAddDateTime(body, "RealTransportDate", QDateTime(local.date(), QTime(0, 0), Qt::LocalTime));
+  body.AddString("RealTransportTime", local.time().toString(QStringLiteral("HH:mm")));
 }
 
 TBdoTransportKinds TransportKindsFromJson(const TBdoJson& object) {
@@ -147,11 +228,17 @@ QString KpoJson(const TBdoKpo& source, bool approved) {
   JsonAddInt(body, "WasteCodeId", kpo.WasteCodeId, false);
   JsonAddText(body, "VehicleRegNumber", kpo.VehicleRegNumber);
   JsonAddMass(body, "WasteMass", kpo.WasteMass);
-  if (approved)
-    JsonAddDateTime(body, "RealTransportTime", kpo.RealTransportTime);
-  else
+  if (approved) {
     JsonAddDateTime(body, "PlannedTransportTime", kpo.PlannedTransportTime);
+    JsonAddDateTime(body, "RealTransportTime", kpo.RealTransportTime);
+  } else {
+    JsonAddDateTime(body, "PlannedTransportTime", kpo.PlannedTransportTime);
+  }
   JsonAddInt(body, "WasteProcessId", kpo.WasteProcessId, true);
+  // The approved card's save names the certificate "CertificateNumber"; the
+  // longer name goes beside it for a register that knows it.
+  if (approved)
+    JsonAddText(body, "CertificateNumber", kpo.CertificateNumberAndBoxNumbers);
   JsonAddText(body, "CertificateNumberAndBoxNumbers", kpo.CertificateNumberAndBoxNumbers);
   JsonAddText(body, "AdditionalInfo", kpo.AdditionalInfo);
   AddWasteDescriptions(body, kpo);
@@ -231,9 +318,9 @@ TBdoList<TBdoKpo> TBdoApi::SearchAllKpo(TBdoCardRole role, const TBdoKpoFilter& 
   });
 }
 
-TBdoKpo TBdoApi::GetKpo(const QString& kpoId, TBdoCardRole role) {
-  const TBdoJson answer = SendJson(bhmGet, KpoBase + QStringLiteral("?kpoId=") + QueryId(kpoId), {},
-                                   QStringLiteral("Pobieranie karty przekazania odpadów"));
+TBdoKpo TBdoApi::GetKpo(const QString& kpoId, TBdoCardStatus status, TBdoCardRole role) {
+  const TBdoJson answer = GetCardByStatus(*this, KpoBase, "KpoId", kpoId, status, role,
+                                          QStringLiteral("Pobieranie karty przekazania odpadów"));
   return KpoFromJson(answer, role);
 }
 
@@ -243,7 +330,7 @@ TBdoKpo TBdoApi::GetKpo(const QString& kpoId, TBdoCardRole role) {
 QString TBdoApi::PlanKpo(const TBdoKpo& kpo) {
   Raise(ValidateKpo(kpo, false));
   const QString operation = QStringLiteral("Zapis karty przekazania odpadów");
-  const TBdoJson answer = SendJson(bhmPost, KpoBase, KpoJson(kpo, false), operation);
+  const TBdoJson answer = SendJson(bhmPost, KpoPath("/create/plannedcard"), KpoJson(kpo, false), operation);
   const QString id = answer.is_object() ? NormalizeBdoId(JsonStr(answer, "KpoId")) : QString();
   if (id.isEmpty())
     throw EBdoApiError(0, operation + QStringLiteral(": BDO nie zwróciło identyfikatora karty."));
@@ -252,18 +339,18 @@ QString TBdoApi::PlanKpo(const TBdoKpo& kpo) {
 
 void TBdoApi::UpdatePlannedKpo(const TBdoKpo& kpo) {
   Raise(ValidateKpo(kpo, false));
-  SendCommand(bhmPut, KpoPath("/planned"), KpoJson(kpo, false),
+  SendCommand(bhmPut, KpoPath("/update/plannedcard"), KpoJson(kpo, false),
               QStringLiteral("Zapis karty planowanej"));
 }
 
 void TBdoApi::UpdateApprovedKpo(const TBdoKpo& kpo) {
   Raise(ValidateKpo(kpo, true));
-  SendCommand(bhmPut, KpoPath("/approved"), KpoJson(kpo, true),
+  SendCommand(bhmPut, KpoPath("/update/approvedcard"), KpoJson(kpo, true),
               QStringLiteral("Zapis karty zatwierdzonej"));
 }
 
 void TBdoApi::DeleteKpo(const QString& kpoId) {
-  SendCommand(bhmDelete, KpoBase, KpoIdJson(kpoId), QStringLiteral("Usunięcie karty planowanej"));
+  SendCommand(bhmDelete, KpoPath("/delete"), KpoIdJson(kpoId), QStringLiteral("Usunięcie karty planowanej"));
 }
 
 void TBdoApi::ApproveKpo(const QString& kpoId) {
@@ -279,12 +366,12 @@ void TBdoApi::GenerateConfirmationByCarrier(const TBdoKpo& source) {
   RaiseIf(!kpo.RealTransportTime.isValid(),
           QStringLiteral("Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."));
   RaiseIf(kpo.TransportKinds.IsEmpty(), QStringLiteral("Zaznacz rodzaj środka transportu."));
-  SendCommand(bhmPut, KpoPath("/generateconfirmation/carrier"), CardCarrierJson("KpoId", kpo.KpoId, kpo),
+  SendCommand(bhmPut, KpoPath("/carrier/update/approved/generateconfirmation"), CardCarrierJson("KpoId", kpo.KpoId, kpo),
               ConfirmationOperation);
 }
 
-void TBdoApi::WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons) {
-  SendCommand(bhmPut, KpoPath("/withdraw"), CardWithdrawJson("KpoId", kpoId, reasons),
+void TBdoApi::WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons, const QString& remarks) {
+  SendCommand(bhmPut, KpoPath("/withdrawn"), CardWithdrawJson("KpoId", kpoId, reasons, remarks),
               QStringLiteral("Wycofanie karty"));
 }
 
@@ -294,13 +381,13 @@ void TBdoApi::RejectKpo(const QString& kpoId, const TBdoRejection& rejection) {
 }
 
 void TBdoApi::ConfirmReceive(const QString& kpoId, double correctedMass, const QString& remarks) {
-  SendCommand(bhmPut, KpoPath("/confirmReceive"),
+  SendCommand(bhmPut, KpoPath("/assign/receiveconfirmation"),
               CardConfirmReceiveJson("KpoId", kpoId, correctedMass, remarks),
               QStringLiteral("Potwierdzenie przejęcia odpadów"));
 }
 
 void TBdoApi::ConfirmTransport(const QString& kpoId) {
-  SendCommand(bhmPut, KpoPath("/confirmTransport"), KpoIdJson(kpoId),
+  SendCommand(bhmPut, KpoPath("/status/transportconfirmation"), KpoIdJson(kpoId),
               QStringLiteral("Potwierdzenie transportu"));
 }
 

@@ -95,6 +95,7 @@ struct TBdoKeok {
   bool HazardousWasteReclassification = false;
   QString HazardousWasteReclassificationDescription;
   bool CanBeDeleted = false;
+  bool CanBeEdited = false;
 };
 
 enum TBdoKeokReceiveWay { bkrKpok, bkrKpo, bkrNotObligated };

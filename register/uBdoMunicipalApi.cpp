@@ -4,6 +4,9 @@
 
 #include "uAppText.h"
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 const QString KpokBase = QStringLiteral("/WasteRegister/WasteTransferCard/v1/Kpok");
@@ -12,8 +15,10 @@ const QString KeokBase = QStringLiteral("/WasteRegister/MunicipalWasteRecordCard
 
 QString KpokPath(const char* tail) { return KpokBase + QLatin1String(tail); }
 
-QString SubtypePath(TBdoKpokSubtype subtype, const char* tail) {
-  return KpokBase + QLatin1Char('/') + KpokSubtypePath(subtype) + QLatin1String(tail);
+// The plan and the saves name the subtype inside the last word:
+// "create/plannedreceivecard", "update/approvedtransfercard".
+QString SubtypePath(const char* head, TBdoKpokSubtype subtype) {
+  return KpokBase + QLatin1String(head) + KpokSubtypePath(subtype) + QStringLiteral("card");
 }
 
 TBdoApi& Required(TBdoApi* api) {
@@ -76,17 +81,22 @@ const TKeokEntryKind<TBdoKeokProcessed> Processed{
     "/processed", "KeoksProcessed", "KeokProcessedId", u"Przetwarzane odpady",
     &KeokProcessedFromJson, &ValidateKeokProcessed, &KeokProcessedJson, nullptr};
 
-// The completed, unused cards of one side, each subtype in turn. The answer
-// is a bare array, so a next page is asked for only after a full one.
+// The completed, unused cards of one side, each subtype in turn where the
+// list takes a subtype, otherwise once. The answer is a bare array, so a next
+// page is asked for only after a full one.
 TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year, bool asReceiver) {
   TBdoList<TBdoKpoForKeo> out;
-  for (TBdoKpokSubtype subtype : {bksReceive, bksTransfer}) {
+  const std::vector<std::optional<TBdoKpokSubtype>> subtypes =
+      asReceiver ? std::vector<std::optional<TBdoKpokSubtype>>{std::nullopt}
+                 : std::vector<std::optional<TBdoKpokSubtype>>{bksReceive, bksTransfer};
+  for (const std::optional<TBdoKpokSubtype>& subtype : subtypes) {
     const TBdoList<TBdoKpoForKeo> cards =
         CollectBdoPages<TBdoKpoForKeo>([&](int page, QList<TBdoKpoForKeo>& items) {
           TBdoJsonObject body;
           body.AddObject("PaginationParameters", PaginationJson(page));
           body.AddBool("IsUsed", false);
-          body.AddString("CardSubtype", KpokSubtypeCode(subtype));
+          if (subtype)
+            body.AddString("CardSubtype", KpokSubtypeCode(*subtype));
           JsonAddInt(body, "Year", year, true);
           const TBdoJson answer = api.SendJson(
               bhmPost, KpokPath(tail), JsonText(body),
@@ -176,10 +186,9 @@ QString KpokToJson(const TBdoKpok& source, bool approved) {
   JsonAddText(body, "VehicleRegNumber", kpok.VehicleRegNumber);
   if (KpokMassOnCard(kpok.Subtype))
     JsonAddMass(body, "WasteMass", kpok.WasteMass);
+  JsonAddDateTime(body, "PlannedTransportTime", kpok.PlannedTransportTime);
   if (approved)
     JsonAddDateTime(body, "RealTransportTime", kpok.RealTransportTime);
-  else
-    JsonAddDateTime(body, "PlannedTransportTime", kpok.PlannedTransportTime);
   JsonAddText(body, "AdditionalInfo", kpok.AdditionalInfo);
   AddWasteDescriptions(body, kpok);
   JsonAddTransportKinds(body, kpok.TransportKinds, kpok.OtherTransportDescription);
@@ -225,6 +234,7 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
       keok.Activities.Include(activity);
   ReadWasteDescriptions(keok, object);
   keok.CanBeDeleted = JsonBool(object, "CanBeDeleted");
+  keok.CanBeEdited = JsonBool(object, "CanBeEdited");
   return keok;
 }
 
@@ -388,9 +398,9 @@ TBdoList<TBdoKpok> TBdoMunicipalApi::SearchKpok(TBdoCardRole role, const TBdoKpo
   });
 }
 
-TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardRole role) {
-  const TBdoJson answer = FApi.SendJson(bhmGet, KpokPath("/card?kpokId=") + TBdoApi::QueryId(kpokId), {},
-                                        QStringLiteral("Pobieranie karty przekazania odpadów komunalnych"));
+TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardStatus status, TBdoCardRole role) {
+  const TBdoJson answer = GetCardByStatus(FApi, KpokBase, "KpokId", kpokId, status, role,
+                                          QStringLiteral("Pobieranie karty przekazania odpadów komunalnych"));
   return KpokFromJson(answer, role);
 }
 
@@ -400,57 +410,58 @@ TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardRole role) {
 QString TBdoMunicipalApi::PlanKpok(const TBdoKpok& kpok) {
   Raise(ValidateKpok(kpok, false));
   const TBdoJson answer =
-      FApi.SendJson(bhmPost, SubtypePath(kpok.Subtype, ""), KpokToJson(kpok, false), KpokSaveOperation);
+      FApi.SendJson(bhmPost, SubtypePath("/create/planned", kpok.Subtype), KpokToJson(kpok, false), KpokSaveOperation);
   return CreatedBdoId(answer, "KpokId", KpokSaveOperation, "karty");
 }
 
 void TBdoMunicipalApi::UpdatePlannedKpok(const TBdoKpok& kpok) {
   Raise(ValidateKpok(kpok, false));
-  FApi.SendCommand(bhmPut, SubtypePath(kpok.Subtype, "/planned"), KpokToJson(kpok, false),
+  FApi.SendCommand(bhmPut, SubtypePath("/update/planned", kpok.Subtype), KpokToJson(kpok, false),
                    QStringLiteral("Zapis karty planowanej"));
 }
 
 void TBdoMunicipalApi::UpdateApprovedKpok(const TBdoKpok& kpok) {
   Raise(ValidateKpok(kpok, true));
-  FApi.SendCommand(bhmPut, SubtypePath(kpok.Subtype, "/approved"), KpokToJson(kpok, true),
+  FApi.SendCommand(bhmPut, SubtypePath("/update/approved", kpok.Subtype), KpokToJson(kpok, true),
                    QStringLiteral("Zapis karty zatwierdzonej"));
 }
 
 void TBdoMunicipalApi::DeleteKpok(const QString& kpokId) {
-  FApi.SendCommand(bhmDelete, KpokPath("/card"), CardIdJson("KpokId", kpokId),
+  FApi.SendCommand(bhmDelete, KpokPath("/delete"), CardIdJson("KpokId", kpokId),
                    QStringLiteral("Usunięcie karty planowanej"));
 }
 
 void TBdoMunicipalApi::ApproveKpok(const QString& kpokId) {
-  FApi.SendCommand(bhmPut, KpokPath("/approve"), CardIdJson("KpokId", kpokId),
+  FApi.SendCommand(bhmPut, KpokPath("/approve/card"), CardIdJson("KpokId", kpokId),
                    QStringLiteral("Zatwierdzenie karty"));
 }
 
 void TBdoMunicipalApi::GenerateConfirmation(const QString& kpokId) {
-  FApi.SendCommand(bhmPut, KpokPath("/generateconfirmation"), CardIdJson("KpokId", kpokId),
+  FApi.SendCommand(bhmPut, KpokPath("/promote/confirmationgenerated"), CardIdJson("KpokId", kpokId),
                    ConfirmationOperation);
 }
 
 void TBdoMunicipalApi::GenerateConfirmationByCarrier(const TBdoKpok& source) {
   Raise(ValidateKpokCarrier(source));
   const TBdoKpok kpok = NormalizeKpok(source);
-  FApi.SendCommand(bhmPut, KpokPath("/generateconfirmation/carrier"),
+  FApi.SendCommand(bhmPut, KpokPath("/carrier/update/approved/generateconfirmation"),
                    CardCarrierJson("KpokId", kpok.KpokId, kpok), ConfirmationOperation);
 }
 
-void TBdoMunicipalApi::WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons) {
-  FApi.SendCommand(bhmPut, KpokPath("/withdraw"), CardWithdrawJson("KpokId", kpokId, reasons),
+void TBdoMunicipalApi::WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons,
+                                    const QString& remarks) {
+  FApi.SendCommand(bhmPut, KpokPath("/card/withdrawn"), CardWithdrawJson("KpokId", kpokId, reasons, remarks),
                    QStringLiteral("Wycofanie karty"));
 }
 
 void TBdoMunicipalApi::RejectKpok(const QString& kpokId, const TBdoRejection& rejection) {
-  FApi.SendCommand(bhmPut, KpokPath("/reject"), CardRejectJson("KpokId", kpokId, rejection),
+  FApi.SendCommand(bhmPut, KpokPath("/reject/card"), CardRejectJson("KpokId", kpokId, rejection),
                    QStringLiteral("Odrzucenie karty"));
 }
 
 void TBdoMunicipalApi::ConfirmReceive(const QString& kpokId, double correctedMass,
                                       const QString& remarks) {
-  FApi.SendCommand(bhmPut, KpokPath("/confirmReceive"),
+  FApi.SendCommand(bhmPut, KpokPath("/assign/receiveconfirmation"),
                    CardConfirmReceiveJson("KpokId", kpokId, correctedMass, remarks),
                    QStringLiteral("Potwierdzenie przejęcia odpadów"));
 }
@@ -459,7 +470,7 @@ void TBdoMunicipalApi::ConfirmTransport(const QString& kpokId, const QDateTime& 
   TBdoJsonObject body;
   JsonAddId(body, "KpokId", kpokId);
   JsonAddDateTime(body, "ReceiptEndingTime", receiptEndingTime);
-  FApi.SendCommand(bhmPut, KpokPath("/confirmTransport"), JsonText(body),
+  FApi.SendCommand(bhmPut, KpokPath("/status/transportconfirmation"), JsonText(body),
                    QStringLiteral("Potwierdzenie transportu"));
 }
 

@@ -56,7 +56,8 @@ public:
   // Municipal waste transfer cards. Writes run their check first and raise
   // EBdoError before anything is sent.
   TBdoList<TBdoKpok> SearchKpok(TBdoCardRole role, const TBdoKpokFilter& filter);
-  TBdoKpok GetKpok(const QString& kpokId, TBdoCardRole role);
+  // The card as its status's read answers it, for the caller's role.
+  TBdoKpok GetKpok(const QString& kpokId, TBdoCardStatus status, TBdoCardRole role);
   // The new card's id.
   QString PlanKpok(const TBdoKpok& kpok);
   void UpdatePlannedKpok(const TBdoKpok& kpok);
@@ -65,7 +66,7 @@ public:
   void ApproveKpok(const QString& kpokId);
   void GenerateConfirmation(const QString& kpokId);
   void GenerateConfirmationByCarrier(const TBdoKpok& kpok);
-  void WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons);
+  void WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons, const QString& remarks = {});
   void RejectKpok(const QString& kpokId, const TBdoRejection& rejection);
   void ConfirmReceive(const QString& kpokId, double correctedMass, const QString& remarks);
   void ConfirmTransport(const QString& kpokId, const QDateTime& receiptEndingTime);
@@ -101,7 +102,8 @@ public:
   void DeleteKeokProcessed(const QString& entryId);
 
   // The company's completed, unused KPOK cards of the year (0: any year) as
-  // sender, respectively as receiver, of both subtypes.
+  // sender, respectively as receiver, of both subtypes (the receiver's list
+  // takes no subtype and is asked once).
   TBdoList<TBdoKpoForKeo> KpokForKeokAsSender(int year);
   TBdoList<TBdoKpoForKeo> KpokForKeokAsReceiver(int year);
 

@@ -30,28 +30,11 @@ const std::string& Str(const TFakeJson& object, const char* name) {
 const std::string StatusKey = "CardStatusCodeName";
 
 TFakeHttpAnswer NotFound() { return TFakeHttpAnswer::Message(404, "Nie znaleziono karty."); }
-// The members a card body may set, by kind of save.
-const char* const PlannedMembers[] = {
-    "CarrierCompanyId", "ReceiverCompanyId", "ReceiverEupId", "WasteCodeId", "VehicleRegNumber",
-    "WasteMass", "PlannedTransportTime", "WasteProcessId", "CertificateNumberAndBoxNumbers",
-    "AdditionalInfo", "WasteCodeExtended", "WasteCodeExtendedDescription",
-    "HazardousWasteReclassification", "HazardousWasteReclassificationDescription",
-    "IsWasteGenerating", "WasteGeneratedTerytPk", "WasteGeneratingAdditionalInfo",
-    "IsRoadTransport", "IsRailTransport", "IsWaterTransport", "IsAirTransport", "IsOtherTransport",
-    "OtherTransportDescription"};
-const char* const ApprovedMembers[] = {
-    "WasteCodeId", "VehicleRegNumber", "WasteMass", "RealTransportTime", "WasteProcessId",
-    "CertificateNumberAndBoxNumbers", "AdditionalInfo", "WasteCodeExtended",
-    "WasteCodeExtendedDescription", "HazardousWasteReclassification",
-    "HazardousWasteReclassificationDescription", "IsWasteGenerating", "WasteGeneratedTerytPk",
-    "WasteGeneratingAdditionalInfo", "IsRoadTransport", "IsRailTransport", "IsWaterTransport",
-    "IsAirTransport", "IsOtherTransport", "OtherTransportDescription"};
-const char* const CarrierMembers[] = {"RealTransportTime", "VehicleRegNumber", "IsRoadTransport",
-                                      "IsRailTransport", "IsWaterTransport", "IsAirTransport",
-                                      "IsOtherTransport", "OtherTransportDescription"};
-const char* const ReviseMembers[] = {"WasteCodeId", "WasteMass", "WasteCodeExtended",
-                                     "WasteCodeExtendedDescription", "HazardousWasteReclassification",
-                                     "HazardousWasteReclassificationDescription"};
+// A decision keeps only its remarks: the contract's body has nothing else.
+std::optional<TFakeHttpAnswer> KeepRemarks(TFakeJson& card, const TFakeJson& body) {
+  card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
+  return std::nullopt;
+}
 
 } // namespace
 
@@ -101,8 +84,8 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
     : FServer(server), FData(std::make_shared<TData>()) {
   const std::shared_ptr<TData> data = FData;
 
-  // Plan: the caller is the sender.
-  server.AddRoute("POST", KpoApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  // Plan: the caller is the sender; the answer is the planned card.
+  server.AddRoute("POST", KpoApi + "/create/plannedcard", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     if (!body.is_object())
       return FakeInvalid("body", "Nieprawidłowe dane karty.");
@@ -117,24 +100,22 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
     card["SenderCompanyId"] = sender;
     card["SenderEupId"] = FakeCallerEup(request, state);
     card["SenderName"] = FakeCompanyName(state, sender);
-    FakeCopyMembers(card, body, PlannedMembers);
+    FakeCopySchemaMembers(card, body, "PlanKpoRequest");
     card["ReceiverName"] = FakeCompanyName(state, Str(card, "ReceiverCompanyId"));
     card["CarrierName"] = FakeCompanyName(state, Str(card, "CarrierCompanyId"));
     card["Year"] = FakeYearOf(Str(card, "PlannedTransportTime"));
-    const std::string id = Str(card, "KpoId");
-    data->StoreKpo(std::move(card));
-    return TFakeHttpAnswer::Json(200, TFakeJson{{"KpoId", id}});
+    data->StoreKpo(card);
+    return TFakeHttpAnswer::Json(201, FakeSchemaView(data->Kpos.back(), "PlannedKpoDto"));
   });
 
-  // Read: any party of the card.
-  server.AddRoute("GET", KpoApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    TFakeJson* card = data->FindKpo(request.Param("kpoId"));
-    if (!card)
-      return NotFound();
-    if (!FakeIsAnyParty(*card, FakeCallerCompany(request, state)))
-      return FakeWrongParty();
-    return TFakeHttpAnswer::Json(200, *card);
-  });
+  // Reads per status, for the party the caller names.
+  const auto cards = [data]() -> std::vector<TFakeJson>& { return data->Kpos; };
+  for (const TFakeStatusRead& read : FakeStatusReads) {
+    const std::string schema = std::string(read.Stem) == "Withdrawn" ? "GetWithdrawnKpoDto"
+                                                                      : std::string(read.Stem) + "KpoDto";
+    server.AddRoute("GET", KpoApi + "/" + read.Word + "/card",
+                    FakeStatusReadRoute(read, "KpoId", schema, cards, NotFound));
+  }
 
   // Search: the cards of the role, filtered, newest first.
   const std::pair<const char*, TFakeParty> roles[] = {
@@ -149,10 +130,7 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
       if (data->SearchPageHook)
         if (std::optional<TFakeHttpAnswer> answer = data->SearchPageHook(index, state))
           return *answer;
-      std::vector<std::string> statuses;
-      if (body.contains("CardStatusCodeNames") && body["CardStatusCodeNames"].is_array())
-        for (const TFakeJson& status : body["CardStatusCodeNames"])
-          statuses.push_back(status.get<std::string>());
+      const std::vector<std::string> statuses = FakeStatusCodes(body);
       const bool byDate = FakeFlag(body, "TransportDateRange");
       const int from = FakeYearOf(Str(body, "TransportDateFrom"));
       const int to = FakeYearOf(Str(body, "TransportDateTo"));
@@ -216,68 +194,46 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
     return std::nullopt;
   };
   const std::vector<std::pair<const char*, TFakeTransition>> transitions = {
-      {"/planned", {{TFakeParty::Sender}, {"PLANNED"}, "PLANNED",
+      {"/update/plannedcard", {{TFakeParty::Sender}, {"PLANNED"}, "PLANNED",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         FakeCopyMembers(card, body, PlannedMembers);
+         FakeCopySchemaMembers(card, body, "UpdatePlannedKpoRequest");
          return std::nullopt;
        }}},
-      {"/approved", {{TFakeParty::Sender}, {"APPROVED"}, "APPROVED",
+      {"/update/approvedcard", {{TFakeParty::Sender}, {"APPROVED"}, "APPROVED",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
          if (Str(body, "RealTransportTime").empty())
            return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-         FakeCopyMembers(card, body, ApprovedMembers);
+         FakeCopySchemaMembers(card, body, "UpdateApprovedKpoRequest");
+         if (body.contains("CertificateNumber"))
+           card["CertificateNumberAndBoxNumbers"] = body["CertificateNumber"];
+         card.erase("CertificateNumber");
          return std::nullopt;
        }}},
       {"/approve", {{TFakeParty::Sender}, {"PLANNED"}, "APPROVED", setNumber}},
       {"/generateconfirmation", {{TFakeParty::Sender, TFakeParty::Carrier}, {"APPROVED"},
        "CONFIRMATION_GENERATED", nullptr}},
-      {"/generateconfirmation/carrier", {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED",
-       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         if (Str(body, "RealTransportTime").empty())
-           return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-         FakeCopyMembers(card, body, CarrierMembers);
-         return std::nullopt;
-       }}},
-      {"/withdraw", {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN",
-       [](TFakeJson&, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         if (!FakeFlag(body, "IsWithdrawnReasonMistake") && !FakeFlag(body, "IsWithdrawnReasonMalfunction") &&
-             !FakeFlag(body, "IsWithdrawnReasonCancellation"))
-           return FakeInvalid("IsWithdrawnReason", "Wybierz powód wycofania.");
-         return std::nullopt;
-       }}},
-      {"/reject", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED",
-       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         std::string remark;
-         for (const auto& [member, text] :
-              {std::pair{"IsRejectionReasonMass", "masa"}, std::pair{"IsRejectionReasonVehicle", "pojazd"},
-               std::pair{"IsRejectionReasonBadCompany", "podmiot"},
-               std::pair{"IsRejectionReasonWasteCode", "kod"}})
-           if (FakeFlag(body, member))
-             remark += (remark.empty() ? "" : ", ") + std::string(text);
-         if (remark.empty())
-           return FakeInvalid("IsRejectionReason", "Wybierz powód odrzucenia.");
-         card["RejectionRemark"] = remark;
-         return std::nullopt;
-       }}},
-      {"/confirmReceive", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "RECEIVE_CONFIRMATION",
+      {"/carrier/update/approved/generateconfirmation", {{TFakeParty::Carrier}, {"APPROVED"},
+       "CONFIRMATION_GENERATED", &FakeApplyCarrier}},
+      {"/withdrawn", {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &KeepRemarks}},
+      {"/reject", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &KeepRemarks}},
+      {"/assign/receiveconfirmation", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "RECEIVE_CONFIRMATION",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
          card["CorrectedWasteMass"] = body.value("CorrectedWasteMass", 0.0);
          card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
          card["ReceiveConfirmationTime"] = "2024-05-06T10:00:00.000+02:00";
          return std::nullopt;
        }}},
-      {"/confirmTransport", {{TFakeParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION", nullptr}},
+      {"/status/transportconfirmation", {{TFakeParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION", nullptr}},
       {"/revise", {{TFakeParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED",
        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         FakeCopyMembers(card, body, ReviseMembers);
+         FakeCopySchemaMembers(card, body, "ReviseKpoRequest");
          return std::nullopt;
        }}},
   };
 
-  const auto cards = [data]() -> std::vector<TFakeJson>& { return data->Kpos; };
   for (const auto& [path, step] : transitions)
     server.AddRoute("PUT", KpoApi + path, FakeTransitionRoute(step, "KpoId", cards, NotFound));
-  server.AddRoute("DELETE", KpoApi,
+  server.AddRoute("DELETE", KpoApi + "/delete",
                   FakeTransitionRoute({{TFakeParty::Sender}, {"PLANNED"}, std::nullopt, nullptr}, "KpoId", cards,
                                       NotFound));
 
@@ -550,15 +506,12 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
       const std::string company = FakeCallerCompany(request, state);
       const int index = std::max(1, std::atoi(request.Param("PaginationParameters.Page.Index").c_str()));
       const int size = std::max(1, std::atoi(request.Param("PaginationParameters.Page.Size").c_str()));
-      const int year = std::atoi(request.Param("Year").c_str());
       const bool onlyUnused = request.Param("IsUsed") == "false";
       std::vector<const TFakeJson*> found;
       for (auto it = data->Kpos.rbegin(); it != data->Kpos.rend(); ++it) {
         const std::string& status = Str(*it, StatusKey);
         if (!FakeIsParty(*it, side, company) ||
             (status != "RECEIVE_CONFIRMATION" && status != "TRANSPORT_CONFIRMATION"))
-          continue;
-        if (year > 0 && it->value("Year", 0) != year)
           continue;
         if (onlyUnused && data->IsUsed(usedBy, Str(*it, "KpoId")))
           continue;
@@ -581,7 +534,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
   server.AddRoute("GET", KpoApi + "/receivercards/sender",
                   completed(TFakeParty::Sender, "ReceiverCompanyName", "KeoForwarded"));
   server.AddRoute("GET", KpoApi + "/sendercards/receiver",
-                  completed(TFakeParty::Receiver, "SenderCompanyName", "KeoCollected"));
+                  completed(TFakeParty::Receiver, "NameOrFirstNameAndLastName", "KeoCollected"));
 }
 
 std::string TFakeBdoCards::AddKeo(TFakeJson card, const std::string& eupId) {

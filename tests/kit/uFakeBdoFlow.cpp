@@ -1,5 +1,7 @@
 #include "uFakeBdoFlow.h"
 
+#include "uFakeBdoContract.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -142,5 +144,81 @@ TFakeBdoServer::TRoute FakeTransitionRoute(TFakeTransition step, std::string idM
     changed["CardStatus"] = FakeStatusText(*step.To);
     *card = std::move(changed);
     return TFakeHttpAnswer::Empty(200);
+  };
+}
+
+void FakeCopySchemaMembers(TFakeJson& card, const TFakeJson& body, const std::string& schema) {
+  const auto* members = TFakeBdoContract::Instance().Schema(schema);
+  if (!members || !body.is_object())
+    return;
+  for (const auto& [name, type] : *members)
+    if (body.contains(name))
+      card[name] = body[name];
+}
+
+TFakeJson FakeSchemaView(const TFakeJson& card, const std::string& schema) {
+  const auto* members = TFakeBdoContract::Instance().Schema(schema);
+  if (!members)
+    return card;
+  TFakeJson out = TFakeJson::object();
+  for (const auto& [name, type] : *members)
+    if (card.contains(name))
+      out[name] = card[name];
+  return out;
+}
+
+std::vector<std::string> FakeStatusCodes(const TFakeJson& body) {
+  std::vector<std::string> codes;
+  const std::string text = FakeStr(body, "CardStatusCodeNames");
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    if (end > start)
+      codes.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return codes;
+}
+
+std::optional<TFakeHttpAnswer> FakeApplyCarrier(TFakeJson& card, const TFakeJson& body) {
+  const std::string date = FakeStr(body, "RealTransportDate");
+  const std::string time = FakeStr(body, "RealTransportTime");
+  if (date.size() < 10 || time.size() != 5 || time[2] != ':')
+    return FakeInvalid("RealTransportDate", "Rzeczywista data i godzina transportu są wymagane.");
+  const std::size_t offset = date.find_first_of("+-Z", 11);
+  card["RealTransportTime"] =
+      date.substr(0, 10) + "T" + time + ":00.000" + (offset == std::string::npos ? "" : date.substr(offset));
+  if (body.contains("VehicleRegNumber"))
+    card["VehicleRegNumber"] = body["VehicleRegNumber"];
+  return std::nullopt;
+}
+
+const TFakeStatusRead FakeStatusReads[7] = {
+    {"planned", "PLANNED", "Planned"},
+    {"approved", "APPROVED", "Approved"},
+    {"confirmationgenerated", "CONFIRMATION_GENERATED", "ConfirmationGenerated"},
+    {"receiveconfirmed", "RECEIVE_CONFIRMATION", "ReceiveConfirmed"},
+    {"transportconfirmation", "TRANSPORT_CONFIRMATION", "TransportConfirmation"},
+    {"rejected", "REJECTED", "Rejected"},
+    {"withdrawn", "WITHDRAWN", "Withdrawn"}};
+
+TFakeBdoServer::TRoute FakeStatusReadRoute(TFakeStatusRead read, std::string idName, std::string schema,
+                                           std::function<std::vector<TFakeJson>&()> cards,
+                                           std::function<TFakeHttpAnswer()> notFound) {
+  return [read, idName = std::move(idName), schema = std::move(schema), cards = std::move(cards),
+          notFound = std::move(notFound)](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    const std::string id = request.Param(idName);
+    std::vector<TFakeJson>& all = cards();
+    const auto card = std::find_if(all.begin(), all.end(), [&](const TFakeJson& c) {
+      return FakeLower(FakeStr(c, idName.c_str())) == FakeLower(id);
+    });
+    if (id.empty() || card == all.end() || FakeStr(*card, "CardStatusCodeName") != read.Code)
+      return notFound();
+    const std::string type = request.Param("CompanyType");
+    const TFakeParty party = type == "1" ? TFakeParty::Carrier : type == "2" ? TFakeParty::Receiver
+                                                                             : TFakeParty::Sender;
+    if (type.empty() || !FakeIsParty(*card, party, FakeCallerCompany(request, state)))
+      return FakeWrongParty();
+    return TFakeHttpAnswer::Json(200, FakeSchemaView(*card, schema));
   };
 }

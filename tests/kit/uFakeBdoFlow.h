@@ -45,6 +45,27 @@ void FakeCopyMembers(TFakeJson& card, const TFakeJson& body, const char* const (
       card[name] = body[name];
 }
 
+// The members of the contract's schema that the body has, copied onto the
+// card (the register keeps nothing else of a body).
+void FakeCopySchemaMembers(TFakeJson& card, const TFakeJson& body, const std::string& schema);
+// The card as an answer of the contract's schema: only the schema's members.
+TFakeJson FakeSchemaView(const TFakeJson& card, const std::string& schema);
+// The status codes of a search's "CardStatusCodeNames", one text separated
+// by ";"; none when it is absent or empty.
+std::vector<std::string> FakeStatusCodes(const TFakeJson& body);
+// The carrier's confirmation: "RealTransportDate" with the time of day of
+// "RealTransportTime" ("HH:mm") stored as one "RealTransportTime".
+std::optional<TFakeHttpAnswer> FakeApplyCarrier(TFakeJson& card, const TFakeJson& body);
+
+// The card reads per status: path word, status code, schema stem
+// ("Planned" + "Kpo" + "Dto").
+struct TFakeStatusRead {
+  const char* Word;
+  const char* Code;
+  const char* Stem;
+};
+extern const TFakeStatusRead FakeStatusReads[7];
+
 enum class TFakeParty { Sender, Receiver, Carrier };
 bool FakeIsParty(const TFakeJson& card, TFakeParty party, const std::string& company);
 bool FakeIsAnyParty(const TFakeJson& card, const std::string& company);
@@ -57,6 +78,13 @@ struct TFakeTransition {
   // The rest of the step on a copy of the card; an answer given refuses it.
   std::function<std::optional<TFakeHttpAnswer>(TFakeJson& card, const TFakeJson& body)> Apply;
 };
+
+// The read of a card in one status for the caller's "CompanyType" (0
+// sender, 1 carrier, 2 receiver): 404 when the card is not in that status, 403
+// when the caller is not that party; the answer holds the schema's members.
+TFakeBdoServer::TRoute FakeStatusReadRoute(TFakeStatusRead read, std::string idName, std::string schema,
+                                           std::function<std::vector<TFakeJson>&()> cards,
+                                           std::function<TFakeHttpAnswer()> notFound);
 
 // The route of a step over `cards` (reached under the server's lock), the card
 // found by the body's `idMember`; `notFound` answers for an unknown card.

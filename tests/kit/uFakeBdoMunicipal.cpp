@@ -21,24 +21,15 @@ const char* const Subtypes[] = {"receive", "transfer"};
 
 std::string SubtypeCode(const std::string& word) { return word == "transfer" ? "TRANSFER" : "RECEIVE"; }
 
-// The members a card body may set, by kind of save.
-const char* const PlannedMembers[] = {
-    "CarrierCompanyId", "ReceiverCompanyId", "ReceiverEupId", "CommuneId", "CommuneArea", "WasteCodeId",
-    "VehicleRegNumber", "WasteMass", "PlannedTransportTime", "AdditionalInfo", "WasteCodeExtended",
-    "WasteCodeExtendedDescription", "HazardousWasteReclassification",
-    "HazardousWasteReclassificationDescription", "IsRoadTransport", "IsRailTransport", "IsWaterTransport",
-    "IsAirTransport", "IsOtherTransport", "OtherTransportDescription"};
-const char* const ApprovedMembers[] = {
-    "CommuneId", "CommuneArea", "WasteCodeId", "VehicleRegNumber", "WasteMass", "RealTransportTime",
-    "AdditionalInfo", "WasteCodeExtended", "WasteCodeExtendedDescription", "HazardousWasteReclassification",
-    "HazardousWasteReclassificationDescription", "IsRoadTransport", "IsRailTransport", "IsWaterTransport",
-    "IsAirTransport", "IsOtherTransport", "OtherTransportDescription"};
-const char* const CarrierMembers[] = {"RealTransportTime", "VehicleRegNumber", "IsRoadTransport",
-                                      "IsRailTransport", "IsWaterTransport", "IsAirTransport",
-                                      "IsOtherTransport", "OtherTransportDescription"};
-const char* const ReviseMembers[] = {"WasteCodeId", "WasteMass", "WasteCodeExtended",
-                                     "WasteCodeExtendedDescription", "HazardousWasteReclassification",
-                                     "HazardousWasteReclassificationDescription"};
+// The schema stem of a subtype's plan and saves ("PlanReceiveKpokRequest").
+std::string Stem(const std::string& word) { return word == "transfer" ? "Transfer" : "Receive"; }
+
+// A decision keeps only its remarks: the contract's body has nothing else.
+std::optional<TFakeHttpAnswer> KeepRemarks(TFakeJson& card, const TFakeJson& body) {
+  card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
+  return std::nullopt;
+}
+
 const char* const SearchItemMembers[] = {
     "KpokId", "CardNumber", "CardStatusCodeName", "CardStatus", "CardSubtype", "WasteCode",
     "WasteCodeDescription", "VehicleRegNumber", "PlannedTransportTime", "RealTransportTime",
@@ -55,8 +46,6 @@ std::optional<TFakeHttpAnswer> CheckMass(const TFakeJson& card, const TFakeJson&
   const bool transfer = FakeStr(card, "CardSubtype") == "TRANSFER";
   if (transfer && body.value("WasteMass", 0.0) <= 0)
     return FakeInvalid("WasteMass", "Masa odpadów jest wymagana.");
-  if (!transfer && body.contains("WasteMass"))
-    return FakeInvalid("WasteMass", "Masę odebranych odpadów podaje przejmujący.");
   return std::nullopt;
 }
 
@@ -163,8 +152,9 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   // Plan: the caller is the sender.
   for (const char* word : Subtypes) {
     const std::string subtype = SubtypeCode(word);
-    server.AddRoute("POST", KpokApi + "/" + word, [data, subtype](const TFakeHttpRequest& request,
-                                                                   TFakeBdoState& state) {
+    const std::string stem = Stem(word);
+    server.AddRoute("POST", KpokApi + "/create/planned" + word + "card",
+                    [data, subtype, stem](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       if (!body.is_object())
         return FakeInvalid("body", "Nieprawidłowe dane karty.");
@@ -184,29 +174,21 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
       card["SenderCompanyId"] = sender;
       card["SenderEupId"] = FakeCallerEup(request, state);
       card["SenderName"] = FakeCompanyName(state, sender);
-      FakeCopyMembers(card, body, PlannedMembers);
+      FakeCopySchemaMembers(card, body, "Plan" + stem + "KpokRequest");
       card["ReceiverName"] = FakeCompanyName(state, FakeStr(card, "ReceiverCompanyId"));
       card["CarrierName"] = FakeCompanyName(state, FakeStr(card, "CarrierCompanyId"));
       card["Year"] = FakeYearOf(FakeStr(card, "PlannedTransportTime"));
       FillWasteCode(card, state);
-      const std::string id = FakeStr(card, "KpokId");
-      data->StoreKpok(std::move(card));
-      return TFakeHttpAnswer::Json(200, TFakeJson{{"KpokId", id}});
+      data->StoreKpok(card);
+      return TFakeHttpAnswer::Json(201, FakeSchemaView(data->Kpoks.back(), "Planned" + stem + "KpokDto"));
     });
   }
 
-  // Read: any party of the card; the names are not part of the answer.
-  server.AddRoute("GET", KpokApi + "/card", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson* card = data->FindKpok(request.Param("kpokId"));
-    if (!card)
-      return NoKpok();
-    if (!FakeIsAnyParty(*card, FakeCallerCompany(request, state)))
-      return FakeWrongParty();
-    TFakeJson answer = *card;
-    for (const char* name : {"SenderName", "ReceiverName", "CarrierName", "WasteCode", "WasteCodeDescription"})
-      answer.erase(name);
-    return TFakeHttpAnswer::Json(200, answer);
-  });
+  // Reads per status, for the party the caller names.
+  const auto cards = [data]() -> std::vector<TFakeJson>& { return data->Kpoks; };
+  for (const TFakeStatusRead& read : FakeStatusReads)
+    server.AddRoute("GET", KpokApi + "/" + read.Word + "/card",
+                    FakeStatusReadRoute(read, "KpokId", std::string(read.Stem) + "KpokDto", cards, NoKpok));
 
   // Search: the cards of the role and subtype, filtered, newest first.
   const std::pair<const char*, TFakeParty> roles[] = {
@@ -218,10 +200,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
       const TFakeJson body = request.Json();
       const auto [index, size] = FakePageOf(body);
       const std::string company = FakeCallerCompany(request, state);
-      std::vector<std::string> statuses;
-      if (body.contains("CardStatusCodeNames") && body["CardStatusCodeNames"].is_array())
-        for (const TFakeJson& status : body["CardStatusCodeNames"])
-          statuses.push_back(status.get<std::string>());
+      const std::vector<std::string> statuses = FakeStatusCodes(body);
       const std::string subtype = FakeStr(body, "CardSubtype");
       const bool byDate = FakeFlag(body, "TransportDateRange");
       const int from = FakeYearOf(FakeStr(body, "TransportDateFrom"));
@@ -262,41 +241,41 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   }
 
   // The steps of the life cycle.
-  const auto cards = [data]() -> std::vector<TFakeJson>& { return data->Kpoks; };
   const auto step = [&](const std::string& method, const std::string& path, TFakeTransition transition) {
     server.AddRoute(method, KpokApi + path, FakeTransitionRoute(std::move(transition), "KpokId", cards, NoKpok));
   };
   for (const char* word : Subtypes) {
     const std::string subtype = SubtypeCode(word);
+    const std::string stem = Stem(word);
     const auto sameSubtype = [subtype](const TFakeJson& card) -> std::optional<TFakeHttpAnswer> {
       if (FakeStr(card, "CardSubtype") != subtype)
         return FakeInvalid("CardSubtype", "Karta ma inny podtyp.");
       return std::nullopt;
     };
-    step("PUT", std::string("/") + word + "/planned",
+    step("PUT", std::string("/update/planned") + word + "card",
          {{TFakeParty::Sender}, {"PLANNED"}, "PLANNED",
-          [sameSubtype](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+          [sameSubtype, stem](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
             if (auto refusal = sameSubtype(card))
               return refusal;
             if (auto refusal = CheckMass(card, body))
               return refusal;
-            FakeCopyMembers(card, body, PlannedMembers);
+            FakeCopySchemaMembers(card, body, "UpdatePlanned" + stem + "KpokRequest");
             return std::nullopt;
           }});
-    step("PUT", std::string("/") + word + "/approved",
+    step("PUT", std::string("/update/approved") + word + "card",
          {{TFakeParty::Sender}, {"APPROVED"}, "APPROVED",
-          [sameSubtype](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+          [sameSubtype, stem](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
             if (auto refusal = sameSubtype(card))
               return refusal;
             if (auto refusal = CheckMass(card, body))
               return refusal;
             if (FakeStr(body, "RealTransportTime").empty())
               return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-            FakeCopyMembers(card, body, ApprovedMembers);
+            FakeCopySchemaMembers(card, body, "UpdateApproved" + stem + "KpokRequest");
             return std::nullopt;
           }});
   }
-  step("PUT", "/approve",
+  step("PUT", "/approve/card",
        {{TFakeParty::Sender}, {"PLANNED"}, "APPROVED",
         [](TFakeJson& card, const TFakeJson&) -> std::optional<TFakeHttpAnswer> {
           if (FakeStr(card, "CardNumber").empty())
@@ -304,34 +283,13 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
                                  FakeStr(card, "KpokId").substr(24);
           return std::nullopt;
         }});
-  step("PUT", "/generateconfirmation",
+  step("PUT", "/promote/confirmationgenerated",
        {{TFakeParty::Sender, TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", nullptr});
-  step("PUT", "/generateconfirmation/carrier",
-       {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED",
-        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-          if (FakeStr(body, "RealTransportTime").empty())
-            return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-          FakeCopyMembers(card, body, CarrierMembers);
-          return std::nullopt;
-        }});
-  step("PUT", "/withdraw",
-       {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN",
-        [](TFakeJson&, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-          if (!FakeFlag(body, "IsWithdrawnReasonMistake") && !FakeFlag(body, "IsWithdrawnReasonMalfunction") &&
-              !FakeFlag(body, "IsWithdrawnReasonCancellation"))
-            return FakeInvalid("IsWithdrawnReason", "Wybierz powód wycofania.");
-          return std::nullopt;
-        }});
-  step("PUT", "/reject",
-       {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED",
-        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-          if (!FakeFlag(body, "IsRejectionReasonMass") && !FakeFlag(body, "IsRejectionReasonVehicle") &&
-              !FakeFlag(body, "IsRejectionReasonBadCompany") && !FakeFlag(body, "IsRejectionReasonWasteCode"))
-            return FakeInvalid("IsRejectionReason", "Wybierz powód odrzucenia.");
-          card["RejectionReasonMass"] = body.contains("RejectionReasonMass") ? body["RejectionReasonMass"] : TFakeJson();
-          return std::nullopt;
-        }});
-  step("PUT", "/confirmReceive",
+  step("PUT", "/carrier/update/approved/generateconfirmation",
+       {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", &FakeApplyCarrier});
+  step("PUT", "/card/withdrawn", {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &KeepRemarks});
+  step("PUT", "/reject/card", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &KeepRemarks});
+  step("PUT", "/assign/receiveconfirmation",
        {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "RECEIVE_CONFIRMATION",
         [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
           card["CorrectedWasteMass"] = body.value("CorrectedWasteMass", 0.0);
@@ -339,7 +297,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
           card["ReceiveConfirmationTime"] = "2024-05-06T10:00:00.000+02:00";
           return std::nullopt;
         }});
-  step("PUT", "/confirmTransport",
+  step("PUT", "/status/transportconfirmation",
        {{TFakeParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION",
         [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
           card["ReceiptEndingTime"] = body.contains("ReceiptEndingTime") ? body["ReceiptEndingTime"] : TFakeJson();
@@ -348,10 +306,10 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   step("PUT", "/revise",
        {{TFakeParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED",
         [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-          FakeCopyMembers(card, body, ReviseMembers);
+          FakeCopySchemaMembers(card, body, "ReviseKpokRequest");
           return std::nullopt;
         }});
-  step("DELETE", "/card", {{TFakeParty::Sender}, {"PLANNED"}, std::nullopt, nullptr});
+  step("DELETE", "/delete", {{TFakeParty::Sender}, {"PLANNED"}, std::nullopt, nullptr});
 
   // Printouts: the card for its parties in its subtype; the confirmation once it exists.
   const auto printout = [data](std::optional<std::string> subtype) {
@@ -379,7 +337,8 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
       const TFakeJson body = request.Json();
       const auto [index, size] = FakePageOf(body);
       const std::string company = FakeCallerCompany(request, state);
-      const std::string subtype = FakeStr(body, "CardSubtype");
+      // The receiver's list has no subtype member.
+      const std::string subtype = side == TFakeParty::Sender ? FakeStr(body, "CardSubtype") : std::string();
       const int year = body.is_object() && body.contains("Year") && body["Year"].is_number()
                            ? body["Year"].get<int>()
                            : 0;
@@ -388,7 +347,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
       for (auto it = data->Kpoks.rbegin(); it != data->Kpoks.rend(); ++it) {
         const TFakeJson& card = *it;
         const std::string status = FakeStr(card, "CardStatusCodeName");
-        if (!FakeIsParty(card, side, company) || FakeStr(card, "CardSubtype") != subtype ||
+        if (!FakeIsParty(card, side, company) || (!subtype.empty() && FakeStr(card, "CardSubtype") != subtype) ||
             (status != "RECEIVE_CONFIRMATION" && status != "TRANSPORT_CONFIRMATION") ||
             (year > 0 && card.value("Year", 0) != year))
           continue;

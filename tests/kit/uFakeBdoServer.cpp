@@ -1,5 +1,7 @@
 #include "uFakeBdoServer.h"
 
+#include "uFakeBdoContract.h"
+
 #include "uInstallationSettings.h"
 
 #include <httplib.h>
@@ -15,6 +17,7 @@
 namespace {
 
 const char* const Api = "/api";
+const std::string ContractArea = "/api/WasteRegister/";
 
 std::string Str(const TFakeJson& object, const char* name) {
   if (!object.is_object())
@@ -373,6 +376,19 @@ int TFakeBdoServer::IssuedTokens() const {
 void TFakeBdoServer::Handle(const TFakeHttpRequest& request, TFakeHttpAnswer& answer) {
   std::unique_lock lock(FMutex);
   FRequests.push_back(request);
+  // The register serves only the routes of its contract and refuses members
+  // of the wrong type before any handler sees them.
+  if (request.Path.rfind(ContractArea, 0) == 0) {
+    const TFakeContractCheck check = TFakeBdoContract::Instance().Check(request);
+    if (!check.Route) {
+      answer = TFakeHttpAnswer::Empty(404);
+      return;
+    }
+    if (!check.TypeErrors.empty()) {
+      answer = FakeValidationProblem(check.TypeErrors);
+      return;
+    }
+  }
   const auto scripted = std::find_if(FExpectations.begin(), FExpectations.end(), [&](const auto& e) {
     return e.Method == request.Method && e.Path == request.Path &&
            (!e.Query || *e.Query == request.Query);

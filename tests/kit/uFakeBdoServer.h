@@ -2,6 +2,11 @@
 // A fake of the register's REST API on 127.0.0.1 (an ephemeral port), for the
 // register client's tests through the real transport.
 //
+// A request under "/api/WasteRegister/" first meets the register's published
+// API contract (uFakeBdoContract.h): a route the contract does not have is
+// answered 404 with an empty body, a member of the wrong JSON type 400 in the
+// framework's validation shape; members the contract does not know pass.
+//
 // Two layers answer a request. The scripted layer comes first: expectations
 // (method, path, optionally the query, headers and exact body bytes) with
 // their answers, each used once, in the order scripted among those of the

@@ -35,7 +35,7 @@ TEST_F(InstallationSettingsTest, GeneratedOnceAndStable) {
 
 TEST_F(InstallationSettingsTest, DefaultsAndGivenValues) {
   EXPECT_EQ(InstallationSettings::BdoHost(false), QStringLiteral("rejestr-bdo.mos.gov.pl"));
-  EXPECT_EQ(InstallationSettings::BdoHost(true), QStringLiteral("test-rejestr-bdo.mos.gov.pl"));
+  EXPECT_EQ(InstallationSettings::BdoHost(true), QStringLiteral("test-bdo.mos.gov.pl"));
   EXPECT_TRUE(InstallationSettings::MessagePublicKey().isEmpty());
   InstallationSettings::SetValue(QString::fromLatin1(InstallationSettings::KeyBdoHostTest),
                                  QStringLiteral("http://127.0.0.1:8123"));

@@ -46,7 +46,7 @@ TEST_F(TBdoApiTest, SendsTheHeadersAndTheBodyBytesOfEachRequest) {
       R"({"Name":"Za\u017C\u00F3\u0142\u0107 \"g\u0119\u015Bl\u0105\"\u000A\\ ja\u017A\u0144","Mass":1.5000})";
   TFakeExpectation deletion;
   deletion.Method = "DELETE";
-  deletion.Path = ApiPath("/WasteRegister/v1/Probe");
+  deletion.Path = ApiPath("/Probe");
   deletion.Body = expected;
   deletion.Answer = TFakeHttpAnswer::Empty(204);
   Server.Expect(deletion);
@@ -54,7 +54,7 @@ TEST_F(TBdoApiTest, SendsTheHeadersAndTheBodyBytesOfEachRequest) {
   TBdoSettings settings = Settings();
   settings.ClientId = QStringLiteral(" {2F6C1A4E-0B3D-4C5E-9F70-1A2B3C4D5E6F} ");
   TBdoApi api(settings);
-  api.SendCommand(bhmDelete, QStringLiteral("/WasteRegister/v1/Probe"), body, Operation);
+  api.SendCommand(bhmDelete, QStringLiteral("/Probe"), body, Operation);
   api.WasteCodes();
 
   const std::vector<TFakeHttpRequest> requests = Server.Requests();
@@ -221,7 +221,12 @@ TEST_F(TBdoApiTest, ErrorTextsComeFromEachShapeOfErrorBody) {
            400, TFakeJson::object({{"Code", 17}, {"Details", TFakeJson::object({{"detail", "Pole."}})}})),
        TextOther + QStringLiteral(" (HTTP 400)")},
       {TFakeHttpAnswer::Text(502, "  <html><body>Bad gateway</body></html>\r\n", "text/html"),
-       Text500 + QStringLiteral(" Komunikat BDO: <html><body>Bad gateway</body></html> (HTTP 502)")},
+       Text500 + QStringLiteral(" Komunikat BDO: Bad gateway (HTTP 502)")},
+      // An error page is shown as its text, without its markup.
+      {TFakeHttpAnswer::Text(503, "<!DOCTYPE html><html><head><title>Awaria</title><style>p{color:red}</style></head>"
+                                  "<body><h1>Serwis&nbsp;niedost&#281;pny</h1>\n<p>Spr&#243;buj &amp; czekaj</p></body></html>",
+                             "text/html"),
+       Text500 + QStringLiteral(" Komunikat BDO: Awaria Serwis niedostępny Spróbuj & czekaj (HTTP 503)")},
       {TFakeHttpAnswer::Text(500, longText),
        Text500 + QStringLiteral(" Komunikat BDO: ") + QString(500, QLatin1Char('x')) +
            QStringLiteral(" (HTTP 500)")},
@@ -230,20 +235,20 @@ TEST_F(TBdoApiTest, ErrorTextsComeFromEachShapeOfErrorBody) {
       {TFakeHttpAnswer::Empty(418), TextOther + QStringLiteral(" (HTTP 418)")},
       {TFakeHttpAnswer::Empty(503), Text500 + QStringLiteral(" (HTTP 503)")},
   };
-  const std::string path = ApiPath("/WasteRegister/v1/Probe");
+  const std::string path = ApiPath("/Probe");
   TBdoApi api(Settings());
   for (const Case& c : cases) {
     Server.Expect("GET", path, c.Answer);
     const EBdoApiError error = Raised<EBdoApiError>(
-        [&] { api.SendJson(bhmGet, QStringLiteral("/WasteRegister/v1/Probe"), {}, Operation); });
+        [&] { api.SendJson(bhmGet, QStringLiteral("/Probe"), {}, Operation); });
     EXPECT_EQ(error.StatusCode(), c.Answer.Status);
     EXPECT_EQ(error.Message(), Operation + QStringLiteral(": ") + c.Expected) << c.Answer.Body;
   }
 }
 
 TEST_F(TBdoApiTest, ASuccessThatIsNotJsonIsAnUnexpectedFormat) {
-  const std::string path = ApiPath("/WasteRegister/v1/Probe");
-  const QString probe = QStringLiteral("/WasteRegister/v1/Probe");
+  const std::string path = ApiPath("/Probe");
+  const QString probe = QStringLiteral("/Probe");
   TBdoApi api(Settings());
   for (const TFakeHttpAnswer& answer :
        {TFakeHttpAnswer::Empty(200), TFakeHttpAnswer::Text(201, "OK"), TFakeHttpAnswer::Html("<p>")}) {
@@ -279,7 +284,7 @@ TEST_F(TBdoApiTest, PrintoutsBecomePdfBytesOrTheUtf8OfTheAnswer) {
   for (const Case& c : cases) {
     Server.Expect("GET", path, c.Answer);
     const TBdoHttpResponse response =
-        api.Send(bhmGet, QStringLiteral("/WasteRegister/DocumentService/v1/kpo/printingpage?KpoId=1"), {});
+        api.Send(bhmGet, QStringLiteral("/WasteRegister/DocumentService/v1/kpo/printingpage?KpoId=6b700000-0000-4000-8000-000000000001"), {});
     TBdoApi::CheckResponse(response, Operation);
     EXPECT_EQ(TBdoApi::DocumentBytes(response.Body), c.Expected);
   }
@@ -410,7 +415,7 @@ TEST(TBdoHttpTransport, ConnectionErrorMessageNamesTheEncryptedConnection) {
 TEST(TBdoApi, BaseAddressesComeFromTheInstallationSettings) {
   using namespace InstallationSettings;
   EXPECT_EQ(BdoHostUrl(beProduction), QStringLiteral("https://rejestr-bdo.mos.gov.pl"));
-  EXPECT_EQ(BdoApiBaseUrl(beTest), QStringLiteral("https://test-rejestr-bdo.mos.gov.pl/api"));
+  EXPECT_EQ(BdoApiBaseUrl(beTest), QStringLiteral("https://test-bdo.mos.gov.pl/api"));
   SetValue(QString::fromLatin1(KeyBdoHostTest), QStringLiteral("http://127.0.0.1:8123/"));
   SetValue(QString::fromLatin1(KeyBdoHostProduction), QStringLiteral("bdo.example.pl"));
   EXPECT_EQ(BdoApiBaseUrl(beTest), QStringLiteral("http://127.0.0.1:8123/api"));

@@ -141,10 +141,10 @@ TEST_F(TBdoApiDictionariesTest, IdentifiersAreNormalisedAndCannotChangeTheReques
     api.GetCompany(hostile);
     ADD_FAILURE() << "the fake register has no such company";
   } catch (const EBdoApiError& error) {
-    EXPECT_EQ(error.StatusCode(), 404);
-    EXPECT_EQ(error.Message(),
-              QStringLiteral("Pobieranie danych podmiotu z BDO: BDO nie znalazło danych (karta lub wpis "
-                             "mogły zostać usunięte). Komunikat BDO: Nie znaleziono podmiotu. (HTTP 404)"));
+    // The register's framework refuses a value that is not an identifier.
+    EXPECT_EQ(error.StatusCode(), 400);
+    EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Pobieranie danych podmiotu z BDO: BDO odrzuciło dane.")))
+        << S(error.Message());
   }
   const TFakeHttpRequest last = Server.Requests().back();
   EXPECT_EQ(last.Path, ApiPath("/WasteRegister/v1/Search/getcompanybyid"));

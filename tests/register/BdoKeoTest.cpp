@@ -312,7 +312,7 @@ TEST_F(TBdoKeoTest, EveryOperationNamesItselfInItsErrors) {
       {"DELETE", Keo + "/KeoForwarded/delete", u"Usunięcie wpisu „Przekazane odpady”", [&] { Api.DeleteKeoForwarded(id); }},
       {"POST", Keo + "/KeoCollected/search", u"Pobieranie wpisów „Przyjęte odpady”", [&] { Api.KeoCollected(id); }},
       {"DELETE", Keo + "/KeoTreated/delete", u"Usunięcie wpisu „Przetwarzane odpady”", [&] { Api.DeleteKeoTreated(id); }},
-      {"GET", KpoApi + "/receivercards/sender" + completed + "&Year=2024&IsUsed=false",
+      {"GET", KpoApi + "/receivercards/sender" + completed + "&IsUsed=false",
        u"Pobieranie zrealizowanych kart przekazania odpadów", [&] { Api.KpoForKeo(2024, true); }},
       {"GET", KpoApi + "/sendercards/receiver" + completed, u"Pobieranie przejętych kart przekazania odpadów",
        [&] { Api.KpoForKeoAsReceiver(0, false); }},
@@ -420,13 +420,13 @@ TEST(KeoReaders, ReadEntriesOfEachKindFromTheirMembers) {
   }
 
   const TBdoKpoForKeo asSender = KpoForKeoFromJson(
-      TBdoJson::parse(R"({"KpoId":"A","ReceiverCompanyName":"Odbiorca","SenderCompanyName":"Nadawca","IsUsed":true})"), false);
+      TBdoJson::parse(R"({"KpoId":"A","ReceiverCompanyName":"Odbiorca","NameOrFirstNameAndLastName":"Nadawca","IsUsed":true})"), false);
   EXPECT_EQ(asSender.KpoId, QStringLiteral("a"));
   EXPECT_EQ(asSender.ReceiverName, QStringLiteral("Odbiorca"));
   EXPECT_TRUE(asSender.SenderName.isEmpty());
   EXPECT_TRUE(asSender.IsUsed);
   const TBdoKpoForKeo asReceiver = KpoForKeoFromJson(
-      TBdoJson::parse(R"({"ReceiverCompanyName":"Odbiorca","SenderCompanyName":"Nadawca"})"), true);
+      TBdoJson::parse(R"({"ReceiverCompanyName":"Odbiorca","NameOrFirstNameAndLastName":"Nadawca"})"), true);
   EXPECT_EQ(asReceiver.SenderName, QStringLiteral("Nadawca"));
   EXPECT_TRUE(asReceiver.ReceiverName.isEmpty());
 }

@@ -51,7 +51,7 @@ class TBdoKpoTest : public TBdoServerTest {};
 
 TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
   TBdoApi api(Settings());
-  ExpectBody("POST", Kpo,
+  ExpectBody("POST", Kpo + "/create/plannedcard",
              std::string(R"({"CarrierCompanyId":"cccccccc-0000-4000-8000-000000000003",)") +
                  R"("ReceiverCompanyId":"bbbbbbbb-0000-4000-8000-000000000002",)" +
                  R"("ReceiverEupId":"bbbbbbbb-0000-4000-8000-0000000000e2",)" +
@@ -63,7 +63,7 @@ TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
 
   TBdoKpo saved = planned;
   saved.KpoId = QString::fromLatin1(CardIdBraced);
-  ExpectBody("PUT", Kpo + "/planned",
+  ExpectBody("PUT", Kpo + "/update/plannedcard",
              std::string(R"({"KpoId":")") + CardId + R"(","CarrierCompanyId":"cccccccc-0000-4000-8000-000000000003",)" +
                  R"("ReceiverCompanyId":"bbbbbbbb-0000-4000-8000-000000000002",)" +
                  R"("ReceiverEupId":"bbbbbbbb-0000-4000-8000-0000000000e2",)" +
@@ -75,9 +75,10 @@ TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
   approved.RealTransportTime = Local(2024, 7, 6, 8, 0);
   approved.WasteProcessId = 5;
   approved.VehicleRegNumber.clear();
-  ExpectBody("PUT", Kpo + "/approved",
+  ExpectBody("PUT", Kpo + "/update/approvedcard",
              std::string(R"({"KpoId":")") + CardId + R"(","WasteCodeId":17,"VehicleRegNumber":null,)" +
-                 R"("WasteMass":1.2346,"RealTransportTime":"2024-07-06T08:00:00.000+02:00","WasteProcessId":5,)" +
+                 R"("WasteMass":1.2346,"PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)" +
+                 R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00","WasteProcessId":5,"CertificateNumber":null,)" +
                  PlannedTail.substr(std::string(R"("WasteProcessId":null,)").size()));
   api.UpdateApprovedKpo(approved);
 }
@@ -101,7 +102,7 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
       R"({"PaginationParameters":{"Page":{"Index":1,"Size":50},"Order":{"IsAscending":false,"OrderColumn":"Default"}},)";
   const std::string rest =
       R"("Name":"Zak\u0142ad","CardNumber":"KPO/1","WasteCodeAndDescription":null,)"
-      R"("CardStatusCodeNames":["PLANNED","RECEIVE_CONFIRMATION","WITHDRAWN"],)"
+      R"("CardStatusCodeNames":"PLANNED;RECEIVE_CONFIRMATION;WITHDRAWN",)"
       R"("TransportDateRange":true,"TransportDateFrom":"2024-01-01T00:00:00.000+01:00",)"
       R"("TransportDateTo":"2024-12-31T23:59:59.000+01:00","ReceiveConfirmationDateRange":false})";
   TBdoApi api(Settings());
@@ -118,7 +119,7 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
   empty.WasteText = QStringLiteral(" 15 01 ");
   ExpectBody("POST", Kpo + "/sender/search",
              pagination + R"("SearchInCarriers":false,"SearchInReceivers":false,"Name":null,"CardNumber":null,)" +
-                 R"("WasteCodeAndDescription":"15 01","CardStatusCodeNames":[],"TransportDateRange":false,)" +
+                 R"("WasteCodeAndDescription":"15 01","TransportDateRange":false,)" +
                  R"("ReceiveConfirmationDateRange":false})",
              TFakeHttpAnswer::Json(200, TFakeJson::array()));
   const TBdoKpoPage none = api.SearchKpo(bcrSender, empty, -3);
@@ -130,8 +131,9 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
 TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
   TBdoApi api(Settings());
   const std::string id = std::string(R"({"KpoId":")") + CardId + "\",";
-  ExpectBody("PUT", Kpo + "/withdraw",
-             id + R"("IsWithdrawnReasonMistake":false,"IsWithdrawnReasonMalfunction":true,"IsWithdrawnReasonCancellation":true})");
+  ExpectBody("PUT", Kpo + "/withdrawn",
+             id + R"("Remarks":"Awaria (pojazdu, instalacji); Rezygnacja z przekazania",)"
+                  R"("IsWithdrawnReasonMistake":false,"IsWithdrawnReasonMalfunction":true,"IsWithdrawnReasonCancellation":true})");
   api.WithdrawKpo(QString::fromLatin1(CardIdBraced), {bwrMalfunction, bwrCancellation});
 
   struct Case {
@@ -139,10 +141,11 @@ TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
     std::string Members;
   };
   const Case cases[] = {
-      {{{brrVehicle}, 12, 3.0},
-       R"("IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)"
+      {{{brrVehicle}, 12, 3.0, {}},
+       R"("Remarks":"Niezgodny \u015Brodek transportu","IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)"
        R"("IsRejectionReasonWasteCode":false,"RejectionReasonWasteCodeId":null,"RejectionReasonMass":null})"},
-      {{{brrMass, brrWasteCode, brrBadCompany}, 12, 0.00025},
+      {{{brrMass, brrWasteCode, brrBadCompany}, 12, 0.00025, QStringLiteral(" Zwrot ")},
+       R"("Remarks":"Niezgodna masa odpad\u00F3w; Odpady nie dla tego przejmuj\u0105cego; Niezgodny kod odpadu. Zwrot",)"
        R"("IsRejectionReasonMass":true,"IsRejectionReasonVehicle":false,"IsRejectionReasonBadCompany":true,)"
        R"("IsRejectionReasonWasteCode":true,"RejectionReasonWasteCodeId":12,"RejectionReasonMass":0.0002})"},
   };
@@ -151,17 +154,18 @@ TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
     api.RejectKpo(QString::fromLatin1(CardId), c.Rejection);
   }
 
-  ExpectBody("PUT", Kpo + "/confirmReceive", id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
+  ExpectBody("PUT", Kpo + "/assign/receiveconfirmation", id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
   api.ConfirmReceive(QString::fromLatin1(CardId), 2.5, QStringLiteral(" bez uwag "));
-  ExpectBody("PUT", Kpo + "/confirmReceive", id + R"("CorrectedWasteMass":0.0001,"Remarks":null})");
+  ExpectBody("PUT", Kpo + "/assign/receiveconfirmation", id + R"("CorrectedWasteMass":0.0001,"Remarks":null})");
   api.ConfirmReceive(QString::fromLatin1(CardId), 0.00006, QStringLiteral("  "));
 
   TBdoKpo carrier = PlannedCard();
   carrier.KpoId = QString::fromLatin1(CardIdBraced);
   carrier.RealTransportTime = Local(2024, 3, 6, 7, 15);
   carrier.TransportKinds = {btkRail};
-  ExpectBody("PUT", Kpo + "/generateconfirmation/carrier",
-             id + R"("RealTransportTime":"2024-03-06T07:15:00.000+01:00","VehicleRegNumber":"KR 12345",)" +
+  ExpectBody("PUT", Kpo + "/carrier/update/approved/generateconfirmation",
+             id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
+                 R"("RealTransportTime":"07:15",)" +
                  R"("IsRoadTransport":false,"IsRailTransport":true,"IsWaterTransport":false,"IsAirTransport":false,)" +
                  R"("IsOtherTransport":false,"OtherTransportDescription":null})");
   api.GenerateConfirmationByCarrier(carrier);
@@ -171,9 +175,9 @@ TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
                  R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})");
   api.ReviseKpo(carrier);
 
-  for (const char* tail : {"/approve", "/generateconfirmation", "/confirmTransport"})
+  for (const char* tail : {"/approve", "/generateconfirmation", "/status/transportconfirmation"})
     ExpectBody("PUT", Kpo + tail, std::string(R"({"KpoId":")") + CardId + "\"}");
-  ExpectBody("DELETE", Kpo, std::string(R"({"KpoId":")") + CardId + "\"}");
+  ExpectBody("DELETE", Kpo + "/delete", std::string(R"({"KpoId":")") + CardId + "\"}");
   api.ApproveKpo(QString::fromLatin1(CardIdBraced));
   api.GenerateConfirmation(QString::fromLatin1(CardIdBraced));
   api.ConfirmTransport(QString::fromLatin1(CardIdBraced));
@@ -197,25 +201,25 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
        [](TBdoApi& api) { api.SearchKpo(bcrCarrier, {}, 1); }},
       {"POST", Kpo + "/receiver/search", u"Wyszukiwanie kart przekazania odpadów",
        [](TBdoApi& api) { api.SearchAllKpo(bcrReceiver, {}); }},
-      {"GET", Kpo + "?kpoId=" + CardId, u"Pobieranie karty przekazania odpadów",
-       [&](TBdoApi& api) { api.GetKpo(id, bcrSender); }},
-      {"POST", Kpo, u"Zapis karty przekazania odpadów", [](TBdoApi& api) { api.PlanKpo(PlannedCard()); }},
-      {"PUT", Kpo + "/planned", u"Zapis karty planowanej",
+      {"GET", Kpo + "/approved/card?KpoId=" + CardId + "&CompanyType=0", u"Pobieranie karty przekazania odpadów",
+       [&](TBdoApi& api) { api.GetKpo(id, bcsApproved, bcrSender); }},
+      {"POST", Kpo + "/create/plannedcard", u"Zapis karty przekazania odpadów", [](TBdoApi& api) { api.PlanKpo(PlannedCard()); }},
+      {"PUT", Kpo + "/update/plannedcard", u"Zapis karty planowanej",
        [](TBdoApi& api) { api.UpdatePlannedKpo(PlannedCard()); }},
-      {"PUT", Kpo + "/approved", u"Zapis karty zatwierdzonej",
+      {"PUT", Kpo + "/update/approvedcard", u"Zapis karty zatwierdzonej",
        [&](TBdoApi& api) { api.UpdateApprovedKpo(approved); }},
-      {"DELETE", Kpo, u"Usunięcie karty planowanej", [&](TBdoApi& api) { api.DeleteKpo(id); }},
+      {"DELETE", Kpo + "/delete", u"Usunięcie karty planowanej", [&](TBdoApi& api) { api.DeleteKpo(id); }},
       {"PUT", Kpo + "/approve", u"Zatwierdzenie karty", [&](TBdoApi& api) { api.ApproveKpo(id); }},
       {"PUT", Kpo + "/generateconfirmation", u"Wygenerowanie potwierdzenia",
        [&](TBdoApi& api) { api.GenerateConfirmation(id); }},
-      {"PUT", Kpo + "/generateconfirmation/carrier", u"Wygenerowanie potwierdzenia",
+      {"PUT", Kpo + "/carrier/update/approved/generateconfirmation", u"Wygenerowanie potwierdzenia",
        [&](TBdoApi& api) { api.GenerateConfirmationByCarrier(approved); }},
-      {"PUT", Kpo + "/withdraw", u"Wycofanie karty", [&](TBdoApi& api) { api.WithdrawKpo(id, {bwrMistake}); }},
+      {"PUT", Kpo + "/withdrawn", u"Wycofanie karty", [&](TBdoApi& api) { api.WithdrawKpo(id, {bwrMistake}); }},
       {"PUT", Kpo + "/reject", u"Odrzucenie karty",
-       [&](TBdoApi& api) { api.RejectKpo(id, {{brrBadCompany}, 0, 0}); }},
-      {"PUT", Kpo + "/confirmReceive", u"Potwierdzenie przejęcia odpadów",
+       [&](TBdoApi& api) { api.RejectKpo(id, {{brrBadCompany}, 0, 0, {}}); }},
+      {"PUT", Kpo + "/assign/receiveconfirmation", u"Potwierdzenie przejęcia odpadów",
        [&](TBdoApi& api) { api.ConfirmReceive(id, 1, {}); }},
-      {"PUT", Kpo + "/confirmTransport", u"Potwierdzenie transportu",
+      {"PUT", Kpo + "/status/transportconfirmation", u"Potwierdzenie transportu",
        [&](TBdoApi& api) { api.ConfirmTransport(id); }},
       {"PUT", Kpo + "/revise", u"Korekta karty odrzuconej", [&](TBdoApi& api) { api.ReviseKpo(approved); }},
       {"GET", docs + "/printingpage?KpoId=" + CardId, u"Wydruk karty przekazania odpadów",
@@ -261,7 +265,7 @@ TEST_F(TBdoKpoTest, WritesAreCheckedBeforeAnythingIsSent) {
       {[&](TBdoApi& api) { api.GenerateConfirmationByCarrier(noTransport); },
        QStringLiteral("Zaznacz rodzaj środka transportu.")},
       {[&](TBdoApi& api) { api.WithdrawKpo(id, {}); }, QStringLiteral("Zaznacz powód wycofania karty.")},
-      {[&](TBdoApi& api) { api.RejectKpo(id, {{brrMass}, 0, 0}); }, QStringLiteral("Podaj właściwą masę odpadów (Mg).")},
+      {[&](TBdoApi& api) { api.RejectKpo(id, {{brrMass}, 0, 0, {}}); }, QStringLiteral("Podaj właściwą masę odpadów (Mg).")},
       {[&](TBdoApi& api) { api.ConfirmReceive(id, 0.00004, {}); },
        ValidateConfirmReceive(0).Message},
       {[&](TBdoApi& api) { api.ReviseKpo(noCode); }, QStringLiteral("Wybierz kod odpadu.")},
@@ -286,7 +290,7 @@ TEST_F(TBdoKpoTest, WritesAreCheckedBeforeAnythingIsSent) {
 TEST_F(TBdoKpoTest, APlanAnsweredWithoutAnIdRaisesWithStatusZero) {
   TBdoApi api(Settings());
   for (const TFakeJson& answer : {TFakeJson{{"KpoId", " "}}, TFakeJson{{"Id", CardId}}, TFakeJson::array({CardId})}) {
-    Server.Expect("POST", Kpo, TFakeHttpAnswer::Json(200, answer));
+    Server.Expect("POST", Kpo + "/create/plannedcard", TFakeHttpAnswer::Json(200, answer));
     const EBdoApiError error = Raised<EBdoApiError>([&] { api.PlanKpo(PlannedCard()); });
     EXPECT_EQ(error.StatusCode(), 0) << answer.dump();
     EXPECT_EQ(error.Message(),
@@ -331,30 +335,15 @@ class TBdoKpoRegisterTest : public TBdoKpoTest {
 protected:
   void SetUp() override {
     TBdoKpoTest::SetUp();
-    Server.AddClient({"bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy", {ReceiverEup}});
-    Server.AddClient({"cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika", {CarrierEup}});
-    Server.AddCompany({{"CompanyId", CompanyId}, {"Name", "Wytwórca"}});
-    Server.AddCompany({{"CompanyId", ReceiverCompany}, {"Name", "Odbiorca odpadów"}});
-    Server.AddCompany({{"CompanyId", CarrierCompany}, {"Name", "Przewoźnik"}});
-    Server.AddEup({{"EupId", EupId}, {"CompanyId", CompanyId}, {"Name", "Zakład"}});
-    Server.AddEup({{"EupId", ReceiverEup}, {"CompanyId", ReceiverCompany}, {"Name", "Składowisko"}});
-    Server.AddEup({{"EupId", CarrierEup}, {"CompanyId", CarrierCompany}, {"Name", "Baza"}});
-  }
-
-  static TBdoSettings PartySettings(const char* clientId, const char* secret, const char* eup) {
-    TBdoSettings settings = Settings();
-    settings.ClientId = QString::fromLatin1(clientId);
-    settings.ClientSecret = QString::fromLatin1(secret);
-    settings.EupId = QString::fromLatin1(eup);
-    return settings;
+    AddParties("Wytwórca", "Odbiorca odpadów", "Przewoźnik");
   }
 
   TBdoKpoPage Page1(TBdoApi& api) { return api.SearchKpo(bcrSender, {}, 1); }
 
   TFakeBdoCards Cards{Server};
   TBdoApi Sender{Settings()};
-  TBdoApi Receiver{PartySettings("bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy", ReceiverEup)};
-  TBdoApi Carrier{PartySettings("cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika", CarrierEup)};
+  TBdoApi Receiver{PartySettings(BdoReceiver)};
+  TBdoApi Carrier{PartySettings(BdoCarrier)};
 };
 
 TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusDoesNotAllow) {
@@ -390,11 +379,11 @@ TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusD
   refused(400, [&] { Carrier.ConfirmTransport(id); });
   Receiver.ConfirmReceive(id, 1.9, QStringLiteral(" zgodnie "));
   EXPECT_EQ(status(id), "RECEIVE_CONFIRMATION");
-  refused(400, [&] { Receiver.RejectKpo(id, {{brrVehicle}, 0, 0}); });
+  refused(400, [&] { Receiver.RejectKpo(id, {{brrVehicle}, 0, 0, {}}); });
   refused(403, [&] { Receiver.ConfirmTransport(id); });
   Carrier.ConfirmTransport(id);
 
-  const TBdoKpo read = Receiver.GetKpo(id, bcrReceiver);
+  const TBdoKpo read = Receiver.GetKpo(id, bcsTransportConfirmation, bcrReceiver);
   EXPECT_EQ(read.Role, bcrReceiver);
   EXPECT_EQ(read.KpoId, id);
   EXPECT_EQ(read.Status, bcsTransportConfirmation);
@@ -412,7 +401,7 @@ TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusD
   EXPECT_EQ(read.RealTransportTime, card.RealTransportTime);
   EXPECT_EQ(read.PlannedTransportTime, card.PlannedTransportTime);
   EXPECT_TRUE(read.ReceiveConfirmationTime.isValid());
-  EXPECT_EQ(read.TransportKinds, TBdoTransportKinds({btkRail}));
+  EXPECT_TRUE(read.TransportKinds.IsEmpty()); // the card reads carry no means of transport
   EXPECT_EQ(read.VehicleRegNumber, QStringLiteral("KR 12345"));
   EXPECT_EQ(read.WasteGeneratedTerytPk, QStringLiteral("1261011"));
   EXPECT_EQ(read.HazardousWasteReclassificationDescription, QStringLiteral("opis"));
@@ -423,7 +412,7 @@ TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusD
   const QString second = Sender.PlanKpo(PlannedCard());
   Sender.ApproveKpo(second);
   Sender.GenerateConfirmation(second);
-  Receiver.RejectKpo(second, {{brrVehicle}, 0, 0});
+  Receiver.RejectKpo(second, {{brrVehicle}, 0, 0, {}});
   EXPECT_EQ(status(second), "REJECTED");
   TBdoKpo revised = PlannedCard();
   revised.KpoId = second;

@@ -118,24 +118,24 @@ TEST_F(TBdoMunicipalApiTest, CardBodiesCarryTheMassOnlyForTransferAndThePartiesO
   const std::string common = R"("CommuneId":"1261011","CommuneArea":"miejski","WasteCodeId":17,)"
                              R"("VehicleRegNumber":"KR 12345",)";
   const std::string planned = R"("PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)";
-  ExpectBody("POST", Kpok + "/receive", "{" + Parties + common + planned + CardTail,
+  ExpectBody("POST", Kpok + "/create/plannedreceivecard", "{" + Parties + common + planned + CardTail,
               TFakeHttpAnswer::Json(200, {{"KpokId", CardIdBraced}}));
   EXPECT_EQ(Client.PlanKpok(PlannedCard(bksReceive)), QString::fromLatin1(CardId));
-  ExpectBody("POST", Kpok + "/transfer", "{" + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail,
+  ExpectBody("POST", Kpok + "/create/plannedtransfercard", "{" + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail,
               TFakeHttpAnswer::Json(200, {{"KpokId", CardId}}));
   EXPECT_EQ(Client.PlanKpok(PlannedCard(bksTransfer)), QString::fromLatin1(CardId));
 
   TBdoKpok saved = PlannedCard(bksTransfer);
   saved.KpokId = QString::fromLatin1(CardIdBraced);
   const std::string id = std::string(R"({"KpokId":")") + CardId + "\",";
-  ExpectBody("PUT", Kpok + "/transfer/planned", id + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail);
+  ExpectBody("PUT", Kpok + "/update/plannedtransfercard", id + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail);
   Client.UpdatePlannedKpok(saved);
 
   TBdoKpok approved = PlannedCard(bksReceive);
   approved.KpokId = QString::fromLatin1(CardId);
   approved.RealTransportTime = Local(2024, 7, 6, 8, 0);
-  ExpectBody("PUT", Kpok + "/receive/approved",
-              id + common + R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00",)" + CardTail);
+  ExpectBody("PUT", Kpok + "/update/approvedreceivecard",
+              id + common + planned + R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00",)" + CardTail);
   Client.UpdateApprovedKpok(approved);
 }
 
@@ -156,7 +156,7 @@ TEST_F(TBdoMunicipalApiTest, SearchBodiesLeaveOutTheOwnRoleAndCarryTheSubtype) {
   filter.CardNumber = QStringLiteral(" KPOK/1 ");
   const std::string rest =
       R"("Name":"Zak\u0142ad","CardNumber":"KPOK/1","WasteCodeAndDescription":null,)"
-      R"("CardStatusCodeNames":["APPROVED","REJECTED"],"CardSubtype":"TRANSFER",)"
+      R"("CardStatusCodeNames":"APPROVED;REJECTED","CardSubtype":"TRANSFER",)"
       R"("TransportDateRange":true,"TransportDateFrom":"2024-01-01T00:00:00.000+01:00",)"
       R"("TransportDateTo":"2024-12-31T23:59:59.000+01:00","ReceiveConfirmationDateRange":false})";
   for (const Case& c : cases) {
@@ -171,7 +171,7 @@ TEST_F(TBdoMunicipalApiTest, SearchBodiesLeaveOutTheOwnRoleAndCarryTheSubtype) {
   empty.WasteText = QStringLiteral(" 20 03 01 ");
   ExpectBody("POST", Kpok + "/receiver/search",
               "{" + Pagination1 + R"(,"SearchInSenders":false,"SearchInCarriers":false,"Name":null,)" +
-                  R"("CardNumber":null,"WasteCodeAndDescription":"20 03 01","CardStatusCodeNames":[],)" +
+                  R"("CardNumber":null,"WasteCodeAndDescription":"20 03 01",)" +
                   R"("CardSubtype":"RECEIVE","TransportDateRange":false,"ReceiveConfirmationDateRange":false})",
               TFakeHttpAnswer::Json(200, TFakeJson::array()));
   EXPECT_TRUE(Client.SearchKpok(bcrReceiver, empty).Items.isEmpty());
@@ -218,26 +218,27 @@ TEST_F(TBdoMunicipalApiTest, SearchPagesGoOnWhileTheRegisterOffersMoreAndSayWhen
 TEST_F(TBdoMunicipalApiTest, DecisionBodiesCarryTheCardIdAndTheirMembers) {
   const std::string id = std::string(R"({"KpokId":")") + CardId + "\",";
   const QString braced = QString::fromLatin1(CardIdBraced);
-  ExpectBody("PUT", Kpok + "/withdraw",
-              id + R"("IsWithdrawnReasonMistake":true,"IsWithdrawnReasonMalfunction":false,"IsWithdrawnReasonCancellation":false})");
+  ExpectBody("PUT", Kpok + "/card/withdrawn",
+              id + R"("Remarks":"B\u0142\u0105d w karcie","IsWithdrawnReasonMistake":true,"IsWithdrawnReasonMalfunction":false,"IsWithdrawnReasonCancellation":false})");
   Client.WithdrawKpok(braced, {bwrMistake});
-  ExpectBody("PUT", Kpok + "/reject",
-              id + R"("IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)" +
+  ExpectBody("PUT", Kpok + "/reject/card",
+              id + R"("Remarks":"Niezgodny \u015Brodek transportu","IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)" +
                   R"("IsRejectionReasonWasteCode":false,"RejectionReasonWasteCodeId":null,"RejectionReasonMass":null})");
-  Client.RejectKpok(braced, {{brrVehicle}, 12, 3.0});
-  ExpectBody("PUT", Kpok + "/confirmReceive", id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
+  Client.RejectKpok(braced, {{brrVehicle}, 12, 3.0, {}});
+  ExpectBody("PUT", Kpok + "/assign/receiveconfirmation", id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
   Client.ConfirmReceive(braced, 2.5, QStringLiteral(" bez uwag "));
-  ExpectBody("PUT", Kpok + "/confirmTransport", id + R"("ReceiptEndingTime":null})");
+  ExpectBody("PUT", Kpok + "/status/transportconfirmation", id + R"("ReceiptEndingTime":null})");
   Client.ConfirmTransport(braced, {});
-  ExpectBody("PUT", Kpok + "/confirmTransport", id + R"("ReceiptEndingTime":"2024-03-06T16:45:00.000+01:00"})");
+  ExpectBody("PUT", Kpok + "/status/transportconfirmation", id + R"("ReceiptEndingTime":"2024-03-06T16:45:00.000+01:00"})");
   Client.ConfirmTransport(braced, Local(2024, 3, 6, 16, 45));
 
   TBdoKpok card = PlannedCard(bksReceive);
   card.KpokId = braced;
   card.RealTransportTime = Local(2024, 3, 6, 7, 15);
   card.TransportKinds = {btkRail};
-  ExpectBody("PUT", Kpok + "/generateconfirmation/carrier",
-              id + R"("RealTransportTime":"2024-03-06T07:15:00.000+01:00","VehicleRegNumber":"KR 12345",)" +
+  ExpectBody("PUT", Kpok + "/carrier/update/approved/generateconfirmation",
+              id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
+                  R"("RealTransportTime":"07:15",)" +
                   R"("IsRoadTransport":false,"IsRailTransport":true,"IsWaterTransport":false,"IsAirTransport":false,)" +
                   R"("IsOtherTransport":false,"OtherTransportDescription":null})");
   Client.GenerateConfirmationByCarrier(card);
@@ -247,9 +248,9 @@ TEST_F(TBdoMunicipalApiTest, DecisionBodiesCarryTheCardIdAndTheirMembers) {
                   R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})");
   Client.ReviseKpok(card);
 
-  for (const char* tail : {"/approve", "/generateconfirmation"})
+  for (const char* tail : {"/approve/card", "/promote/confirmationgenerated"})
     ExpectBody("PUT", Kpok + tail, IdBody("KpokId"));
-  ExpectBody("DELETE", Kpok + "/card", IdBody("KpokId"));
+  ExpectBody("DELETE", Kpok + "/delete", IdBody("KpokId"));
   Client.ApproveKpok(braced);
   Client.GenerateConfirmation(braced);
   Client.DeleteKpok(braced);
@@ -264,26 +265,26 @@ TEST_F(TBdoMunicipalApiTest, EveryCardOperationNamesItselfInItsErrors) {
   ExpectNamedRefusals({
       {"POST", Kpok + "/carrier/search", u"Wyszukiwanie kart przekazania odpadów komunalnych",
        [](TBdoMunicipalApi& c) { c.SearchKpok(bcrCarrier, {}); }},
-      {"GET", Kpok + "/card?kpokId=" + CardId, u"Pobieranie karty przekazania odpadów komunalnych",
-       [&](TBdoMunicipalApi& c) { c.GetKpok(id, bcrSender); }},
-      {"POST", Kpok + "/transfer", u"Zapis karty przekazania odpadów komunalnych",
+      {"GET", Kpok + "/approved/card?KpokId=" + CardId + "&CompanyType=0", u"Pobieranie karty przekazania odpadów komunalnych",
+       [&](TBdoMunicipalApi& c) { c.GetKpok(id, bcsApproved, bcrSender); }},
+      {"POST", Kpok + "/create/plannedtransfercard", u"Zapis karty przekazania odpadów komunalnych",
        [](TBdoMunicipalApi& c) { c.PlanKpok(PlannedCard(bksTransfer)); }},
-      {"PUT", Kpok + "/receive/planned", u"Zapis karty planowanej",
+      {"PUT", Kpok + "/update/plannedreceivecard", u"Zapis karty planowanej",
        [](TBdoMunicipalApi& c) { c.UpdatePlannedKpok(PlannedCard(bksReceive)); }},
-      {"PUT", Kpok + "/transfer/approved", u"Zapis karty zatwierdzonej",
+      {"PUT", Kpok + "/update/approvedtransfercard", u"Zapis karty zatwierdzonej",
        [&](TBdoMunicipalApi& c) { c.UpdateApprovedKpok(approved); }},
-      {"DELETE", Kpok + "/card", u"Usunięcie karty planowanej", [&](TBdoMunicipalApi& c) { c.DeleteKpok(id); }},
-      {"PUT", Kpok + "/approve", u"Zatwierdzenie karty", [&](TBdoMunicipalApi& c) { c.ApproveKpok(id); }},
-      {"PUT", Kpok + "/generateconfirmation", u"Wygenerowanie potwierdzenia",
+      {"DELETE", Kpok + "/delete", u"Usunięcie karty planowanej", [&](TBdoMunicipalApi& c) { c.DeleteKpok(id); }},
+      {"PUT", Kpok + "/approve/card", u"Zatwierdzenie karty", [&](TBdoMunicipalApi& c) { c.ApproveKpok(id); }},
+      {"PUT", Kpok + "/promote/confirmationgenerated", u"Wygenerowanie potwierdzenia",
        [&](TBdoMunicipalApi& c) { c.GenerateConfirmation(id); }},
-      {"PUT", Kpok + "/generateconfirmation/carrier", u"Wygenerowanie potwierdzenia",
+      {"PUT", Kpok + "/carrier/update/approved/generateconfirmation", u"Wygenerowanie potwierdzenia",
        [&](TBdoMunicipalApi& c) { c.GenerateConfirmationByCarrier(approved); }},
-      {"PUT", Kpok + "/withdraw", u"Wycofanie karty", [&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {bwrMistake}); }},
-      {"PUT", Kpok + "/reject", u"Odrzucenie karty",
-       [&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrBadCompany}, 0, 0}); }},
-      {"PUT", Kpok + "/confirmReceive", u"Potwierdzenie przejęcia odpadów",
+      {"PUT", Kpok + "/card/withdrawn", u"Wycofanie karty", [&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {bwrMistake}); }},
+      {"PUT", Kpok + "/reject/card", u"Odrzucenie karty",
+       [&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrBadCompany}, 0, 0, {}}); }},
+      {"PUT", Kpok + "/assign/receiveconfirmation", u"Potwierdzenie przejęcia odpadów",
        [&](TBdoMunicipalApi& c) { c.ConfirmReceive(id, 1, {}); }},
-      {"PUT", Kpok + "/confirmTransport", u"Potwierdzenie transportu",
+      {"PUT", Kpok + "/status/transportconfirmation", u"Potwierdzenie transportu",
        [&](TBdoMunicipalApi& c) { c.ConfirmTransport(id, {}); }},
       {"PUT", Kpok + "/revise", u"Korekta karty odrzuconej", [&](TBdoMunicipalApi& c) { c.ReviseKpok(approved); }},
       {"GET", docs + "/transfer/printingpage?KpokId=" + CardId, u"Wydruk karty przekazania odpadów komunalnych",
@@ -318,14 +319,14 @@ TEST_F(TBdoMunicipalApiTest, CardWritesAreCheckedBeforeAnythingIsSent) {
       {[&](TBdoMunicipalApi& c) { c.ReviseKpok(reviseNoMass); },
        QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera.")},
       {[&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {}); }, QStringLiteral("Zaznacz powód wycofania karty.")},
-      {[&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrMass}, 0, 0}); }, ValidateRejection({{brrMass}, 0, 0}).Message},
+      {[&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrMass}, 0, 0, {}}); }, ValidateRejection({{brrMass}, 0, 0, {}}).Message},
       {[&](TBdoMunicipalApi& c) { c.ConfirmReceive(id, 0, {}); }, ValidateConfirmReceive(0).Message},
   });
 }
 
 TEST_F(TBdoMunicipalApiTest, APlanAnsweredWithoutAnIdRaisesWithStatusZero) {
   for (const TFakeJson& answer : {TFakeJson{{"KpokId", " "}}, TFakeJson{{"KpoId", CardId}}, TFakeJson::array({CardId})}) {
-    Server.Expect("POST", Kpok + "/receive", TFakeHttpAnswer::Json(200, answer));
+    Server.Expect("POST", Kpok + "/create/plannedreceivecard", TFakeHttpAnswer::Json(200, answer));
     const EBdoApiError error = Raised<EBdoApiError>([&] { Client.PlanKpok(PlannedCard(bksReceive)); });
     EXPECT_EQ(error.StatusCode(), 0) << answer.dump();
     EXPECT_EQ(error.Message(),
@@ -416,33 +417,18 @@ class TBdoMunicipalRegisterTest : public TBdoMunicipalApiTest {
 protected:
   void SetUp() override {
     TBdoMunicipalApiTest::SetUp();
-    Server.AddClient({"bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy", {ReceiverEup}});
-    Server.AddClient({"cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika", {CarrierEup}});
-    Server.AddCompany({{"CompanyId", CompanyId}, {"Name", "Gmina Odbiór"}});
-    Server.AddCompany({{"CompanyId", ReceiverCompany}, {"Name", "Instalacja komunalna"}});
-    Server.AddCompany({{"CompanyId", CarrierCompany}, {"Name", "Przewoźnik"}});
-    Server.AddEup({{"EupId", EupId}, {"CompanyId", CompanyId}, {"Name", "Baza"}});
-    Server.AddEup({{"EupId", ReceiverEup}, {"CompanyId", ReceiverCompany}, {"Name", "Instalacja"}});
-    Server.AddEup({{"EupId", CarrierEup}, {"CompanyId", CarrierCompany}, {"Name", "Zajezdnia"}});
+    AddParties("Gmina Odbiór", "Instalacja komunalna", "Przewoźnik");
     Server.Edit([](TFakeBdoState& state) {
       state.WasteCodes.push_back({{"WasteCodeId", 17}, {"Code", "20 03 01"}, {"Description", "Niesegregowane"}});
       state.WasteProcesses.push_back({{"WasteProcessId", 3}, {"CodeName", "R12"}, {"Name", "Wymiana odpadów"}});
     });
   }
 
-  static TBdoSettings PartySettings(const char* clientId, const char* secret, const char* eup) {
-    TBdoSettings settings = Settings();
-    settings.ClientId = QString::fromLatin1(clientId);
-    settings.ClientSecret = QString::fromLatin1(secret);
-    settings.EupId = QString::fromLatin1(eup);
-    return settings;
-  }
-
   int Refused(const std::function<void()>& call) { return Raised<EBdoApiError>(call).StatusCode(); }
 
   TFakeBdoMunicipal Municipal{Server};
-  TBdoApi ReceiverApi{PartySettings("bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy", ReceiverEup)};
-  TBdoApi CarrierApi{PartySettings("cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika", CarrierEup)};
+  TBdoApi ReceiverApi{PartySettings(BdoReceiver)};
+  TBdoApi CarrierApi{PartySettings(BdoCarrier)};
   TBdoMunicipalApi Receiver{&ReceiverApi};
   TBdoMunicipalApi Carrier{&CarrierApi};
 };
@@ -475,7 +461,7 @@ TEST_F(TBdoMunicipalRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsS
   Client.UpdateApprovedKpok(card);
   Carrier.GenerateConfirmationByCarrier(card);
   EXPECT_EQ(status(id), "CONFIRMATION_GENERATED");
-  Receiver.RejectKpok(id, {{brrVehicle}, 0, 0});
+  Receiver.RejectKpok(id, {{brrVehicle}, 0, 0, {}});
   EXPECT_EQ(status(id), "REJECTED");
   card.WasteMass = 2;
   Client.ReviseKpok(card);
@@ -485,7 +471,7 @@ TEST_F(TBdoMunicipalRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsS
   Carrier.ConfirmTransport(id, Local(2024, 3, 6, 16, 45));
   EXPECT_EQ(status(id), "TRANSPORT_CONFIRMATION");
 
-  const TBdoKpok read = Receiver.GetKpok(id, bcrReceiver);
+  const TBdoKpok read = Receiver.GetKpok(id, bcsTransportConfirmation, bcrReceiver);
   EXPECT_EQ(read.Role, bcrReceiver);
   EXPECT_EQ(read.KpokId, id);
   EXPECT_EQ(read.Subtype, bksReceive);
@@ -494,7 +480,7 @@ TEST_F(TBdoMunicipalRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsS
   EXPECT_EQ(read.Remarks, QStringLiteral("zgodnie"));
   EXPECT_EQ(read.CommuneId, QStringLiteral("1261011"));
   EXPECT_EQ(read.ReceiptEndingTime, Local(2024, 3, 6, 16, 45));
-  EXPECT_EQ(read.TransportKinds, TBdoTransportKinds{btkRail});
+  EXPECT_TRUE(read.TransportKinds.IsEmpty()); // the card reads carry no means of transport
   EXPECT_EQ(read.CarrierCompanyId, QString::fromLatin1(CarrierCompany));
 
   const TBdoList<TBdoKpok> asReceiver = Receiver.SearchKpok(bcrReceiver, TBdoKpokFilter::ForYear(bksReceive, 2024));
@@ -701,19 +687,18 @@ TEST_F(TBdoMunicipalApiTest, CompletedCardsAreReadPerSubtypeUntilAPageIsNotFull)
       list.push_back({{"KpokId", FakeGuid(i + 1)}, {"NameOrFirstNameAndLastName", "Gmina"}, {"IsUsed", i < used}});
     return TFakeHttpAnswer::Json(200, list);
   };
-  // 50 go on to page 2; 49 end the receive subtype; an object ends the transfer subtype.
+  // The receiver's list has no subtype, so it is asked once: 50 go on to
+  // page 2, 49 end it.
   Server.Expect("POST", receiver, cards(50, 1));
   Server.Expect("POST", receiver, cards(49));
-  Server.Expect("POST", receiver, TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}}));
   const TBdoList<TBdoKpoForKeo> found = Client.KpokForKeokAsReceiver(2024);
   EXPECT_EQ(found.Items.size(), 49 + 49);
   EXPECT_FALSE(found.Capped);
   EXPECT_EQ(found.Items[0].SenderName, QStringLiteral("Gmina"));
   const std::vector<TFakeHttpRequest> sent = Server.RequestsTo("POST", receiver);
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[0].Body, "{" + Pagination1 + R"(,"IsUsed":false,"CardSubtype":"RECEIVE","Year":2024})");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].Body, "{" + Pagination1 + R"(,"IsUsed":false,"Year":2024})");
   EXPECT_EQ(sent[1].Json()["PaginationParameters"]["Page"]["Index"], 2);
-  EXPECT_EQ(sent[2].Body, "{" + Pagination1 + R"(,"IsUsed":false,"CardSubtype":"TRANSFER","Year":2024})");
 
   // A card without an id is left out; the cap holds for each subtype.
   Server.ClearRequests();

@@ -3,6 +3,7 @@
 // the settings of a local company that uses them in the test environment.
 
 #include "uBdoApi.h"
+#include "uFakeBdoContract.h"
 #include "uFakeBdoServer.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,18 @@ template <typename E, typename F> E Raised(F&& call) {
   return E(QString());
 }
 
+// The other parties of a transfer card, each with its own keys for its place.
+struct TBdoParty {
+  const char* Company;
+  const char* Eup;
+  const char* Client;
+  const char* Secret;
+};
+inline constexpr TBdoParty BdoReceiver{"bbbbbbbb-0000-4000-8000-000000000002", "bbbbbbbb-0000-4000-8000-0000000000e2",
+                                       "bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy"};
+inline constexpr TBdoParty BdoCarrier{"cccccccc-0000-4000-8000-000000000003", "cccccccc-0000-4000-8000-0000000000e3",
+                                      "cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika"};
+
 class TBdoServerTest : public ::testing::Test {
 public:
   static constexpr const char* ClientId = "2f6c1a4e-0b3d-4c5e-9f70-1a2b3c4d5e6f";
@@ -52,6 +65,27 @@ protected:
     return settings;
   }
 
+  // The sender (the keys of the settings), the receiver and the carrier, with
+  // their companies of these names and their places of business.
+  void AddParties(const char* senderName, const char* receiverName, const char* carrierName) {
+    Server.AddClient({BdoReceiver.Client, BdoReceiver.Secret, {BdoReceiver.Eup}});
+    Server.AddClient({BdoCarrier.Client, BdoCarrier.Secret, {BdoCarrier.Eup}});
+    Server.AddCompany({{"CompanyId", CompanyId}, {"Name", senderName}});
+    Server.AddCompany({{"CompanyId", BdoReceiver.Company}, {"Name", receiverName}});
+    Server.AddCompany({{"CompanyId", BdoCarrier.Company}, {"Name", carrierName}});
+    Server.AddEup({{"EupId", EupId}, {"CompanyId", CompanyId}, {"Name", "Zakład"}});
+    Server.AddEup({{"EupId", BdoReceiver.Eup}, {"CompanyId", BdoReceiver.Company}, {"Name", "Składowisko"}});
+    Server.AddEup({{"EupId", BdoCarrier.Eup}, {"CompanyId", BdoCarrier.Company}, {"Name", "Baza"}});
+  }
+
+  static TBdoSettings PartySettings(const TBdoParty& party) {
+    TBdoSettings settings = Settings();
+    settings.ClientId = QString::fromLatin1(party.Client);
+    settings.ClientSecret = QString::fromLatin1(party.Secret);
+    settings.EupId = QString::fromLatin1(party.Eup);
+    return settings;
+  }
+
   // A scripted request whose body must be exactly `body`.
   void ExpectBody(const std::string& method, const std::string& path, const std::string& body,
                   TFakeHttpAnswer answer = TFakeHttpAnswer::Empty(200)) {
@@ -64,7 +98,9 @@ protected:
   }
 
   // Answers the one request of `call` with `answer`: the call must send just
-  // that request, to `target` (path and query as sent), and raise.
+  // that request, to `target` (path and query as sent), and raise. The
+  // request must be one the register's contract has: its route, query names
+  // and member types.
   EBdoApiError RefuseOnly(const std::string& method, const std::string& target,
                           TFakeHttpAnswer answer, const std::function<void()>& call) {
     Server.ClearRequests();
@@ -75,8 +111,18 @@ protected:
     if (!sent.empty()) {
       EXPECT_EQ(sent[0].Method, method);
       EXPECT_EQ(sent[0].Target, target);
+      ExpectInContract(sent[0]);
     }
     return error;
+  }
+
+  static void ExpectInContract(const TFakeHttpRequest& request) {
+    const TFakeContractCheck check = TFakeBdoContract::Instance().Check(request);
+    EXPECT_TRUE(check.Route) << request.Method << ' ' << request.Path << " is not a route of the register";
+    for (const std::string& error : check.TypeErrors)
+      ADD_FAILURE() << request.Method << ' ' << request.Target << ": " << error;
+    for (const std::string& name : check.UnknownQuery)
+      ADD_FAILURE() << request.Method << ' ' << request.Target << ": the route takes no query " << name;
   }
 
   // The path of the API under the server.

@@ -158,7 +158,7 @@ TEST(Bdo, NamesAndPathWordsOfTheSmallEnumerations) {
   EXPECT_EQ(BdoEnvironmentFromCode(3), beProduction);
   EXPECT_EQ(BdoEnvironmentCaption(beProduction),
             QStringLiteral("Produkcyjne (rejestr-bdo.mos.gov.pl)"));
-  EXPECT_EQ(BdoEnvironmentCaption(beTest), QStringLiteral("Testowe (test-rejestr-bdo.mos.gov.pl)"));
+  EXPECT_EQ(BdoEnvironmentCaption(beTest), QStringLiteral("Testowe (test-bdo.mos.gov.pl)"));
   EXPECT_EQ(BdoEnvironmentCaption(static_cast<TBdoEnvironment>(5)), QString());
 }
 

@@ -1,0 +1,206 @@
+#include "uFakeBdoContract.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QUuid>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const std::string ApiPrefix = "/api";
+
+std::string Lower(const std::string& text) { return FakeLower(text); }
+
+bool Nullable(std::string& type) {
+  if (!type.empty() && type.back() == '?') {
+    type.pop_back();
+    return true;
+  }
+  return false;
+}
+
+bool IsGuid(const std::string& text) {
+  static const QRegularExpression guid(
+      QStringLiteral("^\\{?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\}?$"));
+  return guid.match(QString::fromStdString(text)).hasMatch();
+}
+
+bool IsIsoDateTime(const std::string& text) {
+  static const QRegularExpression iso(QStringLiteral(
+      "^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,7})?)?(Z|[+-]\\d{2}:\\d{2})?)?$"));
+  return iso.match(QString::fromStdString(text)).hasMatch();
+}
+
+bool IsInteger(const std::string& text) {
+  static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
+  return integer.match(QString::fromStdString(text)).hasMatch();
+}
+
+// The .NET type named in the framework's message.
+std::string DotNetName(const std::string& type) {
+  if (type == "uuid") return "System.Guid";
+  if (type.rfind("int32", 0) == 0) return "System.Int32";
+  if (type == "int64") return "System.Int64";
+  if (type == "double") return "System.Double";
+  if (type == "boolean") return "System.Boolean";
+  if (type == "date-time") return "System.DateTime";
+  if (type.rfind("array:", 0) == 0) return "System.Collections.Generic.List";
+  if (type.rfind("object:", 0) == 0) return type.substr(7);
+  return "System.String";
+}
+
+} // namespace
+
+const TFakeBdoContract& TFakeBdoContract::Instance() {
+  static const TFakeBdoContract contract;
+  return contract;
+}
+
+TFakeBdoContract::TFakeBdoContract() {
+  std::ifstream file(WASTRIX_REGISTER_CONTRACT);
+  if (!file)
+    throw std::runtime_error("the register contract copy cannot be read: " WASTRIX_REGISTER_CONTRACT);
+  std::stringstream text;
+  text << file.rdbuf();
+  const TFakeJson contract = TFakeJson::parse(text.str());
+  for (const TFakeJson& endpoint : contract["endpoints"]) {
+    TFakeContractRoute route;
+    route.Method = endpoint.value("method", "");
+    route.Path = endpoint.value("path", "");
+    for (const TFakeJson& name : endpoint["query"])
+      route.Query.push_back(name.get<std::string>());
+    if (endpoint.contains("query_types") && endpoint["query_types"].is_object())
+      for (const auto& [name, type] : endpoint["query_types"].items())
+        route.QueryTypes[name] = type.get<std::string>();
+    if (endpoint.contains("request_schema") && endpoint["request_schema"].is_string())
+      route.RequestSchema = endpoint["request_schema"].get<std::string>();
+    route.SuccessStatus = endpoint.value("success_status", 200);
+    FRoutes.push_back(std::move(route));
+  }
+  for (const auto& [name, members] : contract["schemas"].items()) {
+    if (!members.is_object())
+      continue;
+    auto& fields = FSchemas[name];
+    for (const auto& [member, type] : members.items())
+      if (type.is_string())
+        fields.emplace_back(member, type.get<std::string>());
+  }
+}
+
+const TFakeContractRoute* TFakeBdoContract::Find(const std::string& method, const std::string& apiPath) const {
+  for (const TFakeContractRoute& route : FRoutes)
+    if (route.Method == method && Lower(route.Path) == Lower(apiPath))
+      return &route;
+  return nullptr;
+}
+
+const std::vector<std::pair<std::string, std::string>>* TFakeBdoContract::Schema(const std::string& name) const {
+  const auto it = FSchemas.find(name);
+  return it == FSchemas.end() ? nullptr : &it->second;
+}
+
+bool TFakeBdoContract::QueryFits(const std::string& value, const std::string& declared) {
+  std::string type = declared;
+  Nullable(type);
+  if (type == "uuid")
+    return IsGuid(value);
+  if (type == "int64")
+    return IsInteger(value);
+  if (type.rfind("int32", 0) == 0) {
+    if (!IsInteger(value))
+      return false;
+    if (type.find("enum") != std::string::npos)
+      return value == "0" || value == "1" || value == "2";
+    return true;
+  }
+  if (type == "boolean")
+    return Lower(value) == "true" || Lower(value) == "false";
+  if (type == "date-time")
+    return IsIsoDateTime(value);
+  return true;
+}
+
+bool TFakeBdoContract::Fits(const TFakeJson& value, const std::string& declared, const std::string& where,
+                            std::vector<std::string>& errors) const {
+  std::string type = declared;
+  const bool nullable = Nullable(type);
+  const auto fail = [&] {
+    errors.push_back(where + ": The JSON value could not be converted to " + DotNetName(type) + ". Path: " +
+                     where + ".");
+    return false;
+  };
+  if (value.is_null())
+    return nullable || type == "string" || type.rfind("object:", 0) == 0 || type.rfind("array:", 0) == 0
+               ? true
+               : fail();
+  if (type == "string")
+    return value.is_string() ? true : fail();
+  if (type == "uuid")
+    return value.is_string() && IsGuid(value.get<std::string>()) ? true : fail();
+  if (type == "date-time")
+    return value.is_string() && IsIsoDateTime(value.get<std::string>()) ? true : fail();
+  if (type == "boolean")
+    return value.is_boolean() ? true : fail();
+  if (type == "double")
+    return value.is_number() ? true : fail();
+  if (type == "int64" || type.rfind("int32", 0) == 0)
+    return value.is_number_integer() ? true : fail();
+  if (type.rfind("object:", 0) == 0) {
+    if (!value.is_object())
+      return fail();
+    const auto* members = Schema(type.substr(7));
+    if (!members)
+      return true;
+    bool fits = true;
+    for (const auto& [name, member] : value.items())
+      for (const auto& [field, fieldType] : *members)
+        if (Lower(field) == Lower(name))
+          fits = Fits(member, fieldType, where + "." + field, errors) && fits;
+    return fits;
+  }
+  if (type.rfind("array:", 0) == 0)
+    return value.is_array() ? true : fail();
+  return true;
+}
+
+TFakeContractCheck TFakeBdoContract::Check(const TFakeHttpRequest& request) const {
+  TFakeContractCheck check;
+  std::string path = request.Path;
+  if (path.rfind(ApiPrefix, 0) == 0)
+    path = path.substr(ApiPrefix.size());
+  check.Route = Find(request.Method, path);
+  if (!check.Route)
+    return check;
+  for (const auto& [name, value] : request.Params) {
+    const auto known = std::find_if(check.Route->Query.begin(), check.Route->Query.end(),
+                                    [&](const std::string& q) { return Lower(q) == Lower(name); });
+    if (known == check.Route->Query.end()) {
+      check.UnknownQuery.push_back(name);
+      continue;
+    }
+    const auto typed = check.Route->QueryTypes.find(*known);
+    if (typed != check.Route->QueryTypes.end() && !QueryFits(value, typed->second))
+      check.TypeErrors.push_back(*known + ": The value '" + value + "' is not valid.");
+  }
+  if (!check.Route->RequestSchema.empty() && !request.Body.empty()) {
+    const TFakeJson body = TFakeJson::parse(request.Body, nullptr, false);
+    if (body.is_discarded())
+      check.TypeErrors.push_back("$: The request body is not valid JSON.");
+    else
+      Fits(body, "object:" + check.Route->RequestSchema, "$", check.TypeErrors);
+  }
+  return check;
+}
+
+TFakeHttpAnswer FakeValidationProblem(const std::vector<std::string>& errors) {
+  TFakeJson members = TFakeJson::object();
+  for (const std::string& error : errors) {
+    const auto colon = error.find(": ");
+    const std::string name = error.substr(0, colon);
+    members[name].push_back(colon == std::string::npos ? error : error.substr(colon + 2));
+  }
+  return TFakeHttpAnswer::Problem(400, "One or more validation errors occurred.", members);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The register's published API contract (tests/kit/register-contract.json, a
+// digest of the register's own API definition): every route with its method,
+// path, query names and request members with their JSON types. The fake
+// register serves only these routes and refuses a member of the wrong type,
+// as the register's framework does; the contract test checks every request of
+// the client against the same table.
+
+#include "uFakeBdoServer.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct TFakeContractRoute {
+  std::string Method;
+  std::string Path; // under the API base, e.g. "/WasteRegister/v1/WasteCode"
+  std::vector<std::string> Query;
+  std::map<std::string, std::string> QueryTypes; // names without a type take text
+  std::string RequestSchema;                     // empty: no body
+  int SuccessStatus = 200;
+};
+
+// What the contract says of one request.
+struct TFakeContractCheck {
+  const TFakeContractRoute* Route = nullptr; // none: the register does not serve it
+  // Members and query values of the wrong JSON type, as "$.Member: text"
+  // (the register answers them with 400).
+  std::vector<std::string> TypeErrors;
+  // Query names the route does not take (the register ignores them).
+  std::vector<std::string> UnknownQuery;
+  bool Passes() const { return Route && TypeErrors.empty() && UnknownQuery.empty(); }
+};
+
+class TFakeBdoContract {
+public:
+  // The contract of the repository's copy, read once.
+  static const TFakeBdoContract& Instance();
+
+  const std::vector<TFakeContractRoute>& Routes() const { return FRoutes; }
+  const TFakeContractRoute* Find(const std::string& method, const std::string& apiPath) const;
+  // The members of a schema with their types, in the definition's order.
+  const std::vector<std::pair<std::string, std::string>>* Schema(const std::string& name) const;
+
+  // The request as the register sees it; `path` is the decoded path under "/api".
+  TFakeContractCheck Check(const TFakeHttpRequest& request) const;
+  // Whether a value fits a contract type ("uuid?", "int32", "object:Page", ...).
+  bool Fits(const TFakeJson& value, const std::string& type, const std::string& where,
+            std::vector<std::string>& errors) const;
+  static bool QueryFits(const std::string& value, const std::string& type);
+
+private:
+  TFakeBdoContract();
+  std::vector<TFakeContractRoute> FRoutes;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> FSchemas;
+};
+
+// The framework's validation answer for the type errors of a check.
+TFakeHttpAnswer FakeValidationProblem(const std::vector<std::string>& errors);
