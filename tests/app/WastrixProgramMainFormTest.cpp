@@ -212,9 +212,11 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
-        main.FPackagingButton, main.FBdoSettingsButton, main.FUsersButton, main.FConnectionsButton,
-        main.FBackupButton, main.FSettingsButton})
+        main.FPackagingButton, main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
+        main.FSettingsButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
+  // The register settings window is part of the program.
+  EXPECT_TRUE(Shown(main.FBdoSettingsButton));
   EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   EXPECT_TRUE(main.FWasteBar->isHidden());
   // Once the window is there, the command shows after the next refresh.
