@@ -7,6 +7,7 @@
 #include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
+#include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
 #include "uInstallationSettings.h"
@@ -224,6 +225,25 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.UpdateUserInfo();
   EXPECT_TRUE(Shown(main.FKpoButton));
   EXPECT_FALSE(main.FWasteBar->isHidden());
+}
+
+TEST_F(WastrixProgramMain, TheRegisterSettingsCommandOpensTheSettingsWindowOfTheCompany) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView}, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FBdoSettingsButton));
+  TModalScript script;
+  script.Then([](QWidget* AModal) {
+    auto* settings = qobject_cast<TfrmBdoSettings*>(AModal);
+    ASSERT_NE(settings, nullptr);
+    // Only the view right: nothing can be changed.
+    EXPECT_TRUE(settings->ReadOnly());
+    EXPECT_EQ(settings->Settings().CompanyId, 1);
+    settings->reject();
+  });
+  main.FBdoSettingsButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {
