@@ -5,6 +5,7 @@
 #include "uAppWindowServices.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -79,6 +80,22 @@ TfrmBdoSettings::TfrmBdoSettings(QWidget* AOwner, const TBdoContext& AContext)
     SetStatus(BdoUnreadableSecretMessage(), true);
   UpdateButtons();
   AfterConstruction();
+  AlignSecretCaption();
+}
+
+void TfrmBdoSettings::AlignSecretCaption() {
+  // The secret shares its row with "Pokaż", so its caption is laid out apart
+  // from the others: all three take the widest width.
+  QList<QLabel*> captions;
+  for (QWidget* control : {static_cast<QWidget*>(FEnvironment), static_cast<QWidget*>(FClientId),
+                           static_cast<QWidget*>(FClientSecret)})
+    if (TAppLayoutItem* item = FindLayoutItem(control); item && item->CaptionLabel())
+      captions << item->CaptionLabel();
+  int width = 0;
+  for (QLabel* caption : captions)
+    width = std::max(width, caption->sizeHint().width());
+  for (QLabel* caption : captions)
+    caption->setMinimumWidth(width);
 }
 
 TfrmBdoSettings::~TfrmBdoSettings() = default;

@@ -66,6 +66,7 @@ private:
   void KeysChanged();
   void EupFocused();
   void ToggleSecret();
+  void AlignSecretCaption();
 
   TBdoContext FContext;
   TBdoSettings FSettings;
