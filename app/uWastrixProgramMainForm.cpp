@@ -11,6 +11,7 @@
 #include "uAppStartup.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uUserSessionLock.h"
 
@@ -87,6 +88,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   FExecuteSelectCompany = [](TWastrixProgramSession& ASession) {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
+  FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
   FTerminateProgram = [] { QCoreApplication::exit(0); };
   FRestartProgram = [this] {
     TWastrixProgramApp::RequestRestart();

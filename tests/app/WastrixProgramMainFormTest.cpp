@@ -7,6 +7,7 @@
 #include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
+#include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
 #include "uInstallationSettings.h"
@@ -212,9 +213,11 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
-        main.FPackagingButton, main.FBdoSettingsButton, main.FUsersButton, main.FConnectionsButton,
-        main.FBackupButton, main.FSettingsButton})
+        main.FPackagingButton, main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
+        main.FSettingsButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
+  // The register settings window is part of the program.
+  EXPECT_TRUE(Shown(main.FBdoSettingsButton));
   EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   EXPECT_TRUE(main.FWasteBar->isHidden());
   // Once the window is there, the command shows after the next refresh.
@@ -222,6 +225,25 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.UpdateUserInfo();
   EXPECT_TRUE(Shown(main.FKpoButton));
   EXPECT_FALSE(main.FWasteBar->isHidden());
+}
+
+TEST_F(WastrixProgramMain, TheRegisterSettingsCommandOpensTheSettingsWindowOfTheCompany) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView}, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FBdoSettingsButton));
+  TModalScript script;
+  script.Then([](QWidget* AModal) {
+    auto* settings = qobject_cast<TfrmBdoSettings*>(AModal);
+    ASSERT_NE(settings, nullptr);
+    // Only the view right: nothing can be changed.
+    EXPECT_TRUE(settings->ReadOnly());
+    EXPECT_EQ(settings->Settings().CompanyId, 1);
+    settings->reject();
+  });
+  main.FBdoSettingsButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {

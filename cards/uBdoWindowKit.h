@@ -1,0 +1,169 @@
+#pragma once
+// What the register windows of the card and report folders share: the checks
+// before reading from and changing the register, the window's own client made
+// from the company's stored settings, a list filled from an array of records
+// through its hidden key column, the year combo, the texts of masses and
+// money, and the yes/no question hook.
+
+#include "uBdoUi.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QKeyEvent;
+class QWidget;
+class TAppCodeForm;
+class TAppGridView;
+
+// ---------------------------------------------------------------------------
+// Checks
+
+// Why reading from the register is refused: the view right, the receive right,
+// then complete stored settings, the first that fails; empty when allowed.
+QString BdoReadRefusal(const TBdoContext& AContext);
+// Why a change in the register is refused: the change and send rights, then
+// complete stored settings; empty when allowed.
+QString BdoChangeRefusal(const TBdoContext& AContext);
+// The refusal, when there is one, on the window's status line as an error;
+// true when allowed.
+bool CheckBdoRead(TAppCodeForm* AForm, const TBdoContext& AContext);
+bool CheckBdoChange(TAppCodeForm* AForm, const TBdoContext& AContext);
+// A picker's search text: reading must be allowed and the trimmed text hold
+// at least 3 characters; otherwise the refusal, or ATooShort, goes to the
+// status line as an error and the result is false. ATrimmed gets the text.
+bool CheckBdoSearch(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QString& AText,
+                    const QString& ATooShort, QString& ATrimmed);
+
+// ---------------------------------------------------------------------------
+// The window's client
+
+// The register client of one window, made at its first use from the stored
+// settings of the context's company. The settings are read again at every use:
+// when they changed since the client was made (another place, other keys,
+// another environment), a new client takes the old one's place, so a window
+// never goes on working with settings that were replaced elsewhere.
+class TBdoWindowClient {
+public:
+  explicit TBdoWindowClient(TBdoContext AContext);
+  ~TBdoWindowClient();
+  TBdoWindowClient(const TBdoWindowClient&) = delete;
+  TBdoWindowClient& operator=(const TBdoWindowClient&) = delete;
+
+  // Incomplete stored settings raise EBdoError.
+  TBdoApi& Api();
+  bool HasApi() const { return static_cast<bool>(FApi); }
+  // Drops the client; the next use makes a new one.
+  void Reset();
+  // How many clients were made so far.
+  int Made() const { return FMade; }
+
+private:
+  TBdoContext FContext;
+  std::unique_ptr<TBdoApi> FApi;
+  int FMade = 0;
+};
+
+// The settings that decide where and as whom a client works are equal.
+bool SameBdoConnection(const TBdoSettings& A, const TBdoSettings& B);
+
+// ---------------------------------------------------------------------------
+// Lists filled from an array of records
+
+// Row i of a fill shows element i of the window's array and holds i + 1 in
+// the hidden integer key column; the focused element is found through that
+// key only. The focus handler runs once at the end of every fill and after
+// every focus change the user makes, never for the resets of a fill itself,
+// so a handler that reads from the register is not fired by a reload.
+class TBdoKeyedGrid {
+public:
+  using TFillRow = std::function<void(int AIndex)>;
+
+  TBdoKeyedGrid(TAppGridView* AView, int AKeyColumn = 0);
+  ~TBdoKeyedGrid();
+  TBdoKeyedGrid(const TBdoKeyedGrid&) = delete;
+  TBdoKeyedGrid& operator=(const TBdoKeyedGrid&) = delete;
+
+  TAppGridView* View() const { return FView; }
+  int KeyColumn() const { return FKeyColumn; }
+
+  // Fills ACount rows; AFillRow sets the other cells of row AIndex. The row
+  // whose element AKeepIndex is (-1: none) is focused again, else the first
+  // row when AFocusFirst.
+  void Fill(int ACount, const TFillRow& AFillRow, int AKeepIndex = -1, bool AFocusFirst = true);
+  // Fills and keeps the focused element by an id: AIdOf(i) gives the id of
+  // element i of the new array; the old focused id is AFocusedId.
+  template <typename T, typename TId>
+  void FillKeeping(const QList<T>& AItems, const TFillRow& AFillRow, const TId& AFocusedId,
+                   const std::function<TId(const T&)>& AIdOf) {
+    int keep = -1;
+    for (int i = 0; i < AItems.size(); ++i)
+      if (AIdOf(AItems[i]) == AFocusedId) {
+        keep = i;
+        break;
+      }
+    Fill(static_cast<int>(AItems.size()), AFillRow, keep);
+  }
+
+  // The index of the focused element; -1 without a focused row or with a key
+  // outside 1 to the row count.
+  int FocusedIndex() const;
+  // Focuses the row of an index in range; true when a row was focused. The
+  // focus handler runs when the focus changed.
+  bool FocusIndex(int AIndex);
+
+  std::function<void()> OnFocusChanged;
+
+private:
+  void FocusChanged();
+
+  TAppGridView* FView;
+  int FKeyColumn;
+  bool FFilling = false;
+  QMetaObject::Connection FConnection;
+};
+
+// ---------------------------------------------------------------------------
+// Keys
+
+// Enter or Return without Shift, Ctrl or Alt.
+bool IsPlainEnter(const QKeyEvent* AEvent);
+// Runs AHandler for every key press that reaches AWidget; a press it answers
+// true for is swallowed.
+void HookBdoKeys(QWidget* AWidget, std::function<bool(QKeyEvent* AEvent)> AHandler);
+// Runs AHandler for a plain Enter in AWidget and swallows the key.
+void HookBdoEnter(QWidget* AWidget, std::function<void()> AHandler);
+
+// ---------------------------------------------------------------------------
+// Years, masses and money
+
+inline constexpr int BdoFirstYear = 2020;
+
+// "Wszystkie lata" when AAllYears, then the years from AToday's year plus 1
+// down to 2020; without a year in that range only "Wszystkie lata" (or
+// nothing) is left.
+QStringList BdoYearItems(int ATodayYear, bool AAllYears);
+// Fills the combo with BdoYearItems and chooses the item of ADefaultYear (0:
+// "Wszystkie lata"); the first item when it is not listed.
+void FillBdoYearCombo(QComboBox* ACombo, int ATodayYear, bool AAllYears, int ADefaultYear);
+// The chosen year; 0 for "Wszystkie lata", no item or a text that is no year.
+int SelectedBdoYear(const QComboBox* ACombo);
+
+// Money with two decimals, grouped, with " zł" when asked.
+QString FormatBdoMoney(double AValue, bool AWithUnit);
+
+// ---------------------------------------------------------------------------
+// Questions
+
+// The yes/no question of a register window: the question and the caption of
+// the yes button; true for yes.
+using TBdoConfirmFunc = std::function<bool(const QString& AQuestion, const QString& AYesCaption)>;
+// Asks with the program's dialog titled "BDO", No being the default button.
+TBdoConfirmFunc BdoAskConfirm();
+// Answers every question with AAnswer and keeps the questions in AAsked when given.
+TBdoConfirmFunc BdoFixedConfirm(bool AAnswer, QStringList* AAsked = nullptr);
