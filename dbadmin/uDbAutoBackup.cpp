@@ -4,7 +4,6 @@
 #include "uDbFileBackup.h"
 #include "uDbMaintenance.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -26,8 +25,9 @@ bool IsDrivePath(const QString& AFolder) {
 }
 
 bool IsFullFolder(const QString& AFolder, const QString& AProvider) {
+  // A path of this computer; not QDir::isAbsolutePath, which takes ":/" resources too.
   if (TDbFileBackup::IsSqlite(AProvider))
-    return QDir::isAbsolutePath(AFolder);
+    return AFolder.startsWith(u'/');
   // A folder on the server's computer, Windows or not.
   return AFolder.startsWith(QStringLiteral("\\\\")) || IsDrivePath(AFolder) ||
          AFolder.startsWith(u'/');

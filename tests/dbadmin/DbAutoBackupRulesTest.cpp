@@ -59,6 +59,7 @@ TEST(DbAutoBackupRules, FolderCheckByProvider) {
       {QStringLiteral("/home/ania/Kopie"), QStringLiteral("SQLite"), {}},
       {QStringLiteral(" /home/ania/Kopie "), QStringLiteral("sqlite"), {}},
       {QStringLiteral("Kopie"), QStringLiteral("SQLite"), full},
+      {QStringLiteral(":/kopie"), QStringLiteral("SQLite"), full},
       {QStringLiteral("C:\\Kopie"), QStringLiteral("SQLite"), full},
       {QStringLiteral("/") + QString(259, u'k'), QStringLiteral("SQLite"), {}},
       {QStringLiteral("/") + QString(260, u'k'), QStringLiteral("SQLite"),
