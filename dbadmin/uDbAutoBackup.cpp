@@ -1,0 +1,170 @@
+#include "uDbAutoBackup.h"
+
+#include "uAppText.h"
+#include "uDbFileBackup.h"
+#include "uDbMaintenance.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString ParEnabled = QStringLiteral("kopia_automatyczna");
+const QString ParFrequency = QStringLiteral("kopia_czestotliwosc");
+const QString ParDirectory = QStringLiteral("kopia_katalog");
+const QString ParKeepCount = QStringLiteral("kopia_liczba_zachowanych");
+const QString ParReminderDays = QStringLiteral("kopia_przypomnienie_dni");
+
+bool IsDrivePath(const QString& AFolder) {
+  if (AFolder.size() < 3)
+    return false;
+  const QChar drive = AFolder[0];
+  return ((drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z')) &&
+         AFolder[1] == u':' && AFolder[2] == u'\\';
+}
+
+bool IsFullFolder(const QString& AFolder, const QString& AProvider) {
+  // A path of this computer; not QDir::isAbsolutePath, which takes ":/" resources too.
+  if (TDbFileBackup::IsSqlite(AProvider))
+    return AFolder.startsWith(u'/');
+  // A folder on the server's computer, Windows or not.
+  return AFolder.startsWith(QStringLiteral("\\\\")) || IsDrivePath(AFolder) ||
+         AFolder.startsWith(u'/');
+}
+
+int InRange(int AValue, int AMax, int ADefault) {
+  return AValue >= 0 && AValue <= AMax ? AValue : ADefault;
+}
+
+QString FileNameOnly(const QString& AFile) {
+  return AFile.mid(qMax(AFile.lastIndexOf(u'/'), AFile.lastIndexOf(u'\\')) + 1);
+}
+
+} // namespace
+
+void TDbAutoBackup::DefaultSettings(TDbAutoBackupSettings& ASettings) {
+  ASettings = TDbAutoBackupSettings();
+}
+
+bool TDbAutoBackup::Validate(const TDbAutoBackupSettings& ASettings, QString& AMessage,
+                             const QString& AProvider) {
+  AMessage.clear();
+  const QString folder = TrimText(ASettings.Directory);
+  if (folder.size() > MaxDirectoryLength)
+    AMessage = QStringLiteral("Katalog kopii: najwyżej %1 znaków.").arg(MaxDirectoryLength);
+  else if (!folder.isEmpty() && !IsFullFolder(folder, AProvider))
+    AMessage = QStringLiteral("Katalog kopii: podaj pełną ścieżkę (baza SQL Server - na komputerze "
+                              "z serwerem), np. C:\\Kopie lub \\\\serwer\\kopie.");
+  else if (ASettings.KeepCount < 0 || ASettings.KeepCount > MaxKeepCount)
+    AMessage = QStringLiteral("Liczba zachowanych kopii: od 0 do %1 (0 - bez usuwania starych kopii).")
+                   .arg(MaxKeepCount);
+  else if (ASettings.ReminderDays < 0 || ASettings.ReminderDays > MaxReminderDays)
+    AMessage = QStringLiteral("Przypomnienie o kopii: od 0 do %1 dni (0 - bez przypomnienia).")
+                   .arg(MaxReminderDays);
+  return AMessage.isEmpty();
+}
+
+bool TDbAutoBackup::IsSupported(const QString& AProvider) {
+  return TDbMaintenance::IsSqlServer(AProvider) || TDbFileBackup::IsSqlite(AProvider);
+}
+
+QString TDbAutoBackup::FrequencyCaption(TDbBackupFrequency AFrequency) {
+  switch (AFrequency) {
+  case TDbBackupFrequency::bfEveryClose: return QStringLiteral("Przy każdym zamknięciu programu");
+  case TDbBackupFrequency::bfDaily: return QStringLiteral("Raz dziennie (przy zamknięciu programu)");
+  case TDbBackupFrequency::bfWeekly:
+    return QStringLiteral("Raz w tygodniu (przy zamknięciu programu)");
+  }
+  return QString();
+}
+
+TDbAutoBackupSettings TDbAutoBackup::LoadSettings(TProgramParameters& AParameters) {
+  TDbAutoBackupSettings settings;
+  settings.Enabled = AParameters.GetBoolean(ParEnabled, settings.Enabled);
+  settings.Frequency = static_cast<TDbBackupFrequency>(
+      InRange(AParameters.GetInteger(ParFrequency, 1), 2, static_cast<int>(settings.Frequency)));
+  settings.Directory = TrimText(AParameters.GetString(ParDirectory));
+  settings.KeepCount =
+      InRange(AParameters.GetInteger(ParKeepCount, settings.KeepCount), MaxKeepCount, settings.KeepCount);
+  settings.ReminderDays = InRange(AParameters.GetInteger(ParReminderDays, settings.ReminderDays),
+                                  MaxReminderDays, settings.ReminderDays);
+  return settings;
+}
+
+void TDbAutoBackup::SaveSettings(TProgramParameters& AParameters,
+                                 const TDbAutoBackupSettings& ASettings, const QString& AProvider) {
+  QString message;
+  if (!Validate(ASettings, message, AProvider))
+    throw EProgramParameterError(message);
+  AParameters.SetString(ParEnabled, ASettings.Enabled ? QStringLiteral("1") : QStringLiteral("0"));
+  AParameters.SetInteger(ParFrequency, static_cast<int>(ASettings.Frequency));
+  AParameters.SetString(ParDirectory, TrimText(ASettings.Directory));
+  AParameters.SetInteger(ParKeepCount, ASettings.KeepCount);
+  AParameters.SetInteger(ParReminderDays, ASettings.ReminderDays);
+}
+
+bool TDbAutoBackup::IsDue(const TDbAutoBackupSettings& ASettings, const QDateTime& ALast,
+                          const QDateTime& ANow) {
+  if (!ASettings.Enabled)
+    return false;
+  if (!ALast.isValid())
+    return true;
+  switch (ASettings.Frequency) {
+  case TDbBackupFrequency::bfEveryClose: return true;
+  case TDbBackupFrequency::bfDaily: return ALast.date() < ANow.date();
+  case TDbBackupFrequency::bfWeekly: return DbNaiveMsecsBetween(ALast, ANow) >= 7 * DbMsecsPerDay;
+  }
+  return true;
+}
+
+bool TDbAutoBackup::IsReminderDue(const TDbAutoBackupSettings& ASettings, const QDateTime& ALast,
+                                  const QDateTime& ANow) {
+  return ASettings.ReminderDays > 0 &&
+         (!ALast.isValid() ||
+          DbNaiveMsecsBetween(ALast, ANow) >= qint64(ASettings.ReminderDays) * DbMsecsPerDay);
+}
+
+QString TDbAutoBackup::LastBackupText(const QDateTime& ALast, const QDateTime& ANow) {
+  if (!ALast.isValid())
+    return QStringLiteral("Nie wykonano jeszcze żadnej kopii bazy danych.");
+  const qint64 days = ALast.date().daysTo(ANow.date());
+  return QStringLiteral("Ostatnia kopia bazy danych: %1 (%2 %3 temu).")
+      .arg(ALast.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+      .arg(days)
+      .arg(days == 1 ? QStringLiteral("dzień") : QStringLiteral("dni"));
+}
+
+bool TDbAutoBackup::IsAutoBackupFile(const QString& AFileName, const QString& ABaseName,
+                                     const QString& AExtension) {
+  if (ABaseName.isEmpty())
+    return false;
+  const QRegularExpression pattern(u'^' + QRegularExpression::escape(ABaseName) +
+                                       QStringLiteral("_[0-9]{8}_[0-9]{6}_auto") +
+                                       QRegularExpression::escape(AExtension) + u'$',
+                                   QRegularExpression::CaseInsensitiveOption);
+  return pattern.match(FileNameOnly(AFileName)).hasMatch();
+}
+
+QStringList TDbAutoBackup::FilesToDelete(const QStringList& AFiles, const QString& ABaseName,
+                                         int AKeepCount, const QString& AExtension) {
+  if (AKeepCount <= 0)
+    return {};
+  QStringList automatic;
+  for (const QString& file : AFiles)
+    if (IsAutoBackupFile(file, ABaseName, AExtension))
+      automatic.append(file);
+  std::stable_sort(automatic.begin(), automatic.end(), [](const QString& a, const QString& b) {
+    return FileNameOnly(a).compare(FileNameOnly(b), Qt::CaseInsensitive) > 0;
+  });
+  return automatic.mid(AKeepCount);
+}
+
+QStringList TDbAutoBackup::SqliteFilesToDelete(const QString& AFolder, const QString& ADatabaseFile,
+                                               int AKeepCount) {
+  QStringList archives;
+  for (const TDbBackupInfo& backup : TDbFileBackup::GetBackupHistory(AFolder, ADatabaseFile))
+    archives.append(backup.FileName);
+  return FilesToDelete(archives, TDbFileBackup::DatabaseBaseName(ADatabaseFile), AKeepCount,
+                       QStringLiteral(".zip"));
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The rules of the automatic backup: its settings in the program parameters
+// and their check, whether a backup is due at close, whether administrators
+// are reminded at start, the text of the last backup, and which automatic
+// backups the retention removes.
+
+#include "uProgramParameters.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+enum class TDbBackupFrequency : int { bfEveryClose = 0, bfDaily = 1, bfWeekly = 2 };
+
+struct TDbAutoBackupSettings {
+  bool Enabled = true;
+  TDbBackupFrequency Frequency = TDbBackupFrequency::bfDaily;
+  QString Directory;
+  int KeepCount = 14;
+  int ReminderDays = 7;
+};
+
+struct TDbAutoBackupResult {
+  bool Success = false;
+  QString FileName;
+  int DeletedCount = 0;
+  QString Message;
+  QString Warning;
+};
+
+class TDbAutoBackup {
+public:
+  static constexpr int MaxDirectoryLength = 260;
+  static constexpr int MaxKeepCount = 365;
+  static constexpr int MaxReminderDays = 365;
+
+  static void DefaultSettings(TDbAutoBackupSettings& ASettings);
+  // The folder is checked for the provider of the database: for SQLite an
+  // absolute path of this computer, for SQL Server (and when the provider is
+  // not given) a drive path, a network path or a path beginning with "/".
+  static bool Validate(const TDbAutoBackupSettings& ASettings, QString& AMessage,
+                       const QString& AProvider = QString());
+  static bool IsSupported(const QString& AProvider);
+  static QString FrequencyCaption(TDbBackupFrequency AFrequency);
+  static TDbAutoBackupSettings LoadSettings(TProgramParameters& AParameters);
+  // Raises EProgramParameterError with the check's message and writes nothing
+  // when the settings fail the check.
+  static void SaveSettings(TProgramParameters& AParameters, const TDbAutoBackupSettings& ASettings,
+                           const QString& AProvider = QString());
+  // Times are local; a null time means that there is no backup.
+  static bool IsDue(const TDbAutoBackupSettings& ASettings, const QDateTime& ALast,
+                    const QDateTime& ANow);
+  static bool IsReminderDue(const TDbAutoBackupSettings& ASettings, const QDateTime& ALast,
+                            const QDateTime& ANow);
+  static QString LastBackupText(const QDateTime& ALast, const QDateTime& ANow);
+  static bool IsAutoBackupFile(const QString& AFileName, const QString& ABaseName,
+                               const QString& AExtension);
+  static QStringList FilesToDelete(const QStringList& AFiles, const QString& ABaseName,
+                                   int AKeepCount, const QString& AExtension);
+  // The automatic zip backups of a SQLite database in a folder that the
+  // retention removes: only archives of that very database file count.
+  // Raises EDbFileError when the folder cannot be listed.
+  static QStringList SqliteFilesToDelete(const QString& AFolder, const QString& ADatabaseFile,
+                                         int AKeepCount);
+};

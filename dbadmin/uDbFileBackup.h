@@ -1,0 +1,70 @@
+#pragma once
+// Backups of a SQLite database file into zip archives named after the
+// database and the time, the list of a database's backups in a folder, and
+// the restore of a database file from such an archive or a plain copy.
+//
+// Every archive is written under a temporary name in its folder, flushed and
+// renamed into place, so a failed or interrupted write never leaves or
+// removes a file under a backup name. A restore moves the database together
+// with its "-wal", "-shm" and "-journal" files aside and back, so SQLite never
+// replays an old journal into the restored file.
+
+#include "uDbConnection.h"
+#include "uDbConnectionConfig.h"
+#include "uDbMaintenance.h"
+
+#include <QList>
+
+#include <memory>
+
+class TDbFileBackup {
+public:
+  static bool IsSqlite(const QString& AProvider);
+  // The file's name without folder and extension.
+  static QString DatabaseBaseName(const QString& ADatabaseFile);
+  // "Kopie" in the folder of the database file (made absolute).
+  static QString DefaultBackupDirectory(const QString& ADatabaseFile);
+  static QString ResolveBackupDirectory(const QString& AFolder, const QString& ADatabaseFile);
+  static QString BackupFileName(const QString& AFolder, const QString& ADatabaseFile,
+                                const QDateTime& ATime, const QString& ATag = QString());
+  // True when the name (folder ignored) is a backup name of the database with
+  // a valid time; the time is null otherwise.
+  static bool TryParseBackupTime(const QString& AFileName, const QString& ADatabaseFile,
+                                 QDateTime& ATime);
+  // True when the zip's one entry is named like the database file (besides
+  // it only that entry's own "-wal", "-shm" or "-journal"), so that archives
+  // of another database of the same base name in the folder are left alone.
+  static bool IsArchiveOfDatabase(const QString& AArchive, const QString& ADatabaseFile);
+  // The folder's backups of the database, newest first; raises EDbFileError
+  // when the folder cannot be listed.
+  static QList<TDbBackupInfo> GetBackupHistory(const QString& AFolder,
+                                               const QString& ADatabaseFile);
+  // The newest backup's time, null when there is none; raises like GetBackupHistory.
+  static QDateTime LastBackupTime(const QString& AFolder, const QString& ADatabaseFile);
+  static bool IsSqliteFile(const QString& AFile);
+
+  // Never raises.
+  static bool BackupDatabase(const TDbConnectionParams& AParams, const QString& AArchive,
+                             QString& AMessage);
+  // Never raises.
+  static TDbRestoreResult RestoreDatabase(const TDbConnectionParams& AParams,
+                                          const QString& ABackupFile, const QString& ASafetyFolder,
+                                          const TDbMaintenanceProgress& AProgress = {});
+
+  // A private connection to an existing file, owned by the caller.
+  static std::unique_ptr<TDbConnection> OpenConnection(const TDbConnectionParams& AParams,
+                                                       const QString& ADatabaseFile);
+  static void DeleteIfExists(const QString& AFile);
+  static bool FileInUse(const QString& AFile);
+  // The problems "PRAGMA quick_check" names, joined by "; "; empty when none.
+  static QString QuickCheck(TDbConnection& AConnection);
+  // The current file (checkpointed first when SQLite can open it) with its
+  // companions into a new archive; raises on failure, leaving no archive.
+  static void ZipDatabaseFile(const QString& AArchive, const QString& ADatabaseFile);
+  // The database of an archive into the target file (with the entry's "-wal"
+  // and "-journal" beside it when the archive holds them); false with the
+  // message when the archive is no zip, is damaged or holds no SQLite file.
+  // Write errors raise.
+  static bool ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
+                              const QString& ATargetFile, QString& AMessage);
+};

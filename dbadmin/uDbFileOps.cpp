@@ -1,0 +1,177 @@
+#include "uDbFileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<TDbFileOps*> Installed{nullptr};
+
+QByteArray Native(const QString& AFile) { return QFile::encodeName(AFile); }
+
+[[noreturn]] void Raise(const QString& AText, int AError) {
+  throw EDbFileError(AText + QStringLiteral(": ") + SystemErrorText(AError));
+}
+
+void SyncPath(const QString& APath, int AFlags) {
+  const int fd = ::open(Native(APath).constData(), AFlags | O_CLOEXEC);
+  if (fd < 0)
+    Raise(QStringLiteral("Nie można otworzyć %1").arg(APath), errno);
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Raise(QStringLiteral("Nie można zapisać na dysk %1").arg(APath), err);
+  }
+  ::close(fd);
+}
+
+void SyncFolderOf(const QString& AFile) {
+  SyncPath(QFileInfo(AFile).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+QString MoveText(const QString& AFrom, const QString& ATo) {
+  return QStringLiteral("Nie można przenieść pliku %1 do %2").arg(AFrom, ATo);
+}
+
+// rename() that fails with EEXIST instead of replacing; link and unlink where
+// the file system lacks the flag.
+int RenameNoReplace(const QByteArray& AFrom, const QByteArray& ATo) {
+  if (::renameat2(AT_FDCWD, AFrom.constData(), AT_FDCWD, ATo.constData(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS)
+    return errno;
+  if (::link(AFrom.constData(), ATo.constData()) != 0)
+    return errno;
+  if (::unlink(AFrom.constData()) != 0) {
+    const int err = errno;
+    ::unlink(ATo.constData());
+    return err;
+  }
+  return 0;
+}
+
+// Whether another process holds a lock within [AStart, AStart + ALength) of the file.
+bool LockHeld(const QString& AFile, off_t AStart, off_t ALength) {
+  const int fd = ::open(Native(AFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0)
+    return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = AStart;
+  probe.l_len = ALength;
+  const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+bool OpenByAnyProcess(const QString& AFile) {
+  struct stat target {};
+  if (::stat(Native(AFile).constData(), &target) != 0)
+    return false;
+  DIR* proc = ::opendir("/proc");
+  if (!proc)
+    return false;
+  bool found = false;
+  while (!found) {
+    const dirent* process = ::readdir(proc);
+    if (!process)
+      break;
+    if (process->d_name[0] < '0' || process->d_name[0] > '9')
+      continue;
+    const std::string fdFolder = std::string("/proc/") + process->d_name + "/fd";
+    DIR* fds = ::opendir(fdFolder.c_str());
+    if (!fds)
+      continue; // gone, or not ours to see
+    while (const dirent* entry = ::readdir(fds)) {
+      if (entry->d_name[0] == '.')
+        continue;
+      struct stat open {};
+      if (::stat((fdFolder + '/' + entry->d_name).c_str(), &open) == 0 &&
+          open.st_dev == target.st_dev && open.st_ino == target.st_ino) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(fds);
+  }
+  ::closedir(proc);
+  return found;
+}
+
+} // namespace
+
+void TDbFileOps::Move(const QString& AFrom, const QString& ATo) {
+  if (const int err = RenameNoReplace(Native(AFrom), Native(ATo)))
+    Raise(MoveText(AFrom, ATo), err);
+  SyncFolderOf(ATo);
+  if (QFileInfo(AFrom).absolutePath() != QFileInfo(ATo).absolutePath())
+    SyncFolderOf(AFrom);
+}
+
+void TDbFileOps::Replace(const QString& AFrom, const QString& ATo) {
+  if (::rename(Native(AFrom).constData(), Native(ATo).constData()) != 0)
+    Raise(MoveText(AFrom, ATo), errno);
+  SyncFolderOf(ATo);
+}
+
+void TDbFileOps::Remove(const QString& AFile) {
+  if (::unlink(Native(AFile).constData()) != 0 && errno != ENOENT)
+    Raise(QStringLiteral("Nie można usunąć pliku %1").arg(AFile), errno);
+}
+
+void TDbFileOps::SyncFile(const QString& AFile) { SyncPath(AFile, O_RDONLY); }
+
+void TDbFileOps::Write(QFile& AFile, const char* AData, qint64 ASize) {
+  while (ASize > 0) {
+    const qint64 written = AFile.write(AData, ASize);
+    if (written <= 0)
+      throw EDbFileError(QStringLiteral("Nie można zapisać pliku %1: %2")
+                             .arg(AFile.fileName(), AFile.errorString()));
+    AData += written;
+    ASize -= written;
+  }
+}
+
+TDbFileOps& DbFileOps() {
+  static TDbFileOps real;
+  TDbFileOps* ops = Installed.load();
+  return ops ? *ops : real;
+}
+
+void SetDbFileOps(TDbFileOps* AOps) { Installed.store(AOps); }
+
+bool DbFileExists(const QString& AFile) {
+  struct stat info {};
+  return ::lstat(Native(AFile).constData(), &info) == 0;
+}
+
+void DbDeleteIfExists(const QString& AFile) {
+  if (!AFile.isEmpty() && DbFileExists(AFile))
+    DbFileOps().Remove(AFile);
+}
+
+bool DbSqliteLocksHeld(const QString& AFile) {
+  // SQLite's lock bytes of the database (pending, reserved, shared), and of
+  // "-shm" the WAL locks and the byte every open WAL connection holds.
+  constexpr off_t PendingByte = 0x40000000;
+  if (LockHeld(AFile, PendingByte, 512))
+    return true;
+  const QString shm = AFile + QStringLiteral("-shm");
+  return QFileInfo::exists(shm) && LockHeld(shm, 120, 9);
+}
+
+bool DbFileInUse(const QString& AFile) {
+  // The scan comes first: closing a descriptor of our own on a file this
+  // process had open would drop its SQLite locks.
+  return OpenByAnyProcess(AFile) || DbSqliteLocksHeld(AFile);
+}

@@ -1,0 +1,228 @@
+// Zip backups of SQLite files: names, history, the consistent copy of a live
+// database and archives that are never half-written.
+
+#include "uDbAdminTestKit.h"
+#include "uDbFileBackup.h"
+#include "uDbTestKit.h"
+#include "uTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using DbAdminKit::Files;
+using DbAdminKit::MakeDatabase;
+using DbAdminKit::MakeZip;
+using DbAdminKit::Rows;
+using DbAdminKit::SqliteParams;
+
+namespace {
+
+const QByteArray Image("SQLite format 3\0 reszta", 24);
+
+} // namespace
+
+TEST(DbFileBackupNames, NamesAndFolders) {
+  const QDateTime time(QDate(2025, 3, 3), QTime(14, 5, 9));
+  EXPECT_EQ(TDbFileBackup::BackupFileName(QStringLiteral("/dane/Kopie"), QStringLiteral("/dane/Firma.db"),
+                                          time, QStringLiteral("auto")),
+            QStringLiteral("/dane/Kopie/Firma_20250303_140509_auto.zip"));
+  EXPECT_EQ(TDbFileBackup::BackupFileName(QStringLiteral("/dane/Kopie/"), QStringLiteral("Firma.db"), time),
+            QStringLiteral("/dane/Kopie/Firma_20250303_140509.zip"));
+  EXPECT_EQ(TDbFileBackup::BackupFileName(QString(), QStringLiteral("Firma.db"), time),
+            QStringLiteral("Firma_20250303_140509.zip"));
+  EXPECT_EQ(TDbFileBackup::DatabaseBaseName(QStringLiteral("/dane/Firma.2025.db")), QStringLiteral("Firma.2025"));
+  EXPECT_EQ(TDbFileBackup::DefaultBackupDirectory(QStringLiteral("/dane/x/../Firma.db")),
+            QStringLiteral("/dane/Kopie"));
+  EXPECT_EQ(TDbFileBackup::ResolveBackupDirectory(QStringLiteral("  /inne "), QStringLiteral("/dane/Firma.db")),
+            QStringLiteral("/inne"));
+  EXPECT_EQ(TDbFileBackup::ResolveBackupDirectory(QStringLiteral("  "), QStringLiteral("/dane/Firma.db")),
+            QStringLiteral("/dane/Kopie"));
+  EXPECT_TRUE(TDbFileBackup::IsSqlite(QStringLiteral("sqlite")));
+}
+
+TEST(DbFileBackupNames, BackupTimeFromName) {
+  struct TCase {
+    QString Name;
+    QDateTime Time;
+  };
+  const TCase cases[] = {
+      {QStringLiteral("/x/Firma_20250303_140509.zip"), QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9))},
+      {QStringLiteral("FIRMA_20250303_140509_AUTO.ZIP"), QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9))},
+      {QStringLiteral("Firma_20250101_000000_przed_odtworzeniem.zip"), QDateTime(QDate(2025, 1, 1), QTime(0, 0))},
+      {QStringLiteral("Firma2_20250303_140509.zip"), {}},
+      {QStringLiteral("Firma_20250303_1405.zip"), {}},
+      {QStringLiteral("Firma_20250230_120000.zip"), {}},
+      {QStringLiteral("Firma_20250303_140509_a-b.zip"), {}},
+      {QStringLiteral("Firma_２０２５0303_140509.zip"), {}},
+  };
+  for (const TCase& c : cases) {
+    QDateTime time = QDateTime::currentDateTime();
+    EXPECT_EQ(TDbFileBackup::TryParseBackupTime(c.Name, QStringLiteral("/dane/Firma.db"), time),
+              c.Time.isValid())
+        << c.Name.toStdString();
+    EXPECT_EQ(time, c.Time);
+  }
+  QDateTime time;
+  EXPECT_FALSE(TDbFileBackup::TryParseBackupTime(QStringLiteral("_20250303_140509.zip"), QString(), time));
+}
+
+TEST(DbFileBackupNames, HistoryOfOneDatabase) {
+  TTempDir dir;
+  const QString folder = dir.File(QStringLiteral("Kopie"));
+  QDir().mkpath(folder);
+  const QString database = dir.File(QStringLiteral("Firma.db"));
+  for (const char* name :
+       {"Firma_20250303_140509.zip", "FIRMA_20250303_140509_AUTO.zip", "Firma_20250101_000000_przed_odtworzeniem.zip",
+        "Firma2_20250303_140509.zip", "Firma_20250303_1405.zip", "Firma_20250230_120000.zip",
+        "Firma_20250303_140509_a-b.zip"})
+    MakeZip(folder + u'/' + QLatin1String(name), {{QStringLiteral("Firma.db"), Image}});
+  // A safety archive holds the file's companions beside it.
+  MakeZip(folder + QStringLiteral("/Firma_20250102_000000_przed_odtworzeniem.zip"),
+          {{QStringLiteral("Firma.db"), Image}, {QStringLiteral("Firma.db-wal"), "wal"}});
+  // Archives of Firma.sqlite, or with more in them, are not backups of Firma.db.
+  MakeZip(folder + QStringLiteral("/Firma_20250304_000000.zip"), {{QStringLiteral("Firma.sqlite"), Image}});
+  MakeZip(folder + QStringLiteral("/Firma_20250305_000000.zip"),
+          {{QStringLiteral("Firma.db"), Image}, {QStringLiteral("inne.txt"), "x"}});
+  TestKit::WriteFile(folder + QStringLiteral("/Firma_20250306_000000.zip"), "to nie zip");
+
+  const QList<TDbBackupInfo> history = TDbFileBackup::GetBackupHistory(folder, database);
+  QStringList names;
+  for (const TDbBackupInfo& info : history) {
+    names.append(QFileInfo(info.FileName).fileName());
+    EXPECT_EQ(info.DatabaseName, QStringLiteral("Firma"));
+    EXPECT_EQ(info.SizeBytes, QFileInfo(info.FileName).size());
+    EXPECT_TRUE(info.Description.isEmpty());
+  }
+  // Equal times: by name, descending.
+  EXPECT_EQ(names, (QStringList{QStringLiteral("FIRMA_20250303_140509_AUTO.zip"),
+                                QStringLiteral("Firma_20250303_140509.zip"),
+                                QStringLiteral("Firma_20250102_000000_przed_odtworzeniem.zip"),
+                                QStringLiteral("Firma_20250101_000000_przed_odtworzeniem.zip")}));
+  EXPECT_EQ(TDbFileBackup::LastBackupTime(folder, database), QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9)));
+  EXPECT_TRUE(TDbFileBackup::GetBackupHistory(dir.File(QStringLiteral("brak")), database).isEmpty());
+  EXPECT_FALSE(TDbFileBackup::LastBackupTime(QStringLiteral(" "), database).isValid());
+}
+
+TEST(DbFileBackupNames, SqliteHeader) {
+  TTempDir dir;
+  TestKit::WriteFile(dir.File(QStringLiteral("krotki")), QByteArray("SQLite format 3", 15));
+  TestKit::WriteFile(dir.File(QStringLiteral("obraz")), Image);
+  MakeZip(dir.File(QStringLiteral("a.zip")), {{QStringLiteral("Firma.db"), Image}});
+  EXPECT_FALSE(TDbFileBackup::IsSqliteFile(dir.File(QStringLiteral("krotki"))));
+  EXPECT_FALSE(TDbFileBackup::IsSqliteFile(dir.File(QStringLiteral("a.zip"))));
+  EXPECT_FALSE(TDbFileBackup::IsSqliteFile(dir.File(QStringLiteral("brak"))));
+  EXPECT_TRUE(TDbFileBackup::IsSqliteFile(dir.File(QStringLiteral("obraz"))));
+}
+
+TEST(DbFileBackup, LiveDatabaseWithWalRestoredElsewhereRowByRow) {
+  TTempDir dir;
+  const QString database = dir.File(QStringLiteral("dane/Firma.db"));
+  MakeDatabase(database, 200, QStringLiteral("pierwsze"));
+  // A program has the database open in WAL mode with committed rows not yet in the file.
+  auto live = TestKit::OpenSqlite(database);
+  TestKit::ExecSql(*live, QStringLiteral("PRAGMA journal_mode=WAL"));
+  TestKit::ExecSql(*live, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+  TestKit::ExecSql(*live, QStringLiteral("INSERT INTO pozycja (nazwa, ilosc) SELECT 'w dzienniku ' || id, "
+                                         "id FROM pozycja"));
+  TestKit::ExecSql(*live, QStringLiteral("DELETE FROM pozycja WHERE id % 7 = 0"));
+  ASSERT_GT(QFileInfo(database + QStringLiteral("-wal")).size(), 0);
+  const QStringList expected = Rows(database);
+  ASSERT_EQ(expected.size(), 400 - 400 / 7);
+
+  const QString archive = dir.File(QStringLiteral("kopie/głębiej/Firma_20250303_140509.zip"));
+  QString message = QStringLiteral("stare");
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message))
+      << message.toStdString();
+  EXPECT_TRUE(message.isEmpty());
+  EXPECT_EQ(DbAdminKit::ZipEntries(archive), QStringList{QStringLiteral("Firma.db")});
+  EXPECT_EQ(Files(QFileInfo(archive).absolutePath()), QStringList{QFileInfo(archive).fileName()});
+  live.reset();
+
+  const QString elsewhere = dir.File(QStringLiteral("gdzie indziej/Firma.db"));
+  const TDbRestoreResult restored = TDbFileBackup::RestoreDatabase(SqliteParams(elsewhere), archive, {});
+  ASSERT_TRUE(restored.Success) << restored.Message.toStdString();
+  EXPECT_EQ(restored.Message, QStringLiteral("Odtworzono bazę danych z kopii %1.").arg(archive));
+  EXPECT_TRUE(restored.SafetyBackupFile.isEmpty());
+  EXPECT_EQ(Rows(elsewhere), expected);
+}
+
+TEST(DbFileBackup, RefusalsWriteNothing) {
+  TTempDir dir;
+  const QString archive = dir.File(QStringLiteral("k/Firma_20250303_140509.zip"));
+  struct TCase {
+    TDbConnectionParams Params;
+    QString Archive, Message;
+  };
+  TDbConnectionParams server = SqliteParams(dir.File(QStringLiteral("Firma.db")));
+  server.Provider = QStringLiteral("SQL Server");
+  MakeDatabase(dir.File(QStringLiteral("Jest.db")), 1, QStringLiteral("x"));
+  const TCase cases[] = {
+      {server, archive, QStringLiteral("Kopia pliku bazy: obsługiwana tylko dla bazy SQLite (wybrano: SQL Server).")},
+      {SqliteParams(dir.File(QStringLiteral("Firma.db"))), archive,
+       QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(dir.File(QStringLiteral("Firma.db")))},
+      {SqliteParams(QStringLiteral("  ")), archive, QStringLiteral("Nie znaleziono pliku bazy danych   .")},
+      {SqliteParams(dir.File(QStringLiteral("Jest.db"))), QStringLiteral(" "),
+       QStringLiteral("Nie podano pliku kopii bazy danych.")},
+  };
+  for (const TCase& c : cases) {
+    QString message;
+    EXPECT_FALSE(TDbFileBackup::BackupDatabase(c.Params, c.Archive, message));
+    EXPECT_EQ(message, c.Message);
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("k"))));
+}
+
+TEST(DbFileBackup, ReplacesAnArchiveOnlyWhenTheNewOneIsWhole) {
+  TTempDir dir;
+  const QString database = dir.File(QStringLiteral("Firma.db"));
+  MakeDatabase(database, 20, QStringLiteral("nowe"));
+  const QString archive = dir.File(QStringLiteral("Kopie/Firma_20250303_140509.zip"));
+  TestKit::WriteFile(archive, "stara kopia");
+
+  for (const auto& [op, suffix] : {QPair<QString, QString>{QStringLiteral("SyncFile"), QStringLiteral(".part")},
+                                   {QStringLiteral("Replace"), QStringLiteral(".part")}}) {
+    TFailingFileOps failing(op, suffix);
+    QString message;
+    EXPECT_FALSE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message));
+    EXPECT_TRUE(failing.Fired());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Nie można wykonać kopii bazy danych: błąd próbny")))
+        << message.toStdString();
+    EXPECT_EQ(TestKit::ReadFile(archive), QByteArray("stara kopia"));
+    EXPECT_EQ(Files(QFileInfo(archive).absolutePath()), QStringList{QFileInfo(archive).fileName()});
+  }
+
+  QString message;
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message));
+  EXPECT_EQ(DbAdminKit::ZipEntries(archive), QStringList{QStringLiteral("Firma.db")});
+  EXPECT_EQ(Files(QFileInfo(archive).absolutePath()), QStringList{QFileInfo(archive).fileName()});
+}
+
+TEST(DbFileBackup, KilledMidWriteLeavesNoArchiveUnderABackupName) {
+  TTempDir dir;
+  const QString database = dir.File(QStringLiteral("Firma.db"));
+  MakeDatabase(database, 500, QStringLiteral("dane"));
+  const QString folder = dir.File(QStringLiteral("Kopie"));
+  const QString earlier = folder + QStringLiteral("/Firma_20250303_140509.zip");
+  const QString archive = folder + QStringLiteral("/Firma_20250304_080000_auto.zip");
+  MakeZip(earlier, {{QStringLiteral("Firma.db"), Image}});
+  const QByteArray earlierBytes = TestKit::ReadFile(earlier);
+
+  for (const QString& target : {archive, earlier}) {
+    QProcess child;
+    child.start(QStringLiteral(WASTRIX_BACKUP_CHILD), {database, target});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().constData();
+    EXPECT_EQ(child.readAllStandardOutput().trimmed(), QByteArray("1"));
+    child.kill();
+    child.waitForFinished(10000);
+
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_EQ(TestKit::ReadFile(earlier), earlierBytes);
+    const QList<TDbBackupInfo> history = TDbFileBackup::GetBackupHistory(folder, database);
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.front().FileName, earlier);
+  }
+}
