@@ -1,5 +1,6 @@
 #include "../register/BdoServerFixture.h"
 #include "uBdoProductReportApi.h"
+#include "uBdoReportApi.h"
 #include "uFakeBdoProductReport.h"
 
 namespace {
@@ -457,4 +458,35 @@ TEST_F(TBdoProductReportApiTest, TheListNeedsTheKeys) {
   TBdoProductReportApi api(settings);
   EXPECT_EQ(Raised<EBdoError>([&] { api.Reports(2024); }).Message(), ValidateBdoSettings(NormalizeBdoSettings(settings)));
   EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(TBdoProductReportApiTest, AListThatNeverEndsIsReadToItsCap) {
+  const TFakeJson page{{"PaginatedProductReportsItems",
+                        {{"Items", TFakeJson::array({{{"ReportId", "6f1d8b3c-1e2f-4a31-9b4c-000000000001"}}})},
+                         {"HasNextPage", true}}}};
+  for (int i = 0; i < BdoReportMaxPages; ++i)
+    Server.Expect("POST", Pp(BdoProductReportApiPath::ReportList), TFakeHttpAnswer::Json(200, page));
+  TBdoProductReportApi api(ProductSettings());
+  const TBdoList<TBdoReportInfo> list = api.Reports(2024);
+  EXPECT_TRUE(list.Capped);
+  EXPECT_EQ(list.Items.size(), BdoReportMaxPages);
+  EXPECT_EQ(Server.CountOf("POST", Pp(BdoProductReportApiPath::ReportList)), BdoReportMaxPages);
+}
+
+TEST_F(TBdoProductReportApiTest, ABagRowThatSaysBothTakesThePurchasedCounts) {
+  TBdoProductReportApi api = Opened(Products.AddReport(2024));
+  Server.Expect("GET", Pp(BdoProductReportApiPath::Table4),
+                TFakeHttpAnswer::Text(200,
+                                      R"({"Items":[{"SectionCode":"4.1","SectionDescription":"Nabyte i wydane",)"
+                                      R"("Count15":1,"Count30":2,"CountOthers":3,"SectionIs":false},)"
+                                      R"({"SectionCode":"4.2","SectionDescription":" Zwroty ","Count15":7}]})",
+                                      "application/json"));
+  Server.Expect("PUT", Pp(BdoProductReportApiPath::Table4), TFakeHttpAnswer::Empty(200));
+  const TBdoProductFillResult result = api.FillBags(Bags());
+  EXPECT_EQ(PutBodies(BdoProductReportApiPath::Table4),
+            std::vector<std::string>{
+                R"({"Items":[{"SectionCode":"4.1","Count15":100,"Count30":2500,"CountOthers":30,"SectionIs":true},)"
+                R"({"Count15":7,"Count30":null,"CountOthers":null,"SectionCode":"4.2","SectionIs":false}]})"});
+  EXPECT_EQ(result.Summary(), QStringLiteral("Wypełniono wierszy: 1. Wiersze bez zmian (nierozpoznany rodzaj "
+                                             "opakowań): Zwroty."));
 }
