@@ -81,9 +81,55 @@ void TBdoReportApi::RequireOpenReport() const {
 }
 
 void TBdoReportApi::TakeToken(const TBdoJson& answer, const QString& operation) {
-  FToken = answer.is_object() ? JsonStr(answer, "AccessToken") : QString();
-  if (FToken.isEmpty())
+  FToken.clear();
+  FToken = ReportAccessToken(answer, operation);
+}
+
+QString ReportAccessToken(const TBdoJson& answer, const QString& operation) {
+  const QString token = answer.is_object() ? JsonStr(answer, "AccessToken") : QString();
+  if (token.isEmpty())
     throw EBdoApiError(0, operation + QStringLiteral(": brak tokena dostępu w odpowiedzi BDO."));
+  return token;
+}
+
+QString NewReportId(const QList<TBdoReportInfo>& before, const QList<TBdoReportInfo>& after,
+                    const QString& operation) {
+  QSet<QString> known;
+  for (const TBdoReportInfo& report : before)
+    known.insert(report.ReportId);
+  QStringList added;
+  for (const TBdoReportInfo& report : after)
+    if (!report.ReportId.isEmpty() && !known.contains(report.ReportId) && !added.contains(report.ReportId))
+      added << report.ReportId;
+  if (added.isEmpty())
+    throw EBdoApiError(0, operation + QStringLiteral(": nowe sprawozdanie nie pojawiło się na "
+                                                     "liście sprawozdań firmy - sprawdź je w BDO."));
+  if (added.size() > 1)
+    throw EBdoApiError(0, operation +
+                              QStringLiteral(": na liście sprawozdań firmy pojawiło się więcej niż jedno "
+                                             "nowe sprawozdanie (%1), być może utworzone w tym czasie przez "
+                                             "innego użytkownika - nie wiadomo, które otworzyć; wybierz "
+                                             "sprawozdanie z listy sprawozdań BDO.")
+                                  .arg(added.size()));
+  return added.first();
+}
+
+void CheckSubmitErrors(const TBdoHttpResponse& response, const QString& operation) {
+  TBdoApi::CheckResponse(response, operation);
+  const QString text = TrimText(response.Body);
+  TBdoJson answer;
+  if (text.isEmpty() || !ParseJson(text.toUtf8(), answer) || !answer.is_object())
+    return;
+  const TBdoJson* codes = JsonArrayValue(answer, "errorCodes");
+  if (!codes || codes->empty())
+    return;
+  QStringList texts;
+  for (const TBdoJson& code : *codes)
+    texts << JsonValueStr(&code);
+  throw EBdoApiError(response.StatusCode,
+                     operation + QStringLiteral(": BDO zgłosiło błędy sprawozdania (") +
+                         texts.join(QStringLiteral(", ")) +
+                         QStringLiteral(") - popraw dane w BDO albo w programie i spróbuj ponownie."));
 }
 
 // ---------------------------------------------------------------------------
@@ -135,9 +181,7 @@ QString TBdoReportApi::NewReport(int year, const QString& officeId, const QStrin
   if (FSettings.BdoCompanyId.isEmpty())
     throw EBdoError(QStringLiteral("Brak identyfikatora firmy w BDO - pobierz miejsca prowadzenia "
                                    "działalności w ustawieniach BDO."));
-  QSet<QString> before;
-  for (const TBdoReportInfo& report : Reports(year).Items)
-    before.insert(report.ReportId);
+  const QList<TBdoReportInfo> before = Reports(year).Items;
 
   const QString operation = QStringLiteral("Utworzenie sprawozdania w BDO");
   TBdoJsonObject body;
@@ -153,23 +197,7 @@ QString TBdoReportApi::NewReport(int year, const QString& officeId, const QStrin
   TakeToken(ReadJson(bhmPost, Path(BdoReportApiPath::NewReportToken), JsonText(body), operation, false),
             operation);
 
-  // The token does not say which report it opens: the new one is the one
-  // that was not on the list before. Two of them cannot be told apart.
-  QStringList added;
-  for (const TBdoReportInfo& report : Reports(year).Items)
-    if (!report.ReportId.isEmpty() && !before.contains(report.ReportId) && !added.contains(report.ReportId))
-      added << report.ReportId;
-  if (added.isEmpty())
-    throw EBdoApiError(0, operation + QStringLiteral(": nowe sprawozdanie nie pojawiło się na "
-                                                     "liście sprawozdań firmy - sprawdź je w BDO."));
-  if (added.size() > 1)
-    throw EBdoApiError(0, operation +
-                              QStringLiteral(": na liście sprawozdań firmy pojawiło się więcej niż jedno "
-                                             "nowe sprawozdanie (%1), być może utworzone w tym czasie przez "
-                                             "innego użytkownika - nie wiadomo, które otworzyć; wybierz "
-                                             "sprawozdanie z listy sprawozdań BDO.")
-                                  .arg(added.size()));
-  FReportId = added.first();
+  FReportId = NewReportId(before, Reports(year).Items, operation);
   return FReportId;
 }
 
@@ -396,23 +424,7 @@ void TBdoReportApi::Submit() {
   body.AddString("status", ReportStatusCode(brsSubmitted));
   const TBdoHttpResponse response =
       Exchange(bhmPut, Path(BdoReportApiPath::StateCommand), JsonText(body), true);
-  TBdoApi::CheckResponse(response, operation);
-
-  // A success status may still carry the register's objections.
-  const QString text = TrimText(response.Body);
-  TBdoJson answer;
-  if (text.isEmpty() || !ParseJson(text.toUtf8(), answer) || !answer.is_object())
-    return;
-  const TBdoJson* codes = JsonArrayValue(answer, "errorCodes");
-  if (!codes || codes->empty())
-    return;
-  QStringList texts;
-  for (const TBdoJson& code : *codes)
-    texts << JsonValueStr(&code);
-  throw EBdoApiError(response.StatusCode,
-                     operation + QStringLiteral(": BDO zgłosiło błędy sprawozdania (") +
-                         texts.join(QStringLiteral(", ")) +
-                         QStringLiteral(") - popraw dane w BDO albo w programie i spróbuj ponownie."));
+  CheckSubmitErrors(response, operation);
 }
 
 QByteArray TBdoReportApi::Upo() {

@@ -46,6 +46,19 @@ inline constexpr const char* Upo = "/WoReport/v1/WoReport/upo";
 // The most pages a reporting list is read to.
 inline constexpr int BdoReportMaxPages = 100;
 
+// What the clients of both reporting APIs share.
+// The "AccessToken" of an answer that opens a report; EBdoApiError with
+// status 0 when there is none.
+QString ReportAccessToken(const TBdoJson& answer, const QString& operation);
+// The one report of `after` missing from `before`: the token of a new report
+// does not say which report it opens. None, or more than one (another user
+// may have created one at the same moment), raises EBdoApiError with status 0.
+QString NewReportId(const QList<TBdoReportInfo>& before, const QList<TBdoReportInfo>& after,
+                    const QString& operation);
+// A submission's success status may still carry the register's objections
+// ("ErrorCodes"): they raise EBdoApiError with the answer's status.
+void CheckSubmitErrors(const TBdoHttpResponse& response, const QString& operation);
+
 class TBdoReportApi {
 public:
   // Keeps the normalised settings; a null transport becomes a TBdoHttpTransport.
