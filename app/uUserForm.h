@@ -36,6 +36,8 @@ void LimitMemoLength(TAppCodeForm* AForm, QPlainTextEdit* AMemo, int AMaxLength,
 // AFirstColumn to ALastColumn as an inactive check box: the function does not
 // offer that permission.
 TAppGridDelegate* NewOfferedPermissionDelegate(TAppGridView* AView, int AFirstColumn, int ALastColumn);
+// Sets the record count and fills each record inside one update of the grid.
+void FillGridRecords(TAppGridView* AView, int ACount, const std::function<void(int ARecord)>& AFill);
 // A double click on a row and the plain keys in the grid run ACommand.
 void SetGridCommand(TAppGridView* AView, std::function<void()> ACommand, std::initializer_list<int> AKeys);
 

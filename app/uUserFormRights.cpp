@@ -45,6 +45,19 @@ QString InactiveRoleSuffix() { return QStringLiteral(" (nieaktywna - nie daje up
 
 } // namespace
 
+void FillGridRecords(TAppGridView* AView, int ACount, const std::function<void(int ARecord)>& AFill) {
+  AView->BeginUpdate();
+  try {
+    TAppCodeForm::SetGridRowCount(AView, ACount);
+    for (int record = 0; record < ACount; ++record)
+      AFill(record);
+  } catch (...) {
+    AView->EndUpdate();
+    throw;
+  }
+  AView->EndUpdate();
+}
+
 void SetGridCommand(TAppGridView* AView, std::function<void()> ACommand, std::initializer_list<int> AKeys) {
   AView->OnCellDblClick = [ACommand](int, int) {
     RunGuarded(ACommand);
@@ -213,16 +226,9 @@ void TfrmUser::FillPermissions() {
   tvPermissions->SetColumnVisible(colReceive, exchange.Contains(upReceive));
 
   const int count = CountAppFunctions(FFunctions);
-  tvPermissions->BeginUpdate();
-  try {
-    SetGridRowCount(tvPermissions, count);
-    for (int row = 0; row < count; ++row)
-      FillPermissionRow(row);
-  } catch (...) {
-    tvPermissions->EndUpdate();
-    throw;
-  }
-  tvPermissions->EndUpdate();
+  FillGridRecords(tvPermissions, count, [&](int row) {
+    FillPermissionRow(row);
+  });
   if (count > 0 && FocusedGridRow(tvPermissions) < 0)
     tvPermissions->FocusRecord(0);
   UpdatePermissionButtons();
@@ -394,23 +400,15 @@ void TfrmUser::FillCompanies() {
     const qint32 focused = FocusedCompanyId();
     FAllCompaniesCheck->setChecked(FAllCompanies);
     const int count = CountCompanyInfos(FCompanies);
-    FCompaniesView->BeginUpdate();
-    try {
-      SetGridRowCount(FCompaniesView, count);
-      for (int row = 0; row < count; ++row) {
-        const TUserCompanyInfo& company = FCompanies[row];
-        SetGridValue(FCompaniesView, row, colCompanyId, company.Id);
-        SetGridValue(FCompaniesView, row, colCompanyAccess, HasCompanyAccess(company.Id));
-        SetGridValue(FCompaniesView, row, colCompanyName, company.Name);
-        SetGridValue(FCompaniesView, row, colCompanyIdentity, company.Identity);
-        SetGridValue(FCompaniesView, row, colCompanyRoles,
-                     RoleNamesText(FRoles, CompanyRoleIds(FCompanyRoles, company.Id)));
-      }
-    } catch (...) {
-      FCompaniesView->EndUpdate();
-      throw;
-    }
-    FCompaniesView->EndUpdate();
+    FillGridRecords(FCompaniesView, count, [&](int row) {
+      const TUserCompanyInfo& company = FCompanies[row];
+      SetGridValue(FCompaniesView, row, colCompanyId, company.Id);
+      SetGridValue(FCompaniesView, row, colCompanyAccess, HasCompanyAccess(company.Id));
+      SetGridValue(FCompaniesView, row, colCompanyName, company.Name);
+      SetGridValue(FCompaniesView, row, colCompanyIdentity, company.Identity);
+      SetGridValue(FCompaniesView, row, colCompanyRoles,
+                   RoleNamesText(FRoles, CompanyRoleIds(FCompanyRoles, company.Id)));
+    });
     if ((focused == 0 || !SelectGridRowById(FCompaniesView, focused, colCompanyId)) && count > 0)
       FCompaniesView->FocusRecord(0);
     FillCompanyRoles();

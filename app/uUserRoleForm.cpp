@@ -152,16 +152,9 @@ QString TfrmUserRole::FocusedFunctionCode() const {
 void TfrmUserRole::FillGrid() {
   const QString focused = FocusedFunctionCode();
   const int count = CountAppFunctions(FFunctions);
-  FView->BeginUpdate();
-  try {
-    SetGridRowCount(FView, count);
-    for (int row = 0; row < count; ++row)
-      FillRow(row);
-  } catch (...) {
-    FView->EndUpdate();
-    throw;
-  }
-  FView->EndUpdate();
+  FillGridRecords(FView, count, [&](int row) {
+    FillRow(row);
+  });
   const int index = IndexOfAppFunction(FFunctions, focused);
   if ((index < 0 || !SelectGridRowById(FView, index + 1, colKey)) && count > 0)
     SelectGridRowById(FView, 1, colKey);

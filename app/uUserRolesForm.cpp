@@ -89,23 +89,15 @@ void TfrmUserRoles::LoadRoles(qint32 ASelectId) {
     ASelectId = FocusedGridId(FView, colId);
   FRoles = CanManage() ? FRepository->GetRoles(false) : TUserRoles();
   const int count = CountRoles(FRoles);
-  FView->BeginUpdate();
-  try {
-    SetGridRowCount(FView, count);
-    for (int row = 0; row < count; ++row) {
-      const TUserRole& role = FRoles[row];
-      SetGridValue(FView, row, colId, role.Id);
-      SetGridValue(FView, row, colName, role.Name);
-      SetGridValue(FView, row, colDescription, role.Description);
-      SetGridValue(FView, row, colActive, role.IsActive);
-      SetGridValue(FView, row, colFunctions, CountFunctionPermissions(role.Permissions));
-      SetGridValue(FView, row, colUsers, FRepository->RoleUserNames(role.Id));
-    }
-  } catch (...) {
-    FView->EndUpdate();
-    throw;
-  }
-  FView->EndUpdate();
+  FillGridRecords(FView, count, [&](int row) {
+    const TUserRole& role = FRoles[row];
+    SetGridValue(FView, row, colId, role.Id);
+    SetGridValue(FView, row, colName, role.Name);
+    SetGridValue(FView, row, colDescription, role.Description);
+    SetGridValue(FView, row, colActive, role.IsActive);
+    SetGridValue(FView, row, colFunctions, CountFunctionPermissions(role.Permissions));
+    SetGridValue(FView, row, colUsers, FRepository->RoleUserNames(role.Id));
+  });
   if ((ASelectId == 0 || !SelectGridRowById(FView, ASelectId, colId)) && count > 0)
     FView->FocusRecord(0);
   if (!CanManage())

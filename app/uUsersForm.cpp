@@ -169,28 +169,20 @@ void TfrmUsers::LoadUsers(qint32 ASelectId) {
 
 void TfrmUsers::FillUserGrid() {
   const int count = CountUsers(FUsers);
-  FView->BeginUpdate();
-  try {
-    SetGridRowCount(FView, count);
-    for (int row = 0; row < count; ++row) {
-      const TUser& user = FUsers[row];
-      SetGridValue(FView, row, colId, user.Id);
-      SetGridValue(FView, row, colLogin, user.Login);
-      SetGridValue(FView, row, colFullName, user.FullName);
-      SetGridValue(FView, row, colEmail, user.Email);
-      SetGridValue(FView, row, colAdmin, user.IsAdmin);
-      SetGridValue(FView, row, colActive, user.IsActive);
-      SetGridDate(FView, row, colLastLogin, user.LastLoginAt);
-      SetGridValue(FView, row, colRoles, RoleNamesText(FRoles, user.RoleIds));
-      SetGridValue(FView, row, colCompanies,
-                   user.IsAdmin ? QStringLiteral("wszystkie (administrator)")
-                                : CompanyNamesText(FCompanies, user.CompanyIds));
-    }
-  } catch (...) {
-    FView->EndUpdate();
-    throw;
-  }
-  FView->EndUpdate();
+  FillGridRecords(FView, count, [&](int row) {
+    const TUser& user = FUsers[row];
+    SetGridValue(FView, row, colId, user.Id);
+    SetGridValue(FView, row, colLogin, user.Login);
+    SetGridValue(FView, row, colFullName, user.FullName);
+    SetGridValue(FView, row, colEmail, user.Email);
+    SetGridValue(FView, row, colAdmin, user.IsAdmin);
+    SetGridValue(FView, row, colActive, user.IsActive);
+    SetGridDate(FView, row, colLastLogin, user.LastLoginAt);
+    SetGridValue(FView, row, colRoles, RoleNamesText(FRoles, user.RoleIds));
+    SetGridValue(FView, row, colCompanies,
+                 user.IsAdmin ? QStringLiteral("wszystkie (administrator)")
+                              : CompanyNamesText(FCompanies, user.CompanyIds));
+  });
   UpdateButtons();
 }
 
