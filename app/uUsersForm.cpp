@@ -162,8 +162,9 @@ void TfrmUsers::LoadUsers(qint32 ASelectId) {
   FUsers = FRepository->GetUsers(false);
   FRoles = FRepository->GetRoles(false);
   FillUserGrid();
-  if (ASelectId != 0)
-    SelectUser(ASelectId);
+  // Without a particular user the list starts at its first row.
+  if ((ASelectId == 0 || !SelectUser(ASelectId)) && FocusedGridRow(FView) < 0 && !FUsers.isEmpty())
+    FView->FocusRecord(0);
   UpdateButtons();
 }
 

@@ -256,6 +256,8 @@ TEST_F(UserList, TheListShowsEveryUserWithRolesCompaniesAndLastLogin) {
   EXPECT_EQ(form->SubtitleText()->text(), u"Zalogowany: Administrator (Admin)");
   EXPECT_TRUE(form->View()->IsColumnVisible(TfrmUsers::colCompanies));
   ASSERT_EQ(form->Users().size(), 2);
+  EXPECT_EQ(form->SelectedUserId(), form->Users()[0].Id);
+  EXPECT_TRUE(form->btnEdit->isEnabled());
   EXPECT_EQ(Cell(*form, ola.Id, TfrmUsers::colRoles), u"Biuro, Stara (nieaktywna)");
   EXPECT_EQ(Cell(*form, ola.Id, TfrmUsers::colCompanies), u"Beta");
   EXPECT_EQ(Cell(*form, Admin.Id, TfrmUsers::colCompanies), u"wszystkie (administrator)");
