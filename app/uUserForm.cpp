@@ -11,12 +11,6 @@
 
 namespace {
 
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
-
 QString TimeText(const QDateTime& value, const QString& none) {
   return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : none;
 }
@@ -28,6 +22,40 @@ const QString& SelfProtectionHint() {
 }
 
 } // namespace
+
+bool IsActiveAdministrator(TUserRepository* ARepository, qint32 AUserId) {
+  if (!ARepository || AUserId <= 0)
+    return false;
+  TUser user;
+  return ARepository->FindById(AUserId, user) && user.IsActive && user.IsAdmin;
+}
+
+void ShowColouredStatus(TAppCodeForm* AForm, const QString& AText, bool AIsError) {
+  AForm->SetStatus(AText, AIsError);
+  if (!AIsError && !AText.isEmpty()) {
+    QPalette palette = AForm->StatusLabel()->palette();
+    palette.setColor(QPalette::WindowText, SuccessTextColor());
+    AForm->StatusLabel()->setPalette(palette);
+  }
+}
+
+void LimitMemoLength(TAppCodeForm* AForm, QPlainTextEdit* AMemo, int AMaxLength,
+                     std::function<void()> AChanged) {
+  QObject::connect(AMemo, &QPlainTextEdit::textChanged, AForm,
+                   Guarded([AMemo, AMaxLength, AChanged = std::move(AChanged)] {
+                     const QString text = AMemo->toPlainText();
+                     if (text.size() > AMaxLength) {
+                       const int position = std::min(AMemo->textCursor().position(), AMaxLength);
+                       AMemo->setPlainText(text.left(AMaxLength));
+                       QTextCursor cursor = AMemo->textCursor();
+                       cursor.setPosition(position);
+                       AMemo->setTextCursor(cursor);
+                       return;
+                     }
+                     if (AChanged)
+                       AChanged();
+                   }));
+}
 
 TfrmUser::TfrmUser(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("Użytkownik programu"), QString()) {
   setObjectName(QStringLiteral("frmUser"));
@@ -99,18 +127,7 @@ TfrmUser::TfrmUser(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("Użytko
     connect(edit, &QLineEdit::textChanged, this, Guarded([this, edit] { EditorChange(edit); }));
   for (QCheckBox* check : {chkActive, chkAdmin, chkMustChangePassword})
     connect(check, &QCheckBox::toggled, this, Guarded([this, check] { EditorChange(check); }));
-  connect(mmNotes, &QPlainTextEdit::textChanged, this, Guarded([this] {
-            const QString text = mmNotes->toPlainText();
-            if (text.size() > UserNotesMaxLength) {
-              const int position = std::min(mmNotes->textCursor().position(), UserNotesMaxLength);
-              mmNotes->setPlainText(text.left(UserNotesMaxLength));
-              QTextCursor cursor = mmNotes->textCursor();
-              cursor.setPosition(position);
-              mmNotes->setTextCursor(cursor);
-              return;
-            }
-            EditorChange(mmNotes);
-          }));
+  LimitMemoLength(this, mmNotes, UserNotesMaxLength, [this] { EditorChange(mmNotes); });
 
   LoadUser(FUser);
   AfterConstruction();
@@ -179,11 +196,7 @@ void TfrmUser::SetCurrentUserId(qint32 AId) {
   UpdateSelfProtection();
 }
 
-void TfrmUser::ShowStatus(const QString& AText, bool AIsError) {
-  SetStatus(AText, AIsError);
-  if (!AIsError && !AText.isEmpty())
-    SetTextColour(StatusLabel(), SuccessTextColor());
-}
+void TfrmUser::ShowStatus(const QString& AText, bool AIsError) { ShowColouredStatus(this, AText, AIsError); }
 
 void TfrmUser::ThemeChanged() {
   TAppCodeForm::ThemeChanged();
@@ -333,12 +346,7 @@ void TfrmUser::FocusField(TUserField AField) {
   FocusControl(control);
 }
 
-bool TfrmUser::ActingUserMayManage() {
-  if (!FRepository || FCurrentUserId <= 0)
-    return false;
-  TUser acting;
-  return FRepository->FindById(FCurrentUserId, acting) && acting.IsActive && acting.IsAdmin;
-}
+bool TfrmUser::ActingUserMayManage() { return IsActiveAdministrator(FRepository, FCurrentUserId); }
 
 bool TfrmUser::Save() {
   // Only an active administrator stores users, however the window was reached.

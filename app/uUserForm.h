@@ -11,6 +11,7 @@
 #include "uUser.h"
 
 #include <functional>
+#include <initializer_list>
 
 class TAppLabel;
 class TUserRepository;
@@ -20,6 +21,25 @@ using TUserPermissionEditor = std::function<bool(const TAppFunction& AFunction,
                                                  TUserPermissions& APermissions, const QString& AName)>;
 // Makes the stored hash of a typed password.
 using TUserPasswordHasher = std::function<QString(const QString& APassword)>;
+
+// Shared by the user administration windows.
+// Whether the user is, as stored now, an active administrator.
+bool IsActiveAdministrator(TUserRepository* ARepository, qint32 AUserId);
+// The status line with empty texts in the information colour, errors in the
+// error colour and other texts in the success colour.
+void ShowColouredStatus(TAppCodeForm* AForm, const QString& AText, bool AIsError);
+// Cuts the memo's text at AMaxLength as it is typed; AChanged runs for
+// every other change.
+void LimitMemoLength(TAppCodeForm* AForm, QPlainTextEdit* AMemo, int AMaxLength,
+                     std::function<void()> AChanged);
+// A grid delegate that shows an empty check cell of the columns from
+// AFirstColumn to ALastColumn as an inactive check box: the function does not
+// offer that permission.
+TAppGridDelegate* NewOfferedPermissionDelegate(TAppGridView* AView, int AFirstColumn, int ALastColumn);
+// Sets the record count and fills each record inside one update of the grid.
+void FillGridRecords(TAppGridView* AView, int ACount, const std::function<void(int ARecord)>& AFill);
+// A double click on a row and the plain keys in the grid run ACommand.
+void SetGridCommand(TAppGridView* AView, std::function<void()> ACommand, std::initializer_list<int> AKeys);
 
 inline constexpr int UserFormClientWidth = 860;
 inline constexpr int UserFormClientHeight = 600;

@@ -24,31 +24,57 @@ enum { akAll, akViewOnly, akNone };
 // A permission the function does not offer shows an inactive check box.
 class TPermissionCellDelegate : public TAppGridDelegate {
 public:
-  using TAppGridDelegate::TAppGridDelegate;
+  TPermissionCellDelegate(TAppGridView* AView, int AFirst, int ALast)
+      : TAppGridDelegate(AView), FFirst(AFirst), FLast(ALast) {}
 
 protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     TAppGridDelegate::initStyleOption(option, index);
-    if (index.column() >= TfrmUser::colView && index.column() <= TfrmUser::colReceive &&
-        index.data(Qt::EditRole).isNull()) {
+    if (index.column() >= FFirst && index.column() <= FLast && index.data(Qt::EditRole).isNull()) {
       option->state &= ~QStyle::State_Enabled;
       option->palette.setCurrentColorGroup(QPalette::Disabled);
     }
   }
-};
 
-bool IsPlainKey(const QKeyEvent* event, std::initializer_list<int> keys) {
-  if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-    return false;
-  for (int key : keys)
-    if (event->key() == key)
-      return true;
-  return false;
-}
+private:
+  int FFirst;
+  int FLast;
+};
 
 QString InactiveRoleSuffix() { return QStringLiteral(" (nieaktywna - nie daje uprawnień)"); }
 
 } // namespace
+
+void FillGridRecords(TAppGridView* AView, int ACount, const std::function<void(int ARecord)>& AFill) {
+  AView->BeginUpdate();
+  try {
+    TAppCodeForm::SetGridRowCount(AView, ACount);
+    for (int record = 0; record < ACount; ++record)
+      AFill(record);
+  } catch (...) {
+    AView->EndUpdate();
+    throw;
+  }
+  AView->EndUpdate();
+}
+
+void SetGridCommand(TAppGridView* AView, std::function<void()> ACommand, std::initializer_list<int> AKeys) {
+  AView->OnCellDblClick = [ACommand](int, int) {
+    RunGuarded(ACommand);
+    return true;
+  };
+  AView->OnKeyDown = [ACommand, keys = QList<int>(AKeys)](QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ||
+        !keys.contains(event->key()))
+      return false;
+    RunGuarded(ACommand);
+    return true;
+  };
+}
+
+TAppGridDelegate* NewOfferedPermissionDelegate(TAppGridView* AView, int AFirstColumn, int ALastColumn) {
+  return new TPermissionCellDelegate(AView, AFirstColumn, ALastColumn);
+}
 
 // ---------------------------------------------------------------------------
 // Creation
@@ -79,17 +105,8 @@ void TfrmUser::CreatePermissionsTab() {
   for (TUserPermission permission : GridPermissionOrder)
     AddGridColumn(tvPermissions, PermissionCaption(permission), TAppValueType::Boolean, 80, false);
   AddGridColumn(tvPermissions, QStringLiteral("Z ról"), TAppValueType::String, 200, false);
-  tvPermissions->setItemDelegate(new TPermissionCellDelegate(tvPermissions));
-  tvPermissions->OnCellDblClick = [this](int, int) {
-    RunGuarded([this] { EditPermission(QString()); });
-    return true;
-  };
-  tvPermissions->OnKeyDown = [this](QKeyEvent* event) {
-    if (!IsPlainKey(event, {Qt::Key_Return, Qt::Key_Enter}))
-      return false;
-    RunGuarded([this] { EditPermission(QString()); });
-    return true;
-  };
+  tvPermissions->setItemDelegate(NewOfferedPermissionDelegate(tvPermissions, colView, colReceive));
+  SetGridCommand(tvPermissions, [this] { EditPermission(QString()); }, {Qt::Key_Return, Qt::Key_Enter});
   connect(tvPermissions->selectionModel(), &QItemSelectionModel::currentChanged, this,
           Guarded([this] { UpdatePermissionButtons(); }));
 
@@ -132,16 +149,7 @@ void TfrmUser::CreateCompaniesTab() {
   AddGridColumn(FCompaniesView, QStringLiteral("Firma"), TAppValueType::String, 180, false);
   AddGridColumn(FCompaniesView, QStringLiteral("NIP / e-mail"), TAppValueType::String, 140, false);
   AddGridColumn(FCompaniesView, QStringLiteral("Role w firmie"), TAppValueType::String, 220, false);
-  FCompaniesView->OnCellDblClick = [this](int, int) {
-    RunGuarded([this] { ToggleFocusedCompany(); });
-    return true;
-  };
-  FCompaniesView->OnKeyDown = [this](QKeyEvent* event) {
-    if (!IsPlainKey(event, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}))
-      return false;
-    RunGuarded([this] { ToggleFocusedCompany(); });
-    return true;
-  };
+  SetGridCommand(FCompaniesView, [this] { ToggleFocusedCompany(); }, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space});
   connect(FCompaniesView->selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded([this] {
             if (!FUpdating)
               FillCompanyRoles();
@@ -218,16 +226,9 @@ void TfrmUser::FillPermissions() {
   tvPermissions->SetColumnVisible(colReceive, exchange.Contains(upReceive));
 
   const int count = CountAppFunctions(FFunctions);
-  tvPermissions->BeginUpdate();
-  try {
-    SetGridRowCount(tvPermissions, count);
-    for (int row = 0; row < count; ++row)
-      FillPermissionRow(row);
-  } catch (...) {
-    tvPermissions->EndUpdate();
-    throw;
-  }
-  tvPermissions->EndUpdate();
+  FillGridRecords(tvPermissions, count, [&](int row) {
+    FillPermissionRow(row);
+  });
   if (count > 0 && FocusedGridRow(tvPermissions) < 0)
     tvPermissions->FocusRecord(0);
   UpdatePermissionButtons();
@@ -399,23 +400,15 @@ void TfrmUser::FillCompanies() {
     const qint32 focused = FocusedCompanyId();
     FAllCompaniesCheck->setChecked(FAllCompanies);
     const int count = CountCompanyInfos(FCompanies);
-    FCompaniesView->BeginUpdate();
-    try {
-      SetGridRowCount(FCompaniesView, count);
-      for (int row = 0; row < count; ++row) {
-        const TUserCompanyInfo& company = FCompanies[row];
-        SetGridValue(FCompaniesView, row, colCompanyId, company.Id);
-        SetGridValue(FCompaniesView, row, colCompanyAccess, HasCompanyAccess(company.Id));
-        SetGridValue(FCompaniesView, row, colCompanyName, company.Name);
-        SetGridValue(FCompaniesView, row, colCompanyIdentity, company.Identity);
-        SetGridValue(FCompaniesView, row, colCompanyRoles,
-                     RoleNamesText(FRoles, CompanyRoleIds(FCompanyRoles, company.Id)));
-      }
-    } catch (...) {
-      FCompaniesView->EndUpdate();
-      throw;
-    }
-    FCompaniesView->EndUpdate();
+    FillGridRecords(FCompaniesView, count, [&](int row) {
+      const TUserCompanyInfo& company = FCompanies[row];
+      SetGridValue(FCompaniesView, row, colCompanyId, company.Id);
+      SetGridValue(FCompaniesView, row, colCompanyAccess, HasCompanyAccess(company.Id));
+      SetGridValue(FCompaniesView, row, colCompanyName, company.Name);
+      SetGridValue(FCompaniesView, row, colCompanyIdentity, company.Identity);
+      SetGridValue(FCompaniesView, row, colCompanyRoles,
+                   RoleNamesText(FRoles, CompanyRoleIds(FCompanyRoles, company.Id)));
+    });
     if ((focused == 0 || !SelectGridRowById(FCompaniesView, focused, colCompanyId)) && count > 0)
       FCompaniesView->FocusRecord(0);
     FillCompanyRoles();

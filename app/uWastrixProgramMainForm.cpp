@@ -14,6 +14,8 @@
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uUserSessionLock.h"
+#include "uUserSessionsForm.h"
+#include "uUsersForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -89,6 +92,19 @@ void TfrmWastrixProgramMain::FormCreate() {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
+  FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
+    auto form = std::make_unique<TfrmUsers>();
+    form->Initialize(ASession.Users, ASession.User);
+    form->SetCompanies(TWastrixProgramApp::UserCompanies(ASession));
+    // Also without a lock: the window then says the list may be incomplete.
+    // The lock and the user are taken as they are when it opens; a logout
+    // is late after two looks of the other program's watcher.
+    form->SetSessionsEditor([this] {
+      TfrmUserSessions::Execute(FSession.UserLock, FSession.User, FSession.Users,
+                                2 * SessionWatchInterval() + UserSessionsLogoutWaitMs / 4);
+    });
+    return form.release();
+  };
   FTerminateProgram = [] { QCoreApplication::exit(0); };
   FRestartProgram = [this] {
     TWastrixProgramApp::RequestRestart();

@@ -138,7 +138,7 @@ public:
   TBdoWindowOpenProc FOpenMunicipalRecordCards;   // "BDO_KEOK"
   TBdoWindowFactory FCreateReport;                // "BDO_REPORT"
   TBdoWindowFactory FCreatePackaging;             // "BDO_PACKAGING"
-  TSessionWindowFactory FCreateUsers;             // "Uzytkownicy"
+  TSessionWindowFactory FCreateUsers;             // "Uzytkownicy"; the user list by default
   TDbBackupForProgramFunc FExecuteBackupForProgram;
   TSessionProc FExecuteProgramSettings;
   // The automatic backup at close (database administration); runs on the

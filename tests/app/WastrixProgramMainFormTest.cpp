@@ -213,11 +213,17 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
-        main.FPackagingButton, main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
+        main.FPackagingButton, main.FConnectionsButton, main.FBackupButton,
         main.FSettingsButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
   // The register settings window is part of the program.
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
+  // The user list is part of the program; without it the tab goes too.
+  EXPECT_TRUE(Shown(main.FUsersButton));
+  EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+  main.FCreateUsers = {};
+  main.UpdateUserInfo();
+  EXPECT_FALSE(Shown(main.FUsersButton));
   EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   EXPECT_TRUE(main.FWasteBar->isHidden());
   // Once the window is there, the command shows after the next refresh.
@@ -801,9 +807,10 @@ TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon
     for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
                             main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
-    // Nothing else is part of the program yet.
+    // Of the rest only the user list is part of the program yet.
     EXPECT_FALSE(main.FKpoButton->isVisible());
-    EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+    EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+    EXPECT_TRUE(main.FUsersButton->isVisible());
     EXPECT_TRUE(main.WelcomeShown());
     ASSERT_NE(Session.UserLock, nullptr);
     EXPECT_EQ(Session.UserLock->UserId(), Session.User.Id);
