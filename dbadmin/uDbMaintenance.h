@@ -1,11 +1,22 @@
 #pragma once
-// The records every backup shares, the process-wide program title and the
-// naming rules of databases and backup files that need no server.
+// The records every backup shares, the process-wide program title, the
+// naming rules of databases and backup files that need no server, and the
+// work on a SQL Server instance that cannot be done on the program's own
+// connection: each call opens a private connection to "master" of the server
+// of the parameters, does its work and closes it. The server operations never
+// raise; they answer a Boolean and a message that begins with the
+// operation's name.
+
+#include "uDbConnectionConfig.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+
+class TDbConnection;
 
 // One backup found for a database.
 struct TDbBackupInfo {
@@ -41,6 +52,36 @@ public:
   static QString QuoteName(const QString& AName);
   static QString BackupFileName(const QString& AFolder, const QString& ADatabaseName,
                                 const QDateTime& ATime, const QString& ATag = QString());
+
+  // The work gets the open connection to "master"; what it raises becomes
+  // the message "<operation>: <reason>".
+  using TMasterWork = std::function<void(TDbConnection&)>;
+  static bool RunOnMaster(const TDbConnectionParams& AParams, const QString& AOperation,
+                          const TMasterWork& AWork, QString& AMessage);
+
+  static bool DatabaseExists(const TDbConnectionParams& AParams, const QString& AName,
+                             bool& AExists, QString& AMessage);
+  static bool CreateDatabase(const TDbConnectionParams& AParams, const QString& AName,
+                             QString& AMessage);
+  // The folder is a path on the server's computer and may be empty.
+  static bool DefaultBackupDirectory(const TDbConnectionParams& AParams, QString& AFolder,
+                                     QString& AMessage);
+  // A verified full backup of the parameters' database into a file on the server.
+  static bool Backup(const TDbConnectionParams& AParams, const QString& ABackupFile,
+                     QString& AMessage);
+  // The newest full backups the server recorded for the parameters' database.
+  static bool GetBackupHistory(const TDbConnectionParams& AParams, QList<TDbBackupInfo>& AList,
+                               QString& AMessage);
+  // The ".bak" files of a folder on the server, without folder, in the server's order.
+  static bool ListBackupFiles(const TDbConnectionParams& AParams, const QString& AFolder,
+                              QStringList& AFiles, QString& AMessage);
+  static bool DeleteBackupFile(const TDbConnectionParams& AParams, const QString& AFile,
+                               QString& AMessage);
+  // Replaces the parameters' database by a backup file on the server, after
+  // a verified safety backup into the folder (empty: the server's default).
+  static TDbRestoreResult Restore(const TDbConnectionParams& AParams, const QString& ABackupFile,
+                                  const QString& ASafetyFolder,
+                                  const TDbMaintenanceProgress& AProgress = {});
 };
 
 // "yyyyMMdd_HHmmss" of a time, as backup names carry it.

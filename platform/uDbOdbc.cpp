@@ -638,7 +638,8 @@ void TOdbcBackend::Open(const TDbConnectSettings& settings) {
   }
 }
 
-std::unique_ptr<IDbStatement> TOdbcBackend::Prepare(const TDbSqlText& sql, const QStringList&) {
+std::unique_ptr<IDbStatement> TOdbcBackend::Prepare(const TDbSqlText& sql,
+                                                    const QStringList& options) {
   if (TrimText(sql.Sql()).isEmpty())
     throw EProgrammingError(QStringLiteral("Instrukcja SQL jest pusta."));
   QList<int> markerParams;
@@ -647,6 +648,18 @@ std::unique_ptr<IDbStatement> TOdbcBackend::Prepare(const TDbSqlText& sql, const
   auto statement = std::make_unique<TOdbcStatement>(this, handle, text, markerParams,
                                                     int(sql.ParamNames().size()));
   FStatements.insert(statement.get());
+  bool hasTimeout = false;
+  const QString timeout = DbOptionLineValue(options, u"CommandTimeout", &hasTimeout);
+  if (hasTimeout) {
+    bool valid = false;
+    const uint seconds = TrimText(timeout).toUInt(&valid);
+    if (!valid)
+      throw EProgrammingError(
+          QStringLiteral("Nieprawidłowy czas oczekiwania instrukcji: \"%1\".").arg(timeout));
+    Check(SQLSetStmtAttrW(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)),
+                          SQL_IS_UINTEGER),
+          SQL_HANDLE_STMT, handle, u"nie można ustawić czasu oczekiwania instrukcji");
+  }
   Check(SQLPrepareW(handle, const_cast<SQLWCHAR*>(Wide(text)), SQL_NTS), SQL_HANDLE_STMT, handle,
         u"nie można przygotować instrukcji");
   // Markers the layer did not write ("?" in the text) would run without a value.

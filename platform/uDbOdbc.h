@@ -10,6 +10,8 @@
 // Parameters ":name" become "?" markers, one per occurrence; texts are bound
 // as wide text, numbers, date-times and Booleans with their SQL types. A
 // statement may be a batch; its first result with columns gives the rows.
+// The query option "CommandTimeout" (seconds, 0 for none) limits how long a
+// statement may run; without it the driver's default applies.
 
 #include "uDbBackend.h"
 

@@ -1,33 +1,17 @@
-// Runs only when WASTRIX_TEST_SQLSERVER names a server (with
-// WASTRIX_TEST_SQLSERVER_PORT, _USER, _PASSWORD and _DATABASE where needed;
-// without a user the Windows login is used). CI sets none of them.
+// Runs only when WASTRIX_TEST_SQLSERVER names a server (see uLiveSqlServer.h).
 
 #include "uDatabase.h"
+#include "uLiveSqlServer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-namespace {
-
-QString Env(const char* name) { return QString::fromLocal8Bit(std::getenv(name)); }
-
-} // namespace
-
 TEST(SqlServerLive, RunsTheProgramsSqlThroughTheDriver) {
-  const QString server = Env("WASTRIX_TEST_SQLSERVER");
-  if (server.isEmpty())
+  const auto live = TestKit::LiveSqlServerParams();
+  if (!live)
     GTEST_SKIP() << "WASTRIX_TEST_SQLSERVER is not set";
-  TDbConnectionParams params;
-  params.Provider = QStringLiteral("SQL Server");
-  params.Server = server;
-  params.Port = Env("WASTRIX_TEST_SQLSERVER_PORT").toInt();
-  params.Database = Env("WASTRIX_TEST_SQLSERVER_DATABASE");
+  TDbConnectionParams params = *live;
   if (params.Database.isEmpty())
     params.Database = QStringLiteral("tempdb");
-  params.UserName = Env("WASTRIX_TEST_SQLSERVER_USER");
-  params.Password = Env("WASTRIX_TEST_SQLSERVER_PASSWORD");
-  params.WindowsAuthentication = params.UserName.isEmpty();
 
   TdmDatabase db;
   ASSERT_TRUE(db.Connect(params)) << db.LastError().toStdString();

@@ -2,20 +2,26 @@
 
 #include "uAppText.h"
 
+#include <utility>
+
 namespace TestKit {
 
 struct TRecordingDb::TState {
   TRecordingDb* Owner = nullptr;
   QList<TRecordedStatement> Runs;
+  QList<TDbConnectSettings> Connects;
+  int Open = 0;
 };
 
 namespace {
 
 class TRecordingStatement final : public IDbStatement {
 public:
-  TRecordingStatement(std::shared_ptr<TRecordingDb::TState> state, const TDbSqlText& sql)
+  TRecordingStatement(std::shared_ptr<TRecordingDb::TState> state, const TDbSqlText& sql,
+                      const QStringList& options)
       : FState(std::move(state)) {
     FRun.Sql = sql.Sql();
+    FRun.Options = options;
     FRun.ParamNames = sql.ParamNames();
     FRun.Values = QList<TDbValue>(sql.ParamNames().size());
   }
@@ -25,9 +31,12 @@ public:
     const TRecordingDb* owner = FState->Owner;
     FResult = owner && owner->Answer ? owner->Answer(FRun) : TRecordedAnswer{};
     FRow = 0;
-    return FRow < FResult.Rows.size();
+    return More();
   }
-  bool Next() override { return ++FRow < FResult.Rows.size(); }
+  bool Next() override {
+    ++FRow;
+    return More();
+  }
   void Reset() override { FRow = FResult.Rows.size(); }
   int ColumnCount() const override { return int(FResult.Columns.size()); }
   QString ColumnName(int column) const override { return FResult.Columns.value(column); }
@@ -35,6 +44,14 @@ public:
   qint64 RowsAffected() const override { return FResult.RowsAffected; }
 
 private:
+  bool More() {
+    if (FRow < FResult.Rows.size())
+      return true;
+    if (!FResult.ErrorAfterRows.isEmpty())
+      throw EDbError(std::exchange(FResult.ErrorAfterRows, QString()));
+    return false;
+  }
+
   std::shared_ptr<TRecordingDb::TState> FState;
   TRecordedStatement FRun;
   TRecordedAnswer FResult;
@@ -45,8 +62,20 @@ class TRecordingBackend final : public IDbBackend {
 public:
   explicit TRecordingBackend(std::shared_ptr<TRecordingDb::TState> state)
       : FState(std::move(state)) {}
-  void Open(const TDbConnectSettings&) override { FOpen = true; }
-  void Close() override { FOpen = false; }
+  ~TRecordingBackend() override { Close(); }
+  void Open(const TDbConnectSettings& settings) override {
+    Close();
+    FState->Connects.append(settings);
+    if (!Owner().ConnectError.isEmpty())
+      throw EDbError(Owner().ConnectError);
+    FOpen = true;
+    ++FState->Open;
+  }
+  void Close() override {
+    if (FOpen)
+      --FState->Open;
+    FOpen = false;
+  }
   bool IsOpen() const override { return FOpen; }
   void StartTransaction(TDbLockMode) override {
     Mark(QStringLiteral("BEGIN"));
@@ -61,9 +90,9 @@ public:
     FInTransaction = false;
   }
   bool InTransaction() const override { return FInTransaction; }
-  std::unique_ptr<IDbStatement> Prepare(const TDbSqlText& sql, const QStringList&) override {
+  std::unique_ptr<IDbStatement> Prepare(const TDbSqlText& sql, const QStringList& options) override {
     Owner();
-    return std::make_unique<TRecordingStatement>(FState, sql);
+    return std::make_unique<TRecordingStatement>(FState, sql, options);
   }
   QString InsertReturningSql(const QString& sql, const QString& idColumn) const override {
     return sql + QStringLiteral(" /* OUTPUT INSERTED.") + idColumn + QStringLiteral(" */");
@@ -123,6 +152,10 @@ std::unique_ptr<TDbConnection> TRecordingDb::Open(const QStringList& options) {
 
 const QList<TRecordedStatement>& TRecordingDb::Runs() const { return FState->Runs; }
 
+const QList<TDbConnectSettings>& TRecordingDb::Connects() const { return FState->Connects; }
+
+int TRecordingDb::OpenConnections() const { return FState->Open; }
+
 QStringList TRecordingDb::Statements() const {
   QStringList texts;
   for (const TRecordedStatement& run : FState->Runs)
@@ -130,6 +163,9 @@ QStringList TRecordingDb::Statements() const {
   return texts;
 }
 
-void TRecordingDb::Clear() { FState->Runs.clear(); }
+void TRecordingDb::Clear() {
+  FState->Runs.clear();
+  FState->Connects.clear();
+}
 
 } // namespace TestKit

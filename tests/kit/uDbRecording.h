@@ -15,6 +15,7 @@ struct TRecordedStatement {
   QString Sql;
   QStringList ParamNames;
   QList<TDbValue> Values; // parallel to ParamNames
+  QStringList Options;    // the query's option lines
 
   // The value bound to a parameter (Null when there is none of that name).
   TDbValue Value(QStringView name) const;
@@ -25,6 +26,9 @@ struct TRecordedAnswer {
   QStringList Columns;
   QList<QList<TDbValue>> Rows;
   qint64 RowsAffected = 0;
+  // Raised as EDbError once the rows are read, as a later statement of a
+  // batch fails after the results of the earlier ones.
+  QString ErrorAfterRows = {};
 };
 
 // Registers the provider for its life (replacing a provider of that name).
@@ -44,6 +48,13 @@ public:
   std::function<TRecordedAnswer(const TRecordedStatement&)> Answer;
   // What the connection lists as its tables.
   QStringList TableNames;
+  // Not empty: connecting raises EDbError with this text.
+  QString ConnectError;
+
+  // The settings of every connect, in order.
+  const QList<TDbConnectSettings>& Connects() const;
+  // Connections of the provider open now.
+  int OpenConnections() const;
 
   // Everything run so far, in order.
   const QList<TRecordedStatement>& Runs() const;

@@ -340,6 +340,18 @@ TEST_F(DbOdbcSqlite, RefusesMarkersWithoutValuesAndReportsErrors) {
   EXPECT_EQ(Count(), 1);
 }
 
+TEST_F(DbOdbcSqlite, StatementTimeOutIsAQueryOption) {
+  TDbQuery query(Connection, QStringLiteral("SELECT COUNT(*) FROM wartosci"));
+  for (const char* seconds : {"0", "30"}) {
+    query.SetOption(QStringLiteral("CommandTimeout"), QString::fromLatin1(seconds));
+    query.Open();
+    EXPECT_EQ(query.Field(0).AsInt64(), 0);
+  }
+  query.SetOption(QStringLiteral("CommandTimeout"), QStringLiteral("pół minuty"));
+  EXPECT_EQ(RaisedMessage([&] { query.Open(); }),
+            "Nieprawidłowy czas oczekiwania instrukcji: \"pół minuty\".");
+}
+
 TEST_F(DbOdbcSqlite, ClosedConnectionEndsItsQueries) {
   TDbQuery query(Connection, QStringLiteral("SELECT 1"));
   query.Open();
