@@ -103,6 +103,8 @@ TEST_F(AppStartup, ConnectDefaultReportsTheListAndConnectsItsDefault) {
 
   const QString first = Dir.File(u"pierwsza.db"_qs);
   const QString second = Dir.File(u"druga.db"_qs);
+  TestKit::WriteFile(first, {});
+  TestKit::WriteFile(second, {});
   WriteList(file, {SqliteConnection(u"Pierwsza"_qs, first)});
   ASSERT_TRUE(TAppStartup::ConnectDefault(database, file, connection, error)) << error.toStdString();
   EXPECT_TRUE(error.isEmpty());
@@ -121,6 +123,33 @@ TEST_F(AppStartup, ConnectDefaultReportsTheListAndConnectsItsDefault) {
   EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
   EXPECT_TRUE(error.startsWith(u"Nie można połączyć się z bazą danych \"Brak\": "_qs)) << error.toStdString();
   EXPECT_FALSE(database->IsConnected());
+  delete database;
+}
+
+TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
+  TdmDatabase* database = nullptr;
+  TDbConnectionParams connection;
+  QString error;
+  QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  const QString db = Dir.File(u"baza.db"_qs);
+  // The connection of the first-run choice creates missing files when opened.
+  WriteList(file, {SqliteConnection(u"Baza lokalna"_qs, db)});
+  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy "
+                   "danych "_qs + db + u"."_qs);
+  EXPECT_FALSE(QFileInfo::exists(db));
+  EXPECT_FALSE(database->IsConnected());
+
+  // What a failed connection offers: the settings or the end.
+  DbConnectionEditorHook = [](const QString&) { return false; };
+  TModalScript script;
+  script.Answer(dbNo);
+  EXPECT_FALSE(TAppStartup::ConnectInteractive(database, file, connection));
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(error)) << script.Dialogs()[0].Message.toStdString();
+  EXPECT_EQ(script.Dialogs()[0].Buttons, (QStringList{u"Ustawienia połączenia"_qs, u"Zakończ program"_qs}));
+  EXPECT_FALSE(QFileInfo::exists(db));
+  DbConnectionEditorHook = nullptr;
   delete database;
 }
 
@@ -148,8 +177,10 @@ TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
   DbConnectionEditorHook = [&](const QString& AFileName) {
     EXPECT_EQ(AFileName, file);
     // The first visit saves nothing; the second saves a connection.
-    if (++editorRuns == 2)
+    if (++editorRuns == 2) {
+      TestKit::WriteFile(db, {});
       WriteList(AFileName, {SqliteConnection(u"Lokalna"_qs, db)});
+    }
     return editorRuns == 2;
   };
   TModalScript script;
