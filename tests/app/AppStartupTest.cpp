@@ -103,8 +103,6 @@ TEST_F(AppStartup, ConnectDefaultReportsTheListAndConnectsItsDefault) {
 
   const QString first = Dir.File(u"pierwsza.db"_qs);
   const QString second = Dir.File(u"druga.db"_qs);
-  TestKit::WriteFile(first, {});
-  TestKit::WriteFile(second, {});
   WriteList(file, {SqliteConnection(u"Pierwsza"_qs, first)});
   ASSERT_TRUE(TAppStartup::ConnectDefault(database, file, connection, error)) << error.toStdString();
   EXPECT_TRUE(error.isEmpty());
@@ -134,6 +132,7 @@ TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
   const QString db = Dir.File(u"baza.db"_qs);
   // The connection of the first-run choice creates missing files when opened.
   WriteList(file, {SqliteConnection(u"Baza lokalna"_qs, db)});
+  ASSERT_TRUE(QFile::remove(db)); // moved away since
   EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
   EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy "
                    "danych "_qs + db + u"."_qs);
@@ -177,10 +176,8 @@ TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
   DbConnectionEditorHook = [&](const QString& AFileName) {
     EXPECT_EQ(AFileName, file);
     // The first visit saves nothing; the second saves a connection.
-    if (++editorRuns == 2) {
-      TestKit::WriteFile(db, {});
+    if (++editorRuns == 2)
       WriteList(AFileName, {SqliteConnection(u"Lokalna"_qs, db)});
-    }
     return editorRuns == 2;
   };
   TModalScript script;
