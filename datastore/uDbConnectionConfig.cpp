@@ -319,7 +319,7 @@ void TDbConnectionConfig::SaveToFile(const QString& AFileName) {
     int err = 0;
     if (!ReadAll(file, old, err))
       throw EDbConnectionConfig(
-          QStringLiteral("%1. Lista połączeń nie została zapisana, aby nie utracić zawartości pliku.")
+          QStringLiteral("%1 Lista połączeń nie została zapisana, aby nie utracić zawartości pliku.")
               .arg(ReadFailure(AFileName, err)));
     const bool known = file == FKnownFile && Crypto::Sha256(old) == FKnownHash;
     if (!known && !ReadsBack(old)) {

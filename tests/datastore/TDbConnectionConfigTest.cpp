@@ -457,6 +457,18 @@ TEST(TDbConnectionConfig, UnreadableFileIsKeptBesideBeforeSaving) {
   EXPECT_EQ(TestKit::FolderEntries(dir.Path()), QStringList{QStringLiteral("lista.dat")});
 }
 
+TEST(TDbConnectionConfig, AFileThatCannotBeReadIsNotSavedOver) {
+  // A file the system lets us see but not read: reading it fails at once.
+  const QString file = QStringLiteral("/proc/self/mem");
+  TDbConnectionConfig c;
+  c.AddOrUpdate(Params(QStringLiteral("A")));
+  EXPECT_EQ(MessageOf<EDbConnectionConfig>([&] { c.SaveToFile(file); }),
+            QStringLiteral("Nie można odczytać pliku \"%1\": Błąd wejścia-wyjścia urządzenia. Lista "
+                           "połączeń nie została zapisana, aby nie utracić zawartości pliku.")
+                .arg(file)
+                .toStdString());
+}
+
 TEST(TDbConnectionConfig, SaveFailuresLeaveNothingBehind) {
   TTempDir dir;
   TDbConnectionConfig c;
