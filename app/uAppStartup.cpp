@@ -316,7 +316,7 @@ bool TAppStartup::SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompa
   else if (!TfrmCompanySelect::Execute(ACompanies, chosen, ALookup, AFilter, ACanManage))
     return false;
   ACompany = chosen;
-  LogInfo(QStringLiteral("Wybrano firmę ") + chosen.ShortName + QLatin1Char('.'));
+  LogInfo(Sentence(QStringLiteral("Wybrano firmę ") + chosen.ShortName));
   return true;
 }
 

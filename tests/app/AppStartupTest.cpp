@@ -277,6 +277,13 @@ TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
   EXPECT_EQ(asked, chosen);
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
+
+  // A name that ends a sentence itself gets no second full stop.
+  SaveCompany(companies, ckRevenueRecords, u"Gamma sp. z o.o."_qs, u"gamma@example.com"_qs);
+  const TCompanyFilterFunc onlyGamma = [](const TCompany& c) { return c.ShortName.startsWith(u"Gamma"_qs); };
+  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, {}, onlyGamma, true));
+  const QString log = NewLog();
+  EXPECT_TRUE(log.contains(u"[INFORMACJA] Wybrano firmę Gamma sp. z o.o.\r\n"_qs)) << log.toStdString();
 }
 
 TEST_F(AppStartup, ReleaseConnectionsDisconnectsAndFreeSessionFrees) {
