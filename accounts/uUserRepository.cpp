@@ -435,8 +435,16 @@ bool TUserRepository::EnsureDefaultAdmin() {
   admin.IsAdmin = true;
   admin.MustChangePassword = true;
   SetUserPassword(admin, InstallationSettings::InitialAdminPassword());
-  Save(admin);
-  return true;
+  // Another program may be starting on the same new database: the count is
+  // read again under the write lock, and the later one finds the first's.
+  bool created = false;
+  RunWrite(true, [&] {
+    if (UserCount() != 0)
+      return;
+    Save(admin);
+    created = true;
+  });
+  return created;
 }
 
 TUsers TUserRepository::GetUsers(bool AActiveOnly) {

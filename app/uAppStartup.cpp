@@ -134,6 +134,15 @@ bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
   }
   if (ADatabase->IsConnected())
     ADatabase->Disconnect();
+  // Only the first-run choice creates the database file: a file moved or
+  // deleted since must be reported, never replaced by a new empty database.
+  if (SameText(params.Provider, u"SQLite") && !TrimText(params.Database).isEmpty() &&
+      !QFileInfo::exists(QFileInfo(params.Database).absoluteFilePath())) {
+    AError = QStringLiteral("Nie można połączyć się z bazą danych \"%1\": Nie znaleziono pliku bazy "
+                            "danych %2.")
+                 .arg(params.Name, QFileInfo(params.Database).absoluteFilePath());
+    return false;
+  }
   if (!ADatabase->Connect(params)) {
     AError = QStringLiteral("Nie można połączyć się z bazą danych \"%1\": %2")
                  .arg(params.Name, ADatabase->LastError());
@@ -307,7 +316,7 @@ bool TAppStartup::SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompa
   else if (!TfrmCompanySelect::Execute(ACompanies, chosen, ALookup, AFilter, ACanManage))
     return false;
   ACompany = chosen;
-  LogInfo(QStringLiteral("Wybrano firmę ") + chosen.ShortName + QLatin1Char('.'));
+  LogInfo(Sentence(QStringLiteral("Wybrano firmę ") + chosen.ShortName));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "uCompanySelectForm.h"
 
+#include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uCompanyRepository.h"
@@ -197,7 +198,7 @@ bool TfrmCompanySelect::AddCompany() {
     return false;
   FAddedIds.append(company.Id);
   LoadCompanies(company.Id);
-  SetStatus(QStringLiteral("Dodano firmę %1.").arg(company.ShortName), false);
+  SetStatus(Sentence(QStringLiteral("Dodano firmę ") + company.ShortName), false);
   return true;
 }
 
@@ -212,7 +213,7 @@ bool TfrmCompanySelect::EditSelected() {
   const bool saved = FEditCompany(company);
   if (saved) {
     LoadCompanies(company.Id);
-    SetStatus(QStringLiteral("Zapisano firmę %1.").arg(company.ShortName), false);
+    SetStatus(Sentence(QStringLiteral("Zapisano firmę ") + company.ShortName), false);
   }
   return saved;
 }

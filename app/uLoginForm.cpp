@@ -27,6 +27,9 @@ constexpr int LoginClientHeight = 300;
 constexpr int ScaleComboWidth = 80;
 constexpr int ThemeComboWidth = 130;
 
+// Logged in place of a login that names no user.
+const QString UnknownLogin = QStringLiteral("(nieznany login)");
+
 QString FailureReason(TLoginResult result) {
   switch (result) {
   case lrUnknownUser:
@@ -373,7 +376,8 @@ bool TfrmLogin::TryLogin() {
     result = AuthenticateFunc(login, FPasswordEdit->text(), user);
   } catch (const std::exception& e) {
     const QString message = ExceptionMessage(e);
-    LogError(QStringLiteral("Błąd podczas logowania użytkownika %1: %2").arg(login, message));
+    // Unchecked, the typed login may as well be a password typed in the wrong field.
+    LogError(QStringLiteral("Błąd podczas logowania użytkownika %1: %2").arg(UnknownLogin, message));
     ShowStatus(QStringLiteral("Nie można sprawdzić hasła: ") + message, true);
     return false;
   }
@@ -381,8 +385,8 @@ bool TfrmLogin::TryLogin() {
     ++FFailedAttempts;
     FPasswordEdit->clear();
     LogWarning(QStringLiteral("Nieudane logowanie (login: %1, %2) - próba %3 z %4.")
-                   .arg(login, FailureReason(result), QString::number(FFailedAttempts),
-                        QString::number(LoginMaxAttempts)));
+                   .arg(result == lrUnknownUser ? UnknownLogin : login, FailureReason(result),
+                        QString::number(FFailedAttempts), QString::number(LoginMaxAttempts)));
     if (FFailedAttempts < LoginMaxAttempts) {
       ShowStatus(QStringLiteral("%1 Pozostało prób: %2.")
                      .arg(LoginResultMessage(result), QString::number(RemainingAttempts())),

@@ -36,6 +36,19 @@ QString ReadFailure(const QString& file, int err) {
   return QStringLiteral("Nie można odczytać pliku \"%1\": %2").arg(file, SystemErrorText(err));
 }
 
+QString ListFailure(const QString& file, const QString& reason) {
+  return QStringLiteral("Nie można odczytać listy połączeń \"%1\": %2").arg(file, reason);
+}
+
+// The first of "<file>.bak", "<file>.1.bak", "<file>.2.bak", ... that does not
+// exist: every copy kept aside stays.
+QString FreeCopyName(const QString& file) {
+  QString name = file + QStringLiteral(".bak");
+  for (int n = 1; QFileInfo(name).exists() || QFileInfo(name).isSymLink(); ++n)
+    name = QStringLiteral("%1.%2.bak").arg(file).arg(n);
+  return name;
+}
+
 // The whole file; false with the error number when it cannot be read.
 bool ReadAll(const QString& file, QByteArray& bytes, int& err) {
   bytes.clear();
@@ -237,11 +250,20 @@ void TDbConnectionConfig::LoadFromFile(const QString& AFileName) {
   }
   const QByteArray hash = Crypto::Sha256(bytes);
   const bool container = TFileEncryption::IsEncrypted(bytes);
-  if (container)
-    bytes = TFileEncryption::Decrypt(bytes);
+  if (container) {
+    try {
+      bytes = TFileEncryption::Decrypt(bytes);
+    } catch (const EFileEncryption& e) {
+      throw EFileEncryption(ListFailure(AFileName, e.Message()));
+    }
+  }
   QString text = DecodeTextWithBom(bytes);
   ZeroByteArray(bytes);
-  const bool readsBack = container || CleanText(text);
+  // Bytes that are neither would read as an empty list, and the next save
+  // would put that in their place.
+  if (!container && !CleanText(text))
+    throw EDbConnectionConfig(ListFailure(
+        AFileName, QStringLiteral("plik nie jest zaszyfrowaną listą połączeń ani tekstem INI.")));
   const TIniDocument doc = TIniDocument::Parse(text);
   text.fill(QLatin1Char(' '));
 
@@ -267,10 +289,8 @@ void TDbConnectionConfig::LoadFromFile(const QString& AFileName) {
   }
   if (FDefaultName.isEmpty() && !FItems.isEmpty())
     FDefaultName = FItems.first().Name;
-  if (readsBack) {
-    FKnownFile = file;
-    FKnownHash = hash;
-  }
+  FKnownFile = file;
+  FKnownHash = hash;
 }
 
 void TDbConnectionConfig::SaveToFile(const QString& AFileName) {
@@ -299,12 +319,12 @@ void TDbConnectionConfig::SaveToFile(const QString& AFileName) {
     int err = 0;
     if (!ReadAll(file, old, err))
       throw EDbConnectionConfig(
-          QStringLiteral("%1. Lista połączeń nie została zapisana, aby nie utracić zawartości pliku.")
+          QStringLiteral("%1 Lista połączeń nie została zapisana, aby nie utracić zawartości pliku.")
               .arg(ReadFailure(AFileName, err)));
     const bool known = file == FKnownFile && Crypto::Sha256(old) == FKnownHash;
     if (!known && !ReadsBack(old)) {
       QString error;
-      if (!AtomicFile::TryWrite(file + QStringLiteral(".bak"), old, &error, 0600))
+      if (!AtomicFile::TryWrite(FreeCopyName(file), old, &error, 0600))
         throw EDbConnectionConfig(error);
     }
     ZeroByteArray(old);

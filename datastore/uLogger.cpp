@@ -134,7 +134,7 @@ void AppendToFile(const QString& fileName, const QByteArray& line, qint64 limit)
     throw ELogFileError(QStringLiteral("Nie można utworzyć katalogu \"%1\".").arg(folder));
   MoveAsideWhenFull(fileName, line.size(), limit);
   const int fd = ::open(QFile::encodeName(fileName).constData(),
-                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0)
     throw ELogFileError(QStringLiteral("Nie można otworzyć pliku \"%1\": %2")
                             .arg(fileName, SystemErrorText(errno)));

@@ -232,3 +232,7 @@ QStringList SortedDistinctNames(QStringList names) {
       distinct.append(name);
   return distinct;
 }
+
+QString Sentence(const QString& text) {
+  return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}

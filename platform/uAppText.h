@@ -37,3 +37,7 @@ bool SameText(QStringView a, QStringView b);
 // Names sorted without regard to case, a name that differs from an earlier one
 // only in case left out (lists of servers and databases).
 QStringList SortedDistinctNames(QStringList names);
+
+// The text ended by one full stop: a name such as "Firma sp. z o.o." at the
+// end of a sentence gets no second one.
+QString Sentence(const QString& text);

@@ -5,12 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr time_t StaleAfterSeconds = 10;
 
 QString SaveMessage(const QString& fileName, int err) {
   return QStringLiteral("Nie można zapisać pliku \"%1\": %2").arg(fileName, SystemErrorText(err));
@@ -30,6 +37,43 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
   return true;
 }
 
+// "." + target + "." + the six characters mkostemp puts in place of XXXXXX.
+bool IsTemporaryName(const char* entry, const QByteArray& prefix) {
+  const std::size_t length = std::strlen(entry);
+  if (length != std::size_t(prefix.size()) + 6 || std::strncmp(entry, prefix.constData(), prefix.size()) != 0)
+    return false;
+  for (const char* c = entry + prefix.size(); *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c)))
+      return false;
+  return true;
+}
+
+// Temporary files of the target left by writes that were killed midway. A
+// writer holds a lock on its temporary file until it is renamed; a file
+// nobody locks and not brand new has lost its writer.
+void RemoveStaleTemporaries(const QString& folder, const QString& targetName) {
+  const QByteArray prefix = QFile::encodeName(QStringLiteral(".") + targetName + QStringLiteral("."));
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir)
+    return;
+  const int dirFd = ::dirfd(dir);
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name, prefix))
+      continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    struct stat st {};
+    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                       now - st.st_mtime >= StaleAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale)
+      ::unlinkat(dirFd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 } // namespace
 
 namespace AtomicFile {
@@ -45,9 +89,11 @@ bool TryWrite(const QString& fileName, const QByteArray& data, QString* error, u
     return false;
   };
 
+  RemoveStaleTemporaries(folder, target.fileName());
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0)
     return fail(errno);
+  ::flock(fd, LOCK_EX); // ours until renamed: not stale to another writer
   const QByteArray tempName = pattern;
   auto discard = [&](int err) {
     ::close(fd);

@@ -2,7 +2,8 @@
 // Replacing a file so that readers see either the old or the whole new content:
 // a unique temporary file in the target folder is written, flushed to disk and
 // renamed over the target, then the folder itself is flushed. On any failure
-// the old file is untouched and no temporary file is left.
+// the old file is untouched and no temporary file is left; temporary files of
+// the same target that a killed write left behind are removed by the next one.
 
 #include <QByteArray>
 #include <QString>

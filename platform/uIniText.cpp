@@ -102,6 +102,55 @@ TIniSection& TIniDocument::Ensure(const QString& name) {
   return Sections.last();
 }
 
+QString SetIniValue(QStringView text, QStringView section, const QString& key, const QString& value) {
+  const QString eol =
+      text.contains(u"\r\n") || !text.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QStringList lines;
+  for (qsizetype pos = 0, n = text.size(); pos < n;) {
+    qsizetype end = pos;
+    while (end < n && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+      ++end;
+    lines.append(text.mid(pos, end - pos).toString());
+    if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n'))
+      ++end;
+    pos = end + 1;
+  }
+  // The first section of the name is the one read; its first entry of the key
+  // is the one read.
+  qsizetype insertAt = -1;
+  bool inside = false;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString line = TrimText(lines[i]);
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+      continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
+      if (inside)
+        break;
+      inside = insertAt < 0 && SameText(TrimText(QStringView(line).mid(1, line.size() - 2)), section);
+      if (inside)
+        insertAt = i + 1;
+      continue;
+    }
+    if (!inside)
+      continue;
+    insertAt = i + 1;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (SameText(eq < 0 ? line : TrimRightText(QStringView(line).left(eq)), key)) {
+      lines[i] = key + QLatin1Char('=') + value;
+      return lines.join(eol) + eol;
+    }
+  }
+  if (insertAt >= 0) {
+    lines.insert(insertAt, key + QLatin1Char('=') + value);
+  } else {
+    if (!lines.isEmpty() && !TrimText(lines.last()).isEmpty())
+      lines.append(QString());
+    lines << QLatin1Char('[') + section.toString() + QLatin1Char(']') << key + QLatin1Char('=') + value
+          << QString();
+  }
+  return lines.join(eol) + eol;
+}
+
 QString DecodeTextWithBom(const QByteArray& bytes) {
   auto starts = [&](const char* bom, int len) {
     return bytes.size() >= len && std::memcmp(bytes.constData(), bom, static_cast<size_t>(len)) == 0;

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 struct TIniEntry {
@@ -46,6 +47,12 @@ public:
   // The section of that name, appended when missing.
   TIniSection& Ensure(const QString& name);
 };
+
+// The text with `key` of the section `section` set to `value` as the reader
+// sees them: the line of that entry replaced, else a line added after the
+// section's last entry, else the section appended. Every other line, comments
+// and repeated sections included, stays as it stands.
+QString SetIniValue(QStringView text, QStringView section, const QString& key, const QString& value);
 
 // Decodes file bytes: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark selects
 // that encoding and is skipped; without one the bytes are UTF-8.

@@ -33,11 +33,18 @@ QString DamagedValue(const QString& file, const QString& key) {
       .arg(file, key);
 }
 
-// The document, or an empty one when the file does not exist. A file that
-// exists and cannot be read raises.
-TIniDocument Load(const QString& file) {
-  if (!QFileInfo::exists(file))
+// The document, or an empty one when the file does not exist; `raw` gets the
+// text itself. A file that exists and cannot be read raises, and so does a link
+// to nothing, which a new file must not replace.
+TIniDocument Load(const QString& file, QString* raw = nullptr) {
+  if (!QFileInfo::exists(file)) {
+    if (QFileInfo(file).isSymLink())
+      throw EInstallationSettings(
+          QStringLiteral("Plik ustawień instalacji \"%1\" jest dowiązaniem do pliku, który nie "
+                         "istnieje. Przywróć plik lub usuń dowiązanie.")
+              .arg(file));
     return {};
+  }
   const QByteArray path = QFile::encodeName(file);
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -62,6 +69,8 @@ TIniDocument Load(const QString& file) {
   const bool badText = text.contains(QChar::ReplacementCharacter) || text.contains(QChar(0));
   TIniDocument doc = TIniDocument::Parse(text);
   ZeroByteArray(bytes);
+  if (raw)
+    *raw = text;
   // Text that is not ours must not be replaced by a freshly generated file.
   if (badText || (!TrimText(text).isEmpty() &&
                   !doc.Find(QString::fromLatin1(InstallationSettings::Section))))
@@ -116,8 +125,16 @@ bool IsHex(const QString& text, qsizetype length) {
   return true;
 }
 
-void Store(const QString& file, TIniDocument& doc) {
-  QByteArray bytes = doc.ToText().toUtf8();
+// The text with the key set; every other line of it is kept.
+void Store(const QString& file, QString& text, const QString& key, const QString& value) {
+  const QString folder = QFileInfo(file).absolutePath();
+  if (!AppPaths::EnsureFolder(folder))
+    throw EInstallationSettings(
+        QStringLiteral("Nie można utworzyć katalogu ustawień instalacji \"%1\".").arg(folder));
+  QString updated = SetIniValue(text, QString::fromLatin1(InstallationSettings::Section), key, value);
+  QByteArray bytes = updated.toUtf8();
+  text.fill(QLatin1Char(' '));
+  updated.fill(QLatin1Char(' '));
   QString error;
   const bool ok = AtomicFile::TryWrite(file, bytes, &error, 0600);
   ZeroByteArray(bytes);
@@ -144,7 +161,8 @@ QString ValueOrGenerate(const char* key, const std::function<QString()>& make,
     }
   }
   TFileLock lock(file);
-  TIniDocument doc = Load(file);
+  QString text;
+  TIniDocument doc = Load(file, &text);
   TIniSection& s = doc.Ensure(QString::fromLatin1(InstallationSettings::Section));
   if (s.Has(k)) {
     const QString v = s.Value(k);
@@ -153,8 +171,7 @@ QString ValueOrGenerate(const char* key, const std::function<QString()>& make,
     return v;
   }
   const QString v = make();
-  s.Set(k, v);
-  Store(file, doc);
+  Store(file, text, k, v);
   return v;
 }
 
@@ -171,7 +188,15 @@ QString PlainValue(const char* key, const char* fallback = "") {
 
 namespace InstallationSettings {
 
-QString FileName() { return AppPaths::BesideProgram(QString::fromLatin1(FileBaseName)); }
+QString FileName() {
+  // Settings that lie beside the program are read there even when its folder
+  // is not writable: a new secret elsewhere would lock out the files sealed
+  // with theirs. Only new settings go to the fallback folder.
+  const QFileInfo beside(AppPaths::ProgramFolder() + QLatin1Char('/') + QString::fromLatin1(FileBaseName));
+  if (beside.exists() || beside.isSymLink())
+    return beside.absoluteFilePath();
+  return AppPaths::BesideProgram(QString::fromLatin1(FileBaseName));
+}
 
 TSecureBytes ContainerSecret() {
   QString hex = ValueOrGenerate(
@@ -229,9 +254,9 @@ void SetValue(const QString& key, const QString& value) {
   QMutexLocker guard(&gMutex);
   const QString file = FileName();
   TFileLock lock(file);
-  TIniDocument doc = Load(file);
-  doc.Ensure(QString::fromLatin1(Section)).Set(key, value);
-  Store(file, doc);
+  QString text;
+  Load(file, &text);
+  Store(file, text, key, value);
 }
 
 } // namespace InstallationSettings

@@ -13,6 +13,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -80,9 +82,37 @@ private:
   CURLU* FHandle;
 };
 
+struct TAnswerBuffer {
+  std::string Bytes;
+  std::size_t Limit = 0;
+  bool TooLarge = false;
+  std::chrono::steady_clock::time_point Deadline;
+  bool Overdue = false;
+};
+
+// Called at least once a second while the exchange runs, data or not.
+int CheckDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* answer = static_cast<TAnswerBuffer*>(user);
+  if (std::chrono::steady_clock::now() < answer->Deadline)
+    return 0;
+  answer->Overdue = true;
+  return 1; // ends the exchange
+}
+
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* answer = static_cast<TAnswerBuffer*>(user);
+  const std::size_t n = size * count;
+  if (n > answer->Limit - std::min(answer->Limit, answer->Bytes.size())) {
+    answer->TooLarge = true;
+    return 0; // ends the exchange
+  }
+  answer->Bytes.append(data, n);
+  return n;
+}
+
+QString MinutesText(long ms) {
+  const long minutes = (ms + 59999) / 60000;
+  return MachineNumber(static_cast<long long>(minutes < 1 ? 1 : minutes));
 }
 
 bool IsLoopbackHost(QString host) {
@@ -123,6 +153,9 @@ QString StatusText(int status) {
   case 429: return QStringLiteral("BDO ogranicza liczbę zapytań - spróbuj ponownie za chwilę.");
   default: break;
   }
+  if (status >= 300 && status <= 399) // a register address never redirects
+    return QStringLiteral("BDO przekierowało zapytanie pod inny adres - adres BDO w ustawieniach "
+                          "instalacji jest nieprawidłowy.");
   if (status >= 500)
     return QStringLiteral("Usługa BDO jest chwilowo niedostępna - spróbuj ponownie później.");
   return QStringLiteral("BDO odrzuciło dane.");
@@ -273,7 +306,8 @@ TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
   if (!request.BearerToken.isEmpty())
     headers.Add("Authorization: Bearer " + request.BearerToken.toLatin1());
 
-  std::string answer;
+  TAnswerBuffer answer;
+  answer.Limit = static_cast<std::size_t>(std::max(0LL, FTimeouts.MaxAnswerBytes));
   char errors[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
@@ -290,6 +324,10 @@ TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, FTimeouts.ConnectMs);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, FTimeouts.StallSeconds);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CheckDeadline);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &answer);
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(answer.Limit));
   curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
@@ -300,7 +338,16 @@ TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
   }
 
+  answer.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeouts.TotalMs);
   const CURLcode rc = curl_easy_perform(h);
+  if (answer.TooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+    throw EBdoApiError(QStringLiteral("Odpowiedź BDO jest za duża (ponad %1 MiB) - odczyt przerwano.")
+                           .arg(MachineNumber(static_cast<long long>(answer.Limit >> 20))));
+  if (answer.Overdue)
+    throw EBdoConnectionError(
+        QStringLiteral("BDO nie przesłało odpowiedzi w ciągu %1 min - połączenie przerwano. Spróbuj "
+                       "ponownie później.")
+            .arg(MinutesText(FTimeouts.TotalMs)));
   if (rc != CURLE_OK) {
     const QString details = errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(rc));
     throw EBdoConnectionError(ConnectionErrorMessage(details));
@@ -309,7 +356,7 @@ TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   TBdoHttpResponse response;
   response.StatusCode = static_cast<int>(status);
-  response.Body = QString::fromUtf8(answer.data(), static_cast<qsizetype>(answer.size()));
+  response.Body = QString::fromUtf8(answer.Bytes.data(), static_cast<qsizetype>(answer.Bytes.size()));
   return response;
 }
 

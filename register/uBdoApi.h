@@ -52,10 +52,14 @@ public:
 using IBdoTransportPtr = std::shared_ptr<IBdoTransport>;
 
 // How long an exchange may wait: for the connection, and without a single
-// byte arriving (so a large printout that keeps coming is never cut).
+// byte arriving (so a large printout that keeps coming is never cut); the
+// whole exchange at most TotalMs, however slowly the answer trickles in, and
+// an answer of at most MaxAnswerBytes.
 struct TBdoHttpTimeouts {
   long ConnectMs = 15000;
   long StallSeconds = 60;
+  long TotalMs = 5 * 60 * 1000;
+  long long MaxAnswerBytes = 64LL * 1024 * 1024;
 };
 
 // The transport on libcurl: TLS peer and host verification always on, no

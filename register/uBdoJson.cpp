@@ -293,7 +293,46 @@ QString JsonText(const TBdoJsonObject& object) {
 // ---------------------------------------------------------------------------
 // Reading
 
+namespace {
+
+// Whether no array or object lies deeper than MaxJsonDepth. Copying, comparing
+// and printing a value recurse once per level, so a hostile answer must be
+// stopped before it becomes a value.
+bool WithinJsonDepth(const QByteArray& utf8) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : utf8) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    switch (c) {
+    case '"': inString = true; break;
+    case '[':
+    case '{':
+      if (++depth > MaxJsonDepth)
+        return false;
+      break;
+    case ']':
+    case '}': --depth; break;
+    default: break;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
 bool ParseJson(const QByteArray& utf8, TBdoJson& value) {
+  if (!WithinJsonDepth(utf8)) {
+    value = TBdoJson(TBdoJson::value_t::discarded);
+    return false;
+  }
   value = TBdoJson::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
   return !value.is_discarded();
 }
@@ -383,8 +422,11 @@ QString ErrorMessageFromBody(const QString& body) {
   const QString text = TrimText(body);
   if (text.isEmpty())
     return {};
+  const QByteArray utf8 = text.toUtf8();
+  if (!WithinJsonDepth(utf8))
+    return {}; // nested past reason: nothing of it is worth showing
   TBdoJson value;
-  if (!ParseJson(text.toUtf8(), value)) {
+  if (!ParseJson(utf8, value)) {
     qsizetype n = std::min(text.size(), MaxPlainText);
     if (n < text.size() && text.at(n - 1).isHighSurrogate())
       --n; // never half a character

@@ -101,7 +101,12 @@ QString JsonText(const TBdoJsonObject& object);
 // ---------------------------------------------------------------------------
 // Reading
 
-// Parses any JSON value; false when the text is not JSON (an empty text included).
+// The deepest nesting of arrays and objects an answer may have; no register
+// answer comes near it.
+inline constexpr int MaxJsonDepth = 256;
+
+// Parses any JSON value; false when the text is not JSON (an empty text
+// included) or nests deeper than MaxJsonDepth.
 bool ParseJson(const QByteArray& utf8, TBdoJson& value);
 
 // The first member whose name equals `name` ignoring ASCII case; nullptr when

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using TestKit::ExecSql;
 using TestKit::RaisedMessage;
@@ -86,6 +89,45 @@ TEST_F(UserRepositoryTest, DefaultAdminOnlyOnAnEmptyTable) {
   EXPECT_THROW(Repo->Delete(admin.Id), EUserError);
   ExecSql(*Db, QStringLiteral("UPDATE uzytkownik SET aktywny = 0, administrator = 0"));
   EXPECT_FALSE(Repo->EnsureDefaultAdmin());
+}
+
+TEST_F(UserRepositoryTest, ProgramsStartingTogetherCreateOneDefaultAdmin) {
+  constexpr int Rounds = 3, Programs = 3;
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE(round);
+    const QString file = Dir.File(QStringLiteral("nowa-%1.db").arg(round));
+    {
+      auto db = TestKit::OpenSqlite(file);
+      TDbMigrator migrator;
+      RegisterUserMigrations(migrator);
+      QString error;
+      ASSERT_TRUE(migrator.Migrate(db.get(), error)) << error.toStdString();
+    }
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (int i = 0; i < Programs; ++i) {
+      programs.push_back(std::make_unique<QProcess>());
+      programs.back()->start(QStringLiteral(WASTRIX_FIRST_ADMIN_MAKER),
+                             {file, Dir.File(QStringLiteral("Wastrix"))});
+    }
+    for (auto& program : programs) {
+      ASSERT_TRUE(program->waitForReadyRead(30000)) << program->readAllStandardError().toStdString();
+      ASSERT_EQ(program->readLine().trimmed(), "R");
+    }
+    for (auto& program : programs)
+      program->write("go\n");
+    for (auto& program : programs)
+      ASSERT_TRUE(program->waitForBytesWritten(10000));
+    int created = 0;
+    for (auto& program : programs) {
+      ASSERT_TRUE(program->waitForFinished(60000));
+      const QByteArray error = program->readAllStandardError();
+      EXPECT_EQ(program->exitCode(), 0) << error.toStdString();
+      created += program->readAll().trimmed() == "1" ? 1 : 0;
+    }
+    EXPECT_EQ(created, 1);
+    auto db = TestKit::OpenSqlite(file);
+    EXPECT_EQ(SqlValue(*db, QStringLiteral("SELECT COUNT(*) FROM uzytkownik")).AsInt64(), 1);
+  }
 }
 
 TEST_F(UserRepositoryTest, IdsAreTheLargestPlusOne) {

@@ -3,6 +3,7 @@
 #include "uAppStartup.h"
 #include "uAppSystem.h"
 #include "uDatabase.h"
+#include "uDbMigrations.h"
 #include "uInstallationSettings.h"
 #include "uLoginForm.h"
 #include "uModalKit.h"
@@ -168,4 +169,37 @@ TEST_F(AppStartupLogin, ACancelAndALockOutEndTheProgramWithTheirLines) {
   EXPECT_TRUE(TAppStartup::Login(Users.get(), &Database, QStringLiteral("Wastrix"),
                                  QStringLiteral("Wastrix"), nullptr, false, user));
   EXPECT_EQ(user.Login, u"jan");
+}
+
+TEST_F(AppStartupLogin, AFailedLoginNamesOnlyTheLoginsOfUsers) {
+  NewUser(QStringLiteral("jan"), QStringLiteral("haslo-jana"));
+  ASSERT_TRUE(TableExists(Database.Connection(), QStringLiteral("dziennik")));
+  SetLogConnection(&Database.Connection());
+  TfrmLogin form;
+  form.UseRepository(Users.get());
+  // A password typed into the login field, then a wrong password of a user.
+  const QString typed = QStringLiteral("Tajne-Haslo-Jana-77");
+  form.LoginEdit()->setText(typed);
+  form.PasswordEdit()->setText(QStringLiteral("x"));
+  EXPECT_FALSE(form.TryLogin());
+  form.LoginEdit()->setText(QStringLiteral("jan"));
+  form.PasswordEdit()->setText(QStringLiteral("zle"));
+  EXPECT_FALSE(form.TryLogin());
+  FlushLogQueue();
+  SetLogConnection(nullptr);
+
+  const QString log = LogSinceStart();
+  EXPECT_FALSE(log.contains(typed)) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (login: (nieznany login), nieznany login) - próba 1 z 3.")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (login: jan, błędne hasło) - próba 2 z 3.")));
+  EXPECT_EQ(TestKit::SqlValue(Database.Connection(),
+                              QStringLiteral("SELECT COUNT(*) FROM dziennik WHERE tresc LIKE '%Tajne%'"))
+                .AsInt32(),
+            0);
+  EXPECT_EQ(TestKit::SqlValue(Database.Connection(),
+                              QStringLiteral("SELECT COUNT(*) FROM dziennik WHERE tresc LIKE "
+                                             "'%(nieznany login)%'"))
+                .AsInt32(),
+            1);
 }

@@ -124,6 +124,34 @@ TEST_F(AppStartup, ConnectDefaultReportsTheListAndConnectsItsDefault) {
   delete database;
 }
 
+TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
+  TdmDatabase* database = nullptr;
+  TDbConnectionParams connection;
+  QString error;
+  QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  const QString db = Dir.File(u"baza.db"_qs);
+  // The connection of the first-run choice creates missing files when opened.
+  WriteList(file, {SqliteConnection(u"Baza lokalna"_qs, db)});
+  ASSERT_TRUE(QFile::remove(db)); // moved away since
+  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy "
+                   "danych "_qs + db + u"."_qs);
+  EXPECT_FALSE(QFileInfo::exists(db));
+  EXPECT_FALSE(database->IsConnected());
+
+  // What a failed connection offers: the settings or the end.
+  DbConnectionEditorHook = [](const QString&) { return false; };
+  TModalScript script;
+  script.Answer(dbNo);
+  EXPECT_FALSE(TAppStartup::ConnectInteractive(database, file, connection));
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(error)) << script.Dialogs()[0].Message.toStdString();
+  EXPECT_EQ(script.Dialogs()[0].Buttons, (QStringList{u"Ustawienia połączenia"_qs, u"Zakończ program"_qs}));
+  EXPECT_FALSE(QFileInfo::exists(db));
+  DbConnectionEditorHook = nullptr;
+  delete database;
+}
+
 TEST_F(AppStartup, ConnectLoopWithoutTheEditorShowsTheFailureAndEnds) {
   TModalScript script;
   script.Answer(dbOk);
@@ -249,6 +277,13 @@ TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
   EXPECT_EQ(asked, chosen);
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
+
+  // A name that ends a sentence itself gets no second full stop.
+  SaveCompany(companies, ckRevenueRecords, u"Gamma sp. z o.o."_qs, u"gamma@example.com"_qs);
+  const TCompanyFilterFunc onlyGamma = [](const TCompany& c) { return c.ShortName.startsWith(u"Gamma"_qs); };
+  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, {}, onlyGamma, true));
+  const QString log = NewLog();
+  EXPECT_TRUE(log.contains(u"[INFORMACJA] Wybrano firmę Gamma sp. z o.o.\r\n"_qs)) << log.toStdString();
 }
 
 TEST_F(AppStartup, ReleaseConnectionsDisconnectsAndFreeSessionFrees) {

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -76,7 +77,11 @@ protected:
     TestKit::WriteFile(AFileName, bytes);
   }
 
+  // A connection to a SQLite file as the first-run choice leaves it: the file
+  // exists (empty) wherever its folder does, since opening never creates it.
   static TDbConnectionParams SqliteConnection(const QString& AName, const QString& AFile) {
+    if (QFileInfo(AFile).absoluteDir().exists() && !QFileInfo::exists(AFile))
+      TestKit::WriteFile(AFile, {});
     TDbConnectionParams params;
     params.Name = AName;
     params.Provider = QStringLiteral("SQLite");

@@ -162,7 +162,7 @@ TEST_F(LoginForm, OnlyRealFailuresCountAndTheThirdLocks) {
   const QString log = LogSinceStart();
   EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (login: jan, błędne hasło) - próba 1 z 3.")));
   EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (login: jan, konto nieaktywne) - próba 2 z 3.")));
-  EXPECT_TRUE(log.contains(QStringLiteral("Błąd podczas logowania użytkownika jan: baza niedostępna")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Błąd podczas logowania użytkownika (nieznany login): baza niedostępna")));
   EXPECT_TRUE(log.contains(QStringLiteral("Przekroczono dopuszczalną liczbę prób logowania (3) - program zostanie zamknięty.")));
   EXPECT_FALSE(log.contains(QStringLiteral("sekret-123")));
 }

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -93,6 +94,15 @@ TEST_F(LoggerTest, LinesStartTheFileWithOneByteOrderMark) {
             Bom + first + Line("INFORMACJA", QStringLiteral("Zażółć")) +
                 Line("OSTRZEŻENIE", QStringLiteral("Dwie\r\nlinie")) +
                 Line("BŁĄD", QStringLiteral("Błąd")));
+}
+
+TEST_F(LoggerTest, ANewLogFileIsReadableByItsOwnerOnly) {
+  const mode_t old = ::umask(022);
+  EXPECT_TRUE(LogInfo(QStringLiteral("Start")));
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(LogFile()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(LoggerTest, EmptyFileGetsTheMarkAndLevelsBelowTheMinimumNothing) {

@@ -405,21 +405,28 @@ TEST(TDbConnectionConfig, UnreadableFileIsKeptBesideBeforeSaving) {
   altered[altered.size() - 1] = char(altered[altered.size() - 1] ^ 0x01);
   const QByteArray notText = QByteArray("VYXE\x01\xff\xfe\x00\x80", 9);
 
+  const QString failure = QStringLiteral("Nie można odczytać listy połączeń \"%1\": ").arg(file);
   const struct {
     const char* Label;
     QByteArray Bytes;
-    bool LoadRaises;
-  } cases[] = {{"altered container", altered, true}, {"bytes that are not text", notText, false}};
+    bool Container;
+    QString Reason;
+  } cases[] = {{"altered container", altered, true,
+                QStringLiteral("Nie można odszyfrować danych: plik jest uszkodzony, został "
+                               "zmodyfikowany lub klucz jest nieprawidłowy.")},
+               {"bytes that are not text", notText, false,
+                QStringLiteral("plik nie jest zaszyfrowaną listą połączeń ani tekstem INI.")}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.Label);
     QFile::remove(file + QStringLiteral(".bak"));
+    QFile::remove(file + QStringLiteral(".1.bak"));
     TestKit::WriteFile(file, k.Bytes);
     TDbConnectionConfig c;
     c.AddOrUpdate(Params(QStringLiteral("X")));
-    if (k.LoadRaises)
-      EXPECT_THROW(c.LoadFromFile(file), EFileEncryption);
+    if (k.Container)
+      EXPECT_EQ(MessageOf<EFileEncryption>([&] { c.LoadFromFile(file); }), (failure + k.Reason).toStdString());
     else
-      c.LoadFromFile(file);
+      EXPECT_EQ(MessageOf<EDbConnectionConfig>([&] { c.LoadFromFile(file); }), (failure + k.Reason).toStdString());
     EXPECT_EQ(c.Count(), 0);
     EXPECT_EQ(c.DefaultName(), QString());
 
@@ -427,7 +434,15 @@ TEST(TDbConnectionConfig, UnreadableFileIsKeptBesideBeforeSaving) {
     c.SaveToFile(file);
     EXPECT_EQ(TestKit::ReadFile(file + QStringLiteral(".bak")), k.Bytes);
     EXPECT_EQ(TestKit::FileMode(file + QStringLiteral(".bak")), 0600);
+
+    // A second damaged file saved over keeps the first copy too.
+    const QByteArray again = k.Bytes + QByteArray("\xff", 1);
+    TestKit::WriteFile(file, again);
+    c.SaveToFile(file);
+    EXPECT_EQ(TestKit::ReadFile(file + QStringLiteral(".bak")), k.Bytes);
+    EXPECT_EQ(TestKit::ReadFile(file + QStringLiteral(".1.bak")), again);
   }
+  QFile::remove(file + QStringLiteral(".1.bak"));
   TDbConnectionConfig r;
   r.LoadFromFile(file);
   EXPECT_EQ(Names(r), QStringList{QStringLiteral("Nowa")});
@@ -440,6 +455,18 @@ TEST(TDbConnectionConfig, UnreadableFileIsKeptBesideBeforeSaving) {
   TDbConnectionConfig fresh;
   fresh.SaveToFile(file);
   EXPECT_EQ(TestKit::FolderEntries(dir.Path()), QStringList{QStringLiteral("lista.dat")});
+}
+
+TEST(TDbConnectionConfig, AFileThatCannotBeReadIsNotSavedOver) {
+  // A file the system lets us see but not read: reading it fails at once.
+  const QString file = QStringLiteral("/proc/self/mem");
+  TDbConnectionConfig c;
+  c.AddOrUpdate(Params(QStringLiteral("A")));
+  EXPECT_EQ(MessageOf<EDbConnectionConfig>([&] { c.SaveToFile(file); }),
+            QStringLiteral("Nie można odczytać pliku \"%1\": Błąd wejścia-wyjścia urządzenia. Lista "
+                           "połączeń nie została zapisana, aby nie utracić zawartości pliku.")
+                .arg(file)
+                .toStdString());
 }
 
 TEST(TDbConnectionConfig, SaveFailuresLeaveNothingBehind) {

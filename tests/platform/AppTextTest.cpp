@@ -97,3 +97,9 @@ TEST(AppFormat, DisplayPatterns) {
     EXPECT_EQ(FormatFloatPattern(c.Value, QString::fromUtf8(c.Pattern)), QString::fromUtf16(c.Text))
         << c.Pattern << " " << c.Value;
 }
+
+TEST(AppText, ASentenceEndsWithOneFullStop) {
+  EXPECT_EQ(Sentence(QStringLiteral("Dodano firmę Alfa")), u"Dodano firmę Alfa.");
+  EXPECT_EQ(Sentence(QStringLiteral("Dodano firmę Beta sp. z o.o.")), u"Dodano firmę Beta sp. z o.o.");
+  EXPECT_EQ(Sentence(QString()), u".");
+}

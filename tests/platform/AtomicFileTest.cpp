@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 TEST(AtomicFile, ReplacesContentAndSetsMode) {
   TTempDir dir;
   const QString file = dir.File(QStringLiteral("a.dat"));
@@ -34,4 +42,34 @@ TEST(AtomicFile, FailureKeepsOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(TestKit::ReadFile(file), QByteArray("old"));
   EXPECT_EQ(TestKit::FolderEntries(dir.Path()),
             (QStringList{QStringLiteral("a.dat"), QStringLiteral("plik"), QStringLiteral("zajety")}));
+}
+
+TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftBehind) {
+  TTempDir dir;
+  const QString file = dir.File(QStringLiteral("a.dat"));
+  const auto leave = [&](const char* name, int ageSeconds) {
+    const QString path = dir.File(QString::fromLatin1(name));
+    TestKit::WriteFile(path, QByteArray(1000, 'x'));
+    const timespec times[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    return path;
+  };
+  leave(".a.dat.Ab12Cd", 600);
+  leave(".a.dat.Ef34Gh", 3600);
+  // Still being written by another program: it holds the lock.
+  const QString live = leave(".a.dat.Ij56Kl", 600);
+  const int holder = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  leave(".a.dat.Mn78Op", 0);     // just created: its writer may not hold the lock yet
+  leave(".b.dat.Qr90St", 600);   // another target's
+  leave(".a.dat.Uv12", 600);     // not a name of ours
+  leave("a.dat.Wx34Yz", 600);
+
+  AtomicFile::Write(file, "new");
+  ::close(holder);
+  EXPECT_EQ(TestKit::ReadFile(file), QByteArray("new"));
+  EXPECT_EQ(TestKit::FolderEntries(dir.Path()),
+            (QStringList{QStringLiteral(".a.dat.Ij56Kl"), QStringLiteral(".a.dat.Mn78Op"),
+                         QStringLiteral(".a.dat.Uv12"), QStringLiteral(".b.dat.Qr90St"),
+                         QStringLiteral("a.dat"), QStringLiteral("a.dat.Wx34Yz")}));
 }

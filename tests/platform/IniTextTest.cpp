@@ -47,3 +47,20 @@ TEST(IniText, WritingAndBomDecoding) {
   EXPECT_TRUE(HasControlCharacter(u"a\nb"));
   EXPECT_FALSE(HasControlCharacter(u"a b"));
 }
+
+TEST(IniText, SettingAValueKeepsEveryOtherLine) {
+  const struct {
+    const char* Before;
+    const char* After;
+  } cases[] = {
+      {"", "[S]\r\nK=v\r\n\r\n"},
+      {"; tylko komentarz", "; tylko komentarz\r\n\r\n[S]\r\nK=v\r\n\r\n"},
+      {"k=przed\n[s]\n;c\n k = stara \n\n[T]\n", "k=przed\n[s]\n;c\nK=v\n\n[T]\n"},
+      {"[S]\nA=1\n; koniec\n[S]\nK=powtórzona\n", "[S]\nA=1\nK=v\n; koniec\n[S]\nK=powtórzona\n"},
+      {"[T]\r\nK=inna\r\n", "[T]\r\nK=inna\r\n\r\n[S]\r\nK=v\r\n\r\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SetIniValue(QString::fromUtf8(c.Before), u"S", QStringLiteral("K"), QStringLiteral("v")),
+              QString::fromUtf8(c.After))
+        << c.Before;
+}

@@ -1,9 +1,17 @@
+#include "uAppPaths.h"
 #include "uInstallationSettings.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,4 +87,108 @@ TEST_F(InstallationSettingsTest, GenerationKeepsOtherLines) {
   InstallationSettings::ContainerSecret();
   EXPECT_EQ(InstallationSettings::BdoHost(true), QStringLiteral("http://127.0.0.1:9"));
   EXPECT_EQ(TestKit::FileMode(file), 0600);
+}
+
+TEST_F(InstallationSettingsTest, RewritingKeepsCommentsAndRepeatedSections) {
+  const QString file = InstallationSettings::FileName();
+  const QByteArray before = "; ustawienia tej instalacji\r\n[Instalacja]\r\n; host testowy\r\n"
+                            "BdoHostTestowy=http://127.0.0.1:9\r\n\r\n[Inne]\r\nA=1\r\n[Instalacja]\r\nB=2\r\n";
+  TestKit::WriteFile(file, before);
+  const QByteArray secret = InstallationSettings::ContainerSecret().ToByteArray().toHex();
+  const QByteArray after = "; ustawienia tej instalacji\r\n[Instalacja]\r\n; host testowy\r\n"
+                           "BdoHostTestowy=http://127.0.0.1:9\r\nSekretKontenera=" + secret +
+                           "\r\n\r\n[Inne]\r\nA=1\r\n[Instalacja]\r\nB=2\r\n";
+  EXPECT_EQ(TestKit::ReadFile(file), after);
+  InstallationSettings::SetValue(QString::fromLatin1(InstallationSettings::KeyBdoHostTest),
+                                 QStringLiteral("http://127.0.0.1:10"));
+  QByteArray changed = after;
+  changed.replace("127.0.0.1:9", "127.0.0.1:10");
+  EXPECT_EQ(TestKit::ReadFile(file), changed);
+}
+
+TEST_F(InstallationSettingsTest, ALinkToNothingIsRefusedNotReplaced) {
+  const QString file = InstallationSettings::FileName();
+  ASSERT_TRUE(QFile::link(file + QStringLiteral(".nieistniejacy"), file));
+  try {
+    InstallationSettings::ContainerSecret();
+    ADD_FAILURE() << "no error";
+  } catch (const EInstallationSettings& e) {
+    EXPECT_TRUE(e.Message().contains(file)) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(file).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+namespace {
+
+// A folder nobody may write into, root included, while the object lives;
+// false when the file system cannot do that.
+class TImmutableFolder {
+public:
+  explicit TImmutableFolder(const QString& folder)
+      : FFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    int flags = 0;
+    FOn = FFd >= 0 && ::ioctl(FFd, FS_IOC_GETFLAGS, &flags) == 0 &&
+          (flags |= FS_IMMUTABLE_FL, ::ioctl(FFd, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~TImmutableFolder() {
+    int flags = 0;
+    if (FOn && ::ioctl(FFd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(FFd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (FFd >= 0)
+      ::close(FFd);
+  }
+  bool On() const { return FOn; }
+
+private:
+  int FFd;
+  bool FOn = false;
+};
+
+class TProgramFileScope {
+public:
+  explicit TProgramFileScope(const QString& file) { AppPaths::SetProgramFileOverride(file); }
+  ~TProgramFileScope() { AppPaths::SetProgramFileOverride(TestKit::ProgramFolder() + QStringLiteral("/Wastrix")); }
+};
+
+} // namespace
+
+TEST_F(InstallationSettingsTest, SettingsBesideAReadOnlyProgramAreReadThere) {
+  TTempDir dir;
+  const QString folder = dir.File(QStringLiteral("program"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QByteArray hex(64, 'a');
+  TestKit::WriteFile(folder + QStringLiteral("/Wastrix_Instalacja.ini"),
+                     "[Instalacja]\r\nSekretKontenera=" + hex + "\r\n");
+  TProgramFileScope program(folder + QStringLiteral("/Wastrix"));
+  TImmutableFolder readOnly(folder);
+  if (!readOnly.On())
+    GTEST_SKIP() << "the file system cannot make a folder read-only for this user";
+  EXPECT_EQ(InstallationSettings::FileName(), folder + QStringLiteral("/Wastrix_Instalacja.ini"));
+  EXPECT_EQ(InstallationSettings::ContainerSecret().ToByteArray().toHex(), hex);
+  EXPECT_TRUE(InstallationSettings::BdoHost(true).contains(QStringLiteral("test-rejestr-bdo")));
+}
+
+TEST_F(InstallationSettingsTest, AFallbackFolderThatCannotBeMadeIsNamed) {
+  TTempDir dir;
+  const QString folder = dir.File(QStringLiteral("program"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString fallback = AppPaths::UserConfigFolder() + QStringLiteral("/Wastrix");
+  if (QFileInfo::exists(fallback))
+    GTEST_SKIP() << "the fallback folder exists already";
+  TProgramFileScope program(folder + QStringLiteral("/Wastrix"));
+  TImmutableFolder readOnly(folder);
+  if (!readOnly.On())
+    GTEST_SKIP() << "the file system cannot make a folder read-only for this user";
+  ASSERT_TRUE(QDir().mkpath(AppPaths::UserConfigFolder()));
+  TestKit::WriteFile(fallback, "x"); // a file where the folder would go
+  try {
+    InstallationSettings::ContainerSecret();
+    ADD_FAILURE() << "no error";
+  } catch (const EInstallationSettings& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Nie można utworzyć katalogu ustawień instalacji \"%1\".").arg(fallback));
+  }
+  QFile::remove(fallback);
 }

@@ -1,6 +1,7 @@
 #include "BdoServerFixture.h"
 
 #include "uInstallationSettings.h"
+#include "uLoopbackKit.h"
 #include "uTestKit.h"
 
 #include <arpa/inet.h>
@@ -8,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -32,6 +36,59 @@ const QString TextOther = QStringLiteral("BDO odrzuciło dane.");
 const QString Text500 = QStringLiteral("Usługa BDO jest chwilowo niedostępna - spróbuj ponownie później.");
 const QString ConnectionText =
     QStringLiteral("Nie można połączyć się z BDO. Sprawdź połączenie z internetem.");
+const QString TextRedirect = QStringLiteral(
+    "BDO przekierowało zapytanie pod inny adres - adres BDO w ustawieniach instalacji jest "
+    "nieprawidłowy.");
+
+// Arrays or objects nested `depth` deep.
+std::string Nested(int depth, bool objects) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(depth) * 6 + 2);
+  for (int i = 0; i < depth; ++i)
+    text += objects ? "{\"a\":" : "[";
+  text += "1";
+  for (int i = 0; i < depth; ++i)
+    text += objects ? '}' : ']';
+  return text;
+}
+
+// Answers one request with headers announcing `length` bytes, then sends one
+// byte every `everyMs` until the client hangs up or the server is stopped.
+class TDribblingServer {
+public:
+  TDribblingServer(int length, int everyMs) {
+    FListen = TestKit::BindLoopback(SOCK_STREAM, FPort);
+    ::listen(FListen, 1);
+    FThread = std::thread([this, length, everyMs] {
+      const int fd = ::accept(FListen, nullptr, nullptr);
+      if (fd < 0)
+        return;
+      char buffer[4096];
+      (void)::recv(fd, buffer, sizeof buffer, 0);
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                               std::to_string(length) + "\r\n\r\n";
+      bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+      for (int i = 0; open && i < length && !FStop; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+        open = ::send(fd, " ", 1, MSG_NOSIGNAL) == 1;
+      }
+      ::close(fd);
+    });
+  }
+  ~TDribblingServer() {
+    FStop = true;
+    ::shutdown(FListen, SHUT_RDWR);
+    FThread.join();
+    ::close(FListen);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/api/Slow"; }
+
+private:
+  int FListen = -1;
+  quint16 FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
 
 } // namespace
 
@@ -234,6 +291,9 @@ TEST_F(TBdoApiTest, ErrorTextsComeFromEachShapeOfErrorBody) {
       {TFakeHttpAnswer::Json(400, TFakeJson::object()), TextOther + QStringLiteral(" (HTTP 400)")},
       {TFakeHttpAnswer::Empty(418), TextOther + QStringLiteral(" (HTTP 418)")},
       {TFakeHttpAnswer::Empty(503), Text500 + QStringLiteral(" (HTTP 503)")},
+      {TFakeHttpAnswer::Redirect("https://example.invalid/api", 301),
+       TextRedirect + QStringLiteral(" (HTTP 301)")},
+      {TFakeHttpAnswer::Redirect("https://example.invalid/api"), TextRedirect + QStringLiteral(" (HTTP 302)")},
   };
   const std::string path = ApiPath("/Probe");
   TBdoApi api(Settings());
@@ -264,6 +324,24 @@ TEST_F(TBdoApiTest, ASuccessThatIsNotJsonIsAnUnexpectedFormat) {
   EXPECT_NO_THROW(api.SendCommand(bhmPut, probe, QStringLiteral("{}"), Operation));
   Server.Expect("POST", path, TFakeHttpAnswer::Empty(409));
   EXPECT_THROW(api.SendCommand(bhmPost, probe, QStringLiteral("{}"), Operation), EBdoApiError);
+}
+
+TEST_F(TBdoApiTest, DeeplyNestedAnswersAreAnUnexpectedFormat) {
+  const std::string codes = ApiPath("/WasteRegister/v1/WasteCode");
+  TBdoApi api(Settings());
+  for (const bool objects : {false, true}) {
+    const std::string deep = Nested(100000, objects);
+    Server.Expect("GET", codes, TFakeHttpAnswer::Text(200, deep, "application/json"));
+    const EBdoApiError error = Raised<EBdoApiError>([&] { api.WasteCodes(); });
+    EXPECT_EQ(error.Message(), QStringLiteral("Pobieranie katalogu kodów odpadów: BDO zwróciło "
+                                              "odpowiedź w nieoczekiwanym formacie."));
+    // An error answer as deep carries no message of the register.
+    Server.Expect("GET", codes, TFakeHttpAnswer::Text(400, deep, "application/json"));
+    const EBdoApiError refused = Raised<EBdoApiError>([&] { api.WasteCodes(); });
+    EXPECT_EQ(refused.StatusCode(), 400);
+    EXPECT_EQ(refused.Message(), QStringLiteral("Pobieranie katalogu kodów odpadów: ") + TextOther +
+                                     QStringLiteral(" (HTTP 400)"));
+  }
 }
 
 TEST_F(TBdoApiTest, PrintoutsBecomePdfBytesOrTheUtf8OfTheAnswer) {
@@ -334,6 +412,39 @@ TEST_F(TBdoHttpTransportTest, AStalledAnswerFailsWithTheConnectionText) {
   const EBdoConnectionError error = Raised<EBdoConnectionError>([&] { transport.Execute(request); });
   EXPECT_TRUE(error.Message().startsWith(ConnectionText + QStringLiteral(" Szczegóły: ")))
       << S(error.Message());
+}
+
+TEST_F(TBdoHttpTransportTest, AnAnswerThatTricklesInIsEndedByTheOverallDeadline) {
+  // One byte every 50 ms never trips the stall limit; only the deadline ends it.
+  TDribblingServer server(100000, 50);
+  TBdoHttpTimeouts limits;
+  limits.StallSeconds = 30;
+  limits.TotalMs = 600;
+  TBdoHttpTransport transport(limits);
+  TBdoHttpRequest request;
+  request.Url = Q(server.Url());
+  const EBdoConnectionError error = Raised<EBdoConnectionError>([&] { transport.Execute(request); });
+  EXPECT_EQ(error.Message(), QStringLiteral("BDO nie przesłało odpowiedzi w ciągu 1 min - połączenie "
+                                            "przerwano. Spróbuj ponownie później."))
+      << S(error.Message());
+}
+
+TEST_F(TBdoHttpTransportTest, AnAnswerOverTheSizeCapIsRefused) {
+  TBdoHttpTimeouts limits;
+  limits.MaxAnswerBytes = 1024 * 1024;
+  TBdoHttpTransport transport(limits);
+  TBdoHttpRequest request;
+  const std::string exact(1024 * 1024, 'x');
+  Server.Expect("GET", "/api/Exact", TFakeHttpAnswer::Text(200, exact));
+  request.Url = Q(Server.BaseUrl() + "/api/Exact");
+  EXPECT_EQ(transport.Execute(request).Body.size(), qsizetype(exact.size()));
+
+  Server.Expect("GET", "/api/Large", TFakeHttpAnswer::Text(200, exact + "x"));
+  request.Url = Q(Server.BaseUrl() + "/api/Large");
+  const EBdoApiError error = Raised<EBdoApiError>([&] { transport.Execute(request); });
+  EXPECT_EQ(error.Message(), QStringLiteral("Odpowiedź BDO jest za duża (ponad 1 MiB) - odczyt przerwano."));
+  // The default cap.
+  EXPECT_EQ(TBdoHttpTimeouts().MaxAnswerBytes, 64LL * 1024 * 1024);
 }
 
 TEST_F(TBdoHttpTransportTest, RedirectsAreNotFollowed) {

@@ -203,6 +203,28 @@ TEST(BdoJson, ErrorTextsOfOddValues) {
   EXPECT_EQ(ErrorMessageFromBody(QStringLiteral("[[[\"x\"]]]")), QStringLiteral("x"));
 }
 
+TEST(BdoJson, AnswersNestedPastTheLimitAreNotJson) {
+  const auto nested = [](int depth, const char* open, const char* close) {
+    QByteArray text;
+    for (int i = 0; i < depth; ++i)
+      text += open;
+    text += "0";
+    for (int i = 0; i < depth; ++i)
+      text += close;
+    return text;
+  };
+  TBdoJson value;
+  EXPECT_TRUE(ParseJson(nested(MaxJsonDepth, "[", "]"), value));
+  EXPECT_TRUE(ParseJson(nested(MaxJsonDepth, "{\"a\":", "}"), value));
+  EXPECT_FALSE(ParseJson(nested(MaxJsonDepth + 1, "[", "]"), value));
+  EXPECT_FALSE(ParseJson(nested(MaxJsonDepth + 1, "{\"a\":", "}"), value));
+  EXPECT_TRUE(value.is_discarded());
+  // Brackets inside strings, escaped quotes included, are text.
+  const QByteArray text = "[\"\\\"" + QByteArray(MaxJsonDepth * 2, '[') + "\"]";
+  ASSERT_TRUE(ParseJson(text, value));
+  EXPECT_EQ(value.size(), 1u);
+}
+
 TEST(BdoJson, IsoTimesRoundTripInWarsawAcrossBothOffsets) {
   EXPECT_EQ(FormatIsoDateTime(Local(2024, 3, 5, 14, 30)), QStringLiteral("2024-03-05T14:30:00.000+01:00"));
   EXPECT_EQ(FormatIsoDateTime(Local(2024, 7, 1, 8, 5, 9, 7)), QStringLiteral("2024-07-01T08:05:09.007+02:00"));
