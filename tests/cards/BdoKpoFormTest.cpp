@@ -332,6 +332,19 @@ TEST_F(BdoKpoForm, RightsAndOwnTransportAreCheckedBeforeAnythingChanges) {
   EXPECT_FALSE(readOnly.Save());
 
   TfrmBdoKpo own(nullptr, Context(), Api.get(), kpo, kfmPlanned);
+  bool picked = false;
+  own.FCompanyPick = [&](bool, TBdoCompany& ACompany, TBdoEup& AEup) {
+    ACompany.CompanyId = Q(ReceiverId);
+    ACompany.Name = QStringLiteral("Odzysk Recykling S.A.");
+    AEup.EupId = Q(ReceiverEupId2);
+    return picked;
+  };
+  own.PickReceiver();
+  EXPECT_EQ(own.Kpo().ReceiverEupId, Q(ReceiverEupId)) << "a cancelled pick changes nothing";
+  picked = true;
+  own.PickReceiver();
+  EXPECT_EQ(own.Kpo().ReceiverEupId, Q(ReceiverEupId2));
+  EXPECT_EQ(own.Kpo().ReceiverName, u"Odzysk Recykling S.A.") << "a place without a name adds nothing";
   own.UseOwnTransport();
   EXPECT_EQ(own.Kpo().CarrierCompanyId, Q(OwnCompanyId));
   EXPECT_EQ(own.Kpo().CarrierName, Company.Name + QStringLiteral(" (własny transport)"));
