@@ -11,6 +11,7 @@
 #include "uAppStartup.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeoListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uUserSessionLock.h"
@@ -89,6 +90,9 @@ void TfrmWastrixProgramMain::FormCreate() {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
+  FCreateRecordCards = [](const TBdoContext& AContext) -> QWidget* {
+    return new TfrmBdoKeoList(nullptr, AContext, QDate(), true);
+  };
   FTerminateProgram = [] { QCoreApplication::exit(0); };
   FRestartProgram = [this] {
     TWastrixProgramApp::RequestRestart();
