@@ -503,7 +503,8 @@ bool TfrmBdoKeoList::ReloadFocusing(const QString& AKeoId) { return LoadCards(AK
 bool TfrmBdoKeoList::CanDeleteNow() {
   if (FContext.Access.CanDelete())
     return true;
-  SetStatus(MissingPermissionMessage(FContext.Access.Bdo.Contains(upDelete) ? upSend : upDelete), true);
+  // The send right is already part of CanChange.
+  SetStatus(MissingPermissionMessage(upDelete), true);
   return false;
 }
 

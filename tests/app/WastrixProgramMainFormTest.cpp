@@ -241,6 +241,8 @@ TEST_F(WastrixProgramMain, TheRecordCardCommandOpensTheRecordCardListOfTheCompan
   EXPECT_EQ(TAppMdi::ActiveWindow(), list);
   // The view right alone reads nothing from the register.
   EXPECT_EQ(list->StatusText(), MissingPermissionMessage(upReceive));
+  ASSERT_NE(TAppMdi::TabHost(), nullptr);
+  EXPECT_EQ(TAppMdi::TabHost()->StatusPanel()->text(), MissingPermissionMessage(upReceive));
   main.FKeoButton->trigger();
   EXPECT_EQ(TAppMdi::WindowCount(), 1);
   TAppMdi::FreeAll();
