@@ -91,8 +91,6 @@ public:
   const QList<TBdoKeoTreated>& TreatedEntries() const { return FTreated; }
   const QString& LoadedEntriesFor() const { return FLoadedEntriesFor; }
   QDate Today() const { return FToday; }
-  // How many register clients the window made so far.
-  int ClientsMade() const { return FClient.Made(); }
 
   QComboBox* FYear = nullptr;
   TAppGrid* FCardGrid = nullptr;
