@@ -11,6 +11,7 @@
 #include "uAppStartup.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeoListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uUserSessionLock.h"
@@ -104,6 +105,9 @@ void TfrmWastrixProgramMain::FormCreate() {
                                 2 * SessionWatchInterval() + UserSessionsLogoutWaitMs / 4);
     });
     return form.release();
+  };
+  FCreateRecordCards = [](const TBdoContext& AContext) -> QWidget* {
+    return new TfrmBdoKeoList(nullptr, AContext, QDate(), true);
   };
   FTerminateProgram = [] { QCoreApplication::exit(0); };
   FRestartProgram = [this] {

@@ -5,6 +5,7 @@
 #include "uAppFormat.h"
 #include "uAppGrid.h"
 #include "uAppText.h"
+#include "uAppTheme.h"
 #include "uAppWindowServices.h"
 
 #include <QComboBox>
@@ -57,6 +58,13 @@ bool CheckBdoSearch(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QStrin
   if (!AAccess.CanReceive())
     return ShowRefusal(AForm, AAccess.ReceiveDeniedReason());
   return ShowRefusal(AForm, ATrimmed.size() < 3 ? ATooShort : QString());
+}
+
+void SetBdoWarning(TAppCodeForm* AForm, const QString& AText) {
+  AForm->SetStatus(AText, false);
+  QPalette palette = AForm->StatusLabel()->palette();
+  palette.setColor(QPalette::WindowText, WarningTextColor());
+  AForm->StatusLabel()->setPalette(palette);
 }
 
 // ---------------------------------------------------------------------------

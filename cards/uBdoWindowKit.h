@@ -39,6 +39,9 @@ bool CheckBdoChange(TAppCodeForm* AForm, const TBdoContext& AContext);
 // status line as an error and the result is false. ATrimmed gets the text.
 bool CheckBdoSearch(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QString& AText,
                     const QString& ATooShort, QString& ATrimmed);
+// A message that is no error but must not pass for a plain count (a list cut
+// short by the page cap): the status line in the warning colour.
+void SetBdoWarning(TAppCodeForm* AForm, const QString& AText);
 
 // ---------------------------------------------------------------------------
 // The window's client

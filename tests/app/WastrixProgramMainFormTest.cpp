@@ -7,6 +7,7 @@
 #include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
+#include "uBdoKeoListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -212,11 +213,11 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   DbConnectionEditorHook = {};
   main.Initialize(Session);
   for (QAction* button :
-       {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
+       {main.FKpoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
         main.FPackagingButton, main.FConnectionsButton, main.FBackupButton,
         main.FSettingsButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
-  // The register settings window is part of the program.
+  // The register settings window and the record card list are part of the program.
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
   // The user list is part of the program; without it the tab goes too.
   EXPECT_TRUE(Shown(main.FUsersButton));
@@ -224,13 +225,33 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.FCreateUsers = {};
   main.UpdateUserInfo();
   EXPECT_FALSE(Shown(main.FUsersButton));
+  EXPECT_TRUE(Shown(main.FKeoButton));
   EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
-  EXPECT_TRUE(main.FWasteBar->isHidden());
   // Once the window is there, the command shows after the next refresh.
   main.FCreateTransferCards = [](const TBdoContext&) -> QWidget* { return nullptr; };
   main.UpdateUserInfo();
   EXPECT_TRUE(Shown(main.FKpoButton));
   EXPECT_FALSE(main.FWasteBar->isHidden());
+}
+
+TEST_F(WastrixProgramMain, TheRecordCardCommandOpensTheRecordCardListOfTheCompanyAsItsTab) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  main.show();
+  ASSERT_TRUE(Shown(main.FKeoButton));
+  EXPECT_FALSE(main.FWasteBar->isHidden());
+  main.FKeoButton->trigger();
+  auto* list = qobject_cast<TfrmBdoKeoList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEO")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(TAppMdi::ActiveWindow(), list);
+  // The view right alone reads nothing from the register.
+  EXPECT_EQ(list->StatusText(), MissingPermissionMessage(upReceive));
+  ASSERT_NE(TAppMdi::TabHost(), nullptr);
+  EXPECT_EQ(TAppMdi::TabHost()->StatusPanel()->text(), MissingPermissionMessage(upReceive));
+  main.FKeoButton->trigger();
+  EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  TAppMdi::FreeAll();
 }
 
 TEST_F(WastrixProgramMain, TheRegisterSettingsCommandOpensTheSettingsWindowOfTheCompany) {

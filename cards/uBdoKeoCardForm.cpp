@@ -1,0 +1,159 @@
+#include "uBdoKeoCardForm.h"
+
+#include "uAppText.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr TBdoKeoActivity Activities[] = {bkeGenerating, bkeCollecting, bkeSalvage, bkeNeutralization};
+constexpr int DescriptionLength = 500;
+
+QString CardTitle(const TBdoKeo& AKeo) {
+  return IsNewKeo(AKeo) ? QStringLiteral("Nowa karta ewidencji odpadów %1").arg(AKeo.Year)
+                        : QStringLiteral("Karta ewidencji odpadów ") + AKeo.CardNumber;
+}
+
+TBdoApi* RequireApi(TBdoApi* AApi) {
+  if (!AApi)
+    throw EArgumentNilException(QStringLiteral("Karta ewidencji odpadów wymaga klienta API BDO."));
+  return AApi;
+}
+
+} // namespace
+
+TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
+                               const TBdoKeo& AKeo)
+    : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext),
+      FApi(RequireApi(AApi)), FKeo(AKeo) {
+  setObjectName(QStringLiteral("frmBdoKeoCard"));
+  resize(BdoKeoCardClientWidth, BdoKeoCardClientHeight);
+  FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
+
+  TAppLayoutGroup* waste = AddGroup(Body(), QStringLiteral("Odpad"), ldVertical);
+  TAppLayoutGroup* codeRow = AddPanel(waste, ldHorizontal);
+  FWasteCode = AddLabel(codeRow, QString(), false);
+  FindLayoutItem(FWasteCode)->SetAlignHorz(ahClient);
+  FWasteCodeButton = AddButton(codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch,
+                               [this] { PickWasteCode(); }, 0);
+  FExtended = AddCheck(waste, QStringLiteral("Kod „ex” - odpad o innym rodzaju niż w opisie kodu"));
+  FExtendedText = AddText(waste, QStringLiteral("Rodzaj odpadu „ex”:"), DescriptionLength, 0);
+  FindLayoutItem(FExtendedText)->SetAlignHorz(ahClient);
+  FReclassification = AddCheck(
+      waste, QStringLiteral("Zmiana statusu odpadów niebezpiecznych na odpady inne niż niebezpieczne"));
+  FReclassificationText = AddText(waste, QStringLiteral("Rodzaj odpadu po zmianie:"), DescriptionLength, 0);
+  FindLayoutItem(FReclassificationText)->SetAlignHorz(ahClient);
+
+  TAppLayoutGroup* activity = AddGroup(Body(), QStringLiteral("Rodzaj działalności"), ldVertical);
+  TAppLayoutGroup* activityRow = AddPanel(activity, ldHorizontal);
+  for (TBdoKeoActivity a : Activities)
+    FActivities[a] = AddCheck(activityRow, QStringLiteral("%1 - %2").arg(KeoActivityCode(a), KeoActivityName(a)));
+  FInstallation = AddText(activity, QStringLiteral("Nazwa instalacji:"), DescriptionLength, 0);
+  FindLayoutItem(FInstallation)->SetAlignHorz(ahClient);
+
+  FSaveButton = AddFooterButton(QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
+  AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
+
+  ShowWasteCode();
+  FExtended->setChecked(FKeo.WasteCodeExtended);
+  FExtendedText->setText(FKeo.WasteCodeExtendedDescription);
+  FReclassification->setChecked(FKeo.HazardousWasteReclassification);
+  FReclassificationText->setText(FKeo.HazardousWasteReclassificationDescription);
+  for (TBdoKeoActivity a : Activities)
+    FActivities[a]->setChecked(FKeo.Activities.Contains(a));
+  FInstallation->setText(FKeo.InstallationName);
+  SetControlEnabled(FWasteCodeButton, IsNewKeo(FKeo));
+
+  if (!FContext.Access.CanEdit()) {
+    SetControlEnabled(FSaveButton, false);
+    SetStatus(FContext.Access.ReadOnlyReason(), true);
+  }
+  UpdateControls();
+  connect(FExtended, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
+  connect(FReclassification, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
+  AfterConstruction();
+}
+
+TfrmBdoKeoCard::~TfrmBdoKeoCard() = default;
+
+bool TfrmBdoKeoCard::Execute(const TBdoContext& AContext, TBdoApi* AApi, TBdoKeo& AKeo) {
+  InitializeAppearance();
+  TfrmBdoKeoCard form(nullptr, AContext, AApi, AKeo);
+  if (form.exec() != mrOk)
+    return false;
+  AKeo = form.Keo();
+  return true;
+}
+
+QCheckBox* TfrmBdoKeoCard::ActivityCheck(TBdoKeoActivity AActivity) const { return FActivities[AActivity]; }
+
+void TfrmBdoKeoCard::ShowWasteCode() {
+  FWasteCode->setText(FKeo.WasteCodeId == 0
+                          ? QStringLiteral("Kod odpadu: nie wybrano")
+                          : TrimText(QStringLiteral("Kod odpadu: ") + FKeo.WasteCode + u' ' +
+                                     FKeo.WasteCodeDescription));
+}
+
+void TfrmBdoKeoCard::UpdateControls() {
+  SetControlEnabled(FExtendedText, FExtended->isChecked());
+  SetControlEnabled(FReclassificationText, FReclassification->isChecked());
+}
+
+TBdoKeo TfrmBdoKeoCard::EditedKeo() const {
+  TBdoKeo keo = FKeo;
+  keo.WasteCodeExtended = FExtended->isChecked();
+  keo.WasteCodeExtendedDescription = TrimText(FExtendedText->text());
+  keo.HazardousWasteReclassification = FReclassification->isChecked();
+  keo.HazardousWasteReclassificationDescription = TrimText(FReclassificationText->text());
+  keo.InstallationName = TrimText(FInstallation->text());
+  keo.Activities = {};
+  for (TBdoKeoActivity a : Activities)
+    if (FActivities[a]->isChecked())
+      keo.Activities.Include(a);
+  return keo;
+}
+
+bool TfrmBdoKeoCard::PickWasteCode() {
+  if (!IsNewKeo(FKeo) || !FWasteCodePick)
+    return false;
+  TBdoWasteCode code;
+  if (!FWasteCodePick(code))
+    return false;
+  FKeo = EditedKeo();
+  FKeo.WasteCodeId = code.Id;
+  FKeo.WasteCode = code.Code;
+  FKeo.WasteCodeDescription = code.Description;
+  ShowWasteCode();
+  return true;
+}
+
+bool TfrmBdoKeoCard::Save() {
+  if (!FContext.Access.CanEdit()) {
+    SetStatus(FContext.Access.ReadOnlyReason(), true);
+    return false;
+  }
+  const TBdoKeo card = EditedKeo();
+  if (const QString problem = ValidateKeo(card); !problem.isEmpty()) {
+    SetStatus(problem, true);
+    return false;
+  }
+  TBdoKeo saved;
+  if (!RunBdoCall(this, [&] {
+        if (IsNewKeo(card)) {
+          saved = FApi->CreateKeo(card);
+        } else {
+          FApi->UpdateKeo(card);
+          saved = card;
+        }
+      }, QString()))
+    return false;
+  if (saved.WasteCodeDescription.isEmpty())
+    saved.WasteCodeDescription = card.WasteCodeDescription;
+  FKeo = saved;
+  done(mrOk);
+  return true;
+}

@@ -1,0 +1,349 @@
+#include "uBdoKeoEntryForm.h"
+
+#include "uAppText.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
+#include "uBdoWindowKit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+enum : int { colNr, colNumber, colParty, colCode, colMass, colReceived };
+
+constexpr int TextLength = 500;
+constexpr TBdoTransferWay Ways[] = {btwKpo, btwKpok, btwExport, btwPhysicalPersons, btwNotObligated};
+
+QString EntryTitle(TBdoKeoEntryMode AMode) {
+  switch (AMode) {
+  case kemGenerated: return QStringLiteral("Wytworzone odpady");
+  case kemForwarded: return QStringLiteral("Przekazane odpady");
+  case kemExcavated: return QStringLiteral("Wydobyte odpady (ze składowiska)");
+  }
+  return QString();
+}
+
+TBdoApi* RequireApi(TBdoApi* AApi) {
+  if (!AApi)
+    throw EArgumentNilException(QString::fromUtf16(BdoKeoEntryNeedsApi));
+  return AApi;
+}
+
+QDate DayOrToday(const QDateTime& AValue) {
+  return AValue.isValid() ? AValue.date() : QDate::currentDate();
+}
+
+} // namespace
+
+QString BdoKeoEntrySubtitle(const TBdoKeo& AKeo) {
+  return TrimText(QStringLiteral("Karta %1, %2 %3").arg(AKeo.CardNumber, AKeo.WasteCode, AKeo.WasteCodeDescription));
+}
+
+QDateTime BdoEditedDay(const TAppDateEdit* AEdit) {
+  const QDate day = AEdit->Date();
+  return day.isValid() ? QDateTime(day, QTime(0, 0)) : QDateTime();
+}
+
+QList<TBdoKpoForKeo> BdoCardsOfWasteCode(const QList<TBdoKpoForKeo>& ACards, const QString& AWasteCode) {
+  const QString digits = WasteCodeDigits(AWasteCode);
+  if (digits.isEmpty())
+    return ACards;
+  QList<TBdoKpoForKeo> kept;
+  for (const TBdoKpoForKeo& card : ACards)
+    if (WasteCodeDigits(card.WasteCode) == digits)
+      kept << card;
+  return kept;
+}
+
+TBdoCompletedCardList::TBdoCompletedCardList(TAppGridView* AView, const QString& APartyCaption, bool ASenderName,
+                                             TAppNumberEdit* AMass, TAppDateEdit* ADate)
+    : FSenderName(ASenderName), FMass(AMass), FDate(ADate) {
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  TAppCodeForm::AddGridColumn(AView, APartyCaption, TAppValueType::String, 250, false);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 80, false);
+  const int mass = TAppCodeForm::AddGridColumn(AView, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false);
+  TAppCodeForm::SetGridColumnFormat(AView, mass, QStringLiteral("0.0000"));
+  TAppCodeForm::AddGridDateTimeColumn(AView, QStringLiteral("Przejęcie"), 120);
+  FKeyed = std::make_unique<TBdoKeyedGrid>(AView, colNr);
+  FKeyed->OnFocusChanged = [this] { Chosen(); };
+}
+
+TBdoCompletedCardList::~TBdoCompletedCardList() = default;
+
+bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch,
+                                 const TBdoKeo& AKeo, const QString& AEmptyMessage) {
+  QList<TBdoKpoForKeo> answer;
+  const bool ok = RunBdoCall(AForm, [&] { answer = AFetch(); }, QString());
+  FCards = ok ? BdoCardsOfWasteCode(answer, AKeo.WasteCode) : QList<TBdoKpoForKeo>();
+  if (ok && FCards.isEmpty())
+    AForm->SetStatus(AEmptyMessage, false);
+  TAppGridView* view = FKeyed->View();
+  FKeyed->Fill(static_cast<int>(FCards.size()), [&](int i) {
+    const TBdoKpoForKeo& card = FCards[i];
+    TAppCodeForm::SetGridValue(view, i, colNumber, card.CardNumber);
+    TAppCodeForm::SetGridValue(view, i, colParty, FSenderName ? card.SenderName : card.ReceiverName);
+    TAppCodeForm::SetGridValue(view, i, colCode, card.WasteCode);
+    TAppCodeForm::SetGridValue(view, i, colMass, card.WasteMass);
+    TAppCodeForm::SetGridDate(view, i, colReceived, card.ReceiveConfirmationTime);
+  });
+  return ok;
+}
+
+int TBdoCompletedCardList::SelectedIndex() const {
+  const int index = FKeyed->FocusedIndex();
+  return index < FCards.size() ? index : -1;
+}
+
+bool TBdoCompletedCardList::Select(int AIndex) {
+  return AIndex >= 0 && AIndex < FCards.size() && FKeyed->FocusIndex(AIndex);
+}
+
+void TBdoCompletedCardList::Chosen() {
+  const int index = SelectedIndex();
+  if (index < 0)
+    return;
+  const TBdoKpoForKeo& card = FCards[index];
+  FMass->SetValue(card.WasteMass);
+  if (card.ReceiveConfirmationTime.isValid())
+    FDate->SetDate(card.ReceiveConfirmationTime.date());
+}
+
+// ---------------------------------------------------------------------------
+
+TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
+                                 const TBdoKeo& AKeo, TBdoKeoEntryMode AMode,
+                                 const TBdoKeoGenerated& AGenerated)
+    : TAppCodeForm(AOwner, EntryTitle(AMode), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
+      FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode == kemExcavated ? kemGenerated : AMode) {
+  if (FMode == kemGenerated)
+    FGenerated = AGenerated;
+  Build(AKeo);
+}
+
+TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
+                                 const TBdoKeo& AKeo, const TBdoKeoExcavated& AEntry)
+    : TAppCodeForm(AOwner, EntryTitle(kemExcavated), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
+      FApi(RequireApi(AApi)), FKeo(AKeo), FMode(kemExcavated), FExcavated(AEntry) {
+  Build(AKeo);
+}
+
+TfrmBdoKeoEntry::~TfrmBdoKeoEntry() = default;
+
+void TfrmBdoKeoEntry::Build(const TBdoKeo& AKeo) {
+  setObjectName(QStringLiteral("frmBdoKeoEntry"));
+  FForwarded = TBdoKeoForwarded();
+  FGenerated.KeoId = FExcavated.KeoId = FForwarded.KeoId = AKeo.KeoId;
+  switch (FMode) {
+  case kemGenerated: BuildGenerated(); break;
+  case kemExcavated: BuildExcavated(); break;
+  case kemForwarded: BuildForwarded(); break;
+  }
+  FSaveButton = AddFooterButton(QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
+  AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
+  if (!FContext.Access.CanEdit()) {
+    SetControlEnabled(FSaveButton, false);
+    SetStatus(FContext.Access.ReadOnlyReason(), true);
+  }
+  UpdateControls();
+  AfterConstruction();
+}
+
+void TfrmBdoKeoEntry::BuildGenerated() {
+  resize(640, 420);
+  TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Wytworzone odpady"), ldVertical);
+  FDate = AddDate(group, QStringLiteral("Data wytworzenia:"));
+  FDate->SetDate(DayOrToday(FGenerated.ManufactureDate));
+  FMassInstallation = AddNumber(group, QStringLiteral("Masa - w związku z eksploatacją instalacji [Mg]:"), 4, 140);
+  FMassInstallation->SetValue(FGenerated.MassInstallation);
+  FMassOther = AddNumber(group, QStringLiteral("Masa - poza instalacją [Mg]:"), 4, 140);
+  FMassOther->SetValue(FGenerated.MassExcludingInstallation);
+  FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  FInstallation->setText(FGenerated.InstallationName.isEmpty() ? FKeo.InstallationName
+                                                               : FGenerated.InstallationName);
+  FServices = AddCheck(group, QStringLiteral("Odpady wytworzone w wyniku świadczenia usług / działalności w "
+                                             "zakresie obiektów liniowych"));
+  FServices->setChecked(FGenerated.WasteFromServices);
+  FCommune = AddText(group, QStringLiteral("Gmina pochodzenia odpadów (kod TERYT):"), 20, 160);
+  FCommune->setText(FGenerated.CommuneId);
+  connect(FServices, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
+  connect(FMassInstallation, &TAppNumberEdit::ValueChanged, this, Guarded([this] { UpdateControls(); }));
+}
+
+void TfrmBdoKeoEntry::BuildExcavated() {
+  resize(640, 340);
+  TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Odpady wydobyte ze składowiska"), ldVertical);
+  FDate = AddDate(group, QStringLiteral("Data wydobycia:"));
+  FDate->SetDate(DayOrToday(FExcavated.ExcavatedDate));
+  FMass = AddNumber(group, QStringLiteral("Masa wydobytych odpadów [Mg]:"), 4, 140);
+  FMass->SetValue(FExcavated.WasteMass);
+  FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  FInstallation->setText(FExcavated.InstallationName.isEmpty() ? FKeo.InstallationName
+                                                               : FExcavated.InstallationName);
+}
+
+void TfrmBdoKeoEntry::BuildForwarded() {
+  resize(900, 580);
+  TAppLayoutGroup* wayGroup = AddGroup(Body(), QStringLiteral("Przekazane odpady"), ldVertical);
+  QStringList ways;
+  for (TBdoTransferWay way : Ways)
+    ways << TransferWayName(way);
+  FWay = AddCombo(wayGroup, QStringLiteral("Sposób przekazania:"), ways, 420);
+  FWay->setCurrentIndex(0);
+  TAppLayoutGroup* cards = AddGroup(
+      Body(), QStringLiteral("Zrealizowane karty przekazania odpadów (kod odpadu karty ewidencji)"), ldVertical);
+  FGrid = AddGrid(cards, FView, 220);
+  TAppLayoutGroup* entry = AddGroup(Body(), QStringLiteral("Wpis"), ldVertical);
+  FMass = AddNumber(entry, QStringLiteral("Masa przekazanych odpadów [Mg]:"), 4, 140);
+  FMass->SetValue(0);
+  FDate = AddDate(entry, QStringLiteral("Data transportu:"));
+  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
+  FCards = std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Przejmujący"), false, FMass, FDate);
+  LoadCards();
+  connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { UpdateControls(); }));
+}
+
+bool TfrmBdoKeoEntry::ExecuteGenerated(const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
+                                       TBdoKeoGenerated& AEntry) {
+  InitializeAppearance();
+  TfrmBdoKeoEntry form(nullptr, AContext, AApi, AKeo, kemGenerated, AEntry);
+  if (form.exec() != mrOk)
+    return false;
+  AEntry = form.Generated();
+  return true;
+}
+
+bool TfrmBdoKeoEntry::ExecuteExcavated(const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
+                                       TBdoKeoExcavated& AEntry) {
+  InitializeAppearance();
+  TfrmBdoKeoEntry form(nullptr, AContext, AApi, AKeo, AEntry);
+  if (form.exec() != mrOk)
+    return false;
+  AEntry = form.Excavated();
+  return true;
+}
+
+bool TfrmBdoKeoEntry::ExecuteForwarded(const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
+                                       TBdoKeoForwarded& AEntry) {
+  AEntry = TBdoKeoForwarded();
+  InitializeAppearance();
+  TfrmBdoKeoEntry form(nullptr, AContext, AApi, AKeo, kemForwarded, TBdoKeoGenerated());
+  if (form.exec() != mrOk)
+    return false;
+  AEntry = form.Forwarded();
+  return true;
+}
+
+bool TfrmBdoKeoEntry::LoadCards() {
+  if (!FCards)
+    return false;
+  return FCards->Load(this, [this] { return FApi->KpoForKeo(FKeo.Year, true).Items; }, FKeo,
+                      QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem %1 w %2 r.")
+                          .arg(FKeo.WasteCode)
+                          .arg(FKeo.Year));
+}
+
+const QList<TBdoKpoForKeo>& TfrmBdoKeoEntry::Cards() const {
+  static const QList<TBdoKpoForKeo> none;
+  return FCards ? FCards->Cards() : none;
+}
+
+int TfrmBdoKeoEntry::SelectedCardIndex() const { return FCards ? FCards->SelectedIndex() : -1; }
+
+bool TfrmBdoKeoEntry::SelectCard(int AIndex) { return FCards && FCards->Select(AIndex); }
+
+void TfrmBdoKeoEntry::UpdateControls() {
+  if (FMode == kemGenerated)
+    SetControlEnabled(FCommune, FServices->isChecked());
+  else if (FMode == kemForwarded)
+    SetControlEnabled(FGrid, FWay->currentIndex() <= 0);
+}
+
+TBdoKeoGenerated TfrmBdoKeoEntry::EditedGenerated() const {
+  TBdoKeoGenerated entry = FGenerated;
+  entry.ManufactureDate = BdoEditedDay(FDate);
+  entry.MassInstallation = RoundBdoMass(FMassInstallation->Value());
+  entry.MassExcludingInstallation = RoundBdoMass(FMassOther->Value());
+  entry.InstallationName = TrimText(FInstallation->text());
+  entry.WasteFromServices = FServices->isChecked();
+  entry.CommuneId = entry.WasteFromServices ? TrimText(FCommune->text()) : QString();
+  return entry;
+}
+
+TBdoKeoExcavated TfrmBdoKeoEntry::EditedExcavated() const {
+  TBdoKeoExcavated entry = FExcavated;
+  entry.ExcavatedDate = BdoEditedDay(FDate);
+  entry.WasteMass = RoundBdoMass(FMass->Value());
+  entry.InstallationName = TrimText(FInstallation->text());
+  return entry;
+}
+
+TBdoKeoForwarded TfrmBdoKeoEntry::EditedForwarded() const {
+  TBdoKeoForwarded entry = FForwarded;
+  const int way = FWay->currentIndex();
+  entry.TransferWay = way >= 0 && way < int(std::size(Ways)) ? Ways[way] : btwKpo;
+  const int card = SelectedCardIndex();
+  if (entry.TransferWay == btwKpo && card >= 0) {
+    entry.KpoId = Cards()[card].KpoId;
+    entry.KpoCardNumber = Cards()[card].CardNumber;
+  } else {
+    entry.KpoId.clear();
+    entry.KpoCardNumber.clear();
+  }
+  entry.WasteMass = RoundBdoMass(FMass->Value());
+  entry.TransportDate = BdoEditedDay(FDate);
+  entry.AdditionalInfo = TrimText(FInfo->text());
+  return entry;
+}
+
+bool TfrmBdoKeoEntry::Save() {
+  if (!FContext.Access.CanEdit()) {
+    SetStatus(FContext.Access.ReadOnlyReason(), true);
+    return false;
+  }
+  QString problem;
+  std::function<void()> send;
+  switch (FMode) {
+  case kemGenerated: {
+    TBdoKeoGenerated entry = EditedGenerated();
+    problem = ValidateKeoGenerated(entry);
+    send = [this, entry]() mutable {
+      if (IsNewKeoGenerated(entry))
+        entry = FApi->CreateKeoGenerated(entry);
+      else
+        FApi->UpdateKeoGenerated(entry);
+      FGenerated = entry;
+    };
+    break;
+  }
+  case kemExcavated: {
+    TBdoKeoExcavated entry = EditedExcavated();
+    problem = ValidateKeoExcavated(entry);
+    send = [this, entry]() mutable {
+      if (IsNewKeoExcavated(entry))
+        entry = FApi->CreateKeoExcavated(entry);
+      else
+        FApi->UpdateKeoExcavated(entry);
+      FExcavated = entry;
+    };
+    break;
+  }
+  case kemForwarded: {
+    const TBdoKeoForwarded entry = EditedForwarded();
+    problem = ValidateKeoForwarded(entry);
+    send = [this, entry] { FForwarded = FApi->CreateKeoForwarded(entry); };
+    break;
+  }
+  }
+  if (!problem.isEmpty()) {
+    SetStatus(problem, true);
+    return false;
+  }
+  if (!RunBdoCall(this, send, QString()))
+    return false;
+  done(mrOk);
+  return true;
+}

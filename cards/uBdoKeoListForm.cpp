@@ -1,0 +1,714 @@
+#include "uBdoKeoListForm.h"
+
+#include "uAppDateText.h"
+#include "uAppText.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
+#include "uBdoKeoCardForm.h"
+#include "uBdoKeoEntryForm.h"
+#include "uBdoKeoReceiveForm.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace {
+
+enum : int { colNr = 0 };
+enum : int { cardNumber = 1, cardCode, cardDescription, cardActivities, cardMass, cardExtended };
+
+const char16_t* const PageCaptions[BdoKeoPageCount] = {u"Wytworzone", u"Wydobyte", u"Przekazane", u"Przyjęte",
+                                                       u"Przetwarzane"};
+const char16_t* const SumTexts[BdoKeoPageCount] = {
+    u"Wpisów: %1, wytworzono razem %2.", u"Wpisów: %1, wydobyto ze składowiska razem %2.",
+    u"Wpisów: %1, przekazano razem %2.", u"Wpisów: %1, przyjęto razem %2.", u"Wpisów: %1, przetworzono razem %2."};
+
+QString MassText(double AMass) { return FormatBdoMass(AMass, true); }
+
+int MassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
+  const int column = TAppCodeForm::AddGridColumn(AView, ACaption, TAppValueType::Float, AWidth, false);
+  TAppCodeForm::SetGridColumnFormat(AView, column, QStringLiteral("0.0000"));
+  return column;
+}
+
+template <typename T> qint64 TicksOf(const QList<T>& AEntries, double (*AMass)(const T&)) {
+  qint64 total = 0;
+  for (const T& entry : AEntries)
+    total += BdoMassTicks(AMass(entry));
+  return total;
+}
+
+double GeneratedMass(const TBdoKeoGenerated& AEntry) { return KeoGeneratedTotalMass(AEntry); }
+template <typename T> double WasteMassOf(const T& AEntry) { return AEntry.WasteMass; }
+
+} // namespace
+
+qint64 BdoMassTicks(double AMass) {
+  // RoundBdoMass leaves the nearest double of a 4-decimal value, so scaling
+  // it lands within a hair of a whole number.
+  return std::llround(RoundBdoMass(AMass) * 10000.0);
+}
+
+QString FormatBdoMassTicks(qint64 ATicks) {
+  const qint64 whole = ATicks < 0 ? -ATicks : ATicks;
+  return QStringLiteral("%1%2,%3 Mg")
+      .arg(ATicks < 0 ? QStringLiteral("-") : QString())
+      .arg(whole / 10000)
+      .arg(whole % 10000, 4, 10, QLatin1Char('0'));
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TfrmBdoKeoList::TfrmBdoKeoList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
+    : TAppCodeForm(AOwner, QStringLiteral("BDO - karty ewidencji odpadów"), AContext.Subtitle()),
+      FContext(AContext), FClient(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()) {
+  setObjectName(QStringLiteral("frmBdoKeoList"));
+  FWasteCodes = FContext.Repository->WasteCodes();
+
+  FCardEditor = [this](TBdoKeo& AKeo) { return TfrmBdoKeoCard::Execute(FContext, &Api(), AKeo); };
+  FGeneratedEditor = [this](const TBdoKeo& AKeo, TBdoKeoGenerated& AEntry) {
+    return TfrmBdoKeoEntry::ExecuteGenerated(FContext, &Api(), AKeo, AEntry);
+  };
+  FExcavatedEditor = [this](const TBdoKeo& AKeo, TBdoKeoExcavated& AEntry) {
+    return TfrmBdoKeoEntry::ExecuteExcavated(FContext, &Api(), AKeo, AEntry);
+  };
+  FForwardedEditor = [this](const TBdoKeo& AKeo, TBdoKeoForwarded& AEntry) {
+    return TfrmBdoKeoEntry::ExecuteForwarded(FContext, &Api(), AKeo, AEntry);
+  };
+  FCollectedEditor = [this](const TBdoKeo& AKeo, TBdoKeoCollected& AEntry) {
+    return TfrmBdoKeoReceive::ExecuteCollected(FContext, &Api(), AKeo, AEntry);
+  };
+  FTreatedEditor = [this](const TBdoKeo& AKeo, TBdoKeoTreated& AEntry) {
+    return TfrmBdoKeoReceive::ExecuteTreated(FContext, &Api(), AKeo, AEntry);
+  };
+  FConfirm = BdoAskConfirm();
+
+  resize(BdoKeoListClientWidth, BdoKeoListClientHeight);
+  BuildLayout();
+  UpdateButtons();
+  if (ALoad && CheckReady())
+    LoadCards(QString());
+  AfterConstruction();
+}
+
+TfrmBdoKeoList::~TfrmBdoKeoList() {
+  // The search filters its box's events; it goes before the box is torn down.
+  delete FGridSearch;
+}
+
+void TfrmBdoKeoList::BuildLayout() {
+  TAppLayoutGroup* bar = AddPanel(Body(), ldHorizontal);
+  bar->SetWrapMode(wmImmediateChildren);
+  FNewCardButton = AddButton(bar, QStringLiteral("Nowa karta"), aiAdd, [this] { NewCard(); }, 0);
+  FEditCardButton = AddButton(bar, QStringLiteral("Zmień kartę"), aiEdit, [this] { EditCard(); }, 0);
+  FDeleteCardButton = AddButton(bar, QStringLiteral("Usuń kartę"), aiDelete, [this] { DeleteCard(); }, 0);
+  FPrintButton = AddButton(bar, QStringLiteral("Drukuj kartę"), aiPrint, [this] { PrintCard(); }, 0);
+  FRefreshButton = AddButton(bar, QStringLiteral("Odśwież"), aiRefresh, [this] { Refresh(); }, 0);
+  FMunicipalButton =
+      AddButton(bar, QStringLiteral("Odpady komunalne (KEOK)..."), aiWaste, [this] { OpenMunicipal(); }, 0);
+  QStringList years;
+  for (int year = FToday.year(); year >= BdoFirstYear; --year)
+    years << QString::number(year);
+  FYear = AddCombo(bar, QStringLiteral("Rok:"), years, 110);
+  FYear->setCurrentIndex(years.isEmpty() ? -1 : 0);
+  connect(FYear, &QComboBox::currentIndexChanged, this, Guarded([this] { LoadCards(QString()); }));
+  FGridSearch = new TAppGridSearch(this, bar, {}, 200);
+
+  TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
+  FCardGrid = AddGrid(row, FCardView, 200);
+  AddGridColumn(FCardView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  AddGridColumn(FCardView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  AddGridColumn(FCardView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
+  AddGridColumn(FCardView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 330, false);
+  AddGridColumn(FCardView, QStringLiteral("Działalność"), TAppValueType::String, 100, false);
+  MassColumn(FCardView, QStringLiteral("Masa [Mg]"), 100);
+  AddGridColumn(FCardView, QStringLiteral("Kod „ex”"), TAppValueType::String, 200, false);
+  FGridSearch->AddView(FCardView);
+  FCardKeyed = std::make_unique<TBdoKeyedGrid>(FCardView, colNr);
+  FCardKeyed->OnFocusChanged = [this] {
+    LoadEntries();
+    UpdateButtons();
+  };
+  FCardView->OnCellDblClick = [this](int, int) {
+    EditCard();
+    return true;
+  };
+
+  FTabs = AddGroup(row, QString(), ldTabbed);
+  FTabs->SetAlignHorz(ahClient);
+  FTabs->SetAlignVert(avClient);
+  for (int page = 0; page < BdoKeoPageCount; ++page)
+    BuildPage(TBdoKeoPage(page), QString::fromUtf16(PageCaptions[page]));
+
+  AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
+}
+
+void TfrmBdoKeoList::BuildPage(TBdoKeoPage APage, const QString& ACaption) {
+  TAppLayoutGroup* page = AddGroup(FTabs, ACaption, ldVertical);
+  TAppLayoutGroup* buttons = AddPanel(page, ldHorizontal);
+  FAddButtons[APage] = AddButton(buttons, QStringLiteral("Dodaj"), aiAdd, [this, APage] {
+    switch (APage) {
+    case kpGenerated: AddGenerated(); break;
+    case kpExcavated: AddExcavated(); break;
+    case kpForwarded: AddForwarded(); break;
+    case kpCollected: AddCollected(); break;
+    case kpTreated: AddTreated(); break;
+    }
+  }, 0);
+  if (APage == kpGenerated)
+    FEditGeneratedButton = AddButton(buttons, QStringLiteral("Zmień"), aiEdit, [this] { EditGenerated(); }, 0);
+  if (APage == kpExcavated)
+    FEditExcavatedButton = AddButton(buttons, QStringLiteral("Zmień"), aiEdit, [this] { EditExcavated(); }, 0);
+  FDeleteButtons[APage] = AddButton(buttons, QStringLiteral("Usuń"), aiDelete, [this, APage] {
+    switch (APage) {
+    case kpGenerated: DeleteGenerated(); break;
+    case kpExcavated: DeleteExcavated(); break;
+    case kpForwarded: DeleteForwarded(); break;
+    case kpCollected: DeleteCollected(); break;
+    case kpTreated: DeleteTreated(); break;
+    }
+  }, 0);
+  FSums[APage] = AddSummaryLabel(buttons);
+  FindLayoutItem(FSums[APage])->SetAlignHorz(ahClient);
+
+  TAppGridView*& view = FEntryViews[APage];
+  AddGrid(page, view, 160);
+  AddGridColumn(view, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  switch (APage) {
+  case kpGenerated:
+    AddGridDateTimeColumn(view, QStringLiteral("Data wytworzenia"), 110);
+    MassColumn(view, QStringLiteral("Instalacja [Mg]"), 110);
+    MassColumn(view, QStringLiteral("Poza instalacją [Mg]"), 120);
+    MassColumn(view, QStringLiteral("Razem [Mg]"), 100);
+    AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 220, false);
+    AddGridColumn(view, QStringLiteral("Z usług"), TAppValueType::String, 70, false);
+    view->OnCellDblClick = [this](int, int) {
+      EditGenerated();
+      return true;
+    };
+    break;
+  case kpExcavated:
+    AddGridDateColumn(view, QStringLiteral("Data wydobycia"), 110);
+    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 300, false);
+    view->OnCellDblClick = [this](int, int) {
+      EditExcavated();
+      return true;
+    };
+    break;
+  case kpForwarded:
+    AddGridColumn(view, QStringLiteral("Sposób przekazania"), TAppValueType::String, 280, false);
+    AddGridColumn(view, QStringLiteral("Karta KPO"), TAppValueType::String, 150, false);
+    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddGridDateTimeColumn(view, QStringLiteral("Data transportu"), 110);
+    break;
+  case kpCollected:
+    AddGridColumn(view, QStringLiteral("Sposób przejęcia"), TAppValueType::String, 280, false);
+    AddGridColumn(view, QStringLiteral("Karta KPO"), TAppValueType::String, 150, false);
+    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddGridDateTimeColumn(view, QStringLiteral("Data przejęcia"), 110);
+    AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
+    break;
+  case kpTreated:
+    AddGridColumn(view, QStringLiteral("Rodzaj przetwarzania"), TAppValueType::String, 230, false);
+    AddGridColumn(view, QStringLiteral("Proces"), TAppValueType::String, 220, false);
+    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddGridDateTimeColumn(view, QStringLiteral("Data przetworzenia"), 110);
+    AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
+    break;
+  }
+  FEntryKeyed[APage] = std::make_unique<TBdoKeyedGrid>(view, colNr);
+  FEntryKeyed[APage]->OnFocusChanged = [this] { UpdateButtons(); };
+}
+
+// ---------------------------------------------------------------------------
+// Checks, client, selection
+
+TBdoApi& TfrmBdoKeoList::Api() { return FClient.Api(); }
+
+bool TfrmBdoKeoList::CheckReady() { return CheckBdoRead(this, FContext); }
+
+bool TfrmBdoKeoList::CanChange() const { return BdoChangeRefusal(FContext).isEmpty(); }
+
+int TfrmBdoKeoList::SelectedYear() const {
+  bool ok = false;
+  const int year = FYear->currentText().toInt(&ok);
+  return ok ? year : FToday.year();
+}
+
+int TfrmBdoKeoList::SelectedCardIndex() const {
+  const int index = FCardKeyed->FocusedIndex();
+  return index < FCards.size() ? index : -1;
+}
+
+int TfrmBdoKeoList::SelectedEntryIndex(TBdoKeoPage APage) const {
+  qsizetype count = 0;
+  switch (APage) {
+  case kpGenerated: count = FGenerated.size(); break;
+  case kpExcavated: count = FExcavated.size(); break;
+  case kpForwarded: count = FForwarded.size(); break;
+  case kpCollected: count = FCollected.size(); break;
+  case kpTreated: count = FTreated.size(); break;
+  }
+  const int index = FEntryKeyed[APage]->FocusedIndex();
+  return index < count ? index : -1;
+}
+
+int TfrmBdoKeoList::SelectedGeneratedIndex() const { return SelectedEntryIndex(kpGenerated); }
+int TfrmBdoKeoList::SelectedExcavatedIndex() const { return SelectedEntryIndex(kpExcavated); }
+int TfrmBdoKeoList::SelectedForwardedIndex() const { return SelectedEntryIndex(kpForwarded); }
+int TfrmBdoKeoList::SelectedCollectedIndex() const { return SelectedEntryIndex(kpCollected); }
+int TfrmBdoKeoList::SelectedTreatedIndex() const { return SelectedEntryIndex(kpTreated); }
+
+const TBdoKeo* TfrmBdoKeoList::FocusedCard() const {
+  const int index = SelectedCardIndex();
+  return index >= 0 ? &FCards[index] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool TfrmBdoKeoList::LoadCards(const QString& ASelectId) {
+  if (!CheckReady())
+    return false;
+  const int year = SelectedYear();
+  TBdoList<TBdoKeo> cards;
+  if (!RunBdoCall(this, [&] { cards = Api().SearchKeo(year); }, QString()))
+    return false;
+  for (TBdoKeo& card : cards.Items) {
+    int found = IndexOfWasteCodeId(FWasteCodes, card.WasteCodeId);
+    if (found < 0)
+      found = IndexOfWasteCode(FWasteCodes, card.WasteCode);
+    if (found < 0)
+      continue;
+    const TBdoWasteCode& code = FWasteCodes[found];
+    if (card.WasteCode.isEmpty())
+      card.WasteCode = code.Code;
+    card.WasteCodeDescription = code.Description;
+    if (card.WasteCodeId == 0)
+      card.WasteCodeId = code.Id;
+  }
+  FCards = cards.Items;
+  FCardsCapped = cards.Capped;
+  FLoadedEntriesFor.clear();
+  FillCards(ASelectId);
+  const QString count = QStringLiteral("Kart ewidencji odpadów w %1 r.: %2.").arg(year).arg(FCards.size());
+  if (FCardsCapped)
+    SetBdoWarning(this, count + u' ' + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(FCards.size()));
+  else if (const QString warning = CappedEntriesWarning(); !warning.isEmpty())
+    SetBdoWarning(this, count + u' ' + warning);
+  else
+    SetStatus(count, false);
+  return true;
+}
+
+void TfrmBdoKeoList::FillCards(const QString& ASelectId) {
+  const QString select = NormalizeBdoId(ASelectId);
+  int keep = -1;
+  if (!select.isEmpty())
+    for (int i = 0; i < FCards.size() && keep < 0; ++i)
+      if (FCards[i].KeoId == select)
+        keep = i;
+  FCardKeyed->Fill(static_cast<int>(FCards.size()), [this](int i) {
+    const TBdoKeo& card = FCards[i];
+    SetGridValue(FCardView, i, cardNumber, card.CardNumber);
+    SetGridValue(FCardView, i, cardCode, card.WasteCode);
+    SetGridValue(FCardView, i, cardDescription, card.WasteCodeDescription);
+    SetGridValue(FCardView, i, cardActivities, KeoActivitiesText(card));
+    SetGridValue(FCardView, i, cardMass, card.WasteMass);
+    SetGridValue(FCardView, i, cardExtended,
+                 card.WasteCodeExtended ? card.WasteCodeExtendedDescription : QString());
+  }, keep);
+}
+
+bool TfrmBdoKeoList::SelectCard(const QString& AKeoId) {
+  const QString id = NormalizeBdoId(AKeoId);
+  for (int i = 0; i < FCards.size(); ++i)
+    if (FCards[i].KeoId == id) {
+      const bool focused = FCardKeyed->FocusIndex(i);
+      LoadEntries();
+      UpdateButtons();
+      return focused;
+    }
+  return false;
+}
+
+void TfrmBdoKeoList::SetYear(int AYear) {
+  {
+    const QSignalBlocker blocker(FYear);
+    FYear->setCurrentIndex(FYear->findText(QString::number(AYear)));
+  }
+  LoadCards(QString());
+}
+
+bool TfrmBdoKeoList::LoadEntries() {
+  const TBdoKeo* card = FocusedCard();
+  if (!card) {
+    FGenerated.clear();
+    FExcavated.clear();
+    FForwarded.clear();
+    FCollected.clear();
+    FTreated.clear();
+    FPages.fill({});
+    FLoadedEntriesFor.clear();
+    FillEntries();
+    return false;
+  }
+  const QString id = card->KeoId;
+  if (!id.isEmpty() && id == FLoadedEntriesFor)
+    return true;
+  TBdoList<TBdoKeoGenerated> generated;
+  TBdoList<TBdoKeoExcavated> excavated;
+  TBdoList<TBdoKeoForwarded> forwarded;
+  TBdoList<TBdoKeoCollected> collected;
+  TBdoList<TBdoKeoTreated> treated;
+  int arrived = 0;
+  const bool ok = RunBdoCall(this, [&] {
+    TBdoApi& api = Api();
+    generated = api.KeoGenerated(id);
+    ++arrived;
+    excavated = api.KeoExcavated(id);
+    ++arrived;
+    forwarded = api.KeoForwarded(id);
+    ++arrived;
+    collected = api.KeoCollected(id);
+    ++arrived;
+    treated = api.KeoTreated(id);
+    ++arrived;
+  }, QString());
+  FGenerated = generated.Items;
+  FExcavated = excavated.Items;
+  FForwarded = forwarded.Items;
+  FCollected = collected.Items;
+  FTreated = treated.Items;
+  const bool capped[BdoKeoPageCount] = {generated.Capped, excavated.Capped, forwarded.Capped, collected.Capped,
+                                        treated.Capped};
+  for (int page = 0; page < BdoKeoPageCount; ++page)
+    FPages[page] = {page >= arrived, capped[page]};
+  FLoadedEntriesFor = ok ? id : QString();
+  FillEntries();
+  if (ok)
+    if (const QString warning = CappedEntriesWarning(); !warning.isEmpty())
+      SetBdoWarning(this, warning);
+  return ok;
+}
+
+QString TfrmBdoKeoList::CappedEntriesWarning() const {
+  QStringList pages;
+  for (int page = 0; page < BdoKeoPageCount; ++page)
+    if (FPages[page].Capped && !FPages[page].Failed)
+      pages << QStringLiteral("„%1”").arg(QString::fromUtf16(PageCaptions[page]));
+  if (pages.isEmpty())
+    return QString();
+  return QStringLiteral("Wyświetlono tylko pierwsze wpisy karty (%1) - lista jest niepełna.")
+      .arg(pages.join(QStringLiteral(", ")));
+}
+
+void TfrmBdoKeoList::ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks) {
+  QString text;
+  if (FPages[APage].Failed)
+    text = QStringLiteral("Nie pobrano wpisów - odśwież.");
+  else {
+    text = QString::fromUtf16(SumTexts[APage]).arg(ACount).arg(FormatBdoMassTicks(ATicks));
+    if (FPages[APage].Capped)
+      text = text.chopped(1) + QStringLiteral(" (niepełna lista).");
+  }
+  FSums[APage]->setText(text);
+  FSums[APage]->setToolTip(text);
+}
+
+void TfrmBdoKeoList::FillEntries() {
+  TAppGridView* view = FEntryViews[kpGenerated];
+  FEntryKeyed[kpGenerated]->Fill(static_cast<int>(FGenerated.size()), [&](int i) {
+    const TBdoKeoGenerated& e = FGenerated[i];
+    SetGridDate(view, i, 1, e.ManufactureDate);
+    SetGridValue(view, i, 2, e.MassInstallation);
+    SetGridValue(view, i, 3, e.MassExcludingInstallation);
+    SetGridValue(view, i, 4, KeoGeneratedTotalMass(e));
+    SetGridValue(view, i, 5, e.InstallationName);
+    SetGridValue(view, i, 6, e.WasteFromServices ? QStringLiteral("tak") : QString());
+  });
+  ShowSum(kpGenerated, static_cast<int>(FGenerated.size()), TicksOf(FGenerated, &GeneratedMass));
+
+  view = FEntryViews[kpExcavated];
+  FEntryKeyed[kpExcavated]->Fill(static_cast<int>(FExcavated.size()), [&](int i) {
+    const TBdoKeoExcavated& e = FExcavated[i];
+    SetGridDate(view, i, 1, e.ExcavatedDate.isValid() ? e.ExcavatedDate.date() : QDate());
+    SetGridValue(view, i, 2, e.WasteMass);
+    SetGridValue(view, i, 3, e.InstallationName);
+  });
+  ShowSum(kpExcavated, static_cast<int>(FExcavated.size()), TicksOf(FExcavated, &WasteMassOf<TBdoKeoExcavated>));
+
+  view = FEntryViews[kpForwarded];
+  FEntryKeyed[kpForwarded]->Fill(static_cast<int>(FForwarded.size()), [&](int i) {
+    const TBdoKeoForwarded& e = FForwarded[i];
+    SetGridValue(view, i, 1, TransferWayName(e.TransferWay));
+    SetGridValue(view, i, 2, e.KpoCardNumber);
+    SetGridValue(view, i, 3, e.WasteMass);
+    SetGridDate(view, i, 4, e.TransportDate);
+  });
+  ShowSum(kpForwarded, static_cast<int>(FForwarded.size()), TicksOf(FForwarded, &WasteMassOf<TBdoKeoForwarded>));
+
+  view = FEntryViews[kpCollected];
+  FEntryKeyed[kpCollected]->Fill(static_cast<int>(FCollected.size()), [&](int i) {
+    const TBdoKeoCollected& e = FCollected[i];
+    SetGridValue(view, i, 1, CollectionWayName(e.CollectionWay));
+    SetGridValue(view, i, 2, e.KpoCardNumber);
+    SetGridValue(view, i, 3, e.WasteMass);
+    SetGridDate(view, i, 4, e.CollectedDate);
+    SetGridValue(view, i, 5, e.InstallationName);
+  });
+  ShowSum(kpCollected, static_cast<int>(FCollected.size()), TicksOf(FCollected, &WasteMassOf<TBdoKeoCollected>));
+
+  view = FEntryViews[kpTreated];
+  FEntryKeyed[kpTreated]->Fill(static_cast<int>(FTreated.size()), [&](int i) {
+    const TBdoKeoTreated& e = FTreated[i];
+    SetGridValue(view, i, 1, TreatmentKindName(e.Kind));
+    SetGridValue(view, i, 2, e.WasteProcessText);
+    SetGridValue(view, i, 3, e.WasteMass);
+    SetGridDate(view, i, 4, e.TreatedDate);
+    SetGridValue(view, i, 5, e.InstallationName);
+  });
+  ShowSum(kpTreated, static_cast<int>(FTreated.size()), TicksOf(FTreated, &WasteMassOf<TBdoKeoTreated>));
+  UpdateButtons();
+}
+
+void TfrmBdoKeoList::UpdateButtons() {
+  const bool change = CanChange();
+  const TBdoKeo* card = FocusedCard();
+  const bool mayDelete = change && FContext.Access.CanDelete();
+  SetControlEnabled(FNewCardButton, change);
+  SetControlEnabled(FEditCardButton, change && card);
+  SetControlEnabled(FDeleteCardButton, mayDelete && card && card->CanBeDeleted);
+  SetControlEnabled(FPrintButton, card && FContext.Access.Bdo.Contains(upPrint));
+  for (int page = 0; page < BdoKeoPageCount; ++page) {
+    const bool arrived = !FPages[page].Failed;
+    const bool entry = SelectedEntryIndex(TBdoKeoPage(page)) >= 0;
+    SetControlEnabled(FAddButtons[page], change && card && arrived);
+    SetControlEnabled(FDeleteButtons[page], mayDelete && card && arrived && entry);
+  }
+  SetControlEnabled(FEditGeneratedButton, change && card && SelectedGeneratedIndex() >= 0);
+  SetControlEnabled(FEditExcavatedButton, change && card && SelectedExcavatedIndex() >= 0);
+  SetControlVisible(FMunicipalButton, static_cast<bool>(FOpenMunicipal));
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+bool TfrmBdoKeoList::ReloadFocusing(const QString& AKeoId) { return LoadCards(AKeoId); }
+
+bool TfrmBdoKeoList::CanDeleteNow() {
+  if (FContext.Access.CanDelete())
+    return true;
+  // The send right is already part of CanChange.
+  SetStatus(MissingPermissionMessage(upDelete), true);
+  return false;
+}
+
+bool TfrmBdoKeoList::NewCard() {
+  if (!CanChange()) {
+    SetStatus(FContext.Access.CanEdit() ? QStringLiteral("Uzupełnij ustawienia BDO.")
+                                        : FContext.Access.ReadOnlyReason(),
+              true);
+    return false;
+  }
+  TBdoKeo card;
+  NewKeo(card, SelectedYear());
+  if (!FCardEditor || !FCardEditor(card))
+    return false;
+  ReloadFocusing(card.KeoId);
+  return true;
+}
+
+bool TfrmBdoKeoList::EditCard() {
+  const TBdoKeo* focused = FocusedCard();
+  if (!focused || !CanChange())
+    return false;
+  TBdoKeo card = *focused;
+  if (!RunBdoCall(this, [&] {
+        TBdoKeo fresh = Api().GetKeo(card.KeoId);
+        fresh.WasteCode = card.WasteCode;
+        fresh.WasteCodeDescription = card.WasteCodeDescription;
+        card = fresh;
+      }, QString()))
+    return false;
+  if (!FCardEditor || !FCardEditor(card))
+    return false;
+  ReloadFocusing(card.KeoId);
+  return true;
+}
+
+bool TfrmBdoKeoList::DeleteCard() {
+  const TBdoKeo* focused = FocusedCard();
+  if (!focused || !CanChange() || !CanDeleteNow())
+    return false;
+  const TBdoKeo card = *focused;
+  if (!card.CanBeDeleted) {
+    SetStatus(QStringLiteral("BDO nie pozwala usunąć tej karty (ma wpisy)."), true);
+    return false;
+  }
+  if (FConfirm && !FConfirm(QStringLiteral("Usunąć kartę ewidencji odpadów %1 (%2) z BDO?")
+                                .arg(card.CardNumber, card.WasteCode),
+                            QStringLiteral("Usuń")))
+    return false;
+  if (!RunBdoCall(this, [&] { Api().DeleteKeo(card.KeoId); }, QStringLiteral("Usunięto kartę z BDO.")))
+    return false;
+  ReloadFocusing(QString());
+  return true;
+}
+
+bool TfrmBdoKeoList::PrintCard() {
+  const TBdoKeo* focused = FocusedCard();
+  if (!focused)
+    return false;
+  if (!FContext.Access.Bdo.Contains(upPrint)) {
+    SetStatus(MissingPermissionMessage(upPrint), true);
+    return false;
+  }
+  const TBdoKeo card = *focused;
+  return RunBdoCall(this, [&] {
+    const QByteArray bytes = Api().PrintKeo(card.KeoId);
+    OpenBdoDocument(QStringLiteral("KEO ") + card.CardNumber, bytes);
+  }, QString());
+}
+
+bool TfrmBdoKeoList::RunEntryEditor(TBdoKeoPage APage, bool AAdding,
+                                    const std::function<bool(const TBdoKeo&)>& AEditor) {
+  const TBdoKeo* focused = FocusedCard();
+  if (!focused || !CanChange() || (AAdding && FPages[APage].Failed))
+    return false;
+  const TBdoKeo card = *focused;
+  if (!AEditor(card))
+    return false;
+  ReloadFocusing(card.KeoId);
+  return true;
+}
+
+bool TfrmBdoKeoList::AddGenerated() {
+  return RunEntryEditor(kpGenerated, true, [this](const TBdoKeo& ACard) {
+    TBdoKeoGenerated entry;
+    entry.KeoId = ACard.KeoId;
+    return FGeneratedEditor && FGeneratedEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeoList::AddExcavated() {
+  return RunEntryEditor(kpExcavated, true, [this](const TBdoKeo& ACard) {
+    TBdoKeoExcavated entry;
+    entry.KeoId = ACard.KeoId;
+    const int year = SelectedYear();
+    entry.ExcavatedDate = QDateTime(year == FToday.year() ? FToday : QDate(year, 12, 31), QTime(0, 0));
+    return FExcavatedEditor && FExcavatedEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeoList::AddForwarded() {
+  return RunEntryEditor(kpForwarded, true, [this](const TBdoKeo& ACard) {
+    TBdoKeoForwarded entry;
+    return FForwardedEditor && FForwardedEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeoList::AddCollected() {
+  return RunEntryEditor(kpCollected, true, [this](const TBdoKeo& ACard) {
+    TBdoKeoCollected entry;
+    return FCollectedEditor && FCollectedEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeoList::AddTreated() {
+  return RunEntryEditor(kpTreated, true, [this](const TBdoKeo& ACard) {
+    TBdoKeoTreated entry;
+    return FTreatedEditor && FTreatedEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeoList::EditGenerated() {
+  const int index = SelectedGeneratedIndex();
+  return index >= 0 && RunEntryEditor(kpGenerated, false, [this, index](const TBdoKeo& ACard) {
+           TBdoKeoGenerated entry = FGenerated[index];
+           return FGeneratedEditor && FGeneratedEditor(ACard, entry);
+         });
+}
+
+bool TfrmBdoKeoList::EditExcavated() {
+  const int index = SelectedExcavatedIndex();
+  return index >= 0 && RunEntryEditor(kpExcavated, false, [this, index](const TBdoKeo& ACard) {
+           TBdoKeoExcavated entry = FExcavated[index];
+           return FExcavatedEditor && FExcavatedEditor(ACard, entry);
+         });
+}
+
+bool TfrmBdoKeoList::DeleteEntry(const QString& AQuestion, const QString& AId,
+                                 const std::function<void(TBdoApi&, const QString&)>& ADelete) {
+  const QString keoId = FocusedCard()->KeoId;
+  if (FConfirm && !FConfirm(AQuestion, QStringLiteral("Usuń")))
+    return false;
+  if (!RunBdoCall(this, [&] { ADelete(Api(), AId); }, QStringLiteral("Usunięto wpis z BDO.")))
+    return false;
+  ReloadFocusing(keoId);
+  return true;
+}
+
+bool TfrmBdoKeoList::DeleteGenerated() {
+  const int index = SelectedGeneratedIndex();
+  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+    return false;
+  const TBdoKeoGenerated e = FGenerated[index];
+  return DeleteEntry(QStringLiteral("Usunąć wpis „Wytworzone odpady” z %1 (%2)?")
+                         .arg(DateText(e.ManufactureDate),
+                              MassText(KeoGeneratedTotalMass(e))),
+                     e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoGenerated(AId); });
+}
+
+bool TfrmBdoKeoList::DeleteExcavated() {
+  const int index = SelectedExcavatedIndex();
+  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+    return false;
+  const TBdoKeoExcavated e = FExcavated[index];
+  return DeleteEntry(QStringLiteral("Usunąć wpis „Wydobyte odpady” z %1 (%2)?")
+                         .arg(DateText(e.ExcavatedDate),
+                              MassText(e.WasteMass)),
+                     e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoExcavated(AId); });
+}
+
+bool TfrmBdoKeoList::DeleteForwarded() {
+  const int index = SelectedForwardedIndex();
+  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+    return false;
+  const TBdoKeoForwarded e = FForwarded[index];
+  return DeleteEntry(QStringLiteral("Usunąć wpis „Przekazane odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
+                     e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoForwarded(AId); });
+}
+
+bool TfrmBdoKeoList::DeleteCollected() {
+  const int index = SelectedCollectedIndex();
+  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+    return false;
+  const TBdoKeoCollected e = FCollected[index];
+  return DeleteEntry(QStringLiteral("Usunąć wpis „Przyjęte odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
+                     e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoCollected(AId); });
+}
+
+bool TfrmBdoKeoList::DeleteTreated() {
+  const int index = SelectedTreatedIndex();
+  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+    return false;
+  const TBdoKeoTreated e = FTreated[index];
+  return DeleteEntry(QStringLiteral("Usunąć wpis „Przetwarzane odpady” (%1, %2)?")
+                         .arg(TreatmentKindName(e.Kind), MassText(e.WasteMass)),
+                     e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoTreated(AId); });
+}
+
+bool TfrmBdoKeoList::Refresh() {
+  const TBdoKeo* card = FocusedCard();
+  return LoadCards(card ? card->KeoId : QString());
+}
+
+void TfrmBdoKeoList::OpenMunicipal() {
+  if (FOpenMunicipal)
+    FOpenMunicipal(FContext);
+}

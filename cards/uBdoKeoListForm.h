@@ -1,0 +1,158 @@
+#pragma once
+// The company's waste record cards of one year as the register keeps them,
+// and beside them the entries of the focused card in five tabs (generated,
+// excavated, forwarded, collected, treated) with their sums; the commands
+// that create, change, delete and print cards and entries through the card
+// and entry editors.
+
+#include "uAppCodeForm.h"
+#include "uBdoApi.h"
+#include "uBdoUi.h"
+#include "uAppGridSearch.h"
+#include "uBdoWindowKit.h"
+
+#include <QDate>
+#include <QList>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+using TBdoKeoCardEditorFunc = std::function<bool(TBdoKeo& AKeo)>;
+using TBdoKeoGeneratedEditorFunc = std::function<bool(const TBdoKeo& AKeo, TBdoKeoGenerated& AEntry)>;
+using TBdoKeoExcavatedEditorFunc = std::function<bool(const TBdoKeo& AKeo, TBdoKeoExcavated& AEntry)>;
+using TBdoKeoForwardedEditorFunc = std::function<bool(const TBdoKeo& AKeo, TBdoKeoForwarded& AEntry)>;
+using TBdoKeoCollectedEditorFunc = std::function<bool(const TBdoKeo& AKeo, TBdoKeoCollected& AEntry)>;
+using TBdoKeoTreatedEditorFunc = std::function<bool(const TBdoKeo& AKeo, TBdoKeoTreated& AEntry)>;
+using TBdoKeoListOpenFunc = std::function<void(const TBdoContext& AContext)>;
+
+// The entry pages in tab order.
+enum TBdoKeoPage { kpGenerated, kpExcavated, kpForwarded, kpCollected, kpTreated };
+inline constexpr int BdoKeoPageCount = 5;
+
+// A sum of masses in whole ten-thousandths of a megagram: each mass is
+// rounded to 0.0001 Mg (ties to even) before it is added, so no binary
+// fraction ever gathers in the total.
+qint64 BdoMassTicks(double AMass);
+// "0,0000 Mg" of a tick count, exactly.
+QString FormatBdoMassTicks(qint64 ATicks);
+
+inline constexpr int BdoKeoListClientWidth = 1100;
+inline constexpr int BdoKeoListClientHeight = 680;
+
+class TfrmBdoKeoList : public TAppCodeForm {
+  Q_OBJECT
+public:
+  // AToday null: the current date.
+  TfrmBdoKeoList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad);
+  ~TfrmBdoKeoList() override;
+
+  bool LoadCards(const QString& ASelectId);
+  bool LoadEntries();
+  bool SelectCard(const QString& AKeoId);
+  void SetYear(int AYear);
+  int SelectedYear() const;
+
+  int SelectedCardIndex() const;
+  int SelectedGeneratedIndex() const;
+  int SelectedExcavatedIndex() const;
+  int SelectedForwardedIndex() const;
+  int SelectedCollectedIndex() const;
+  int SelectedTreatedIndex() const;
+
+  // Commands.
+  bool NewCard();
+  bool EditCard();
+  bool DeleteCard();
+  bool PrintCard();
+  bool AddGenerated();
+  bool AddExcavated();
+  bool AddForwarded();
+  bool AddCollected();
+  bool AddTreated();
+  bool EditGenerated();
+  bool EditExcavated();
+  bool DeleteGenerated();
+  bool DeleteExcavated();
+  bool DeleteForwarded();
+  bool DeleteCollected();
+  bool DeleteTreated();
+  bool Refresh();
+  void OpenMunicipal();
+
+  void UpdateButtons();
+  bool CanChange() const;
+
+  const QList<TBdoKeo>& Cards() const { return FCards; }
+  const QList<TBdoKeoGenerated>& GeneratedEntries() const { return FGenerated; }
+  const QList<TBdoKeoExcavated>& ExcavatedEntries() const { return FExcavated; }
+  const QList<TBdoKeoForwarded>& ForwardedEntries() const { return FForwarded; }
+  const QList<TBdoKeoCollected>& CollectedEntries() const { return FCollected; }
+  const QList<TBdoKeoTreated>& TreatedEntries() const { return FTreated; }
+  const QString& LoadedEntriesFor() const { return FLoadedEntriesFor; }
+  QDate Today() const { return FToday; }
+
+  QComboBox* FYear = nullptr;
+  TAppGrid* FCardGrid = nullptr;
+  TAppGridView* FCardView = nullptr;
+  TAppLayoutGroup* FTabs = nullptr;
+  std::array<TAppGridView*, BdoKeoPageCount> FEntryViews{};
+  std::array<TAppLabel*, BdoKeoPageCount> FSums{};
+  QPushButton *FNewCardButton = nullptr, *FEditCardButton = nullptr, *FDeleteCardButton = nullptr,
+              *FPrintButton = nullptr, *FRefreshButton = nullptr, *FMunicipalButton = nullptr;
+  std::array<QPushButton*, BdoKeoPageCount> FAddButtons{};
+  std::array<QPushButton*, BdoKeoPageCount> FDeleteButtons{};
+  QPushButton *FEditGeneratedButton = nullptr, *FEditExcavatedButton = nullptr;
+
+  // Hooks, set to the standard editors and question by the constructor.
+  TBdoKeoCardEditorFunc FCardEditor;
+  TBdoKeoGeneratedEditorFunc FGeneratedEditor;
+  TBdoKeoExcavatedEditorFunc FExcavatedEditor;
+  TBdoKeoForwardedEditorFunc FForwardedEditor;
+  TBdoKeoCollectedEditorFunc FCollectedEditor;
+  TBdoKeoTreatedEditorFunc FTreatedEditor;
+  TBdoConfirmFunc FConfirm;
+  // The municipal record card list; its button shows only while it is set.
+  TBdoKeoListOpenFunc FOpenMunicipal;
+
+private:
+  struct TPageState {
+    bool Failed = false; // the list did not arrive
+    bool Capped = false; // the register offered more than was read
+  };
+
+  TBdoApi& Api();
+  bool CheckReady();
+  void BuildLayout();
+  void BuildPage(TBdoKeoPage APage, const QString& ACaption);
+  void FillCards(const QString& ASelectId);
+  void FillEntries();
+  void ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks);
+  int SelectedEntryIndex(TBdoKeoPage APage) const;
+  const TBdoKeo* FocusedCard() const;
+  bool CanDeleteNow();
+  bool ReloadFocusing(const QString& AKeoId);
+  // A card focused, the change allowed and, for an addition, the page's list
+  // arrived: AEditor on a copy of the card, then the reload when it saved.
+  bool RunEntryEditor(TBdoKeoPage APage, bool AAdding, const std::function<bool(const TBdoKeo&)>& AEditor);
+  bool DeleteEntry(const QString& AQuestion, const QString& AId,
+                   const std::function<void(TBdoApi&, const QString&)>& ADelete);
+  QString CappedEntriesWarning() const;
+
+  TBdoContext FContext;
+  TBdoWindowClient FClient;
+  QDate FToday;
+  QList<TBdoKeo> FCards;
+  bool FCardsCapped = false;
+  QList<TBdoKeoGenerated> FGenerated;
+  QList<TBdoKeoExcavated> FExcavated;
+  QList<TBdoKeoForwarded> FForwarded;
+  QList<TBdoKeoCollected> FCollected;
+  QList<TBdoKeoTreated> FTreated;
+  std::array<TPageState, BdoKeoPageCount> FPages{};
+  QString FLoadedEntriesFor;
+  QList<TBdoWasteCode> FWasteCodes;
+  TAppGridSearch* FGridSearch = nullptr;
+  std::unique_ptr<TBdoKeyedGrid> FCardKeyed;
+  std::array<std::unique_ptr<TBdoKeyedGrid>, BdoKeoPageCount> FEntryKeyed;
+};

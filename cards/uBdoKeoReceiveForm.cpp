@@ -1,0 +1,234 @@
+#include "uBdoKeoReceiveForm.h"
+
+#include "uAppText.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
+#include "uBdoKeoEntryForm.h"
+#include "uBdoWindowKit.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int TextLength = 500;
+constexpr TBdoCollectionWay Ways[] = {bcwKpo, bcwKpok, bcwImport, bcwNotObligated};
+constexpr TBdoTreatmentKind Kinds[] = {btrRecycle, btrPreparationForReUse, btrFillingUp, btrAnotherRecovery,
+                                       btrNeutralization};
+
+TBdoApi* RequireApi(TBdoApi* AApi) {
+  if (!AApi)
+    throw EArgumentNilException(QString::fromUtf16(BdoKeoEntryNeedsApi));
+  return AApi;
+}
+
+} // namespace
+
+TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
+                                     const TBdoKeo& AKeo, TBdoKeoReceiveMode AMode)
+    : TAppCodeForm(AOwner,
+                   AMode == krmCollected ? QStringLiteral("Przyjęte odpady") : QStringLiteral("Przetwarzane odpady"),
+                   BdoKeoEntrySubtitle(AKeo)),
+      FContext(AContext), FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode) {
+  setObjectName(QStringLiteral("frmBdoKeoReceive"));
+  FCollected.KeoId = FTreated.KeoId = FKeo.KeoId;
+  if (FMode == krmCollected)
+    BuildCollected();
+  else
+    BuildTreated();
+  FSaveButton = AddFooterButton(QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
+  AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
+  if (!FContext.Access.CanEdit()) {
+    SetControlEnabled(FSaveButton, false);
+    SetStatus(FContext.Access.ReadOnlyReason(), true);
+  }
+  UpdateControls();
+  AfterConstruction();
+}
+
+TfrmBdoKeoReceive::~TfrmBdoKeoReceive() = default;
+
+void TfrmBdoKeoReceive::BuildCollected() {
+  resize(900, 580);
+  TAppLayoutGroup* wayGroup = AddGroup(Body(), QStringLiteral("Przyjęte odpady"), ldVertical);
+  QStringList ways;
+  for (TBdoCollectionWay way : Ways)
+    ways << CollectionWayName(way);
+  FWay = AddCombo(wayGroup, QStringLiteral("Sposób przejęcia:"), ways, 420);
+  FWay->setCurrentIndex(0);
+  TAppLayoutGroup* cards = AddGroup(
+      Body(), QStringLiteral("Zrealizowane karty przekazania odpadów - firma jako przejmujący"), ldVertical);
+  FGrid = AddGrid(cards, FView, 220);
+  TAppLayoutGroup* entry = AddGroup(Body(), QStringLiteral("Wpis"), ldVertical);
+  FMass = AddNumber(entry, QStringLiteral("Masa przyjętych odpadów [Mg]:"), 4, 140);
+  FMass->SetValue(0);
+  FDate = AddDate(entry, QStringLiteral("Data przejęcia:"));
+  FDate->SetDate(QDate::currentDate());
+  FInstallation = AddText(entry, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  FInstallation->setText(FKeo.InstallationName);
+  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
+  FCards = std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Przekazujący"), true, FMass, FDate);
+  LoadCards();
+  connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { UpdateControls(); }));
+}
+
+void TfrmBdoKeoReceive::BuildTreated() {
+  resize(720, 440);
+  TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Przetwarzane odpady"), ldVertical);
+  QStringList kinds;
+  for (TBdoTreatmentKind kind : Kinds)
+    kinds << TreatmentKindName(kind);
+  FKind = AddCombo(group, QStringLiteral("Rodzaj przetwarzania:"), kinds, 420);
+  FKind->setCurrentIndex(0);
+  FProcess = AddCombo(group, QStringLiteral("Proces przetwarzania:"), {}, 500);
+  FillProcesses();
+  FMass = AddNumber(group, QStringLiteral("Masa przetworzonych odpadów [Mg]:"), 4, 140);
+  FMass->SetValue(0);
+  FDate = AddDate(group, QStringLiteral("Data przetworzenia:"));
+  FDate->SetDate(QDate::currentDate());
+  FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  FInstallation->setText(FKeo.InstallationName);
+  FPcb = AddNumber(group, QStringLiteral("Zawartość PCB [%] (odpady z PCB):"), 2, 100);
+  FPcb->SetValue(0);
+  if (FContext.Repository->WasteProcesses().isEmpty())
+    SetStatus(QStringLiteral("Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
+                             "(Sprawdź połączenie)."),
+              true);
+  connect(FKind, &QComboBox::currentIndexChanged, this, Guarded([this] {
+            FillProcesses();
+            UpdateControls();
+          }));
+}
+
+bool TfrmBdoKeoReceive::ExecuteCollected(const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
+                                         TBdoKeoCollected& AEntry) {
+  AEntry = TBdoKeoCollected();
+  InitializeAppearance();
+  TfrmBdoKeoReceive form(nullptr, AContext, AApi, AKeo, krmCollected);
+  if (form.exec() != mrOk)
+    return false;
+  AEntry = form.Collected();
+  return true;
+}
+
+bool TfrmBdoKeoReceive::ExecuteTreated(const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
+                                       TBdoKeoTreated& AEntry) {
+  AEntry = TBdoKeoTreated();
+  InitializeAppearance();
+  TfrmBdoKeoReceive form(nullptr, AContext, AApi, AKeo, krmTreated);
+  if (form.exec() != mrOk)
+    return false;
+  AEntry = form.Treated();
+  return true;
+}
+
+bool TfrmBdoKeoReceive::LoadCards() {
+  if (!FCards)
+    return false;
+  return FCards->Load(this, [this] { return FApi->KpoForKeoAsReceiver(FKeo.Year, true).Items; }, FKeo,
+                      QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem %1 "
+                                     "przejętych w %2 r.")
+                          .arg(FKeo.WasteCode)
+                          .arg(FKeo.Year));
+}
+
+const QList<TBdoKpoForKeo>& TfrmBdoKeoReceive::Cards() const {
+  static const QList<TBdoKpoForKeo> none;
+  return FCards ? FCards->Cards() : none;
+}
+
+int TfrmBdoKeoReceive::SelectedCardIndex() const { return FCards ? FCards->SelectedIndex() : -1; }
+
+bool TfrmBdoKeoReceive::SelectCard(int AIndex) { return FCards && FCards->Select(AIndex); }
+
+void TfrmBdoKeoReceive::FillProcesses() {
+  const int chosen = FProcess->currentIndex();
+  const int chosenId = chosen >= 0 && chosen < FProcesses.size() ? FProcesses[chosen].Id : 0;
+  const int kindIndex = FKind->currentIndex();
+  const TBdoTreatmentKind kind = kindIndex >= 0 && kindIndex < int(std::size(Kinds)) ? Kinds[kindIndex] : btrRecycle;
+  const QSignalBlocker blocker(FProcess);
+  FProcesses.clear();
+  FProcess->clear();
+  QStringList items;
+  for (const TBdoWasteProcess& process : FContext.Repository->WasteProcesses())
+    if (ProcessMatchesTreatment(kind, process.CodeName)) {
+      FProcesses << process;
+      items << TrimText(process.CodeName + u' ' + process.Name);
+    }
+  FProcess->addItems(items);
+  FProcess->setCurrentIndex(-1);
+  for (int i = 0; i < FProcesses.size(); ++i)
+    if (chosenId != 0 && FProcesses[i].Id == chosenId)
+      FProcess->setCurrentIndex(i);
+}
+
+void TfrmBdoKeoReceive::UpdateControls() {
+  if (FMode == krmCollected)
+    SetControlEnabled(FGrid, FWay->currentIndex() <= 0);
+}
+
+TBdoKeoCollected TfrmBdoKeoReceive::EditedCollected() const {
+  TBdoKeoCollected entry = FCollected;
+  const int way = FWay->currentIndex();
+  entry.CollectionWay = way >= 0 && way < int(std::size(Ways)) ? Ways[way] : bcwKpo;
+  const int card = SelectedCardIndex();
+  if (entry.CollectionWay == bcwKpo && card >= 0) {
+    entry.KpoId = Cards()[card].KpoId;
+    entry.KpoCardNumber = Cards()[card].CardNumber;
+  } else {
+    entry.KpoId.clear();
+    entry.KpoCardNumber.clear();
+  }
+  entry.WasteMass = RoundBdoMass(FMass->Value());
+  entry.CollectedDate = BdoEditedDay(FDate);
+  entry.InstallationName = TrimText(FInstallation->text());
+  entry.AdditionalInfo = TrimText(FInfo->text());
+  return entry;
+}
+
+TBdoKeoTreated TfrmBdoKeoReceive::EditedTreated() const {
+  TBdoKeoTreated entry = FTreated;
+  const int kind = FKind->currentIndex();
+  entry.Kind = kind >= 0 && kind < int(std::size(Kinds)) ? Kinds[kind] : btrRecycle;
+  const int process = FProcess->currentIndex();
+  if (process >= 0 && process < FProcesses.size()) {
+    entry.WasteProcessId = FProcesses[process].Id;
+    entry.WasteProcessText = FProcess->itemText(process);
+  } else {
+    entry.WasteProcessId = 0;
+    entry.WasteProcessText.clear();
+  }
+  entry.WasteMass = RoundBdoMass(FMass->Value());
+  entry.TreatedDate = BdoEditedDay(FDate);
+  entry.InstallationName = TrimText(FInstallation->text());
+  entry.PcbContent = FPcb->Value();
+  return entry;
+}
+
+bool TfrmBdoKeoReceive::Save() {
+  if (!FContext.Access.CanEdit()) {
+    SetStatus(FContext.Access.ReadOnlyReason(), true);
+    return false;
+  }
+  if (FMode == krmCollected) {
+    const TBdoKeoCollected entry = EditedCollected();
+    if (const QString problem = ValidateKeoCollected(entry); !problem.isEmpty()) {
+      SetStatus(problem, true);
+      return false;
+    }
+    if (!RunBdoCall(this, [&] { FCollected = FApi->CreateKeoCollected(entry); }, QString()))
+      return false;
+  } else {
+    const TBdoKeoTreated entry = EditedTreated();
+    if (const QString problem = ValidateKeoTreated(entry); !problem.isEmpty()) {
+      SetStatus(problem, true);
+      return false;
+    }
+    if (!RunBdoCall(this, [&] { FTreated = FApi->CreateKeoTreated(entry); }, QString()))
+      return false;
+  }
+  done(mrOk);
+  return true;
+}

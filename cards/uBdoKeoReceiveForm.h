@@ -1,0 +1,74 @@
+#pragma once
+// One entry of waste taken over by the company (collected, usually on the
+// basis of a completed transfer card on which the company is the receiver)
+// or of waste treated by it (recovery or disposal, with the process from the
+// local process dictionary), created in the register through the caller's
+// client. Both kinds are only created, never changed.
+
+#include "uAppCodeForm.h"
+#include "uBdoApi.h"
+#include "uBdoUi.h"
+
+#include <QList>
+
+#include <memory>
+
+class TBdoCompletedCardList;
+
+enum TBdoKeoReceiveMode { krmCollected, krmTreated };
+
+class TfrmBdoKeoReceive : public TAppCodeForm {
+  Q_OBJECT
+public:
+  // A null client raises EArgumentNilException.
+  TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
+                    TBdoKeoReceiveMode AMode);
+  ~TfrmBdoKeoReceive() override;
+
+  // Modal; the entry is cleared first; true when the register created it,
+  // which AEntry then holds.
+  static bool ExecuteCollected(const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
+                               TBdoKeoCollected& AEntry);
+  static bool ExecuteTreated(const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
+                             TBdoKeoTreated& AEntry);
+
+  bool LoadCards();
+  int SelectedCardIndex() const;
+  bool SelectCard(int AIndex);
+  TBdoKeoCollected EditedCollected() const;
+  TBdoKeoTreated EditedTreated() const;
+  bool Save();
+  void FillProcesses();
+  void UpdateControls();
+
+  TBdoKeoReceiveMode Mode() const { return FMode; }
+  const TBdoKeoCollected& Collected() const { return FCollected; }
+  const TBdoKeoTreated& Treated() const { return FTreated; }
+  const QList<TBdoKpoForKeo>& Cards() const;
+  const QList<TBdoWasteProcess>& Processes() const { return FProcesses; }
+
+  QComboBox* FWay = nullptr;
+  TAppGrid* FGrid = nullptr;
+  TAppGridView* FView = nullptr;
+  QComboBox* FKind = nullptr;
+  QComboBox* FProcess = nullptr;
+  TAppNumberEdit* FMass = nullptr;
+  TAppDateEdit* FDate = nullptr;
+  QLineEdit* FInstallation = nullptr;
+  QLineEdit* FInfo = nullptr;
+  TAppNumberEdit* FPcb = nullptr;
+  QPushButton* FSaveButton = nullptr;
+
+private:
+  void BuildCollected();
+  void BuildTreated();
+
+  TBdoContext FContext;
+  TBdoApi* FApi;
+  TBdoKeo FKeo;
+  TBdoKeoReceiveMode FMode;
+  TBdoKeoCollected FCollected;
+  TBdoKeoTreated FTreated;
+  std::unique_ptr<TBdoCompletedCardList> FCards;
+  QList<TBdoWasteProcess> FProcesses;
+};

@@ -1,0 +1,280 @@
+#include "uBdoKeoCardForm.h"
+#include "uBdoKeoEntryForm.h"
+#include "uBdoKeoReceiveForm.h"
+#include "uAppWindowServices.h"
+#include "uBdoWindowFixture.h"
+#include "uDbQuery.h"
+#include "uFakeBdoCards.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
+
+class BdoKeoEditors : public TBdoWindowFixture {
+protected:
+  void SetUp() override {
+    TBdoWindowFixture::SetUp();
+    Api = Context().CreateApi();
+    Card.KeoId = QString::fromStdString(Cards.AddKeo(
+        {{"Year", 2024}, {"CardNumber", "KEO/2024/7"}, {"WasteCodeId", 150110}, {"WasteCode", "15 01 10*"}}, EupId));
+    Card.Year = 2024;
+    Card.CardNumber = QStringLiteral("KEO/2024/7");
+    Card.WasteCodeId = 150110;
+    Card.WasteCode = QStringLiteral("15 01 10*");
+    Card.WasteCodeDescription = QStringLiteral("Opakowania zawierające pozostałości");
+    Card.InstallationName = QStringLiteral("Linia 1");
+    Card.Activities = {bkeGenerating};
+  }
+
+  std::string CompletedKpo(bool AAsSender, const std::string& ANumber, const std::string& ACode,
+                           const std::string& AReceived) {
+    TFakeJson card{{"CardNumber", ANumber},      {"CardStatusCodeName", "TRANSPORT_CONFIRMATION"},
+                   {"WasteCode", ACode},         {"WasteMass", 0.4},
+                   {"ReceiveConfirmationTime", AReceived}};
+    card[AAsSender ? "SenderCompanyId" : "ReceiverCompanyId"] = OwnCompanyId;
+    card[AAsSender ? "ReceiverName" : "SenderName"] = "Kontrahent " + ANumber;
+    return Cards.AddKpo(card);
+  }
+
+  std::string LastBody(const std::string& ATail) const {
+    const auto sent = Server.RequestsTo("POST", KeoApi + ATail);
+    return sent.empty() ? std::string("<none>") : sent.back().Body;
+  }
+
+  TFakeBdoCards Cards{Server};
+  std::unique_ptr<TBdoApi> Api;
+  TBdoKeo Card;
+};
+
+} // namespace
+
+TEST_F(BdoKeoEditors, EveryEditorNeedsAClient) {
+  EXPECT_THROW(TfrmBdoKeoCard(nullptr, Context(), nullptr, Card), EArgumentNilException);
+  EXPECT_THROW(TfrmBdoKeoEntry(nullptr, Context(), nullptr, Card, kemGenerated, TBdoKeoGenerated()),
+               EArgumentNilException);
+  EXPECT_THROW(TfrmBdoKeoEntry(nullptr, Context(), nullptr, Card, TBdoKeoExcavated()), EArgumentNilException);
+  EXPECT_THROW(TfrmBdoKeoReceive(nullptr, Context(), nullptr, Card, krmTreated), EArgumentNilException);
+  try {
+    TfrmBdoKeoReceive(nullptr, Context(), nullptr, Card, krmCollected);
+  } catch (const EArgumentNilException& e) {
+    EXPECT_EQ(ExceptionMessage(e), u"Wpis karty ewidencji odpadów wymaga klienta API BDO.");
+  }
+}
+
+TEST_F(BdoKeoEditors, TheCardEditorChecksInOrderAndSendsDescriptionsOnlyWhileTicked) {
+  TBdoKeo fresh;
+  NewKeo(fresh, 2024);
+  TfrmBdoKeoCard form(nullptr, Context(), Api.get(), fresh);
+  EXPECT_EQ(form.FWasteCode->text(), u"Kod odpadu: nie wybrano");
+  EXPECT_TRUE(form.ActivityCheck(bkeGenerating)->isChecked());
+  EXPECT_FALSE(form.FExtendedText->isEnabled());
+  EXPECT_FALSE(form.Save());
+  EXPECT_EQ(form.StatusText(), u"Wybierz kod odpadu karty ewidencji.");
+
+  form.FWasteCodePick = [](TBdoWasteCode& ACode) {
+    ACode = {150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru"), false, 3, 1501, false};
+    return true;
+  };
+  form.FInstallation->setText(QStringLiteral("Piec"));
+  form.ActivityCheck(bkeGenerating)->setChecked(false);
+  ASSERT_TRUE(form.PickWasteCode());
+  // What was typed and ticked before the choice stays.
+  EXPECT_EQ(form.FInstallation->text(), u"Piec");
+  EXPECT_EQ(form.FWasteCode->text(), u"Kod odpadu: 15 01 01 Opakowania z papieru");
+  EXPECT_FALSE(form.Save());
+  EXPECT_EQ(form.StatusText(),
+            u"Zaznacz rodzaj działalności (wytwarzanie, zbieranie, odzysk lub unieszkodliwianie).");
+  form.ActivityCheck(bkeSalvage)->setChecked(true);
+  form.FExtended->setChecked(true);
+  EXPECT_TRUE(form.FExtendedText->isEnabled());
+  form.FExtendedText->setText(QStringLiteral("   "));
+  EXPECT_FALSE(form.Save());
+  EXPECT_EQ(form.StatusText(), u"Opisz rodzaj odpadu dla kodu „ex”.");
+  form.FExtendedText->setText(QStringLiteral("folia"));
+  form.FExtended->setChecked(false);
+  EXPECT_FALSE(form.FExtendedText->isEnabled());
+  EXPECT_EQ(form.FExtendedText->text(), u"folia");
+  ASSERT_TRUE(form.Save());
+  EXPECT_EQ(form.result(), mrOk);
+  EXPECT_NE(LastBody("/create").find(R"("IsSalvage":true,"IsNeutralization":false,"WasteCodeExtended":false,)"
+                                     R"("WasteCodeExtendedDescription":null)"),
+            std::string::npos)
+      << LastBody("/create");
+  // The register's answer carries no description: the chosen one stays.
+  EXPECT_EQ(form.Keo().WasteCodeDescription, u"Opakowania z papieru");
+  EXPECT_FALSE(form.Keo().KeoId.isEmpty());
+}
+
+TEST_F(BdoKeoEditors, WithoutTheSendRightNoEditorSaves) {
+  const TBdoAccess access = AddWithoutSendAccess();
+  TfrmBdoKeoCard card(nullptr, Context(access), Api.get(), Card);
+  TfrmBdoKeoEntry generated(nullptr, Context(access), Api.get(), Card, kemGenerated, TBdoKeoGenerated());
+  TfrmBdoKeoReceive treated(nullptr, Context(access), Api.get(), Card, krmTreated);
+  for (TAppCodeForm* form : std::initializer_list<TAppCodeForm*>{&card, &generated, &treated}) {
+    EXPECT_EQ(form->StatusText(), access.ReadOnlyReason());
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+      if (button->text() == u"Zapisz w BDO") {
+        EXPECT_FALSE(button->isEnabled());
+      }
+    }
+  }
+  EXPECT_FALSE(card.Save());
+  EXPECT_FALSE(generated.Save());
+  EXPECT_FALSE(treated.Save());
+  EXPECT_EQ(Server.Requests().size(), 0u);
+}
+
+TEST_F(BdoKeoEditors, AGeneratedEntryIsCheckedThenCreatedAndOpensAgainAsAChange) {
+  TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemGenerated, TBdoKeoGenerated());
+  EXPECT_EQ(form.windowTitle(), u"Wytworzone odpady");
+  EXPECT_EQ(form.FDate->Date(), QDate::currentDate());
+  EXPECT_EQ(form.FInstallation->text(), u"Linia 1");
+  EXPECT_FALSE(form.FCommune->isEnabled());
+  const struct {
+    std::function<void()> Change;
+    const char16_t* Message;
+  } cases[] = {
+      {[&] { form.FDate->Clear(); }, u"Podaj datę wytworzenia odpadów."},
+      {[&] { form.FDate->SetDate(QDate(2024, 2, 1)); }, u"Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją instalacji lub poza instalacją."},
+      {[&] {
+         form.FMassInstallation->SetValue(0.5);
+         form.FInstallation->clear();
+       },
+       u"Podaj nazwę instalacji, w której wytworzono odpady."},
+      {[&] {
+         form.FInstallation->setText(QStringLiteral("Piec"));
+         form.FServices->setChecked(true);
+       },
+       u"Podaj gminę pochodzenia odpadów z usług (TERYT)."},
+  };
+  for (const auto& c : cases) {
+    c.Change();
+    EXPECT_FALSE(form.Save());
+    EXPECT_EQ(form.StatusText(), QString::fromUtf16(c.Message));
+    EXPECT_TRUE(form.StatusIsError());
+  }
+  EXPECT_TRUE(form.FCommune->isEnabled());
+  form.FCommune->setText(QStringLiteral("1261011"));
+  form.FServices->setChecked(false);
+  EXPECT_FALSE(form.FCommune->isEnabled());
+  EXPECT_TRUE(form.EditedGenerated().CommuneId.isEmpty());
+  ASSERT_TRUE(form.Save());
+  EXPECT_NE(LastBody("/KeoGenerated/create").find(R"("WasteFromServices":false,"CommuneId":null)"), std::string::npos);
+  const TBdoKeoGenerated saved = form.Generated();
+  ASSERT_FALSE(saved.Id.isEmpty());
+
+  TfrmBdoKeoEntry again(nullptr, Context(), Api.get(), Card, kemGenerated, saved);
+  EXPECT_EQ(again.FDate->Date(), QDate(2024, 2, 1));
+  again.FMassOther->SetValue(0.25);
+  ASSERT_TRUE(again.Save());
+  EXPECT_EQ(Server.CountOf("POST", KeoApi + "/KeoGenerated/create"), 1);
+  EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/KeoGenerated/update"), 1);
+}
+
+TEST_F(BdoKeoEditors, TheForwardedEntryOffersTheCardsOfTheSameCodeDigitsAndAnotherWayGoesWithoutOne) {
+  CompletedKpo(true, "KPO/1", "150110", "2024-05-01T08:00:00.000+02:00");
+  CompletedKpo(true, "KPO/2", "15 01 01", "2024-05-02T08:00:00.000+02:00");
+  CompletedKpo(true, "KPO/3", "15 01 10*", "2023-12-30T08:00:00.000+01:00");
+  TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemForwarded, TBdoKeoGenerated());
+  ASSERT_EQ(form.Cards().size(), 1);
+  EXPECT_EQ(form.Cards()[0].CardNumber, u"KPO/1");
+  EXPECT_EQ(TAppCodeForm::GetGridValue(form.FView, 0, 2).toString(), u"Kontrahent KPO/1");
+  EXPECT_EQ(form.FMass->Value(), 0.4);
+  EXPECT_EQ(form.FDate->Date(), QDate(2024, 5, 1));
+  EXPECT_TRUE(form.FGrid->isEnabled());
+
+  form.FWay->setCurrentIndex(2); // "Wywóz za granicę"
+  EXPECT_FALSE(form.FGrid->isEnabled());
+  const TBdoKeoForwarded entry = form.EditedForwarded();
+  EXPECT_EQ(entry.TransferWay, btwExport);
+  EXPECT_TRUE(entry.KpoId.isEmpty());
+  ASSERT_TRUE(form.Save());
+  EXPECT_NE(LastBody("/KeoForwarded/create").find(R"("TransferWay":"EXPORT","KpoId":null)"), std::string::npos)
+      << LastBody("/KeoForwarded/create");
+
+  // Nothing left of the code in that year: the way on a card cannot be saved.
+  TBdoKeo other = Card;
+  other.WasteCode = QStringLiteral("20 03 01");
+  TfrmBdoKeoEntry none(nullptr, Context(), Api.get(), other, kemForwarded, TBdoKeoGenerated());
+  EXPECT_TRUE(none.Cards().isEmpty());
+  EXPECT_EQ(none.StatusText(), u"Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem 20 03 01 w 2024 r.");
+  EXPECT_FALSE(none.StatusIsError());
+  none.FMass->SetValue(1);
+  EXPECT_FALSE(none.Save());
+  EXPECT_EQ(none.StatusText(),
+            u"Wybierz kartę przekazania odpadów (KPO), na podstawie której przekazano odpady.");
+}
+
+TEST_F(BdoKeoEditors, TheReceiveEditorOffersTheCompletedCardsTakenOverInTheCardsYear) {
+  const std::string taken = CompletedKpo(false, "KPO/10", "15 01 10*", "2024-06-01T08:00:00.000+02:00");
+  CompletedKpo(false, "KPO/11", "15 01 10*", "2025-01-02T08:00:00.000+01:00");
+  CompletedKpo(false, "KPO/12", "15 01 01", "2024-06-03T08:00:00.000+02:00");
+  CompletedKpo(true, "KPO/13", "15 01 10*", "2024-06-04T08:00:00.000+02:00");
+  TfrmBdoKeoReceive form(nullptr, Context(), Api.get(), Card, krmCollected);
+  EXPECT_EQ(form.windowTitle(), u"Przyjęte odpady");
+  ASSERT_EQ(form.Cards().size(), 1);
+  EXPECT_EQ(form.Cards()[0].KpoId, QString::fromStdString(taken));
+  EXPECT_EQ(TAppCodeForm::GetGridValue(form.FView, 0, 2).toString(), u"Kontrahent KPO/10");
+  EXPECT_EQ(form.FDate->Date(), QDate(2024, 6, 1));
+  form.FMass->SetValue(0);
+  EXPECT_FALSE(form.Save());
+  EXPECT_EQ(form.StatusText(), u"Podaj masę przyjętych odpadów (Mg) - większą od zera.");
+  form.FMass->SetValue(0.3);
+  ASSERT_TRUE(form.Save());
+  EXPECT_EQ(form.Collected().KpoId, QString::fromStdString(taken));
+  EXPECT_FALSE(form.Collected().Id.isEmpty());
+
+  // Once used, the card is no longer offered.
+  TfrmBdoKeoReceive after(nullptr, Context(), Api.get(), Card, krmCollected);
+  EXPECT_TRUE(after.Cards().isEmpty());
+  EXPECT_EQ(after.StatusText(),
+            u"Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem 15 01 10* przejętych w 2024 r.");
+  after.FWay->setCurrentIndex(2); // "Przywóz z zagranicy"
+  EXPECT_FALSE(after.FGrid->isEnabled());
+  EXPECT_TRUE(after.EditedCollected().KpoId.isEmpty());
+}
+
+TEST_F(BdoKeoEditors, TheTreatedEntryOffersTheProcessesOfItsKind) {
+  Repo->SaveWasteProcesses({TBdoWasteProcess{3, QStringLiteral("R3"), QStringLiteral("Recykling"), 0},
+                            TBdoWasteProcess{5, QStringLiteral("R5"), QStringLiteral("Recykling innych"), 0},
+                            TBdoWasteProcess{10, QStringLiteral("D10"), QStringLiteral("Spalanie"), 0},
+                            TBdoWasteProcess{99, QString(), QStringLiteral("Bez kodu"), 0}});
+  TfrmBdoKeoReceive form(nullptr, Context(), Api.get(), Card, krmTreated);
+  const auto items = [&form] {
+    QStringList texts;
+    for (int i = 0; i < form.FProcess->count(); ++i)
+      texts << form.FProcess->itemText(i);
+    return texts;
+  };
+  // The dictionary in the order of its codes; a process without a code fits every kind.
+  EXPECT_EQ(items(), (QStringList{QStringLiteral("Bez kodu"), QStringLiteral("R3 Recykling"), QStringLiteral("R5 Recykling innych")}));
+  EXPECT_EQ(form.FProcess->currentIndex(), -1);
+  form.FProcess->setCurrentIndex(2);
+  form.FKind->setCurrentIndex(3); // another recovery kind keeps the process
+  EXPECT_EQ(form.FProcess->currentText(), u"R5 Recykling innych");
+  form.FKind->setCurrentIndex(4); // neutralisation
+  EXPECT_EQ(items(), (QStringList{QStringLiteral("Bez kodu"), QStringLiteral("D10 Spalanie")}));
+  EXPECT_EQ(form.FProcess->currentIndex(), -1);
+  form.FMass->SetValue(1);
+  EXPECT_FALSE(form.Save());
+  EXPECT_EQ(form.StatusText(), u"Wybierz proces przetwarzania odpadów (R albo D).");
+  form.FProcess->setCurrentIndex(1);
+  form.FPcb->SetValue(100.5);
+  EXPECT_FALSE(form.Save());
+  EXPECT_EQ(form.StatusText(), u"Zawartość PCB podaje się w procentach (0-100).");
+  form.FPcb->SetValue(0);
+  ASSERT_TRUE(form.Save());
+  EXPECT_NE(LastBody("/KeoTreated/create").find(R"("ProcessR":false,"ProcessD":true,"WasteProcessId":10,)"),
+            std::string::npos);
+
+  TDbQuery(*Db, QStringLiteral("DELETE FROM bdo_proces")).ExecSQL();
+  TfrmBdoKeoReceive empty(nullptr, Context(), Api.get(), Card, krmTreated);
+  EXPECT_EQ(empty.StatusText(), u"Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
+                                u"(Sprawdź połączenie).");
+  EXPECT_EQ(empty.FProcess->count(), 0);
+}
