@@ -11,6 +11,7 @@
 #include "uAppStartup.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoPackagingForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uUserSessionLock.h"
@@ -89,6 +90,7 @@ void TfrmWastrixProgramMain::FormCreate() {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
+  FCreatePackaging = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoPackaging(nullptr, AContext); };
   FTerminateProgram = [] { QCoreApplication::exit(0); };
   FRestartProgram = [this] {
     TWastrixProgramApp::RequestRestart();

@@ -7,6 +7,7 @@
 #include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
+#include "uBdoPackagingForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -213,11 +214,12 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
-        main.FPackagingButton, main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
+        main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
         main.FSettingsButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
-  // The register settings window is part of the program.
+  // The register settings window and the packaging window are part of the program.
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
+  EXPECT_TRUE(Shown(main.FPackagingButton));
   EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   EXPECT_TRUE(main.FWasteBar->isHidden());
   // Once the window is there, the command shows after the next refresh.
@@ -244,6 +246,21 @@ TEST_F(WastrixProgramMain, TheRegisterSettingsCommandOpensTheSettingsWindowOfThe
   main.FBdoSettingsButton->trigger();
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST_F(WastrixProgramMain, ThePackagingCommandOpensThePackagingTabOfTheCompany) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  main.show();
+  ASSERT_TRUE(Shown(main.FPackagingButton));
+  main.FPackagingButton->trigger();
+  auto* window = qobject_cast<TfrmBdoPackaging*>(TAppMdi::FindWindow(QStringLiteral("BDO_PACKAGING")));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->YearSettings().CompanyId, 1);
+  // Viewing only: nothing can be added.
+  EXPECT_FALSE(window->FAddEntryButton->isEnabled());
+  EXPECT_FALSE(window->StatusIsError());
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {
