@@ -114,8 +114,11 @@ void TfrmBdoPackaging::BuildRecordTab(const QString& ACaption, TAppGridView*& AV
     *ATab = tab;
   TAppLayoutGroup* row = AddPanel(tab, ldHorizontal);
   AddRecordButtons(row, AAdd, AEdit, ADelete, std::move(AOnAdd), AOnEdit, std::move(AOnDelete));
-  if (ASum)
+  if (ASum) {
     *ASum = AddSummaryLabel(row);
+    // The summary takes what the buttons leave of the row.
+    FindLayoutItem(*ASum)->SetAlignHorz(ahClient);
+  }
   TAppLayoutGroup* panel = AddPanel(tab, ldVertical);
   panel->SetAlignVert(avClient);
   AddHintedGrid(panel, AView, AHeight, AHint);
@@ -222,6 +225,7 @@ void TfrmBdoPackaging::BuildBody() {
   AddGridColumn(FLineView, QStringLiteral("Obowiązek"), TAppValueType::String, 150, false);
   DisableGridSummaries(FLineView);
   FSettlementSum = AddLabel(FSettlementTab, QString(), false);
+  FSettlementSum->setWordWrap(true);
 
   // 8: the remarks.
   FWarningsTab = AddGroup(FTabs, QStringLiteral("Uwagi"), ldVertical);
