@@ -114,11 +114,8 @@ void TfrmBdoPackaging::BuildRecordTab(const QString& ACaption, TAppGridView*& AV
     *ATab = tab;
   TAppLayoutGroup* row = AddPanel(tab, ldHorizontal);
   AddRecordButtons(row, AAdd, AEdit, ADelete, std::move(AOnAdd), AOnEdit, std::move(AOnDelete));
-  if (ASum) {
+  if (ASum)
     *ASum = AddSummaryLabel(row);
-    // The summary takes what the buttons leave of the row.
-    FindLayoutItem(*ASum)->SetAlignHorz(ahClient);
-  }
   TAppLayoutGroup* panel = AddPanel(tab, ldVertical);
   panel->SetAlignVert(avClient);
   AddHintedGrid(panel, AView, AHeight, AHint);
