@@ -137,12 +137,14 @@ TBdoAccess TBdoAccess::ForUser(const TUser& AUser) {
   TBdoAccess access;
   access.Bdo = UserFunctionPermissions(AUser, QString::fromUtf16(BdoFunctionCode));
   access.Settings = UserFunctionPermissions(AUser, QString::fromUtf16(BdoSettingsFunctionCode));
+  access.Administrator = AUser.Id != 0 && AUser.IsAdmin && AUser.IsActive;
   return access;
 }
 
 TBdoAccess TBdoAccess::Full() {
   TBdoAccess access;
   access.Bdo = access.Settings = StandardPermissions | ExchangePermissions;
+  access.Administrator = true;
   return access;
 }
 
@@ -154,6 +156,7 @@ bool TBdoAccess::CanSend() const { return Bdo.Contains(upSend); }
 bool TBdoAccess::CanEditData() const { return Bdo.Contains(upAdd) || Bdo.Contains(upEdit); }
 bool TBdoAccess::CanDeleteData() const { return Bdo.Contains(upDelete); }
 bool TBdoAccess::CanEditSettings() const { return Settings.Contains(upAdd) || Settings.Contains(upEdit); }
+bool TBdoAccess::CanEditRates() const { return CanEditSettings() && Administrator; }
 bool TBdoAccess::CanReceiveSettings() const { return Settings.Contains(upReceive); }
 
 QString TBdoAccess::ReadOnlyReason() const {

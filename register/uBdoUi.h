@@ -44,6 +44,9 @@ inline constexpr const char16_t* BdoSettingsFunctionCode = u"BDO_SETTINGS";
 struct TBdoAccess {
   TUserPermissions Bdo;
   TUserPermissions Settings;
+  // An active administrator of the program: the rate tables are shared by
+  // every company, so the settings right of one company is not enough.
+  bool Administrator = false;
 
   static TBdoAccess ForUser(const TUser& AUser);
   // Every permission in both sets.
@@ -62,6 +65,8 @@ struct TBdoAccess {
   bool CanEditData() const;
   bool CanDeleteData() const;
   bool CanEditSettings() const;
+  // The shared rate tables: the settings right and an active administrator.
+  bool CanEditRates() const;
   // Downloading places of business and dictionaries in the settings window.
   bool CanReceiveSettings() const;
   // Why changes are refused; empty when CanEdit.

@@ -106,7 +106,9 @@ TAppGridSearch* TAppGridSearch::ForView(const TAppGridView* view) {
 }
 
 bool TAppGridSearch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FEdit && event->type() == QEvent::KeyPress) {
+  // The type first: the box's own destruction sends events while it is no
+  // longer a QLineEdit, and comparing with the guarded pointer casts to one.
+  if (event->type() == QEvent::KeyPress && watched == FEdit) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       RunGuarded([this] { Apply(); });
@@ -117,7 +119,7 @@ bool TAppGridSearch::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == FEdit && event->type() == QEvent::ShortcutOverride) {
+  if (event->type() == QEvent::ShortcutOverride && watched == FEdit) {
     // Esc and Enter stay with a box that uses them (not the window's buttons).
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||

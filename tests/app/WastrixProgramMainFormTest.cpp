@@ -8,6 +8,7 @@
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
 #include "uBdoKeoListForm.h"
+#include "uBdoPackagingForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -214,18 +215,19 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
-        main.FPackagingButton, main.FConnectionsButton, main.FBackupButton,
-        main.FSettingsButton})
+        main.FConnectionsButton, main.FBackupButton, main.FSettingsButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
-  // The register settings window and the record card list are part of the program.
+  // The register settings window, the record card list and the packaging
+  // window are part of the program.
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
+  EXPECT_TRUE(Shown(main.FKeoButton));
+  EXPECT_TRUE(Shown(main.FPackagingButton));
   // The user list is part of the program; without it the tab goes too.
   EXPECT_TRUE(Shown(main.FUsersButton));
   EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   main.FCreateUsers = {};
   main.UpdateUserInfo();
   EXPECT_FALSE(Shown(main.FUsersButton));
-  EXPECT_TRUE(Shown(main.FKeoButton));
   EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   // Once the window is there, the command shows after the next refresh.
   main.FCreateTransferCards = [](const TBdoContext&) -> QWidget* { return nullptr; };
@@ -271,6 +273,21 @@ TEST_F(WastrixProgramMain, TheRegisterSettingsCommandOpensTheSettingsWindowOfThe
   main.FBdoSettingsButton->trigger();
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST_F(WastrixProgramMain, ThePackagingCommandOpensThePackagingTabOfTheCompany) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  main.show();
+  ASSERT_TRUE(Shown(main.FPackagingButton));
+  main.FPackagingButton->trigger();
+  auto* window = qobject_cast<TfrmBdoPackaging*>(TAppMdi::FindWindow(QStringLiteral("BDO_PACKAGING")));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->YearSettings().CompanyId, 1);
+  // Viewing only: nothing can be added.
+  EXPECT_FALSE(window->FAddEntryButton->isEnabled());
+  EXPECT_FALSE(window->StatusIsError());
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {

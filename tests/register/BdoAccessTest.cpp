@@ -59,6 +59,26 @@ TEST(BdoAccess, PredicatesAndReasonsOverPermissionSets) {
   EXPECT_EQ(full.Settings, full.Bdo);
 }
 
+TEST(BdoAccess, TheSharedRatesNeedTheSettingsRightOfAnActiveAdministrator) {
+  const struct {
+    qint32 Id;
+    bool Admin, Active, Administrator;
+  } cases[] = {{5, true, true, true}, {5, true, false, false}, {5, false, true, false}, {0, true, true, false}};
+  for (const auto& c : cases) {
+    TUser user;
+    user.Id = c.Id;
+    user.IsAdmin = c.Admin;
+    user.IsActive = c.Active;
+    TBdoAccess access = TBdoAccess::ForUser(user);
+    EXPECT_EQ(access.Administrator, c.Administrator) << c.Id << c.Admin << c.Active;
+    access.Settings = TUserPermissions{upView, upEdit};
+    EXPECT_EQ(access.CanEditRates(), c.Administrator);
+    access.Settings = TUserPermissions{upView};
+    EXPECT_FALSE(access.CanEditRates());
+  }
+  EXPECT_TRUE(TBdoAccess::Full().CanEditRates());
+}
+
 TEST(BdoAccess, FunctionsAreRegisteredInTheGroupWithEveryPermission) {
   RegisterBdoFunctions(QStringLiteral("BDO"));
   TAppFunction bdo, settings;

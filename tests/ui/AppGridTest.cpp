@@ -308,6 +308,15 @@ TEST_F(AppGrid, WheelMovesTheFocusedRow) {
   EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 3);
 }
 
+TEST_F(AppGrid, TheSearchOutlivingItsBoxSeesTheBoxGoSafely) {
+  TAppLayoutControl window;
+  TAppGridSearch search(&window, window.Root(), {View()}, 200);
+  // A window whose widgets go before the search (a tab page freed by its host).
+  delete search.Edit();
+  EXPECT_EQ(search.Edit(), nullptr);
+  EXPECT_EQ(search.Text(), QString());
+}
+
 TEST_F(AppGrid, QuickSearchWaitsAndClears) {
   Fill({{"Abc", "Kraków", 1, 1}, {"Xyz", "Gdańsk", 2, 2}, {"Aby", "Łódź", 3, 3}});
   TAppLayoutControl window;

@@ -1,0 +1,166 @@
+#pragma once
+// The tab in which a company keeps, year by year, what its product fee and
+// its shopping-bag fee follow from: packaging put on the market, recycling
+// documents, the year's settings and the bag movements, with the settlement
+// of the product fee and its remarks, the bag fee by quarter, and the two
+// rate tables that all companies share. Every load rewrites the whole window
+// from the database; nothing unsaved survives it.
+//
+// A user without the view right gets the window with empty lists and every
+// command disabled: nothing of the company is read for him.
+
+#include "uAppCodeForm.h"
+#include "uBdoPackagingRepository.h"
+#include "uBdoReport.h"
+#include "uBdoUi.h"
+#include "uBdoWindowKit.h"
+
+#include <QDate>
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+class TAppCheckFilter;
+class TAppGridSearch;
+class TBdoKeyedGrid;
+
+using TBdoPackagingEntryEditorFunc = std::function<bool(TBdoPackagingEntry& AEntry)>;
+using TBdoRecyclingEditorFunc = std::function<bool(TBdoRecyclingEntry& AEntry)>;
+using TBdoRateEditorFunc = std::function<bool(TBdoPackagingRate& ARate, bool AIsNew)>;
+using TBdoBagEditorFunc = std::function<bool(TBdoBagEntry& AEntry)>;
+using TBdoBagRateEditorFunc = std::function<bool(TBdoBagRate& ARate, bool AIsNew)>;
+
+inline constexpr int BdoPackagingClientWidth = 1100;
+inline constexpr int BdoPackagingClientHeight = 660;
+
+class TfrmBdoPackaging : public TAppCodeForm {
+  Q_OBJECT
+public:
+  // AToday null: today.
+  TfrmBdoPackaging(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday = QDate());
+  ~TfrmBdoPackaging() override;
+
+  int SelectedYear() const;
+  void SetYear(int AYear);
+  void LoadYear();
+  void Recalculate();
+
+  int SelectedEntryIndex() const;
+  int SelectedRecyclingIndex() const;
+  int SelectedRateIndex() const;
+  int SelectedBagIndex() const;
+  int SelectedBagRateIndex() const;
+  bool SelectEntry(int AIndex);
+  bool SelectRecycling(int AIndex);
+  bool SelectRate(int AIndex);
+  bool SelectBag(int AIndex);
+  bool SelectBagRate(int AIndex);
+
+  // Commands; true when something was saved or deleted.
+  bool AddEntry();
+  bool EditEntry();
+  bool DeleteEntry();
+  bool AddRecycling();
+  bool EditRecycling();
+  bool DeleteRecycling();
+  bool AddBag();
+  bool EditBag();
+  bool DeleteBag();
+  bool AddRate();
+  bool EditRate();
+  bool DeleteRate();
+  bool AddBagRate();
+  bool EditBagRate();
+  bool DeleteBagRate();
+  bool SaveYearSettings();
+  TBdoPackagingYear EditedYearSettings() const;
+  void UpdateActions();
+  // True (with the refusal on the status line) when the change is not allowed.
+  bool ChangeDenied(bool ADelete);
+  void RecalculateClick();
+
+  // Hooks.
+  TBdoPackagingEntryEditorFunc EntryEditor;
+  TBdoRecyclingEditorFunc RecyclingEditor;
+  TBdoRateEditorFunc RateEditor;
+  TBdoBagEditorFunc BagEditor;
+  TBdoBagRateEditorFunc BagRateEditor;
+  TBdoConfirmFunc Confirm;
+
+  TBdoPackagingRepository* Packaging() const { return FPackaging.get(); }
+  const QList<TBdoPackagingEntry>& Entries() const { return FEntries; }
+  const QList<TBdoRecyclingEntry>& Recycling() const { return FRecycling; }
+  const QList<TBdoPackagingRate>& Rates() const { return FRates; }
+  const TBdoPackagingYear& YearSettings() const { return FYearSettings; }
+  const TBdoPackagingSettlement& Settlement() const { return FSettlement; }
+  const QList<TBdoBagEntry>& Bags() const { return FBags; }
+  const QList<TBdoBagRate>& BagRates() const { return FBagRates; }
+  const TBdoBagSettlement& BagSettlement() const { return FBagSettlement; }
+  const QList<TBdoReportInfo>& Reports() const { return FReports; }
+
+  TAppLayoutGroup* FTabs = nullptr;
+  TAppLayoutGroup *FEntriesTab = nullptr, *FYearTab = nullptr, *FCampaignTab = nullptr,
+                  *FSettlementTab = nullptr, *FWarningsTab = nullptr, *FBdoTab = nullptr;
+  QComboBox* FYear = nullptr;
+  TAppGridView *FEntryView = nullptr, *FRecyclingView = nullptr, *FLineView = nullptr, *FWarningView = nullptr,
+               *FRateView = nullptr, *FBagView = nullptr, *FQuarterView = nullptr, *FBagRateView = nullptr;
+  TAppGridSearch* FGridSearch = nullptr;
+  TAppLabel *FEntrySum = nullptr, *FRecyclingSum = nullptr, *FSettlementSum = nullptr, *FBagSum = nullptr;
+  QPushButton *FRecalculateButton = nullptr, *FAddBagButton = nullptr, *FEditBagButton = nullptr,
+              *FDeleteBagButton = nullptr, *FAddBagRateButton = nullptr, *FEditBagRateButton = nullptr,
+              *FDeleteBagRateButton = nullptr, *FAddEntryButton = nullptr, *FEditEntryButton = nullptr,
+              *FDeleteEntryButton = nullptr, *FAddRecyclingButton = nullptr, *FEditRecyclingButton = nullptr,
+              *FDeleteRecyclingButton = nullptr, *FAddRateButton = nullptr, *FEditRateButton = nullptr,
+              *FDeleteRateButton = nullptr, *FSaveYearButton = nullptr, *FSaveCampaignButton = nullptr;
+  QCheckBox* FExemption = nullptr;
+  QLineEdit* FOrganization = nullptr;
+  TAppCheckFilter* FOrganizationKinds = nullptr;
+  QCheckBox* FOrganizationCampaigns = nullptr;
+  TAppNumberEdit *FNetValue = nullptr, *FCampaignOwn = nullptr, *FCampaignTransferred = nullptr;
+  QLineEdit* FCampaignDescription = nullptr;
+
+private:
+  void BuildBody();
+  void BuildRecordTab(const QString& ACaption, TAppGridView*& AView, int AHeight, const QString& AHint,
+                      QPushButton*& AAdd, QPushButton*& AEdit, QPushButton*& ADelete, TAppLabel** ASum,
+                      std::function<void()> AOnAdd, std::function<void()> AOnEdit, std::function<void()> AOnDelete,
+                      TAppLayoutGroup** ATab);
+  void BuildYearTabs();
+  void BuildRateTab();
+  void AddRecordButtons(TAppLayoutGroup* ARow, QPushButton*& AAdd, QPushButton*& AEdit, QPushButton*& ADelete,
+                        std::function<void()> AOnAdd, std::function<void()> AOnEdit,
+                        std::function<void()> AOnDelete);
+  TAppGrid* AddHintedGrid(TAppLayoutGroup* AParent, TAppGridView*& AView, int AHeight, const QString& AHint);
+  void FillEntryGrid();
+  void FillRecyclingGrid();
+  void ShowYearSettings();
+  void FillRateGrid();
+  void FillBagRateGrid();
+  void ShowSettlement();
+  void ShowBags();
+  void FillReportGrid();
+  void YearChanged();
+  void OrganizationChanged();
+  QDate DefaultDate() const;
+  // Runs a deletion after the question; true when it was done.
+  bool RunDeletion(const QString& AQuestion, const std::function<void()>& ADelete);
+  bool RatesDenied();
+  int CompanyId() const { return FContext.Company.Id; }
+
+  TBdoContext FContext;
+  std::unique_ptr<TBdoPackagingRepository> FPackaging;
+  QDate FToday;
+  QList<TBdoPackagingEntry> FEntries;
+  QList<TBdoRecyclingEntry> FRecycling;
+  QList<TBdoPackagingRate> FRates;
+  TBdoPackagingYear FYearSettings;
+  TBdoPackagingSettlement FSettlement;
+  QList<TBdoReportInfo> FReports;
+  QList<TBdoBagEntry> FBags;
+  QList<TBdoBagRate> FBagRates;
+  TBdoBagSettlement FBagSettlement;
+  std::unique_ptr<TBdoKeyedGrid> FEntryKeys, FRecyclingKeys, FRateKeys, FBagKeys, FBagRateKeys, FLineKeys,
+      FQuarterKeys;
+  bool FBuilt = false;
+};
