@@ -13,6 +13,7 @@
 #include "uAppWindowServices.h"
 #include "uBdoKeoListForm.h"
 #include "uBdoPackagingForm.h"
+#include "uBdoReportForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uUserSessionLock.h"
@@ -94,6 +95,7 @@ void TfrmWastrixProgramMain::FormCreate() {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
+  FCreateReport = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoReport(nullptr, AContext); };
   FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);

@@ -186,10 +186,14 @@ struct TBdoKpoPage {
 
 // A register list read page by page. Capped is set when reading stopped at
 // the page cap while the register still offered more, so the list may be
-// incomplete and a window should say so.
+// incomplete and a window should say so. Malformed is set where a list
+// stopped at a page answer that was not an object.
 template <typename T> struct TBdoList {
   QList<T> Items;
   bool Capped = false;
+  bool Malformed = false;
+  // Everything the register holds was read.
+  bool Complete() const { return !Capped && !Malformed; }
 };
 
 // The card list filter.

@@ -493,15 +493,20 @@ TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEn
   const QString id = NormalizeBdoId(cardId);
   TBdoJsonObject head;
   JsonAddId(head, card.IdMember, id);
-  return CollectBdoPages<T>([&](int page, QList<T>& items) {
+  bool malformed = false;
+  TBdoList<T> list = CollectBdoPages<T>([&](int page, QList<T>& items) {
     const TBdoJson answer =
         api.SendJson(bhmPost, kind.Path(card, "/search"),
                      JsonPagedBody(head, page, card.PagesByDefaultColumn), kind.SearchName());
-    if (!answer.is_object())
+    if (!answer.is_object()) {
+      malformed = true;
       return false;
+    }
     return ReadPageItems(JsonObjectValue(answer, kind.Container), items,
                          [&](const TBdoJson& item) { return kind.Read(item, id); });
   });
+  list.Malformed = malformed;
+  return list;
 }
 
 // The entry with the id of the answer; its check raises before anything is sent.

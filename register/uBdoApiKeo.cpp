@@ -330,11 +330,15 @@ TBdoList<TBdoKeo> TBdoApi::SearchKeo(int year) {
   TBdoJsonObject head;
   if (year > 0)
     JsonAddInt(head, "Year", year, false);
-  return CollectBdoPages<TBdoKeo>([&](int page, QList<TBdoKeo>& items) {
+  bool malformed = false;
+  TBdoList<TBdoKeo> list = CollectBdoPages<TBdoKeo>([&](int page, QList<TBdoKeo>& items) {
     const TBdoJson answer = SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false),
                                      QStringLiteral("Wyszukiwanie kart ewidencji odpadów"));
+    malformed = !answer.is_object();
     return ReadPageItems(&answer, items, &KeoFromJson);
   });
+  list.Malformed = malformed;
+  return list;
 }
 
 TBdoKeo TBdoApi::GetKeo(const QString& keoId) {

@@ -9,6 +9,7 @@
 #include "uAppRibbonSettings.h"
 #include "uBdoKeoListForm.h"
 #include "uBdoPackagingForm.h"
+#include "uBdoReportForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -214,14 +215,15 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   DbConnectionEditorHook = {};
   main.Initialize(Session);
   for (QAction* button :
-       {main.FKpoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
+       {main.FKpoButton, main.FKpokButton, main.FKeokButton,
         main.FConnectionsButton, main.FBackupButton, main.FSettingsButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
-  // The register settings window, the record card list and the packaging
-  // window are part of the program.
+  // The register settings window, the record card list, the packaging
+  // window and the annual report are part of the program.
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
   EXPECT_TRUE(Shown(main.FKeoButton));
   EXPECT_TRUE(Shown(main.FPackagingButton));
+  EXPECT_TRUE(Shown(main.FReportButton));
   // The user list is part of the program; without it the tab goes too.
   EXPECT_TRUE(Shown(main.FUsersButton));
   EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
@@ -288,6 +290,21 @@ TEST_F(WastrixProgramMain, ThePackagingCommandOpensThePackagingTabOfTheCompany) 
   // Viewing only: nothing can be added.
   EXPECT_FALSE(window->FAddEntryButton->isEnabled());
   EXPECT_FALSE(window->StatusIsError());
+}
+
+TEST_F(WastrixProgramMain, TheAnnualReportCommandOpensTheReportWindowOfTheCompanyAsATab) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FReportButton));
+  main.FReportButton->trigger();
+  auto* report = qobject_cast<TfrmBdoReport*>(TAppMdi::FindWindow(QStringLiteral("BDO_REPORT")));
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(TAppMdi::ActiveWindow(), report);
+  EXPECT_EQ(report->SelectedYear(), QDate::currentDate().year() - 1);
+  // Only the view right: the window says so before anything is read.
+  EXPECT_TRUE(report->StatusIsError());
+  EXPECT_TRUE(TAppMdi::CloseAll());
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {

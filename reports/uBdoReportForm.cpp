@@ -1,0 +1,340 @@
+#include "uBdoReportForm.h"
+
+#include "uAppError.h"
+#include "uAppGridSearch.h"
+#include "uAppText.h"
+#include "uAppWindowServices.h"
+#include "uBdoReportApi.h"
+#include "uBdoReportTab.h"
+#include "uBdoWindowKit.h"
+
+#include <QComboBox>
+
+namespace {
+
+enum : int { colNr, colCode, colDescription, colWhere, colMass, colStream };
+
+const QString NoLinesText = QStringLiteral("Brak odpadów - przelicz dział XI z kart ewidencji roku.");
+
+TBdoReportTabTexts AnnualTexts() {
+  TBdoReportTabTexts t;
+  t.ListTabCaption = QStringLiteral("Sprawozdania w BDO");
+  t.FillCaption = QStringLiteral("Wypełnij działy I i XI");
+  t.GridHeight = 180;
+  t.SubmittedWidth = 120;
+  t.NewGroupCaption = QStringLiteral("Nowe sprawozdanie");
+  t.Note = QStringLiteral("Program wypełnia działy wytwórcy (I i XI) sprawozdania w BDO; pozostałe działy (np. "
+                          "zbieranie, przetwarzanie) uzupełnij w BDO. Sprawozdanie za rok składa się do 15 marca "
+                          "roku następnego.");
+  t.ListText = QStringLiteral("Sprawozdań za %1 r. w BDO: %2.");
+  t.OfficeFailureSuffix = QStringLiteral(" Utwórz sprawozdanie w BDO (wybór urzędu) - program wypełni działy I i XI.");
+  t.CreatedText = QStringLiteral("Utworzono sprawozdanie w BDO (wersja robocza). Wypełnij działy I i XI.");
+  t.SubmitQuestion = QStringLiteral("Złożyć sprawozdanie o wytwarzanych odpadach za %1 r. w BDO? Po złożeniu "
+                                    "sprawozdanie trafi do urzędu (%2) - zmiany tylko przez korektę.");
+  t.UpoName = QStringLiteral("UPO sprawozdanie BDO %1 %2");
+  return t;
+}
+
+TBdoReportTabClient AnnualClient(const TBdoContext& AContext) {
+  const auto api = [AContext] {
+    return std::make_unique<TBdoReportApi>(TBdoReportTab::ClientSettings(AContext), AContext.Transport);
+  };
+  TBdoReportTabClient c;
+  c.Reports = [api](int AYear) { return api()->Reports(AYear); };
+  c.NewReport = [api](int AYear, const QString& AOffice, const QString& AEmail, const QString& APhone) {
+    return api()->NewReport(AYear, AOffice, AEmail, APhone);
+  };
+  c.Submit = [api](const QString& AReportId) {
+    const auto client = api();
+    client->OpenReport(AReportId);
+    client->Submit();
+  };
+  c.Upo = [api](const QString& AReportId) {
+    const auto client = api();
+    client->OpenReport(AReportId);
+    return client->Upo();
+  };
+  return c;
+}
+
+// Section XI is computed only from complete lists: what the register did
+// not hand over would be missing from the report without a word.
+void RequireComplete(bool AComplete, const QString& AList) {
+  if (!AComplete)
+    throw EBdoError(QStringLiteral("%1 pobrana z BDO jest niepełna - działu XI nie przeliczono; spróbuj ponownie "
+                                   "albo sprawdź karty w BDO.")
+                        .arg(AList));
+}
+
+} // namespace
+
+TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday)
+    : TAppCodeForm(AOwner, QStringLiteral("BDO - sprawozdanie o wytwarzanych odpadach"), AContext.Subtitle()),
+      FContext(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()) {
+  setObjectName(QStringLiteral("frmBdoReport"));
+  resize(BdoReportClientWidth, BdoReportClientHeight);
+  const TBdoSettings settings = FContext.Settings();
+
+  TAppLayoutGroup* top = AddPanel(Body(), ldHorizontal);
+  QStringList years;
+  for (int y = FToday.year(); y >= BdoFirstYear; --y)
+    years << QString::number(y);
+  FYear = AddCombo(top, QStringLiteral("Sprawozdanie za rok:"), years, 110);
+  FYear->setCurrentIndex(years.size() >= 2 ? 1 : (years.isEmpty() ? -1 : 0));
+  connect(FYear, &QComboBox::currentIndexChanged, this, Guarded([this] { YearChanged(); }));
+  FRecalcButton =
+      AddButton(top, QStringLiteral("Przelicz z kart ewidencji"), aiRefresh, [this] { Recalculate(); }, 0);
+
+  FTabs = AddGroup(Body(), QString(), ldTabbed);
+  FTabs->SetAlignHorz(ahClient);
+  FTabs->SetAlignVert(avClient);
+
+  FDataTab = AddGroup(FTabs, QStringLiteral("Dział I - miejsce"), ldVertical);
+  TAppLayoutGroup* place = AddGroup(
+      FDataTab, QStringLiteral("Dział I - miejsce prowadzenia działalności (wytwarzanie odpadów)"), ldVertical);
+  FEupLabel = AddLabel(place,
+                       settings.EupName.isEmpty() && settings.EupId.isEmpty()
+                           ? QStringLiteral("Miejsce: nie wybrano (ustawienia BDO).")
+                           : TrimText(QStringLiteral("Miejsce: ") + settings.EupName + QStringLiteral(" ") +
+                                      settings.EupAddress),
+                       false);
+  FPkd = AddText(place, QStringLiteral("Kody PKD (rozdzielone przecinkami):"), 200, 300);
+  FPkd->setText(settings.ReportPkd);
+  TAppLayoutGroup* linearRow = AddPanel(place, ldHorizontal);
+  FLinear = AddCheck(linearRow, QStringLiteral("Odpady z usług / obiektów liniowych - gmina wytworzenia:"));
+  FTeryt = AddText(linearRow, QStringLiteral("TERYT:"), 20, 120);
+  connect(FLinear, &QCheckBox::toggled, this, [this](bool AOn) { FTeryt->setEnabled(AOn); });
+
+  FLinesTab = AddGroup(FTabs, QStringLiteral("Dział XI - wytworzone odpady"), ldVertical);
+  FLinesTab->SetAlignVert(avClient);
+  AddGrid(FLinesTab, FLineView, 220);
+  AddGridColumn(FLineView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  AddGridColumn(FLineView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
+  AddGridColumn(FLineView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 330, false);
+  AddGridColumn(FLineView, QStringLiteral("Wytworzone"), TAppValueType::String, 130, false);
+  AddGridColumn(FLineView, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 100, false);
+  SetGridColumnFormat(FLineView, colMass, QStringLiteral("0.0000"));
+  AddGridColumn(FLineView, QStringLiteral("Strumień odpadów"), TAppValueType::String, 300, false);
+  FLineKeys = std::make_unique<TBdoKeyedGrid>(FLineView, colNr);
+  FLineKeys->OnFocusChanged = [this] { ShowLineStream(); };
+  TAppLayoutGroup* streamRow = AddPanel(FLinesTab, ldHorizontal);
+  FStream = AddCombo(streamRow, QStringLiteral("Strumień zaznaczonego odpadu:"),
+                     {WasteStreamName(bwsOther), WasteStreamName(bwsMunicipalGroup20),
+                      WasteStreamName(bwsMunicipalOther)},
+                     420);
+  connect(FStream, &QComboBox::currentIndexChanged, this, Guarded([this](int AIndex) {
+            if (AIndex >= 0)
+              SetLineStream(SelectedLineIndex(), static_cast<TBdoWasteStream>(AIndex));
+          }));
+  FSumLabel = AddSummaryLabel(streamRow);
+
+  FReportTab = new TBdoReportTab(this, FTabs, FContext, AnnualTexts(), AnnualClient(FContext));
+  FReportTab->Year = [this] { return SelectedYear(); };
+  FReportTab->CanFill = [this] { return !FLines.isEmpty(); };
+  FReportTab->Fill = [this](const TBdoReportInfo& AReport) { return FillSections(AReport); };
+  FReportTab->OnActionsChanged = [this] { UpdateActions(); };
+
+  FGridSearch = new TAppGridSearch(this, top, {FLineView, FReportTab->FReportView}, 200);
+  AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
+
+  FTeryt->setEnabled(FLinear->isChecked());
+  FillLineGrid();
+  FReportTab->ClearReports();
+  if (TBdoReportTab::CheckReady(this, FContext))
+    SetStatus(QStringLiteral("Przelicz dział XI z kart ewidencji i pobierz sprawozdania z BDO."), false);
+  UpdateActions();
+  AfterConstruction();
+}
+
+TfrmBdoReport::~TfrmBdoReport() {
+  // The search filters its edit's events: it goes before the edit does.
+  delete FGridSearch;
+}
+
+const QList<TBdoReportInfo>& TfrmBdoReport::Reports() const { return FReportTab->Reports(); }
+const QList<TBdoOffice>& TfrmBdoReport::Offices() const { return FReportTab->Offices(); }
+
+int TfrmBdoReport::SelectedYear() const {
+  bool ok = false;
+  const int year = FYear->currentText().toInt(&ok);
+  return ok ? year : FToday.year() - 1;
+}
+
+void TfrmBdoReport::SetYear(int AYear) {
+  {
+    const QSignalBlocker blocker(FYear);
+    FYear->setCurrentIndex(FYear->findText(QString::number(AYear)));
+  }
+  YearChanged();
+}
+
+void TfrmBdoReport::YearChanged() {
+  FLines.clear();
+  FillLineGrid();
+  FReportTab->ClearReports();
+}
+
+void TfrmBdoReport::UpdateActions() {
+  if (!FReportTab)
+    return;
+  SetControlEnabled(FRecalcButton, IsBdoSettingsComplete(NormalizeBdoSettings(FContext.Settings())));
+}
+
+// ---------------------------------------------------------------------------
+// Section XI
+
+bool TfrmBdoReport::Recalculate() {
+  if (!TBdoReportTab::CheckReady(this, FContext))
+    return false;
+  const int year = SelectedYear();
+  QList<TBdoKeoWithEntries> cards;
+  bool incomplete = false;
+  const bool ok = RunBdoCall(this, [&] {
+    const std::unique_ptr<TBdoApi> api = FContext.CreateApi();
+    const TBdoList<TBdoKeo> found = api->SearchKeo(year);
+    incomplete = !found.Complete();
+    RequireComplete(found.Complete(), QStringLiteral("Lista kart ewidencji odpadów za %1 r.").arg(year));
+    for (const TBdoKeo& card : found.Items) {
+      const TBdoList<TBdoKeoGenerated> generated = api->KeoGenerated(card.KeoId);
+      incomplete = !generated.Complete();
+      RequireComplete(generated.Complete(),
+                      QStringLiteral("Lista wpisów „Wytworzone” karty ewidencji %1 (%2)")
+                          .arg(card.CardNumber, card.WasteCode));
+      cards.append({card, generated.Items});
+    }
+  }, QString());
+  if (!ok) {
+    // Lines of an incomplete year must not stay to be filled in.
+    if (incomplete) {
+      FLines.clear();
+      FillLineGrid();
+    }
+    return false;
+  }
+  QList<TBdoReportLine> lines = TBdoReportBuilder::Lines(cards);
+  const QList<TBdoWasteCode> catalogue = FContext.Repository->WasteCodes();
+  for (TBdoReportLine& line : lines) {
+    const int found = IndexOfWasteCode(catalogue, line.WasteCode);
+    if (found < 0)
+      continue;
+    line.WasteCodeId = catalogue[found].Id;
+    if (line.WasteCodeDescription.isEmpty())
+      line.WasteCodeDescription = catalogue[found].Description;
+  }
+  FLines = lines;
+  FillLineGrid();
+  SetStatus(QStringLiteral("Dział XI za %1 r.: kart ewidencji %2, odpadów %3.")
+                .arg(year)
+                .arg(cards.size())
+                .arg(FLines.size()),
+            false);
+  return true;
+}
+
+void TfrmBdoReport::FillLineGrid() {
+  FLineKeys->Fill(static_cast<int>(FLines.size()), [this](int i) {
+    const TBdoReportLine& line = FLines[i];
+    SetGridValue(FLineView, i, colCode, line.WasteCode);
+    SetGridValue(FLineView, i, colDescription, line.WasteCodeDescription);
+    SetGridValue(FLineView, i, colWhere,
+                 line.InInstallation ? QStringLiteral("w instalacji") : QStringLiteral("poza instalacją"));
+    SetGridValue(FLineView, i, colMass, line.Mass);
+    SetGridValue(FLineView, i, colStream, WasteStreamName(line.Stream));
+  });
+  const QString sums =
+      FLines.isEmpty() ? NoLinesText
+                       : QStringLiteral("Odpady wytworzone w instalacji: %1, poza instalacją: %2.")
+                             .arg(FormatBdoMass(ReportLinesMass(FLines, true), true),
+                                  FormatBdoMass(ReportLinesMass(FLines, false), true));
+  FSumLabel->setText(sums);
+  FSumLabel->setToolTip(sums);
+  ShowLineStream();
+  if (FReportTab)
+    FReportTab->UpdateActions();
+}
+
+int TfrmBdoReport::SelectedLineIndex() const {
+  const int index = FLineKeys->FocusedIndex();
+  return index < FLines.size() ? index : -1;
+}
+
+bool TfrmBdoReport::SelectLine(int AIndex) {
+  const bool found = AIndex >= 0 && AIndex < FLines.size() && FLineKeys->FocusIndex(AIndex);
+  ShowLineStream();
+  return found;
+}
+
+void TfrmBdoReport::ShowLineStream() {
+  const int index = SelectedLineIndex();
+  {
+    const QSignalBlocker blocker(FStream);
+    FStream->setCurrentIndex(index >= 0 ? static_cast<int>(FLines[index].Stream) : -1);
+  }
+  FStream->setEnabled(index >= 0);
+}
+
+void TfrmBdoReport::SetLineStream(int AIndex, TBdoWasteStream AStream) {
+  if (AIndex < 0 || AIndex >= FLines.size())
+    return;
+  FLines[AIndex].Stream = AStream;
+  SetGridValue(FLineView, AIndex, colStream, WasteStreamName(AStream));
+}
+
+TBdoAnnualReport TfrmBdoReport::EditedReport() const {
+  const TBdoSettings settings = FContext.Settings();
+  TBdoAnnualReport report;
+  report.Year = SelectedYear();
+  report.EupId = settings.EupId;
+  report.EupName = settings.EupName;
+  report.PkdSymbols = SplitPkdSymbols(FPkd->text());
+  report.LinearFacilities = FLinear->isChecked();
+  report.CommuneTeryt = report.LinearFacilities ? TrimText(FTeryt->text()) : QString();
+  report.BusinessEmail = TrimText(FReportTab->FEmail->text());
+  report.BusinessPhone = TrimText(FReportTab->FPhone->text());
+  report.Lines = FLines;
+  return report;
+}
+
+// ---------------------------------------------------------------------------
+// Register actions
+
+bool TfrmBdoReport::LoadReports() { return FReportTab->LoadReports(); }
+bool TfrmBdoReport::LoadOffices() { return FReportTab->LoadOffices(); }
+int TfrmBdoReport::SelectedReportIndex() const { return FReportTab->SelectedReportIndex(); }
+bool TfrmBdoReport::SelectReport(int AIndex) { return FReportTab->SelectReport(AIndex); }
+bool TfrmBdoReport::NewReport() { return FReportTab->NewReport(); }
+bool TfrmBdoReport::FillReport() { return FReportTab->FillReport(); }
+bool TfrmBdoReport::SubmitReport() { return FReportTab->SubmitReport(); }
+bool TfrmBdoReport::DownloadUpo() { return FReportTab->DownloadUpo(); }
+
+bool TfrmBdoReport::FillSections(const TBdoReportInfo& AReport) {
+  const TBdoAnnualReport report = EditedReport();
+  if (const QString problem = ValidateAnnualReport(report); !problem.isEmpty()) {
+    SetStatus(problem, true);
+    FTabs->SelectPage(FTabs->IndexOf(FDataTab));
+    return false;
+  }
+  if (!RunBdoCall(this, [&] {
+        TBdoReportApi api(TBdoReportTab::ClientSettings(FContext), FContext.Transport);
+        api.OpenReport(AReport.ReportId);
+        api.FillReport(report);
+      }, QString()))
+    return false;
+  QString text = QStringLiteral("Wypełniono działy I i XI sprawozdania w BDO (odpadów: %1). Sprawdź "
+                                "sprawozdanie i złóż je.")
+                     .arg(report.Lines.size());
+  // The register holds the fill already; a failed local save only loses
+  // the codes offered next time.
+  QString pkdError;
+  try {
+    FContext.Repository->SaveReportPkd(FContext.Company.Id, PkdSymbolsText(report), FContext.UserName);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    pkdError = ExceptionMessage(e);
+  }
+  if (!pkdError.isEmpty())
+    text += QStringLiteral(" Nie zapisano kodów PKD w programie: %1").arg(pkdError);
+  SetStatus(text, !pkdError.isEmpty());
+  return true;
+}

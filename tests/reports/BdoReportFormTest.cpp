@@ -1,0 +1,324 @@
+#include "uAppShell.h"
+#include "uBdoReportForm.h"
+#include "uBdoReportTab.h"
+#include "uBdoWindowFixture.h"
+#include "uBdoWindowKit.h"
+#include "uDbQuery.h"
+#include "uFakeBdoCards.h"
+#include "uFakeBdoReports.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const std::string KeoSearch = "/api/WasteRegister/WasteRecordCard/v1/Keo/search";
+const std::string GeneratedSearch = "/api/WasteRegister/WasteRecordCard/v1/Keo/KeoGenerated/search";
+
+std::string Rp(const std::string& APath) { return TFakeBdoReports::ReportPath(APath); }
+
+// The shell's opening replaced for the life of the object.
+class TOpenedFiles {
+public:
+  TOpenedFiles() : FSaved(ShellOpenHook) {
+    ShellOpenHook = [this](const QUrl& AUrl) {
+      Files.append(AUrl.toLocalFile());
+      return true;
+    };
+  }
+  ~TOpenedFiles() { ShellOpenHook = FSaved; }
+  TOpenedFiles(const TOpenedFiles&) = delete;
+  TOpenedFiles& operator=(const TOpenedFiles&) = delete;
+  QStringList Files;
+
+private:
+  std::function<bool(const QUrl&)> FSaved;
+};
+
+class BdoReportForm : public TBdoWindowFixture {
+protected:
+  void SetUp() override {
+    TBdoWindowFixture::SetUp();
+    Reports.Edit([](TFakeBdoReportState& AState) {
+      AState.CompanyId = OwnCompanyId;
+      AState.Offices = TFakeJson::array(
+          {TFakeJson{{"Id", FakeGuid(1, 0x75)}, {"OfficeName", "Urząd Marszałkowski Województwa Mazowieckiego"}},
+           TFakeJson{{"Id", FakeGuid(2, 0x75)}, {"OfficeName", "Urząd Marszałkowski Województwa Małopolskiego"}}});
+      AState.Pkd = TFakeJson::array({{{"pkd_id", 4711}, {"symbol", "47.11.Z"}, {"description", "Sprzedaż"}},
+                                     {{"pkd_id", 5610}, {"symbol", "56.10.A"}, {"description", "Restauracje"}}});
+    });
+  }
+
+  // A record card of the year of the report (2025) with one "generated" entry.
+  std::string AddCard(int ACodeId, const char* ACode, bool AGenerating, double AInside, double AOutside) {
+    const std::string id = Cards.AddKeo({{"Year", 2025},
+                                         {"CardNumber", std::string("KEO/2025/") + ACode},
+                                         {"WasteCodeId", ACodeId},
+                                         {"WasteCode", ACode},
+                                         {"IsWasteGenerating", AGenerating},
+                                         {"IsWasteCollecting", !AGenerating}},
+                                        EupId);
+    if (AInside > 0 || AOutside > 0) {
+      TBdoKeoGenerated entry;
+      entry.KeoId = QString::fromStdString(id);
+      entry.ManufactureDate = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+      entry.MassInstallation = AInside;
+      entry.MassExcludingInstallation = AOutside;
+      entry.InstallationName = QStringLiteral("Linia 1");
+      Context().CreateApi()->CreateKeoGenerated(entry);
+    }
+    return id;
+  }
+
+  // Two cards of generated waste and one of collected waste.
+  void AddYear() {
+    AddCard(150102, "15 01 02", true, 1.5, 0.25);
+    AddCard(200301, "20 03 01", true, 0, 3);
+    AddCard(150101, "15 01 01", false, 0, 7);
+    Server.ClearRequests();
+  }
+
+  std::unique_ptr<TfrmBdoReport> Open(const TBdoAccess& AAccess = FullAccess()) {
+    auto form = std::make_unique<TfrmBdoReport>(nullptr, Context(AAccess), Today);
+    form->ReportTab()->Confirm = BdoFixedConfirm(true, &Asked);
+    return form;
+  }
+
+  // A report created in the window and focused.
+  static void CreateReport(TfrmBdoReport& AForm) {
+    ASSERT_TRUE(AForm.LoadOffices());
+    AForm.ReportTab()->FOffice->setCurrentIndex(1);
+    ASSERT_TRUE(AForm.NewReport());
+  }
+
+  int FillWrites() const { return Server.CountOf("POST", Rp("/WoReport/v1/WoSection11T1/ProducedWasteInformation")); }
+
+  TFakeBdoCards Cards{Server};
+  TFakeBdoReports Reports{Server};
+  QStringList Asked;
+};
+
+} // namespace
+
+TEST_F(BdoReportForm, OpensOnThePreviousYearWithEmptyListsAndNothingRead) {
+  const auto form = Open();
+  EXPECT_EQ(form->FYear->count(), 7); // 2026 .. 2020
+  EXPECT_EQ(form->SelectedYear(), 2025);
+  EXPECT_EQ(form->StatusText(), u"Przelicz dział XI z kart ewidencji i pobierz sprawozdania z BDO.");
+  EXPECT_EQ(form->FSumLabel->text(), u"Brak odpadów - przelicz dział XI z kart ewidencji roku.");
+  EXPECT_EQ(form->FEupLabel->text(), u"Miejsce: Zakład główny Polna 1, 00-001 Warszawa");
+  EXPECT_TRUE(form->FRecalcButton->isEnabled());
+  for (QPushButton* button : {form->ReportTab()->FNewButton, form->ReportTab()->FFillButton,
+                              form->ReportTab()->FSubmitButton, form->ReportTab()->FUpoButton})
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  EXPECT_FALSE(form->FTeryt->isEnabled());
+  form->FLinear->setChecked(true);
+  EXPECT_TRUE(form->FTeryt->isEnabled());
+  EXPECT_TRUE(Server.Requests().empty());
+
+  // Before 2020 there is no year to choose.
+  TfrmBdoReport early(nullptr, Context(), QDate(2019, 5, 1));
+  EXPECT_EQ(early.FYear->count(), 0);
+  EXPECT_EQ(early.SelectedYear(), 2018);
+  TfrmBdoReport first(nullptr, Context(), QDate(2020, 5, 1));
+  EXPECT_EQ(first.SelectedYear(), 2020);
+}
+
+TEST_F(BdoReportForm, AYearGoesFromTheCardsToTheReceipt) {
+  AddYear();
+  const auto form = Open();
+  ASSERT_TRUE(form->Recalculate());
+  EXPECT_EQ(form->StatusText(), u"Dział XI za 2025 r.: kart ewidencji 3, odpadów 3.");
+  const QList<TBdoReportLine>& lines = form->Lines();
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0].WasteCode, u"15 01 02");
+  EXPECT_TRUE(lines[0].InInstallation);
+  EXPECT_EQ(lines[0].WasteCodeDescription, u"Opakowania z tworzyw sztucznych"); // from the local catalogue
+  EXPECT_FALSE(lines[1].InInstallation);
+  EXPECT_EQ(lines[2].WasteCode, u"20 03 01");
+  EXPECT_EQ(lines[2].WasteCodeId, 200301); // not in the catalogue: the card's id
+  EXPECT_EQ(lines[2].Stream, bwsMunicipalGroup20);
+  EXPECT_EQ(form->FSumLabel->text(), u"Odpady wytworzone w instalacji: 1,5000 Mg, poza instalacją: 3,2500 Mg.");
+  EXPECT_EQ(TAppCodeForm::GetGridValue(form->FLineView, 2, 5).toString(), u"Odpady komunalne (grupa 20)");
+
+  // The user's stream of one line.
+  ASSERT_TRUE(form->SelectLine(1));
+  form->FStream->setCurrentIndex(2);
+  EXPECT_EQ(form->Lines()[1].Stream, bwsMunicipalOther);
+  EXPECT_EQ(TAppCodeForm::GetGridValue(form->FLineView, 1, 5).toString(),
+            u"Ze strumienia odpadów komunalnych, inne niż z grupy 20");
+
+  CreateReport(*form);
+  EXPECT_EQ(form->StatusText(), u"Utworzono sprawozdanie w BDO (wersja robocza). Wypełnij działy I i XI.");
+  ASSERT_EQ(form->Reports().size(), 1);
+  const std::string id = form->Reports()[0].ReportId.toStdString();
+  EXPECT_EQ(Reports.Report(id).OfficeId, FakeGuid(2, 0x75));
+  EXPECT_EQ(form->SelectedReportIndex(), 0);
+  EXPECT_TRUE(form->ReportTab()->FFillButton->isEnabled());
+  EXPECT_FALSE(form->ReportTab()->FUpoButton->isEnabled());
+
+  form->FPkd->setText(QStringLiteral("56.10.a; 47.11.Z"));
+  ASSERT_TRUE(form->FillReport()) << form->StatusText().toStdString();
+  EXPECT_EQ(form->StatusText(),
+            u"Wypełniono działy I i XI sprawozdania w BDO (odpadów: 3). Sprawdź sprawozdanie i złóż je.");
+  EXPECT_FALSE(form->StatusIsError());
+  const TFakeBdoReport filled = Reports.Report(id);
+  ASSERT_EQ(filled.Section1.size(), 1u);
+  EXPECT_EQ(filled.Section1[0]["pkdIds"], TFakeJson::array({5610, 4711}));
+  ASSERT_EQ(filled.Section11.size(), 1u);
+  EXPECT_EQ(filled.Section11[0]["inInstallation"].size(), 1u);
+  EXPECT_EQ(filled.Section11[0]["outsideInstallation"].size(), 2u);
+  EXPECT_EQ(Repo->GetSettings(Company.Id).ReportPkd, u"56.10.A, 47.11.Z");
+
+  ASSERT_TRUE(form->SubmitReport());
+  ASSERT_EQ(Asked.size(), 1);
+  EXPECT_EQ(Asked[0], u"Złożyć sprawozdanie o wytwarzanych odpadach za 2025 r. w BDO? Po złożeniu sprawozdanie "
+                      u"trafi do urzędu (Urząd Marszałkowski Województwa Małopolskiego) - zmiany tylko przez "
+                      u"korektę.");
+  EXPECT_EQ(form->StatusText(), u"Złożono sprawozdanie w BDO. Pobierz UPO, gdy BDO je wystawi.");
+  EXPECT_EQ(form->Reports()[0].Status, brsSubmitted);
+  EXPECT_FALSE(form->ReportTab()->FSubmitButton->isEnabled());
+  EXPECT_TRUE(form->ReportTab()->FUpoButton->isEnabled());
+
+  TOpenedFiles opened;
+  ASSERT_TRUE(form->DownloadUpo()) << form->StatusText().toStdString();
+  ASSERT_EQ(opened.Files.size(), 1);
+  EXPECT_EQ(QFileInfo(opened.Files[0]).fileName(),
+            QStringLiteral("UPO sprawozdanie BDO 2025 ") +
+                PrintoutFileName(form->Reports()[0].BusinessId) + QStringLiteral(".pdf"));
+}
+
+TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
+  AddYear();
+  const TFakeJson card{{"KeoId", FakeGuid(99, 0x6b)}, {"Year", 2025}, {"WasteCode", "15 01 02"}};
+  struct TCase {
+    const char* Name;
+    std::function<void()> Script;
+    const char16_t* List;
+  } cases[] = {
+      {"cards not an object",
+       [&] { Server.Expect("POST", KeoSearch, TFakeHttpAnswer::Json(200, TFakeJson::array())); },
+       u"Lista kart ewidencji odpadów za 2025 r."},
+      {"cards at the page cap",
+       [&] {
+         for (int page = 1; page <= BdoMaxPages; ++page)
+           Server.Expect("POST", KeoSearch,
+                         TFakeHttpAnswer::Json(200, TFakeJson{{"Items", {card}}, {"HasNextPage", true}}));
+       },
+       u"Lista kart ewidencji odpadów za 2025 r."},
+      {"entries not an object",
+       [&] { Server.Expect("POST", GeneratedSearch, TFakeHttpAnswer::Json(200, "brak")); },
+       u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto form = Open();
+    CreateReport(*form);
+    form->FPkd->setText(QStringLiteral("47.11.Z"));
+    ASSERT_TRUE(form->Recalculate());
+    ASSERT_EQ(form->Lines().size(), 3);
+    c.Script();
+    EXPECT_FALSE(form->Recalculate());
+    EXPECT_TRUE(form->StatusIsError());
+    EXPECT_TRUE(form->StatusText().startsWith(QString::fromUtf16(c.List))) << form->StatusText().toStdString();
+    EXPECT_TRUE(form->StatusText().contains(u"jest niepełna")) << form->StatusText().toStdString();
+    EXPECT_TRUE(form->Lines().isEmpty());
+    EXPECT_FALSE(form->ReportTab()->FFillButton->isEnabled());
+    const int writes = FillWrites();
+    EXPECT_FALSE(form->FillReport());
+    EXPECT_EQ(FillWrites(), writes);
+    EXPECT_EQ(Server.PendingExpectations(), 0);
+  }
+}
+
+TEST_F(BdoReportForm, AFillWhoseLocalSaveFailsIsReportedDoneNamingThePkdCodes) {
+  AddYear();
+  const auto form = Open();
+  CreateReport(*form);
+  ASSERT_TRUE(form->Recalculate());
+  form->FPkd->setText(QStringLiteral("47.11.Z"));
+  TDbQuery(*Db, QStringLiteral("CREATE TRIGGER pkd_refused BEFORE UPDATE OF pkd ON bdo_ustawienie "
+                               "BEGIN SELECT RAISE(ABORT, 'zapis zablokowany'); END"))
+      .ExecSQL();
+  EXPECT_TRUE(form->FillReport());
+  const QString text = form->StatusText();
+  EXPECT_TRUE(text.startsWith(u"Wypełniono działy I i XI sprawozdania w BDO (odpadów: 3). Sprawdź sprawozdanie i "
+                              u"złóż je. Nie zapisano kodów PKD w programie: "))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(u"zapis zablokowany")) << text.toStdString();
+  EXPECT_EQ(Reports.Report(form->Reports()[0].ReportId.toStdString()).Section11.size(), 1u);
+  EXPECT_TRUE(Repo->GetSettings(Company.Id).ReportPkd.isEmpty());
+}
+
+TEST_F(BdoReportForm, RefusalsComeBeforeAnyRegisterCall) {
+  AddYear();
+  {
+    // A report that cannot be filled: the check of the report switches to section I.
+    const auto form = Open();
+    CreateReport(*form);
+    ASSERT_TRUE(form->Recalculate());
+    form->FPkd->clear();
+    form->FTabs->SelectPage(3);
+    EXPECT_FALSE(form->FillReport());
+    EXPECT_EQ(form->StatusText(), u"Podaj kod PKD działalności, w której wytwarzane są odpady (np. 47.11.Z).");
+    EXPECT_EQ(form->FTabs->SelectedPage(), form->FTabs->IndexOf(form->FDataTab));
+    EXPECT_EQ(FillWrites(), 0);
+    // Answering no leaves everything as it was.
+    form->ReportTab()->Confirm = BdoFixedConfirm(false);
+    EXPECT_FALSE(form->SubmitReport());
+    EXPECT_EQ(Reports.Report(form->Reports()[0].ReportId.toStdString()).Status, "Draft");
+
+    // The receipt is a read: with settings no longer complete the reading
+    // checks refuse it before the send right is looked at.
+    Reports.Edit([&](TFakeBdoReportState& AState) { AState.Reports[0].Status = "Submitted"; });
+    ASSERT_TRUE(form->LoadReports());
+    TBdoSettings settings = CompleteSettings();
+    settings.EupId.clear();
+    StoreSettings(settings);
+    Server.ClearRequests();
+    EXPECT_FALSE(form->DownloadUpo());
+    EXPECT_TRUE(form->StatusText().startsWith(u"Uzupełnij ustawienia BDO: ")) << form->StatusText().toStdString();
+    EXPECT_TRUE(Server.Requests().empty());
+    StoreSettings(CompleteSettings());
+  }
+  {
+    // Reading without the change rights; creating is refused.
+    const auto form = Open(ViewReceiveAccess());
+    ASSERT_TRUE(form->LoadOffices());
+    EXPECT_FALSE(form->ReportTab()->FNewButton->isEnabled());
+    EXPECT_FALSE(form->NewReport());
+    EXPECT_EQ(form->StatusText(), u"Nie masz uprawnień do zmian w BDO.");
+    EXPECT_TRUE(form->LoadReports());
+    EXPECT_EQ(form->StatusText(), u"Sprawozdań za 2025 r. w BDO: 1.");
+  }
+  {
+    // A failed office read says how to go on.
+    Server.Expect("GET",
+                  TFakeBdoReports::ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice"),
+                  TFakeHttpAnswer::Message(500, "Awaria"));
+    const auto form = Open();
+    EXPECT_FALSE(form->LoadOffices());
+    EXPECT_TRUE(form->StatusText().endsWith(
+        u" Utwórz sprawozdanie w BDO (wybór urzędu) - program wypełni działy I i XI."))
+        << form->StatusText().toStdString();
+    EXPECT_TRUE(form->Offices().isEmpty());
+  }
+}
+
+TEST_F(BdoReportForm, AChangeOfYearEmptiesTheLinesAndTheReports) {
+  AddYear();
+  const auto form = Open();
+  ASSERT_TRUE(form->Recalculate());
+  ASSERT_TRUE(form->LoadOffices());
+  CreateReport(*form);
+  form->FYear->setCurrentIndex(0);
+  EXPECT_EQ(form->SelectedYear(), 2026);
+  EXPECT_TRUE(form->Lines().isEmpty());
+  EXPECT_TRUE(form->Reports().isEmpty());
+  EXPECT_EQ(form->Offices().size(), 2);
+  EXPECT_FALSE(form->ReportTab()->FFillButton->isEnabled());
+  ASSERT_TRUE(form->Recalculate());
+  EXPECT_EQ(form->StatusText(), u"Dział XI za 2026 r.: kart ewidencji 0, odpadów 0.");
+}
