@@ -92,6 +92,7 @@ void TfrmWastrixProgramMain::FormCreate() {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
+  FExecuteBackup = &TfrmDbBackup::Execute;
   FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);
