@@ -1,8 +1,10 @@
 // The main program block: the application object, the start, the main window's
 // message loop, and the release of the session with the restart after a restore.
 
+#include "uAppBackgroundJob.h"
 #include "uAppStartup.h"
 #include "uAppWindowServices.h"
+#include "uDbBackupForm.h"
 #include "uDbMigrations.h"
 #include "uProgramMigrations.h"
 #include "uWastrixProgramApp.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
   try {
     if (TWastrixProgramApp::Run(session)) {
       TfrmWastrixProgramMain main;
+      main.FExecuteBackupForProgram = &TfrmDbBackup::ExecuteForProgram;
+      main.FAutoBackupAtClose = &TWastrixProgramApp::AutoBackupAtClose;
       main.Initialize(session);
       main.show();
       QApplication::exec();
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
   } catch (...) {
     escaped = std::current_exception();
   }
+  // No worker may outlive the session it works beside.
+  TAppBackgroundJobs::WaitForAll();
   TWastrixProgramApp::ReleaseSession(session);
   TWastrixProgramApp::RestartIfRequested();
   if (escaped) {

@@ -10,6 +10,7 @@
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbMaintenance.h"
 #include "uDbMigrations.h"
 #include "uLogger.h"
 #include "uRememberedLogin.h"
@@ -61,6 +62,8 @@ void TAppStartup::Initialize(const QString& ATitle) {
   InitializeAppearance();
   InitializeWindowScale();
   SetUnhandledExceptionHandler(&TAppStartup::HandleException);
+  // Database administration names new databases and connections after it.
+  TDbMaintenance::SetProgramTitle(ATitle);
   LogInfo(QStringLiteral("Uruchomiono program ") + ATitle + QLatin1Char('.'));
 }
 

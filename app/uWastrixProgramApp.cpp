@@ -9,6 +9,7 @@
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbAutoBackup.h"
 #include "uDbMigrations.h"
 #include "uInstallationSettings.h"
 #include "uLogger.h"
@@ -21,6 +22,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters)>
+    BackupReminderHook = &TDbAutoBackup::RemindAtStart;
 
 namespace {
 
@@ -86,6 +90,7 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
     LogInfo(QStringLiteral("Program zamknięty - nie wybrano firmy."));
     return false;
   }
+  RemindBackup(ASession);
   return true;
 }
 
@@ -248,6 +253,16 @@ void TWastrixProgramApp::BindWindowScale(const TWastrixProgramSession& ASession)
 
 void TWastrixProgramApp::ReleaseConnections(const TWastrixProgramSession& ASession) {
   TAppStartup::ReleaseConnections(ASession.Database, ASession.StationDatabase, ASession.UserLock);
+}
+
+void TWastrixProgramApp::AutoBackupAtClose(const TWastrixProgramSession& ASession) {
+  if (IsConnected(ASession))
+    TDbAutoBackup::RunAtClose(ASession.ConnectionParams, ASession.Parameters);
+}
+
+void TWastrixProgramApp::RemindBackup(const TWastrixProgramSession& ASession) {
+  if (HasUser(ASession) && ASession.User.IsAdmin && BackupReminderHook)
+    BackupReminderHook(ASession.ConnectionParams, ASession.Parameters);
 }
 
 QString TWastrixProgramApp::ProgramVersion() { return TAppStartup::ProgramVersion(); }

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TdmDatabase;
 class TBdoRepository;
 class TCompanyRepository;
@@ -41,6 +43,11 @@ struct TWastrixProgramSession {
   QString ConnectionName;
   QString ConnectionInfo;
 };
+
+// The backup reminder of the start (database administration's); tests of
+// the whole start put it aside.
+extern std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters)>
+    BackupReminderHook;
 
 class TWastrixProgramApp {
 public:
@@ -83,6 +90,10 @@ public:
   static void BindWindowScale(const TWastrixProgramSession& ASession);
   // Before a restore; the objects stay for ReleaseSession.
   static void ReleaseConnections(const TWastrixProgramSession& ASession);
+  // The automatic backup at the main window's close, while connected.
+  static void AutoBackupAtClose(const TWastrixProgramSession& ASession);
+  // After the company choice: an administrator is reminded of an overdue backup.
+  static void RemindBackup(const TWastrixProgramSession& ASession);
   static QString ProgramVersion();
   // The message feed of the session: the service, token and key of the
   // installation settings, the program's connection and the logged-in user.

@@ -96,6 +96,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
   FCreateReport = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoReport(nullptr, AContext); };
+  FExecuteBackup = &TfrmDbBackup::Execute;
   FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);

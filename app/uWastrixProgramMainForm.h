@@ -9,6 +9,7 @@
 // whether another program asked the session to end (a takeover at login, or
 // an administrator's logout request) and then logs the user out.
 
+#include "uDbBackupForm.h"
 #include "uLoginForm.h"
 #include "uMenuPermissions.h"
 #include "uWastrixProgramApp.h"
@@ -37,11 +38,6 @@ using TWastrixProgramPasswordFunc = std::function<TLoginOutcome(const TUser& AUs
 using TWastrixProgramCompanyFunc = std::function<bool(TWastrixProgramSession& ASession)>;
 // The register settings of the context's company; true when saved.
 using TWastrixProgramSettingsFunc = std::function<bool(const TBdoContext& AContext)>;
-// Lets go of the database before a restore; false stops the restore.
-using TDbBackupReleaseFunc = std::function<bool()>;
-// The backup and restore window; true when a restore happened.
-using TDbBackupExecuteFunc =
-    std::function<bool(const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease)>;
 // The backup window run for the program: logs and reports a restore and
 // restarts; true when the database was released.
 using TDbBackupForProgramFunc = std::function<bool(

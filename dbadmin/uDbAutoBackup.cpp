@@ -1,9 +1,11 @@
 #include "uDbAutoBackup.h"
 
+#include "uAppClock.h"
 #include "uAppText.h"
 #include "uDbFileBackup.h"
 #include "uDbMaintenance.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -167,4 +169,127 @@ QStringList TDbAutoBackup::SqliteFilesToDelete(const QString& AFolder, const QSt
     archives.append(backup.FileName);
   return FilesToDelete(archives, TDbFileBackup::DatabaseBaseName(ADatabaseFile), AKeepCount,
                        QStringLiteral(".zip"));
+}
+
+bool TDbAutoBackup::LastBackupTime(const TDbConnectionParams& AParams, QDateTime& ATime,
+                                   QString& AMessage, const QString& AFolder) {
+  ATime = QDateTime();
+  AMessage.clear();
+  if (TDbFileBackup::IsSqlite(AParams.Provider)) {
+    if (TrimText(AParams.Database).isEmpty()) {
+      AMessage = QStringLiteral("Nie podano pliku bazy danych.");
+      return false;
+    }
+    try {
+      ATime = TDbFileBackup::LastBackupTime(
+          TDbFileBackup::ResolveBackupDirectory(AFolder, AParams.Database), AParams.Database);
+    } catch (const std::exception& e) {
+      AMessage = QStringLiteral("Nie można odczytać listy kopii bazy danych: ") + ExceptionMessage(e);
+      return false;
+    }
+    return true;
+  }
+  QList<TDbBackupInfo> history;
+  if (!TDbMaintenance::GetBackupHistory(AParams, history, AMessage))
+    return false;
+  for (const TDbBackupInfo& backup : history)
+    if (backup.FinishedAt.isValid() && (!ATime.isValid() || backup.FinishedAt > ATime))
+      ATime = backup.FinishedAt;
+  return true;
+}
+
+namespace {
+
+const QString AutoTag = QStringLiteral("auto");
+
+void Announce(const TDbAutoBackup::TProgress& AProgress, const QString& AText) {
+  if (AProgress)
+    AProgress(AText);
+}
+
+QString DoneText(const QString& AFile) {
+  return QStringLiteral("Wykonano kopię bazy danych: ") + AFile + u'.';
+}
+
+QString RetentionWarning(const QString& AReason) {
+  return QStringLiteral("Nie usunięto starych kopii: ") + AReason;
+}
+
+} // namespace
+
+TDbAutoBackupResult TDbAutoBackup::Run(const TDbConnectionParams& AParams,
+                                       const TDbAutoBackupSettings& ASettings,
+                                       const TProgress& AProgress) {
+  TDbAutoBackupResult result;
+  if (!Validate(ASettings, result.Message, AParams.Provider))
+    return result;
+  if (TDbFileBackup::IsSqlite(AParams.Provider)) {
+    RunSqlite(AParams, ASettings, AProgress, result);
+    return result;
+  }
+  QString folder = TrimText(ASettings.Directory);
+  if (folder.isEmpty()) {
+    Announce(AProgress, QStringLiteral("Odczyt katalogu kopii serwera..."));
+    if (!TDbMaintenance::DefaultBackupDirectory(AParams, folder, result.Message))
+      return result;
+  }
+  result.FileName =
+      TDbMaintenance::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoTag);
+  Announce(AProgress, QStringLiteral("Kopia bazy danych do pliku ") + result.FileName +
+                          QStringLiteral("..."));
+  if (!TDbMaintenance::Backup(AParams, result.FileName, result.Message))
+    return result;
+  result.Success = true;
+  result.Message = DoneText(result.FileName);
+  if (ASettings.KeepCount <= 0)
+    return result;
+  Announce(AProgress, QStringLiteral("Usuwanie najstarszych kopii automatycznych..."));
+  QStringList files;
+  QString message;
+  if (!TDbMaintenance::ListBackupFiles(AParams, folder, files, message)) {
+    result.Warning = RetentionWarning(message);
+    return result;
+  }
+  // The same delimiter as the backup's own name.
+  const QChar delimiter = folder.startsWith(u'/') ? u'/' : u'\\';
+  const QString prefix = folder.endsWith(delimiter) ? folder : folder + delimiter;
+  for (const QString& name :
+       FilesToDelete(files, AParams.Database, ASettings.KeepCount, QStringLiteral(".bak"))) {
+    if (TDbMaintenance::DeleteBackupFile(AParams, prefix + name, message))
+      ++result.DeletedCount;
+    else if (result.Warning.isEmpty())
+      result.Warning = RetentionWarning(message);
+  }
+  return result;
+}
+
+void TDbAutoBackup::RunSqlite(const TDbConnectionParams& AParams,
+                              const TDbAutoBackupSettings& ASettings, const TProgress& AProgress,
+                              TDbAutoBackupResult& AResult) {
+  const QString folder = TDbFileBackup::ResolveBackupDirectory(ASettings.Directory, AParams.Database);
+  AResult.FileName =
+      TDbFileBackup::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoTag);
+  Announce(AProgress, QStringLiteral("Kopia bazy danych do pliku ") + AResult.FileName +
+                          QStringLiteral("..."));
+  if (!TDbFileBackup::BackupDatabase(AParams, AResult.FileName, AResult.Message))
+    return;
+  AResult.Success = true;
+  AResult.Message = DoneText(AResult.FileName);
+  if (ASettings.KeepCount <= 0)
+    return;
+  Announce(AProgress, QStringLiteral("Usuwanie najstarszych kopii automatycznych..."));
+  QStringList doomed;
+  try {
+    doomed = SqliteFilesToDelete(folder, AParams.Database, ASettings.KeepCount);
+  } catch (const std::exception& e) {
+    AResult.Warning = RetentionWarning(ExceptionMessage(e));
+    return;
+  }
+  for (const QString& file : doomed) {
+    QFile archive(file);
+    if (archive.remove())
+      ++AResult.DeletedCount;
+    else if (AResult.Warning.isEmpty())
+      AResult.Warning = RetentionWarning(archive.errorString());
+  }
 }

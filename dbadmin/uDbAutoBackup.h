@@ -4,10 +4,13 @@
 // are reminded at start, the text of the last backup, and which automatic
 // backups the retention removes.
 
+#include "uDbConnectionConfig.h"
 #include "uProgramParameters.h"
 
 #include <QDateTime>
 #include <QStringList>
+
+#include <functional>
 
 enum class TDbBackupFrequency : int { bfEveryClose = 0, bfDaily = 1, bfWeekly = 2 };
 
@@ -61,4 +64,28 @@ public:
   // Raises EDbFileError when the folder cannot be listed.
   static QStringList SqliteFilesToDelete(const QString& AFolder, const QString& ADatabaseFile,
                                          int AKeepCount);
+
+  // The newest backup of the connection's database (SQLite: in the folder,
+  // empty for "Kopie" beside the file; SQL Server: the server's history). A
+  // null time when there is none; false with the reason.
+  static bool LastBackupTime(const TDbConnectionParams& AParams, QDateTime& ATime,
+                             QString& AMessage, const QString& AFolder);
+
+  // The progress text of a run, on the thread that runs it.
+  using TProgress = std::function<void(const QString& AText)>;
+  // One automatic backup with its retention; runs on a worker thread on
+  // copies of its arguments. Errors other than those it reports raise.
+  static TDbAutoBackupResult Run(const TDbConnectionParams& AParams,
+                                 const TDbAutoBackupSettings& ASettings,
+                                 const TProgress& AProgress = {});
+  static void RunSqlite(const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings,
+                        const TProgress& AProgress, TDbAutoBackupResult& AResult);
+
+  // The automatic backup at the program's close, in its window when due;
+  // true when a backup was made. Built with the window.
+  static bool RunAtClose(const TDbConnectionParams& AParams, TProgramParameters* AParameters);
+  // The reminder of an overdue backup at start, for administrators; true
+  // when it was shown, whatever the answer.
+  static bool RemindAtStart(const TDbConnectionParams& AParams, TProgramParameters* AParameters);
+  static void LogResult(const TDbAutoBackupResult& AResult);
 };

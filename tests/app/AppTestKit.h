@@ -30,6 +30,9 @@ protected:
     RegisterProgramMigrations(TDbMigrator::Global());
     InitializeAppearance();
     FStartHook = ProgramStartHook;
+    // The backup reminder has tests of its own.
+    FReminderHook = BackupReminderHook;
+    BackupReminderHook = {};
     ProgramStartHook = [this](const QString& AProgram, const QString& AFolder) {
       Started.append(AProgram + QStringLiteral(" | ") + AFolder);
       return StartSucceeds;
@@ -40,6 +43,7 @@ protected:
   void TearDown() override {
     Reset();
     ProgramStartHook = FStartHook;
+    BackupReminderHook = FReminderHook;
   }
 
   static void Reset() {
@@ -106,6 +110,8 @@ protected:
   // The programs the restart started ("program | folder").
   QStringList Started;
   bool StartSucceeds = true;
+  // The real backup reminder, for the tests that want it.
+  std::function<bool(const TDbConnectionParams&, TProgramParameters*)> FReminderHook;
 
 private:
   std::function<bool(const QString&, const QString&)> FStartHook;

@@ -1,0 +1,455 @@
+// The backup and restore window and the automatic backup window on real
+// SQLite files: the operations on their worker, the refusals, the close
+// while work runs, and the backup at close with its retention.
+
+#include "uAppBackgroundJob.h"
+#include "uAppClock.h"
+#include "uDbAdminTestKit.h"
+#include "uDbAutoBackupForm.h"
+#include "uDbBackupForm.h"
+#include "uDbFileBackup.h"
+#include "uDbMigrations.h"
+#include "uDbTestKit.h"
+#include "uLogger.h"
+#include "uModalKit.h"
+#include "uTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QSemaphore>
+#include <QTest>
+
+using DbAdminKit::Files;
+using DbAdminKit::MakeDatabase;
+using DbAdminKit::Rows;
+using DbAdminKit::SqliteParams;
+using TestKit::TModalScript;
+
+namespace {
+
+QString LogSince(qint64 AStart) {
+  QFile file(LogFileName());
+  if (!file.open(QIODevice::ReadOnly))
+    return QString();
+  file.seek(AStart);
+  return QString::fromUtf8(file.readAll());
+}
+
+// Keeps every worker of the pool waiting, so that new work waits its turn
+// until Open().
+class TPoolGate {
+public:
+  TPoolGate() {
+    for (int i = 0; i < TAppBackgroundJobs::MaxThreads; ++i)
+      TAppBackgroundJobs::Start(nullptr, [this](const TAppJobPost&) { FGate.acquire(); });
+  }
+  ~TPoolGate() { Open(); }
+  void Open() {
+    if (!FOpen)
+      FGate.release(TAppBackgroundJobs::MaxThreads);
+    FOpen = true;
+  }
+
+private:
+  QSemaphore FGate;
+  bool FOpen = false;
+};
+
+class DbBackupForm : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QDir().mkpath(Data);
+    MakeDatabase(Database, 20, QStringLiteral("pierwsze"));
+    LogStart = QFile(LogFileName()).size();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(TAppBackgroundJobs::WaitForAll(30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TfrmDbBackup::ActiveOperations(), 0);
+  }
+  static bool Idle(const TfrmDbBackup& AForm) {
+    return QTest::qWaitFor([&] { return !AForm.IsBusy(); }, 30000);
+  }
+
+  TTempDir Dir;
+  const QString Data = Dir.File(QStringLiteral("dane"));
+  const QString Database = Data + QStringLiteral("/Firma.db");
+  const QString Folder = Data + QStringLiteral("/Kopie");
+  qint64 LogStart = 0;
+};
+
+} // namespace
+
+TEST(DbBackupFormSize, SizesInKilobytesMegabytesAndGigabytes) {
+  const struct {
+    qint64 Bytes;
+    const char16_t* Text;
+  } cases[] = {{0, u"0 KB"},          {1536, u"2 KB"},           {1048575, u"1024 KB"},
+               {1048576, u"1,0 MB"},  {1073741824, u"1,0 GB"},   {5 * 1073741824LL / 2, u"2,5 GB"},
+               // An unknown size leaves the cell empty.
+               {-1, u""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TfrmDbBackup::FormatBackupSize(c.Bytes), QString::fromUtf16(c.Text)) << c.Bytes;
+}
+
+TEST_F(DbBackupForm, ConnectionsWithoutABackupGetTheirErrorAndNoWork) {
+  const struct {
+    QString Provider, Database, Status;
+  } cases[] = {
+      {QStringLiteral("SQLite"), QString(),
+       QStringLiteral("Wybierz bazę danych w połączeniu, aby wykonać kopię lub odtworzenie.")},
+      {QStringLiteral("PostgreSQL"), QStringLiteral("firma"),
+       QStringLiteral("Kopia i odtworzenie są dostępne tylko dla bazy SQL Server i SQLite (wybrano: "
+                      "PostgreSQL).")}};
+  for (const auto& c : cases) {
+    TfrmDbBackup form;
+    TDbConnectionParams params;
+    params.Provider = c.Provider;
+    params.Database = c.Database;
+    form.LoadDatabase(params);
+    EXPECT_FALSE(form.IsBusy());
+    EXPECT_EQ(form.StatusText(), c.Status);
+    EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskError);
+    for (QWidget* control : std::initializer_list<QWidget*>{form.btnBackup, form.btnRestore, form.btnRefresh,
+                                                            form.edRestoreFile, form.chkConfirmRestore})
+      EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_TRUE(form.btnClose->isEnabled());
+    EXPECT_FALSE(form.StartBackup());
+  }
+}
+
+// Backup now, then the restore through the program's wrapper: the release
+// before the work, the log and the message after the window, the restart last.
+TEST_F(DbBackupForm, BackupNowThenRestoreReleasesFirstAndRestartsLast) {
+  QStringList order;
+  const auto window = [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
+    TfrmDbBackup form;
+    form.ReleaseDatabase = ARelease;
+    form.LoadDatabase(AParams);
+    EXPECT_TRUE(form.IsBusy());
+    EXPECT_TRUE(Idle(form));
+    EXPECT_EQ(form.edBackupDirectory->text(), Folder);
+    EXPECT_TRUE(form.History().isEmpty());
+
+    EXPECT_TRUE(form.StartBackup());
+    EXPECT_FALSE(form.StartBackup());
+    EXPECT_TRUE(Idle(form));
+    EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskSuccess) << form.StatusText().toStdString();
+    EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Utworzono i sprawdzono kopię: ") + Folder));
+    EXPECT_EQ(form.History().size(), 1);
+
+    TestKit::ExecSql(*TestKit::OpenSqlite(Database), QStringLiteral("DELETE FROM pozycja WHERE id > 5"));
+    EXPECT_EQ(Rows(Database).size(), 5);
+    // Nothing happens without the file and the confirmation.
+    EXPECT_FALSE(form.StartRestore());
+    EXPECT_EQ(form.StatusText(), u"Wybierz kopię z listy albo wpisz ścieżkę pliku kopii.");
+    form.SelectHistory(0);
+    EXPECT_EQ(form.edRestoreFile->text(), form.History()[0].FileName);
+    EXPECT_FALSE(form.btnRestore->isEnabled());
+    EXPECT_FALSE(form.StartRestore());
+    EXPECT_EQ(form.StatusText(), u"Zaznacz potwierdzenie - odtworzenie zastąpi bieżące dane.");
+    form.chkConfirmRestore->setChecked(true);
+    EXPECT_TRUE(form.btnRestore->isEnabled());
+    EXPECT_TRUE(form.StartRestore());
+    EXPECT_TRUE(Idle(form));
+    EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskSuccess) << form.StatusText().toStdString();
+    EXPECT_TRUE(form.Restored());
+    EXPECT_FALSE(form.chkConfirmRestore->isChecked());
+    // The new backup and the safety archive of the replaced database.
+    EXPECT_EQ(form.History().size(), 2);
+    order.append(QStringLiteral("okno zamknięte"));
+    return form.Restored();
+  };
+  const QStringList rows = Rows(Database);
+  TModalScript script;
+  script.Then([&](QWidget* AModal) {
+    order.append(QStringLiteral("komunikat"));
+    EXPECT_TRUE(LogSince(LogStart).contains(u"Użytkownik Admin odtworzył bazę danych z kopii."));
+    AModal->close();
+  });
+  EXPECT_TRUE(TfrmDbBackup::ExecuteForProgram(
+      SqliteParams(Database), QStringLiteral("Admin"),
+      [&] {
+        order.append(QStringLiteral("zwolnienie"));
+        return true;
+      },
+      [&] { order.append(QStringLiteral("restart")); }, window));
+  EXPECT_EQ(order, (QStringList{QStringLiteral("zwolnienie"), QStringLiteral("okno zamknięte"),
+                                QStringLiteral("komunikat"), QStringLiteral("restart")}));
+  EXPECT_EQ(Rows(Database), rows);
+}
+
+TEST_F(DbBackupForm, ARefusedReleaseStopsTheRestoreAndRestartsOnlyAfterARelease) {
+  QString message;
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(
+      SqliteParams(Database), Folder + QStringLiteral("/Firma_20250101_120000.zip"), message))
+      << message.toStdString();
+  const QStringList rows = Rows(Database);
+  for (const bool releasedBefore : {false, true}) {
+    SCOPED_TRACE(releasedBefore);
+    int restarts = 0;
+    int asked = 0;
+    TModalScript script;
+    if (releasedBefore)
+      script.Answer(dbOk);
+    const bool restart = TfrmDbBackup::ExecuteForProgram(
+        SqliteParams(Database), QStringLiteral("Admin"),
+        [&] { return ++asked == 1 && releasedBefore; },
+        [&] { ++restarts; },
+        [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
+          TfrmDbBackup form;
+          form.ReleaseDatabase = ARelease;
+          form.LoadDatabase(AParams);
+          EXPECT_TRUE(Idle(form));
+          form.SelectHistory(0);
+          form.chkConfirmRestore->setChecked(true);
+          if (releasedBefore) {
+            // Released once; the restore then fails on a file that is no backup.
+            form.edRestoreFile->setText(Database + QStringLiteral("-brak.zip"));
+            EXPECT_TRUE(form.StartRestore());
+            EXPECT_TRUE(Idle(form));
+            EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskError);
+          }
+          EXPECT_FALSE(form.StartRestore());
+          EXPECT_FALSE(form.IsBusy());
+          EXPECT_EQ(form.StatusText(), u"Odtworzenie anulowane - program nie zamknął połączeń z bazą.");
+          EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskWarning);
+          return form.Restored();
+        });
+    EXPECT_EQ(restart, releasedBefore);
+    EXPECT_EQ(restarts, releasedBefore ? 1 : 0);
+    if (releasedBefore) {
+      ASSERT_EQ(script.Dialogs().size(), 1);
+      EXPECT_EQ(script.Dialogs()[0].Message,
+                u"Nie odtworzono bazy danych - połączenia z bazą zostały zamknięte. Program uruchomi "
+                u"się ponownie i połączy się z bieżącą bazą.");
+    }
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_EQ(Rows(Database), rows);
+  }
+}
+
+// The window cannot be closed while its backup runs; a window that is gone
+// before the result comes drops it, and the count still goes down.
+TEST_F(DbBackupForm, TheWindowRefusesToCloseWhileABackupRunsAndALateResultIsDropped) {
+  {
+    TfrmDbBackup form;
+    form.LoadDatabase(SqliteParams(Database));
+    ASSERT_TRUE(Idle(form));
+    form.show();
+    auto gate = std::make_unique<TPoolGate>();
+    ASSERT_TRUE(form.StartBackup());
+    EXPECT_EQ(TfrmDbBackup::ActiveOperations(), 1);
+    EXPECT_FALSE(form.btnClose->isEnabled());
+    EXPECT_TRUE(form.pbProgress->isVisibleTo(&form));
+    for (const auto& close : std::initializer_list<std::function<void()>>{
+             [&] { form.close(); }, [&] { QTest::keyClick(&form, Qt::Key_Escape); },
+             [&] { form.reject(); }}) {
+      form.SetStatus(QString(), TBackupStatusKind::bskInfo);
+      close();
+      EXPECT_TRUE(form.isVisible());
+      EXPECT_EQ(form.StatusText(), u"Trwa operacja na bazie danych - poczekaj na jej zakończenie.");
+      EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskWarning);
+    }
+    gate->Open();
+    ASSERT_TRUE(Idle(form));
+    EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskSuccess);
+    EXPECT_TRUE(form.btnClose->isEnabled());
+    form.btnClose->click();
+    EXPECT_FALSE(form.isVisible());
+  }
+  EXPECT_TRUE(QTest::qWaitFor([] { return TfrmDbBackup::ActiveOperations() == 0; }, 30000));
+  const QStringList before = Files(Folder);
+  {
+    TPoolGate gate;
+    {
+      auto form = std::make_unique<TfrmDbBackup>();
+      form->LoadDatabase(SqliteParams(Database));
+      EXPECT_EQ(TfrmDbBackup::ActiveOperations(), 1);
+    }
+    gate.Open();
+  }
+  EXPECT_TRUE(TAppBackgroundJobs::WaitForAll(30000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return TfrmDbBackup::ActiveOperations() == 0; }, 30000));
+  EXPECT_EQ(Files(Folder), before);
+}
+
+// ---------------------------------------------------------------------------
+// The automatic backup
+
+namespace {
+
+class DbAutoBackupForm : public DbBackupForm {
+protected:
+  void SetUp() override {
+    DbBackupForm::SetUp();
+    Program = TestKit::OpenSqlite(Dir.File(QStringLiteral("program.db")));
+    TDbMigrator migrator;
+    RegisterProgramParameterMigrations(migrator);
+    QString error;
+    ASSERT_TRUE(migrator.Migrate(Program.get(), error)) << error.toStdString();
+    Parameters = std::make_unique<TProgramParameters>(Program.get());
+  }
+  void TearDown() override {
+    TfrmDbAutoBackup::Work = Run;
+    DbBackupForm::TearDown();
+  }
+  void Archive(const QString& AName) {
+    QString message;
+    ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), Folder + u'/' + AName, message))
+        << message.toStdString();
+  }
+
+  const TDbAutoBackupProc Run = TfrmDbAutoBackup::Work;
+  std::unique_ptr<TDbConnection> Program;
+  std::unique_ptr<TProgramParameters> Parameters;
+};
+
+} // namespace
+
+// Daily, last backup yesterday, five automatic archives and KeepCount 3:
+// the backup at close runs in its window, which closes by itself, and only
+// the oldest automatic archives go.
+TEST_F(DbAutoBackupForm, TheBackupAtCloseRunsWhenDueAndKeepsWhatTheRetentionAllows) {
+  TFakeClock clock(QDateTime(QDate(2025, 3, 6), QTime(9, 30)));
+  for (const char* name : {"Firma_20250301_100000_auto.zip", "Firma_20250302_100000_auto.zip",
+                           "Firma_20250303_100000_auto.zip", "Firma_20250304_100000_auto.zip",
+                           "Firma_20250305_100000_auto.zip", "Firma_20250228_100000.zip",
+                           "Firma_20250227_100000_przed_odtworzeniem.zip"})
+    Archive(QString::fromLatin1(name));
+  TDbAutoBackupSettings settings;
+  settings.KeepCount = 3;
+  TDbAutoBackup::SaveSettings(*Parameters, settings, QStringLiteral("SQLite"));
+
+  EXPECT_TRUE(TDbAutoBackup::RunAtClose(SqliteParams(Database), Parameters.get()));
+  const QString made = Folder + QStringLiteral("/Firma_20250306_093000_auto.zip");
+  EXPECT_EQ(Files(Folder), (QStringList{QStringLiteral("Firma_20250227_100000_przed_odtworzeniem.zip"),
+                                        QStringLiteral("Firma_20250228_100000.zip"),
+                                        QStringLiteral("Firma_20250304_100000_auto.zip"),
+                                        QStringLiteral("Firma_20250305_100000_auto.zip"),
+                                        QStringLiteral("Firma_20250306_093000_auto.zip")}));
+  EXPECT_TRUE(LogSince(LogStart).contains(QStringLiteral("Wykonano kopię bazy danych: %1. Usunięto "
+                                                         "najstarsze kopie automatyczne: 3.")
+                                              .arg(made)));
+  // Made today: not due again the same day; off: never.
+  EXPECT_FALSE(TDbAutoBackup::RunAtClose(SqliteParams(Database), Parameters.get()));
+  clock.Set(QDateTime(QDate(2025, 3, 7), QTime(8, 0)));
+  settings.Enabled = false;
+  TDbAutoBackup::SaveSettings(*Parameters, settings, QStringLiteral("SQLite"));
+  EXPECT_FALSE(TDbAutoBackup::RunAtClose(SqliteParams(Database), Parameters.get()));
+  EXPECT_EQ(Files(Folder).size(), 5);
+  // Neither for another provider nor without parameters.
+  TDbConnectionParams other = SqliteParams(Database);
+  other.Provider = QStringLiteral("PostgreSQL");
+  EXPECT_FALSE(TDbAutoBackup::RunAtClose(other, Parameters.get()));
+  EXPECT_FALSE(TDbAutoBackup::RunAtClose(SqliteParams(Database), nullptr));
+}
+
+TEST_F(DbAutoBackupForm, TheWindowShowsEachOutcomeAndClosesItselfOnlyAfterACleanSuccess) {
+  struct TCase {
+    const char* Name;
+    TDbAutoBackupResult Result;
+    TAutoBackupStatusKind Kind;
+    QString Status;
+    bool ClosesItself;
+  };
+  TDbAutoBackupResult failed;
+  failed.Message = QStringLiteral("Katalog kopii: najwyżej 260 znaków.");
+  TDbAutoBackupResult warned;
+  warned.Success = true;
+  warned.Message = QStringLiteral("Wykonano kopię bazy danych: a.zip.");
+  warned.Warning = QStringLiteral("Nie usunięto starych kopii: brak dostępu");
+  TDbAutoBackupResult clean = warned;
+  clean.Warning.clear();
+  clean.DeletedCount = 2;
+  const TCase cases[] = {
+      {"failure", failed, TAutoBackupStatusKind::abkError, failed.Message, false},
+      {"warning", warned, TAutoBackupStatusKind::abkWarning, warned.Message + u' ' + warned.Warning, false},
+      {"success", clean, TAutoBackupStatusKind::abkSuccess,
+       clean.Message + QStringLiteral(" Usunięto najstarsze kopie automatyczne: 2."), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QSemaphore gate;
+    TfrmDbAutoBackup::Work = [&](const TDbConnectionParams&, const TDbAutoBackupSettings&,
+                                 const TDbAutoBackup::TProgress& AProgress) {
+      AProgress(QStringLiteral("Kopia bazy danych do pliku a.zip..."));
+      gate.acquire();
+      return c.Result;
+    };
+    const qint64 logStart = QFile(LogFileName()).size();
+    TModalScript script;
+    script.Then([&](QWidget* AModal) {
+      auto* form = qobject_cast<TfrmDbAutoBackup*>(AModal);
+      ASSERT_NE(form, nullptr);
+      EXPECT_TRUE(form->IsBusy());
+      EXPECT_FALSE(form->btnClose->isEnabled());
+      form->close();
+      EXPECT_TRUE(form->isVisible());
+      EXPECT_EQ(form->StatusText(), u"Trwa kopia bazy danych - poczekaj na jej zakończenie.");
+      gate.release();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsFinished(); }, 30000));
+      EXPECT_EQ(form->StatusKind(), c.Kind);
+      EXPECT_EQ(form->StatusText(), c.Status);
+      if (!c.ClosesItself) {
+        EXPECT_EQ(form->InfoText(),
+                  c.Result.Success ? QStringLiteral("Kopia bazy danych zakończona.")
+                                   : QStringLiteral("Nie wykonano kopii bazy danych. Sprawdź komunikat "
+                                                    "poniżej i ustawienia kopii w parametrach programu."));
+        QTest::qWait(TfrmDbAutoBackup::CloseDelayMs + 300);
+        EXPECT_TRUE(form->isVisible());
+        form->btnClose->click();
+      }
+    });
+    const TDbAutoBackupResult result = TfrmDbAutoBackup::Execute(SqliteParams(Database), {});
+    EXPECT_EQ(result.Success, c.Result.Success);
+    EXPECT_EQ(result.Message, c.Result.Message);
+    TDbAutoBackup::LogResult(result);
+    const QString log = LogSince(logStart);
+    EXPECT_TRUE(log.contains(
+        (c.Result.Success ? QString() : QStringLiteral("Automatyczna kopia bazy danych nieudana: ")) +
+        c.Result.Message));
+    EXPECT_EQ(log.contains(warned.Warning), !c.Result.Warning.isEmpty());
+  }
+}
+
+// The reminder: due after ReminderDays without a backup, also with the
+// automatic backup off; "Później" postpones, the other answer runs the backup.
+TEST_F(DbAutoBackupForm, TheReminderAsksAndRunsTheBackupOnlyWhenAnswered) {
+  TFakeClock clock(QDateTime(QDate(2025, 3, 20), QTime(9, 0)));
+  Archive(QStringLiteral("Firma_20250310_080000.zip"));
+  TDbAutoBackupSettings settings;
+  settings.Enabled = false;
+  TDbAutoBackup::SaveSettings(*Parameters, settings, QStringLiteral("SQLite"));
+  {
+    TModalScript script;
+    script.Answer(dbNo);
+    EXPECT_TRUE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get()));
+    ASSERT_EQ(script.Dialogs().size(), 1);
+    EXPECT_EQ(script.Dialogs()[0].Title, u"Kopia bazy danych");
+    EXPECT_EQ(script.Dialogs()[0].Kind, dkWarning);
+    EXPECT_EQ(script.Dialogs()[0].Message,
+              u"Ostatnia kopia bazy danych: 2025-03-10 08:00 (10 dni temu).\r\n\r\nRegularna kopia "
+              u"chroni dane przed utratą (awaria dysku, błąd, wirus). Czy wykonać kopię teraz?");
+    EXPECT_EQ(script.Dialogs()[0].Buttons,
+              (QStringList{QStringLiteral("Wykonaj kopię teraz"), QStringLiteral("Później")}));
+    EXPECT_TRUE(LogSince(LogStart).contains(u"Przypomnienie o kopii bazy danych - kopia odłożona."));
+    EXPECT_EQ(Files(Folder).size(), 1);
+  }
+  {
+    TModalScript script;
+    script.Answer(dbYes);
+    // The backup's window closes by itself.
+    script.Then([](QWidget*) {});
+    EXPECT_TRUE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_EQ(Files(Folder).size(), 2);
+  }
+  // With a fresh backup there is nothing to remind of.
+  TModalScript script;
+  EXPECT_FALSE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get()));
+  EXPECT_TRUE(script.Dialogs().isEmpty());
+}
