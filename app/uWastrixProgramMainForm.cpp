@@ -13,6 +13,7 @@
 #include "uAppWindowServices.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
+#include "uProgramSettingsForm.h"
 #include "uUserSessionLock.h"
 #include "uUserSessionsForm.h"
 #include "uUsersForm.h"
@@ -92,6 +93,13 @@ void TfrmWastrixProgramMain::FormCreate() {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
+  FExecuteProgramSettings = [](const TWastrixProgramSession& ASession) {
+    TProgramSettingsOptions options;
+    options.Parameters = ASession.Parameters;
+    options.ConnectionParams = ASession.ConnectionParams;
+    options.CanEditBackup = ASession.User.IsAdmin;
+    TfrmProgramSettings::Execute(options);
+  };
   FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);

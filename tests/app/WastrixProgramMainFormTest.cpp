@@ -12,6 +12,7 @@
 #include "uDatabase.h"
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
+#include "uProgramSettingsForm.h"
 #include "uUserRepository.h"
 #include "uUserSessionLock.h"
 #include "uWastrixProgramMainForm.h"
@@ -213,17 +214,19 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
-        main.FPackagingButton, main.FConnectionsButton, main.FBackupButton,
-        main.FSettingsButton})
+        main.FPackagingButton, main.FConnectionsButton, main.FBackupButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
-  // The register settings window is part of the program.
+  // The register settings and the program settings windows are part of the program.
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
-  // The user list is part of the program; without it the tab goes too.
+  EXPECT_TRUE(Shown(main.FSettingsButton));
+  // The user list is part of the program; without it and the settings the tab goes too.
   EXPECT_TRUE(Shown(main.FUsersButton));
   EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   main.FCreateUsers = {};
+  main.FExecuteProgramSettings = {};
   main.UpdateUserInfo();
   EXPECT_FALSE(Shown(main.FUsersButton));
+  EXPECT_FALSE(Shown(main.FSettingsButton));
   EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   EXPECT_TRUE(main.FWasteBar->isHidden());
   // Once the window is there, the command shows after the next refresh.
@@ -250,6 +253,31 @@ TEST_F(WastrixProgramMain, TheRegisterSettingsCommandOpensTheSettingsWindowOfThe
   main.FBdoSettingsButton->trigger();
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession) {
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FSettingsButton));
+  TModalScript script;
+  script.Then([this](QWidget* AModal) {
+    auto* settings = qobject_cast<TfrmProgramSettings*>(AModal);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->Options().Parameters, Session.Parameters);
+    EXPECT_EQ(settings->Options().ConnectionParams.Database, Session.ConnectionParams.Database);
+    EXPECT_TRUE(settings->Options().CanEditBackup);
+    // The white list and CEIDG have no place in this program.
+    EXPECT_TRUE(settings->BackupTabShown());
+    EXPECT_FALSE(settings->WhiteListTabShown());
+    EXPECT_FALSE(settings->CeidgTabShown());
+    EXPECT_TRUE(settings->edtBackupDirectory->isEnabled());
+    settings->edtBackupDirectory->setText(QStringLiteral("/srv/kopie"));
+    QTest::mouseClick(settings->btnSave, Qt::LeftButton);
+  });
+  main.FSettingsButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/kopie");
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {
