@@ -3,7 +3,7 @@
 #include "uAppText.h"
 #include "uFileEncryption.h"
 
-#include <exception>
+#include <QStringDecoder>
 
 namespace {
 
@@ -29,17 +29,20 @@ QString DecodeCeidgToken(const QString& AStored) {
     return QString();
   const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
       stored.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-  // Base64 holds only ASCII; anything else would not survive toLatin1.
-  bool ascii = true;
-  for (const QChar c : stored)
-    ascii = ascii && c.unicode() < 128;
-  if (!decoded || !ascii)
+  // Characters outside Latin-1 become "?", which Base64 refuses as well.
+  if (!decoded)
     throw EProgramParameterError(Unreadable(QStringLiteral("Niepoprawny zapis Base64.")));
+  QByteArray plain;
   try {
-    return QString::fromUtf8(TFileEncryption::Decrypt(*decoded));
+    plain = TFileEncryption::Decrypt(*decoded);
   } catch (const EAppError& error) {
     throw EProgramParameterError(Unreadable(error.Message()));
   }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString token = utf8(plain);
+  if (utf8.hasError())
+    throw EProgramParameterError(Unreadable(QStringLiteral("Token nie jest tekstem UTF-8.")));
+  return token;
 }
 
 QString LoadCeidgToken(TProgramParameters* AParameters, QString& AError) {

@@ -204,6 +204,7 @@ TEST_F(WhiteListCeidgSettings, AnUnreadableTokenLoadsEmptyWithTheReason) {
       QString::fromLatin1(QByteArrayLiteral("short").toBase64()),
       QString::fromLatin1(damaged.toBase64()),
       QString::fromLatin1(foreign.toBase64()),
+      QString::fromLatin1(TFileEncryption::Encrypt(QByteArray("\xff\xfe", 2)).toBase64()),
   };
   for (const QString& text : stored) {
     SCOPED_TRACE(text.left(20).toStdString());
