@@ -16,6 +16,7 @@
 #include "uBdoReportForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
+#include "uProgramSettingsForm.h"
 #include "uUserSessionLock.h"
 #include "uUserSessionsForm.h"
 #include "uUsersForm.h"
@@ -97,6 +98,13 @@ void TfrmWastrixProgramMain::FormCreate() {
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
   FCreateReport = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoReport(nullptr, AContext); };
   FExecuteBackup = &TfrmDbBackup::Execute;
+  FExecuteProgramSettings = [](const TWastrixProgramSession& ASession) {
+    TProgramSettingsOptions options;
+    options.Parameters = ASession.Parameters;
+    options.ConnectionParams = ASession.ConnectionParams;
+    options.CanEditBackup = ASession.User.IsAdmin;
+    TfrmProgramSettings::Execute(options);
+  };
   FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);

@@ -15,6 +15,7 @@
 #include "uDatabase.h"
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
+#include "uProgramSettingsForm.h"
 #include "uUserRepository.h"
 #include "uUserSessionLock.h"
 #include "uWastrixProgramMainForm.h"
@@ -216,20 +217,23 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKpokButton, main.FKeokButton,
-        main.FConnectionsButton, main.FBackupButton, main.FSettingsButton})
+        main.FConnectionsButton, main.FBackupButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
   // The register settings window, the record card list, the packaging
-  // window and the annual report are part of the program.
+  // window, the annual report and the program settings are part of the program.
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
   EXPECT_TRUE(Shown(main.FKeoButton));
   EXPECT_TRUE(Shown(main.FPackagingButton));
   EXPECT_TRUE(Shown(main.FReportButton));
-  // The user list is part of the program; without it the tab goes too.
+  EXPECT_TRUE(Shown(main.FSettingsButton));
+  // The user list is part of the program; without it and the settings the tab goes too.
   EXPECT_TRUE(Shown(main.FUsersButton));
   EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   main.FCreateUsers = {};
+  main.FExecuteProgramSettings = {};
   main.UpdateUserInfo();
   EXPECT_FALSE(Shown(main.FUsersButton));
+  EXPECT_FALSE(Shown(main.FSettingsButton));
   EXPECT_FALSE(main.Ribbon()->IsTabVisible(main.FAdminTab));
   // Once the window is there, the command shows after the next refresh.
   main.FCreateTransferCards = [](const TBdoContext&) -> QWidget* { return nullptr; };
@@ -305,6 +309,31 @@ TEST_F(WastrixProgramMain, TheAnnualReportCommandOpensTheReportWindowOfTheCompan
   // Only the view right: the window says so before anything is read.
   EXPECT_TRUE(report->StatusIsError());
   EXPECT_TRUE(TAppMdi::CloseAll());
+}
+
+TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession) {
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FSettingsButton));
+  TModalScript script;
+  script.Then([this](QWidget* AModal) {
+    auto* settings = qobject_cast<TfrmProgramSettings*>(AModal);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->Options().Parameters, Session.Parameters);
+    EXPECT_EQ(settings->Options().ConnectionParams.Database, Session.ConnectionParams.Database);
+    EXPECT_TRUE(settings->Options().CanEditBackup);
+    // The white list and CEIDG have no place in this program.
+    EXPECT_TRUE(settings->BackupTabShown());
+    EXPECT_FALSE(settings->WhiteListTabShown());
+    EXPECT_FALSE(settings->CeidgTabShown());
+    EXPECT_TRUE(settings->edtBackupDirectory->isEnabled());
+    settings->edtBackupDirectory->setText(QStringLiteral("/srv/kopie"));
+    QTest::mouseClick(settings->btnSave, Qt::LeftButton);
+  });
+  main.FSettingsButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/kopie");
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {
