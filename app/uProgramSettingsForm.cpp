@@ -6,8 +6,9 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uCeidgSettings.h"
+#include "uDbAutoBackup.h"
+#include "uDbAutoBackupForm.h"
 #include "uDbFileBackup.h"
-#include "uDbMaintenance.h"
 #include "uWhiteListSettings.h"
 
 #include <QSpinBox>
@@ -26,31 +27,6 @@ void SetHint(QWidget* AControl, const QString& AHint) {
 
 QString ErrorMessage(const std::exception_ptr& AError) {
   return DescribeException(AError).Message;
-}
-
-// The newest backup of the connection's database: the newest archive in the
-// folder for SQLite, the server's history for SQL Server.
-bool DefaultLastBackupTime(const TDbConnectionParams& AParams, QDateTime& ATime,
-                           QString& AMessage, const QString& ADirectory) {
-  ATime = QDateTime();
-  AMessage.clear();
-  if (TDbFileBackup::IsSqlite(AParams.Provider)) {
-    try {
-      ATime = TDbFileBackup::LastBackupTime(
-          TDbFileBackup::ResolveBackupDirectory(ADirectory, AParams.Database), AParams.Database);
-      return true;
-    } catch (...) {
-      AMessage = ErrorMessage(std::current_exception());
-      return false;
-    }
-  }
-  QList<TDbBackupInfo> history;
-  if (!TDbMaintenance::GetBackupHistory(AParams, history, AMessage))
-    return false;
-  for (const TDbBackupInfo& info : history)
-    if (info.FinishedAt.isValid() && (!ATime.isValid() || info.FinishedAt > ATime))
-      ATime = info.FinishedAt;
-  return true;
 }
 
 const QString WhiteListHint = QStringLiteral(
@@ -73,7 +49,8 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   resize(ProgramSettingsClientWidth, 200);
-  FLastBackupTime = DefaultLastBackupTime;
+  FLastBackupTime = TDbAutoBackup::LastBackupTime;
+  FExecuteAutoBackup = TfrmDbAutoBackup::Execute;
 
   grpTabs = AddGroup(Body(), QString(), ldTabbed);
   grpTabs->setObjectName(QStringLiteral("grpTabs"));

@@ -212,8 +212,9 @@ TEST_F(ProgramSettingsForm, WithoutTheChangeRightTheBackupIsReadOnlyButCanBeMade
   ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
   EXPECT_EQ(BackupParameterCount(), 0);
 
-  // Without the backup window the button waits for it.
+  // Without a backup procedure the button has nothing to run.
   TfrmProgramSettings bare;
+  bare.FExecuteAutoBackup = {};
   bare.Initialize(Options);
   EXPECT_FALSE(bare.btnBackupNow->isEnabled());
 }
