@@ -968,6 +968,22 @@ void TfrmDbConnection::SetBackupFunc(TDbConnectionBackupFunc AFunc) {
   UpdateControls();
 }
 
+void TfrmDbConnection::SetProgramConnection(
+    const TDbConnectionParams &AParams) {
+  FHasProgramConnection = true;
+  FProgramConnection = AParams;
+}
+
+namespace {
+
+bool SameDatabase(const TDbConnectionParams &A, const TDbConnectionParams &B) {
+  return SameText(A.Provider, B.Provider) &&
+         SameText(TrimText(A.Server), TrimText(B.Server)) && A.Port == B.Port &&
+         SameText(TrimText(A.Database), TrimText(B.Database));
+}
+
+} // namespace
+
 void TfrmDbConnection::OpenBackup() {
   const TDbConnectionParams p = SelectedParams();
   if (!FBackupFunc)
@@ -982,6 +998,14 @@ void TfrmDbConnection::OpenBackup() {
     ShowInvalid(FDatabaseCombo,
                 QStringLiteral(
                     "Wybierz bazę danych, aby wykonać kopię lub odtworzenie."));
+    return;
+  }
+  if (FHasProgramConnection && SameDatabase(p, FProgramConnection)) {
+    SetStatus(QStringLiteral("Z bazą %1 pracuje program - jej kopię i "
+                             "odtworzenie wykonaj poleceniem "
+                             "„Kopia bazy” w oknie głównym.")
+                  .arg(p.Database),
+              true);
     return;
   }
   if (FBackupFunc(p))

@@ -72,6 +72,9 @@ public:
   void OpenBackup();
   // Shows "Kopia..." for SQL Server connections when set.
   void SetBackupFunc(TDbConnectionBackupFunc AFunc);
+  // The database the running program works on: its backup and restore go
+  // only through the main window, which lets go of it and restarts.
+  void SetProgramConnection(const TDbConnectionParams &AParams);
 
   TDbConnectionParams Connections(int AIndex);
   int ConnectionCount() const { return static_cast<int>(FItems.size()); }
@@ -152,6 +155,8 @@ private:
   bool FSearchingServers = false;
   bool FLoadingDatabases = false;
   TDbConnectionBackupFunc FBackupFunc;
+  bool FHasProgramConnection = false;
+  TDbConnectionParams FProgramConnection;
 
   QLabel *FFileLabel = nullptr;
   QLabel *FDefaultLabel = nullptr;

@@ -337,6 +337,18 @@ TEST_F(DbConnectionForm, BackupIsOfferedOnlyWithItsFunctionForSqlServer) {
   EXPECT_EQ(form.StatusText(),
             u"Odtworzono bazę Firma. Uruchom program ponownie, aby połączyć "
             u"się z odtworzoną bazą.");
+
+  // The running program's own database is left to the main window, which
+  // lets go of it before a restore.
+  TDbConnectionParams running = form.Connections(0);
+  running.Database = QStringLiteral("FIRMA");
+  form.SetProgramConnection(running);
+  form.OpenBackup();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_TRUE(form.StatusIsError());
+  EXPECT_EQ(form.StatusText(), u"Z bazą Firma pracuje program - jej kopię i "
+                               u"odtworzenie wykonaj poleceniem "
+                               u"„Kopia bazy” w oknie głównym.");
   form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
   EXPECT_FALSE(form.IsControlShown(form.BackupButton()));
 }
