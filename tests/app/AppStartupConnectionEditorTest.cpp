@@ -20,17 +20,14 @@ class AppStartupConnectionEditor : public TAppTest {
 protected:
   void SetUp() override {
     TAppTest::SetUp();
-    DbConnectionEditorHook = [](const QString &AFileName) {
-      return TfrmDbConnection::Execute(AFileName);
-    };
+    DbConnectionEditorHook = [](const QString& AFileName) { return TfrmDbConnection::Execute(AFileName); };
   }
 
   // The editor's step: the selected connection gets the database, then
   // "Zapisz".
-  static TModalScript::TStep SaveWithDatabase(const QString &ADatabase,
-                                              const QString &AProvider) {
-    return [ADatabase, AProvider](QWidget *AModal) {
-      auto *form = qobject_cast<TfrmDbConnection *>(AModal);
+  static TModalScript::TStep SaveWithDatabase(const QString& ADatabase, const QString& AProvider) {
+    return [ADatabase, AProvider](QWidget* AModal) {
+      auto* form = qobject_cast<TfrmDbConnection*>(AModal);
       ASSERT_NE(form, nullptr);
       EXPECT_FALSE(form->IsControlShown(form->BackupButton()));
       form->ProviderCombo()->setCurrentText(AProvider);
@@ -51,8 +48,7 @@ protected:
   }
 };
 
-TEST_F(AppStartupConnectionEditor,
-       TheStartHandsTheProgramTitleToDatabaseAdministration) {
+TEST_F(AppStartupConnectionEditor, TheStartHandsTheProgramTitleToDatabaseAdministration) {
   const QString saved = TDbMaintenance::ProgramTitle();
   TAppStartup::Initialize(QStringLiteral("Wastrix - ewidencja odpadów"));
   EXPECT_EQ(TDbMaintenance::ProgramTitle(), u"Wastrix - ewidencja odpadów");
@@ -60,20 +56,19 @@ TEST_F(AppStartupConnectionEditor,
   TDbMaintenance::SetProgramTitle(saved);
 }
 
-TEST_F(AppStartupConnectionEditor,
-       AFailedConnectionOpensTheEditorAndReconnectsWithTheEditedOne) {
+TEST_F(AppStartupConnectionEditor, AFailedConnectionOpensTheEditorAndReconnectsWithTheEditedOne) {
   const QString file = Dir.File(QStringLiteral("lista.dat"));
   const QString db = Dir.File(QStringLiteral("baza.db"));
   TestKit::WriteFile(db, {});
-  TDbConnectionParams broken = SqliteConnection(
-      QStringLiteral("Lokalna"), Dir.File(QStringLiteral("brak/baza.db")));
+  TDbConnectionParams broken =
+      SqliteConnection(QStringLiteral("Lokalna"), Dir.File(QStringLiteral("brak/baza.db")));
   broken.SpecificOptions.clear();
   WriteList(file, {broken});
 
   TModalScript script;
   script.Answer(dbYes);
   script.Then(SaveWithDatabase(db, QStringLiteral("SQLite")));
-  TdmDatabase *database = nullptr;
+  TdmDatabase* database = nullptr;
   QString listFile = file;
   TDbConnectionParams connection;
   ASSERT_TRUE(TAppStartup::ConnectInteractive(database, listFile, connection));
@@ -86,8 +81,7 @@ TEST_F(AppStartupConnectionEditor,
   delete database;
 }
 
-TEST_F(AppStartupConnectionEditor,
-       OtherDatabaseAtTheFirstRunSavesThroughTheEditor) {
+TEST_F(AppStartupConnectionEditor, OtherDatabaseAtTheFirstRunSavesThroughTheEditor) {
   TWastrixProgramSession session;
   session.ConfigFileName = Dir.File(QStringLiteral("lista.dat"));
   const QString db = Dir.File(QStringLiteral("inna.db"));
@@ -106,23 +100,17 @@ TEST_F(AppStartupConnectionEditor,
   EXPECT_EQ(chosen.Database, db);
 }
 
-TEST_F(AppStartupConnectionEditor,
-       AMissingSqlServerDatabaseIsOfferedForCreation) {
+TEST_F(AppStartupConnectionEditor, AMissingSqlServerDatabaseIsOfferedForCreation) {
   TestKit::TRecordingDb server;
   QStringList databases{QStringLiteral("master")};
-  server.ConnectRefusal = [&databases](const TDbConnectSettings &ASettings) {
+  server.ConnectRefusal = [&databases](const TDbConnectSettings& ASettings) {
     return databases.contains(ASettings.Database)
                ? QString()
-               : QStringLiteral("Cannot open database \"%1\"")
-                     .arg(ASettings.Database);
+               : QStringLiteral("Cannot open database \"%1\"").arg(ASettings.Database);
   };
-  server.Answer =
-      [&databases](
-          const TestKit::TRecordedStatement &s) -> TestKit::TRecordedAnswer {
+  server.Answer = [&databases](const TestKit::TRecordedStatement& s) -> TestKit::TRecordedAnswer {
     if (s.Sql.startsWith(u"SELECT COUNT(*) FROM sys.databases"))
-      return {{QString()},
-              {{databases.contains(s.Value(u"baza").AsText()) ? 1 : 0}},
-              0};
+      return {{QString()}, {{databases.contains(s.Value(u"baza").AsText()) ? 1 : 0}}, 0};
     if (s.Sql.startsWith(u"CREATE DATABASE [Firma]"))
       databases.append(QStringLiteral("Firma"));
     return {};
@@ -130,7 +118,7 @@ TEST_F(AppStartupConnectionEditor,
   const QString file = Dir.File(QStringLiteral("lista.dat"));
   WriteList(file, {SqlServerConnection()});
 
-  TdmDatabase *database = nullptr;
+  TdmDatabase* database = nullptr;
   const auto free = qScopeGuard([&database] { delete database; });
   QString listFile = file;
   TDbConnectionParams connection;
@@ -139,18 +127,16 @@ TEST_F(AppStartupConnectionEditor,
     TModalScript declined;
     declined.Answer(dbNo);
     declined.Answer(dbNo);
-    EXPECT_FALSE(
-        TAppStartup::ConnectInteractive(database, listFile, connection));
+    EXPECT_FALSE(TAppStartup::ConnectInteractive(database, listFile, connection));
     ASSERT_EQ(declined.Dialogs().size(), 2);
-    const TestKit::TShownDialog &offer = declined.Dialogs()[0];
+    const TestKit::TShownDialog& offer = declined.Dialogs()[0];
     EXPECT_EQ(offer.Title, u"Brak bazy danych");
     EXPECT_EQ(offer.Kind, dkConfirmation);
     EXPECT_EQ(offer.Message, u"Baza danych Firma nie istnieje na serwerze "
                              u"SRV.\r\n\r\nCzy utworzyć nową, "
                              u"pustą bazę danych programu?");
     EXPECT_EQ(offer.Buttons.first(), u"Utwórz bazę");
-    EXPECT_TRUE(declined.Dialogs()[1].Message.startsWith(
-        u"Nie można połączyć się z bazą danych \"Serwer\""));
+    EXPECT_TRUE(declined.Dialogs()[1].Message.startsWith(u"Nie można połączyć się z bazą danych \"Serwer\""));
     EXPECT_FALSE(databases.contains(u"Firma"));
   }
 
@@ -160,15 +146,12 @@ TEST_F(AppStartupConnectionEditor,
   EXPECT_EQ(accepted.Dialogs().size(), 1);
   EXPECT_TRUE(databases.contains(u"Firma"));
   EXPECT_EQ(connection.Database, u"Firma");
-  EXPECT_TRUE(
-      NewLog().contains(u"Utworzono bazę danych Firma na serwerze SRV."));
+  EXPECT_TRUE(NewLog().contains(u"Utworzono bazę danych Firma na serwerze SRV."));
 }
 
-TEST_F(AppStartupConnectionEditor,
-       OnlyAnAnsweredSqlServerCountsAsAMissingDatabase) {
+TEST_F(AppStartupConnectionEditor, OnlyAnAnsweredSqlServerCountsAsAMissingDatabase) {
   TestKit::TRecordingDb server;
-  server.Answer =
-      [](const TestKit::TRecordedStatement &) -> TestKit::TRecordedAnswer {
+  server.Answer = [](const TestKit::TRecordedStatement&) -> TestKit::TRecordedAnswer {
     return {{QString()}, {{0}}, 0};
   };
   const QString file = Dir.File(QStringLiteral("lista.dat"));
@@ -179,8 +162,7 @@ TEST_F(AppStartupConnectionEditor,
   server.ConnectError = QStringLiteral("Login failed");
   EXPECT_FALSE(TAppStartup::IsDatabaseMissing(file, missing));
   server.ConnectError.clear();
-  WriteList(file, {SqliteConnection(QStringLiteral("Lokalna"),
-                                    Dir.File(QStringLiteral("x.db")))});
+  WriteList(file, {SqliteConnection(QStringLiteral("Lokalna"), Dir.File(QStringLiteral("x.db")))});
   EXPECT_FALSE(TAppStartup::IsDatabaseMissing(file, missing));
   WriteDamagedList(file);
   EXPECT_FALSE(TAppStartup::IsDatabaseMissing(file, missing));

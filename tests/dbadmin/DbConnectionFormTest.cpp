@@ -42,8 +42,7 @@ protected:
   }
   void TearDown() override { TDbMaintenance::SetProgramTitle(FTitle); }
 
-  static TDbConnectionParams Server(const QString &AName,
-                                    const QString &APassword = Secret) {
+  static TDbConnectionParams Server(const QString& AName, const QString& APassword = Secret) {
     TDbConnectionParams p;
     p.Name = AName;
     p.Provider = QStringLiteral("SQL Server");
@@ -54,55 +53,53 @@ protected:
     return p;
   }
 
-  static void WriteList(const QString &AFile,
-                        const QList<TDbConnectionParams> &AItems) {
+  static void WriteList(const QString& AFile, const QList<TDbConnectionParams>& AItems) {
     TDbConnectionConfig config;
-    for (const TDbConnectionParams &p : AItems)
+    for (const TDbConnectionParams& p : AItems)
       config.AddOrUpdate(p);
     config.SaveToFile(AFile);
   }
 
-  static TDbConnectionConfig ReadList(const QString &AFile) {
+  static TDbConnectionConfig ReadList(const QString& AFile) {
     TDbConnectionConfig config;
     config.LoadFromFile(AFile);
     return config;
   }
 
   // Every text a user could see or copy out of the window.
-  static QStringList VisibleTexts(QWidget *AForm) {
+  static QStringList VisibleTexts(QWidget* AForm) {
     QStringList texts{AForm->windowTitle(), AForm->toolTip()};
-    for (QWidget *w : AForm->findChildren<QWidget *>()) {
+    for (QWidget* w : AForm->findChildren<QWidget*>()) {
       texts << w->toolTip() << w->accessibleName();
-      if (auto *e = qobject_cast<QLineEdit *>(w))
+      if (auto* e = qobject_cast<QLineEdit*>(w))
         texts << e->text() << e->placeholderText() << e->displayText();
-      if (auto *c = qobject_cast<QComboBox *>(w)) {
+      if (auto* c = qobject_cast<QComboBox*>(w)) {
         texts << c->currentText();
         for (int i = 0; i < c->count(); ++i)
           texts << c->itemText(i);
       }
-      if (auto *l = qobject_cast<QLabel *>(w))
+      if (auto* l = qobject_cast<QLabel*>(w))
         texts << l->text();
-      if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+      if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         texts << m->toPlainText();
-      if (auto *b = qobject_cast<QAbstractButton *>(w))
+      if (auto* b = qobject_cast<QAbstractButton*>(w))
         texts << b->text();
     }
-    for (QAbstractItemModel *model :
-         AForm->findChildren<QAbstractItemModel *>())
+    for (QAbstractItemModel* model : AForm->findChildren<QAbstractItemModel*>())
       for (int r = 0; r < model->rowCount(); ++r)
         for (int c = 0; c < model->columnCount(); ++c)
           texts << model->data(model->index(r, c)).toString();
     return texts;
   }
 
-  static bool Holds(QWidget *AForm, const QString &AText) {
-    for (const QString &t : VisibleTexts(AForm))
+  static bool Holds(QWidget* AForm, const QString& AText) {
+    for (const QString& t : VisibleTexts(AForm))
       if (t.contains(AText))
         return true;
     return false;
   }
 
-  static bool WaitFor(const std::function<bool()> &ADone, int AMs = 5000) {
+  static bool WaitFor(const std::function<bool()>& ADone, int AMs = 5000) {
     QElapsedTimer timer;
     timer.start();
     while (!ADone() && timer.elapsed() < AMs)
@@ -126,14 +123,13 @@ TEST_F(DbConnectionForm, AFileWithoutConnectionsGetsTheSuggestedOne) {
   EXPECT_EQ(form.DefaultIndex(), 0);
   EXPECT_EQ(form.SelectedIndex(), 0);
   EXPECT_FALSE(form.StatusIsError());
-  EXPECT_TRUE(form.StatusText().startsWith(
-      u"Proponowane połączenie z bazą programu Wastrixewidencjaodpadow"));
+  EXPECT_TRUE(
+      form.StatusText().startsWith(u"Proponowane połączenie z bazą programu Wastrixewidencjaodpadow"));
   EXPECT_EQ(form.DefaultLabel()->text(), QStringLiteral("Domyślne: ") + Title);
   EXPECT_EQ(form.FileLabel()->text(), u"Plik: brak.dat");
 }
 
-TEST_F(DbConnectionForm,
-       ConnectionsAddedEditedMadeDefaultAndDeletedAreReadBack) {
+TEST_F(DbConnectionForm, ConnectionsAddedEditedMadeDefaultAndDeletedAreReadBack) {
   const QString file = Dir.File(QStringLiteral("lista.dat"));
   WriteList(file, {Server(QStringLiteral("Biuro"))});
   TfrmDbConnection form;
@@ -193,47 +189,33 @@ TEST_F(DbConnectionForm,
   EXPECT_FALSE(form.TestButton()->isEnabled());
 }
 
-TEST_F(DbConnectionForm,
-       ValidationStopsAtTheFirstFaultWithItsConnectionSelected) {
+TEST_F(DbConnectionForm, ValidationStopsAtTheFirstFaultWithItsConnectionSelected) {
   struct TCase {
-    const char *Name;
+    const char* Name;
     QStringList Names;
     QString Provider;
     int Selected;
     QString Message;
   };
   const TCase cases[] = {
-      {"blank name",
-       {"A", "B", "   "},
-       "SQLite",
-       2,
-       "Połączenie nr 3: podaj nazwę."},
+      {"blank name", {"A", "B", "   "}, "SQLite", 2, "Połączenie nr 3: podaj nazwę."},
       {"bracket before duplicate",
        {"[x]", "[x]"},
        "SQLite",
        0,
        "Nazwa \"[x]\" nie może zawierać znaków [ ]."},
-      {"duplicate ignoring case",
-       {"Baza", "baza"},
-       "SQLite",
-       1,
-       "Nazwa \"baza\" jest użyta więcej niż raz."},
-      {"no provider",
-       {"Baza"},
-       "",
-       0,
-       "Połączenie \"Baza\": wybierz typ bazy danych."},
+      {"duplicate ignoring case", {"Baza", "baza"}, "SQLite", 1, "Nazwa \"baza\" jest użyta więcej niż raz."},
+      {"no provider", {"Baza"}, "", 0, "Połączenie \"Baza\": wybierz typ bazy danych."},
   };
-  for (const TCase &c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const QString file = Dir.File(QStringLiteral("walidacja.dat"));
     TfrmDbConnection form;
     form.LoadFromFile(file);
-    for (const QString &name : c.Names) {
+    for (const QString& name : c.Names) {
       form.AddConnection();
       form.ProviderCombo()->setCurrentIndex(
-          c.Provider.isEmpty() ? -1
-                               : form.ProviderCombo()->findText(c.Provider));
+          c.Provider.isEmpty() ? -1 : form.ProviderCombo()->findText(c.Provider));
       form.NameEdit()->setText(name);
     }
     EXPECT_FALSE(form.Save());
@@ -244,8 +226,7 @@ TEST_F(DbConnectionForm,
   }
 }
 
-TEST_F(DbConnectionForm,
-       AnUnreadableFileKeepsItsErrorAndIsMovedAsideBeforeTheSave) {
+TEST_F(DbConnectionForm, AnUnreadableFileKeepsItsErrorAndIsMovedAsideBeforeTheSave) {
   const QString file = Dir.File(QStringLiteral("lista.dat"));
   WriteList(file, {Server(QStringLiteral("Biuro"))});
   QByteArray damaged = TestKit::ReadFile(file);
@@ -257,36 +238,29 @@ TEST_F(DbConnectionForm,
   ASSERT_EQ(form.ConnectionCount(), 0);
   form.AddSuggestedConnection();
   EXPECT_TRUE(form.StatusIsError());
-  EXPECT_TRUE(
-      form.StatusText().startsWith(u"Nie można odczytać pliku połączeń: "));
+  EXPECT_TRUE(form.StatusText().startsWith(u"Nie można odczytać pliku połączeń: "));
   ASSERT_TRUE(form.Save());
 
-  const QStringList aside =
-      QDir(Dir.Path()).entryList({QStringLiteral("lista.dat.nieodczytany-*")});
+  const QStringList aside = QDir(Dir.Path()).entryList({QStringLiteral("lista.dat.nieodczytany-*")});
   ASSERT_EQ(aside.size(), 1);
-  EXPECT_TRUE(QRegularExpression(
-                  QStringLiteral("^lista\\.dat\\.nieodczytany-\\d{8}_\\d{6}$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^lista\\.dat\\.nieodczytany-\\d{8}_\\d{6}$"))
                   .match(aside.first())
                   .hasMatch());
   EXPECT_EQ(TestKit::ReadFile(Dir.File(aside.first())), damaged);
   EXPECT_EQ(ReadList(file).DefaultName(), Title);
   // The next save writes over a file it read itself.
   ASSERT_TRUE(form.Save());
-  EXPECT_EQ(QDir(Dir.Path())
-                .entryList({QStringLiteral("lista.dat.nieodczytany-*")})
-                .size(),
-            1);
+  EXPECT_EQ(QDir(Dir.Path()).entryList({QStringLiteral("lista.dat.nieodczytany-*")}).size(), 1);
 }
 
 TEST_F(DbConnectionForm, NoWidgetEverHoldsTheStoredPassword) {
   const QString file = Dir.File(QStringLiteral("lista.dat"));
-  WriteList(file, {Server(QStringLiteral("Biuro")),
-                   Server(QStringLiteral("Magazyn"))});
+  WriteList(file, {Server(QStringLiteral("Biuro")), Server(QStringLiteral("Magazyn"))});
   for (const bool administrator : {false, true}) {
     SCOPED_TRACE(administrator ? "administrator logged in" : "before login");
     TfrmDbConnection form;
     if (administrator)
-      form.SetBackupFunc([](const TDbConnectionParams &) { return false; });
+      form.SetBackupFunc([](const TDbConnectionParams&) { return false; });
     form.LoadFromFile(file);
     form.show();
     EXPECT_FALSE(Holds(&form, Secret));
@@ -308,8 +282,7 @@ TEST_F(DbConnectionForm, NoWidgetEverHoldsTheStoredPassword) {
     const TDbConnectionConfig config = ReadList(file);
     EXPECT_EQ(config.GetItem(0).Password, Secret);
     EXPECT_EQ(config.GetItem(1).Password, u"nowe");
-    WriteList(file, {Server(QStringLiteral("Biuro")),
-                     Server(QStringLiteral("Magazyn"))});
+    WriteList(file, {Server(QStringLiteral("Biuro")), Server(QStringLiteral("Magazyn"))});
   }
 }
 
@@ -319,7 +292,7 @@ TEST_F(DbConnectionForm, BackupIsOfferedOnlyWithItsFunctionForSqlServer) {
   form.AddConnection();
   EXPECT_FALSE(form.IsControlShown(form.BackupButton()));
   QList<TDbConnectionParams> opened;
-  form.SetBackupFunc([&](const TDbConnectionParams &AParams) {
+  form.SetBackupFunc([&](const TDbConnectionParams& AParams) {
     opened.append(AParams);
     return true;
   });
@@ -328,15 +301,13 @@ TEST_F(DbConnectionForm, BackupIsOfferedOnlyWithItsFunctionForSqlServer) {
   EXPECT_FALSE(form.IsControlShown(form.InstallButton()));
   form.OpenBackup();
   EXPECT_TRUE(opened.isEmpty());
-  EXPECT_EQ(form.StatusText(),
-            u"Wybierz bazę danych, aby wykonać kopię lub odtworzenie.");
+  EXPECT_EQ(form.StatusText(), u"Wybierz bazę danych, aby wykonać kopię lub odtworzenie.");
   form.DatabaseCombo()->setEditText(QStringLiteral("Firma"));
   form.OpenBackup();
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0].Database, u"Firma");
-  EXPECT_EQ(form.StatusText(),
-            u"Odtworzono bazę Firma. Uruchom program ponownie, aby połączyć "
-            u"się z odtworzoną bazą.");
+  EXPECT_EQ(form.StatusText(), u"Odtworzono bazę Firma. Uruchom program ponownie, aby połączyć "
+                               u"się z odtworzoną bazą.");
 
   // The running program's own database is left to the main window, which
   // lets go of it before a restore.
@@ -361,20 +332,16 @@ TEST_F(DbConnectionForm, TheTestNeverCreatesAMissingSqliteFile) {
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   form.AddConnection();
   form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
-  form.OptionsMemo()->setPlainText(
-      QStringLiteral("SQLite.ForceCreateDatabase=True"));
+  form.OptionsMemo()->setPlainText(QStringLiteral("SQLite.ForceCreateDatabase=True"));
   form.DatabaseCombo()->setEditText(missing);
   EXPECT_FALSE(form.TestConnection());
   EXPECT_TRUE(form.StatusIsError());
-  EXPECT_EQ(
-      form.StatusText(),
-      QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(missing));
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(missing));
   EXPECT_FALSE(QFileInfo::exists(missing));
 
   form.DatabaseCombo()->setEditText(existing);
   EXPECT_TRUE(form.TestConnection());
-  EXPECT_EQ(form.StatusText(),
-            u"Połączenie \"Nowe połączenie\" działa poprawnie.");
+  EXPECT_EQ(form.StatusText(), u"Połączenie \"Nowe połączenie\" działa poprawnie.");
   // The test never writes the list.
   EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("brak.dat"))));
 }
@@ -382,12 +349,10 @@ TEST_F(DbConnectionForm, TheTestNeverCreatesAMissingSqliteFile) {
 // A SQL Server Browser on a loopback port that answers every question.
 class TFakeBrowser {
 public:
-  explicit TFakeBrowser(const QByteArray &AText) {
+  explicit TFakeBrowser(const QByteArray& AText) {
     FSocket = TestKit::BindLoopback(SOCK_DGRAM, Port);
     QByteArray reply(1, char(0x05));
-    reply.append(char(AText.size() & 0xff))
-        .append(char(AText.size() >> 8))
-        .append(AText);
+    reply.append(char(AText.size() & 0xff)).append(char(AText.size() >> 8)).append(AText);
     FThread = std::thread([this, reply] {
       while (!FStop) {
         pollfd wait{FSocket, POLLIN, 0};
@@ -396,10 +361,9 @@ public:
         char byte = 0;
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
-        if (::recvfrom(FSocket, &byte, 1, 0,
-                       reinterpret_cast<sockaddr *>(&from), &fromSize) == 1)
-          ::sendto(FSocket, reply.constData(), size_t(reply.size()), 0,
-                   reinterpret_cast<sockaddr *>(&from), fromSize);
+        if (::recvfrom(FSocket, &byte, 1, 0, reinterpret_cast<sockaddr*>(&from), &fromSize) == 1)
+          ::sendto(FSocket, reply.constData(), size_t(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
+                   fromSize);
       }
     });
   }
@@ -416,15 +380,13 @@ private:
   std::thread FThread;
 };
 
-TEST_F(DbConnectionForm,
-       ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser) {
+TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser) {
   TFakeBrowser browser("ServerName;BIURO;InstanceName;SQLEXPRESS;;ServerName;"
                        "MAGAZYN;InstanceName;MSSQLSERVER;;");
   const auto saved = SqlServerBrowserQueryHook;
   const auto restore = qScopeGuard([&] { SqlServerBrowserQueryHook = saved; });
-  SqlServerBrowserQueryHook = [&browser](QStringList &AList, int) {
-    QuerySqlServerBrowser(AList, 300, {QStringLiteral("127.0.0.1")},
-                          browser.Port);
+  SqlServerBrowserQueryHook = [&browser](QStringList& AList, int) {
+    QuerySqlServerBrowser(AList, 300, {QStringLiteral("127.0.0.1")}, browser.Port);
   };
   const int before = TfrmDbConnection::ActiveBackgroundTasks();
   {
@@ -442,9 +404,7 @@ TEST_F(DbConnectionForm,
     EXPECT_EQ(form.ServerCombo()->count(), 2);
     EXPECT_EQ(form.ServerCombo()->itemText(0), u"BIURO\\SQLEXPRESS");
     EXPECT_EQ(form.ServerCombo()->itemText(1), u"MAGAZYN");
-    EXPECT_EQ(
-        form.StatusText(),
-        u"Znalezione serwery (SQL Server): 2 - wybierz z listy pola Serwer.");
+    EXPECT_EQ(form.StatusText(), u"Znalezione serwery (SQL Server): 2 - wybierz z listy pola Serwer.");
 
     // A search finished after the provider changed is dropped.
     form.FindServers();
@@ -459,20 +419,15 @@ TEST_F(DbConnectionForm,
     form.ProviderCombo()->setCurrentText(QStringLiteral("SQL Server"));
     form.FindServers();
   }
-  EXPECT_TRUE(WaitFor(
-      [&] { return TfrmDbConnection::ActiveBackgroundTasks() == before; }));
+  EXPECT_TRUE(WaitFor([&] { return TfrmDbConnection::ActiveBackgroundTasks() == before; }));
 }
 
-TEST_F(DbConnectionForm,
-       CreateDatabaseMakesTheProgramsDatabaseOnTheScriptedServer) {
+TEST_F(DbConnectionForm, CreateDatabaseMakesTheProgramsDatabaseOnTheScriptedServer) {
   TestKit::TRecordingDb server;
   QStringList databases{QStringLiteral("master")};
-  server.Answer =
-      [&](const TestKit::TRecordedStatement &s) -> TestKit::TRecordedAnswer {
+  server.Answer = [&](const TestKit::TRecordedStatement& s) -> TestKit::TRecordedAnswer {
     if (s.Sql.startsWith(u"SELECT COUNT(*) FROM sys.databases"))
-      return {{QString()},
-              {{databases.contains(s.Value(u"baza").AsText()) ? 1 : 0}},
-              0};
+      return {{QString()}, {{databases.contains(s.Value(u"baza").AsText()) ? 1 : 0}}, 0};
     if (s.Sql.startsWith(u"CREATE DATABASE [Wastrixewidencjaodpadow]"))
       databases.append(QStringLiteral("Wastrixewidencjaodpadow"));
     return {};
@@ -481,8 +436,7 @@ TEST_F(DbConnectionForm,
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   form.AddConnection();
   EXPECT_FALSE(form.CreateDatabase());
-  EXPECT_EQ(form.StatusText(),
-            u"Podaj serwer, na którym ma powstać baza danych.");
+  EXPECT_EQ(form.StatusText(), u"Podaj serwer, na którym ma powstać baza danych.");
   form.ServerCombo()->setEditText(QStringLiteral("SRV"));
   form.DatabaseCombo()->setEditText(QStringLiteral("Inna"));
   ASSERT_TRUE(form.CreateDatabase()) << form.StatusText().toStdString();
@@ -493,17 +447,14 @@ TEST_F(DbConnectionForm,
   ASSERT_TRUE(form.CreateDatabase());
   EXPECT_EQ(form.StatusText(), u"Baza Wastrixewidencjaodpadow już istnieje na "
                                u"serwerze SRV - wybrano ją w połączeniu.");
-  EXPECT_EQ(
-      server.Statements().filter(QStringLiteral("CREATE DATABASE")).size(), 1);
+  EXPECT_EQ(server.Statements().filter(QStringLiteral("CREATE DATABASE")).size(), 1);
   EXPECT_EQ(form.CreateDatabaseButton()->toolTip(),
             u"Utwórz bazę danych programu (Wastrixewidencjaodpadow) na "
             u"serwerze SQL Server");
 
   // A failed test on a server without the database points to "Utwórz bazę".
-  server.ConnectRefusal = [](const TDbConnectSettings &ASettings) {
-    return ASettings.Database == u"master"
-               ? QString()
-               : QStringLiteral("Cannot open database");
+  server.ConnectRefusal = [](const TDbConnectSettings& ASettings) {
+    return ASettings.Database == u"master" ? QString() : QStringLiteral("Cannot open database");
   };
   form.DatabaseCombo()->setEditText(QStringLiteral("Brak"));
   EXPECT_FALSE(form.TestConnection());
