@@ -5,6 +5,7 @@
 #include "uAppStartup.h"
 #include "uAppWindowServices.h"
 #include "uDbBackupForm.h"
+#include "uDbConnectionForm.h"
 #include "uDbMigrations.h"
 #include "uProgramMigrations.h"
 #include "uWastrixProgramApp.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   // Not Qt's display name: the X11 platform would append it to every title.
   SetApplicationTitle(QString::fromUtf16(TWastrixProgramApp::ProgramTitle));
   RegisterProgramMigrations(TDbMigrator::Global());
+  DbConnectionEditorHook = [](const QString& AFileName) { return TfrmDbConnection::Execute(AFileName); };
 
   TWastrixProgramSession session;
   std::exception_ptr escaped;

@@ -157,6 +157,44 @@ bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
   return true;
 }
 
+bool TAppStartup::IsDatabaseMissing(const QString& AFileName, TDbConnectionParams& AConnection) {
+  AConnection = TDbConnectionParams();
+  TDbConnectionConfig config;
+  try {
+    config.LoadFromFile(AFileName);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!config.GetDefault(AConnection) || !TDbMaintenance::IsSqlServer(AConnection.Provider) ||
+      AConnection.Server.isEmpty() || AConnection.Database.isEmpty())
+    return false;
+  bool exists = true;
+  QString message;
+  return TDbMaintenance::DatabaseExists(AConnection, AConnection.Database, exists, message) && !exists;
+}
+
+// Offers to create the missing database; true when it was created.
+static bool OfferDatabaseCreation(const TDbConnectionParams& AMissing) {
+  TAppDialogOptions options = MakeDialogOptions(
+      dkConfirmation,
+      QStringLiteral("Baza danych %1 nie istnieje na serwerze %2.").arg(AMissing.Database, AMissing.Server) +
+          CrLf + CrLf + QStringLiteral("Czy utworzyć nową, pustą bazę danych programu?"),
+      QStringLiteral("Brak bazy danych"));
+  options.Buttons = {dbYes, dbNo};
+  options.DefaultButton = dbYes;
+  options.Captions[dbYes] = QStringLiteral("Utwórz bazę");
+  if (ShowAppDialog(options) != mrYes)
+    return false;
+  QString message;
+  if (TDbMaintenance::CreateDatabase(AMissing, AMissing.Database, message)) {
+    LogInfo(QStringLiteral("Utworzono bazę danych %1 na serwerze %2.").arg(AMissing.Database, AMissing.Server));
+    return true;
+  }
+  LogError(message);
+  ShowErrorDialog(message, QStringLiteral("Nie utworzono bazy danych"));
+  return false;
+}
+
 bool TAppStartup::ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName,
                                      TDbConnectionParams& AConnection) {
   const QString title = QStringLiteral("Brak połączenia z bazą danych");
@@ -165,8 +203,9 @@ bool TAppStartup::ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName
     if (ConnectDefault(ADatabase, AFileName, AConnection, error))
       return true;
     LogError(error);
-    // A missing SQL Server database is offered for creation here once database
-    // administration is part of the program.
+    TDbConnectionParams missing;
+    if (IsDatabaseMissing(AFileName, missing) && OfferDatabaseCreation(missing))
+      continue;
     if (!DbConnectionEditorHook) {
       ShowErrorDialog(error, title);
       break;

@@ -56,7 +56,11 @@ public:
   // never raises for a missing, unreadable or empty list or a failed connect.
   static bool ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
                              TDbConnectionParams& AConnection, QString& AError);
-  // ConnectDefault until it succeeds or the user ends the program.
+  // True when the default connection of the list is a SQL Server database
+  // that the server said does not exist; AConnection is that connection.
+  static bool IsDatabaseMissing(const QString& AFileName, TDbConnectionParams& AConnection);
+  // ConnectDefault until it succeeds or the user ends the program; a missing
+  // SQL Server database is offered for creation.
   static bool ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName,
                                  TDbConnectionParams& AConnection);
 

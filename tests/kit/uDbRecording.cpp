@@ -68,6 +68,11 @@ public:
     FState->Connects.append(settings);
     if (!Owner().ConnectError.isEmpty())
       throw EDbError(Owner().ConnectError);
+    if (Owner().ConnectRefusal) {
+      const QString refusal = Owner().ConnectRefusal(settings);
+      if (!refusal.isEmpty())
+        throw EDbError(refusal);
+    }
     FOpen = true;
     ++FState->Open;
   }

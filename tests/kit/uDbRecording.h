@@ -50,6 +50,8 @@ public:
   QStringList TableNames;
   // Not empty: connecting raises EDbError with this text.
   QString ConnectError;
+  // Set: connecting raises EDbError with its answer when that is not empty.
+  std::function<QString(const TDbConnectSettings&)> ConnectRefusal;
 
   // The settings of every connect, in order.
   const QList<TDbConnectSettings>& Connects() const;

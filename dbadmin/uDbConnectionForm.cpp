@@ -1,0 +1,896 @@
+#include "uDbConnectionForm.h"
+
+#include "uAppScale.h"
+#include "uAppText.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
+#include "uDatabase.h"
+#include "uDbFileBackup.h"
+#include "uDbMaintenance.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <thread>
+
+namespace {
+
+std::atomic<int> gActiveBackgroundLists{0};
+
+enum { colNr, colName, colProvider, colDefault };
+
+const QString SqlServer = QStringLiteral("SQL Server");
+
+// What stands in "Hasło:" for a stored password: never the password itself.
+const QString StoredPasswordPlaceholder = QStringLiteral("••••••••");
+
+// A combo that says when its drop-down is about to open.
+class TDropDownCombo : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+  std::function<void()> BeforePopup;
+  void showPopup() override {
+    if (BeforePopup)
+      RunGuarded([this] { BeforePopup(); });
+    QComboBox::showPopup();
+  }
+};
+
+} // namespace
+
+TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
+    : TAppCodeForm(AOwner, QStringLiteral("Połączenia z bazą danych"), QString()),
+      FSearchToken(std::make_shared<TServerSearchToken>()) {
+  setObjectName(QStringLiteral("frmDbConnection"));
+  resize(900, 540);
+  setMinimumSize(780, 480);
+
+  FFileLabel = AddLabel(Header(), QString(), false);
+  FFileLabel->setObjectName(QStringLiteral("lblFile"));
+  FFileLabel->setFixedWidth(180);
+  FindLayoutItem(FFileLabel)->SetAlignHorz(ahRight);
+  FDefaultLabel = AddLabel(Header(), QString(), false);
+  FDefaultLabel->setObjectName(QStringLiteral("lblDefault"));
+  FDefaultLabel->setFixedWidth(180);
+  FindLayoutItem(FDefaultLabel)->SetAlignHorz(ahRight);
+
+  TAppLayoutGroup* bands = AddPanel(Body(), ldHorizontal);
+  TAppLayoutGroup* listGroup = AddGroup(bands, QStringLiteral("Połączenia"), ldVertical);
+  listGroup->setFixedWidth(300);
+  AddGrid(listGroup, FView, 300);
+  FView->setObjectName(QStringLiteral("tvConnections"));
+  FView->SetGroupingAllowed(false);
+  AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  AddGridColumn(FView, QStringLiteral("Nazwa"), TAppValueType::String, 130, false);
+  AddGridColumn(FView, QStringLiteral("Typ bazy"), TAppValueType::String, 95, false);
+  AddGridColumn(FView, QStringLiteral("Domyślne"), TAppValueType::String, 60, false);
+  connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          Guarded([this] { ListRowChanged(); }));
+  TAppLayoutGroup* listButtons = AddPanel(listGroup, ldHorizontal);
+  FAddButton = AddButton(
+      listButtons, QStringLiteral("Dodaj"), aiAdd, [this] { AddConnection(); }, 80);
+  FDeleteButton = AddButton(
+      listButtons, QStringLiteral("Usuń"), aiDelete, [this] { DeleteConnection(); }, 80);
+  FDefaultButton = AddButton(
+      listButtons, QStringLiteral("Domyślne"), aiDefault, [this] { SetDefaultConnection(); }, 96);
+
+  TAppLayoutGroup* params = AddGroup(bands, QStringLiteral("Parametry połączenia"), ldVertical);
+  params->SetAlignHorz(ahClient);
+  FTabs = AddGroup(params, QString(), ldTabbed);
+  TAppLayoutGroup* main = AddGroup(FTabs, QStringLiteral("Połączenie"), ldVertical);
+  TAppLayoutGroup* advanced = AddGroup(FTabs, QStringLiteral("Opcje zaawansowane"), ldVertical);
+
+  FNameEdit = AddText(main, QStringLiteral("Nazwa:"), 0, 0);
+  QStringList providers;
+  TdmDatabase::GetProgramProviderNames(providers);
+  FProviderCombo = AddCombo(main, QStringLiteral("Typ bazy:"), providers, 0);
+  FProviderCombo->setMaxVisibleItems(20);
+
+  TAppLayoutGroup* serverRow = AddPanel(main, ldHorizontal);
+  FServerCombo = AddCombo(serverRow, QStringLiteral("Serwer:"), {}, 0);
+  FServerCombo->setEditable(true);
+  FServerCombo->setMaxVisibleItems(15);
+  FindLayoutItem(FServerCombo)->SetAlignHorz(ahClient);
+  FSearchButton = AddButton(
+      serverRow, QStringLiteral("Szukaj"), aiSearch, [this] { FindServers(); }, 0);
+  FInstallButton = AddButton(serverRow, QStringLiteral("Zainstaluj..."), aiServer, {}, 0);
+  FInstallButton->setToolTip(QStringLiteral("Zainstaluj SQL Server 2022 Express na tym komputerze"));
+  FPortEdit = new QSpinBox(this);
+  FPortEdit->setRange(0, 65535);
+  AddItem(serverRow, FPortEdit, QStringLiteral("Port:"), ahRight);
+
+  TAppLayoutGroup* databaseRow = AddPanel(main, ldHorizontal);
+  auto* databaseCombo = new TDropDownCombo(this);
+  databaseCombo->setEditable(true);
+  databaseCombo->setMaxVisibleItems(15);
+  databaseCombo->BeforePopup = [this] { DatabaseDropDown(); };
+  FDatabaseCombo = databaseCombo;
+  AddItem(databaseRow, FDatabaseCombo, QStringLiteral("Baza danych:"), ahClient);
+  FFileButton = AddButton(
+      databaseRow, QString(), aiFolder, [this] { ChooseFile(); }, 36);
+  FFileButton->setToolTip(QStringLiteral("Wybierz plik bazy danych"));
+  FCreateButton = AddButton(
+      databaseRow, QStringLiteral("Utwórz bazę"), aiAdd, [this] { CreateDatabase(); }, 0);
+  FBackupButton = AddButton(
+      databaseRow, QStringLiteral("Kopia..."), aiSave, [this] { OpenBackup(); }, 0);
+  FBackupButton->setToolTip(QStringLiteral("Kopia i odtworzenie wybranej bazy danych"));
+
+  FWindowsAuthCheck =
+      AddCheck(main, QStringLiteral("Uwierzytelnianie Windows (konto zalogowanego użytkownika)"));
+  FUserEdit = AddText(main, QStringLiteral("Użytkownik:"), 0, 0);
+  FPasswordEdit = AddText(main, QStringLiteral("Hasło:"), 0, 0);
+  FPasswordEdit->setEchoMode(QLineEdit::Password);
+  FShowPasswordCheck = AddCheck(main, QStringLiteral("Pokaż hasło"));
+
+  AddLabel(advanced,
+           QStringLiteral("Opcje specyficzne dla typu bazy - jedna w wierszu, "
+                          "w formacie Nazwa=Wartość, "
+                          "np. ClientLibrary=fbclient.dll"),
+           true);
+  FOptionsMemo = AddMemo(advanced, QString(), 200);
+  FOptionsMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  FTestButton = AddButton(
+      Footer(), QStringLiteral("Testuj połączenie"), aiTestConnection, [this] { TestConnection(); }, 170);
+  // The test goes first in the footer, before the status line.
+  if (TAppLayoutItem* item = FindLayoutItem(FTestButton))
+    Footer()->MoveElement(item, 0);
+  FScaleCombo = AddCombo(Footer(), QStringLiteral("Wielkość okien:"), {}, 80);
+  FScaleCombo->setToolTip(
+      QStringLiteral("Wielkość okien programu: 100%, 125% lub 150% (zmiana działa od razu)"));
+  FindLayoutItem(FScaleCombo)->SetAlignHorz(ahRight);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz"), aiSave,
+      [this] {
+        if (Save())
+          done(mrOk);
+      },
+      mrNone);
+  FSaveButton->setFixedWidth(110);
+  FSaveButton->setDefault(true);
+  FCancelButton = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
+  FCancelButton->setFixedWidth(110);
+
+  // Editor changes.
+  for (QLineEdit* edit : {FNameEdit, FUserEdit})
+    connect(edit, &QLineEdit::textChanged, this, Guarded([this, edit] { EditorChange(edit); }));
+  connect(FPasswordEdit, &QLineEdit::textEdited, this, Guarded([this] {
+            FPasswordTyped = true;
+            EditorChange(FPasswordEdit);
+          }));
+  connect(FProviderCombo, &QComboBox::currentTextChanged, this,
+          Guarded([this] { EditorChange(FProviderCombo); }));
+  connect(FServerCombo, &QComboBox::editTextChanged, this, Guarded([this] { EditorChange(FServerCombo); }));
+  connect(FServerCombo, &QComboBox::activated, this, Guarded([this] { ServerCommitted(); }));
+  connect(FServerCombo->lineEdit(), &QLineEdit::editingFinished, this,
+          Guarded([this] { ServerCommitted(); }));
+  connect(FDatabaseCombo, &QComboBox::editTextChanged, this,
+          Guarded([this] { EditorChange(FDatabaseCombo); }));
+  connect(FPortEdit, &QSpinBox::valueChanged, this, Guarded([this] { EditorChange(FPortEdit); }));
+  connect(FWindowsAuthCheck, &QCheckBox::toggled, this, Guarded([this] { EditorChange(FWindowsAuthCheck); }));
+  connect(FOptionsMemo, &QPlainTextEdit::textChanged, this, Guarded([this] { EditorChange(FOptionsMemo); }));
+  // The field holds only what was typed now, so showing it shows nothing
+  // stored.
+  connect(FShowPasswordCheck, &QCheckBox::toggled, this, Guarded([this](bool AChecked) {
+            FPasswordEdit->setEchoMode(AChecked ? QLineEdit::Normal : QLineEdit::Password);
+          }));
+  connect(FScaleCombo, &QComboBox::currentIndexChanged, this, Guarded([this] { ScaleChanged(); }));
+
+  FillList();
+  UpdateHeader();
+  ShowSelected();
+  SetStatus(QString(), false);
+
+  InitializeWindowScale();
+  FLoadingScale = true;
+  FillWindowScaleItems(FScaleCombo);
+  FScaleCombo->setCurrentIndex(WindowScaleIndex(WindowScale()));
+  FLoadingScale = false;
+  AfterConstruction();
+}
+
+TfrmDbConnection::~TfrmDbConnection() { FSearchToken->Cancel(); }
+
+bool TfrmDbConnection::Execute(const QString& AFileName, const TConfigureProc& AConfigure) {
+  InitializeAppearance();
+  TfrmDbConnection form(nullptr);
+  // At the first run there is no main window: the editor is a window of its
+  // own.
+  if (!QApplication::activeWindow())
+    form.setWindowFlag(Qt::Window, true);
+  form.LoadFromFile(AFileName);
+  if (form.ConnectionCount() == 0)
+    form.AddSuggestedConnection();
+  if (AConfigure)
+    AConfigure(form);
+  return form.exec() == mrOk;
+}
+
+int TfrmDbConnection::ActiveBackgroundTasks() { return gActiveBackgroundLists.load(); }
+
+// ---------------------------------------------------------------------------
+// The list
+
+void TfrmDbConnection::LoadFromFile(const QString& AFileName) {
+  FFileName = AFileName;
+  FSelectedIndex = -1;
+  FDefaultIndex = -1;
+  FItems.clear();
+  FFileUnreadable = false;
+  SetStatus(QString(), false);
+  TDbConnectionConfig config;
+  try {
+    config.LoadFromFile(AFileName);
+  } catch (const std::exception& e) {
+    FFileUnreadable = true;
+    SetStatus(QStringLiteral("Nie można odczytać pliku połączeń: ") + ExceptionMessage(e), true);
+  }
+  for (int i = 0; i < config.Count(); ++i)
+    FItems.append(config.GetItem(i));
+  FDefaultIndex = config.IndexOf(config.DefaultName());
+  FillList();
+  UpdateHeader();
+  SelectConnection(FDefaultIndex >= 0 ? FDefaultIndex : FItems.isEmpty() ? -1 : 0);
+}
+
+QString TfrmDbConnection::UniqueName(const QString& ABase) const {
+  QString candidate = ABase;
+  int counter = 1;
+  for (qsizetype i = 0; i < FItems.size(); ++i) {
+    if (QString::localeAwareCompare(FItems[i].Name.toLower(), candidate.toLower()) == 0) {
+      ++counter;
+      candidate = QStringLiteral("%1 %2").arg(ABase).arg(counter);
+      i = -1;
+    }
+  }
+  return candidate;
+}
+
+QString TfrmDbConnection::NewConnectionProvider() const {
+  const int i = FProviderCombo->findText(SqlServer);
+  if (i >= 0)
+    return FProviderCombo->itemText(i);
+  return FProviderCombo->count() > 0 ? FProviderCombo->itemText(0) : QString();
+}
+
+void TfrmDbConnection::AddConnection() {
+  StoreEditors();
+  TDbConnectionParams p;
+  p.Name = UniqueName(QStringLiteral("Nowe połączenie"));
+  p.Provider = NewConnectionProvider();
+  FItems.append(p);
+  if (FDefaultIndex < 0)
+    FDefaultIndex = static_cast<int>(FItems.size()) - 1;
+  FSelectedIndex = static_cast<int>(FItems.size()) - 1;
+  FillList();
+  UpdateHeader();
+  ShowSelected();
+  FTabs->SelectPage(0);
+  if (isVisible() && FocusControl(FNameEdit))
+    FNameEdit->selectAll();
+}
+
+void TfrmDbConnection::AddSuggestedConnection() {
+  AddConnection();
+  const QString title = TrimText(TDbMaintenance::ProgramTitle());
+  TDbConnectionParams& p = FItems[FSelectedIndex];
+  if (!title.isEmpty()) {
+    // The new connection itself must not count against its own name.
+    const QString own = p.Name;
+    p.Name.clear();
+    p.Name = UniqueName(title);
+    if (p.Name.isEmpty())
+      p.Name = own;
+  }
+  p.Database = TDbMaintenance::DefaultDatabaseName();
+  FillList();
+  UpdateHeader();
+  ShowSelected();
+  const QString suggestion = QStringLiteral("Proponowane połączenie z bazą programu %1 - wybierz "
+                                            "serwer (Szukaj lub "
+                                            "Zainstaluj...), a gdy bazy jeszcze nie ma - Utwórz bazę.")
+                                 .arg(p.Database);
+  // A file that could not be read keeps its error in sight.
+  if (!FFileUnreadable)
+    SetStatus(suggestion, false);
+}
+
+void TfrmDbConnection::DeleteConnection() {
+  if (FSelectedIndex < 0)
+    return;
+  const int old = FSelectedIndex;
+  FSelectedIndex = -1;
+  FItems.removeAt(old);
+  if (FDefaultIndex == old)
+    FDefaultIndex = FItems.isEmpty() ? -1 : 0;
+  else if (old < FDefaultIndex)
+    --FDefaultIndex;
+  FillList();
+  UpdateHeader();
+  const int count = static_cast<int>(FItems.size());
+  SelectConnection(count == 0 ? -1 : old < count ? old : count - 1);
+}
+
+void TfrmDbConnection::SetDefaultConnection() {
+  if (FSelectedIndex < 0)
+    return;
+  StoreEditors();
+  FDefaultIndex = FSelectedIndex;
+  FillList();
+  UpdateHeader();
+  UpdateControls();
+}
+
+void TfrmDbConnection::SelectConnection(int AIndex) {
+  StoreEditors();
+  if (AIndex < 0 || AIndex >= FItems.size())
+    AIndex = -1;
+  FSelectedIndex = AIndex;
+  FocusSelectedRow();
+  ShowSelected();
+}
+
+void TfrmDbConnection::ListRowChanged() {
+  if (FUpdating || FListUpdating)
+    return;
+  const int nr = FocusedGridId(FView, colNr);
+  if (nr > 0 && nr != FSelectedIndex + 1)
+    SelectConnection(nr - 1);
+}
+
+void TfrmDbConnection::FillRow(int ARow) {
+  const TDbConnectionParams& p = FItems[ARow];
+  SetGridValue(FView, ARow, colNr, ARow + 1);
+  SetGridValue(FView, ARow, colName, p.Name.isEmpty() ? QStringLiteral("(bez nazwy)") : p.Name);
+  SetGridValue(FView, ARow, colProvider, p.Provider);
+  SetGridValue(FView, ARow, colDefault, ARow == FDefaultIndex ? QStringLiteral("tak") : QString());
+}
+
+void TfrmDbConnection::FillList() {
+  {
+    FListUpdating = true;
+    const auto done = qScopeGuard([this] { FListUpdating = false; });
+    SetGridRowCount(FView, static_cast<int>(FItems.size()));
+    for (int i = 0; i < FItems.size(); ++i)
+      FillRow(i);
+  }
+  FocusSelectedRow();
+}
+
+void TfrmDbConnection::FocusSelectedRow() {
+  FListUpdating = true;
+  const auto done = qScopeGuard([this] { FListUpdating = false; });
+  if (FSelectedIndex < 0 || !SelectGridRowById(FView, FSelectedIndex + 1, colNr))
+    FView->selectionModel()->clear();
+}
+
+void TfrmDbConnection::UpdateHeader() {
+  FFileLabel->setText(QStringLiteral("Plik: ") + (FFileName.isEmpty() ? QStringLiteral("(nie wskazano)")
+                                                                      : QFileInfo(FFileName).fileName()));
+  FFileLabel->setToolTip(FFileName);
+  FDefaultLabel->setText(QStringLiteral("Domyślne: ") +
+                         (FDefaultIndex >= 0 ? FItems[FDefaultIndex].Name : QStringLiteral("(brak)")));
+}
+
+// ---------------------------------------------------------------------------
+// The editors
+
+QString TfrmDbConnection::ProviderText() const { return FProviderCombo->currentText(); }
+
+void TfrmDbConnection::ShowSelected() {
+  {
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    const TDbConnectionParams p = FSelectedIndex >= 0 ? FItems[FSelectedIndex] : TDbConnectionParams();
+    FNameEdit->setText(p.Name);
+    int i = FProviderCombo->findText(p.Provider);
+    if (i < 0 && !p.Provider.isEmpty()) {
+      FProviderCombo->addItem(p.Provider);
+      i = FProviderCombo->count() - 1;
+    }
+    FProviderCombo->setCurrentIndex(i);
+    FServerCombo->clear();
+    FServerCombo->setEditText(p.Server);
+    FPortEdit->setValue(p.Port);
+    FDatabaseCombo->clear();
+    FDatabaseCombo->setEditText(p.Database);
+    FUserEdit->setText(p.UserName);
+    // A stored password stays in the list: the field shows only that there is
+    // one.
+    FPasswordEdit->clear();
+    FPasswordEdit->setPlaceholderText(p.Password.isEmpty() ? QString() : StoredPasswordPlaceholder);
+    FPasswordTyped = false;
+    FWindowsAuthCheck->setChecked(p.WindowsAuthentication);
+    FOptionsMemo->setPlainText(p.SpecificOptions);
+  }
+  UpdateControls();
+}
+
+void TfrmDbConnection::StoreEditors() {
+  if (FUpdating || FSelectedIndex < 0)
+    return;
+  TDbConnectionParams p = FItems[FSelectedIndex];
+  p.Name = TrimText(FNameEdit->text());
+  p.Provider = ProviderText();
+  p.Server = TrimText(FServerCombo->currentText());
+  p.Port = FPortEdit->value();
+  p.Database = TrimText(FDatabaseCombo->currentText());
+  p.UserName = TrimText(FUserEdit->text());
+  if (FPasswordTyped)
+    p.Password = FPasswordEdit->text();
+  p.WindowsAuthentication =
+      FWindowsAuthCheck->isChecked() && TdmDatabase::SupportsWindowsAuthentication(p.Provider);
+  p.SpecificOptions = TrimText(FOptionsMemo->toPlainText());
+  FItems[FSelectedIndex] = p;
+}
+
+void TfrmDbConnection::EditorChange(QObject* ASender) {
+  if (FUpdating || FSelectedIndex < 0)
+    return;
+  StoreEditors();
+  {
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    FillRow(FSelectedIndex);
+  }
+  UpdateHeader();
+  if (ASender == FProviderCombo) {
+    FServerCombo->clear();
+    FServerCombo->setEditText(FItems[FSelectedIndex].Server);
+  }
+  if (ASender == FProviderCombo || ASender == FWindowsAuthCheck) {
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    FDatabaseCombo->clear();
+    FDatabaseCombo->setEditText(FItems[FSelectedIndex].Database);
+  }
+  if (ASender == FProviderCombo || ASender == FWindowsAuthCheck)
+    UpdateControls();
+}
+
+bool TfrmDbConnection::IsControlShown(QWidget* AControl) const {
+  const TAppLayoutItem* item = FindLayoutItem(AControl);
+  return item ? item->Visible() : !AControl->isHidden();
+}
+
+void TfrmDbConnection::UpdateControls() {
+  const bool selected = FSelectedIndex >= 0;
+  const QString provider = ProviderText();
+  SetControlEnabled(FDeleteButton, selected);
+  SetControlEnabled(FTestButton, selected);
+  SetControlEnabled(FDefaultButton, selected && FSelectedIndex != FDefaultIndex);
+  for (QWidget* w : std::initializer_list<QWidget*>{FNameEdit, FProviderCombo, FServerCombo, FPortEdit,
+                                                    FDatabaseCombo, FFileButton, FWindowsAuthCheck, FUserEdit,
+                                                    FPasswordEdit, FShowPasswordCheck, FOptionsMemo})
+    SetControlEnabled(w, selected);
+  SetControlEnabled(FSearchButton,
+                    selected && !FSearchingServers && TdmDatabase::SupportsServerList(provider));
+  // The installation window is not part of the program yet.
+  SetControlVisible(FInstallButton, false);
+  const bool sqlServer = TDbMaintenance::IsSqlServer(provider);
+  SetControlVisible(FCreateButton, sqlServer);
+  SetControlEnabled(FCreateButton, selected);
+  SetControlVisible(FBackupButton, sqlServer && static_cast<bool>(FBackupFunc));
+  SetControlEnabled(FBackupButton, selected);
+  FCreateButton->setToolTip(QStringLiteral("Utwórz bazę danych programu (%1) na serwerze SQL Server")
+                                .arg(TDbMaintenance::DefaultDatabaseName()));
+  const bool windowsAuth = TdmDatabase::SupportsWindowsAuthentication(provider);
+  SetControlVisible(FWindowsAuthCheck, windowsAuth);
+  const bool credentials = selected && !(windowsAuth && FWindowsAuthCheck->isChecked());
+  for (QWidget* w : std::initializer_list<QWidget*>{FUserEdit, FPasswordEdit, FShowPasswordCheck})
+    SetControlEnabled(w, credentials);
+}
+
+void TfrmDbConnection::ShowInvalid(QWidget* AEditor, const QString& AMessage) {
+  FTabs->SelectPage(0);
+  if (isVisible())
+    FocusControl(AEditor);
+  SetStatus(AMessage, true);
+}
+
+bool TfrmDbConnection::ValidateConnections() {
+  StoreEditors();
+  for (int i = 0; i < FItems.size(); ++i) {
+    const TDbConnectionParams p = FItems[i];
+    QString message;
+    QWidget* editor = FNameEdit;
+    if (TrimText(p.Name).isEmpty()) {
+      message = QStringLiteral("Połączenie nr %1: podaj nazwę.").arg(i + 1);
+    } else if (p.Name.contains(u'[') || p.Name.contains(u']')) {
+      message = QStringLiteral("Nazwa \"%1\" nie może zawierać znaków [ ].").arg(p.Name);
+    } else {
+      for (int j = 0; j < i && message.isEmpty(); ++j)
+        if (QString::localeAwareCompare(FItems[j].Name.toLower(), p.Name.toLower()) == 0)
+          message = QStringLiteral("Nazwa \"%1\" jest użyta więcej niż raz.").arg(p.Name);
+      if (message.isEmpty() && p.Provider.isEmpty()) {
+        message = QStringLiteral("Połączenie \"%1\": wybierz typ bazy danych.").arg(p.Name);
+        editor = FProviderCombo;
+      }
+    }
+    if (!message.isEmpty()) {
+      SelectConnection(i);
+      ShowInvalid(editor, message);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TfrmDbConnection::Save() {
+  if (FFileName.isEmpty()) {
+    SetStatus(QStringLiteral("Nie wskazano pliku połączeń."), true);
+    return false;
+  }
+  if (!ValidateConnections())
+    return false;
+  try {
+    TDbConnectionConfig config;
+    for (const TDbConnectionParams& p : FItems)
+      config.AddOrUpdate(p);
+    config.SetDefaultName(FDefaultIndex >= 0 ? FItems[FDefaultIndex].Name : QString());
+    // A file that could not be read is kept beside under a name of its own
+    // rather than written over: it may hold connections worth recovering.
+    if (FFileUnreadable && QFileInfo::exists(FFileName)) {
+      const QString aside = FFileName + QStringLiteral(".nieodczytany-") +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+      if (!QFile::rename(FFileName, aside))
+        throw EDbConnectionConfig(
+            QStringLiteral("nie można odłożyć nieodczytanego pliku jako %1.").arg(aside));
+    }
+    FFileUnreadable = false;
+    config.SaveToFile(FFileName);
+  } catch (const std::exception& e) {
+    SetStatus(QStringLiteral("Nie można zapisać pliku połączeń: ") + ExceptionMessage(e), true);
+    return false;
+  }
+  SetStatus(QStringLiteral("Zapisano połączenia: %1.").arg(FItems.size()), false);
+  return true;
+}
+
+TDbConnectionParams TfrmDbConnection::Connections(int AIndex) {
+  StoreEditors();
+  return FItems.value(AIndex);
+}
+
+bool TfrmDbConnection::TestConnection() {
+  StoreEditors();
+  if (FSelectedIndex < 0) {
+    SetStatus(QStringLiteral("Wybierz połączenie do sprawdzenia."), true);
+    return false;
+  }
+  const TDbConnectionParams p = FItems[FSelectedIndex];
+  if (p.Provider.isEmpty()) {
+    ShowInvalid(FProviderCombo, QStringLiteral("Wybierz typ bazy danych."));
+    return false;
+  }
+  // Opening a mistyped path would create an empty database there.
+  if (TDbFileBackup::IsSqlite(p.Provider) && !QFileInfo(p.Database).isFile()) {
+    SetStatus(QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(p.Database), true);
+    return false;
+  }
+  SetStatus(QStringLiteral("Łączenie..."), false);
+  QString error;
+  bool connected = false;
+  {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    TdmDatabase database;
+    connected = database.Connect(p);
+    error = database.LastError();
+  }
+  if (connected) {
+    SetStatus(QStringLiteral("Połączenie \"%1\" działa poprawnie.").arg(p.Name), false);
+    return true;
+  }
+  bool exists = true;
+  QString message;
+  if (TDbMaintenance::IsSqlServer(p.Provider) && !p.Server.isEmpty() && !p.Database.isEmpty() &&
+      TDbMaintenance::DatabaseExists(p, p.Database, exists, message) && !exists)
+    SetStatus(QStringLiteral("Baza %1 nie istnieje na serwerze %2 - kliknij "
+                             "„Utwórz bazę”, aby ją "
+                             "założyć.")
+                  .arg(p.Database, p.Server),
+              true);
+  else
+    SetStatus(QStringLiteral("Nie udało się połączyć: ") + error, true);
+  return false;
+}
+
+void TfrmDbConnection::ScaleChanged() {
+  if (FLoadingScale || FScaleCombo->currentIndex() < 0)
+    return;
+  try {
+    SetWindowScale(WindowScaleTable[static_cast<size_t>(FScaleCombo->currentIndex())], true);
+    SetStatus(QStringLiteral("Wielkość okien: %1.").arg(FormatWindowScale(WindowScale())), false);
+  } catch (const std::exception& e) {
+    SetStatus(QStringLiteral("Nie udało się zapisać wielkości okien: ") + ExceptionMessage(e), true);
+  }
+}
+
+void TfrmDbConnection::ChooseFile() {
+  QFileDialog dialog(this, QStringLiteral("Wybierz plik bazy danych"));
+  dialog.setNameFilters({QStringLiteral("Pliki baz danych (*.sdf *.db *.db3 *.sqlite *.fdb *.gdb *.ib "
+                                        "*.mdb *.accdb *.dbf)"),
+                         QStringLiteral("Wszystkie pliki (*)")});
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  FDatabaseCombo->setEditText(dialog.selectedFiles().first());
+}
+
+// ---------------------------------------------------------------------------
+// Server tools
+
+TDbConnectionParams TfrmDbConnection::SelectedParams() {
+  StoreEditors();
+  return FSelectedIndex >= 0 ? FItems[FSelectedIndex] : TDbConnectionParams();
+}
+
+void TfrmDbConnection::FindServers() {
+  if (FSearchingServers)
+    return;
+  const TDbConnectionParams p = SelectedParams();
+  if (FSelectedIndex < 0 || p.Provider.isEmpty()) {
+    SetStatus(QStringLiteral("Wybierz typ bazy danych, aby wyszukać serwery."), true);
+    return;
+  }
+  if (!TdmDatabase::SupportsServerList(p.Provider)) {
+    SetStatus(QStringLiteral("Typ bazy \"%1\" nie obsługuje wyszukiwania serwerów.").arg(p.Provider), true);
+    return;
+  }
+  FSearchingServers = true;
+  UpdateControls();
+  SetStatus(QStringLiteral("Wyszukiwanie serwerów (%1)...").arg(p.Provider), false);
+  StartBackgroundList(blServers, p);
+}
+
+void TfrmDbConnection::LoadDatabases() {
+  if (FLoadingDatabases)
+    return;
+  const TDbConnectionParams p = SelectedParams();
+  if (FSelectedIndex < 0 || !TdmDatabase::SupportsDatabaseList(p.Provider)) {
+    SetStatus(QStringLiteral("Dla typu bazy \"%1\" nie można pobrać listy baz danych.").arg(p.Provider),
+              true);
+    return;
+  }
+  if (p.Server.isEmpty()) {
+    SetStatus(QStringLiteral("Wybierz serwer, aby pobrać listę baz danych."), true);
+    return;
+  }
+  FLoadingDatabases = true;
+  SetStatus(QStringLiteral("Pobieranie listy baz danych z serwera %1...").arg(p.Server), false);
+  StartBackgroundList(blDatabases, p);
+}
+
+void TfrmDbConnection::ServerCommitted() {
+  if (FUpdating || FSelectedIndex < 0)
+    return;
+  StoreEditors();
+  {
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    const QString text = FDatabaseCombo->currentText();
+    FDatabaseCombo->clear();
+    FDatabaseCombo->setEditText(text);
+  }
+  if (!TrimText(FServerCombo->currentText()).isEmpty() && TdmDatabase::SupportsDatabaseList(ProviderText()))
+    LoadDatabases();
+}
+
+void TfrmDbConnection::DatabaseDropDown() {
+  if (FDatabaseCombo->count() > 0 || FLoadingDatabases)
+    return;
+  if (!TrimText(FServerCombo->currentText()).isEmpty() && TdmDatabase::SupportsDatabaseList(ProviderText()))
+    LoadDatabases();
+}
+
+void TfrmDbConnection::StartBackgroundList(TBackgroundList AKind, const TDbConnectionParams& AParams) {
+  TfrmDbConnection* window = this;
+  IServerSearchToken token = FSearchToken;
+  ++gActiveBackgroundLists;
+  std::thread([AKind, AParams, window, token] {
+    auto list = std::make_shared<QStringList>();
+    bool success = false;
+    QString error;
+    try {
+      success = AKind == blDatabases ? TdmDatabase::GetDatabaseList(AParams, *list, error)
+                                     : TdmDatabase::GetServerList(AParams.Provider, *list, error);
+    } catch (const std::exception& e) {
+      success = false;
+      error = ExceptionMessage(e);
+    } catch (...) {
+      success = false;
+    }
+    // The window is touched only on the UI thread, after the token said it
+    // still exists.
+    QMetaObject::invokeMethod(
+        qApp,
+        [AKind, AParams, window, token, list, success, error] {
+          const auto down = qScopeGuard([] { --gActiveBackgroundLists; });
+          if (token->IsCancelled())
+            return;
+          RunGuarded([&] {
+            if (AKind == blServers)
+              window->ApplyServerList(AParams.Provider, *list, success, error);
+            else
+              window->ApplyDatabaseList(AParams, *list, success, error);
+          });
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void TfrmDbConnection::ApplyServerList(const QString& AProvider, const QStringList& AList, bool ASuccess,
+                                       const QString& AError) {
+  FSearchingServers = false;
+  UpdateControls();
+  if (!ASuccess) {
+    SetStatus(AError, true);
+    return;
+  }
+  if (!SameText(AProvider, ProviderText())) {
+    SetStatus(
+        QStringLiteral("Wyszukiwanie serwerów (%1) zakończone, ale wybrano inny typ bazy.").arg(AProvider),
+        false);
+    return;
+  }
+  {
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    const QString text = FServerCombo->currentText();
+    FServerCombo->clear();
+    FServerCombo->addItems(AList);
+    FServerCombo->setEditText(text);
+  }
+  if (AList.isEmpty()) {
+    SetStatus(QStringLiteral("Nie znaleziono serwerów (%1) w sieci.").arg(AProvider), true);
+    return;
+  }
+  SetStatus(QStringLiteral("Znalezione serwery (%1): %2 - wybierz z listy pola Serwer.")
+                .arg(AProvider)
+                .arg(AList.size()),
+            false);
+  if (isVisible() && FServerCombo->isVisible())
+    FServerCombo->showPopup();
+}
+
+void TfrmDbConnection::ApplyDatabaseList(const TDbConnectionParams& AParams, const QStringList& AList,
+                                         bool ASuccess, const QString& AError) {
+  FLoadingDatabases = false;
+  if (!ASuccess) {
+    SetStatus(AError, true);
+    return;
+  }
+  if (!SameText(AParams.Provider, ProviderText()) || AParams.Server != TrimText(FServerCombo->currentText()))
+    return;
+  {
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    const QString text = FDatabaseCombo->currentText();
+    FDatabaseCombo->clear();
+    FDatabaseCombo->addItems(AList);
+    FDatabaseCombo->setEditText(text);
+  }
+  if (AList.isEmpty()) {
+    SetStatus(
+        QStringLiteral("Na serwerze %1 nie ma baz danych dostępnych dla użytkownika.").arg(AParams.Server),
+        true);
+    return;
+  }
+  SetStatus(QStringLiteral("Bazy danych na serwerze %1: %2 - wybierz z listy pola Baza danych.")
+                .arg(AParams.Server)
+                .arg(AList.size()),
+            false);
+  if (isVisible() && FDatabaseCombo->isVisible() && !FServerCombo->view()->isVisible())
+    FDatabaseCombo->showPopup();
+}
+
+QString TfrmDbConnection::NewDatabaseName() const { return TDbMaintenance::DefaultDatabaseName(); }
+
+bool TfrmDbConnection::CreateDatabase() {
+  const TDbConnectionParams p = SelectedParams();
+  if (FSelectedIndex < 0 || !TDbMaintenance::IsSqlServer(p.Provider)) {
+    SetStatus(QStringLiteral("Wybierz połączenie z typem bazy SQL Server, aby "
+                             "utworzyć bazę danych."),
+              true);
+    return false;
+  }
+  if (p.Server.isEmpty()) {
+    SetStatus(QStringLiteral("Podaj serwer, na którym ma powstać baza danych."), true);
+    return false;
+  }
+  const QString name = NewDatabaseName();
+  QString message;
+  if (!TDbMaintenance::ValidateDatabaseName(name, message)) {
+    ShowInvalid(FDatabaseCombo, message);
+    return false;
+  }
+  SetStatus(QStringLiteral("Tworzenie bazy %1 na serwerze %2...").arg(name, p.Server), false);
+  bool exists = false;
+  {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    if (!TDbMaintenance::DatabaseExists(p, name, exists, message)) {
+      SetStatus(message, true);
+      return false;
+    }
+    if (!exists && !TDbMaintenance::CreateDatabase(p, name, message)) {
+      SetStatus(message, true);
+      return false;
+    }
+  }
+  {
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    FDatabaseCombo->clear();
+    FDatabaseCombo->setEditText(name);
+  }
+  StoreEditors();
+  FillRow(FSelectedIndex);
+  if (exists)
+    SetStatus(
+        QStringLiteral("Baza %1 już istnieje na serwerze %2 - wybrano ją w połączeniu.").arg(name, p.Server),
+        false);
+  else
+    SetStatus(QStringLiteral("Utworzono bazę %1 (sortowanie %2). Tabele program utworzy przy "
+                             "pierwszym połączeniu.")
+                  .arg(name, QStringLiteral("Polish_CI_AS")),
+              false);
+  return true;
+}
+
+void TfrmDbConnection::SetBackupFunc(TDbConnectionBackupFunc AFunc) {
+  FBackupFunc = std::move(AFunc);
+  UpdateControls();
+}
+
+void TfrmDbConnection::SetProgramConnection(const TDbConnectionParams& AParams) {
+  FHasProgramConnection = true;
+  FProgramConnection = AParams;
+}
+
+namespace {
+
+bool SameDatabase(const TDbConnectionParams& A, const TDbConnectionParams& B) {
+  return SameText(A.Provider, B.Provider) && SameText(TrimText(A.Server), TrimText(B.Server)) &&
+         A.Port == B.Port && SameText(TrimText(A.Database), TrimText(B.Database));
+}
+
+} // namespace
+
+void TfrmDbConnection::OpenBackup() {
+  const TDbConnectionParams p = SelectedParams();
+  if (!FBackupFunc)
+    return;
+  if (FSelectedIndex < 0 || !TDbMaintenance::IsSqlServer(p.Provider)) {
+    SetStatus(QStringLiteral("Kopia i odtworzenie są dostępne dla połączenia z "
+                             "bazą SQL Server."),
+              true);
+    return;
+  }
+  if (p.Database.isEmpty()) {
+    ShowInvalid(FDatabaseCombo, QStringLiteral("Wybierz bazę danych, aby wykonać kopię lub odtworzenie."));
+    return;
+  }
+  if (FHasProgramConnection && SameDatabase(p, FProgramConnection)) {
+    SetStatus(QStringLiteral("Z bazą %1 pracuje program - jej kopię i "
+                             "odtworzenie wykonaj poleceniem "
+                             "„Kopia bazy” w oknie głównym.")
+                  .arg(p.Database),
+              true);
+    return;
+  }
+  if (FBackupFunc(p))
+    SetStatus(QStringLiteral("Odtworzono bazę %1. Uruchom program ponownie, aby połączyć się z "
+                             "odtworzoną bazą.")
+                  .arg(p.Database),
+              false);
+}

@@ -1,0 +1,465 @@
+// The connection editor on real list files in a temporary folder, its
+// connection test on real SQLite files, the server search against a loopback
+// Browser and the database creation on a scripted SQL Server.
+
+#include "uDbConnectionForm.h"
+
+#include "uDatabase.h"
+#include "uDbAdminTestKit.h"
+#include "uDbMaintenance.h"
+#include "uDbRecording.h"
+#include "uLoopbackKit.h"
+#include "uSqlServerBrowser.h"
+#include "uTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTest>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString Title = QStringLiteral("Wastrix - ewidencja odpadów");
+const QString Secret = QStringLiteral("Sekret-123");
+
+class DbConnectionForm : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FTitle = TDbMaintenance::ProgramTitle();
+    TDbMaintenance::SetProgramTitle(Title);
+  }
+  void TearDown() override { TDbMaintenance::SetProgramTitle(FTitle); }
+
+  static TDbConnectionParams Server(const QString& AName, const QString& APassword = Secret) {
+    TDbConnectionParams p;
+    p.Name = AName;
+    p.Provider = QStringLiteral("SQL Server");
+    p.Server = QStringLiteral("SRV");
+    p.Database = QStringLiteral("Firma");
+    p.UserName = QStringLiteral("sa");
+    p.Password = APassword;
+    return p;
+  }
+
+  static void WriteList(const QString& AFile, const QList<TDbConnectionParams>& AItems) {
+    TDbConnectionConfig config;
+    for (const TDbConnectionParams& p : AItems)
+      config.AddOrUpdate(p);
+    config.SaveToFile(AFile);
+  }
+
+  static TDbConnectionConfig ReadList(const QString& AFile) {
+    TDbConnectionConfig config;
+    config.LoadFromFile(AFile);
+    return config;
+  }
+
+  // Every text a user could see or copy out of the window.
+  static QStringList VisibleTexts(QWidget* AForm) {
+    QStringList texts{AForm->windowTitle(), AForm->toolTip()};
+    for (QWidget* w : AForm->findChildren<QWidget*>()) {
+      texts << w->toolTip() << w->accessibleName();
+      if (auto* e = qobject_cast<QLineEdit*>(w))
+        texts << e->text() << e->placeholderText() << e->displayText();
+      if (auto* c = qobject_cast<QComboBox*>(w)) {
+        texts << c->currentText();
+        for (int i = 0; i < c->count(); ++i)
+          texts << c->itemText(i);
+      }
+      if (auto* l = qobject_cast<QLabel*>(w))
+        texts << l->text();
+      if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        texts << m->toPlainText();
+      if (auto* b = qobject_cast<QAbstractButton*>(w))
+        texts << b->text();
+    }
+    for (QAbstractItemModel* model : AForm->findChildren<QAbstractItemModel*>())
+      for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+          texts << model->data(model->index(r, c)).toString();
+    return texts;
+  }
+
+  static bool Holds(QWidget* AForm, const QString& AText) {
+    for (const QString& t : VisibleTexts(AForm))
+      if (t.contains(AText))
+        return true;
+    return false;
+  }
+
+  static bool WaitFor(const std::function<bool()>& ADone, int AMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!ADone() && timer.elapsed() < AMs)
+      QTest::qWait(10);
+    return ADone();
+  }
+
+  TTempDir Dir;
+  QString FTitle;
+};
+
+TEST_F(DbConnectionForm, AFileWithoutConnectionsGetsTheSuggestedOne) {
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  ASSERT_EQ(form.ConnectionCount(), 0);
+  form.AddSuggestedConnection();
+  const TDbConnectionParams p = form.Connections(0);
+  EXPECT_EQ(p.Name, Title);
+  EXPECT_EQ(p.Provider, u"SQL Server");
+  EXPECT_EQ(p.Database, u"Wastrixewidencjaodpadow");
+  EXPECT_EQ(form.DefaultIndex(), 0);
+  EXPECT_EQ(form.SelectedIndex(), 0);
+  EXPECT_FALSE(form.StatusIsError());
+  EXPECT_TRUE(
+      form.StatusText().startsWith(u"Proponowane połączenie z bazą programu Wastrixewidencjaodpadow"));
+  EXPECT_EQ(form.DefaultLabel()->text(), QStringLiteral("Domyślne: ") + Title);
+  EXPECT_EQ(form.FileLabel()->text(), u"Plik: brak.dat");
+}
+
+TEST_F(DbConnectionForm, ConnectionsAddedEditedMadeDefaultAndDeletedAreReadBack) {
+  const QString file = Dir.File(QStringLiteral("lista.dat"));
+  WriteList(file, {Server(QStringLiteral("Biuro"))});
+  TfrmDbConnection form;
+  form.LoadFromFile(file);
+  ASSERT_EQ(form.ConnectionCount(), 1);
+
+  form.AddConnection();
+  form.AddConnection();
+  EXPECT_EQ(form.Connections(1).Name, u"Nowe połączenie");
+  EXPECT_EQ(form.Connections(2).Name, u"Nowe połączenie 2");
+  EXPECT_EQ(form.Connections(2).Provider, u"SQL Server");
+  EXPECT_EQ(form.DefaultIndex(), 0);
+
+  // The second new one becomes a local file, with the editors as a user fills
+  // them.
+  form.NameEdit()->setText(QStringLiteral("  Lokalna  "));
+  form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
+  form.WindowsAuthCheck()->setChecked(true);
+  form.DatabaseCombo()->setEditText(QStringLiteral(" /dane/baza.db "));
+  QTest::keyClicks(form.PasswordEdit(), QStringLiteral("haslo"));
+  form.OptionsMemo()->setPlainText(QStringLiteral("SQLite.ForeignKeys=True\n"));
+  EXPECT_FALSE(form.IsControlShown(form.WindowsAuthCheck()));
+  EXPECT_FALSE(form.IsControlShown(form.CreateDatabaseButton()));
+  EXPECT_FALSE(form.SearchButton()->isEnabled());
+  form.SetDefaultConnection();
+  EXPECT_EQ(form.DefaultIndex(), 2);
+  EXPECT_FALSE(form.DefaultButton()->isEnabled());
+
+  // Deleting the first keeps the default on the same connection.
+  form.SelectConnection(0);
+  form.DeleteConnection();
+  EXPECT_EQ(form.ConnectionCount(), 2);
+  EXPECT_EQ(form.DefaultIndex(), 1);
+  EXPECT_EQ(form.SelectedIndex(), 0);
+  ASSERT_TRUE(form.Save());
+  EXPECT_EQ(form.StatusText(), u"Zapisano połączenia: 2.");
+
+  const TDbConnectionConfig config = ReadList(file);
+  ASSERT_EQ(config.Count(), 2);
+  EXPECT_EQ(config.DefaultName(), u"Lokalna");
+  const TDbConnectionParams local = config.GetItem(1);
+  EXPECT_EQ(local.Provider, u"SQLite");
+  EXPECT_EQ(local.Database, u"/dane/baza.db");
+  EXPECT_FALSE(local.WindowsAuthentication);
+  EXPECT_EQ(local.SpecificOptions, u"SQLite.ForeignKeys=True\r\n");
+  EXPECT_EQ(config.GetItem(0).Name, u"Nowe połączenie");
+
+  // Deleting the default passes it to the first that remains; the last
+  // leaves an empty list with every editor disabled.
+  form.SelectConnection(1);
+  form.DeleteConnection();
+  EXPECT_EQ(form.DefaultIndex(), 0);
+  form.DeleteConnection();
+  EXPECT_EQ(form.SelectedIndex(), -1);
+  EXPECT_EQ(form.DefaultLabel()->text(), u"Domyślne: (brak)");
+  EXPECT_FALSE(form.NameEdit()->isEnabled());
+  EXPECT_FALSE(form.TestButton()->isEnabled());
+}
+
+TEST_F(DbConnectionForm, ValidationStopsAtTheFirstFaultWithItsConnectionSelected) {
+  struct TCase {
+    const char* Name;
+    QStringList Names;
+    QString Provider;
+    int Selected;
+    QString Message;
+  };
+  const TCase cases[] = {
+      {"blank name", {"A", "B", "   "}, "SQLite", 2, "Połączenie nr 3: podaj nazwę."},
+      {"bracket before duplicate",
+       {"[x]", "[x]"},
+       "SQLite",
+       0,
+       "Nazwa \"[x]\" nie może zawierać znaków [ ]."},
+      {"duplicate ignoring case", {"Baza", "baza"}, "SQLite", 1, "Nazwa \"baza\" jest użyta więcej niż raz."},
+      {"no provider", {"Baza"}, "", 0, "Połączenie \"Baza\": wybierz typ bazy danych."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = Dir.File(QStringLiteral("walidacja.dat"));
+    TfrmDbConnection form;
+    form.LoadFromFile(file);
+    for (const QString& name : c.Names) {
+      form.AddConnection();
+      form.ProviderCombo()->setCurrentIndex(
+          c.Provider.isEmpty() ? -1 : form.ProviderCombo()->findText(c.Provider));
+      form.NameEdit()->setText(name);
+    }
+    EXPECT_FALSE(form.Save());
+    EXPECT_TRUE(form.StatusIsError());
+    EXPECT_EQ(form.StatusText(), c.Message);
+    EXPECT_EQ(form.SelectedIndex(), c.Selected);
+    EXPECT_FALSE(QFileInfo::exists(file));
+  }
+}
+
+TEST_F(DbConnectionForm, AnUnreadableFileKeepsItsErrorAndIsMovedAsideBeforeTheSave) {
+  const QString file = Dir.File(QStringLiteral("lista.dat"));
+  WriteList(file, {Server(QStringLiteral("Biuro"))});
+  QByteArray damaged = TestKit::ReadFile(file);
+  damaged[damaged.size() - 1] = char(damaged.back() ^ 0x5a);
+  TestKit::WriteFile(file, damaged);
+
+  TfrmDbConnection form;
+  form.LoadFromFile(file);
+  ASSERT_EQ(form.ConnectionCount(), 0);
+  form.AddSuggestedConnection();
+  EXPECT_TRUE(form.StatusIsError());
+  EXPECT_TRUE(form.StatusText().startsWith(u"Nie można odczytać pliku połączeń: "));
+  ASSERT_TRUE(form.Save());
+
+  const QStringList aside = QDir(Dir.Path()).entryList({QStringLiteral("lista.dat.nieodczytany-*")});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^lista\\.dat\\.nieodczytany-\\d{8}_\\d{6}$"))
+                  .match(aside.first())
+                  .hasMatch());
+  EXPECT_EQ(TestKit::ReadFile(Dir.File(aside.first())), damaged);
+  EXPECT_EQ(ReadList(file).DefaultName(), Title);
+  // The next save writes over a file it read itself.
+  ASSERT_TRUE(form.Save());
+  EXPECT_EQ(QDir(Dir.Path()).entryList({QStringLiteral("lista.dat.nieodczytany-*")}).size(), 1);
+}
+
+TEST_F(DbConnectionForm, NoWidgetEverHoldsTheStoredPassword) {
+  const QString file = Dir.File(QStringLiteral("lista.dat"));
+  WriteList(file, {Server(QStringLiteral("Biuro")), Server(QStringLiteral("Magazyn"))});
+  for (const bool administrator : {false, true}) {
+    SCOPED_TRACE(administrator ? "administrator logged in" : "before login");
+    TfrmDbConnection form;
+    if (administrator)
+      form.SetBackupFunc([](const TDbConnectionParams&) { return false; });
+    form.LoadFromFile(file);
+    form.show();
+    EXPECT_FALSE(Holds(&form, Secret));
+    EXPECT_TRUE(form.PasswordEdit()->text().isEmpty());
+    EXPECT_FALSE(form.PasswordEdit()->placeholderText().isEmpty());
+    form.ShowPasswordCheck()->setChecked(true);
+    EXPECT_FALSE(Holds(&form, Secret));
+    form.SelectConnection(1);
+    EXPECT_FALSE(Holds(&form, Secret));
+    EXPECT_EQ(form.IsControlShown(form.BackupButton()), administrator);
+
+    // Only what is typed now is shown; an untouched field keeps the stored one.
+    QTest::keyClicks(form.PasswordEdit(), QStringLiteral("nowe"));
+    EXPECT_EQ(form.PasswordEdit()->displayText(), u"nowe");
+    form.SelectConnection(0);
+    EXPECT_FALSE(Holds(&form, Secret));
+    EXPECT_FALSE(Holds(&form, QStringLiteral("nowe")));
+    ASSERT_TRUE(form.Save());
+    const TDbConnectionConfig config = ReadList(file);
+    EXPECT_EQ(config.GetItem(0).Password, Secret);
+    EXPECT_EQ(config.GetItem(1).Password, u"nowe");
+    WriteList(file, {Server(QStringLiteral("Biuro")), Server(QStringLiteral("Magazyn"))});
+  }
+}
+
+TEST_F(DbConnectionForm, BackupIsOfferedOnlyWithItsFunctionForSqlServer) {
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  form.AddConnection();
+  EXPECT_FALSE(form.IsControlShown(form.BackupButton()));
+  QList<TDbConnectionParams> opened;
+  form.SetBackupFunc([&](const TDbConnectionParams& AParams) {
+    opened.append(AParams);
+    return true;
+  });
+  EXPECT_TRUE(form.IsControlShown(form.BackupButton()));
+  // The installation is not part of the program.
+  EXPECT_FALSE(form.IsControlShown(form.InstallButton()));
+  form.OpenBackup();
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(form.StatusText(), u"Wybierz bazę danych, aby wykonać kopię lub odtworzenie.");
+  form.DatabaseCombo()->setEditText(QStringLiteral("Firma"));
+  form.OpenBackup();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].Database, u"Firma");
+  EXPECT_EQ(form.StatusText(), u"Odtworzono bazę Firma. Uruchom program ponownie, aby połączyć "
+                               u"się z odtworzoną bazą.");
+
+  // The running program's own database is left to the main window, which
+  // lets go of it before a restore.
+  TDbConnectionParams running = form.Connections(0);
+  running.Database = QStringLiteral("FIRMA");
+  form.SetProgramConnection(running);
+  form.OpenBackup();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_TRUE(form.StatusIsError());
+  EXPECT_EQ(form.StatusText(), u"Z bazą Firma pracuje program - jej kopię i "
+                               u"odtworzenie wykonaj poleceniem "
+                               u"„Kopia bazy” w oknie głównym.");
+  form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
+  EXPECT_FALSE(form.IsControlShown(form.BackupButton()));
+}
+
+TEST_F(DbConnectionForm, TheTestNeverCreatesAMissingSqliteFile) {
+  const QString existing = Dir.File(QStringLiteral("jest.db"));
+  DbAdminKit::MakeDatabase(existing, 1, QStringLiteral("a"));
+  const QString missing = Dir.File(QStringLiteral("literowka.db"));
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  form.AddConnection();
+  form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
+  form.OptionsMemo()->setPlainText(QStringLiteral("SQLite.ForceCreateDatabase=True"));
+  form.DatabaseCombo()->setEditText(missing);
+  EXPECT_FALSE(form.TestConnection());
+  EXPECT_TRUE(form.StatusIsError());
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(missing));
+  EXPECT_FALSE(QFileInfo::exists(missing));
+
+  form.DatabaseCombo()->setEditText(existing);
+  EXPECT_TRUE(form.TestConnection());
+  EXPECT_EQ(form.StatusText(), u"Połączenie \"Nowe połączenie\" działa poprawnie.");
+  // The test never writes the list.
+  EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("brak.dat"))));
+}
+
+// A SQL Server Browser on a loopback port that answers every question.
+class TFakeBrowser {
+public:
+  explicit TFakeBrowser(const QByteArray& AText) {
+    FSocket = TestKit::BindLoopback(SOCK_DGRAM, Port);
+    QByteArray reply(1, char(0x05));
+    reply.append(char(AText.size() & 0xff)).append(char(AText.size() >> 8)).append(AText);
+    FThread = std::thread([this, reply] {
+      while (!FStop) {
+        pollfd wait{FSocket, POLLIN, 0};
+        if (::poll(&wait, 1, 20) <= 0)
+          continue;
+        char byte = 0;
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        if (::recvfrom(FSocket, &byte, 1, 0, reinterpret_cast<sockaddr*>(&from), &fromSize) == 1)
+          ::sendto(FSocket, reply.constData(), size_t(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
+                   fromSize);
+      }
+    });
+  }
+  ~TFakeBrowser() {
+    FStop = true;
+    FThread.join();
+    ::close(FSocket);
+  }
+  quint16 Port = 0;
+
+private:
+  int FSocket = -1;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser) {
+  TFakeBrowser browser("ServerName;BIURO;InstanceName;SQLEXPRESS;;ServerName;"
+                       "MAGAZYN;InstanceName;MSSQLSERVER;;");
+  const auto saved = SqlServerBrowserQueryHook;
+  const auto restore = qScopeGuard([&] { SqlServerBrowserQueryHook = saved; });
+  SqlServerBrowserQueryHook = [&browser](QStringList& AList, int) {
+    QuerySqlServerBrowser(AList, 300, {QStringLiteral("127.0.0.1")}, browser.Port);
+  };
+  const int before = TfrmDbConnection::ActiveBackgroundTasks();
+  {
+    TfrmDbConnection form;
+    form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+    form.AddConnection();
+    form.FindServers();
+    // A second click while the first search runs starts nothing.
+    form.FindServers();
+    EXPECT_TRUE(form.IsSearchingServers());
+    EXPECT_FALSE(form.SearchButton()->isEnabled());
+    EXPECT_EQ(TfrmDbConnection::ActiveBackgroundTasks(), before + 1);
+    EXPECT_EQ(form.StatusText(), u"Wyszukiwanie serwerów (SQL Server)...");
+    ASSERT_TRUE(WaitFor([&] { return !form.IsSearchingServers(); }));
+    EXPECT_EQ(form.ServerCombo()->count(), 2);
+    EXPECT_EQ(form.ServerCombo()->itemText(0), u"BIURO\\SQLEXPRESS");
+    EXPECT_EQ(form.ServerCombo()->itemText(1), u"MAGAZYN");
+    EXPECT_EQ(form.StatusText(), u"Znalezione serwery (SQL Server): 2 - wybierz z listy pola Serwer.");
+
+    // A search finished after the provider changed is dropped.
+    form.FindServers();
+    form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
+    ASSERT_TRUE(WaitFor([&] { return !form.IsSearchingServers(); }));
+    EXPECT_EQ(form.StatusText(), u"Wyszukiwanie serwerów (SQL Server) "
+                                 u"zakończone, ale wybrano inny typ bazy.");
+    EXPECT_EQ(form.ServerCombo()->count(), 0);
+
+    // A window closed during a search drops the result; the count still goes
+    // down.
+    form.ProviderCombo()->setCurrentText(QStringLiteral("SQL Server"));
+    form.FindServers();
+  }
+  EXPECT_TRUE(WaitFor([&] { return TfrmDbConnection::ActiveBackgroundTasks() == before; }));
+}
+
+TEST_F(DbConnectionForm, CreateDatabaseMakesTheProgramsDatabaseOnTheScriptedServer) {
+  TestKit::TRecordingDb server;
+  QStringList databases{QStringLiteral("master")};
+  server.Answer = [&](const TestKit::TRecordedStatement& s) -> TestKit::TRecordedAnswer {
+    if (s.Sql.startsWith(u"SELECT COUNT(*) FROM sys.databases"))
+      return {{QString()}, {{databases.contains(s.Value(u"baza").AsText()) ? 1 : 0}}, 0};
+    if (s.Sql.startsWith(u"CREATE DATABASE [Wastrixewidencjaodpadow]"))
+      databases.append(QStringLiteral("Wastrixewidencjaodpadow"));
+    return {};
+  };
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  form.AddConnection();
+  EXPECT_FALSE(form.CreateDatabase());
+  EXPECT_EQ(form.StatusText(), u"Podaj serwer, na którym ma powstać baza danych.");
+  form.ServerCombo()->setEditText(QStringLiteral("SRV"));
+  form.DatabaseCombo()->setEditText(QStringLiteral("Inna"));
+  ASSERT_TRUE(form.CreateDatabase()) << form.StatusText().toStdString();
+  EXPECT_EQ(form.StatusText(), u"Utworzono bazę Wastrixewidencjaodpadow "
+                               u"(sortowanie Polish_CI_AS). Tabele "
+                               u"program utworzy przy pierwszym połączeniu.");
+  EXPECT_EQ(form.Connections(0).Database, u"Wastrixewidencjaodpadow");
+  ASSERT_TRUE(form.CreateDatabase());
+  EXPECT_EQ(form.StatusText(), u"Baza Wastrixewidencjaodpadow już istnieje na "
+                               u"serwerze SRV - wybrano ją w połączeniu.");
+  EXPECT_EQ(server.Statements().filter(QStringLiteral("CREATE DATABASE")).size(), 1);
+  EXPECT_EQ(form.CreateDatabaseButton()->toolTip(),
+            u"Utwórz bazę danych programu (Wastrixewidencjaodpadow) na "
+            u"serwerze SQL Server");
+
+  // A failed test on a server without the database points to "Utwórz bazę".
+  server.ConnectRefusal = [](const TDbConnectSettings& ASettings) {
+    return ASettings.Database == u"master" ? QString() : QStringLiteral("Cannot open database");
+  };
+  form.DatabaseCombo()->setEditText(QStringLiteral("Brak"));
+  EXPECT_FALSE(form.TestConnection());
+  EXPECT_EQ(form.StatusText(), u"Baza Brak nie istnieje na serwerze SRV - "
+                               u"kliknij „Utwórz bazę”, aby ją założyć.");
+}
+
+} // namespace
