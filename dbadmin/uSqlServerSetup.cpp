@@ -22,10 +22,12 @@
 
 namespace {
 
+// A Windows folder (C:\Program Files) keeps its own delimiter.
 QString Join(const QString& AFolder, const QString& AName) {
-  if (AFolder.endsWith(QLatin1Char('/')) || AFolder.endsWith(QLatin1Char('\\')))
+  if (AFolder.isEmpty() || AFolder.endsWith(QLatin1Char('/')) || AFolder.endsWith(QLatin1Char('\\')))
     return AFolder + AName;
-  return AFolder + QLatin1Char('/') + AName;
+  const bool windows = AFolder.contains(QLatin1Char('\\')) && !AFolder.contains(QLatin1Char('/'));
+  return AFolder + (windows ? QLatin1Char('\\') : QLatin1Char('/')) + AName;
 }
 
 // "0x%.8X"

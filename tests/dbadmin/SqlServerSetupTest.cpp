@@ -100,7 +100,7 @@ TEST_F(SqlServerSetup, TextsLogAndConnection) {
 
   EXPECT_EQ(SetupResultMessage(0x84B40000u, QStringLiteral("C:\\Log")),
             QStringLiteral("Instalator SQL Server zakończył się błędem (kod 0x84B40000). Szczegóły w dzienniku: "
-                           "C:\\Log/Summary.txt"));
+                           "C:\\Log\\Summary.txt"));
   EXPECT_EQ(SetupResultMessage(1223, QString()), QStringLiteral("Instalację SQL Server przerwano."));
 
   EXPECT_EQ(AddDirectProviderOption(QString()), QStringLiteral("SQL Server.Provider=prDirect"));
@@ -145,7 +145,7 @@ TEST_F(SqlServerSetup, EachOutcomeOfTheScriptHasItsMessage) {
     bool Reboot;
     QString Message;
   };
-  const QString summary = Host->LogFolder() + QStringLiteral("/Summary.txt");
+  const QString summary = Host->LogFolder() + QStringLiteral("\\Summary.txt");
   const QList<TCase> cases = {
       {QStringLiteral("extract=5\r\n"), 5, false, true, false, false,
        QStringLiteral("Nie można rozpakować pakietu SQLEXPR_x64_ENU.exe (kod 5) - plik może być uszkodzony lub brakuje "
