@@ -21,6 +21,9 @@ QMutex gMutex; // one writer per process; the lock file orders processes
 
 const char* const DefaultBdoHostProduction = "rejestr-bdo.mos.gov.pl";
 const char* const DefaultBdoHostTest = "test-bdo.mos.gov.pl";
+// The vendor's link to the SQL Server 2022 Express web installer.
+const char* const DefaultSqlExpressInstallerUrl =
+    "https://go.microsoft.com/fwlink/p/?linkid=2216019&clcid=0x409&culture=en-us&country=us";
 
 QString ReadFailure(const QString& file, int err) {
   return QStringLiteral("Nie można odczytać pliku ustawień instalacji \"%1\": %2")
@@ -243,7 +246,7 @@ QByteArray MessagePublicKey() {
   return QByteArray::fromHex(hex.toLatin1());
 }
 
-QString SqlExpressInstallerUrl() { return PlainValue(KeySqlExpressInstallerUrl); }
+QString SqlExpressInstallerUrl() { return PlainValue(KeySqlExpressInstallerUrl, DefaultSqlExpressInstallerUrl); }
 
 QString RawValue(const QString& key) { return PlainValue(key.toLatin1().constData()); }
 

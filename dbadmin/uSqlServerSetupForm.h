@@ -1,0 +1,114 @@
+#pragma once
+// "Instalacja SQL Server": installs the program's own SQL Server 2022 Express
+// instance on a worker thread, or, when it is already there, checks the "sa"
+// password on it, and hands back a ready connection.
+
+#include "uSqlServerSetup.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+enum TSetupStatusKind { sskInfo, sskSuccess, sskWarning, sskError };
+
+// Shared by the window, its worker and every queued call.
+class TSqlServerSetupToken {
+public:
+  void Cancel() { FCancelled = true; }
+  void Release() { FReleased = true; }
+  bool IsReleased() const { return FReleased; }
+  bool IsCancelled() const { return FCancelled || FReleased; }
+
+private:
+  std::atomic<bool> FCancelled{false};
+  std::atomic<bool> FReleased{false};
+};
+using ISqlServerSetupToken = std::shared_ptr<TSqlServerSetupToken>;
+
+class TfrmSqlServerSetup : public QDialog {
+public:
+  explicit TfrmSqlServerSetup(QWidget* parent = nullptr);
+  ~TfrmSqlServerSetup() override;
+
+  // Runs the window modally; true when it closed with a ready connection.
+  static bool Execute(TDbConnectionParams& AParams, QString& AMessage);
+  static int ActiveInstallations();
+
+  void SetInstanceName(const QString& AInstanceName);
+  void RefreshState();
+  bool ValidateInput();
+  void Confirm();
+  void SetStatus(const QString& AText, TSetupStatusKind AKind);
+  // Esc and every close request: refused while an installation runs.
+  void reject() override;
+
+  const TSqlServerSetupOptions& Options() const { return FOptions; }
+  bool IsInstalled() const { return FInstalled; }
+  bool IsInstalling() const { return FInstalling; }
+  const TDbConnectionParams& ConnectionParams() const { return FConnectionParams; }
+  const QString& ResultMessage() const { return FResultMessage; }
+  QString StatusText() const;
+  TSetupStatusKind StatusKind() const { return FStatusKind; }
+
+  QLineEdit* PasswordEdit() const { return edPassword; }
+  QLineEdit* RepeatEdit() const { return edRepeat; }
+  QLineEdit* FileEdit() const { return edFile; }
+  QLabel* SourceHint() const { return lblSource; }
+  QLabel* StateLabel() const { return lblState; }
+  QGroupBox* InstallerGroup() const { return grpInstaller; }
+  QPushButton* MainButton() const { return btnMain; }
+  QPushButton* CloseButton() const { return btnClose; }
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void UpdateControls();
+  void UpdateSourceHint();
+  void ShowAt(QWidget* AControl, const QString& AText);
+  bool UseInstalledInstance();
+  void StartInstall();
+  void ProgressStep(const QString& AText, int APercent, bool ACanCancel);
+  void CompletionStep(const TSqlServerSetupResult& AResult);
+  void CloseButtonClick();
+  void BrowseFile();
+  void ApplyStatusColour();
+
+  TSqlServerSetupOptions FOptions;
+  bool FInstalled = false;
+  bool FInstalling = false;
+  bool FCanCancel = false;
+  bool FUserCancelled = false;
+  ISqlServerSetupToken FToken;
+  TDbConnectionParams FConnectionParams;
+  QString FResultMessage;
+  TSetupStatusKind FStatusKind = sskInfo;
+
+  QLabel* lblSubtitle = nullptr;
+  QLineEdit* edInstance = nullptr;
+  QLineEdit* edServer = nullptr;
+  QLabel* lblState = nullptr;
+  QLineEdit* edAccount = nullptr;
+  QLineEdit* edPassword = nullptr;
+  QLabel* lblRepeat = nullptr;
+  QLineEdit* edRepeat = nullptr;
+  QCheckBox* chkShowPassword = nullptr;
+  QLabel* lblPasswordHint = nullptr;
+  QGroupBox* grpInstaller = nullptr;
+  QLineEdit* edFile = nullptr;
+  QPushButton* btnFile = nullptr;
+  QLabel* lblSource = nullptr;
+  QCheckBox* chkFirewall = nullptr;
+  QProgressBar* pbProgress = nullptr;
+  QLabel* lblStatus = nullptr;
+  QPushButton* btnMain = nullptr;
+  QPushButton* btnClose = nullptr;
+};

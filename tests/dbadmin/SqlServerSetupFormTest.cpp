@@ -1,0 +1,137 @@
+// The installation window: on this system it shows the host's refusal; on the
+// fake host it runs the installation on its worker, cancels a download and
+// refuses to close while the setup runs.
+
+#include "uFakeSetupHost.h"
+#include "uInstallerServers.h"
+#include "uSqlServerSetupForm.h"
+#include "uTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void TypePasswords(TfrmSqlServerSetup& form, const QString& password) {
+  form.PasswordEdit()->setText(password);
+  form.RepeatEdit()->setText(password);
+}
+
+TEST(SqlServerSetupWindow, ThisSystemShowsTheHostsRefusal) {
+  SetSqlServerSetupHost(nullptr);
+  TfrmSqlServerSetup form;
+  EXPECT_FALSE(form.IsInstalled());
+  EXPECT_EQ(form.MainButton()->text(), QStringLiteral("Instaluj"));
+  EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Zamknij"));
+  TypePasswords(form, QStringLiteral("Haslo123"));
+  form.FileEdit()->clear();
+  form.MainButton()->click();
+  EXPECT_FALSE(form.IsInstalling());
+  EXPECT_EQ(form.StatusText(), QStringLiteral("SQL Server 2022 wymaga 64-bitowego systemu Windows (x64)."));
+  EXPECT_EQ(form.StatusKind(), sskError);
+}
+
+class SqlServerSetupWindowOnFakeHost : public TFakeSetupHostTest {
+protected:
+  void WaitForCompletion(TfrmSqlServerSetup& form) {
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsInstalling(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(TfrmSqlServerSetup::ActiveInstallations(), 0, 5000);
+  }
+};
+
+TEST_F(SqlServerSetupWindowOnFakeHost, InputsAndTheirMessages) {
+  TfrmSqlServerSetup form;
+  EXPECT_EQ(form.SourceHint()->text(),
+            QStringLiteral("Brak pliku - instalator zostanie pobrany z serwera Microsoft (ok. 250 MB)."));
+  const QString package = Temp.File(QStringLiteral("SQLEXPR_x64_ENU.exe"));
+  QFile(package).open(QIODevice::WriteOnly);
+  form.FileEdit()->setText(package);
+  EXPECT_EQ(form.SourceHint()->text(), QStringLiteral("Instalacja z pliku lokalnego - bez pobierania."));
+
+  form.Confirm();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Podaj hasło konta sa."));
+  TypePasswords(form, QStringLiteral("Haslo123"));
+  form.RepeatEdit()->setText(QStringLiteral("Haslo124"));
+  form.Confirm();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Powtórzone hasło różni się od hasła sa."));
+  // A missing file is named before the computer is checked.
+  Host->Refusal = QStringLiteral("odmowa");
+  TypePasswords(form, QStringLiteral("Haslo123"));
+  form.FileEdit()->setText(Temp.File(QStringLiteral("brak.exe")));
+  form.Confirm();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Nie znaleziono pliku %1.").arg(Temp.File(QStringLiteral("brak.exe"))));
+  EXPECT_EQ(form.StatusKind(), sskError);
+
+  Host->Instances = {QStringLiteral("VYX")};
+  form.RefreshState();
+  EXPECT_EQ(form.MainButton()->text(), QStringLiteral("Użyj instancji"));
+  EXPECT_EQ(form.StateLabel()->text(), QStringLiteral("zainstalowana - podaj hasło konta sa, aby jej użyć"));
+  EXPECT_TRUE(form.InstallerGroup()->isHidden());
+  EXPECT_TRUE(form.RepeatEdit()->isHidden());
+}
+
+TEST_F(SqlServerSetupWindowOnFakeHost, InstallsOnItsWorkerAndHandsBackTheConnection) {
+  const QString package = Temp.File(QStringLiteral("SQLEXPR_x64_ENU.exe"));
+  QFile(package).open(QIODevice::WriteOnly);
+  TfrmSqlServerSetup form;
+  TypePasswords(form, QStringLiteral("Haslo123"));
+  form.FileEdit()->setText(package);
+  form.Confirm();
+  EXPECT_TRUE(form.IsInstalling());
+  EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Przerwij"));
+  WaitForCompletion(form);
+  EXPECT_EQ(form.StatusText(), QStringLiteral("SQL Server 2022 Express (instancja VYX) został zainstalowany."));
+  EXPECT_EQ(form.StatusKind(), sskSuccess);
+  EXPECT_EQ(form.ResultMessage(), form.StatusText());
+  EXPECT_EQ(form.ConnectionParams().Server, QStringLiteral("KOMPUTER\\VYX"));
+  EXPECT_EQ(form.ConnectionParams().Password, QStringLiteral("Haslo123"));
+  EXPECT_TRUE(form.IsInstalled());
+}
+
+TEST_F(SqlServerSetupWindowOnFakeHost, CancelOfAStalledDownloadEndsAsAFailure) {
+  TInstallerServers servers;
+  Host->Url = servers.Url("/stalled");
+  Host->Trusted = servers.Identity.Pem;
+  TfrmSqlServerSetup form;
+  TypePasswords(form, QStringLiteral("Haslo123"));
+  form.FileEdit()->clear();
+  form.Confirm();
+  ASSERT_TRUE(form.IsInstalling());
+  // Neither the close box nor Esc closes it; both cancel the download.
+  QCloseEvent close;
+  QApplication::sendEvent(&form, &close);
+  EXPECT_FALSE(close.isAccepted());
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Przerywanie pobierania..."));
+  EXPECT_EQ(form.StatusKind(), sskWarning);
+  WaitForCompletion(form);
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Pobieranie przerwano."));
+  EXPECT_EQ(form.StatusKind(), sskError);
+  EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Zamknij"));
+  EXPECT_TRUE(form.ConnectionParams().Server.isEmpty());
+}
+
+TEST_F(SqlServerSetupWindowOnFakeHost, NoCloseWhileTheSetupRuns) {
+  const QString package = Temp.File(QStringLiteral("SQLEXPR_x64_ENU.exe"));
+  QFile(package).open(QIODevice::WriteOnly);
+  Host->ScriptDelayMs = 800;
+  TfrmSqlServerSetup form;
+  TypePasswords(form, QStringLiteral("Haslo123"));
+  form.FileEdit()->setText(package);
+  form.Confirm();
+  QTRY_VERIFY_WITH_TIMEOUT(!form.CloseButton()->isEnabled(), 5000);
+  form.reject();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Trwa instalacja SQL Server - poczekaj na jej zakończenie."));
+  EXPECT_TRUE(form.IsInstalling());
+  WaitForCompletion(form);
+  EXPECT_EQ(form.StatusKind(), sskSuccess);
+}
+
+} // namespace
