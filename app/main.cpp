@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
       TfrmWastrixProgramMain main;
       main.FExecuteBackupForProgram = &TfrmDbBackup::ExecuteForProgram;
       main.FAutoBackupAtClose = &TWastrixProgramApp::AutoBackupAtClose;
+      main.FExecuteConnections = &TfrmDbConnection::Execute;
       main.Initialize(session);
       main.show();
       QApplication::exec();

@@ -330,7 +330,8 @@ void TfrmWastrixProgramMain::BindPermissions() {
     });
   };
   admin(FUsersButton, [this] { return static_cast<bool>(FCreateUsers); });
-  admin(FConnectionsButton, [] { return static_cast<bool>(DbConnectionEditorHook); });
+  admin(FConnectionsButton,
+        [this] { return static_cast<bool>(FExecuteConnections) || static_cast<bool>(DbConnectionEditorHook); });
   admin(FBackupButton, [this] { return static_cast<bool>(FExecuteBackupForProgram); });
   admin(FSettingsButton, [this] { return static_cast<bool>(FExecuteProgramSettings); });
   for (TAppRibbonGroup* bar : {FWasteBar, FReportsBar, FBdoBar, FAdminBar})
@@ -510,9 +511,20 @@ void TfrmWastrixProgramMain::ShowUsers() {
 void TfrmWastrixProgramMain::ShowConnections() {
   if (!AdministratorMayRun(FSession.User, QStringLiteral("Połączenia z bazą")))
     return;
-  if (!DbConnectionEditorHook)
-    return;
-  if (DbConnectionEditorHook(FSession.ConfigFileName))
+  bool saved = false;
+  if (FExecuteConnections) {
+    saved = FExecuteConnections(FSession.ConfigFileName, [this](TfrmDbConnection& AForm) {
+      // The program's own database is backed up and restored only through
+      // "Kopia bazy", which lets go of it first.
+      if (TWastrixProgramApp::IsConnected(FSession))
+        AForm.SetProgramConnection(FSession.ConnectionParams);
+      if (FExecuteBackup && FSession.User.Id != 0 && FSession.User.IsAdmin && FSession.User.IsActive)
+        AForm.SetBackupFunc([this](const TDbConnectionParams& AParams) { return FExecuteBackup(AParams, {}); });
+    });
+  } else if (DbConnectionEditorHook) {
+    saved = DbConnectionEditorHook(FSession.ConfigFileName);
+  }
+  if (saved)
     ShowSuccessDialog(QStringLiteral("Zapisano ustawienia połączenia z bazą danych. Zmiana zacznie "
                                      "działać po ponownym uruchomieniu programu."),
                       QStringLiteral("Zapisano ustawienia połączenia"));

@@ -10,6 +10,7 @@
 // an administrator's logout request) and then logs the user out.
 
 #include "uDbBackupForm.h"
+#include "uDbConnectionForm.h"
 #include "uLoginForm.h"
 #include "uMenuPermissions.h"
 #include "uWastrixProgramApp.h"
@@ -121,6 +122,11 @@ public:
   TWastrixProgramPasswordFunc FExecuteChangePassword;
   TWastrixProgramCompanyFunc FExecuteSelectCompany;
   TDbBackupExecuteFunc FExecuteBackup;
+  // The connection editor of "Połączenia z bazą", which may offer "Kopia..."
+  // of other databases; filled by the program's main block (without it the
+  // start's editor hook serves).
+  std::function<bool(const QString& AFileName, const TfrmDbConnection::TConfigureProc& AConfigure)>
+      FExecuteConnections;
   TWastrixProgramSettingsFunc FExecuteBdoSettings;
   std::function<void()> FTerminateProgram;
   std::function<void()> FRestartProgram;

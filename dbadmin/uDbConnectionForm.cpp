@@ -7,6 +7,8 @@
 #include "uDatabase.h"
 #include "uDbFileBackup.h"
 #include "uDbMaintenance.h"
+#include "uSqlServerSetup.h"
+#include "uSqlServerSetupForm.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -49,6 +51,9 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
     : TAppCodeForm(AOwner, QStringLiteral("Połączenia z bazą danych"), QString()),
       FSearchToken(std::make_shared<TServerSearchToken>()) {
   setObjectName(QStringLiteral("frmDbConnection"));
+  FInstallFunc = [](TDbConnectionParams& AParams, QString& AMessage) {
+    return TfrmSqlServerSetup::Execute(AParams, AMessage);
+  };
   resize(900, 540);
   setMinimumSize(780, 480);
 
@@ -100,7 +105,8 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
   FindLayoutItem(FServerCombo)->SetAlignHorz(ahClient);
   FSearchButton = AddButton(
       serverRow, QStringLiteral("Szukaj"), aiSearch, [this] { FindServers(); }, 0);
-  FInstallButton = AddButton(serverRow, QStringLiteral("Zainstaluj..."), aiServer, {}, 0);
+  FInstallButton = AddButton(
+      serverRow, QStringLiteral("Zainstaluj..."), aiServer, [this] { InstallSqlServer(); }, 0);
   FInstallButton->setToolTip(QStringLiteral("Zainstaluj SQL Server 2022 Express na tym komputerze"));
   FPortEdit = new QSpinBox(this);
   FPortEdit->setRange(0, 65535);
@@ -472,9 +478,9 @@ void TfrmDbConnection::UpdateControls() {
     SetControlEnabled(w, selected);
   SetControlEnabled(FSearchButton,
                     selected && !FSearchingServers && TdmDatabase::SupportsServerList(provider));
-  // The installation window is not part of the program yet.
-  SetControlVisible(FInstallButton, false);
   const bool sqlServer = TDbMaintenance::IsSqlServer(provider);
+  SetControlVisible(FInstallButton, SameText(provider, QStringLiteral("SQL Server")));
+  SetControlEnabled(FInstallButton, selected);
   SetControlVisible(FCreateButton, sqlServer);
   SetControlEnabled(FCreateButton, selected);
   SetControlVisible(FBackupButton, sqlServer && static_cast<bool>(FBackupFunc));
@@ -845,6 +851,39 @@ bool TfrmDbConnection::CreateDatabase() {
                   .arg(name, QStringLiteral("Polish_CI_AS")),
               false);
   return true;
+}
+
+void TfrmDbConnection::InstallSqlServer() {
+  if (FSelectedIndex < 0 || !SameText(ProviderText(), QStringLiteral("SQL Server"))) {
+    SetStatus(QStringLiteral("Wybierz połączenie z typem bazy SQL Server, aby zainstalować serwer."), true);
+    return;
+  }
+  if (!FInstallFunc)
+    return;
+  TDbConnectionParams params;
+  QString message;
+  if (FInstallFunc(params, message))
+    ApplyInstalledServer(params, message);
+  else if (!message.isEmpty())
+    SetStatus(message, true);
+}
+
+void TfrmDbConnection::ApplyInstalledServer(const TDbConnectionParams& AParams, const QString& AMessage) {
+  if (FSelectedIndex < 0 || FSelectedIndex >= FItems.size())
+    return;
+  StoreEditors();
+  TDbConnectionParams p = FItems[FSelectedIndex];
+  p.Provider = AParams.Provider;
+  p.Server = AParams.Server;
+  p.Port = AParams.Port;
+  p.UserName = AParams.UserName;
+  p.Password = AParams.Password;
+  p.WindowsAuthentication = false;
+  p.SpecificOptions = AddDirectProviderOption(p.SpecificOptions);
+  FItems[FSelectedIndex] = p;
+  ShowSelected();
+  UpdateHeader();
+  SetStatus(AMessage, false);
 }
 
 void TfrmDbConnection::SetBackupFunc(TDbConnectionBackupFunc AFunc) {

@@ -24,6 +24,9 @@ class QTabWidget;
 // The backup and restore window for a connection; true when a restore
 // happened. The caller sets it only for a logged-in active administrator.
 using TDbConnectionBackupFunc = std::function<bool(const TDbConnectionParams& AParams)>;
+// The installation of a server: true with the ready connection, false with a
+// message when it failed (empty when the window was only closed).
+using TSqlServerInstallFunc = std::function<bool(TDbConnectionParams& AParams, QString& AMessage)>;
 
 enum TBackgroundList { blServers, blDatabases };
 
@@ -68,6 +71,10 @@ public:
   QString NewDatabaseName() const;
   bool CreateDatabase();
   void OpenBackup();
+  void InstallSqlServer();
+  void ApplyInstalledServer(const TDbConnectionParams& AParams, const QString& AMessage);
+  // The installation window; tests replace it.
+  TSqlServerInstallFunc FInstallFunc;
   // Shows "Kopia..." for SQL Server connections when set.
   void SetBackupFunc(TDbConnectionBackupFunc AFunc);
   // The database the running program works on: its backup and restore go

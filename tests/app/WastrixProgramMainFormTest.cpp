@@ -866,6 +866,31 @@ TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithT
   EXPECT_EQ(script.Dialogs()[2].Message, u"Brak połączenia z bazą danych.");
 }
 
+TEST_F(WastrixProgramMain, TheConnectionEditorOffersBackupsOfOtherDatabasesOnly) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  QList<TDbConnectionParams> backedUp;
+  main.FExecuteBackup = [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc&) {
+    backedUp.append(AParams);
+    return false;
+  };
+  bool opened = false;
+  main.FExecuteConnections = [&](const QString&, const TfrmDbConnection::TConfigureProc& AConfigure) {
+    opened = true;
+    TfrmDbConnection form;
+    AConfigure(form);
+    form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+    form.AddConnection();
+    EXPECT_TRUE(form.IsControlShown(form.BackupButton()));
+    form.DatabaseCombo()->setEditText(QStringLiteral("Inna"));
+    form.OpenBackup();
+    return false;
+  };
+  main.FConnectionsButton->trigger();
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(backedUp.size(), 1);
+  EXPECT_EQ(backedUp[0].Database, u"Inna");
+}
+
 // The whole road: the first start, the login, the first company, then the
 // main window of the administrator until it closes.
 class WastrixProgramRun : public TProgramRunTest {};

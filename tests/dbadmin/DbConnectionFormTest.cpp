@@ -297,8 +297,7 @@ TEST_F(DbConnectionForm, BackupIsOfferedOnlyWithItsFunctionForSqlServer) {
     return true;
   });
   EXPECT_TRUE(form.IsControlShown(form.BackupButton()));
-  // The installation is not part of the program.
-  EXPECT_FALSE(form.IsControlShown(form.InstallButton()));
+  EXPECT_TRUE(form.IsControlShown(form.InstallButton()));
   form.OpenBackup();
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_EQ(form.StatusText(), u"Wybierz bazę danych, aby wykonać kopię lub odtworzenie.");
@@ -322,6 +321,60 @@ TEST_F(DbConnectionForm, BackupIsOfferedOnlyWithItsFunctionForSqlServer) {
                                u"„Kopia bazy” w oknie głównym.");
   form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
   EXPECT_FALSE(form.IsControlShown(form.BackupButton()));
+}
+
+TEST_F(DbConnectionForm, AnInstalledServerGoesIntoTheSelectedConnection) {
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  form.AddConnection();
+  form.NameEdit()->setText(QStringLiteral("Biuro"));
+  form.DatabaseCombo()->setEditText(QStringLiteral("Firma"));
+  form.OptionsMemo()->setPlainText(QStringLiteral("SQL Server.ConnectionTimeout=30"));
+  struct TCase {
+    bool Installed;
+    QString Message;
+  };
+  QList<TCase> answers{{false, QString()},
+                       {false, QStringLiteral("Instalacja nie powiodła się.")},
+                       {true, QStringLiteral("Zainstalowano serwer.")}};
+  form.FInstallFunc = [&](TDbConnectionParams& AParams, QString& AMessage) {
+    const TCase answer = answers.takeFirst();
+    AParams.Provider = QStringLiteral("SQL Server");
+    AParams.Server = QStringLiteral("localhost\\VYX");
+    AParams.UserName = QStringLiteral("sa");
+    AParams.Password = QStringLiteral("Tajne-haslo1");
+    AMessage = answer.Message;
+    return answer.Installed;
+  };
+  ASSERT_TRUE(form.IsControlShown(form.InstallButton()));
+  // A window closed without a result leaves the line as it was.
+  const QString before = form.StatusText();
+  form.InstallSqlServer();
+  EXPECT_EQ(form.StatusText(), before);
+  form.InstallSqlServer();
+  EXPECT_TRUE(form.StatusIsError());
+  EXPECT_EQ(form.StatusText(), u"Instalacja nie powiodła się.");
+  EXPECT_EQ(form.Connections(0).Server, QString());
+  form.InstallSqlServer();
+  EXPECT_FALSE(form.StatusIsError());
+  EXPECT_EQ(form.StatusText(), u"Zainstalowano serwer.");
+  const TDbConnectionParams p = form.Connections(0);
+  EXPECT_EQ(p.Name, u"Biuro");
+  EXPECT_EQ(p.Database, u"Firma");
+  EXPECT_EQ(p.Server, u"localhost\\VYX");
+  EXPECT_EQ(p.UserName, u"sa");
+  EXPECT_FALSE(p.WindowsAuthentication);
+  EXPECT_TRUE(p.SpecificOptions.contains(u"SQL Server.ConnectionTimeout=30"));
+  EXPECT_TRUE(p.SpecificOptions.contains(u"SQL Server.Provider=prDirect"));
+  // The editor shows the server and never the password.
+  EXPECT_EQ(form.ServerCombo()->currentText(), u"localhost\\VYX");
+  EXPECT_NE(form.PasswordEdit()->text(), u"Tajne-haslo1");
+
+  form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
+  EXPECT_FALSE(form.IsControlShown(form.InstallButton()));
+  form.InstallSqlServer();
+  EXPECT_TRUE(form.StatusIsError());
+  EXPECT_EQ(form.StatusText(), u"Wybierz połączenie z typem bazy SQL Server, aby zainstalować serwer.");
 }
 
 TEST_F(DbConnectionForm, TheTestNeverCreatesAMissingSqliteFile) {
