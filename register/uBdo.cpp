@@ -461,6 +461,12 @@ TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo) {
   return TBdoValidationResult::Ok();
 }
 
+TBdoValidationResult ValidateKpoCarrier(const TBdoKpo& kpo) {
+  const TBdoKpo card = NormalizeKpo(kpo);
+  return CheckCardTransport(true, card.PlannedTransportTime, card.RealTransportTime,
+                            card.TransportKinds, card.OtherTransportDescription);
+}
+
 TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved) {
   const TBdoKpo card = NormalizeKpo(kpo);
   TBdoValidationResult result;

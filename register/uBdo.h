@@ -376,7 +376,18 @@ private:
 };
 
 // The register cannot be reached (network or encrypted-connection failure).
-WASTRIX_DECLARE_ERROR(EBdoConnectionError, EBdoError);
+// MayHaveBeenDelivered is set when the exchange failed after the request began
+// to go out, so the register may have received and carried it out.
+class EBdoConnectionError : public EBdoError {
+public:
+  explicit EBdoConnectionError(QString message, bool mayHaveBeenDelivered = false)
+      : EBdoError(std::move(message)), FMayHaveBeenDelivered(mayHaveBeenDelivered) {}
+  bool MayHaveBeenDelivered() const noexcept { return FMayHaveBeenDelivered; }
+  const char* ClassName() const noexcept override { return "EBdoConnectionError"; }
+
+private:
+  bool FMayHaveBeenDelivered = false;
+};
 
 // ---------------------------------------------------------------------------
 // Codes and names
@@ -510,6 +521,8 @@ inline constexpr int BdoAdditionalInfoMaxLength = 1000;
 
 // approved is false for a planned card, true for an approved one.
 TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved);
+// The carrier's confirmation: the real start of transport and the means of transport.
+TBdoValidationResult ValidateKpoCarrier(const TBdoKpo& kpo);
 TBdoValidationResult ValidateConfirmReceive(double mass);
 TBdoValidationResult ValidateRejection(const TBdoRejection& rejection);
 

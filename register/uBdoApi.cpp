@@ -281,6 +281,32 @@ bool TBdoHttpTransport::IsAllowedUrl(const QString& url) {
   return scheme == QLatin1String("http") && IsLoopbackHost(parsed.Part(CURLUPART_HOST));
 }
 
+namespace {
+
+// A failure before the request went out (no name, no connection, no agreed
+// encryption) cannot have reached the register; any other failure after the
+// first bytes were sent may have.
+bool MayHaveBeenDelivered(CURL* h, CURLcode rc) {
+  switch (rc) {
+  case CURLE_UNSUPPORTED_PROTOCOL:
+  case CURLE_URL_MALFORMAT:
+  case CURLE_COULDNT_RESOLVE_PROXY:
+  case CURLE_COULDNT_RESOLVE_HOST:
+  case CURLE_COULDNT_CONNECT:
+  case CURLE_SSL_CONNECT_ERROR:
+  case CURLE_PEER_FAILED_VERIFICATION:
+  case CURLE_SSL_CERTPROBLEM:
+  case CURLE_SSL_CIPHER:
+  case CURLE_SSL_CACERT_BADFILE:
+    return false;
+  default: break;
+  }
+  long sent = 0;
+  return curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0;
+}
+
+} // namespace
+
 TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
   if (!IsAllowedUrl(request.Url))
     throw EBdoError(QStringLiteral("Nieprawidłowy adres BDO \"%1\": dozwolone są tylko adresy "
@@ -350,7 +376,7 @@ TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
             .arg(MinutesText(FTimeouts.TotalMs)));
   if (rc != CURLE_OK) {
     const QString details = errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(rc));
-    throw EBdoConnectionError(ConnectionErrorMessage(details));
+    throw EBdoConnectionError(ConnectionErrorMessage(details), MayHaveBeenDelivered(h, rc));
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

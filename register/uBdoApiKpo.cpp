@@ -362,10 +362,8 @@ void TBdoApi::GenerateConfirmation(const QString& kpoId) {
 }
 
 void TBdoApi::GenerateConfirmationByCarrier(const TBdoKpo& source) {
+  Raise(ValidateKpoCarrier(source));
   const TBdoKpo kpo = NormalizeKpo(source);
-  RaiseIf(!kpo.RealTransportTime.isValid(),
-          QStringLiteral("Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."));
-  RaiseIf(kpo.TransportKinds.IsEmpty(), QStringLiteral("Zaznacz rodzaj środka transportu."));
   SendCommand(bhmPut, KpoPath("/carrier/update/approved/generateconfirmation"), CardCarrierJson("KpoId", kpo.KpoId, kpo),
               ConfirmationOperation);
 }

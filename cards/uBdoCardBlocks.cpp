@@ -1,0 +1,177 @@
+#include "uBdoCardBlocks.h"
+
+#include "uAppEditors.h"
+#include "uAppWindowServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr const char* ReadOnlyProperty = "bdoReadOnly";
+
+} // namespace
+
+void SetBdoReadOnly(QWidget* AControl, bool AReadOnly) {
+  if (!AControl)
+    return;
+  AControl->setProperty(ReadOnlyProperty, AReadOnly);
+  if (auto* edit = qobject_cast<QLineEdit*>(AControl)) {
+    edit->setReadOnly(AReadOnly);
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(AControl)) {
+    memo->setReadOnly(AReadOnly);
+  } else if (auto* check = qobject_cast<QCheckBox*>(AControl)) {
+    // A check box has no read-only state of its own: it stops taking input.
+    check->setAttribute(Qt::WA_TransparentForMouseEvents, AReadOnly);
+    check->setFocusPolicy(AReadOnly ? Qt::NoFocus : Qt::StrongFocus);
+  } else if (auto* combo = qobject_cast<QComboBox*>(AControl)) {
+    combo->setEnabled(!AReadOnly);
+  } else {
+    AControl->setEnabled(!AReadOnly);
+  }
+}
+
+bool IsBdoReadOnly(const QWidget* AControl) {
+  if (!AControl || !AControl->isEnabled())
+    return true;
+  if (const auto* edit = qobject_cast<const QLineEdit*>(AControl))
+    return edit->isReadOnly();
+  if (const auto* memo = qobject_cast<const QPlainTextEdit*>(AControl))
+    return memo->isReadOnly();
+  return AControl->property(ReadOnlyProperty).toBool();
+}
+
+QString BdoChosenText(const QString& ACaption, bool AChosen, const QString& AText) {
+  return ACaption + QStringLiteral(": ") + (AChosen ? AText : QStringLiteral("nie wybrano"));
+}
+
+QString BdoReceiverName(const TBdoCompany& ACompany, const TBdoEup& AEup) {
+  const QString place = TrimText(AEup.Name);
+  return place.isEmpty() ? ACompany.Name : ACompany.Name + QStringLiteral(" - ") + place;
+}
+
+// ---------------------------------------------------------------------------
+// Party rows
+
+void TBdoPartyRow::Show(bool AChosen, const QString& AText) const {
+  Label->setText(BdoChosenText(Caption, AChosen, AText));
+}
+
+QPushButton* TBdoPartyRow::AddButton(TAppCodeForm* AForm, const QString& ACaption, TAppIcon AIcon,
+                                     std::function<void()> AOnClick) const {
+  return AForm->AddButton(Row, ACaption, AIcon, std::move(AOnClick), 0);
+}
+
+TBdoPartyRow AddBdoPartyRow(TAppCodeForm* AForm, TAppLayoutGroup* AParent, const QString& ACaption) {
+  TBdoPartyRow row;
+  row.Caption = ACaption;
+  row.Row = AForm->AddPanel(AParent, ldHorizontal);
+  row.Label = AForm->AddLabel(row.Row, BdoChosenText(ACaption, false, QString()), false);
+  row.Label->SetEndEllipsis(true);
+  return row;
+}
+
+// ---------------------------------------------------------------------------
+// Waste descriptions
+
+void TBdoWasteDescriptions::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
+                                  const std::function<void()>& AOnChange) {
+  Extended = AForm->AddCheck(AParent, QStringLiteral("Kod „ex” - odpad o innym rodzaju niż w opisie kodu"));
+  ExtendedText = AForm->AddText(AParent, QStringLiteral("Rodzaj odpadu „ex”:"), 500, 0);
+  Reclassification = AForm->AddCheck(
+      AParent, QStringLiteral("Zmiana statusu odpadów niebezpiecznych na odpady inne niż niebezpieczne"));
+  ReclassificationText = AForm->AddText(AParent, QStringLiteral("Rodzaj odpadu po zmianie:"), 500, 0);
+  for (QCheckBox* box : {Extended, Reclassification})
+    QObject::connect(box, &QCheckBox::toggled, AForm, Guarded([AOnChange] { AOnChange(); }));
+}
+
+void TBdoWasteDescriptions::SetReadOnly(bool AReadOnly) const {
+  for (QWidget* control : {static_cast<QWidget*>(Extended), static_cast<QWidget*>(ExtendedText),
+                           static_cast<QWidget*>(Reclassification),
+                           static_cast<QWidget*>(ReclassificationText)})
+    SetBdoReadOnly(control, AReadOnly);
+}
+
+void TBdoWasteDescriptions::UpdateEnabled(TAppCodeForm* AForm) const {
+  AForm->SetControlEnabled(ExtendedText, Extended->isChecked());
+  AForm->SetControlEnabled(ReclassificationText, Reclassification->isChecked());
+}
+
+void TBdoWasteDescriptions::ShowValues(bool AExtended, const QString& AExtendedText, bool AReclassified,
+                                       const QString& AReclassifiedText) const {
+  const QSignalBlocker extended(Extended), reclassified(Reclassification);
+  Extended->setChecked(AExtended);
+  ExtendedText->setText(AExtendedText);
+  Reclassification->setChecked(AReclassified);
+  ReclassificationText->setText(AReclassifiedText);
+}
+
+bool TBdoWasteDescriptions::IsExtended() const { return Extended->isChecked(); }
+QString TBdoWasteDescriptions::ExtendedDescription() const { return ExtendedText->text(); }
+bool TBdoWasteDescriptions::IsReclassified() const { return Reclassification->isChecked(); }
+QString TBdoWasteDescriptions::ReclassificationDescription() const { return ReclassificationText->text(); }
+
+// ---------------------------------------------------------------------------
+// Transport
+
+void TBdoTransportBlock::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
+                               const std::function<void()>& AOnChange) {
+  TimeGroup = AForm->AddGroup(AParent, QStringLiteral("Czas transportu"), ldVertical);
+  const auto addTime = [&](const QString& ACaption) {
+    TAppDateEdit* edit = AForm->AddDate(TimeGroup, ACaption);
+    edit->SetShowTime(true);
+    edit->setFixedWidth(BdoDateTimeEditWidth);
+    return edit;
+  };
+  PlannedTime = addTime(QStringLiteral("Planowany początek transportu:"));
+  RealTime = addTime(QStringLiteral("Rzeczywisty początek transportu:"));
+
+  MeansGroup = AForm->AddGroup(AParent, QStringLiteral("Środek transportu"), ldVertical);
+  Vehicle = AForm->AddText(MeansGroup, QStringLiteral("Numer rejestracyjny:"), BdoVehicleRegNumberMaxLength, 200);
+  TAppLayoutGroup* kinds = AForm->AddPanel(MeansGroup, ldHorizontal);
+  for (int kind = btkRoad; kind <= btkOther; ++kind) {
+    Kinds[kind] = AForm->AddCheck(kinds, TransportKindName(static_cast<TBdoTransportKind>(kind)));
+    QObject::connect(Kinds[kind], &QCheckBox::toggled, AForm, Guarded([AOnChange] { AOnChange(); }));
+  }
+  OtherTransport = AForm->AddText(MeansGroup, QStringLiteral("Inny rodzaj transportu:"), 200, 0);
+}
+
+void TBdoTransportBlock::SetMeansReadOnly(bool AReadOnly) const {
+  SetBdoReadOnly(Vehicle, AReadOnly);
+  for (QCheckBox* box : Kinds)
+    SetBdoReadOnly(box, AReadOnly);
+  SetBdoReadOnly(OtherTransport, AReadOnly);
+}
+
+void TBdoTransportBlock::UpdateEnabled(TAppCodeForm* AForm) const {
+  AForm->SetControlEnabled(OtherTransport, Kinds[btkOther]->isChecked());
+}
+
+TBdoTransportKinds TBdoTransportBlock::CheckedKinds() const {
+  TBdoTransportKinds kinds;
+  for (int kind = btkRoad; kind <= btkOther; ++kind)
+    if (Kinds[kind]->isChecked())
+      kinds.Include(static_cast<TBdoTransportKind>(kind));
+  return kinds;
+}
+
+void TBdoTransportBlock::ShowValues(const QDateTime& APlanned, const QDateTime& AReal, const QString& AVehicle,
+                                    TBdoTransportKinds AKinds, const QString& AOther) const {
+  PlannedTime->SetDateTime(APlanned);
+  RealTime->SetDateTime(AReal);
+  Vehicle->setText(AVehicle);
+  for (int kind = btkRoad; kind <= btkOther; ++kind) {
+    const QSignalBlocker blocker(Kinds[kind]);
+    Kinds[kind]->setChecked(AKinds.Contains(static_cast<TBdoTransportKind>(kind)));
+  }
+  OtherTransport->setText(AOther);
+}
+
+QDateTime TBdoTransportBlock::Planned() const { return PlannedTime->DateTime(); }
+QDateTime TBdoTransportBlock::Real() const { return RealTime->DateTime(); }
+QString TBdoTransportBlock::VehicleNumber() const { return Vehicle->text(); }
+QString TBdoTransportBlock::OtherDescription() const { return OtherTransport->text(); }

@@ -1,0 +1,126 @@
+#pragma once
+// The pieces the transfer-card editors (waste and municipal waste) share: a
+// party row (its label and the buttons that choose the party), the waste
+// descriptions that count only while their box is checked ("ex" code and the
+// changed hazardous status), the transport block (times, vehicle, means of
+// transport) and the read-only state of an editor that keeps showing its
+// value. The blocks read and write the card fields of the same names on
+// either kind of card.
+
+#include "uAppCodeForm.h"
+#include "uBdo.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class TAppDateEdit;
+class TAppLabel;
+class TAppLayoutGroup;
+
+// The editor shows its value and cannot be changed: text editors become read
+// only, check boxes ignore the mouse and the keyboard, lists are disabled.
+void SetBdoReadOnly(QWidget* AControl, bool AReadOnly);
+// Whether the user cannot change the editor (read only, or disabled).
+bool IsBdoReadOnly(const QWidget* AControl);
+
+// "<caption>: <text>", or "<caption>: nie wybrano" when nothing is chosen.
+QString BdoChosenText(const QString& ACaption, bool AChosen, const QString& AText);
+// The receiver's name: the company's, then " - " and the place's when it has one.
+QString BdoReceiverName(const TBdoCompany& ACompany, const TBdoEup& AEup);
+
+// A label with the buttons that choose what it names, in one row.
+struct TBdoPartyRow {
+  TAppLayoutGroup* Row = nullptr;
+  TAppLabel* Label = nullptr;
+  QString Caption;
+
+  void Show(bool AChosen, const QString& AText) const;
+  QPushButton* AddButton(TAppCodeForm* AForm, const QString& ACaption, TAppIcon AIcon,
+                         std::function<void()> AOnClick) const;
+};
+TBdoPartyRow AddBdoPartyRow(TAppCodeForm* AForm, TAppLayoutGroup* AParent, const QString& ACaption);
+
+// The "ex" code and the changed hazardous status, each a box with its text.
+struct TBdoWasteDescriptions {
+  QCheckBox* Extended = nullptr;
+  QLineEdit* ExtendedText = nullptr;
+  QCheckBox* Reclassification = nullptr;
+  QLineEdit* ReclassificationText = nullptr;
+
+  // AOnChange runs when either box changes.
+  void Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent, const std::function<void()>& AOnChange);
+  void SetReadOnly(bool AReadOnly) const;
+  // Each text is enabled only while its box is checked.
+  void UpdateEnabled(TAppCodeForm* AForm) const;
+
+  template <typename TCard> void Show(const TCard& ACard) const {
+    ShowValues(ACard.WasteCodeExtended, ACard.WasteCodeExtendedDescription,
+               ACard.HazardousWasteReclassification, ACard.HazardousWasteReclassificationDescription);
+  }
+  template <typename TCard> void Read(TCard& ACard) const {
+    ACard.WasteCodeExtended = IsExtended();
+    ACard.WasteCodeExtendedDescription = ExtendedDescription();
+    ACard.HazardousWasteReclassification = IsReclassified();
+    ACard.HazardousWasteReclassificationDescription = ReclassificationDescription();
+  }
+
+private:
+  void ShowValues(bool AExtended, const QString& AExtendedText, bool AReclassified,
+                  const QString& AReclassifiedText) const;
+  bool IsExtended() const;
+  QString ExtendedDescription() const;
+  bool IsReclassified() const;
+  QString ReclassificationDescription() const;
+};
+
+// The transport tab: group "Czas transportu" with the planned and the real
+// start, group "Środek transportu" with the vehicle, one box per means of
+// transport and the description of another means.
+struct TBdoTransportBlock {
+  TAppLayoutGroup* TimeGroup = nullptr;
+  TAppLayoutGroup* MeansGroup = nullptr;
+  TAppDateEdit* PlannedTime = nullptr;
+  TAppDateEdit* RealTime = nullptr;
+  QLineEdit* Vehicle = nullptr;
+  std::array<QCheckBox*, btkOther + 1> Kinds{};
+  QLineEdit* OtherTransport = nullptr;
+
+  // AOnChange runs when a box of a means changes.
+  void Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent, const std::function<void()>& AOnChange);
+  // The vehicle, the boxes and the other means.
+  void SetMeansReadOnly(bool AReadOnly) const;
+  // The other means is enabled only while its box is checked.
+  void UpdateEnabled(TAppCodeForm* AForm) const;
+  TBdoTransportKinds CheckedKinds() const;
+
+  // ARealFallback: an empty real start shows the planned one.
+  template <typename TCard> void Show(const TCard& ACard, bool ARealFallback) const {
+    ShowValues(ACard.PlannedTransportTime,
+               ARealFallback && !ACard.RealTransportTime.isValid() ? ACard.PlannedTransportTime
+                                                                  : ACard.RealTransportTime,
+               ACard.VehicleRegNumber, ACard.TransportKinds, ACard.OtherTransportDescription);
+  }
+  template <typename TCard> void Read(TCard& ACard) const {
+    ACard.PlannedTransportTime = Planned();
+    ACard.RealTransportTime = Real();
+    ACard.VehicleRegNumber = VehicleNumber();
+    ACard.TransportKinds = CheckedKinds();
+    ACard.OtherTransportDescription = OtherDescription();
+  }
+
+private:
+  void ShowValues(const QDateTime& APlanned, const QDateTime& AReal, const QString& AVehicle,
+                  TBdoTransportKinds AKinds, const QString& AOther) const;
+  QDateTime Planned() const;
+  QDateTime Real() const;
+  QString VehicleNumber() const;
+  QString OtherDescription() const;
+};
+
+// The width of a date edit that shows the time as well.
+inline constexpr int BdoDateTimeEditWidth = 160;
