@@ -11,6 +11,7 @@
 #include "uAppStartup.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoKpoListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uUserSessionLock.h"
@@ -92,6 +93,9 @@ void TfrmWastrixProgramMain::FormCreate() {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
+  FCreateTransferCards = [](const TBdoContext& AContext) -> QWidget* {
+    return new TfrmBdoKpoList(nullptr, AContext);
+  };
   FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);

@@ -7,6 +7,7 @@
 #include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
+#include "uBdoKpoListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -210,6 +211,7 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   Session.User = MakeUser(1, QStringLiteral("Admin"), true, true);
   TfrmWastrixProgramMain main;
   DbConnectionEditorHook = {};
+  main.FCreateTransferCards = {};
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
@@ -250,6 +252,22 @@ TEST_F(WastrixProgramMain, TheRegisterSettingsCommandOpensTheSettingsWindowOfThe
   main.FBdoSettingsButton->trigger();
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST_F(WastrixProgramMain, TheKpoCommandOpensTheTransferCardListOfTheCompany) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView}, {});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FKpoButton));
+  main.FKpoButton->trigger();
+  auto* list = qobject_cast<TfrmBdoKpoList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KPO")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Core().Context().Company.Id, 1);
+  // Nothing can be read yet (no receive right, no register settings): the window says why.
+  EXPECT_TRUE(list->StatusIsError());
+  EXPECT_FALSE(list->StatusText().isEmpty());
+  EXPECT_TRUE(list->Items().isEmpty());
+  TAppMdi::CloseTab(list);
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {
