@@ -148,10 +148,16 @@ void TBdoCardListCore::UpdateActionButtons(TBdoKpoActions ASelected) {
 }
 
 void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped) {
-  if (ACapped)
-    SetBdoWarningStatus(FForm, QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(ACount));
-  else
+  if (ACapped) {
+    FWarning = QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(ACount);
+    SetBdoWarningStatus(FForm, FWarning);
+  } else
     FForm->SetStatus(QStringLiteral("Kart: %1 (%2).").arg(ACount).arg(FilterText()), false);
+}
+
+void TBdoCardListCore::ThemeChanged() {
+  if (!FWarning.isEmpty() && !FForm->StatusIsError() && FForm->StatusText() == FWarning)
+    SetBdoWarningStatus(FForm, FWarning);
 }
 
 bool TBdoCardListCore::Execute(TBdoKpoAction AAction, const TActionTarget& ATarget,

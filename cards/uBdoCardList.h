@@ -63,6 +63,8 @@ public:
 
   // The count of a load, or the warning that the list stopped at the page cap.
   void ShowLoaded(int ACount, bool ACapped);
+  // After a change of appearance: the capped warning, while shown, keeps its colour.
+  void ThemeChanged();
 
   // The run of an action on the focused card: refusals for no card, an action
   // its status does not allow and missing rights; then ARun; after a done
@@ -89,6 +91,7 @@ private:
   QComboBox* FYear = nullptr;
   QComboBox* FStatus = nullptr;
   std::array<QPushButton*, bkaPrintConfirmation + 1> FButtons{};
+  QString FWarning;
 };
 
 // Puts a text on the status line in the warning colour.

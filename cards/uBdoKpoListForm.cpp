@@ -121,6 +121,11 @@ TfrmBdoKpoList::~TfrmBdoKpoList() {
   delete FGridSearch;
 }
 
+void TfrmBdoKpoList::ThemeChanged() {
+  TAppCodeForm::ThemeChanged();
+  FCore.ThemeChanged();
+}
+
 // ---------------------------------------------------------------------------
 // Loading and showing
 

@@ -34,6 +34,8 @@ public:
   TfrmBdoKpoList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday = {}, bool ALoad = true);
   ~TfrmBdoKpoList() override;
 
+  void ThemeChanged() override;
+
   bool LoadCards(const QString& ASelectId);
   void SetFilter(TBdoCardRole ARole, int AYear, TBdoCardStatus AStatus);
   int SelectedIndex() const;

@@ -308,6 +308,9 @@ TEST_F(BdoKpoList, AListStoppedAtThePageCapSaysSoInTheWarningColour) {
   EXPECT_EQ(list->StatusText(), QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(BdoMaxPages));
   EXPECT_FALSE(list->StatusIsError());
   EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+  // A change of appearance keeps the warning's colour.
+  list->ThemeChanged();
+  EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
 
 TEST_F(BdoKpoList, AFailedReloadAfterAnActionIsSaidBesideTheSuccess) {
