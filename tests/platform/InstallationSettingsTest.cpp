@@ -168,7 +168,7 @@ TEST_F(InstallationSettingsTest, SettingsBesideAReadOnlyProgramAreReadThere) {
     GTEST_SKIP() << "the file system cannot make a folder read-only for this user";
   EXPECT_EQ(InstallationSettings::FileName(), folder + QStringLiteral("/Wastrix_Instalacja.ini"));
   EXPECT_EQ(InstallationSettings::ContainerSecret().ToByteArray().toHex(), hex);
-  EXPECT_TRUE(InstallationSettings::BdoHost(true).contains(QStringLiteral("test-rejestr-bdo")));
+  EXPECT_TRUE(InstallationSettings::BdoHost(true).contains(QStringLiteral("test-bdo")));
 }
 
 TEST_F(InstallationSettingsTest, AFallbackFolderThatCannotBeMadeIsNamed) {
