@@ -14,6 +14,7 @@
 #include "uBdoKeoListForm.h"
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
+#include "uBdoKpoListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uProgramSettingsForm.h"
@@ -104,6 +105,9 @@ void TfrmWastrixProgramMain::FormCreate() {
     options.ConnectionParams = ASession.ConnectionParams;
     options.CanEditBackup = ASession.User.IsAdmin;
     TfrmProgramSettings::Execute(options);
+  };
+  FCreateTransferCards = [](const TBdoContext& AContext) -> QWidget* {
+    return new TfrmBdoKpoList(nullptr, AContext);
   };
   FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();

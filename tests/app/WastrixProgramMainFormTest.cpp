@@ -10,6 +10,7 @@
 #include "uBdoKeoListForm.h"
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
+#include "uBdoKpoListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -214,6 +215,7 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   Session.User = MakeUser(1, QStringLiteral("Admin"), true, true);
   TfrmWastrixProgramMain main;
   DbConnectionEditorHook = {};
+  main.FCreateTransferCards = {};
   main.Initialize(Session);
   for (QAction* button :
        {main.FKpoButton, main.FKpokButton, main.FKeokButton,
@@ -334,6 +336,22 @@ TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/kopie");
+}
+
+TEST_F(WastrixProgramMain, TheKpoCommandOpensTheTransferCardListOfTheCompany) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView}, {});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FKpoButton));
+  main.FKpoButton->trigger();
+  auto* list = qobject_cast<TfrmBdoKpoList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KPO")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Core().Context().Company.Id, 1);
+  // Nothing can be read yet (no receive right, no register settings): the window says why.
+  EXPECT_TRUE(list->StatusIsError());
+  EXPECT_FALSE(list->StatusText().isEmpty());
+  EXPECT_TRUE(list->Items().isEmpty());
+  TAppMdi::CloseTab(list);
 }
 
 TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIsHidden) {
@@ -916,8 +934,9 @@ TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon
     for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
                             main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
-    // Of the rest only the user list is part of the program yet.
-    EXPECT_FALSE(main.FKpoButton->isVisible());
+    // Of the rest the transfer card list and the user list are part of the program yet.
+    EXPECT_TRUE(main.FKpoButton->isVisible());
+    EXPECT_FALSE(main.FKeoButton->isVisible());
     EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
     EXPECT_TRUE(main.FUsersButton->isVisible());
     EXPECT_TRUE(main.WelcomeShown());
