@@ -8,6 +8,7 @@
 #include "uAppText.h"
 #include "uAppWindowServices.h"
 #include "uBdoPackagingEntryForm.h"
+#include "uBdoProductReportTab.h"
 
 #include <QSignalBlocker>
 
@@ -73,7 +74,7 @@ TfrmBdoPackaging::TfrmBdoPackaging(QWidget* AOwner, const TBdoContext& AContext,
   FBuilt = true;
 
   LoadYear();
-  FillReportGrid();
+  FReportTab->ClearReports();
   if (FContext.Access.CanView())
     SetStatus(QStringLiteral("Wpisz opakowania wprowadzone w roku i dokumenty DPR; rozliczenie i sprawozdanie - na "
                              "kolejnych zakładkach."),
@@ -83,7 +84,10 @@ TfrmBdoPackaging::TfrmBdoPackaging(QWidget* AOwner, const TBdoContext& AContext,
   AfterConstruction();
 }
 
-TfrmBdoPackaging::~TfrmBdoPackaging() = default;
+TfrmBdoPackaging::~TfrmBdoPackaging() {
+  // The search filters its edit's events: it goes before the edit does.
+  delete FGridSearch;
+}
 
 // ---------------------------------------------------------------------------
 // Building
@@ -230,18 +234,23 @@ void TfrmBdoPackaging::BuildBody() {
   AddRemarksColumns(FWarningView, 80);
 
   // 9 and 10: the product report in the register.
-  FBdoTab = AddGroup(FTabs, QStringLiteral("Sprawozdania BDO"), ldVertical);
-  AddLabel(FBdoTab, QStringLiteral("Sprawozdania produktowe w BDO nie są jeszcze dostępne w tej wersji programu."),
-           true);
-  TAppLayoutGroup* newReport = AddGroup(FTabs, QStringLiteral("Nowe sprawozdanie"), ldVertical);
-  AddLabel(newReport, QStringLiteral("Nowe sprawozdanie produktowe w BDO nie jest jeszcze dostępne w tej wersji "
-                                     "programu."),
-           true);
+  FReportTab = new TBdoProductReportTab(this, FTabs, FContext);
+  FBdoTab = FReportTab->FListTab;
+  FReportTab->Year = [this] { return SelectedYear(); };
+  FReportTab->Recompute = [this] {
+    Recalculate();
+    return TBdoProductReportData{FSettlement, FBagSettlement, FYearSettings};
+  };
+  FReportTab->ShowEntries = [this] { FTabs->SelectPage(FTabs->IndexOf(FEntriesTab)); };
+  // The window's hook as it stands at the moment of the question.
+  FReportTab->Confirm = [this](const QString& AQuestion, const QString& AYesCaption) {
+    return !Confirm || Confirm(AQuestion, AYesCaption);
+  };
 
   // 11: the shared rates.
   BuildRateTab();
 
-  FGridSearch = new TAppGridSearch(this, top, {FEntryView, FRecyclingView, FBagView, FRateView}, 200);
+  FGridSearch = new TAppGridSearch(this, top, {FEntryView, FRecyclingView, FBagView, FReportTab->FReportView, FRateView}, 200);
 
   FEntryKeys = std::make_unique<TBdoKeyedGrid>(FEntryView, entNr);
   FRecyclingKeys = std::make_unique<TBdoKeyedGrid>(FRecyclingView, recNr);
@@ -354,15 +363,13 @@ void TfrmBdoPackaging::SetYear(int AYear) {
     const QSignalBlocker blocker(FYear);
     FYear->setCurrentIndex(FYear->findText(QString::number(AYear)));
   }
-  FReports.clear();
-  LoadYear();
-  FillReportGrid();
+  YearChanged();
 }
 
 void TfrmBdoPackaging::YearChanged() {
-  FReports.clear();
+  // The reports of another year must be read again; the offices stay.
+  FReportTab->ClearReports();
   LoadYear();
-  FillReportGrid();
 }
 
 void TfrmBdoPackaging::LoadYear() {
@@ -404,6 +411,11 @@ void TfrmBdoPackaging::Recalculate() {
   }
   ShowSettlement();
   ShowBags();
+  HandSettlements();
+}
+
+void TfrmBdoPackaging::HandSettlements() {
+  FReportTab->SetSettlements({FSettlement, FBagSettlement, FYearSettings});
 }
 
 void TfrmBdoPackaging::FillEntryGrid() {
@@ -575,8 +587,8 @@ void TfrmBdoPackaging::ShowBags() {
   UpdateActions();
 }
 
-// The product report tabs fill their own grid; nothing to show here yet.
-void TfrmBdoPackaging::FillReportGrid() { UpdateActions(); }
+const QList<TBdoReportInfo>& TfrmBdoPackaging::Reports() const { return FReportTab->Reports(); }
+const QList<TBdoOffice>& TfrmBdoPackaging::Offices() const { return FReportTab->Offices(); }
 
 // ---------------------------------------------------------------------------
 // Selection
@@ -659,6 +671,7 @@ void TfrmBdoPackaging::UpdateActions() {
   SetControlEnabled(FEditBagRateButton, rates && SelectedBagRateIndex() >= 0);
   SetControlEnabled(FDeleteBagRateButton, rates && SelectedBagRateIndex() >= 0);
   SetControlEnabled(FRecalculateButton, view);
+  FReportTab->UpdateActions();
 }
 
 bool TfrmBdoPackaging::ChangeDenied(bool ADelete) {
@@ -958,3 +971,15 @@ void TfrmBdoPackaging::RecalculateClick() {
   LoadYear();
   SetStatus(QStringLiteral("Przeliczono rozliczenie %1 r.").arg(SelectedYear()), false);
 }
+
+// ---------------------------------------------------------------------------
+// The product reports
+
+bool TfrmBdoPackaging::LoadReports() { return FReportTab->LoadReports(); }
+bool TfrmBdoPackaging::LoadOffices() { return FReportTab->LoadOffices(); }
+int TfrmBdoPackaging::SelectedReportIndex() const { return FReportTab->SelectedReportIndex(); }
+bool TfrmBdoPackaging::SelectReport(int AIndex) { return FReportTab->SelectReport(AIndex); }
+bool TfrmBdoPackaging::NewReport() { return FReportTab->NewReport(); }
+bool TfrmBdoPackaging::FillReport() { return FReportTab->FillReport(); }
+bool TfrmBdoPackaging::SubmitReport() { return FReportTab->SubmitReport(); }
+bool TfrmBdoPackaging::DownloadUpo() { return FReportTab->DownloadUpo(); }

@@ -24,6 +24,7 @@
 class TAppCheckFilter;
 class TAppGridSearch;
 class TBdoKeyedGrid;
+class TBdoProductReportTab;
 
 using TBdoPackagingEntryEditorFunc = std::function<bool(TBdoPackagingEntry& AEntry)>;
 using TBdoRecyclingEditorFunc = std::function<bool(TBdoRecyclingEntry& AEntry)>;
@@ -80,6 +81,16 @@ public:
   bool ChangeDenied(bool ADelete);
   void RecalculateClick();
 
+  // The product reports in the register (the report tabs).
+  bool LoadReports();
+  bool LoadOffices();
+  int SelectedReportIndex() const;
+  bool SelectReport(int AIndex);
+  bool NewReport();
+  bool FillReport();
+  bool SubmitReport();
+  bool DownloadUpo();
+
   // Hooks.
   TBdoPackagingEntryEditorFunc EntryEditor;
   TBdoRecyclingEditorFunc RecyclingEditor;
@@ -97,7 +108,9 @@ public:
   const QList<TBdoBagEntry>& Bags() const { return FBags; }
   const QList<TBdoBagRate>& BagRates() const { return FBagRates; }
   const TBdoBagSettlement& BagSettlement() const { return FBagSettlement; }
-  const QList<TBdoReportInfo>& Reports() const { return FReports; }
+  const QList<TBdoReportInfo>& Reports() const;
+  const QList<TBdoOffice>& Offices() const;
+  TBdoProductReportTab* ReportTab() const { return FReportTab; }
 
   TAppLayoutGroup* FTabs = nullptr;
   TAppLayoutGroup *FEntriesTab = nullptr, *FYearTab = nullptr, *FCampaignTab = nullptr,
@@ -139,7 +152,8 @@ private:
   void FillBagRateGrid();
   void ShowSettlement();
   void ShowBags();
-  void FillReportGrid();
+  // The settlements the report tabs fill from.
+  void HandSettlements();
   void YearChanged();
   void OrganizationChanged();
   QDate DefaultDate() const;
@@ -156,11 +170,11 @@ private:
   QList<TBdoPackagingRate> FRates;
   TBdoPackagingYear FYearSettings;
   TBdoPackagingSettlement FSettlement;
-  QList<TBdoReportInfo> FReports;
   QList<TBdoBagEntry> FBags;
   QList<TBdoBagRate> FBagRates;
   TBdoBagSettlement FBagSettlement;
   std::unique_ptr<TBdoKeyedGrid> FEntryKeys, FRecyclingKeys, FRateKeys, FBagKeys, FBagRateKeys, FLineKeys,
       FQuarterKeys;
+  TBdoProductReportTab* FReportTab = nullptr;
   bool FBuilt = false;
 };
