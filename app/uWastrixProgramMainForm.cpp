@@ -12,6 +12,7 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoKeoListForm.h"
+#include "uBdoKeokListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uUserSessionLock.h"
@@ -109,6 +110,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   FCreateRecordCards = [](const TBdoContext& AContext) -> QWidget* {
     return new TfrmBdoKeoList(nullptr, AContext, QDate(), true);
   };
+  FOpenMunicipalRecordCards = &TfrmBdoKeokList::Open;
   FTerminateProgram = [] { QCoreApplication::exit(0); };
   FRestartProgram = [this] {
     TWastrixProgramApp::RequestRestart();

@@ -7,6 +7,7 @@
 #include "uBdoKeoCardForm.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoReceiveForm.h"
+#include "uBdoKeokListForm.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -34,10 +35,7 @@ int MassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
 }
 
 template <typename T> qint64 TicksOf(const QList<T>& AEntries, double (*AMass)(const T&)) {
-  qint64 total = 0;
-  for (const T& entry : AEntries)
-    total += BdoMassTicks(AMass(entry));
-  return total;
+  return BdoMassTicksOf(AEntries, AMass);
 }
 
 double GeneratedMass(const TBdoKeoGenerated& AEntry) { return KeoGeneratedTotalMass(AEntry); }
@@ -49,6 +47,23 @@ qint64 BdoMassTicks(double AMass) {
   // RoundBdoMass leaves the nearest double of a 4-decimal value, so scaling
   // it lands within a hair of a whole number.
   return std::llround(RoundBdoMass(AMass) * 10000.0);
+}
+
+QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped) {
+  if (AFailed)
+    return QStringLiteral("Nie pobrano wpisów - odśwież.");
+  const QString text = ASumText.arg(ACount).arg(FormatBdoMassTicks(ATicks));
+  return ACapped ? text.chopped(1) + QStringLiteral(" (niepełna lista).") : text;
+}
+
+QString BdoCappedEntriesWarning(const QStringList& APages) {
+  if (APages.isEmpty())
+    return QString();
+  QStringList quoted;
+  for (const QString& page : APages)
+    quoted << QStringLiteral("„%1”").arg(page);
+  return QStringLiteral("Wyświetlono tylko pierwsze wpisy karty (%1) - lista jest niepełna.")
+      .arg(quoted.join(QStringLiteral(", ")));
 }
 
 QString FormatBdoMassTicks(qint64 ATicks) {
@@ -85,6 +100,7 @@ TfrmBdoKeoList::TfrmBdoKeoList(QWidget* AOwner, const TBdoContext& AContext, con
     return TfrmBdoKeoReceive::ExecuteTreated(FContext, &Api(), AKeo, AEntry);
   };
   FConfirm = BdoAskConfirm();
+  FOpenMunicipal = &TfrmBdoKeokList::Open;
 
   resize(BdoKeoListClientWidth, BdoKeoListClientHeight);
   BuildLayout();
@@ -400,22 +416,13 @@ QString TfrmBdoKeoList::CappedEntriesWarning() const {
   QStringList pages;
   for (int page = 0; page < BdoKeoPageCount; ++page)
     if (FPages[page].Capped && !FPages[page].Failed)
-      pages << QStringLiteral("„%1”").arg(QString::fromUtf16(PageCaptions[page]));
-  if (pages.isEmpty())
-    return QString();
-  return QStringLiteral("Wyświetlono tylko pierwsze wpisy karty (%1) - lista jest niepełna.")
-      .arg(pages.join(QStringLiteral(", ")));
+      pages << QString::fromUtf16(PageCaptions[page]);
+  return BdoCappedEntriesWarning(pages);
 }
 
 void TfrmBdoKeoList::ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks) {
-  QString text;
-  if (FPages[APage].Failed)
-    text = QStringLiteral("Nie pobrano wpisów - odśwież.");
-  else {
-    text = QString::fromUtf16(SumTexts[APage]).arg(ACount).arg(FormatBdoMassTicks(ATicks));
-    if (FPages[APage].Capped)
-      text = text.chopped(1) + QStringLiteral(" (niepełna lista).");
-  }
+  const QString text = BdoEntrySumText(QString::fromUtf16(SumTexts[APage]), ACount, ATicks, FPages[APage].Failed,
+                                       FPages[APage].Capped);
   FSums[APage]->setText(text);
   FSums[APage]->setToolTip(text);
 }

@@ -17,6 +17,16 @@ class TBdoCompletedCardList;
 
 enum TBdoKeoReceiveMode { krmCollected, krmTreated };
 
+// The treatment kinds in the order their list shows them.
+inline constexpr TBdoTreatmentKind BdoTreatmentKinds[] = {btrRecycle, btrPreparationForReUse, btrFillingUp,
+                                                         btrAnotherRecovery, btrNeutralization};
+// The kind chosen in a list of BdoTreatmentKinds; the first when none is.
+TBdoTreatmentKind BdoChosenTreatmentKind(const QComboBox* AKind);
+// The processes of ADictionary that fit AKind into AProcess and AShown, in
+// the same order; the process chosen before stays chosen while it is listed.
+void FillBdoProcessCombo(QComboBox* AProcess, QList<TBdoWasteProcess>& AShown,
+                         const QList<TBdoWasteProcess>& ADictionary, TBdoTreatmentKind AKind);
+
 class TfrmBdoKeoReceive : public TAppCodeForm {
   Q_OBJECT
 public:

@@ -170,3 +170,28 @@ using TBdoConfirmFunc = std::function<bool(const QString& AQuestion, const QStri
 TBdoConfirmFunc BdoAskConfirm();
 // Answers every question with AAnswer and keeps the questions in AAsked when given.
 TBdoConfirmFunc BdoFixedConfirm(bool AAnswer, QStringList* AAsked = nullptr);
+
+// ---------------------------------------------------------------------------
+// Creates whose failure may hide a success
+
+// A failed create after which the record may still be in the register: the
+// request may have arrived, the register failed in itself, or it answered
+// without the new record's id.
+bool BdoCreateMayHaveSucceeded(const std::exception& AError);
+
+// The creates of one editor. After a doubtful failure the status line adds
+// ANote, and the next create asks AQuestion first (yes button "Wyślij
+// ponownie"); the doubt lasts until a create succeeds.
+class TBdoDoubtfulCreate {
+public:
+  TBdoDoubtfulCreate(QString ANote, QString AQuestion);
+  // ACreate inside RunBdoCall on AForm; false when it failed or the user
+  // chose not to send again (then nothing is sent).
+  bool Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm, const std::function<void()>& ACreate);
+  bool MayExist() const { return FMayExist; }
+
+private:
+  QString FNote;
+  QString FQuestion;
+  bool FMayExist = false;
+};

@@ -8,6 +8,7 @@
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
 #include "uBdoKeoListForm.h"
+#include "uBdoKeokListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -213,12 +214,13 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   DbConnectionEditorHook = {};
   main.Initialize(Session);
   for (QAction* button :
-       {main.FKpoButton, main.FKpokButton, main.FKeokButton, main.FReportButton,
+       {main.FKpoButton, main.FKpokButton, main.FReportButton,
         main.FPackagingButton, main.FConnectionsButton, main.FBackupButton,
         main.FSettingsButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
   // The register settings window and the record card list are part of the program.
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
+  EXPECT_TRUE(Shown(main.FKeokButton));
   // The user list is part of the program; without it the tab goes too.
   EXPECT_TRUE(Shown(main.FUsersButton));
   EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
@@ -251,6 +253,31 @@ TEST_F(WastrixProgramMain, TheRecordCardCommandOpensTheRecordCardListOfTheCompan
   EXPECT_EQ(TAppMdi::TabHost()->StatusPanel()->text(), MissingPermissionMessage(upReceive));
   main.FKeoButton->trigger();
   EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  TAppMdi::FreeAll();
+}
+
+TEST_F(WastrixProgramMain, TheMunicipalRecordCardListOpensFromTheRibbonAndFromTheRecordCardList) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  main.show();
+  ASSERT_TRUE(Shown(main.FKeokButton));
+  main.FKeokButton->trigger();
+  auto* list = qobject_cast<TfrmBdoKeokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEOK")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(TAppMdi::ActiveWindow(), list);
+  EXPECT_EQ(list->StatusText(), MissingPermissionMessage(upReceive));
+  main.FKeokButton->trigger();
+  EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  TAppMdi::FreeAll();
+
+  main.FKeoButton->trigger();
+  auto* records = qobject_cast<TfrmBdoKeoList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEO")));
+  ASSERT_NE(records, nullptr);
+  records->FMunicipalButton->click();
+  EXPECT_NE(qobject_cast<TfrmBdoKeokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEOK"))), nullptr);
+  // The record card list stays open beside it.
+  EXPECT_EQ(TAppMdi::WindowCount(), 2);
   TAppMdi::FreeAll();
 }
 
