@@ -312,12 +312,7 @@ bool TfrmBdoKeoList::LoadCards(const QString& ASelectId) {
   FLoadedEntriesFor.clear();
   FillCards(ASelectId);
   const QString count = QStringLiteral("Kart ewidencji odpadów w %1 r.: %2.").arg(year).arg(FCards.size());
-  if (FCardsCapped)
-    SetBdoWarning(this, count + u' ' + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(FCards.size()));
-  else if (const QString warning = CappedEntriesWarning(); !warning.isEmpty())
-    SetBdoWarning(this, count + u' ' + warning);
-  else
-    SetStatus(count, false);
+  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped, CappedEntriesWarning());
   return true;
 }
 
@@ -507,14 +502,6 @@ void TfrmBdoKeoList::UpdateButtons() {
 
 bool TfrmBdoKeoList::ReloadFocusing(const QString& AKeoId) { return LoadCards(AKeoId); }
 
-bool TfrmBdoKeoList::CanDeleteNow() {
-  if (FContext.Access.CanDelete())
-    return true;
-  // The send right is already part of CanChange.
-  SetStatus(MissingPermissionMessage(upDelete), true);
-  return false;
-}
-
 bool TfrmBdoKeoList::NewCard() {
   if (!CanChange()) {
     SetStatus(FContext.Access.CanEdit() ? QStringLiteral("Uzupełnij ustawienia BDO.")
@@ -550,7 +537,7 @@ bool TfrmBdoKeoList::EditCard() {
 
 bool TfrmBdoKeoList::DeleteCard() {
   const TBdoKeo* focused = FocusedCard();
-  if (!focused || !CanChange() || !CanDeleteNow())
+  if (!focused || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeo card = *focused;
   if (!card.CanBeDeleted) {
@@ -571,10 +558,8 @@ bool TfrmBdoKeoList::PrintCard() {
   const TBdoKeo* focused = FocusedCard();
   if (!focused)
     return false;
-  if (!FContext.Access.Bdo.Contains(upPrint)) {
-    SetStatus(MissingPermissionMessage(upPrint), true);
+  if (!CheckBdoPrint(this, FContext.Access))
     return false;
-  }
   const TBdoKeo card = *focused;
   return RunBdoCall(this, [&] {
     const QByteArray bytes = Api().PrintKeo(card.KeoId);
@@ -662,7 +647,7 @@ bool TfrmBdoKeoList::DeleteEntry(const QString& AQuestion, const QString& AId,
 
 bool TfrmBdoKeoList::DeleteGenerated() {
   const int index = SelectedGeneratedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoGenerated e = FGenerated[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Wytworzone odpady” z %1 (%2)?")
@@ -673,7 +658,7 @@ bool TfrmBdoKeoList::DeleteGenerated() {
 
 bool TfrmBdoKeoList::DeleteExcavated() {
   const int index = SelectedExcavatedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoExcavated e = FExcavated[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Wydobyte odpady” z %1 (%2)?")
@@ -684,7 +669,7 @@ bool TfrmBdoKeoList::DeleteExcavated() {
 
 bool TfrmBdoKeoList::DeleteForwarded() {
   const int index = SelectedForwardedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoForwarded e = FForwarded[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Przekazane odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
@@ -693,7 +678,7 @@ bool TfrmBdoKeoList::DeleteForwarded() {
 
 bool TfrmBdoKeoList::DeleteCollected() {
   const int index = SelectedCollectedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoCollected e = FCollected[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Przyjęte odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
@@ -702,7 +687,7 @@ bool TfrmBdoKeoList::DeleteCollected() {
 
 bool TfrmBdoKeoList::DeleteTreated() {
   const int index = SelectedTreatedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoTreated e = FTreated[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Przetwarzane odpady” (%1, %2)?")

@@ -143,7 +143,6 @@ private:
   void ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks);
   int SelectedEntryIndex(TBdoKeoPage APage) const;
   const TBdoKeo* FocusedCard() const;
-  bool CanDeleteNow();
   bool ReloadFocusing(const QString& AKeoId);
   // A card focused, the change allowed and, for an addition, the page's list
   // arrived: AEditor on a copy of the card, then the reload when it saved.

@@ -72,28 +72,42 @@ void TfrmBdoKeoReceive::BuildCollected() {
   connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { UpdateControls(); }));
 }
 
-void TfrmBdoKeoReceive::BuildTreated() {
-  resize(720, 440);
-  TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Przetwarzane odpady"), ldVertical);
+void TBdoTreatmentFields::Build(TAppCodeForm* AForm, const TBdoContext& AContext,
+                                const std::function<void()>& AFillProcesses) {
+  AForm->resize(720, 440);
+  TAppLayoutGroup* group = AForm->AddGroup(AForm->Body(), QStringLiteral("Przetwarzane odpady"), ldVertical);
   QStringList kinds;
   for (TBdoTreatmentKind kind : BdoTreatmentKinds)
     kinds << TreatmentKindName(kind);
-  FKind = AddCombo(group, QStringLiteral("Rodzaj przetwarzania:"), kinds, 420);
-  FKind->setCurrentIndex(0);
-  FProcess = AddCombo(group, QStringLiteral("Proces przetwarzania:"), {}, 500);
-  FillProcesses();
-  FMass = AddNumber(group, QStringLiteral("Masa przetworzonych odpadów [Mg]:"), 4, 140);
-  FMass->SetValue(0);
-  FDate = AddDate(group, QStringLiteral("Data przetworzenia:"));
-  FDate->SetDate(QDate::currentDate());
-  FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  Kind = AForm->AddCombo(group, QStringLiteral("Rodzaj przetwarzania:"), kinds, 420);
+  Kind->setCurrentIndex(0);
+  Process = AForm->AddCombo(group, QStringLiteral("Proces przetwarzania:"), {}, 500);
+  AFillProcesses();
+  Mass = AForm->AddNumber(group, QStringLiteral("Masa przetworzonych odpadów [Mg]:"), 4, 140);
+  Mass->SetValue(0);
+  Date = AForm->AddDate(group, QStringLiteral("Data przetworzenia:"));
+  Date->SetDate(QDate::currentDate());
+  Installation = AForm->AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  Pcb = AForm->AddNumber(group, QStringLiteral("Zawartość PCB [%] (odpady z PCB):"), 2, 100);
+  Pcb->SetValue(0);
+  if (AContext.Repository->WasteProcesses().isEmpty())
+    AForm->SetStatus(QStringLiteral("Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
+                                    "(Sprawdź połączenie)."),
+                     true);
+}
+
+void TfrmBdoKeoReceive::BuildTreated() {
+  TBdoTreatmentFields fields;
+  fields.Build(this, FContext, [&] {
+    FKind = fields.Kind;
+    FProcess = fields.Process;
+    FillProcesses();
+  });
+  FMass = fields.Mass;
+  FDate = fields.Date;
+  FInstallation = fields.Installation;
   FInstallation->setText(FKeo.InstallationName);
-  FPcb = AddNumber(group, QStringLiteral("Zawartość PCB [%] (odpady z PCB):"), 2, 100);
-  FPcb->SetValue(0);
-  if (FContext.Repository->WasteProcesses().isEmpty())
-    SetStatus(QStringLiteral("Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
-                             "(Sprawdź połączenie)."),
-              true);
+  FPcb = fields.Pcb;
   connect(FKind, &QComboBox::currentIndexChanged, this, Guarded([this] {
             FillProcesses();
             UpdateControls();

@@ -149,26 +149,16 @@ void TfrmBdoKeokEntry::BuildTransferred() {
 }
 
 void TfrmBdoKeokEntry::BuildProcessed() {
-  resize(720, 440);
-  TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Przetwarzane odpady"), ldVertical);
-  QStringList kinds;
-  for (TBdoTreatmentKind kind : BdoTreatmentKinds)
-    kinds << TreatmentKindName(kind);
-  FKind = AddCombo(group, QStringLiteral("Rodzaj przetwarzania:"), kinds, 420);
-  FKind->setCurrentIndex(0);
-  FProcess = AddCombo(group, QStringLiteral("Proces przetwarzania:"), {}, 500);
-  ReloadProcesses();
-  FMass = AddNumber(group, QStringLiteral("Masa przetworzonych odpadów [Mg]:"), 4, 140);
-  FMass->SetValue(0);
-  FDate = AddDate(group, QStringLiteral("Data przetworzenia:"));
-  FDate->SetDate(QDate::currentDate());
-  FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
-  FPcb = AddNumber(group, QStringLiteral("Zawartość PCB [%] (odpady z PCB):"), 2, 100);
-  FPcb->SetValue(0);
-  if (FContext.Repository->WasteProcesses().isEmpty())
-    SetStatus(QStringLiteral("Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
-                             "(Sprawdź połączenie)."),
-              true);
+  TBdoTreatmentFields fields;
+  fields.Build(this, FContext, [&] {
+    FKind = fields.Kind;
+    FProcess = fields.Process;
+    ReloadProcesses();
+  });
+  FMass = fields.Mass;
+  FDate = fields.Date;
+  FInstallation = fields.Installation;
+  FPcb = fields.Pcb;
 }
 
 bool TfrmBdoKeokEntry::ExecuteCollected(const TBdoContext& AContext, TBdoMunicipalApi* AApi, const TBdoKeok& AKeok,

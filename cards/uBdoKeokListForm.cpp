@@ -264,12 +264,7 @@ bool TfrmBdoKeokList::LoadCards(const QString& ASelectId) {
   FillCards(ASelectId);
   const QString count =
       QStringLiteral("Kart ewidencji odpadów komunalnych w %1 r.: %2.").arg(year).arg(FCards.size());
-  if (FCardsCapped)
-    SetBdoWarning(this, count + u' ' + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(FCards.size()));
-  else if (const QString warning = CappedEntriesWarning(); !warning.isEmpty())
-    SetBdoWarning(this, count + u' ' + warning);
-  else
-    SetStatus(count, false);
+  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped, CappedEntriesWarning());
   return true;
 }
 
@@ -437,14 +432,6 @@ void TfrmBdoKeokList::UpdateButtons() {
 // ---------------------------------------------------------------------------
 // Commands
 
-bool TfrmBdoKeokList::CanDeleteNow() {
-  if (FContext.Access.CanDelete())
-    return true;
-  // The send right is already part of CanChange.
-  SetStatus(MissingPermissionMessage(upDelete), true);
-  return false;
-}
-
 bool TfrmBdoKeokList::NewCard() {
   if (!CanChange()) {
     SetStatus(FContext.Access.CanEdit() ? QStringLiteral("Uzupełnij ustawienia BDO.")
@@ -486,7 +473,7 @@ bool TfrmBdoKeokList::EditCard() {
 
 bool TfrmBdoKeokList::DeleteCard() {
   const TBdoKeok* focused = FocusedCard();
-  if (!focused || !CanChange() || !CanDeleteNow())
+  if (!focused || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeok card = *focused;
   if (!card.CanBeDeleted) {
@@ -507,10 +494,8 @@ bool TfrmBdoKeokList::PrintCard() {
   const TBdoKeok* focused = FocusedCard();
   if (!focused)
     return false;
-  if (!FContext.Access.Bdo.Contains(upPrint)) {
-    SetStatus(MissingPermissionMessage(upPrint), true);
+  if (!CheckBdoPrint(this, FContext.Access))
     return false;
-  }
   const TBdoKeok card = *focused;
   return RunBdoCall(this, [&] {
     const QByteArray bytes = MunicipalApi().PrintKeok(card.KeokId);
@@ -563,7 +548,7 @@ bool TfrmBdoKeokList::DeleteEntry(TBdoKeokTab ATab, int AIndex, const QString& A
   const QString question = QStringLiteral("Usunąć wpis „%1” (%2, %3)?")
                                .arg(QString::fromUtf16(EntryNames[ATab]), AFirstValue, FormatBdoMass(AMass, true));
   const TBdoKeok* card = FocusedCard();
-  if (!card || AIndex < 0 || !CanChange() || !CanDeleteNow())
+  if (!card || AIndex < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const QString keokId = card->KeokId;
   if (FConfirm && !FConfirm(question, QStringLiteral("Usuń")))

@@ -117,7 +117,6 @@ private:
   void ShowSum(TBdoKeokTab ATab, int ACount, qint64 ATicks);
   int SelectedEntryIndex(TBdoKeokTab ATab) const;
   const TBdoKeok* FocusedCard() const;
-  bool CanDeleteNow();
   bool AddEntry(TBdoKeokTab ATab, const std::function<bool(const TBdoKeok&)>& AEditor);
   bool DeleteEntry(TBdoKeokTab ATab, int AIndex, const QString& AFirstValue, double AMass, const QString& AId,
                    const std::function<void(TBdoMunicipalApi&, const QString&)>& ADelete);

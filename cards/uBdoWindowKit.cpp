@@ -292,3 +292,27 @@ bool TBdoDoubtfulCreate::Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfir
   FMayExist = false;
   return true;
 }
+
+bool CheckBdoDelete(TAppCodeForm* AForm, const TBdoAccess& AAccess) {
+  if (AAccess.CanDelete())
+    return true;
+  AForm->SetStatus(MissingPermissionMessage(upDelete), true);
+  return false;
+}
+
+bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess) {
+  if (AAccess.Bdo.Contains(upPrint))
+    return true;
+  AForm->SetStatus(MissingPermissionMessage(upPrint), true);
+  return false;
+}
+
+void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
+                      const QString& AEntriesWarning) {
+  if (ACapped)
+    SetBdoWarning(AForm, ACount + u' ' + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(AShown));
+  else if (!AEntriesWarning.isEmpty())
+    SetBdoWarning(AForm, ACount + u' ' + AEntriesWarning);
+  else
+    AForm->SetStatus(ACount, false);
+}

@@ -42,6 +42,15 @@ bool CheckBdoSearch(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QStrin
 // A message that is no error but must not pass for a plain count (a list cut
 // short by the page cap): the status line in the warning colour.
 void SetBdoWarning(TAppCodeForm* AForm, const QString& AText);
+// The delete right, and the print right, of "BDO"; the missing right's
+// message on the status line as an error when it is not granted.
+bool CheckBdoDelete(TAppCodeForm* AForm, const TBdoAccess& AAccess);
+bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess);
+// The count line of a card list: ACount in the info colour, or with the
+// warning that the list was cut short (ACapped: the cards themselves, else
+// AEntriesWarning when not empty) in the warning colour.
+void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
+                      const QString& AEntriesWarning);
 
 // ---------------------------------------------------------------------------
 // The window's client
