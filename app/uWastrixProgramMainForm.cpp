@@ -15,6 +15,7 @@
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
 #include "uBdoKpoListForm.h"
+#include "uBdoKeokListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uProgramSettingsForm.h"
@@ -126,6 +127,7 @@ void TfrmWastrixProgramMain::FormCreate() {
     return new TfrmBdoKeoList(nullptr, AContext, QDate(), true);
   };
   FCreatePackaging = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoPackaging(nullptr, AContext); };
+  FOpenMunicipalRecordCards = &TfrmBdoKeokList::Open;
   FTerminateProgram = [] { QCoreApplication::exit(0); };
   FRestartProgram = [this] {
     TWastrixProgramApp::RequestRestart();

@@ -76,11 +76,26 @@ TBdoCompletedCardList::~TBdoCompletedCardList() = default;
 
 bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch,
                                  const TBdoKeo& AKeo, const QString& AEmptyMessage) {
+  return Load(AForm, AFetch, AKeo.WasteCode, AEmptyMessage);
+}
+
+bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch,
+                                 const QString& AWasteCode, const QString& AEmptyMessage) {
   QList<TBdoKpoForKeo> answer;
   const bool ok = RunBdoCall(AForm, [&] { answer = AFetch(); }, QString());
-  FCards = ok ? BdoCardsOfWasteCode(answer, AKeo.WasteCode) : QList<TBdoKpoForKeo>();
+  FCards = ok ? BdoCardsOfWasteCode(answer, AWasteCode) : QList<TBdoKpoForKeo>();
   if (ok && FCards.isEmpty())
     AForm->SetStatus(AEmptyMessage, false);
+  Show();
+  return ok;
+}
+
+void TBdoCompletedCardList::Clear() {
+  FCards.clear();
+  Show();
+}
+
+void TBdoCompletedCardList::Show() {
   TAppGridView* view = FKeyed->View();
   FKeyed->Fill(static_cast<int>(FCards.size()), [&](int i) {
     const TBdoKpoForKeo& card = FCards[i];
@@ -90,7 +105,6 @@ bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const std::function<QList<
     TAppCodeForm::SetGridValue(view, i, colMass, card.WasteMass);
     TAppCodeForm::SetGridDate(view, i, colReceived, card.ReceiveConfirmationTime);
   });
-  return ok;
 }
 
 int TBdoCompletedCardList::SelectedIndex() const {
@@ -108,7 +122,7 @@ void TBdoCompletedCardList::Chosen() {
     return;
   const TBdoKpoForKeo& card = FCards[index];
   FMass->SetValue(card.WasteMass);
-  if (card.ReceiveConfirmationTime.isValid())
+  if (FDate && card.ReceiveConfirmationTime.isValid())
     FDate->SetDate(card.ReceiveConfirmationTime.date());
 }
 

@@ -101,6 +101,7 @@ class TBdoCompletedCardList {
 public:
   // Adds the columns to AView; the party column is captioned APartyCaption
   // and shows the sender's name when ASenderName, otherwise the receiver's.
+  // ADate may be null.
   TBdoCompletedCardList(TAppGridView* AView, const QString& APartyCaption, bool ASenderName,
                         TAppNumberEdit* AMass, TAppDateEdit* ADate);
   ~TBdoCompletedCardList();
@@ -112,11 +113,16 @@ public:
   // (empty after a failure) and its first card chosen.
   bool Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch, const TBdoKeo& AKeo,
             const QString& AEmptyMessage);
+  bool Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch, const QString& AWasteCode,
+            const QString& AEmptyMessage);
+  // Empties the grid without asking the register.
+  void Clear();
   int SelectedIndex() const;
   bool Select(int AIndex);
   const QList<TBdoKpoForKeo>& Cards() const { return FCards; }
 
 private:
+  void Show();
   void Chosen();
 
   std::unique_ptr<TBdoKeyedGrid> FKeyed;

@@ -7,6 +7,7 @@
 #include "uBdoKeoCardForm.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoReceiveForm.h"
+#include "uBdoKeokListForm.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -34,10 +35,7 @@ int MassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
 }
 
 template <typename T> qint64 TicksOf(const QList<T>& AEntries, double (*AMass)(const T&)) {
-  qint64 total = 0;
-  for (const T& entry : AEntries)
-    total += BdoMassTicks(AMass(entry));
-  return total;
+  return BdoMassTicksOf(AEntries, AMass);
 }
 
 double GeneratedMass(const TBdoKeoGenerated& AEntry) { return KeoGeneratedTotalMass(AEntry); }
@@ -49,6 +47,23 @@ qint64 BdoMassTicks(double AMass) {
   // RoundBdoMass leaves the nearest double of a 4-decimal value, so scaling
   // it lands within a hair of a whole number.
   return std::llround(RoundBdoMass(AMass) * 10000.0);
+}
+
+QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped) {
+  if (AFailed)
+    return QStringLiteral("Nie pobrano wpisów - odśwież.");
+  const QString text = ASumText.arg(ACount).arg(FormatBdoMassTicks(ATicks));
+  return ACapped ? text.chopped(1) + QStringLiteral(" (niepełna lista).") : text;
+}
+
+QString BdoCappedEntriesWarning(const QStringList& APages) {
+  if (APages.isEmpty())
+    return QString();
+  QStringList quoted;
+  for (const QString& page : APages)
+    quoted << QStringLiteral("„%1”").arg(page);
+  return QStringLiteral("Wyświetlono tylko pierwsze wpisy karty (%1) - lista jest niepełna.")
+      .arg(quoted.join(QStringLiteral(", ")));
 }
 
 QString FormatBdoMassTicks(qint64 ATicks) {
@@ -85,6 +100,7 @@ TfrmBdoKeoList::TfrmBdoKeoList(QWidget* AOwner, const TBdoContext& AContext, con
     return TfrmBdoKeoReceive::ExecuteTreated(FContext, &Api(), AKeo, AEntry);
   };
   FConfirm = BdoAskConfirm();
+  FOpenMunicipal = &TfrmBdoKeokList::Open;
 
   resize(BdoKeoListClientWidth, BdoKeoListClientHeight);
   BuildLayout();
@@ -296,12 +312,7 @@ bool TfrmBdoKeoList::LoadCards(const QString& ASelectId) {
   FLoadedEntriesFor.clear();
   FillCards(ASelectId);
   const QString count = QStringLiteral("Kart ewidencji odpadów w %1 r.: %2.").arg(year).arg(FCards.size());
-  if (FCardsCapped)
-    SetBdoWarning(this, count + u' ' + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(FCards.size()));
-  else if (const QString warning = CappedEntriesWarning(); !warning.isEmpty())
-    SetBdoWarning(this, count + u' ' + warning);
-  else
-    SetStatus(count, false);
+  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped, CappedEntriesWarning());
   return true;
 }
 
@@ -400,22 +411,13 @@ QString TfrmBdoKeoList::CappedEntriesWarning() const {
   QStringList pages;
   for (int page = 0; page < BdoKeoPageCount; ++page)
     if (FPages[page].Capped && !FPages[page].Failed)
-      pages << QStringLiteral("„%1”").arg(QString::fromUtf16(PageCaptions[page]));
-  if (pages.isEmpty())
-    return QString();
-  return QStringLiteral("Wyświetlono tylko pierwsze wpisy karty (%1) - lista jest niepełna.")
-      .arg(pages.join(QStringLiteral(", ")));
+      pages << QString::fromUtf16(PageCaptions[page]);
+  return BdoCappedEntriesWarning(pages);
 }
 
 void TfrmBdoKeoList::ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks) {
-  QString text;
-  if (FPages[APage].Failed)
-    text = QStringLiteral("Nie pobrano wpisów - odśwież.");
-  else {
-    text = QString::fromUtf16(SumTexts[APage]).arg(ACount).arg(FormatBdoMassTicks(ATicks));
-    if (FPages[APage].Capped)
-      text = text.chopped(1) + QStringLiteral(" (niepełna lista).");
-  }
+  const QString text = BdoEntrySumText(QString::fromUtf16(SumTexts[APage]), ACount, ATicks, FPages[APage].Failed,
+                                       FPages[APage].Capped);
   FSums[APage]->setText(text);
   FSums[APage]->setToolTip(text);
 }
@@ -500,14 +502,6 @@ void TfrmBdoKeoList::UpdateButtons() {
 
 bool TfrmBdoKeoList::ReloadFocusing(const QString& AKeoId) { return LoadCards(AKeoId); }
 
-bool TfrmBdoKeoList::CanDeleteNow() {
-  if (FContext.Access.CanDelete())
-    return true;
-  // The send right is already part of CanChange.
-  SetStatus(MissingPermissionMessage(upDelete), true);
-  return false;
-}
-
 bool TfrmBdoKeoList::NewCard() {
   if (!CanChange()) {
     SetStatus(FContext.Access.CanEdit() ? QStringLiteral("Uzupełnij ustawienia BDO.")
@@ -543,7 +537,7 @@ bool TfrmBdoKeoList::EditCard() {
 
 bool TfrmBdoKeoList::DeleteCard() {
   const TBdoKeo* focused = FocusedCard();
-  if (!focused || !CanChange() || !CanDeleteNow())
+  if (!focused || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeo card = *focused;
   if (!card.CanBeDeleted) {
@@ -564,10 +558,8 @@ bool TfrmBdoKeoList::PrintCard() {
   const TBdoKeo* focused = FocusedCard();
   if (!focused)
     return false;
-  if (!FContext.Access.Bdo.Contains(upPrint)) {
-    SetStatus(MissingPermissionMessage(upPrint), true);
+  if (!CheckBdoPrint(this, FContext.Access))
     return false;
-  }
   const TBdoKeo card = *focused;
   return RunBdoCall(this, [&] {
     const QByteArray bytes = Api().PrintKeo(card.KeoId);
@@ -655,7 +647,7 @@ bool TfrmBdoKeoList::DeleteEntry(const QString& AQuestion, const QString& AId,
 
 bool TfrmBdoKeoList::DeleteGenerated() {
   const int index = SelectedGeneratedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoGenerated e = FGenerated[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Wytworzone odpady” z %1 (%2)?")
@@ -666,7 +658,7 @@ bool TfrmBdoKeoList::DeleteGenerated() {
 
 bool TfrmBdoKeoList::DeleteExcavated() {
   const int index = SelectedExcavatedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoExcavated e = FExcavated[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Wydobyte odpady” z %1 (%2)?")
@@ -677,7 +669,7 @@ bool TfrmBdoKeoList::DeleteExcavated() {
 
 bool TfrmBdoKeoList::DeleteForwarded() {
   const int index = SelectedForwardedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoForwarded e = FForwarded[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Przekazane odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
@@ -686,7 +678,7 @@ bool TfrmBdoKeoList::DeleteForwarded() {
 
 bool TfrmBdoKeoList::DeleteCollected() {
   const int index = SelectedCollectedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoCollected e = FCollected[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Przyjęte odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
@@ -695,7 +687,7 @@ bool TfrmBdoKeoList::DeleteCollected() {
 
 bool TfrmBdoKeoList::DeleteTreated() {
   const int index = SelectedTreatedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CanDeleteNow())
+  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeoTreated e = FTreated[index];
   return DeleteEntry(QStringLiteral("Usunąć wpis „Przetwarzane odpady” (%1, %2)?")

@@ -36,6 +36,19 @@ inline constexpr int BdoKeoPageCount = 5;
 qint64 BdoMassTicks(double AMass);
 // "0,0000 Mg" of a tick count, exactly.
 QString FormatBdoMassTicks(qint64 ATicks);
+template <typename T, typename TMass> qint64 BdoMassTicksOf(const QList<T>& AEntries, TMass AMass) {
+  qint64 total = 0;
+  for (const T& entry : AEntries)
+    total += BdoMassTicks(AMass(entry));
+  return total;
+}
+// The sum line of an entry page: ASumText with the count (%1) and the exact
+// total (%2). A list that did not arrive says so instead; a list cut short
+// by the page cap is marked incomplete.
+QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped);
+// The warning that the entries of the pages named were cut short; empty
+// when none was.
+QString BdoCappedEntriesWarning(const QStringList& APages);
 
 inline constexpr int BdoKeoListClientWidth = 1100;
 inline constexpr int BdoKeoListClientHeight = 680;
@@ -130,7 +143,6 @@ private:
   void ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks);
   int SelectedEntryIndex(TBdoKeoPage APage) const;
   const TBdoKeo* FocusedCard() const;
-  bool CanDeleteNow();
   bool ReloadFocusing(const QString& AKeoId);
   // A card focused, the change allowed and, for an addition, the page's list
   // arrived: AEditor on a copy of the card, then the reload when it saved.

@@ -15,8 +15,6 @@ namespace {
 
 constexpr int TextLength = 500;
 constexpr TBdoCollectionWay Ways[] = {bcwKpo, bcwKpok, bcwImport, bcwNotObligated};
-constexpr TBdoTreatmentKind Kinds[] = {btrRecycle, btrPreparationForReUse, btrFillingUp, btrAnotherRecovery,
-                                       btrNeutralization};
 
 TBdoApi* RequireApi(TBdoApi* AApi) {
   if (!AApi)
@@ -74,28 +72,42 @@ void TfrmBdoKeoReceive::BuildCollected() {
   connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { UpdateControls(); }));
 }
 
-void TfrmBdoKeoReceive::BuildTreated() {
-  resize(720, 440);
-  TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Przetwarzane odpady"), ldVertical);
+void TBdoTreatmentFields::Build(TAppCodeForm* AForm, const TBdoContext& AContext,
+                                const std::function<void()>& AFillProcesses) {
+  AForm->resize(720, 440);
+  TAppLayoutGroup* group = AForm->AddGroup(AForm->Body(), QStringLiteral("Przetwarzane odpady"), ldVertical);
   QStringList kinds;
-  for (TBdoTreatmentKind kind : Kinds)
+  for (TBdoTreatmentKind kind : BdoTreatmentKinds)
     kinds << TreatmentKindName(kind);
-  FKind = AddCombo(group, QStringLiteral("Rodzaj przetwarzania:"), kinds, 420);
-  FKind->setCurrentIndex(0);
-  FProcess = AddCombo(group, QStringLiteral("Proces przetwarzania:"), {}, 500);
-  FillProcesses();
-  FMass = AddNumber(group, QStringLiteral("Masa przetworzonych odpadów [Mg]:"), 4, 140);
-  FMass->SetValue(0);
-  FDate = AddDate(group, QStringLiteral("Data przetworzenia:"));
-  FDate->SetDate(QDate::currentDate());
-  FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  Kind = AForm->AddCombo(group, QStringLiteral("Rodzaj przetwarzania:"), kinds, 420);
+  Kind->setCurrentIndex(0);
+  Process = AForm->AddCombo(group, QStringLiteral("Proces przetwarzania:"), {}, 500);
+  AFillProcesses();
+  Mass = AForm->AddNumber(group, QStringLiteral("Masa przetworzonych odpadów [Mg]:"), 4, 140);
+  Mass->SetValue(0);
+  Date = AForm->AddDate(group, QStringLiteral("Data przetworzenia:"));
+  Date->SetDate(QDate::currentDate());
+  Installation = AForm->AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  Pcb = AForm->AddNumber(group, QStringLiteral("Zawartość PCB [%] (odpady z PCB):"), 2, 100);
+  Pcb->SetValue(0);
+  if (AContext.Repository->WasteProcesses().isEmpty())
+    AForm->SetStatus(QStringLiteral("Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
+                                    "(Sprawdź połączenie)."),
+                     true);
+}
+
+void TfrmBdoKeoReceive::BuildTreated() {
+  TBdoTreatmentFields fields;
+  fields.Build(this, FContext, [&] {
+    FKind = fields.Kind;
+    FProcess = fields.Process;
+    FillProcesses();
+  });
+  FMass = fields.Mass;
+  FDate = fields.Date;
+  FInstallation = fields.Installation;
   FInstallation->setText(FKeo.InstallationName);
-  FPcb = AddNumber(group, QStringLiteral("Zawartość PCB [%] (odpady z PCB):"), 2, 100);
-  FPcb->SetValue(0);
-  if (FContext.Repository->WasteProcesses().isEmpty())
-    SetStatus(QStringLiteral("Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
-                             "(Sprawdź połączenie)."),
-              true);
+  FPcb = fields.Pcb;
   connect(FKind, &QComboBox::currentIndexChanged, this, Guarded([this] {
             FillProcesses();
             UpdateControls();
@@ -143,25 +155,33 @@ int TfrmBdoKeoReceive::SelectedCardIndex() const { return FCards ? FCards->Selec
 
 bool TfrmBdoKeoReceive::SelectCard(int AIndex) { return FCards && FCards->Select(AIndex); }
 
-void TfrmBdoKeoReceive::FillProcesses() {
-  const int chosen = FProcess->currentIndex();
-  const int chosenId = chosen >= 0 && chosen < FProcesses.size() ? FProcesses[chosen].Id : 0;
-  const int kindIndex = FKind->currentIndex();
-  const TBdoTreatmentKind kind = kindIndex >= 0 && kindIndex < int(std::size(Kinds)) ? Kinds[kindIndex] : btrRecycle;
-  const QSignalBlocker blocker(FProcess);
-  FProcesses.clear();
-  FProcess->clear();
+TBdoTreatmentKind BdoChosenTreatmentKind(const QComboBox* AKind) {
+  const int index = AKind->currentIndex();
+  return index >= 0 && index < int(std::size(BdoTreatmentKinds)) ? BdoTreatmentKinds[index] : btrRecycle;
+}
+
+void FillBdoProcessCombo(QComboBox* AProcess, QList<TBdoWasteProcess>& AShown,
+                         const QList<TBdoWasteProcess>& ADictionary, TBdoTreatmentKind AKind) {
+  const int chosen = AProcess->currentIndex();
+  const int chosenId = chosen >= 0 && chosen < AShown.size() ? AShown[chosen].Id : 0;
+  const QSignalBlocker blocker(AProcess);
+  AShown.clear();
+  AProcess->clear();
   QStringList items;
-  for (const TBdoWasteProcess& process : FContext.Repository->WasteProcesses())
-    if (ProcessMatchesTreatment(kind, process.CodeName)) {
-      FProcesses << process;
+  for (const TBdoWasteProcess& process : ADictionary)
+    if (ProcessMatchesTreatment(AKind, process.CodeName)) {
+      AShown << process;
       items << TrimText(process.CodeName + u' ' + process.Name);
     }
-  FProcess->addItems(items);
-  FProcess->setCurrentIndex(-1);
-  for (int i = 0; i < FProcesses.size(); ++i)
-    if (chosenId != 0 && FProcesses[i].Id == chosenId)
-      FProcess->setCurrentIndex(i);
+  AProcess->addItems(items);
+  AProcess->setCurrentIndex(-1);
+  for (int i = 0; i < AShown.size(); ++i)
+    if (chosenId != 0 && AShown[i].Id == chosenId)
+      AProcess->setCurrentIndex(i);
+}
+
+void TfrmBdoKeoReceive::FillProcesses() {
+  FillBdoProcessCombo(FProcess, FProcesses, FContext.Repository->WasteProcesses(), BdoChosenTreatmentKind(FKind));
 }
 
 void TfrmBdoKeoReceive::UpdateControls() {
@@ -190,8 +210,7 @@ TBdoKeoCollected TfrmBdoKeoReceive::EditedCollected() const {
 
 TBdoKeoTreated TfrmBdoKeoReceive::EditedTreated() const {
   TBdoKeoTreated entry = FTreated;
-  const int kind = FKind->currentIndex();
-  entry.Kind = kind >= 0 && kind < int(std::size(Kinds)) ? Kinds[kind] : btrRecycle;
+  entry.Kind = BdoChosenTreatmentKind(FKind);
   const int process = FProcess->currentIndex();
   if (process >= 0 && process < FProcesses.size()) {
     entry.WasteProcessId = FProcesses[process].Id;

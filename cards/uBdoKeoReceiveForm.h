@@ -17,6 +17,28 @@ class TBdoCompletedCardList;
 
 enum TBdoKeoReceiveMode { krmCollected, krmTreated };
 
+// The treatment kinds in the order their list shows them.
+inline constexpr TBdoTreatmentKind BdoTreatmentKinds[] = {btrRecycle, btrPreparationForReUse, btrFillingUp,
+                                                         btrAnotherRecovery, btrNeutralization};
+// The kind chosen in a list of BdoTreatmentKinds; the first when none is.
+TBdoTreatmentKind BdoChosenTreatmentKind(const QComboBox* AKind);
+// The processes of ADictionary that fit AKind into AProcess and AShown, in
+// the same order; the process chosen before stays chosen while it is listed.
+// The fields of a treated entry in a group "Przetwarzane odpady" of AForm:
+// kind, process (filled by AFillProcesses), mass, date (today), installation
+// and PCB content; the status line says when the process dictionary is empty.
+struct TBdoTreatmentFields {
+  QComboBox* Kind = nullptr;
+  QComboBox* Process = nullptr;
+  TAppNumberEdit* Mass = nullptr;
+  TAppDateEdit* Date = nullptr;
+  QLineEdit* Installation = nullptr;
+  TAppNumberEdit* Pcb = nullptr;
+  void Build(TAppCodeForm* AForm, const TBdoContext& AContext, const std::function<void()>& AFillProcesses);
+};
+void FillBdoProcessCombo(QComboBox* AProcess, QList<TBdoWasteProcess>& AShown,
+                         const QList<TBdoWasteProcess>& ADictionary, TBdoTreatmentKind AKind);
+
 class TfrmBdoKeoReceive : public TAppCodeForm {
   Q_OBJECT
 public:

@@ -28,17 +28,6 @@ QString CheckedTitle(const TBdoApi* AApi, TBdoKpoFormMode AMode) {
   return QStringLiteral("Karta przekazania odpadów");
 }
 
-// A failed create after which the card may still be in the register: the
-// request may have arrived, the register failed in itself, or it answered
-// without the new card's id.
-bool CreateMayHaveSucceeded(const std::exception& AError) {
-  if (const auto* connection = dynamic_cast<const EBdoConnectionError*>(&AError))
-    return connection->MayHaveBeenDelivered();
-  if (const auto* api = dynamic_cast<const EBdoApiError*>(&AError))
-    return api->StatusCode() == 0 || api->StatusCode() >= 500;
-  return false;
-}
-
 } // namespace
 
 TfrmBdoKpo::TfrmBdoKpo(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi, const TBdoKpo& AKpo,
@@ -322,7 +311,7 @@ bool TfrmBdoKpo::Send(TBdoKpo& AKpo) {
       try {
         AKpo.KpoId = FApi->PlanKpo(AKpo);
       } catch (const std::exception& error) {
-        if (CreateMayHaveSucceeded(error))
+        if (BdoCreateMayHaveSucceeded(error))
           FCreateMayExist = true;
         throw;
       }

@@ -256,3 +256,63 @@ TBdoConfirmFunc BdoFixedConfirm(bool AAnswer, QStringList* AAsked) {
     return AAnswer;
   };
 }
+
+// ---------------------------------------------------------------------------
+// Creates whose failure may hide a success
+
+bool BdoCreateMayHaveSucceeded(const std::exception& AError) {
+  if (const auto* connection = dynamic_cast<const EBdoConnectionError*>(&AError))
+    return connection->MayHaveBeenDelivered();
+  if (const auto* api = dynamic_cast<const EBdoApiError*>(&AError))
+    return api->StatusCode() == 0 || api->StatusCode() >= 500;
+  return false;
+}
+
+TBdoDoubtfulCreate::TBdoDoubtfulCreate(QString ANote, QString AQuestion)
+    : FNote(std::move(ANote)), FQuestion(std::move(AQuestion)) {}
+
+bool TBdoDoubtfulCreate::Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm,
+                             const std::function<void()>& ACreate) {
+  if (FMayExist && !(AConfirm && AConfirm(FQuestion, QStringLiteral("Wyślij ponownie"))))
+    return false;
+  const bool ok = RunBdoCall(AForm, [&] {
+    try {
+      ACreate();
+    } catch (const std::exception& error) {
+      if (BdoCreateMayHaveSucceeded(error))
+        FMayExist = true;
+      throw;
+    }
+  }, QString());
+  if (!ok) {
+    if (FMayExist)
+      AForm->SetStatus(AForm->StatusText() + QLatin1Char(' ') + FNote, true);
+    return false;
+  }
+  FMayExist = false;
+  return true;
+}
+
+bool CheckBdoDelete(TAppCodeForm* AForm, const TBdoAccess& AAccess) {
+  if (AAccess.CanDelete())
+    return true;
+  AForm->SetStatus(MissingPermissionMessage(upDelete), true);
+  return false;
+}
+
+bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess) {
+  if (AAccess.Bdo.Contains(upPrint))
+    return true;
+  AForm->SetStatus(MissingPermissionMessage(upPrint), true);
+  return false;
+}
+
+void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
+                      const QString& AEntriesWarning) {
+  if (ACapped)
+    SetBdoWarning(AForm, ACount + u' ' + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(AShown));
+  else if (!AEntriesWarning.isEmpty())
+    SetBdoWarning(AForm, ACount + u' ' + AEntriesWarning);
+  else
+    AForm->SetStatus(ACount, false);
+}

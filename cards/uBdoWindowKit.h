@@ -42,6 +42,15 @@ bool CheckBdoSearch(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QStrin
 // A message that is no error but must not pass for a plain count (a list cut
 // short by the page cap): the status line in the warning colour.
 void SetBdoWarning(TAppCodeForm* AForm, const QString& AText);
+// The delete right, and the print right, of "BDO"; the missing right's
+// message on the status line as an error when it is not granted.
+bool CheckBdoDelete(TAppCodeForm* AForm, const TBdoAccess& AAccess);
+bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess);
+// The count line of a card list: ACount in the info colour, or with the
+// warning that the list was cut short (ACapped: the cards themselves, else
+// AEntriesWarning when not empty) in the warning colour.
+void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
+                      const QString& AEntriesWarning);
 
 // ---------------------------------------------------------------------------
 // The window's client
@@ -170,3 +179,28 @@ using TBdoConfirmFunc = std::function<bool(const QString& AQuestion, const QStri
 TBdoConfirmFunc BdoAskConfirm();
 // Answers every question with AAnswer and keeps the questions in AAsked when given.
 TBdoConfirmFunc BdoFixedConfirm(bool AAnswer, QStringList* AAsked = nullptr);
+
+// ---------------------------------------------------------------------------
+// Creates whose failure may hide a success
+
+// A failed create after which the record may still be in the register: the
+// request may have arrived, the register failed in itself, or it answered
+// without the new record's id.
+bool BdoCreateMayHaveSucceeded(const std::exception& AError);
+
+// The creates of one editor. After a doubtful failure the status line adds
+// ANote, and the next create asks AQuestion first (yes button "Wyślij
+// ponownie"); the doubt lasts until a create succeeds.
+class TBdoDoubtfulCreate {
+public:
+  TBdoDoubtfulCreate(QString ANote, QString AQuestion);
+  // ACreate inside RunBdoCall on AForm; false when it failed or the user
+  // chose not to send again (then nothing is sent).
+  bool Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm, const std::function<void()>& ACreate);
+  bool MayExist() const { return FMayExist; }
+
+private:
+  QString FNote;
+  QString FQuestion;
+  bool FMayExist = false;
+};

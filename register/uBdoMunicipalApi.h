@@ -107,6 +107,9 @@ public:
   TBdoList<TBdoKpoForKeo> KpokForKeokAsSender(int year);
   TBdoList<TBdoKpoForKeo> KpokForKeokAsReceiver(int year);
 
+  // The client the requests go through.
+  TBdoApi& Api() const { return FApi; }
+
 private:
   TBdoApi& FApi;
 };

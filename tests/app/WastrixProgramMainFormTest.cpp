@@ -11,6 +11,7 @@
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
 #include "uBdoKpoListForm.h"
+#include "uBdoKeokListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -218,8 +219,7 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.FCreateTransferCards = {};
   main.Initialize(Session);
   for (QAction* button :
-       {main.FKpoButton, main.FKpokButton, main.FKeokButton,
-        main.FConnectionsButton, main.FBackupButton})
+       {main.FKpoButton, main.FKpokButton, main.FConnectionsButton, main.FBackupButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
   // The register settings window, the record card list, the packaging
   // window, the annual report and the program settings are part of the program.
@@ -228,6 +228,7 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   EXPECT_TRUE(Shown(main.FPackagingButton));
   EXPECT_TRUE(Shown(main.FReportButton));
   EXPECT_TRUE(Shown(main.FSettingsButton));
+  EXPECT_TRUE(Shown(main.FKeokButton));
   // The user list is part of the program; without it and the settings the tab goes too.
   EXPECT_TRUE(Shown(main.FUsersButton));
   EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
@@ -261,6 +262,31 @@ TEST_F(WastrixProgramMain, TheRecordCardCommandOpensTheRecordCardListOfTheCompan
   EXPECT_EQ(TAppMdi::TabHost()->StatusPanel()->text(), MissingPermissionMessage(upReceive));
   main.FKeoButton->trigger();
   EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  TAppMdi::FreeAll();
+}
+
+TEST_F(WastrixProgramMain, TheMunicipalRecordCardListOpensFromTheRibbonAndFromTheRecordCardList) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  main.show();
+  ASSERT_TRUE(Shown(main.FKeokButton));
+  main.FKeokButton->trigger();
+  auto* list = qobject_cast<TfrmBdoKeokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEOK")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(TAppMdi::ActiveWindow(), list);
+  EXPECT_EQ(list->StatusText(), MissingPermissionMessage(upReceive));
+  main.FKeokButton->trigger();
+  EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  TAppMdi::FreeAll();
+
+  main.FKeoButton->trigger();
+  auto* records = qobject_cast<TfrmBdoKeoList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEO")));
+  ASSERT_NE(records, nullptr);
+  records->FMunicipalButton->click();
+  EXPECT_NE(qobject_cast<TfrmBdoKeokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEOK"))), nullptr);
+  // The record card list stays open beside it.
+  EXPECT_EQ(TAppMdi::WindowCount(), 2);
   TAppMdi::FreeAll();
 }
 

@@ -104,8 +104,9 @@ TEST_F(BdoKeoList, AYearWithoutCardsShowsEmptyPagesAndOnlyTheNewCardCommand) {
   for (QPushButton* button : {list.FEditCardButton, list.FDeleteCardButton, list.FPrintButton, list.FAddButtons[0],
                               list.FAddButtons[4], list.FEditGeneratedButton})
     EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
-  // The municipal list is not part of the program yet.
-  EXPECT_TRUE(list.FMunicipalButton->isHidden());
+  // The municipal record card list is part of the program.
+  EXPECT_FALSE(list.FMunicipalButton->isHidden());
+  EXPECT_TRUE(static_cast<bool>(list.FOpenMunicipal));
 
   list.FYear->setCurrentIndex(1);
   ASSERT_EQ(list.Cards().size(), 1);

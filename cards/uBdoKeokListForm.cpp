@@ -1,0 +1,598 @@
+#include "uBdoKeokListForm.h"
+
+#include "uAppMdi.h"
+#include "uAppText.h"
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
+#include "uBdoKeoListForm.h"
+#include "uBdoKeokCardForm.h"
+#include "uBdoKeokEntryForm.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+enum : int { colNr = 0 };
+enum : int { cardNumber = 1, cardCode, cardDescription, cardCommune, cardActivities, cardMass };
+
+const char16_t* const TabCaptions[BdoKeokTabCount] = {u"Odebrane", u"Przyjęte", u"Przekazane", u"Przetwarzane"};
+const char16_t* const EntryNames[BdoKeokTabCount] = {u"Odebrane odpady", u"Przyjęte odpady", u"Przekazane odpady",
+                                                    u"Przetwarzane odpady"};
+const char16_t* const SumTexts[BdoKeokTabCount] = {
+    u"Wpisów: %1, odebrano razem %2.", u"Wpisów: %1, przyjęto razem %2.", u"Wpisów: %1, przekazano razem %2.",
+    u"Wpisów: %1, przetworzono razem %2."};
+
+int MassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
+  const int column = TAppCodeForm::AddGridColumn(AView, ACaption, TAppValueType::Float, AWidth, false);
+  TAppCodeForm::SetGridColumnFormat(AView, column, QStringLiteral("0.0000"));
+  return column;
+}
+
+template <typename T> qint64 TicksOf(const QList<T>& AEntries) {
+  return BdoMassTicksOf(AEntries, [](const T& AEntry) { return AEntry.WasteMass; });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
+    : TAppCodeForm(AOwner, QStringLiteral("BDO - karty ewidencji odpadów komunalnych"), AContext.Subtitle()),
+      FContext(AContext), FClient(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()) {
+  setObjectName(QStringLiteral("frmBdoKeokList"));
+  FWasteCodes = FContext.Repository->WasteCodes();
+
+  FCardEditor = [this](TBdoKeok& AKeok) { return TfrmBdoKeokCard::Execute(FContext, &MunicipalApi(), AKeok); };
+  FCollectedEditor = [this](const TBdoKeok& AKeok, TBdoKeokCollected& AEntry) {
+    return TfrmBdoKeokEntry::ExecuteCollected(FContext, &MunicipalApi(), AKeok, AEntry);
+  };
+  FReceivedEditor = [this](const TBdoKeok& AKeok, TBdoKeokReceived& AEntry) {
+    return TfrmBdoKeokEntry::ExecuteReceived(FContext, &MunicipalApi(), AKeok, AEntry);
+  };
+  FTransferredEditor = [this](const TBdoKeok& AKeok, TBdoKeokTransferred& AEntry) {
+    return TfrmBdoKeokEntry::ExecuteTransferred(FContext, &MunicipalApi(), AKeok, AEntry);
+  };
+  FProcessedEditor = [this](const TBdoKeok& AKeok, TBdoKeokProcessed& AEntry) {
+    return TfrmBdoKeokEntry::ExecuteProcessed(FContext, &MunicipalApi(), AKeok, AEntry);
+  };
+  FConfirm = BdoAskConfirm();
+
+  resize(BdoKeokListClientWidth, BdoKeokListClientHeight);
+  BuildLayout();
+  UpdateButtons();
+  if (ALoad && CheckReady())
+    LoadCards(QString());
+  AfterConstruction();
+}
+
+TfrmBdoKeokList::~TfrmBdoKeokList() {
+  // The search filters its box's events; it goes before the box is torn down.
+  delete FGridSearch;
+  FMunicipal.reset();
+}
+
+void TfrmBdoKeokList::Open(const TBdoContext& AContext) {
+  const TBdoContext context = AContext;
+  TAppMdi::Open(QStringLiteral("BDO_KEOK"),
+                [context]() -> QWidget* { return new TfrmBdoKeokList(nullptr, context, QDate(), true); });
+}
+
+void TfrmBdoKeokList::BuildLayout() {
+  TAppLayoutGroup* bar = AddPanel(Body(), ldHorizontal);
+  bar->SetWrapMode(wmImmediateChildren);
+  FNewCardButton = AddButton(bar, QStringLiteral("Nowa karta"), aiAdd, [this] { NewCard(); }, 0);
+  FEditCardButton = AddButton(bar, QStringLiteral("Zmień kartę"), aiEdit, [this] { EditCard(); }, 0);
+  FDeleteCardButton = AddButton(bar, QStringLiteral("Usuń kartę"), aiDelete, [this] { DeleteCard(); }, 0);
+  FPrintButton = AddButton(bar, QStringLiteral("Drukuj kartę"), aiPrint, [this] { PrintCard(); }, 0);
+  FRefreshButton = AddButton(bar, QStringLiteral("Odśwież"), aiRefresh, [this] { Refresh(); }, 0);
+  FTransferCardsButton =
+      AddButton(bar, QStringLiteral("Karty przekazania (KPOK)..."), aiWaste, [this] { OpenTransferCards(); }, 0);
+  QStringList years;
+  for (int year = FToday.year(); year >= BdoFirstYear; --year)
+    years << QString::number(year);
+  FYear = AddCombo(bar, QStringLiteral("Rok:"), years, 110);
+  FYear->setCurrentIndex(years.isEmpty() ? -1 : 0);
+  connect(FYear, &QComboBox::currentIndexChanged, this, Guarded([this] { LoadCards(QString()); }));
+  FGridSearch = new TAppGridSearch(this, bar, {}, 200);
+
+  TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
+  FCardGrid = AddGrid(row, FCardView, 200);
+  AddGridColumn(FCardView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  AddGridColumn(FCardView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  AddGridColumn(FCardView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
+  AddGridColumn(FCardView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 260, false);
+  AddGridColumn(FCardView, QStringLiteral("Gmina pochodzenia"), TAppValueType::String, 200, false);
+  AddGridColumn(FCardView, QStringLiteral("Działalność"), TAppValueType::String, 160, false);
+  MassColumn(FCardView, QStringLiteral("Masa na początek roku [Mg]"), 120);
+  FGridSearch->AddView(FCardView);
+  FCardKeyed = std::make_unique<TBdoKeyedGrid>(FCardView, colNr);
+  FCardKeyed->OnFocusChanged = [this] {
+    LoadEntries();
+    UpdateButtons();
+  };
+  FCardView->OnCellDblClick = [this](int, int) {
+    EditCard();
+    return true;
+  };
+
+  FTabs = AddGroup(row, QString(), ldTabbed);
+  FTabs->SetAlignHorz(ahClient);
+  FTabs->SetAlignVert(avClient);
+  for (int tab = 0; tab < BdoKeokTabCount; ++tab)
+    AddEntryTab(TBdoKeokTab(tab));
+
+  AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
+}
+
+void TfrmBdoKeokList::AddEntryTab(TBdoKeokTab ATab) {
+  TAppLayoutGroup* page = AddGroup(FTabs, QString::fromUtf16(TabCaptions[ATab]), ldVertical);
+  TAppLayoutGroup* buttons = AddPanel(page, ldHorizontal);
+  FAddButtons[ATab] = AddButton(buttons, QStringLiteral("Dodaj"), aiAdd, [this, ATab] {
+    switch (ATab) {
+    case ktCollected: AddCollected(); break;
+    case ktReceived: AddReceived(); break;
+    case ktTransferred: AddTransferred(); break;
+    case ktProcessed: AddProcessed(); break;
+    }
+  }, 0);
+  FDeleteButtons[ATab] = AddButton(buttons, QStringLiteral("Usuń"), aiDelete, [this, ATab] {
+    switch (ATab) {
+    case ktCollected: DeleteCollected(); break;
+    case ktReceived: DeleteReceived(); break;
+    case ktTransferred: DeleteTransferred(); break;
+    case ktProcessed: DeleteProcessed(); break;
+    }
+  }, 0);
+  FSums[ATab] = AddSummaryLabel(buttons);
+  FindLayoutItem(FSums[ATab])->SetAlignHorz(ahClient);
+
+  TAppGridView*& view = FEntryViews[ATab];
+  AddGrid(page, view, 160);
+  AddGridColumn(view, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  switch (ATab) {
+  case ktCollected:
+    AddGridColumn(view, QStringLiteral("Karta KPOK"), TAppValueType::String, 160, false);
+    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddGridDateColumn(view, QStringLiteral("Data odbioru"), 110);
+    break;
+  case ktReceived:
+    AddGridColumn(view, QStringLiteral("Sposób przyjęcia"), TAppValueType::String, 260, false);
+    AddGridColumn(view, QStringLiteral("Karta"), TAppValueType::String, 150, false);
+    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddGridDateColumn(view, QStringLiteral("Data przyjęcia"), 110);
+    AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
+    break;
+  case ktTransferred:
+    AddGridColumn(view, QStringLiteral("Sposób przekazania"), TAppValueType::String, 260, false);
+    AddGridColumn(view, QStringLiteral("Karta"), TAppValueType::String, 150, false);
+    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddGridDateColumn(view, QStringLiteral("Data przekazania"), 110);
+    AddGridDateColumn(view, QStringLiteral("Data transportu"), 110);
+    break;
+  case ktProcessed:
+    AddGridColumn(view, QStringLiteral("Rodzaj przetwarzania"), TAppValueType::String, 230, false);
+    AddGridColumn(view, QStringLiteral("Proces"), TAppValueType::String, 220, false);
+    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddGridDateColumn(view, QStringLiteral("Data przetworzenia"), 110);
+    AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
+    break;
+  }
+  FEntryKeyed[ATab] = std::make_unique<TBdoKeyedGrid>(view, colNr);
+  FEntryKeyed[ATab]->OnFocusChanged = [this] { UpdateButtons(); };
+}
+
+// ---------------------------------------------------------------------------
+// Checks, client, selection
+
+TBdoMunicipalApi& TfrmBdoKeokList::MunicipalApi() {
+  TBdoApi& api = FClient.Api();
+  // A new register client (the settings changed) takes a new municipal one.
+  if (!FMunicipal || FMunicipalOver != &api) {
+    FMunicipal = std::make_unique<TBdoMunicipalApi>(&api);
+    FMunicipalOver = &api;
+  }
+  return *FMunicipal;
+}
+
+bool TfrmBdoKeokList::CheckReady() { return CheckBdoRead(this, FContext); }
+
+bool TfrmBdoKeokList::CanChange() const { return BdoChangeRefusal(FContext).isEmpty(); }
+
+int TfrmBdoKeokList::SelectedYear() const {
+  bool ok = false;
+  const int year = FYear->currentText().toInt(&ok);
+  return ok ? year : FToday.year();
+}
+
+int TfrmBdoKeokList::SelectedCardIndex() const {
+  const int index = FCardKeyed->FocusedIndex();
+  return index < FCards.size() ? index : -1;
+}
+
+int TfrmBdoKeokList::SelectedEntryIndex(TBdoKeokTab ATab) const {
+  qsizetype count = 0;
+  switch (ATab) {
+  case ktCollected: count = FCollected.size(); break;
+  case ktReceived: count = FReceived.size(); break;
+  case ktTransferred: count = FTransferred.size(); break;
+  case ktProcessed: count = FProcessed.size(); break;
+  }
+  const int index = FEntryKeyed[ATab]->FocusedIndex();
+  return index < count ? index : -1;
+}
+
+int TfrmBdoKeokList::SelectedCollectedIndex() const { return SelectedEntryIndex(ktCollected); }
+int TfrmBdoKeokList::SelectedReceivedIndex() const { return SelectedEntryIndex(ktReceived); }
+int TfrmBdoKeokList::SelectedTransferredIndex() const { return SelectedEntryIndex(ktTransferred); }
+int TfrmBdoKeokList::SelectedProcessedIndex() const { return SelectedEntryIndex(ktProcessed); }
+
+const TBdoKeok* TfrmBdoKeokList::FocusedCard() const {
+  const int index = SelectedCardIndex();
+  return index >= 0 ? &FCards[index] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool TfrmBdoKeokList::LoadCards(const QString& ASelectId) {
+  if (!CheckReady())
+    return false;
+  const int year = SelectedYear();
+  TBdoList<TBdoKeok> cards;
+  if (!RunBdoCall(this, [&] { cards = MunicipalApi().SearchKeok(year); }, QString()))
+    return false;
+  for (TBdoKeok& card : cards.Items) {
+    int found = IndexOfWasteCodeId(FWasteCodes, card.WasteCodeId);
+    if (found < 0)
+      found = IndexOfWasteCode(FWasteCodes, card.WasteCode);
+    if (found < 0)
+      continue;
+    const TBdoWasteCode& code = FWasteCodes[found];
+    if (card.WasteCode.isEmpty())
+      card.WasteCode = code.Code;
+    if (card.WasteCodeDescription.isEmpty())
+      card.WasteCodeDescription = code.Description;
+    if (card.WasteCodeId == 0)
+      card.WasteCodeId = code.Id;
+  }
+  FCards = cards.Items;
+  FCardsCapped = cards.Capped;
+  FLoadedEntriesFor.clear();
+  FillCards(ASelectId);
+  const QString count =
+      QStringLiteral("Kart ewidencji odpadów komunalnych w %1 r.: %2.").arg(year).arg(FCards.size());
+  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped, CappedEntriesWarning());
+  return true;
+}
+
+void TfrmBdoKeokList::FillCards(const QString& ASelectId) {
+  const QString select = NormalizeBdoId(ASelectId);
+  int keep = -1;
+  if (!select.isEmpty())
+    for (int i = 0; i < FCards.size() && keep < 0; ++i)
+      if (FCards[i].KeokId == select)
+        keep = i;
+  FCardKeyed->Fill(static_cast<int>(FCards.size()), [this](int i) {
+    const TBdoKeok& card = FCards[i];
+    SetGridValue(FCardView, i, cardNumber, card.CardNumber);
+    SetGridValue(FCardView, i, cardCode, card.WasteCode);
+    SetGridValue(FCardView, i, cardDescription, card.WasteCodeDescription);
+    SetGridValue(FCardView, i, cardCommune, card.CommuneName);
+    SetGridValue(FCardView, i, cardActivities, KeokActivitiesText(card));
+    SetGridValue(FCardView, i, cardMass, card.InitialWasteMass);
+  }, keep);
+}
+
+bool TfrmBdoKeokList::SelectCard(const QString& AKeokId) {
+  const QString id = NormalizeBdoId(AKeokId);
+  for (int i = 0; i < FCards.size(); ++i)
+    if (FCards[i].KeokId == id) {
+      const bool focused = FCardKeyed->FocusIndex(i);
+      LoadEntries();
+      UpdateButtons();
+      return focused;
+    }
+  return false;
+}
+
+void TfrmBdoKeokList::SetYear(int AYear) {
+  {
+    const QSignalBlocker blocker(FYear);
+    FYear->setCurrentIndex(FYear->findText(QString::number(AYear)));
+  }
+  LoadCards(QString());
+}
+
+bool TfrmBdoKeokList::LoadEntries() {
+  const TBdoKeok* card = FocusedCard();
+  if (!card) {
+    FCollected.clear();
+    FReceived.clear();
+    FTransferred.clear();
+    FProcessed.clear();
+    FTabStates.fill({});
+    FLoadedEntriesFor.clear();
+    FillEntries();
+    return false;
+  }
+  const QString id = card->KeokId;
+  if (!id.isEmpty() && id == FLoadedEntriesFor)
+    return true;
+  TBdoList<TBdoKeokCollected> collected;
+  TBdoList<TBdoKeokReceived> received;
+  TBdoList<TBdoKeokTransferred> transferred;
+  TBdoList<TBdoKeokProcessed> processed;
+  int arrived = 0;
+  const bool ok = RunBdoCall(this, [&] {
+    TBdoMunicipalApi& api = MunicipalApi();
+    collected = api.KeokCollected(id);
+    ++arrived;
+    received = api.KeokReceived(id);
+    ++arrived;
+    transferred = api.KeokTransferred(id);
+    ++arrived;
+    processed = api.KeokProcessed(id);
+    ++arrived;
+  }, QString());
+  FCollected = collected.Items;
+  FReceived = received.Items;
+  FTransferred = transferred.Items;
+  FProcessed = processed.Items;
+  const bool capped[BdoKeokTabCount] = {collected.Capped, received.Capped, transferred.Capped, processed.Capped};
+  for (int tab = 0; tab < BdoKeokTabCount; ++tab)
+    FTabStates[tab] = {tab >= arrived, capped[tab]};
+  FLoadedEntriesFor = ok ? id : QString();
+  FillEntries();
+  if (ok)
+    if (const QString warning = CappedEntriesWarning(); !warning.isEmpty())
+      SetBdoWarning(this, warning);
+  return ok;
+}
+
+QString TfrmBdoKeokList::CappedEntriesWarning() const {
+  QStringList tabs;
+  for (int tab = 0; tab < BdoKeokTabCount; ++tab)
+    if (FTabStates[tab].Capped && !FTabStates[tab].Failed)
+      tabs << QString::fromUtf16(TabCaptions[tab]);
+  return BdoCappedEntriesWarning(tabs);
+}
+
+void TfrmBdoKeokList::ShowSum(TBdoKeokTab ATab, int ACount, qint64 ATicks) {
+  const QString text = BdoEntrySumText(QString::fromUtf16(SumTexts[ATab]), ACount, ATicks, FTabStates[ATab].Failed,
+                                       FTabStates[ATab].Capped);
+  FSums[ATab]->setText(text);
+  FSums[ATab]->setToolTip(text);
+}
+
+void TfrmBdoKeokList::FillEntries() {
+  TAppGridView* view = FEntryViews[ktCollected];
+  FEntryKeyed[ktCollected]->Fill(static_cast<int>(FCollected.size()), [&](int i) {
+    const TBdoKeokCollected& e = FCollected[i];
+    SetGridValue(view, i, 1, e.KpokCardNumber);
+    SetGridValue(view, i, 2, e.WasteMass);
+    SetGridDate(view, i, 3, e.ReceiveDate);
+  });
+  ShowSum(ktCollected, static_cast<int>(FCollected.size()), TicksOf(FCollected));
+
+  view = FEntryViews[ktReceived];
+  FEntryKeyed[ktReceived]->Fill(static_cast<int>(FReceived.size()), [&](int i) {
+    const TBdoKeokReceived& e = FReceived[i];
+    SetGridValue(view, i, 1, KeokReceiveWayName(e.Way));
+    SetGridValue(view, i, 2, e.CardNumber);
+    SetGridValue(view, i, 3, e.WasteMass);
+    SetGridDate(view, i, 4, e.ReceiveDate);
+    SetGridValue(view, i, 5, e.InstallationName);
+  });
+  ShowSum(ktReceived, static_cast<int>(FReceived.size()), TicksOf(FReceived));
+
+  view = FEntryViews[ktTransferred];
+  FEntryKeyed[ktTransferred]->Fill(static_cast<int>(FTransferred.size()), [&](int i) {
+    const TBdoKeokTransferred& e = FTransferred[i];
+    SetGridValue(view, i, 1, KeokTransferWayName(e.Way));
+    SetGridValue(view, i, 2, e.CardNumber);
+    SetGridValue(view, i, 3, e.WasteMass);
+    SetGridDate(view, i, 4, e.TransferDate);
+    SetGridDate(view, i, 5, e.TransportDate);
+  });
+  ShowSum(ktTransferred, static_cast<int>(FTransferred.size()), TicksOf(FTransferred));
+
+  view = FEntryViews[ktProcessed];
+  FEntryKeyed[ktProcessed]->Fill(static_cast<int>(FProcessed.size()), [&](int i) {
+    const TBdoKeokProcessed& e = FProcessed[i];
+    SetGridValue(view, i, 1, TreatmentKindName(e.Kind));
+    SetGridValue(view, i, 2, e.WasteProcessText);
+    SetGridValue(view, i, 3, e.WasteMass);
+    SetGridDate(view, i, 4, e.ProcessedDate);
+    SetGridValue(view, i, 5, e.InstallationName);
+  });
+  ShowSum(ktProcessed, static_cast<int>(FProcessed.size()), TicksOf(FProcessed));
+  UpdateButtons();
+}
+
+void TfrmBdoKeokList::UpdateButtons() {
+  const bool change = CanChange();
+  const TBdoKeok* card = FocusedCard();
+  const bool mayDelete = change && FContext.Access.CanDelete();
+  SetControlEnabled(FNewCardButton, change);
+  SetControlEnabled(FEditCardButton, change && card);
+  SetControlEnabled(FDeleteCardButton, mayDelete && card && card->CanBeDeleted);
+  SetControlEnabled(FPrintButton, card && FContext.Access.Bdo.Contains(upPrint));
+  for (int tab = 0; tab < BdoKeokTabCount; ++tab) {
+    const bool arrived = !FTabStates[tab].Failed;
+    const bool entry = SelectedEntryIndex(TBdoKeokTab(tab)) >= 0;
+    SetControlEnabled(FAddButtons[tab], change && card && arrived);
+    SetControlEnabled(FDeleteButtons[tab], mayDelete && card && arrived && entry);
+  }
+  SetControlVisible(FTransferCardsButton, static_cast<bool>(FOpenTransferCards));
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+bool TfrmBdoKeokList::NewCard() {
+  if (!CanChange()) {
+    SetStatus(FContext.Access.CanEdit() ? QStringLiteral("Uzupełnij ustawienia BDO.")
+                                        : FContext.Access.ReadOnlyReason(),
+              true);
+    return false;
+  }
+  TBdoKeok card = NewKeok(SelectedYear());
+  if (!FCardEditor || !FCardEditor(card))
+    return false;
+  LoadCards(card.KeokId);
+  return true;
+}
+
+bool TfrmBdoKeokList::EditCard() {
+  const TBdoKeok* focused = FocusedCard();
+  if (!focused || !CanChange())
+    return false;
+  const TBdoKeok listed = *focused;
+  TBdoKeok card;
+  if (!RunBdoCall(this, [&] { card = MunicipalApi().GetKeok(listed.KeokId); }, QString()))
+    return false;
+  if (card.KeokId.isEmpty())
+    card.KeokId = listed.KeokId;
+  if (card.WasteCode.isEmpty())
+    card.WasteCode = listed.WasteCode;
+  if (card.WasteCodeDescription.isEmpty())
+    card.WasteCodeDescription = listed.WasteCodeDescription;
+  if (card.CommuneName.isEmpty())
+    card.CommuneName = listed.CommuneName;
+  if (card.WasteCodeId == 0)
+    card.WasteCodeId = listed.WasteCodeId;
+  card.CanBeDeleted = listed.CanBeDeleted;
+  if (!FCardEditor || !FCardEditor(card))
+    return false;
+  LoadCards(card.KeokId);
+  return true;
+}
+
+bool TfrmBdoKeokList::DeleteCard() {
+  const TBdoKeok* focused = FocusedCard();
+  if (!focused || !CanChange() || !CheckBdoDelete(this, FContext.Access))
+    return false;
+  const TBdoKeok card = *focused;
+  if (!card.CanBeDeleted) {
+    SetStatus(QStringLiteral("BDO nie pozwala usunąć tej karty (ma wpisy)."), true);
+    return false;
+  }
+  if (FConfirm && !FConfirm(QStringLiteral("Usunąć kartę ewidencji odpadów komunalnych %1 (%2) z BDO?")
+                                .arg(card.CardNumber, card.WasteCode),
+                            QStringLiteral("Usuń")))
+    return false;
+  if (!RunBdoCall(this, [&] { MunicipalApi().DeleteKeok(card.KeokId); }, QStringLiteral("Usunięto kartę z BDO.")))
+    return false;
+  LoadCards(QString());
+  return true;
+}
+
+bool TfrmBdoKeokList::PrintCard() {
+  const TBdoKeok* focused = FocusedCard();
+  if (!focused)
+    return false;
+  if (!CheckBdoPrint(this, FContext.Access))
+    return false;
+  const TBdoKeok card = *focused;
+  return RunBdoCall(this, [&] {
+    const QByteArray bytes = MunicipalApi().PrintKeok(card.KeokId);
+    OpenBdoDocument(QStringLiteral("KEOK ") + card.CardNumber, bytes);
+  }, QString());
+}
+
+bool TfrmBdoKeokList::AddEntry(TBdoKeokTab ATab, const std::function<bool(const TBdoKeok&)>& AEditor) {
+  const TBdoKeok* focused = FocusedCard();
+  if (!focused || !CanChange() || FTabStates[ATab].Failed)
+    return false;
+  const TBdoKeok card = *focused;
+  if (!AEditor(card))
+    return false;
+  LoadCards(card.KeokId);
+  return true;
+}
+
+bool TfrmBdoKeokList::AddCollected() {
+  return AddEntry(ktCollected, [this](const TBdoKeok& ACard) {
+    TBdoKeokCollected entry;
+    return FCollectedEditor && FCollectedEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeokList::AddReceived() {
+  return AddEntry(ktReceived, [this](const TBdoKeok& ACard) {
+    TBdoKeokReceived entry;
+    return FReceivedEditor && FReceivedEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeokList::AddTransferred() {
+  return AddEntry(ktTransferred, [this](const TBdoKeok& ACard) {
+    TBdoKeokTransferred entry;
+    return FTransferredEditor && FTransferredEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeokList::AddProcessed() {
+  return AddEntry(ktProcessed, [this](const TBdoKeok& ACard) {
+    TBdoKeokProcessed entry;
+    return FProcessedEditor && FProcessedEditor(ACard, entry);
+  });
+}
+
+bool TfrmBdoKeokList::DeleteEntry(TBdoKeokTab ATab, int AIndex, const QString& AFirstValue, double AMass,
+                                  const QString& AId,
+                                  const std::function<void(TBdoMunicipalApi&, const QString&)>& ADelete) {
+  const QString question = QStringLiteral("Usunąć wpis „%1” (%2, %3)?")
+                               .arg(QString::fromUtf16(EntryNames[ATab]), AFirstValue, FormatBdoMass(AMass, true));
+  const TBdoKeok* card = FocusedCard();
+  if (!card || AIndex < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
+    return false;
+  const QString keokId = card->KeokId;
+  if (FConfirm && !FConfirm(question, QStringLiteral("Usuń")))
+    return false;
+  if (!RunBdoCall(this, [&] { ADelete(MunicipalApi(), AId); }, QStringLiteral("Usunięto wpis z BDO.")))
+    return false;
+  LoadCards(keokId);
+  return true;
+}
+
+bool TfrmBdoKeokList::DeleteCollected() {
+  const int index = SelectedCollectedIndex();
+  const TBdoKeokCollected e = index >= 0 ? FCollected[index] : TBdoKeokCollected();
+  return DeleteEntry(ktCollected, index, e.KpokCardNumber, e.WasteMass, e.Id,
+                     [](TBdoMunicipalApi& AApi, const QString& AId) { AApi.DeleteKeokCollected(AId); });
+}
+
+bool TfrmBdoKeokList::DeleteReceived() {
+  const int index = SelectedReceivedIndex();
+  const TBdoKeokReceived e = index >= 0 ? FReceived[index] : TBdoKeokReceived();
+  return DeleteEntry(ktReceived, index, e.CardNumber, e.WasteMass, e.Id,
+                     [](TBdoMunicipalApi& AApi, const QString& AId) { AApi.DeleteKeokReceived(AId); });
+}
+
+bool TfrmBdoKeokList::DeleteTransferred() {
+  const int index = SelectedTransferredIndex();
+  const TBdoKeokTransferred e = index >= 0 ? FTransferred[index] : TBdoKeokTransferred();
+  return DeleteEntry(ktTransferred, index, KeokTransferWayName(e.Way), e.WasteMass, e.Id,
+                     [](TBdoMunicipalApi& AApi, const QString& AId) { AApi.DeleteKeokTransferred(AId); });
+}
+
+bool TfrmBdoKeokList::DeleteProcessed() {
+  const int index = SelectedProcessedIndex();
+  const TBdoKeokProcessed e = index >= 0 ? FProcessed[index] : TBdoKeokProcessed();
+  return DeleteEntry(ktProcessed, index, TreatmentKindName(e.Kind), e.WasteMass, e.Id,
+                     [](TBdoMunicipalApi& AApi, const QString& AId) { AApi.DeleteKeokProcessed(AId); });
+}
+
+bool TfrmBdoKeokList::Refresh() {
+  const TBdoKeok* card = FocusedCard();
+  return LoadCards(card ? card->KeokId : QString());
+}
+
+void TfrmBdoKeokList::OpenTransferCards() {
+  if (FOpenTransferCards)
+    FOpenTransferCards(FContext);
+}
