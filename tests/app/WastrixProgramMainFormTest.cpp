@@ -960,9 +960,10 @@ TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon
     for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
                             main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
-    // Of the rest the transfer card list and the user list are part of the program yet.
-    EXPECT_TRUE(main.FKpoButton->isVisible());
-    EXPECT_FALSE(main.FKeoButton->isVisible());
+    // The register windows the administrator may open.
+    for (QAction* button : {main.FKpoButton, main.FKeoButton, main.FKeokButton, main.FReportButton,
+                            main.FPackagingButton, main.FBdoSettingsButton})
+      EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
     EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
     EXPECT_TRUE(main.FUsersButton->isVisible());
     EXPECT_TRUE(main.WelcomeShown());
