@@ -16,6 +16,38 @@ constexpr const char* ReadOnlyProperty = "bdoReadOnly";
 
 } // namespace
 
+QString BdoCreateMayExistNote() { return QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu."); }
+
+QString BdoResendQuestion() {
+  return QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu. Sprawdź listę kart przed ponownym "
+                        "wysłaniem. Wysłać ponownie?");
+}
+
+bool RunBdoCardSend(TAppCodeForm* AForm, bool ACreating, bool& AMayExist, const TBdoConfirmFunc& AConfirm,
+                    const std::function<void()>& ASend) {
+  if (ACreating && AMayExist && !(AConfirm && AConfirm(BdoResendQuestion(), QStringLiteral("Wyślij ponownie"))))
+    return false;
+  const bool sent = RunBdoCall(
+      AForm,
+      [&] {
+        try {
+          ASend();
+        } catch (const std::exception& error) {
+          if (ACreating && BdoCreateMayHaveSucceeded(error))
+            AMayExist = true;
+          throw;
+        }
+      },
+      QString());
+  if (!sent) {
+    if (ACreating && AMayExist)
+      AForm->SetStatus(AForm->StatusText() + QLatin1Char(' ') + BdoCreateMayExistNote(), true);
+    return false;
+  }
+  AMayExist = false;
+  return true;
+}
+
 void SetBdoReadOnly(QWidget* AControl, bool AReadOnly) {
   if (!AControl)
     return;

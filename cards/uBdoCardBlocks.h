@@ -9,10 +9,12 @@
 
 #include "uAppCodeForm.h"
 #include "uBdo.h"
+#include "uBdoWindowKit.h"
 
 #include <QString>
 
 #include <array>
+#include <exception>
 #include <functional>
 
 class QCheckBox;
@@ -32,6 +34,16 @@ bool IsBdoReadOnly(const QWidget* AControl);
 QString BdoChosenText(const QString& ACaption, bool AChosen, const QString& AText);
 // The receiver's name: the company's, then " - " and the place's when it has one.
 QString BdoReceiverName(const TBdoCompany& ACompany, const TBdoEup& AEup);
+
+// The note added to the status line after such a failure, and the question
+// asked before the card is sent again.
+QString BdoCreateMayExistNote();
+QString BdoResendQuestion();
+// Sends a card inside RunBdoCall. When ACreating, a create that may have
+// reached the register sets AMayExist, and while it is set the next create
+// is sent only after AConfirm agrees; a success clears it.
+bool RunBdoCardSend(TAppCodeForm* AForm, bool ACreating, bool& AMayExist, const TBdoConfirmFunc& AConfirm,
+                    const std::function<void()>& ASend);
 
 // A label with the buttons that choose what it names, in one row.
 struct TBdoPartyRow {

@@ -16,11 +16,6 @@ const QString NewCardTitle = QStringLiteral("Nowa karta przekazania odpadów");
 const QString OwnTransportMissing = QStringLiteral(
     "Pobierz miejsca prowadzenia działalności w ustawieniach BDO - identyfikator firmy w BDO jest "
     "potrzebny do własnego transportu.");
-const QString MayExistNote = QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu.");
-const QString ResendQuestion = QStringLiteral(
-    "Karta mogła zostać zapisana w BDO mimo błędu. Sprawdź listę kart przed ponownym wysłaniem. "
-    "Wysłać ponownie?");
-
 // The base window is made only for a mode that can work with what was handed in.
 QString CheckedTitle(const TBdoApi* AApi, TBdoKpoFormMode AMode) {
   if (!AApi && AMode != kfmView)
@@ -308,13 +303,7 @@ bool TfrmBdoKpo::Send(TBdoKpo& AKpo) {
   switch (FMode) {
   case kfmPlanned:
     if (IsNewKpo(AKpo)) {
-      try {
-        AKpo.KpoId = FApi->PlanKpo(AKpo);
-      } catch (const std::exception& error) {
-        if (BdoCreateMayHaveSucceeded(error))
-          FCreateMayExist = true;
-        throw;
-      }
+      AKpo.KpoId = FApi->PlanKpo(AKpo);
     } else {
       FApi->UpdatePlannedKpo(AKpo);
     }
@@ -340,18 +329,11 @@ bool TfrmBdoKpo::Save() {
     FocusField(result.Field);
     return false;
   }
-  const bool creating = FMode == kfmPlanned && IsNewKpo(kpo);
-  if (creating && FCreateMayExist && !(FConfirm && FConfirm(ResendQuestion, QStringLiteral("Wyślij ponownie"))))
+  if (!RunBdoCardSend(this, FMode == kfmPlanned && IsNewKpo(kpo), FCreateMayExist, FConfirm, [&] { Send(kpo); }))
     return false;
-  if (!RunBdoCall(this, [&] { Send(kpo); }, QString())) {
-    if (creating && FCreateMayExist)
-      SetStatus(StatusText() + QLatin1Char(' ') + MayExistNote, true);
-    return false;
-  }
   FKpo = kpo;
   if (FMode == kfmRevise || FMode == kfmCarrier)
     FKpo.Status = bcsConfirmationGenerated;
-  FCreateMayExist = false;
   done(mrOk);
   return true;
 }
