@@ -196,7 +196,7 @@ QString DbDateTimeText(const QDateTime& value) {
          value.time().toString(u"HH:mm:ss.zzz");
 }
 
-QDateTime ParseDbDateTime(QStringView text, Qt::TimeSpec spec) {
+QDateTime ParseDbDateTime(QStringView text, Qt::TimeSpec ATimeSpec) {
   if (text.size() != 19 && text.size() != 23)
     return {};
   if (text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' ||
@@ -211,5 +211,5 @@ QDateTime ParseDbDateTime(QStringView text, Qt::TimeSpec spec) {
   const QTime time(hour, minute, second, ms);
   if (!date.isValid() || !time.isValid())
     return {};
-  return QDateTime(date, time, spec);
+  return QDateTime(date, time, ATimeSpec);
 }

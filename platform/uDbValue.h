@@ -109,4 +109,4 @@ private:
 QString DbDateTimeText(const QDateTime& value);
 // Reads the stored text back as a local (or UTC) wall clock; an invalid
 // QDateTime when it is not such a text.
-QDateTime ParseDbDateTime(QStringView text, Qt::TimeSpec spec = Qt::LocalTime);
+QDateTime ParseDbDateTime(QStringView text, Qt::TimeSpec ATimeSpec = Qt::LocalTime);
