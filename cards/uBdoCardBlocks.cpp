@@ -23,29 +23,9 @@ QString BdoResendQuestion() {
                         "wysłaniem. Wysłać ponownie?");
 }
 
-bool RunBdoCardSend(TAppCodeForm* AForm, bool ACreating, bool& AMayExist, const TBdoConfirmFunc& AConfirm,
-                    const std::function<void()>& ASend) {
-  if (ACreating && AMayExist && !(AConfirm && AConfirm(BdoResendQuestion(), QStringLiteral("Wyślij ponownie"))))
-    return false;
-  const bool sent = RunBdoCall(
-      AForm,
-      [&] {
-        try {
-          ASend();
-        } catch (const std::exception& error) {
-          if (ACreating && BdoCreateMayHaveSucceeded(error))
-            AMayExist = true;
-          throw;
-        }
-      },
-      QString());
-  if (!sent) {
-    if (ACreating && AMayExist)
-      AForm->SetStatus(AForm->StatusText() + QLatin1Char(' ') + BdoCreateMayExistNote(), true);
-    return false;
-  }
-  AMayExist = false;
-  return true;
+bool RunBdoCardSend(TAppCodeForm* AForm, bool ACreating, TBdoDoubtfulCreate& ACreate,
+                    const TBdoConfirmFunc& AConfirm, const std::function<void()>& ASend) {
+  return ACreating ? ACreate.Run(AForm, AConfirm, ASend) : RunBdoCall(AForm, ASend, QString());
 }
 
 void SetBdoReadOnly(QWidget* AControl, bool AReadOnly) {

@@ -39,11 +39,10 @@ QString BdoReceiverName(const TBdoCompany& ACompany, const TBdoEup& AEup);
 // asked before the card is sent again.
 QString BdoCreateMayExistNote();
 QString BdoResendQuestion();
-// Sends a card inside RunBdoCall. When ACreating, a create that may have
-// reached the register sets AMayExist, and while it is set the next create
-// is sent only after AConfirm agrees; a success clears it.
-bool RunBdoCardSend(TAppCodeForm* AForm, bool ACreating, bool& AMayExist, const TBdoConfirmFunc& AConfirm,
-                    const std::function<void()>& ASend);
+// Sends a card inside RunBdoCall; a create goes through ACreate, which asks
+// before sending again after a create that may have reached the register.
+bool RunBdoCardSend(TAppCodeForm* AForm, bool ACreating, TBdoDoubtfulCreate& ACreate,
+                    const TBdoConfirmFunc& AConfirm, const std::function<void()>& ASend);
 
 // A label with the buttons that choose what it names, in one row.
 struct TBdoPartyRow {

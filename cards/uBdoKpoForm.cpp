@@ -329,7 +329,7 @@ bool TfrmBdoKpo::Save() {
     FocusField(result.Field);
     return false;
   }
-  if (!RunBdoCardSend(this, FMode == kfmPlanned && IsNewKpo(kpo), FCreateMayExist, FConfirm, [&] { Send(kpo); }))
+  if (!RunBdoCardSend(this, FMode == kfmPlanned && IsNewKpo(kpo), FCreate, FConfirm, [&] { Send(kpo); }))
     return false;
   FKpo = kpo;
   if (FMode == kfmRevise || FMode == kfmCarrier)

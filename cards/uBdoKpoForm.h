@@ -42,7 +42,7 @@ public:
   const TBdoKpo& Kpo() const { return FKpo; }
   TBdoKpoFormMode Mode() const { return FMode; }
   // A create failed in a way that may still have left the card in the register.
-  bool CreateMayExist() const { return FCreateMayExist; }
+  bool CreateMayExist() const { return FCreate.MayExist(); }
 
   TBdoCompanyPickFunc FCompanyPick;
   TBdoWasteCodePickFunc FWasteCodePick;
@@ -89,5 +89,5 @@ private:
   QList<TBdoWasteProcess> FProcesses;
   // The process id of a card whose process the local list lacks; 0 for none.
   int FForeignProcessId = 0;
-  bool FCreateMayExist = false;
+  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote(), BdoResendQuestion()};
 };

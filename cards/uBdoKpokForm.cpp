@@ -347,7 +347,7 @@ bool TfrmBdoKpok::Save() {
     FocusField(result.Field);
     return false;
   }
-  if (!RunBdoCardSend(this, FMode == kkmPlanned && KpokIsNew(kpok), FCreateMayExist, FConfirm, [&] { Send(kpok); }))
+  if (!RunBdoCardSend(this, FMode == kkmPlanned && KpokIsNew(kpok), FCreate, FConfirm, [&] { Send(kpok); }))
     return false;
   FKpok = kpok;
   if (FMode == kkmRevise || FMode == kkmCarrier)

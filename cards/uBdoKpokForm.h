@@ -45,7 +45,7 @@ public:
   const TBdoKpok& Kpok() const { return FKpok; }
   TBdoKpokFormMode Mode() const { return FMode; }
   // A create failed in a way that may still have left the card in the register.
-  bool CreateMayExist() const { return FCreateMayExist; }
+  bool CreateMayExist() const { return FCreate.MayExist(); }
 
   TBdoCompanyPickFunc FCompanyPick;
   TBdoWasteCodePickFunc FWasteCodePick;
@@ -90,5 +90,5 @@ private:
   TBdoMunicipalApi* FApi = nullptr;
   TBdoKpok FKpok;
   TBdoKpokFormMode FMode = kkmPlanned;
-  bool FCreateMayExist = false;
+  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote(), BdoResendQuestion()};
 };
