@@ -238,9 +238,15 @@ QSize TAppStatusPane::sizeHint() const {
   return QSize(std::max(FBaseWidth, TextWidth()), QLabel::sizeHint().height());
 }
 
-// A text shorter than the base width is never cut.
+// A text shorter than the base width is never cut; the rest-taking pane's
+// text is cut only where the others have given all they can.
 QSize TAppStatusPane::minimumSizeHint() const {
-  return QSize(std::max(1, std::min(FBaseWidth, TextWidth())), QLabel::minimumSizeHint().height());
+  int least = std::min(FBaseWidth, TextWidth());
+  if (IsFill()) {
+    const auto* bar = qobject_cast<const TAppStatusBar*>(parentWidget());
+    least = text().isEmpty() || !bar ? 1 : std::min(TextWidth(), bar->RoomFor(this));
+  }
+  return QSize(std::max(1, least), QLabel::minimumSizeHint().height());
 }
 
 TAppStatusBar::TAppStatusBar(QWidget* parent) : QStatusBar(parent) {
@@ -248,19 +254,48 @@ TAppStatusBar::TAppStatusBar(QWidget* parent) : QStatusBar(parent) {
 }
 
 QLabel* TAppStatusBar::AddPane(int width) {
-  if (width > 0) {
-    auto* pane = new TAppStatusPane(width, this);
-    addWidget(pane, 0);
-    FPanes.append(pane);
-    return pane;
-  }
-  auto* pane = new QLabel(this);
+  auto* pane = new TAppStatusPane(std::max(0, width), this);
   pane->setTextFormat(Qt::PlainText);
-  pane->setMinimumWidth(1);
-  pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  addWidget(pane, 1);
+  addWidget(pane, width > 0 ? 0 : 1);
   FPanes.append(pane);
+  if (!currentMessage().isEmpty()) {
+    // Added under a passing message (a command's hint): the bar hides the
+    // pane for good unless it is told the hiding was its own, and the new
+    // layout shows the panes the message hides.
+    pane->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+    QMetaObject::invokeMethod(this, [this] { hideOrShow(); }, Qt::QueuedConnection);
+  }
   return pane;
+}
+
+int TAppStatusBar::RoomFor(const QWidget* pane) const {
+  // The bar's own spacing between and around its items, and the size grip.
+  int used = 3 + 24;
+  for (QLabel* other : FPanes) {
+    if (other->isHidden())
+      continue;
+    used += 6;
+    if (other != pane)
+      used += other->minimumSizeHint().width();
+  }
+  return std::max(1, contentsRect().width() - used);
+}
+
+QSize TAppStatusBar::minimumSizeHint() const {
+  QSize size = QStatusBar::minimumSizeHint();
+  for (QLabel* pane : FPanes)
+    if (auto* own = qobject_cast<TAppStatusPane*>(pane); own && own->IsFill())
+      size.rwidth() -= std::max(0, own->minimumSizeHint().width() - 1);
+  size.setWidth(std::max(0, size.width()));
+  return size;
+}
+
+void TAppStatusBar::resizeEvent(QResizeEvent* event) {
+  QStatusBar::resizeEvent(event);
+  // The room of a rest-taking pane follows the bar's width.
+  for (QLabel* pane : FPanes)
+    if (auto* own = qobject_cast<TAppStatusPane*>(pane); own && own->IsFill())
+      own->updateGeometry();
 }
 
 QLabel* TAppStatusBar::Pane(int index) const {

@@ -106,11 +106,13 @@ void SetCommandVisible(QAction* action, bool visible);
 // A pane of the status bar: as wide as its text wants (at least its base
 // width). When the bar is too narrow the panes give up width alike, none
 // below its base width; a text cut then ends with an ellipsis, and the
-// pane's hint shows it whole.
+// pane's hint shows it whole. A pane of base width 0 takes the rest of the
+// bar, and its text goes before the others' beyond their base widths.
 class TAppStatusPane : public TAppLabel {
   Q_OBJECT
 public:
   TAppStatusPane(int baseWidth, QWidget* parent);
+  bool IsFill() const { return FBaseWidth == 0; }
   bool IsCut() const { return ShownText() != text(); }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -133,6 +135,14 @@ public:
   QLabel* AddPane(int width);
   QLabel* Pane(int index) const;
   int PaneCount() const { return static_cast<int>(FPanes.size()); }
+  // The width left to a pane that takes the rest when every other pane
+  // keeps only its least width.
+  int RoomFor(const QWidget* pane) const;
+  // Without the room the rest-taking panes claim, so the window may shrink.
+  QSize minimumSizeHint() const override;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   QList<QLabel*> FPanes;

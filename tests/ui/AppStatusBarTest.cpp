@@ -67,3 +67,66 @@ TEST_F(AppStatusBar, PanesShareTheWidthByTheirTextsAndCutOnesEndWithAnEllipsis) 
   // The short version text keeps its whole width.
   EXPECT_FALSE(PaneAt(bar, 2)->IsCut());
 }
+
+// The rest-taking pane holds the active window's message: the other panes
+// give up their width beyond their base widths before it is cut, and it
+// never holds the window at its width.
+TEST_F(AppStatusBar, TheRestTakingPaneIsCutOnlyWhenTheOthersStandAtTheirBaseWidths) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new TAppStatusBar;
+  layout->addWidget(bar);
+  const QString longText = QStringLiteral("Baza danych: Wastrix - baza lokalna (SQLite: /home/jan/.local/share/Wastrix.db)");
+  for (int width : {280, 140})
+    bar->AddPane(width)->setText(longText);
+  auto* fill = qobject_cast<TAppStatusPane*>(bar->AddPane(0));
+  ASSERT_NE(fill, nullptr);
+  const QString message = QStringLiteral("Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  fill->setText(message);
+  const int fillWidth = fill->sizeHint().width();
+  const struct {
+    int Width;
+    bool FillCut;
+  } cases[] = {{280 + 140 + fillWidth + 120, false}, {280 + 140 + fillWidth / 2, true}};
+  window.show();
+  for (const auto& c : cases) {
+    window.resize(c.Width, 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fill->IsCut(), c.FillCut) << c.Width;
+    EXPECT_TRUE(PaneAt(bar, 0)->IsCut()) << c.Width;
+    EXPECT_GE(PaneAt(bar, 0)->width(), 280) << c.Width;
+    EXPECT_GE(PaneAt(bar, 1)->width(), 140) << c.Width;
+    EXPECT_LE(fill->geometry().right(), bar->width()) << c.Width;
+  }
+  EXPECT_TRUE(fill->ShownText().endsWith(QChar(0x2026)));
+  EXPECT_LT(bar->minimumSizeHint().width(), 280 + 140 + fillWidth / 2);
+  // Without a message the others take the room again.
+  fill->setText(QString());
+  window.resize(PaneAt(bar, 0)->sizeHint().width() + PaneAt(bar, 1)->sizeHint().width() + 120, 60);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(PaneAt(bar, 0)->IsCut());
+}
+
+// A pane added while a command's hint passes over the bar (the first tab
+// opened from the ribbon) stays hidden with the others under the hint and
+// comes back with them after it.
+TEST_F(AppStatusBar, APaneAddedUnderAPassingMessageComesBackAfterIt) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new TAppStatusBar;
+  layout->addWidget(bar);
+  bar->AddPane(200)->setText(QStringLiteral("Użytkownik: jan"));
+  window.resize(900, 60);
+  window.show();
+  QCoreApplication::processEvents();
+  bar->showMessage(QStringLiteral("Karty przekazania odpadów komunalnych w BDO"));
+  QLabel* tab = bar->AddPane(0);
+  tab->setText(QStringLiteral("Uzupełnij ustawienia BDO."));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(bar->Pane(0)->isVisible());
+  EXPECT_FALSE(tab->isVisible());
+  bar->clearMessage();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(bar->Pane(0)->isVisible());
+  EXPECT_TRUE(tab->isVisible());
+}
