@@ -15,6 +15,7 @@
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
 #include "uBdoKpoListForm.h"
+#include "uBdoKpokListForm.h"
 #include "uBdoKeokListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
@@ -127,6 +128,7 @@ void TfrmWastrixProgramMain::FormCreate() {
     return new TfrmBdoKeoList(nullptr, AContext, QDate(), true);
   };
   FCreatePackaging = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoPackaging(nullptr, AContext); };
+  FOpenMunicipalTransferCards = &TfrmBdoKpokList::Open;
   FOpenMunicipalRecordCards = &TfrmBdoKeokList::Open;
   FTerminateProgram = [] { QCoreApplication::exit(0); };
   FRestartProgram = [this] {

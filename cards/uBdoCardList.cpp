@@ -1,6 +1,6 @@
 #include "uBdoCardList.h"
 
-#include "uAppCodeForm.h"
+#include "uAppGrid.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 
@@ -12,11 +12,30 @@
 
 namespace {
 
-QString LowerPl(const QString& AText) { return QLocale(QLocale::Polish, QLocale::Poland).toLower(AText); }
-
 const TBdoCardRole Roles[] = {bcrSender, bcrReceiver, bcrCarrier};
 
+struct TActionButton {
+  TBdoKpoAction Action;
+  const char16_t* Caption; // null: the action's own caption
+  TAppIcon Icon;
+};
+
+const TActionButton ActionButtons[] = {
+    {bkaDelete, u"Usuń", aiDelete},
+    {bkaApprove, nullptr, aiOk},
+    {bkaGenerateConfirmation, nullptr, aiVerify},
+    {bkaWithdraw, nullptr, aiCancel},
+    {bkaConfirmReceive, nullptr, aiOk},
+    {bkaReject, nullptr, aiCancel},
+    {bkaConfirmTransport, nullptr, aiOk},
+    {bkaRevise, u"Korekta", aiEdit},
+    {bkaPrint, nullptr, aiPrint},
+    {bkaPrintConfirmation, nullptr, aiPrint},
+};
+
 } // namespace
+
+QString BdoLowerText(const QString& AText) { return QLocale(QLocale::Polish, QLocale::Poland).toLower(AText); }
 
 void SetBdoWarningStatus(TAppCodeForm* AForm, const QString& AText) {
   AForm->SetStatus(AText, false);
@@ -34,17 +53,18 @@ TBdoCardListCore::TBdoCardListCore(TAppCodeForm* AForm, const TBdoContext& ACont
     : FForm(AForm), FContext(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()),
       FClient(AContext) {}
 
-void TBdoCardListCore::AddFilters(TAppLayoutGroup* ARow, std::function<void()> AOnChange) {
+void TBdoCardListCore::AddFilters(TAppLayoutGroup* ARow, std::function<void()> AOnChange,
+                                  const TBdoCardFilterWidths& AWidths) {
   QStringList roles;
   for (TBdoCardRole role : Roles)
-    roles << QStringLiteral("Firma jako ") + LowerPl(CardRoleName(role));
-  FRole = FForm->AddCombo(ARow, QStringLiteral("Karty:"), roles, 260);
-  FYear = FForm->AddCombo(ARow, QStringLiteral("Rok transportu:"), {}, 140);
+    roles << QStringLiteral("Firma jako ") + BdoLowerText(CardRoleName(role));
+  FRole = FForm->AddCombo(ARow, QStringLiteral("Karty:"), roles, AWidths.Role);
+  FYear = FForm->AddCombo(ARow, QStringLiteral("Rok transportu:"), {}, AWidths.Year);
   FillBdoYearCombo(FYear, FToday.year(), true, FToday.year());
   QStringList statuses{QStringLiteral("Wszystkie statusy")};
   for (int s = bcsPlanned; s <= bcsWithdrawn; ++s)
     statuses << CardStatusName(static_cast<TBdoCardStatus>(s));
-  FStatus = FForm->AddCombo(ARow, QStringLiteral("Status:"), statuses, 220);
+  FStatus = FForm->AddCombo(ARow, QStringLiteral("Status:"), statuses, AWidths.Status);
   for (QComboBox* combo : {FRole, FYear, FStatus}) {
     const QSignalBlocker blocker(combo);
     if (combo != FYear)
@@ -74,10 +94,11 @@ void TBdoCardListCore::SetFilter(TBdoCardRole ARole, int AYear, TBdoCardStatus A
   FStatus->setCurrentIndex(AStatus >= bcsPlanned && AStatus <= bcsWithdrawn ? static_cast<int>(AStatus) : 0);
 }
 
-QString TBdoCardListCore::FilterText() const {
+QString TBdoCardListCore::FilterText(const QString& ALeading) const {
   const int year = SelectedYear();
-  return QStringLiteral("%1, %2").arg(LowerPl(CardRoleName(SelectedRole())),
-                                      year > 0 ? QString::number(year) : QStringLiteral("wszystkie lata"));
+  const QString text = QStringLiteral("%1, %2").arg(BdoLowerText(CardRoleName(SelectedRole())),
+                                                    year > 0 ? QString::number(year) : QStringLiteral("wszystkie lata"));
+  return ALeading.isEmpty() ? text : ALeading + QStringLiteral(", ") + text;
 }
 
 bool TBdoCardListCore::CheckReady() {
@@ -95,6 +116,69 @@ bool TBdoCardListCore::CheckReady() {
     return true;
   FForm->SetStatus(refusal, true);
   return false;
+}
+
+void TBdoCardListCore::AddCardGrid(TAppLayoutGroup* AParent, int AHeight, std::function<void()> AOnFocus,
+                                   std::function<void()> AOnOpen) {
+  FGrid = FForm->AddGrid(AParent, FView, AHeight);
+  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Status"), TAppValueType::String, 160, false);
+  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Kod odpadu"), TAppValueType::String, 80, false);
+  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 220, false);
+  TAppCodeForm::AddGridDateTimeColumn(FView, QStringLiteral("Planowany transport"), 120);
+  TAppCodeForm::AddGridDateTimeColumn(FView, QStringLiteral("Rzeczywisty transport"), 120);
+  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Przekazujący"), TAppValueType::String, 170, false);
+  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Przejmujący"), TAppValueType::String, 170, false);
+  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Pojazd"), TAppValueType::String, 90, false);
+  TAppCodeForm::AddGridDateTimeColumn(FView, QStringLiteral("Ostatnia zmiana"), 120);
+  FKeyed = std::make_unique<TBdoKeyedGrid>(FView, 0);
+  FKeyed->OnFocusChanged = std::move(AOnFocus);
+  FView->OnCellDblClick = [AOnOpen](int, int) {
+    RunGuarded([&] { AOnOpen(); });
+    return true;
+  };
+  FView->OnKeyDown = [AOnOpen](QKeyEvent* AEvent) {
+    if (!IsPlainEnter(AEvent))
+      return false;
+    RunGuarded([&] { AOnOpen(); });
+    return true;
+  };
+}
+
+int TBdoCardListCore::FocusedIndex(int ACount) const {
+  const int index = FKeyed ? FKeyed->FocusedIndex() : -1;
+  return index >= 0 && index < ACount ? index : -1;
+}
+
+bool TBdoCardListCore::FocusIndex(int AIndex) { return FKeyed && AIndex >= 0 && FKeyed->FocusIndex(AIndex); }
+
+TBdoCardListCore::TCommandButtons TBdoCardListCore::AddCommandRow(TAppLayoutGroup* AParent,
+                                                                  const QString& AOtherCaption,
+                                                                  const TCommands& ACommands) {
+  TAppLayoutGroup* row = FForm->AddPanel(AParent, ldHorizontal);
+  row->SetWrapMode(wmImmediateChildren);
+  TCommandButtons buttons;
+  buttons.New = FForm->AddButton(row, QStringLiteral("Nowa karta"), aiAdd, ACommands.New, 0);
+  buttons.Open = FForm->AddButton(row, QStringLiteral("Otwórz"), aiEdit, ACommands.Open, 0);
+  for (const TActionButton& b : ActionButtons)
+    AddActionButton(row, b.Action, b.Caption ? QString::fromUtf16(b.Caption) : KpoActionCaption(b.Action), b.Icon,
+                    ACommands.Run);
+  buttons.Refresh = FForm->AddButton(row, QStringLiteral("Odśwież"), aiRefresh, ACommands.Refresh, 0);
+  buttons.Other = FForm->AddButton(row, AOtherCaption, aiWaste, ACommands.Other, 0);
+  buttons.Settings = FForm->AddButton(row, QStringLiteral("Ustawienia BDO..."), aiSettings, ACommands.Settings, 0);
+  FForm->SetControlVisible(buttons.Settings, !FContext.Access.Settings.IsEmpty());
+  return buttons;
+}
+
+void TBdoCardListCore::UpdateCommands(const TCommandButtons& AButtons, bool AFocused, bool AOtherShown,
+                                      TBdoKpoActions ASelected) {
+  const bool sender = SelectedRole() == bcrSender;
+  FForm->SetControlVisible(AButtons.New, sender);
+  FForm->SetControlEnabled(AButtons.New, sender && Ready());
+  FForm->SetControlEnabled(AButtons.Open, AFocused);
+  FForm->SetControlVisible(AButtons.Other, AOtherShown);
+  UpdateActionButtons(ASelected);
 }
 
 QPushButton* TBdoCardListCore::AddActionButton(TAppLayoutGroup* ARow, TBdoKpoAction AAction,
@@ -147,12 +231,12 @@ void TBdoCardListCore::UpdateActionButtons(TBdoKpoActions ASelected) {
   }
 }
 
-void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped) {
+void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped, const QString& ALeadingFilter) {
   if (ACapped) {
     FWarning = QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(ACount);
     SetBdoWarningStatus(FForm, FWarning);
   } else
-    FForm->SetStatus(QStringLiteral("Kart: %1 (%2).").arg(ACount).arg(FilterText()), false);
+    FForm->SetStatus(QStringLiteral("Kart: %1 (%2).").arg(ACount).arg(FilterText(ALeadingFilter)), false);
 }
 
 void TBdoCardListCore::ThemeChanged() {
@@ -185,6 +269,44 @@ bool TBdoCardListCore::Execute(TBdoKpoAction AAction, const TActionTarget& ATarg
   else
     FForm->SetStatus(doneText + QStringLiteral(" Nie udało się odświeżyć listy: ") + FForm->StatusText(), true);
   return true;
+}
+
+bool TBdoCardListCore::IsOwnCarrier(const QString& ACarrierCompanyId) const {
+  return !ACarrierCompanyId.isEmpty() && ACarrierCompanyId == FContext.Settings().BdoCompanyId;
+}
+
+bool TBdoCardListCore::EditSettings(const std::function<bool()>& AEditor,
+                                    const std::function<bool(const QString&)>& AReload) {
+  if (!AEditor || !AEditor())
+    return false;
+  FClient.Reset();
+  AReload(QString());
+  return true;
+}
+
+QString TBdoCardListCore::DeleteQuestion() { return QStringLiteral("Usunąć kartę planowaną z BDO?"); }
+
+QString TBdoCardListCore::ApproveQuestion(const QString& AMassText, const QString& AWasteCode) {
+  return QStringLiteral("Zatwierdzić kartę w BDO? Po zatwierdzeniu karta otrzyma numer i będzie widoczna dla "
+                        "przejmującego i transportującego (%1, kod %2).")
+      .arg(AMassText, AWasteCode);
+}
+
+QString TBdoCardListCore::ConfirmationQuestion(const QString& ANumberText) {
+  return QStringLiteral("Wygenerować potwierdzenie dla karty %1? Potwierdzenie towarzyszy odpadom w transporcie.")
+      .arg(ANumberText);
+}
+
+QString TBdoCardListCore::TransportQuestion(const QString& ANumberText) {
+  return QStringLiteral("Potwierdzić transport odpadów z karty %1?").arg(ANumberText);
+}
+
+bool TBdoCardListCore::Ask(const TBdoConfirmFunc& AConfirm, const QString& AQuestion) {
+  return !AConfirm || AConfirm(AQuestion, QString());
+}
+
+bool TBdoCardListCore::OpenPrintout(const QString& AName, const QByteArray& ABytes) {
+  return RunBdoCall(FForm, [&] { OpenBdoDocument(AName, ABytes); }, QString());
 }
 
 QString TBdoCardListCore::NumberText(const QString& ACardNumber) {

@@ -7,6 +7,7 @@
 #include "uBdoKeoListForm.h"
 #include "uBdoKeokCardForm.h"
 #include "uBdoKeokEntryForm.h"
+#include "uBdoKpokListForm.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -59,6 +60,7 @@ TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, c
     return TfrmBdoKeokEntry::ExecuteProcessed(FContext, &MunicipalApi(), AKeok, AEntry);
   };
   FConfirm = BdoAskConfirm();
+  FOpenTransferCards = &TfrmBdoKpokList::Open;
 
   resize(BdoKeokListClientWidth, BdoKeokListClientHeight);
   BuildLayout();
@@ -71,7 +73,6 @@ TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, c
 TfrmBdoKeokList::~TfrmBdoKeokList() {
   // The search filters its box's events; it goes before the box is torn down.
   delete FGridSearch;
-  FMunicipal.reset();
 }
 
 void TfrmBdoKeokList::Open(const TBdoContext& AContext) {
@@ -187,15 +188,7 @@ void TfrmBdoKeokList::AddEntryTab(TBdoKeokTab ATab) {
 // ---------------------------------------------------------------------------
 // Checks, client, selection
 
-TBdoMunicipalApi& TfrmBdoKeokList::MunicipalApi() {
-  TBdoApi& api = FClient.Api();
-  // A new register client (the settings changed) takes a new municipal one.
-  if (!FMunicipal || FMunicipalOver != &api) {
-    FMunicipal = std::make_unique<TBdoMunicipalApi>(&api);
-    FMunicipalOver = &api;
-  }
-  return *FMunicipal;
-}
+TBdoMunicipalApi& TfrmBdoKeokList::MunicipalApi() { return FClient.Municipal(); }
 
 bool TfrmBdoKeokList::CheckReady() { return CheckBdoRead(this, FContext); }
 

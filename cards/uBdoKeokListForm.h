@@ -124,8 +124,6 @@ private:
 
   TBdoContext FContext;
   TBdoWindowClient FClient;
-  std::unique_ptr<TBdoMunicipalApi> FMunicipal;
-  TBdoApi* FMunicipalOver = nullptr;
   QDate FToday;
   QList<TBdoKeok> FCards;
   bool FCardsCapped = false;

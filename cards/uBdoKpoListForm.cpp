@@ -4,44 +4,13 @@
 #include "uAppWindowServices.h"
 #include "uBdoApi.h"
 #include "uBdoKpoActionForm.h"
+#include "uBdoKpokListForm.h"
 #include "uBdoSettingsForm.h"
 
 #include <QPushButton>
 
 namespace {
 
-enum {
-  colNr,
-  colNumber,
-  colStatus,
-  colCode,
-  colDescription,
-  colPlanned,
-  colReal,
-  colSender,
-  colReceiver,
-  colVehicle,
-  colModified
-};
-
-struct TActionButton {
-  TBdoKpoAction Action;
-  const char16_t* Caption; // null: the action's own caption
-  TAppIcon Icon;
-};
-
-const TActionButton ActionButtons[] = {
-    {bkaDelete, u"Usuń", aiDelete},
-    {bkaApprove, nullptr, aiOk},
-    {bkaGenerateConfirmation, nullptr, aiVerify},
-    {bkaWithdraw, nullptr, aiCancel},
-    {bkaConfirmReceive, nullptr, aiOk},
-    {bkaReject, nullptr, aiCancel},
-    {bkaConfirmTransport, nullptr, aiOk},
-    {bkaRevise, u"Korekta", aiEdit},
-    {bkaPrint, nullptr, aiPrint},
-    {bkaPrintConfirmation, nullptr, aiPrint},
-};
 
 } // namespace
 
@@ -57,59 +26,42 @@ TfrmBdoKpoList::TfrmBdoKpoList(QWidget* AOwner, const TBdoContext& AContext, con
   };
   FConfirm = BdoAskConfirm();
   FSettingsEditor = [this] { return TfrmBdoSettings::Execute(FCore.Context()); };
+  FMunicipalList = &TfrmBdoKpokList::Open;
   resize(BdoKpoListClientWidth, BdoKpoListClientHeight);
 
-  TAppLayoutGroup* buttons = AddPanel(Body(), ldHorizontal);
-  FNewButton = AddButton(buttons, QStringLiteral("Nowa karta"), aiAdd, [this] { NewCard(); }, 0);
-  FOpenButton = AddButton(buttons, QStringLiteral("Otwórz"), aiEdit, [this] { OpenCard(); }, 0);
-  for (const TActionButton& b : ActionButtons)
-    FCore.AddActionButton(buttons, b.Action, b.Caption ? QString::fromUtf16(b.Caption) : KpoActionCaption(b.Action),
-                          b.Icon, [this](TBdoKpoAction AAction) { Execute(AAction); });
-  FRefreshButton = AddButton(buttons, QStringLiteral("Odśwież"), aiRefresh, [this] {
+  TBdoCardListCore::TCommands commands;
+  commands.New = [this] { NewCard(); };
+  commands.Open = [this] { OpenCard(); };
+  commands.Run = [this](TBdoKpoAction AAction) { Execute(AAction); };
+  commands.Refresh = [this] {
     const int index = SelectedIndex();
     LoadCards(index >= 0 ? FItems[index].KpoId : QString());
-  }, 0);
-  FMunicipalButton = AddButton(buttons, QStringLiteral("Odpady komunalne (KPOK)..."), aiWaste, [this] {
+  };
+  commands.Other = [this] {
     if (FMunicipalList)
       FMunicipalList(FCore.Context());
-  }, 0);
-  FSettingsButton = AddButton(buttons, QStringLiteral("Ustawienia BDO..."), aiSettings, [this] { EditSettings(); }, 0);
+  };
+  commands.Settings = [this] { EditSettings(); };
+  FCommands = FCore.AddCommandRow(Body(), QStringLiteral("Odpady komunalne (KPOK)..."), commands);
+  FNewButton = FCommands.New;
+  FOpenButton = FCommands.Open;
+  FRefreshButton = FCommands.Refresh;
+  FMunicipalButton = FCommands.Other;
+  FSettingsButton = FCommands.Settings;
 
   TAppLayoutGroup* filters = AddPanel(Body(), ldHorizontal);
   FCore.AddFilters(filters, [this] { LoadCards(QString()); });
-  FGrid = AddGrid(Body(), FView, 360);
-  FGridSearch = new TAppGridSearch(this, filters, {FView}, 200);
-  AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridColumn(FView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
-  AddGridColumn(FView, QStringLiteral("Status"), TAppValueType::String, 160, false);
-  AddGridColumn(FView, QStringLiteral("Kod odpadu"), TAppValueType::String, 80, false);
-  AddGridColumn(FView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 220, false);
-  AddGridDateTimeColumn(FView, QStringLiteral("Planowany transport"), 120);
-  AddGridDateTimeColumn(FView, QStringLiteral("Rzeczywisty transport"), 120);
-  AddGridColumn(FView, QStringLiteral("Przekazujący"), TAppValueType::String, 170, false);
-  AddGridColumn(FView, QStringLiteral("Przejmujący"), TAppValueType::String, 170, false);
-  AddGridColumn(FView, QStringLiteral("Pojazd"), TAppValueType::String, 90, false);
-  AddGridDateTimeColumn(FView, QStringLiteral("Ostatnia zmiana"), 120);
-  FKeyed = std::make_unique<TBdoKeyedGrid>(FView, colNr);
-  FKeyed->OnFocusChanged = [this] {
+  FCore.AddCardGrid(Body(), 360, [this] {
     ShowDetails();
     UpdateActions();
-  };
-  FView->OnCellDblClick = [this](int, int) {
-    RunGuarded([this] { OpenCard(); });
-    return true;
-  };
-  FView->OnKeyDown = [this](QKeyEvent* AEvent) {
-    if (!IsPlainEnter(AEvent))
-      return false;
-    RunGuarded([this] { OpenCard(); });
-    return true;
-  };
+  }, [this] { OpenCard(); });
+  FGrid = FCore.Grid();
+  FView = FCore.View();
+  FGridSearch = new TAppGridSearch(this, filters, {FView}, 200);
   FDetailsLabel = AddLabel(Body(), QString(), false);
   FDetailsLabel->setWordWrap(true);
   AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
 
-  SetControlVisible(FSettingsButton, !AContext.Access.Settings.IsEmpty());
   UpdateActions();
   if (FCore.CheckReady() && ALoad)
     LoadCards(QString());
@@ -150,41 +102,12 @@ bool TfrmBdoKpoList::LoadCards(const QString& ASelectId) {
   return true;
 }
 
-void TfrmBdoKpoList::FillGrid(const QString& ASelectId) {
-  const QString wanted = ASelectId.isEmpty() ? QString() : NormalizeBdoId(ASelectId);
-  int keep = -1;
-  if (!wanted.isEmpty())
-    for (int i = 0; i < FItems.size(); ++i)
-      if (FItems[i].KpoId == wanted) {
-        keep = i;
-        break;
-      }
-  FKeyed->Fill(static_cast<int>(FItems.size()), [this](int i) {
-    const TBdoKpo& kpo = FItems[i];
-    SetGridValue(FView, i, colNumber, kpo.CardNumber);
-    SetGridValue(FView, i, colStatus, kpo.StatusText.isEmpty() ? CardStatusName(kpo.Status) : kpo.StatusText);
-    SetGridValue(FView, i, colCode, kpo.WasteCode);
-    SetGridValue(FView, i, colDescription, kpo.WasteCodeDescription);
-    SetGridDate(FView, i, colPlanned, kpo.PlannedTransportTime);
-    SetGridDate(FView, i, colReal, kpo.RealTransportTime);
-    SetGridValue(FView, i, colSender, kpo.SenderName);
-    SetGridValue(FView, i, colReceiver, kpo.ReceiverName);
-    SetGridValue(FView, i, colVehicle, kpo.VehicleRegNumber);
-    SetGridDate(FView, i, colModified, kpo.LastModifiedAt);
-  }, keep);
-}
+void TfrmBdoKpoList::FillGrid(const QString& ASelectId) { FCore.FillCards(FItems, ASelectId, &TBdoKpo::KpoId); }
 
-int TfrmBdoKpoList::SelectedIndex() const {
-  const int index = FKeyed->FocusedIndex();
-  return index >= 0 && index < FItems.size() ? index : -1;
-}
+int TfrmBdoKpoList::SelectedIndex() const { return FCore.FocusedIndex(static_cast<int>(FItems.size())); }
 
 bool TfrmBdoKpoList::SelectCard(const QString& AKpoId) {
-  const QString id = NormalizeBdoId(AKpoId);
-  for (int i = 0; i < FItems.size(); ++i)
-    if (FItems[i].KpoId == id)
-      return FKeyed->FocusIndex(i);
-  return false;
+  return FCore.FocusIndex(TBdoCardListCore::IndexOfCard(FItems, AKpoId, &TBdoKpo::KpoId));
 }
 
 TBdoKpoActions TfrmBdoKpoList::SelectedActions() const {
@@ -199,18 +122,7 @@ TBdoKpo TfrmBdoKpoList::CardDetails(int AIndex) {
   if (const auto it = FDetails.constFind(item.KpoId); it != FDetails.constEnd())
     return *it;
   TBdoKpo card = FCore.Api().GetKpo(item.KpoId, item.Status, item.Role);
-  card.Role = item.Role;
-  card.StatusText = item.StatusText;
-  card.SenderName = item.SenderName;
-  card.ReceiverName = item.ReceiverName;
-  card.WasteCode = item.WasteCode;
-  card.WasteCodeDescription = item.WasteCodeDescription;
-  card.LastModifiedAt = item.LastModifiedAt;
-  if (card.Status == bcsUnknown)
-    card.Status = item.Status;
-  const TBdoSettings settings = FCore.Context().Settings();
-  if (!card.CarrierCompanyId.isEmpty() && card.CarrierCompanyId == settings.BdoCompanyId)
-    card.CarrierName = FCore.Context().Company.Name + QStringLiteral(" (własny transport)");
+  FCore.CompleteDetails(card, item);
   FDetails.insert(item.KpoId, card);
   return card;
 }
@@ -237,12 +149,7 @@ void TfrmBdoKpoList::ShowDetails() {
 }
 
 void TfrmBdoKpoList::UpdateActions() {
-  const bool sender = FCore.SelectedRole() == bcrSender;
-  SetControlVisible(FNewButton, sender);
-  SetControlEnabled(FNewButton, sender && FCore.Ready());
-  SetControlEnabled(FOpenButton, SelectedIndex() >= 0);
-  SetControlVisible(FMunicipalButton, static_cast<bool>(FMunicipalList));
-  FCore.UpdateActionButtons(SelectedActions());
+  FCore.UpdateCommands(FCommands, SelectedIndex() >= 0, static_cast<bool>(FMunicipalList), SelectedActions());
 }
 
 void TfrmBdoKpoList::SetFilter(TBdoCardRole ARole, int AYear, TBdoCardStatus AStatus) {
@@ -276,14 +183,7 @@ bool TfrmBdoKpoList::OpenCard() {
   TBdoKpo card;
   if (!FocusedDetails(card))
     return false;
-  TBdoKpoFormMode mode = kfmView;
-  if (FCore.Context().Access.CanEdit()) {
-    const TBdoKpoActions allowed = KpoAllowedActions(card);
-    if (allowed.Contains(bkaEditPlanned))
-      mode = kfmPlanned;
-    else if (allowed.Contains(bkaEditApproved))
-      mode = kfmApproved;
-  }
+  const auto mode = FCore.OpenMode(KpoAllowedActions(card), kfmView, kfmPlanned, kfmApproved);
   if (!FEditor)
     return false;
   const bool saved = FEditor(card, mode);
@@ -294,21 +194,12 @@ bool TfrmBdoKpoList::OpenCard() {
 }
 
 bool TfrmBdoKpoList::Execute(TBdoKpoAction AAction) {
-  const int index = SelectedIndex();
-  TBdoCardListCore::TActionTarget target;
-  if (index >= 0) {
-    target.Focused = true;
-    target.Allowed = KpoAllowedActions(FItems[index]);
-    target.Status = FItems[index].Status;
-    target.Id = FItems[index].KpoId;
-  }
-  return FCore.Execute(AAction, target, [this, AAction] { return RunAction(AAction); },
+  return FCore.Execute(AAction, FCore.Target(FItems, &TBdoKpo::KpoId, &KpoAllowedActions),
+                       [this, AAction] { return RunAction(AAction); },
                        [this](const QString& AKeepId) { return LoadCards(AKeepId); });
 }
 
-bool TfrmBdoKpoList::Ask(const QString& AQuestion) {
-  return !FConfirm || FConfirm(AQuestion, QString());
-}
+bool TfrmBdoKpoList::Ask(const QString& AQuestion) { return TBdoCardListCore::Ask(FConfirm, AQuestion); }
 
 bool TfrmBdoKpoList::RunAction(TBdoKpoAction AAction) {
   TBdoKpo card;
@@ -335,29 +226,25 @@ bool TfrmBdoKpoList::RunAction(TBdoKpoAction AAction) {
     QByteArray bytes;
     if (!call([&](TBdoApi& AApi) { bytes = main ? AApi.PrintKpo(id) : AApi.PrintKpoConfirmation(id); }))
       return false;
-    return RunBdoCall(this, [&] {
-      OpenBdoDocument((main ? QStringLiteral("KPO ") : QStringLiteral("Potwierdzenie KPO ")) + number, bytes);
-    }, QString());
+    return FCore.OpenPrintout((main ? QStringLiteral("KPO ") : QStringLiteral("Potwierdzenie KPO ")) + number, bytes);
   }
   case bkaDelete:
-    if (!Ask(QStringLiteral("Usunąć kartę planowaną z BDO?")))
+    if (!Ask(TBdoCardListCore::DeleteQuestion()))
       return false;
     return call([&](TBdoApi& AApi) { AApi.DeleteKpo(id); });
   case bkaApprove:
-    if (!Ask(QStringLiteral("Zatwierdzić kartę w BDO? Po zatwierdzeniu karta otrzyma numer i będzie widoczna dla "
-                            "przejmującego i transportującego (masa %1, kod %2).")
-                 .arg(FormatBdoMass(card.WasteMass, true), card.WasteCode)))
+    if (!Ask(TBdoCardListCore::ApproveQuestion(QStringLiteral("masa ") + FormatBdoMass(card.WasteMass, true),
+                                               card.WasteCode)))
       return false;
     return call([&](TBdoApi& AApi) { AApi.ApproveKpo(id); });
   case bkaGenerateConfirmation:
     if (card.Role == bcrCarrier)
       return FEditor && FEditor(card, kfmCarrier);
-    if (!Ask(QStringLiteral("Wygenerować potwierdzenie dla karty %1? Potwierdzenie towarzyszy odpadom w transporcie.")
-                 .arg(number)))
+    if (!Ask(TBdoCardListCore::ConfirmationQuestion(number)))
       return false;
     return call([&](TBdoApi& AApi) { AApi.GenerateConfirmation(id); });
   case bkaConfirmTransport:
-    if (!Ask(QStringLiteral("Potwierdzić transport odpadów z karty %1?").arg(number)))
+    if (!Ask(TBdoCardListCore::TransportQuestion(number)))
       return false;
     return call([&](TBdoApi& AApi) { AApi.ConfirmTransport(id); });
   }
@@ -365,9 +252,5 @@ bool TfrmBdoKpoList::RunAction(TBdoKpoAction AAction) {
 }
 
 bool TfrmBdoKpoList::EditSettings() {
-  if (!FSettingsEditor || !FSettingsEditor())
-    return false;
-  FCore.Client().Reset();
-  LoadCards(QString());
-  return true;
+  return FCore.EditSettings(FSettingsEditor, [this](const QString& AId) { return LoadCards(AId); });
 }

@@ -80,7 +80,7 @@ private:
   bool Ask(const QString& AQuestion);
 
   TBdoCardListCore FCore;
+  TBdoCardListCore::TCommandButtons FCommands;
   QList<TBdoKpo> FItems;
   QHash<QString, TBdoKpo> FDetails;
-  std::unique_ptr<TBdoKeyedGrid> FKeyed;
 };

@@ -7,6 +7,7 @@
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoMunicipalApi.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -87,14 +88,24 @@ TBdoApi& TBdoWindowClient::Api() {
     stored.CompanyId = FApi->Settings().CompanyId;
     if (SameBdoConnection(stored, FApi->Settings()))
       return *FApi;
-    FApi.reset();
+    Reset();
   }
   FApi = FContext.CreateApi();
   ++FMade;
   return *FApi;
 }
 
-void TBdoWindowClient::Reset() { FApi.reset(); }
+TBdoMunicipalApi& TBdoWindowClient::Municipal() {
+  TBdoApi& api = Api();
+  if (!FMunicipal)
+    FMunicipal = std::make_unique<TBdoMunicipalApi>(&api);
+  return *FMunicipal;
+}
+
+void TBdoWindowClient::Reset() {
+  FMunicipal.reset();
+  FApi.reset();
+}
 
 // ---------------------------------------------------------------------------
 // Lists filled from an array of records

@@ -20,6 +20,7 @@ class QKeyEvent;
 class QWidget;
 class TAppCodeForm;
 class TAppGridView;
+class TBdoMunicipalApi;
 
 // ---------------------------------------------------------------------------
 // Checks
@@ -69,8 +70,10 @@ public:
 
   // Incomplete stored settings raise EBdoError.
   TBdoApi& Api();
+  // The municipal-card client over Api(); a new register client takes a new one.
+  TBdoMunicipalApi& Municipal();
   bool HasApi() const { return static_cast<bool>(FApi); }
-  // Drops the client; the next use makes a new one.
+  // Drops the clients; the next use makes new ones.
   void Reset();
   // How many clients were made so far.
   int Made() const { return FMade; }
@@ -78,6 +81,8 @@ public:
 private:
   TBdoContext FContext;
   std::unique_ptr<TBdoApi> FApi;
+  // Declared after FApi: it goes first.
+  std::unique_ptr<TBdoMunicipalApi> FMunicipal;
   int FMade = 0;
 };
 

@@ -8,10 +8,11 @@
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
 #include "uBdoKeoListForm.h"
+#include "uBdoKeokListForm.h"
+#include "uBdoKpoListForm.h"
+#include "uBdoKpokListForm.h"
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
-#include "uBdoKpoListForm.h"
-#include "uBdoKeokListForm.h"
 #include "uBdoSettingsForm.h"
 #include "uCompanyRepository.h"
 #include "uDatabase.h"
@@ -219,10 +220,12 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   main.FCreateTransferCards = {};
   main.Initialize(Session);
   for (QAction* button :
-       {main.FKpoButton, main.FKpokButton, main.FConnectionsButton, main.FBackupButton})
+       {main.FKpoButton, main.FConnectionsButton, main.FBackupButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
-  // The register settings window, the record card list, the packaging
-  // window, the annual report and the program settings are part of the program.
+  // The register settings window, the record card lists, the municipal
+  // transfer card list, the packaging window, the annual report and the
+  // program settings are part of the program.
+  EXPECT_TRUE(Shown(main.FKpokButton));
   EXPECT_TRUE(Shown(main.FBdoSettingsButton));
   EXPECT_TRUE(Shown(main.FKeoButton));
   EXPECT_TRUE(Shown(main.FPackagingButton));
@@ -286,6 +289,38 @@ TEST_F(WastrixProgramMain, TheMunicipalRecordCardListOpensFromTheRibbonAndFromTh
   records->FMunicipalButton->click();
   EXPECT_NE(qobject_cast<TfrmBdoKeokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEOK"))), nullptr);
   // The record card list stays open beside it.
+  EXPECT_EQ(TAppMdi::WindowCount(), 2);
+  TAppMdi::FreeAll();
+}
+
+TEST_F(WastrixProgramMain, TheMunicipalTransferCardListOpensFromTheRibbonAndTheOtherCardLists) {
+  Session.User = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  main.show();
+  ASSERT_TRUE(Shown(main.FKpokButton));
+  main.FKpokButton->trigger();
+  auto* list = qobject_cast<TfrmBdoKpokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KPOK")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(TAppMdi::ActiveWindow(), list);
+  EXPECT_EQ(list->StatusText(), MissingPermissionMessage(upReceive));
+  main.FKpokButton->trigger();
+  EXPECT_EQ(TAppMdi::WindowCount(), 1);
+  // From it the municipal record cards, and back.
+  list->FRecordCardsButton->click();
+  auto* records = qobject_cast<TfrmBdoKeokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEOK")));
+  ASSERT_NE(records, nullptr);
+  EXPECT_EQ(TAppMdi::ActiveWindow(), records);
+  records->FTransferCardsButton->click();
+  EXPECT_EQ(TAppMdi::ActiveWindow(), list);
+  EXPECT_EQ(TAppMdi::WindowCount(), 2);
+  TAppMdi::FreeAll();
+
+  main.FKpoButton->trigger();
+  auto* cards = qobject_cast<TfrmBdoKpoList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KPO")));
+  ASSERT_NE(cards, nullptr);
+  cards->FMunicipalButton->click();
+  EXPECT_NE(qobject_cast<TfrmBdoKpokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KPOK"))), nullptr);
   EXPECT_EQ(TAppMdi::WindowCount(), 2);
   TAppMdi::FreeAll();
 }
@@ -961,8 +996,8 @@ TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon
                             main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
     // The register windows the administrator may open.
-    for (QAction* button : {main.FKpoButton, main.FKeoButton, main.FKeokButton, main.FReportButton,
-                            main.FPackagingButton, main.FBdoSettingsButton})
+    for (QAction* button : {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton,
+                            main.FReportButton, main.FPackagingButton, main.FBdoSettingsButton})
       EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
     EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
     EXPECT_TRUE(main.FUsersButton->isVisible());

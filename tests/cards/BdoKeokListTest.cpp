@@ -95,8 +95,7 @@ TEST_F(BdoKeokList, AYearWithoutCardsShowsEmptyTabsAndOnlyTheNewCardCommand) {
   for (QPushButton* button : {list.FEditCardButton, list.FDeleteCardButton, list.FPrintButton, list.FAddButtons[0],
                               list.FAddButtons[3]})
     EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
-  // The municipal transfer card list is not part of the program yet.
-  EXPECT_TRUE(list.FTransferCardsButton->isHidden());
+  EXPECT_FALSE(list.FTransferCardsButton->isHidden());
 
   list.FYear->setCurrentIndex(1);
   ASSERT_EQ(list.Cards().size(), 1);

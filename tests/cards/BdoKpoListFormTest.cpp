@@ -117,8 +117,7 @@ TEST_F(BdoKpoList, ListsTheCardsOfEachRoleAndYear) {
   list->SetFilter(bcrSender, 0, bcsApproved);
   ASSERT_EQ(list->Items().size(), 1);
   EXPECT_EQ(list->Items()[0].CardNumber, u"KPO/2025/1");
-  // The municipal list has no window yet: its button stays hidden.
-  EXPECT_TRUE(list->FMunicipalButton->isHidden());
+  EXPECT_FALSE(list->FMunicipalButton->isHidden());
 }
 
 TEST_F(BdoKpoList, RunsTheWholeLifeOfOneCardWithEachSuccessText) {
