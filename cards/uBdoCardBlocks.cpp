@@ -23,8 +23,20 @@ QString BdoResendQuestion() {
                         "wysłaniem. Wysłać ponownie?");
 }
 
-bool RunBdoCardSend(TAppCodeForm* AForm, bool ACreating, TBdoDoubtfulCreate& ACreate,
-                    const TBdoConfirmFunc& AConfirm, const std::function<void()>& ASend) {
+bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
+                    const std::function<TBdoValidationResult()>& ACheck,
+                    const std::function<void(TBdoKpoField)>& AFocusField, bool ACreating,
+                    TBdoDoubtfulCreate& ACreate, const TBdoConfirmFunc& AConfirm,
+                    const std::function<void()>& ASend) {
+  if (!AAccess.CanEdit()) {
+    AForm->SetStatus(AAccess.ReadOnlyReason(), true);
+    return false;
+  }
+  if (const TBdoValidationResult result = ACheck(); result.IsError()) {
+    AForm->SetStatus(result.Message, true);
+    AFocusField(result.Field);
+    return false;
+  }
   return ACreating ? ACreate.Run(AForm, AConfirm, ASend) : RunBdoCall(AForm, ASend, QString());
 }
 

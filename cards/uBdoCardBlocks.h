@@ -39,10 +39,15 @@ QString BdoReceiverName(const TBdoCompany& ACompany, const TBdoEup& AEup);
 // asked before the card is sent again.
 QString BdoCreateMayExistNote();
 QString BdoResendQuestion();
-// Sends a card inside RunBdoCall; a create goes through ACreate, which asks
-// before sending again after a create that may have reached the register.
-bool RunBdoCardSend(TAppCodeForm* AForm, bool ACreating, TBdoDoubtfulCreate& ACreate,
-                    const TBdoConfirmFunc& AConfirm, const std::function<void()>& ASend);
+// An editor's save: the change right (its refusal on the status line), the
+// card's check (its message there, the focus on the field it names), then the
+// send inside RunBdoCall; a create goes through ACreate, which asks before
+// sending again after a create that may have reached the register.
+bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
+                    const std::function<TBdoValidationResult()>& ACheck,
+                    const std::function<void(TBdoKpoField)>& AFocusField, bool ACreating,
+                    TBdoDoubtfulCreate& ACreate, const TBdoConfirmFunc& AConfirm,
+                    const std::function<void()>& ASend);
 
 // A label with the buttons that choose what it names, in one row.
 struct TBdoPartyRow {

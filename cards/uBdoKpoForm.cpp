@@ -319,17 +319,10 @@ bool TfrmBdoKpo::Send(TBdoKpo& AKpo) {
 bool TfrmBdoKpo::Save() {
   if (FMode == kfmView)
     return false;
-  if (!FContext.Access.CanEdit()) {
-    SetStatus(FContext.Access.ReadOnlyReason(), true);
-    return false;
-  }
   TBdoKpo kpo = EditedKpo();
-  if (const TBdoValidationResult result = Check(kpo); result.IsError()) {
-    SetStatus(result.Message, true);
-    FocusField(result.Field);
-    return false;
-  }
-  if (!RunBdoCardSend(this, FMode == kfmPlanned && IsNewKpo(kpo), FCreate, FConfirm, [&] { Send(kpo); }))
+  if (!RunBdoCardSave(this, FContext.Access, [&] { return Check(kpo); },
+                      [this](TBdoKpoField AField) { FocusField(AField); }, FMode == kfmPlanned && IsNewKpo(kpo),
+                      FCreate, FConfirm, [&] { Send(kpo); }))
     return false;
   FKpo = kpo;
   if (FMode == kfmRevise || FMode == kfmCarrier)

@@ -337,17 +337,10 @@ void TfrmBdoKpok::Send(TBdoKpok& AKpok) {
 bool TfrmBdoKpok::Save() {
   if (FMode == kkmView)
     return false;
-  if (!FContext.Access.CanEdit()) {
-    SetStatus(FContext.Access.ReadOnlyReason(), true);
-    return false;
-  }
   TBdoKpok kpok = EditedKpok();
-  if (const TBdoValidationResult result = Check(kpok); result.IsError()) {
-    SetStatus(result.Message, true);
-    FocusField(result.Field);
-    return false;
-  }
-  if (!RunBdoCardSend(this, FMode == kkmPlanned && KpokIsNew(kpok), FCreate, FConfirm, [&] { Send(kpok); }))
+  if (!RunBdoCardSave(this, FContext.Access, [&] { return Check(kpok); },
+                      [this](TBdoKpoField AField) { FocusField(AField); }, FMode == kkmPlanned && KpokIsNew(kpok),
+                      FCreate, FConfirm, [&] { Send(kpok); }))
     return false;
   FKpok = kpok;
   if (FMode == kkmRevise || FMode == kkmCarrier)
