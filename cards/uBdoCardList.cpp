@@ -37,13 +37,6 @@ const TActionButton ActionButtons[] = {
 
 QString BdoLowerText(const QString& AText) { return QLocale(QLocale::Polish, QLocale::Poland).toLower(AText); }
 
-void SetBdoWarningStatus(TAppCodeForm* AForm, const QString& AText) {
-  AForm->SetStatus(AText, false);
-  QPalette palette = AForm->StatusLabel()->palette();
-  palette.setColor(QPalette::WindowText, WarningTextColor());
-  AForm->StatusLabel()->setPalette(palette);
-}
-
 bool RefuseNoCard(TAppCodeForm* AForm) {
   AForm->SetStatus(QStringLiteral("Zaznacz kartę na liście."), true);
   return false;
@@ -101,22 +94,7 @@ QString TBdoCardListCore::FilterText(const QString& ALeading) const {
   return ALeading.isEmpty() ? text : ALeading + QStringLiteral(", ") + text;
 }
 
-bool TBdoCardListCore::CheckReady() {
-  QString refusal;
-  if (!FContext.Access.CanView())
-    refusal = QStringLiteral("Nie masz uprawnień do BDO.");
-  else if (!FContext.Access.CanReceive())
-    refusal = FContext.Access.ReceiveDeniedReason();
-  else {
-    const QString missing = ValidateBdoSettings(NormalizeBdoSettings(FContext.Settings()));
-    if (!missing.isEmpty())
-      refusal = QStringLiteral("Uzupełnij ustawienia BDO: ") + missing;
-  }
-  if (refusal.isEmpty())
-    return true;
-  FForm->SetStatus(refusal, true);
-  return false;
-}
+bool TBdoCardListCore::CheckReady() { return CheckBdoLoad(FForm, FContext); }
 
 void TBdoCardListCore::AddCardGrid(TAppLayoutGroup* AParent, int AHeight, std::function<void()> AOnFocus,
                                    std::function<void()> AOnOpen) {
@@ -174,11 +152,12 @@ TBdoCardListCore::TCommandButtons TBdoCardListCore::AddCommandRow(TAppLayoutGrou
 void TBdoCardListCore::UpdateCommands(const TCommandButtons& AButtons, bool AFocused, bool AOtherShown,
                                       TBdoKpoActions ASelected) {
   const bool sender = SelectedRole() == bcrSender;
+  const bool complete = IsBdoSettingsComplete(NormalizeBdoSettings(FContext.Settings()));
   FForm->SetControlVisible(AButtons.New, sender);
-  FForm->SetControlEnabled(AButtons.New, sender && Ready());
+  FForm->SetControlEnabled(AButtons.New, sender && FContext.Access.CanEdit() && complete);
   FForm->SetControlEnabled(AButtons.Open, AFocused);
   FForm->SetControlVisible(AButtons.Other, AOtherShown);
-  UpdateActionButtons(ASelected);
+  UpdateActionButtons(ASelected, complete);
 }
 
 QPushButton* TBdoCardListCore::AddActionButton(TAppLayoutGroup* ARow, TBdoKpoAction AAction,
@@ -192,10 +171,6 @@ QPushButton* TBdoCardListCore::AddActionButton(TAppLayoutGroup* ARow, TBdoKpoAct
 
 QPushButton* TBdoCardListCore::ActionButton(TBdoKpoAction AAction) const {
   return AAction >= 0 && AAction <= bkaPrintConfirmation ? FButtons[AAction] : nullptr;
-}
-
-bool TBdoCardListCore::Ready() const {
-  return FContext.Access.CanEdit() && IsBdoSettingsComplete(NormalizeBdoSettings(FContext.Settings()));
 }
 
 QString TBdoCardListCore::RightsRefusal(TBdoKpoAction AAction) const {
@@ -213,8 +188,7 @@ QString TBdoCardListCore::RightsRefusal(TBdoKpoAction AAction) const {
   }
 }
 
-void TBdoCardListCore::UpdateActionButtons(TBdoKpoActions ASelected) {
-  const bool complete = IsBdoSettingsComplete(NormalizeBdoSettings(FContext.Settings()));
+void TBdoCardListCore::UpdateActionButtons(TBdoKpoActions ASelected, bool ASettingsComplete) {
   const TBdoCardRole role = SelectedRole();
   for (int a = 0; a <= bkaPrintConfirmation; ++a) {
     const auto action = static_cast<TBdoKpoAction>(a);
@@ -227,21 +201,21 @@ void TBdoCardListCore::UpdateActionButtons(TBdoKpoActions ASelected) {
       visible = AllowedCardActions(role, static_cast<TBdoCardStatus>(s)).Contains(action);
     const bool allowed = ASelected.Contains(action) && RightsRefusal(action).isEmpty();
     FForm->SetControlVisible(button, visible);
-    FForm->SetControlEnabled(button, allowed && (print || complete));
+    FForm->SetControlEnabled(button, allowed && (print || ASettingsComplete));
   }
 }
 
 void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped, const QString& ALeadingFilter) {
   if (ACapped) {
     FWarning = QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(ACount);
-    SetBdoWarningStatus(FForm, FWarning);
+    SetBdoWarning(FForm, FWarning);
   } else
     FForm->SetStatus(QStringLiteral("Kart: %1 (%2).").arg(ACount).arg(FilterText(ALeadingFilter)), false);
 }
 
 void TBdoCardListCore::ThemeChanged() {
   if (!FWarning.isEmpty() && !FForm->StatusIsError() && FForm->StatusText() == FWarning)
-    SetBdoWarningStatus(FForm, FWarning);
+    SetBdoWarning(FForm, FWarning);
 }
 
 bool TBdoCardListCore::Execute(TBdoKpoAction AAction, const TActionTarget& ATarget,

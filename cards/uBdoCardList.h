@@ -108,13 +108,12 @@ public:
                                TAppIcon AIcon, std::function<void(TBdoKpoAction)> AOnClick);
   QPushButton* ActionButton(TBdoKpoAction AAction) const;
 
-  // Changes may be sent: the change right and complete settings.
-  bool Ready() const;
   // The rights an action needs beyond the card's life cycle; empty when the user has them.
   QString RightsRefusal(TBdoKpoAction AAction) const;
   // Shows each action button that the role allows in some status, and enables
-  // it when the focused card allows it and the user may run it.
-  void UpdateActionButtons(TBdoKpoActions ASelected);
+  // it when the focused card allows it and the user may run it (with complete
+  // settings, but for the printouts).
+  void UpdateActionButtons(TBdoKpoActions ASelected, bool ASettingsComplete);
 
   // The count of a load, or the warning that the list stopped at the page cap.
   void ShowLoaded(int ACount, bool ACapped, const QString& ALeadingFilter = {});
@@ -229,9 +228,6 @@ private:
 
 // A name in lower case as it stands inside a sentence ("przekazujący").
 QString BdoLowerText(const QString& AText);
-
-// Puts a text on the status line in the warning colour.
-void SetBdoWarningStatus(TAppCodeForm* AForm, const QString& AText);
 
 // "Zaznacz kartę na liście." as an error; false.
 bool RefuseNoCard(TAppCodeForm* AForm);

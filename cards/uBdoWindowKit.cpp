@@ -18,9 +18,10 @@
 
 namespace {
 
-QString SettingsRefusal(const TBdoContext& AContext) {
+QString SettingsRefusal(const TBdoContext& AContext,
+                        const QString& APrefix = QStringLiteral("Ustawienia BDO są niekompletne: ")) {
   const QString missing = ValidateBdoSettings(NormalizeBdoSettings(AContext.Settings()));
-  return missing.isEmpty() ? QString() : QStringLiteral("Ustawienia BDO są niekompletne: ") + missing;
+  return missing.isEmpty() ? QString() : APrefix + missing;
 }
 
 bool ShowRefusal(TAppCodeForm* AForm, const QString& ARefusal) {
@@ -39,6 +40,12 @@ QString BdoReadRefusal(const TBdoContext& AContext) {
   return SettingsRefusal(AContext);
 }
 
+QString BdoLoadRefusal(const TBdoContext& AContext) {
+  if (!AContext.Access.CanReceive())
+    return AContext.Access.ReceiveDeniedReason();
+  return SettingsRefusal(AContext, QStringLiteral("Uzupełnij ustawienia BDO: "));
+}
+
 QString BdoChangeRefusal(const TBdoContext& AContext) {
   if (!AContext.Access.CanEdit())
     return AContext.Access.ReadOnlyReason();
@@ -47,6 +54,10 @@ QString BdoChangeRefusal(const TBdoContext& AContext) {
 
 bool CheckBdoRead(TAppCodeForm* AForm, const TBdoContext& AContext) {
   return ShowRefusal(AForm, BdoReadRefusal(AContext));
+}
+
+bool CheckBdoLoad(TAppCodeForm* AForm, const TBdoContext& AContext) {
+  return ShowRefusal(AForm, BdoLoadRefusal(AContext));
 }
 
 bool CheckBdoChange(TAppCodeForm* AForm, const TBdoContext& AContext) {

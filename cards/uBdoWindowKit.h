@@ -28,12 +28,16 @@ class TBdoMunicipalApi;
 // Why reading from the register is refused: the view right, the receive right,
 // then complete stored settings, the first that fails; empty when allowed.
 QString BdoReadRefusal(const TBdoContext& AContext);
+// The same for a window that reads its list at opening: incomplete settings
+// ask the user to complete them.
+QString BdoLoadRefusal(const TBdoContext& AContext);
 // Why a change in the register is refused: the change and send rights, then
 // complete stored settings; empty when allowed.
 QString BdoChangeRefusal(const TBdoContext& AContext);
 // The refusal, when there is one, on the window's status line as an error;
 // true when allowed.
 bool CheckBdoRead(TAppCodeForm* AForm, const TBdoContext& AContext);
+bool CheckBdoLoad(TAppCodeForm* AForm, const TBdoContext& AContext);
 bool CheckBdoChange(TAppCodeForm* AForm, const TBdoContext& AContext);
 // A picker's search text: reading must be allowed and the trimmed text hold
 // at least 3 characters; otherwise the refusal, or ATooShort, goes to the

@@ -68,16 +68,7 @@ TBdoReportTab::~TBdoReportTab() = default;
 // Checks
 
 bool TBdoReportTab::CheckReady(TAppCodeForm* AForm, const TBdoContext& AContext) {
-  QString refusal = AContext.Access.ReceiveDeniedReason();
-  if (refusal.isEmpty()) {
-    const QString missing = ValidateBdoSettings(NormalizeBdoSettings(AContext.Settings()));
-    if (!missing.isEmpty())
-      refusal = QStringLiteral("Uzupełnij ustawienia BDO: ") + missing;
-  }
-  if (refusal.isEmpty())
-    return true;
-  AForm->SetStatus(refusal, true);
-  return false;
+  return CheckBdoLoad(AForm, AContext);
 }
 
 bool TBdoReportTab::CanChange(const TBdoContext& AContext) {
