@@ -78,11 +78,7 @@ TfrmBdoKeoList::~TfrmBdoKeoList() {
 void TfrmBdoKeoList::BuildLayout() {
   TAppLayoutGroup* bar = AddPanel(Body(), ldHorizontal);
   bar->SetWrapMode(wmImmediateChildren);
-  FNewCardButton = AddButton(bar, QStringLiteral("Nowa karta"), aiAdd, [this] { NewCard(); }, 0);
-  FEditCardButton = AddButton(bar, QStringLiteral("Zmień kartę"), aiEdit, [this] { EditCard(); }, 0);
-  FDeleteCardButton = AddButton(bar, QStringLiteral("Usuń kartę"), aiDelete, [this] { DeleteCard(); }, 0);
-  FPrintButton = AddButton(bar, QStringLiteral("Drukuj kartę"), aiPrint, [this] { PrintCard(); }, 0);
-  FRefreshButton = AddButton(bar, QStringLiteral("Odśwież"), aiRefresh, [this] { Refresh(); }, 0);
+  AddBdoCardCommands(this, bar);
   FMunicipalButton =
       AddButton(bar, QStringLiteral("Odpady komunalne (KEOK)..."), aiWaste, [this] { OpenMunicipal(); }, 0);
   FYear = AddBdoListYearCombo(this, bar, FToday.year(), [this] { LoadCards(QString()); });
@@ -98,15 +94,7 @@ void TfrmBdoKeoList::BuildLayout() {
   AddBdoMassColumn(FCardView, QStringLiteral("Masa [Mg]"), 100);
   AddGridColumn(FCardView, QStringLiteral("Kod „ex”"), TAppValueType::String, 200, false);
   FGridSearch->AddView(FCardView);
-  FCardKeyed = std::make_unique<TBdoKeyedGrid>(FCardView, colNr);
-  FCardKeyed->OnFocusChanged = [this] {
-    LoadEntries();
-    UpdateButtons();
-  };
-  FCardView->OnCellDblClick = [this](int, int) {
-    EditCard();
-    return true;
-  };
+  FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, colNr);
 
   FTabs = AddGroup(row, QString(), ldTabbed);
   FTabs->SetAlignHorz(ahClient);
@@ -142,12 +130,9 @@ void TfrmBdoKeoList::BuildPage(TBdoKeoPage APage, const QString& ACaption) {
     case kpTreated: DeleteTreated(); break;
     }
   }, 0);
-  FSums[APage] = AddSummaryLabel(buttons);
-  FindLayoutItem(FSums[APage])->SetAlignHorz(ahClient);
+  FSums[APage] = AddBdoEntryTabGrid(this, page, buttons, FEntryViews[APage]);
 
-  TAppGridView*& view = FEntryViews[APage];
-  AddGrid(page, view, 160);
-  AddGridColumn(view, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  TAppGridView* view = FEntryViews[APage];
   switch (APage) {
   case kpGenerated:
     AddGridDateTimeColumn(view, QStringLiteral("Data wytworzenia"), 110);

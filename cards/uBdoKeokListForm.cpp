@@ -77,11 +77,7 @@ void TfrmBdoKeokList::Open(const TBdoContext& AContext) {
 void TfrmBdoKeokList::BuildLayout() {
   TAppLayoutGroup* bar = AddPanel(Body(), ldHorizontal);
   bar->SetWrapMode(wmImmediateChildren);
-  FNewCardButton = AddButton(bar, QStringLiteral("Nowa karta"), aiAdd, [this] { NewCard(); }, 0);
-  FEditCardButton = AddButton(bar, QStringLiteral("Zmień kartę"), aiEdit, [this] { EditCard(); }, 0);
-  FDeleteCardButton = AddButton(bar, QStringLiteral("Usuń kartę"), aiDelete, [this] { DeleteCard(); }, 0);
-  FPrintButton = AddButton(bar, QStringLiteral("Drukuj kartę"), aiPrint, [this] { PrintCard(); }, 0);
-  FRefreshButton = AddButton(bar, QStringLiteral("Odśwież"), aiRefresh, [this] { Refresh(); }, 0);
+  AddBdoCardCommands(this, bar);
   FTransferCardsButton =
       AddButton(bar, QStringLiteral("Karty przekazania (KPOK)..."), aiWaste, [this] { OpenTransferCards(); }, 0);
   FYear = AddBdoListYearCombo(this, bar, FToday.year(), [this] { LoadCards(QString()); });
@@ -97,15 +93,7 @@ void TfrmBdoKeokList::BuildLayout() {
   AddGridColumn(FCardView, QStringLiteral("Działalność"), TAppValueType::String, 160, false);
   AddBdoMassColumn(FCardView, QStringLiteral("Masa na początek roku [Mg]"), 120);
   FGridSearch->AddView(FCardView);
-  FCardKeyed = std::make_unique<TBdoKeyedGrid>(FCardView, colNr);
-  FCardKeyed->OnFocusChanged = [this] {
-    LoadEntries();
-    UpdateButtons();
-  };
-  FCardView->OnCellDblClick = [this](int, int) {
-    EditCard();
-    return true;
-  };
+  FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, colNr);
 
   FTabs = AddGroup(row, QString(), ldTabbed);
   FTabs->SetAlignHorz(ahClient);
@@ -135,12 +123,9 @@ void TfrmBdoKeokList::AddEntryTab(TBdoKeokTab ATab) {
     case ktProcessed: DeleteProcessed(); break;
     }
   }, 0);
-  FSums[ATab] = AddSummaryLabel(buttons);
-  FindLayoutItem(FSums[ATab])->SetAlignHorz(ahClient);
+  FSums[ATab] = AddBdoEntryTabGrid(this, page, buttons, FEntryViews[ATab]);
 
-  TAppGridView*& view = FEntryViews[ATab];
-  AddGrid(page, view, 160);
-  AddGridColumn(view, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  TAppGridView* view = FEntryViews[ATab];
   switch (ATab) {
   case ktCollected:
     AddGridColumn(view, QStringLiteral("Karta KPOK"), TAppValueType::String, 160, false);

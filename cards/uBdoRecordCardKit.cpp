@@ -1,6 +1,7 @@
 #include "uBdoRecordCardKit.h"
 
 #include "uAppEditors.h"
+#include "uAppLayout.h"
 #include "uAppWindowServices.h"
 
 #include <QComboBox>
@@ -47,6 +48,18 @@ int AddBdoMassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
   const int column = TAppCodeForm::AddGridColumn(AView, ACaption, TAppValueType::Float, AWidth, false);
   TAppCodeForm::SetGridColumnFormat(AView, column, QStringLiteral("0.0000"));
   return column;
+}
+
+// ---------------------------------------------------------------------------
+// The window's parts
+
+TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppLayoutGroup* AButtons,
+                              TAppGridView*& AView) {
+  TAppLabel* sum = AForm->AddSummaryLabel(AButtons);
+  FindLayoutItem(sum)->SetAlignHorz(ahClient);
+  AForm->AddGrid(APage, AView, 160);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  return sum;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 // commands.
 
 #include "uAppCodeForm.h"
+#include "uAppGrid.h"
+#include "uAppIcons.h"
 #include "uBdoUi.h"
 #include "uBdoWindowKit.h"
 
@@ -17,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QPushButton;
@@ -47,6 +50,45 @@ QString BdoCappedEntriesWarning(const QStringList& APages);
 
 // A mass column of a list, "0.0000"; its logical number.
 int AddBdoMassColumn(TAppGridView* AView, const QString& ACaption, int AWidth);
+
+// ---------------------------------------------------------------------------
+// The window's parts
+
+// The card commands at the head of ABar: "Nowa karta", "Zmień kartę", "Usuń
+// kartę", "Drukuj kartę" and "Odśwież", each running the form's command.
+template <typename TForm> void AddBdoCardCommands(TForm* AForm, TAppLayoutGroup* ABar) {
+  AForm->FNewCardButton =
+      AForm->AddButton(ABar, QStringLiteral("Nowa karta"), aiAdd, [AForm] { AForm->NewCard(); }, 0);
+  AForm->FEditCardButton =
+      AForm->AddButton(ABar, QStringLiteral("Zmień kartę"), aiEdit, [AForm] { AForm->EditCard(); }, 0);
+  AForm->FDeleteCardButton =
+      AForm->AddButton(ABar, QStringLiteral("Usuń kartę"), aiDelete, [AForm] { AForm->DeleteCard(); }, 0);
+  AForm->FPrintButton =
+      AForm->AddButton(ABar, QStringLiteral("Drukuj kartę"), aiPrint, [AForm] { AForm->PrintCard(); }, 0);
+  AForm->FRefreshButton =
+      AForm->AddButton(ABar, QStringLiteral("Odśwież"), aiRefresh, [AForm] { AForm->Refresh(); }, 0);
+}
+
+// The card grid's key: a focus the user moves loads the focused card's
+// entries and updates the buttons, a double click changes the card.
+template <typename TForm>
+std::unique_ptr<TBdoKeyedGrid> MakeBdoCardKeyedGrid(TForm* AForm, TAppGridView* AView, int AKeyColumn) {
+  auto keyed = std::make_unique<TBdoKeyedGrid>(AView, AKeyColumn);
+  keyed->OnFocusChanged = [AForm] {
+    AForm->LoadEntries();
+    AForm->UpdateButtons();
+  };
+  AView->OnCellDblClick = [AForm](int, int) {
+    AForm->EditCard();
+    return true;
+  };
+  return keyed;
+}
+
+// The sum label stretched over the rest of an entry tab's button row, and
+// below the row the tab's grid with its hidden key column "Nr".
+TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppLayoutGroup* AButtons,
+                              TAppGridView*& AView);
 
 // ---------------------------------------------------------------------------
 // Entry tabs
