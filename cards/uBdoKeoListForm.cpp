@@ -85,20 +85,14 @@ void TfrmBdoKeoList::BuildLayout() {
   FGridSearch = new TAppGridSearch(this, bar, {}, 200);
 
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
-  FCardGrid = AddGrid(row, FCardView, 200);
-  AddGridColumn(FCardView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridColumn(FCardView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
-  AddGridColumn(FCardView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
-  AddGridColumn(FCardView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 330, false);
+  FCardGrid = AddBdoCardGrid(this, row, FCardView, 330);
   AddGridColumn(FCardView, QStringLiteral("Działalność"), TAppValueType::String, 100, false);
   AddBdoMassColumn(FCardView, QStringLiteral("Masa [Mg]"), 100);
   AddGridColumn(FCardView, QStringLiteral("Kod „ex”"), TAppValueType::String, 200, false);
   FGridSearch->AddView(FCardView);
   FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, colNr);
 
-  FTabs = AddGroup(row, QString(), ldTabbed);
-  FTabs->SetAlignHorz(ahClient);
-  FTabs->SetAlignVert(avClient);
+  FTabs = AddBdoEntryTabs(this, row);
   for (int page = 0; page < BdoKeoPageCount; ++page)
     BuildPage(TBdoKeoPage(page), QString::fromUtf16(PageCaptions[page]));
 

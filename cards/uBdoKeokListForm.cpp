@@ -84,20 +84,14 @@ void TfrmBdoKeokList::BuildLayout() {
   FGridSearch = new TAppGridSearch(this, bar, {}, 200);
 
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
-  FCardGrid = AddGrid(row, FCardView, 200);
-  AddGridColumn(FCardView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridColumn(FCardView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
-  AddGridColumn(FCardView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
-  AddGridColumn(FCardView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 260, false);
+  FCardGrid = AddBdoCardGrid(this, row, FCardView, 260);
   AddGridColumn(FCardView, QStringLiteral("Gmina pochodzenia"), TAppValueType::String, 200, false);
   AddGridColumn(FCardView, QStringLiteral("Działalność"), TAppValueType::String, 160, false);
   AddBdoMassColumn(FCardView, QStringLiteral("Masa na początek roku [Mg]"), 120);
   FGridSearch->AddView(FCardView);
   FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, colNr);
 
-  FTabs = AddGroup(row, QString(), ldTabbed);
-  FTabs->SetAlignHorz(ahClient);
-  FTabs->SetAlignVert(avClient);
+  FTabs = AddBdoEntryTabs(this, row);
   for (int tab = 0; tab < BdoKeokTabCount; ++tab)
     AddEntryTab(TBdoKeokTab(tab));
 

@@ -53,6 +53,22 @@ int AddBdoMassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
 // ---------------------------------------------------------------------------
 // The window's parts
 
+TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView, int ADescriptionWidth) {
+  TAppGrid* grid = AForm->AddGrid(ARow, AView, 200);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, ADescriptionWidth, false);
+  return grid;
+}
+
+TAppLayoutGroup* AddBdoEntryTabs(TAppCodeForm* AForm, TAppLayoutGroup* ARow) {
+  TAppLayoutGroup* tabs = AForm->AddGroup(ARow, QString(), ldTabbed);
+  tabs->SetAlignHorz(ahClient);
+  tabs->SetAlignVert(avClient);
+  return tabs;
+}
+
 TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppLayoutGroup* AButtons,
                               TAppGridView*& AView) {
   TAppLabel* sum = AForm->AddSummaryLabel(AButtons);

@@ -69,6 +69,13 @@ template <typename TForm> void AddBdoCardCommands(TForm* AForm, TAppLayoutGroup*
       AForm->AddButton(ABar, QStringLiteral("Odśwież"), aiRefresh, [AForm] { AForm->Refresh(); }, 0);
 }
 
+// The card grid on ARow, 200 high, with its hidden key column "Nr" and the
+// columns "Numer karty", "Kod odpadu" and "Rodzaj odpadu" (ADescriptionWidth
+// wide); the grid's view goes to AView.
+TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView, int ADescriptionWidth);
+// The tabbed group of the entry tabs, filling the rest of ARow.
+TAppLayoutGroup* AddBdoEntryTabs(TAppCodeForm* AForm, TAppLayoutGroup* ARow);
+
 // The card grid's key: a focus the user moves loads the focused card's
 // entries and updates the buttons, a double click changes the card.
 template <typename TForm>
