@@ -11,9 +11,6 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QSignalBlocker>
-
-#include <cmath>
 
 namespace {
 
@@ -28,12 +25,6 @@ const char16_t* const SumTexts[BdoKeoPageCount] = {
 
 QString MassText(double AMass) { return FormatBdoMass(AMass, true); }
 
-int MassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
-  const int column = TAppCodeForm::AddGridColumn(AView, ACaption, TAppValueType::Float, AWidth, false);
-  TAppCodeForm::SetGridColumnFormat(AView, column, QStringLiteral("0.0000"));
-  return column;
-}
-
 template <typename T> qint64 TicksOf(const QList<T>& AEntries, double (*AMass)(const T&)) {
   return BdoMassTicksOf(AEntries, AMass);
 }
@@ -42,37 +33,6 @@ double GeneratedMass(const TBdoKeoGenerated& AEntry) { return KeoGeneratedTotalM
 template <typename T> double WasteMassOf(const T& AEntry) { return AEntry.WasteMass; }
 
 } // namespace
-
-qint64 BdoMassTicks(double AMass) {
-  // RoundBdoMass leaves the nearest double of a 4-decimal value, so scaling
-  // it lands within a hair of a whole number.
-  return std::llround(RoundBdoMass(AMass) * 10000.0);
-}
-
-QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped) {
-  if (AFailed)
-    return QStringLiteral("Nie pobrano wpisów - odśwież.");
-  const QString text = ASumText.arg(ACount).arg(FormatBdoMassTicks(ATicks));
-  return ACapped ? text.chopped(1) + QStringLiteral(" (niepełna lista).") : text;
-}
-
-QString BdoCappedEntriesWarning(const QStringList& APages) {
-  if (APages.isEmpty())
-    return QString();
-  QStringList quoted;
-  for (const QString& page : APages)
-    quoted << QStringLiteral("„%1”").arg(page);
-  return QStringLiteral("Wyświetlono tylko pierwsze wpisy karty (%1) - lista jest niepełna.")
-      .arg(quoted.join(QStringLiteral(", ")));
-}
-
-QString FormatBdoMassTicks(qint64 ATicks) {
-  const qint64 whole = ATicks < 0 ? -ATicks : ATicks;
-  return QStringLiteral("%1%2,%3 Mg")
-      .arg(ATicks < 0 ? QStringLiteral("-") : QString())
-      .arg(whole / 10000)
-      .arg(whole % 10000, 4, 10, QLatin1Char('0'));
-}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -118,44 +78,21 @@ TfrmBdoKeoList::~TfrmBdoKeoList() {
 void TfrmBdoKeoList::BuildLayout() {
   TAppLayoutGroup* bar = AddPanel(Body(), ldHorizontal);
   bar->SetWrapMode(wmImmediateChildren);
-  FNewCardButton = AddButton(bar, QStringLiteral("Nowa karta"), aiAdd, [this] { NewCard(); }, 0);
-  FEditCardButton = AddButton(bar, QStringLiteral("Zmień kartę"), aiEdit, [this] { EditCard(); }, 0);
-  FDeleteCardButton = AddButton(bar, QStringLiteral("Usuń kartę"), aiDelete, [this] { DeleteCard(); }, 0);
-  FPrintButton = AddButton(bar, QStringLiteral("Drukuj kartę"), aiPrint, [this] { PrintCard(); }, 0);
-  FRefreshButton = AddButton(bar, QStringLiteral("Odśwież"), aiRefresh, [this] { Refresh(); }, 0);
+  AddBdoCardCommands(this, bar);
   FMunicipalButton =
       AddButton(bar, QStringLiteral("Odpady komunalne (KEOK)..."), aiWaste, [this] { OpenMunicipal(); }, 0);
-  QStringList years;
-  for (int year = FToday.year(); year >= BdoFirstYear; --year)
-    years << QString::number(year);
-  FYear = AddCombo(bar, QStringLiteral("Rok:"), years, 110);
-  FYear->setCurrentIndex(years.isEmpty() ? -1 : 0);
-  connect(FYear, &QComboBox::currentIndexChanged, this, Guarded([this] { LoadCards(QString()); }));
+  FYear = AddBdoListYearCombo(this, bar, FToday.year(), [this] { LoadCards(QString()); });
   FGridSearch = new TAppGridSearch(this, bar, {}, 200);
 
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
-  FCardGrid = AddGrid(row, FCardView, 200);
-  AddGridColumn(FCardView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridColumn(FCardView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
-  AddGridColumn(FCardView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
-  AddGridColumn(FCardView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 330, false);
+  FCardGrid = AddBdoCardGrid(this, row, FCardView, 330);
   AddGridColumn(FCardView, QStringLiteral("Działalność"), TAppValueType::String, 100, false);
-  MassColumn(FCardView, QStringLiteral("Masa [Mg]"), 100);
+  AddBdoMassColumn(FCardView, QStringLiteral("Masa [Mg]"), 100);
   AddGridColumn(FCardView, QStringLiteral("Kod „ex”"), TAppValueType::String, 200, false);
   FGridSearch->AddView(FCardView);
-  FCardKeyed = std::make_unique<TBdoKeyedGrid>(FCardView, colNr);
-  FCardKeyed->OnFocusChanged = [this] {
-    LoadEntries();
-    UpdateButtons();
-  };
-  FCardView->OnCellDblClick = [this](int, int) {
-    EditCard();
-    return true;
-  };
+  FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, colNr);
 
-  FTabs = AddGroup(row, QString(), ldTabbed);
-  FTabs->SetAlignHorz(ahClient);
-  FTabs->SetAlignVert(avClient);
+  FTabs = AddBdoEntryTabs(this, row);
   for (int page = 0; page < BdoKeoPageCount; ++page)
     BuildPage(TBdoKeoPage(page), QString::fromUtf16(PageCaptions[page]));
 
@@ -187,18 +124,15 @@ void TfrmBdoKeoList::BuildPage(TBdoKeoPage APage, const QString& ACaption) {
     case kpTreated: DeleteTreated(); break;
     }
   }, 0);
-  FSums[APage] = AddSummaryLabel(buttons);
-  FindLayoutItem(FSums[APage])->SetAlignHorz(ahClient);
+  FSums[APage] = AddBdoEntryTabGrid(this, page, buttons, FEntryViews[APage]);
 
-  TAppGridView*& view = FEntryViews[APage];
-  AddGrid(page, view, 160);
-  AddGridColumn(view, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  TAppGridView* view = FEntryViews[APage];
   switch (APage) {
   case kpGenerated:
     AddGridDateTimeColumn(view, QStringLiteral("Data wytworzenia"), 110);
-    MassColumn(view, QStringLiteral("Instalacja [Mg]"), 110);
-    MassColumn(view, QStringLiteral("Poza instalacją [Mg]"), 120);
-    MassColumn(view, QStringLiteral("Razem [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Instalacja [Mg]"), 110);
+    AddBdoMassColumn(view, QStringLiteral("Poza instalacją [Mg]"), 120);
+    AddBdoMassColumn(view, QStringLiteral("Razem [Mg]"), 100);
     AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 220, false);
     AddGridColumn(view, QStringLiteral("Z usług"), TAppValueType::String, 70, false);
     view->OnCellDblClick = [this](int, int) {
@@ -208,7 +142,7 @@ void TfrmBdoKeoList::BuildPage(TBdoKeoPage APage, const QString& ACaption) {
     break;
   case kpExcavated:
     AddGridDateColumn(view, QStringLiteral("Data wydobycia"), 110);
-    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Masa [Mg]"), 100);
     AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 300, false);
     view->OnCellDblClick = [this](int, int) {
       EditExcavated();
@@ -218,20 +152,20 @@ void TfrmBdoKeoList::BuildPage(TBdoKeoPage APage, const QString& ACaption) {
   case kpForwarded:
     AddGridColumn(view, QStringLiteral("Sposób przekazania"), TAppValueType::String, 280, false);
     AddGridColumn(view, QStringLiteral("Karta KPO"), TAppValueType::String, 150, false);
-    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Masa [Mg]"), 100);
     AddGridDateTimeColumn(view, QStringLiteral("Data transportu"), 110);
     break;
   case kpCollected:
     AddGridColumn(view, QStringLiteral("Sposób przejęcia"), TAppValueType::String, 280, false);
     AddGridColumn(view, QStringLiteral("Karta KPO"), TAppValueType::String, 150, false);
-    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Masa [Mg]"), 100);
     AddGridDateTimeColumn(view, QStringLiteral("Data przejęcia"), 110);
     AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
     break;
   case kpTreated:
     AddGridColumn(view, QStringLiteral("Rodzaj przetwarzania"), TAppValueType::String, 230, false);
     AddGridColumn(view, QStringLiteral("Proces"), TAppValueType::String, 220, false);
-    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Masa [Mg]"), 100);
     AddGridDateTimeColumn(view, QStringLiteral("Data przetworzenia"), 110);
     AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
     break;
@@ -249,16 +183,9 @@ bool TfrmBdoKeoList::CheckReady() { return CheckBdoRead(this, FContext); }
 
 bool TfrmBdoKeoList::CanChange() const { return BdoChangeRefusal(FContext).isEmpty(); }
 
-int TfrmBdoKeoList::SelectedYear() const {
-  bool ok = false;
-  const int year = FYear->currentText().toInt(&ok);
-  return ok ? year : FToday.year();
-}
+int TfrmBdoKeoList::SelectedYear() const { return BdoListYear(FYear, FToday.year()); }
 
-int TfrmBdoKeoList::SelectedCardIndex() const {
-  const int index = FCardKeyed->FocusedIndex();
-  return index < FCards.size() ? index : -1;
-}
+int TfrmBdoKeoList::SelectedCardIndex() const { return BdoFocusedIndexIn(*FCardKeyed, FCards.size()); }
 
 int TfrmBdoKeoList::SelectedEntryIndex(TBdoKeoPage APage) const {
   qsizetype count = 0;
@@ -269,8 +196,7 @@ int TfrmBdoKeoList::SelectedEntryIndex(TBdoKeoPage APage) const {
   case kpCollected: count = FCollected.size(); break;
   case kpTreated: count = FTreated.size(); break;
   }
-  const int index = FEntryKeyed[APage]->FocusedIndex();
-  return index < count ? index : -1;
+  return BdoFocusedIndexIn(*FEntryKeyed[APage], count);
 }
 
 int TfrmBdoKeoList::SelectedGeneratedIndex() const { return SelectedEntryIndex(kpGenerated); }
@@ -294,35 +220,20 @@ bool TfrmBdoKeoList::LoadCards(const QString& ASelectId) {
   TBdoList<TBdoKeo> cards;
   if (!RunBdoCall(this, [&] { cards = Api().SearchKeo(year); }, QString()))
     return false;
-  for (TBdoKeo& card : cards.Items) {
-    int found = IndexOfWasteCodeId(FWasteCodes, card.WasteCodeId);
-    if (found < 0)
-      found = IndexOfWasteCode(FWasteCodes, card.WasteCode);
-    if (found < 0)
-      continue;
-    const TBdoWasteCode& code = FWasteCodes[found];
-    if (card.WasteCode.isEmpty())
-      card.WasteCode = code.Code;
-    card.WasteCodeDescription = code.Description;
-    if (card.WasteCodeId == 0)
-      card.WasteCodeId = code.Id;
-  }
+  CompleteBdoCardWasteCodes(cards.Items, FWasteCodes, true);
   FCards = cards.Items;
   FCardsCapped = cards.Capped;
   FLoadedEntriesFor.clear();
   FillCards(ASelectId);
   const QString count = QStringLiteral("Kart ewidencji odpadów w %1 r.: %2.").arg(year).arg(FCards.size());
-  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped, CappedEntriesWarning());
+  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped,
+                   BdoCappedTabsWarning(FPages, PageCaptions));
   return true;
 }
 
 void TfrmBdoKeoList::FillCards(const QString& ASelectId) {
   const QString select = NormalizeBdoId(ASelectId);
-  int keep = -1;
-  if (!select.isEmpty())
-    for (int i = 0; i < FCards.size() && keep < 0; ++i)
-      if (FCards[i].KeoId == select)
-        keep = i;
+  const int keep = select.isEmpty() ? -1 : IndexOfBdoRecord(FCards, &TBdoKeo::KeoId, select);
   FCardKeyed->Fill(static_cast<int>(FCards.size()), [this](int i) {
     const TBdoKeo& card = FCards[i];
     SetGridValue(FCardView, i, cardNumber, card.CardNumber);
@@ -336,22 +247,14 @@ void TfrmBdoKeoList::FillCards(const QString& ASelectId) {
 }
 
 bool TfrmBdoKeoList::SelectCard(const QString& AKeoId) {
-  const QString id = NormalizeBdoId(AKeoId);
-  for (int i = 0; i < FCards.size(); ++i)
-    if (FCards[i].KeoId == id) {
-      const bool focused = FCardKeyed->FocusIndex(i);
-      LoadEntries();
-      UpdateButtons();
-      return focused;
-    }
-  return false;
+  return FocusBdoRecord(*FCardKeyed, FCards, &TBdoKeo::KeoId, AKeoId, [this] {
+    LoadEntries();
+    UpdateButtons();
+  });
 }
 
 void TfrmBdoKeoList::SetYear(int AYear) {
-  {
-    const QSignalBlocker blocker(FYear);
-    FYear->setCurrentIndex(FYear->findText(QString::number(AYear)));
-  }
+  SetBdoListYear(FYear, AYear);
   LoadCards(QString());
 }
 
@@ -376,50 +279,28 @@ bool TfrmBdoKeoList::LoadEntries() {
   TBdoList<TBdoKeoForwarded> forwarded;
   TBdoList<TBdoKeoCollected> collected;
   TBdoList<TBdoKeoTreated> treated;
-  int arrived = 0;
-  const bool ok = RunBdoCall(this, [&] {
-    TBdoApi& api = Api();
-    generated = api.KeoGenerated(id);
-    ++arrived;
-    excavated = api.KeoExcavated(id);
-    ++arrived;
-    forwarded = api.KeoForwarded(id);
-    ++arrived;
-    collected = api.KeoCollected(id);
-    ++arrived;
-    treated = api.KeoTreated(id);
-    ++arrived;
-  }, QString());
+  const bool ok = LoadBdoEntryTabs<TBdoApi, BdoKeoPageCount>(this, [this]() -> TBdoApi& { return Api(); }, {
+    [&](TBdoApi& AApi) { return (generated = AApi.KeoGenerated(id)).Capped; },
+    [&](TBdoApi& AApi) { return (excavated = AApi.KeoExcavated(id)).Capped; },
+    [&](TBdoApi& AApi) { return (forwarded = AApi.KeoForwarded(id)).Capped; },
+    [&](TBdoApi& AApi) { return (collected = AApi.KeoCollected(id)).Capped; },
+    [&](TBdoApi& AApi) { return (treated = AApi.KeoTreated(id)).Capped; },
+  }, FPages);
   FGenerated = generated.Items;
   FExcavated = excavated.Items;
   FForwarded = forwarded.Items;
   FCollected = collected.Items;
   FTreated = treated.Items;
-  const bool capped[BdoKeoPageCount] = {generated.Capped, excavated.Capped, forwarded.Capped, collected.Capped,
-                                        treated.Capped};
-  for (int page = 0; page < BdoKeoPageCount; ++page)
-    FPages[page] = {page >= arrived, capped[page]};
   FLoadedEntriesFor = ok ? id : QString();
   FillEntries();
   if (ok)
-    if (const QString warning = CappedEntriesWarning(); !warning.isEmpty())
+    if (const QString warning = BdoCappedTabsWarning(FPages, PageCaptions); !warning.isEmpty())
       SetBdoWarning(this, warning);
   return ok;
 }
 
-QString TfrmBdoKeoList::CappedEntriesWarning() const {
-  QStringList pages;
-  for (int page = 0; page < BdoKeoPageCount; ++page)
-    if (FPages[page].Capped && !FPages[page].Failed)
-      pages << QString::fromUtf16(PageCaptions[page]);
-  return BdoCappedEntriesWarning(pages);
-}
-
 void TfrmBdoKeoList::ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks) {
-  const QString text = BdoEntrySumText(QString::fromUtf16(SumTexts[APage]), ACount, ATicks, FPages[APage].Failed,
-                                       FPages[APage].Capped);
-  FSums[APage]->setText(text);
-  FSums[APage]->setToolTip(text);
+  ShowBdoEntrySum(FSums[APage], SumTexts[APage], ACount, ATicks, FPages[APage]);
 }
 
 void TfrmBdoKeoList::FillEntries() {
@@ -481,17 +362,11 @@ void TfrmBdoKeoList::FillEntries() {
 void TfrmBdoKeoList::UpdateButtons() {
   const bool change = CanChange();
   const TBdoKeo* card = FocusedCard();
-  const bool mayDelete = change && FContext.Access.CanDelete();
-  SetControlEnabled(FNewCardButton, change);
-  SetControlEnabled(FEditCardButton, change && card);
-  SetControlEnabled(FDeleteCardButton, mayDelete && card && card->CanBeDeleted);
-  SetControlEnabled(FPrintButton, card && FContext.Access.Bdo.Contains(upPrint));
-  for (int page = 0; page < BdoKeoPageCount; ++page) {
-    const bool arrived = !FPages[page].Failed;
-    const bool entry = SelectedEntryIndex(TBdoKeoPage(page)) >= 0;
-    SetControlEnabled(FAddButtons[page], change && card && arrived);
-    SetControlEnabled(FDeleteButtons[page], mayDelete && card && arrived && entry);
-  }
+  UpdateBdoCardButtons(this, FContext, change, card != nullptr, card && card->CanBeDeleted, FNewCardButton,
+                       FEditCardButton, FDeleteCardButton, FPrintButton);
+  UpdateBdoEntryTabButtons(this, change, card != nullptr, change && FContext.Access.CanDelete(), FPages,
+                           FAddButtons, FDeleteButtons,
+                           [this](int APage) { return SelectedEntryIndex(TBdoKeoPage(APage)) >= 0; });
   SetControlEnabled(FEditGeneratedButton, change && card && SelectedGeneratedIndex() >= 0);
   SetControlEnabled(FEditExcavatedButton, change && card && SelectedExcavatedIndex() >= 0);
   SetControlVisible(FMunicipalButton, static_cast<bool>(FOpenMunicipal));
@@ -503,12 +378,8 @@ void TfrmBdoKeoList::UpdateButtons() {
 bool TfrmBdoKeoList::ReloadFocusing(const QString& AKeoId) { return LoadCards(AKeoId); }
 
 bool TfrmBdoKeoList::NewCard() {
-  if (!CanChange()) {
-    SetStatus(FContext.Access.CanEdit() ? QStringLiteral("Uzupełnij ustawienia BDO.")
-                                        : FContext.Access.ReadOnlyReason(),
-              true);
+  if (!CheckBdoNewCard(this, FContext))
     return false;
-  }
   TBdoKeo card;
   NewKeo(card, SelectedYear());
   if (!FCardEditor || !FCardEditor(card))
@@ -540,15 +411,9 @@ bool TfrmBdoKeoList::DeleteCard() {
   if (!focused || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeo card = *focused;
-  if (!card.CanBeDeleted) {
-    SetStatus(QStringLiteral("BDO nie pozwala usunąć tej karty (ma wpisy)."), true);
-    return false;
-  }
-  if (FConfirm && !FConfirm(QStringLiteral("Usunąć kartę ewidencji odpadów %1 (%2) z BDO?")
-                                .arg(card.CardNumber, card.WasteCode),
-                            QStringLiteral("Usuń")))
-    return false;
-  if (!RunBdoCall(this, [&] { Api().DeleteKeo(card.KeoId); }, QStringLiteral("Usunięto kartę z BDO.")))
+  const QString question =
+      QStringLiteral("Usunąć kartę ewidencji odpadów %1 (%2) z BDO?").arg(card.CardNumber, card.WasteCode);
+  if (!DeleteBdoCard(this, FConfirm, card.CanBeDeleted, question, [&] { Api().DeleteKeo(card.KeoId); }))
     return false;
   ReloadFocusing(QString());
   return true;
@@ -558,13 +423,9 @@ bool TfrmBdoKeoList::PrintCard() {
   const TBdoKeo* focused = FocusedCard();
   if (!focused)
     return false;
-  if (!CheckBdoPrint(this, FContext.Access))
-    return false;
   const TBdoKeo card = *focused;
-  return RunBdoCall(this, [&] {
-    const QByteArray bytes = Api().PrintKeo(card.KeoId);
-    OpenBdoDocument(QStringLiteral("KEO ") + card.CardNumber, bytes);
-  }, QString());
+  return PrintBdoCard(this, FContext.Access, QStringLiteral("KEO ") + card.CardNumber,
+                      [&] { return Api().PrintKeo(card.KeoId); });
 }
 
 bool TfrmBdoKeoList::RunEntryEditor(TBdoKeoPage APage, bool AAdding,
@@ -637,9 +498,7 @@ bool TfrmBdoKeoList::EditExcavated() {
 bool TfrmBdoKeoList::DeleteEntry(const QString& AQuestion, const QString& AId,
                                  const std::function<void(TBdoApi&, const QString&)>& ADelete) {
   const QString keoId = FocusedCard()->KeoId;
-  if (FConfirm && !FConfirm(AQuestion, QStringLiteral("Usuń")))
-    return false;
-  if (!RunBdoCall(this, [&] { ADelete(Api(), AId); }, QStringLiteral("Usunięto wpis z BDO.")))
+  if (!DeleteBdoEntry(this, FConfirm, AQuestion, [&] { ADelete(Api(), AId); }))
     return false;
   ReloadFocusing(keoId);
   return true;

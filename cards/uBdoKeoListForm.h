@@ -9,6 +9,7 @@
 #include "uBdoApi.h"
 #include "uBdoUi.h"
 #include "uAppGridSearch.h"
+#include "uBdoRecordCardKit.h"
 #include "uBdoWindowKit.h"
 
 #include <QDate>
@@ -29,26 +30,6 @@ using TBdoKeoListOpenFunc = std::function<void(const TBdoContext& AContext)>;
 // The entry pages in tab order.
 enum TBdoKeoPage { kpGenerated, kpExcavated, kpForwarded, kpCollected, kpTreated };
 inline constexpr int BdoKeoPageCount = 5;
-
-// A sum of masses in whole ten-thousandths of a megagram: each mass is
-// rounded to 0.0001 Mg (ties to even) before it is added, so no binary
-// fraction ever gathers in the total.
-qint64 BdoMassTicks(double AMass);
-// "0,0000 Mg" of a tick count, exactly.
-QString FormatBdoMassTicks(qint64 ATicks);
-template <typename T, typename TMass> qint64 BdoMassTicksOf(const QList<T>& AEntries, TMass AMass) {
-  qint64 total = 0;
-  for (const T& entry : AEntries)
-    total += BdoMassTicks(AMass(entry));
-  return total;
-}
-// The sum line of an entry page: ASumText with the count (%1) and the exact
-// total (%2). A list that did not arrive says so instead; a list cut short
-// by the page cap is marked incomplete.
-QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped);
-// The warning that the entries of the pages named were cut short; empty
-// when none was.
-QString BdoCappedEntriesWarning(const QStringList& APages);
 
 inline constexpr int BdoKeoListClientWidth = 1100;
 inline constexpr int BdoKeoListClientHeight = 680;
@@ -129,11 +110,6 @@ public:
   TBdoKeoListOpenFunc FOpenMunicipal;
 
 private:
-  struct TPageState {
-    bool Failed = false; // the list did not arrive
-    bool Capped = false; // the register offered more than was read
-  };
-
   TBdoApi& Api();
   bool CheckReady();
   void BuildLayout();
@@ -149,7 +125,6 @@ private:
   bool RunEntryEditor(TBdoKeoPage APage, bool AAdding, const std::function<bool(const TBdoKeo&)>& AEditor);
   bool DeleteEntry(const QString& AQuestion, const QString& AId,
                    const std::function<void(TBdoApi&, const QString&)>& ADelete);
-  QString CappedEntriesWarning() const;
 
   TBdoContext FContext;
   TBdoWindowClient FClient;
@@ -161,7 +136,7 @@ private:
   QList<TBdoKeoForwarded> FForwarded;
   QList<TBdoKeoCollected> FCollected;
   QList<TBdoKeoTreated> FTreated;
-  std::array<TPageState, BdoKeoPageCount> FPages{};
+  std::array<TBdoEntryTabState, BdoKeoPageCount> FPages{};
   QString FLoadedEntriesFor;
   QList<TBdoWasteCode> FWasteCodes;
   TAppGridSearch* FGridSearch = nullptr;

@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 namespace {
 
@@ -24,12 +23,6 @@ const char16_t* const EntryNames[BdoKeokTabCount] = {u"Odebrane odpady", u"Przyj
 const char16_t* const SumTexts[BdoKeokTabCount] = {
     u"Wpisów: %1, odebrano razem %2.", u"Wpisów: %1, przyjęto razem %2.", u"Wpisów: %1, przekazano razem %2.",
     u"Wpisów: %1, przetworzono razem %2."};
-
-int MassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
-  const int column = TAppCodeForm::AddGridColumn(AView, ACaption, TAppValueType::Float, AWidth, false);
-  TAppCodeForm::SetGridColumnFormat(AView, column, QStringLiteral("0.0000"));
-  return column;
-}
 
 template <typename T> qint64 TicksOf(const QList<T>& AEntries) {
   return BdoMassTicksOf(AEntries, [](const T& AEntry) { return AEntry.WasteMass; });
@@ -84,44 +77,21 @@ void TfrmBdoKeokList::Open(const TBdoContext& AContext) {
 void TfrmBdoKeokList::BuildLayout() {
   TAppLayoutGroup* bar = AddPanel(Body(), ldHorizontal);
   bar->SetWrapMode(wmImmediateChildren);
-  FNewCardButton = AddButton(bar, QStringLiteral("Nowa karta"), aiAdd, [this] { NewCard(); }, 0);
-  FEditCardButton = AddButton(bar, QStringLiteral("Zmień kartę"), aiEdit, [this] { EditCard(); }, 0);
-  FDeleteCardButton = AddButton(bar, QStringLiteral("Usuń kartę"), aiDelete, [this] { DeleteCard(); }, 0);
-  FPrintButton = AddButton(bar, QStringLiteral("Drukuj kartę"), aiPrint, [this] { PrintCard(); }, 0);
-  FRefreshButton = AddButton(bar, QStringLiteral("Odśwież"), aiRefresh, [this] { Refresh(); }, 0);
+  AddBdoCardCommands(this, bar);
   FTransferCardsButton =
       AddButton(bar, QStringLiteral("Karty przekazania (KPOK)..."), aiWaste, [this] { OpenTransferCards(); }, 0);
-  QStringList years;
-  for (int year = FToday.year(); year >= BdoFirstYear; --year)
-    years << QString::number(year);
-  FYear = AddCombo(bar, QStringLiteral("Rok:"), years, 110);
-  FYear->setCurrentIndex(years.isEmpty() ? -1 : 0);
-  connect(FYear, &QComboBox::currentIndexChanged, this, Guarded([this] { LoadCards(QString()); }));
+  FYear = AddBdoListYearCombo(this, bar, FToday.year(), [this] { LoadCards(QString()); });
   FGridSearch = new TAppGridSearch(this, bar, {}, 200);
 
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
-  FCardGrid = AddGrid(row, FCardView, 200);
-  AddGridColumn(FCardView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridColumn(FCardView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
-  AddGridColumn(FCardView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
-  AddGridColumn(FCardView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 260, false);
+  FCardGrid = AddBdoCardGrid(this, row, FCardView, 260);
   AddGridColumn(FCardView, QStringLiteral("Gmina pochodzenia"), TAppValueType::String, 200, false);
   AddGridColumn(FCardView, QStringLiteral("Działalność"), TAppValueType::String, 160, false);
-  MassColumn(FCardView, QStringLiteral("Masa na początek roku [Mg]"), 120);
+  AddBdoMassColumn(FCardView, QStringLiteral("Masa na początek roku [Mg]"), 120);
   FGridSearch->AddView(FCardView);
-  FCardKeyed = std::make_unique<TBdoKeyedGrid>(FCardView, colNr);
-  FCardKeyed->OnFocusChanged = [this] {
-    LoadEntries();
-    UpdateButtons();
-  };
-  FCardView->OnCellDblClick = [this](int, int) {
-    EditCard();
-    return true;
-  };
+  FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, colNr);
 
-  FTabs = AddGroup(row, QString(), ldTabbed);
-  FTabs->SetAlignHorz(ahClient);
-  FTabs->SetAlignVert(avClient);
+  FTabs = AddBdoEntryTabs(this, row);
   for (int tab = 0; tab < BdoKeokTabCount; ++tab)
     AddEntryTab(TBdoKeokTab(tab));
 
@@ -147,36 +117,33 @@ void TfrmBdoKeokList::AddEntryTab(TBdoKeokTab ATab) {
     case ktProcessed: DeleteProcessed(); break;
     }
   }, 0);
-  FSums[ATab] = AddSummaryLabel(buttons);
-  FindLayoutItem(FSums[ATab])->SetAlignHorz(ahClient);
+  FSums[ATab] = AddBdoEntryTabGrid(this, page, buttons, FEntryViews[ATab]);
 
-  TAppGridView*& view = FEntryViews[ATab];
-  AddGrid(page, view, 160);
-  AddGridColumn(view, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  TAppGridView* view = FEntryViews[ATab];
   switch (ATab) {
   case ktCollected:
     AddGridColumn(view, QStringLiteral("Karta KPOK"), TAppValueType::String, 160, false);
-    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Masa [Mg]"), 100);
     AddGridDateColumn(view, QStringLiteral("Data odbioru"), 110);
     break;
   case ktReceived:
     AddGridColumn(view, QStringLiteral("Sposób przyjęcia"), TAppValueType::String, 260, false);
     AddGridColumn(view, QStringLiteral("Karta"), TAppValueType::String, 150, false);
-    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Masa [Mg]"), 100);
     AddGridDateColumn(view, QStringLiteral("Data przyjęcia"), 110);
     AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
     break;
   case ktTransferred:
     AddGridColumn(view, QStringLiteral("Sposób przekazania"), TAppValueType::String, 260, false);
     AddGridColumn(view, QStringLiteral("Karta"), TAppValueType::String, 150, false);
-    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Masa [Mg]"), 100);
     AddGridDateColumn(view, QStringLiteral("Data przekazania"), 110);
     AddGridDateColumn(view, QStringLiteral("Data transportu"), 110);
     break;
   case ktProcessed:
     AddGridColumn(view, QStringLiteral("Rodzaj przetwarzania"), TAppValueType::String, 230, false);
     AddGridColumn(view, QStringLiteral("Proces"), TAppValueType::String, 220, false);
-    MassColumn(view, QStringLiteral("Masa [Mg]"), 100);
+    AddBdoMassColumn(view, QStringLiteral("Masa [Mg]"), 100);
     AddGridDateColumn(view, QStringLiteral("Data przetworzenia"), 110);
     AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
     break;
@@ -194,16 +161,9 @@ bool TfrmBdoKeokList::CheckReady() { return CheckBdoRead(this, FContext); }
 
 bool TfrmBdoKeokList::CanChange() const { return BdoChangeRefusal(FContext).isEmpty(); }
 
-int TfrmBdoKeokList::SelectedYear() const {
-  bool ok = false;
-  const int year = FYear->currentText().toInt(&ok);
-  return ok ? year : FToday.year();
-}
+int TfrmBdoKeokList::SelectedYear() const { return BdoListYear(FYear, FToday.year()); }
 
-int TfrmBdoKeokList::SelectedCardIndex() const {
-  const int index = FCardKeyed->FocusedIndex();
-  return index < FCards.size() ? index : -1;
-}
+int TfrmBdoKeokList::SelectedCardIndex() const { return BdoFocusedIndexIn(*FCardKeyed, FCards.size()); }
 
 int TfrmBdoKeokList::SelectedEntryIndex(TBdoKeokTab ATab) const {
   qsizetype count = 0;
@@ -213,8 +173,7 @@ int TfrmBdoKeokList::SelectedEntryIndex(TBdoKeokTab ATab) const {
   case ktTransferred: count = FTransferred.size(); break;
   case ktProcessed: count = FProcessed.size(); break;
   }
-  const int index = FEntryKeyed[ATab]->FocusedIndex();
-  return index < count ? index : -1;
+  return BdoFocusedIndexIn(*FEntryKeyed[ATab], count);
 }
 
 int TfrmBdoKeokList::SelectedCollectedIndex() const { return SelectedEntryIndex(ktCollected); }
@@ -237,37 +196,21 @@ bool TfrmBdoKeokList::LoadCards(const QString& ASelectId) {
   TBdoList<TBdoKeok> cards;
   if (!RunBdoCall(this, [&] { cards = MunicipalApi().SearchKeok(year); }, QString()))
     return false;
-  for (TBdoKeok& card : cards.Items) {
-    int found = IndexOfWasteCodeId(FWasteCodes, card.WasteCodeId);
-    if (found < 0)
-      found = IndexOfWasteCode(FWasteCodes, card.WasteCode);
-    if (found < 0)
-      continue;
-    const TBdoWasteCode& code = FWasteCodes[found];
-    if (card.WasteCode.isEmpty())
-      card.WasteCode = code.Code;
-    if (card.WasteCodeDescription.isEmpty())
-      card.WasteCodeDescription = code.Description;
-    if (card.WasteCodeId == 0)
-      card.WasteCodeId = code.Id;
-  }
+  CompleteBdoCardWasteCodes(cards.Items, FWasteCodes, false);
   FCards = cards.Items;
   FCardsCapped = cards.Capped;
   FLoadedEntriesFor.clear();
   FillCards(ASelectId);
   const QString count =
       QStringLiteral("Kart ewidencji odpadów komunalnych w %1 r.: %2.").arg(year).arg(FCards.size());
-  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped, CappedEntriesWarning());
+  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped,
+                   BdoCappedTabsWarning(FTabStates, TabCaptions));
   return true;
 }
 
 void TfrmBdoKeokList::FillCards(const QString& ASelectId) {
   const QString select = NormalizeBdoId(ASelectId);
-  int keep = -1;
-  if (!select.isEmpty())
-    for (int i = 0; i < FCards.size() && keep < 0; ++i)
-      if (FCards[i].KeokId == select)
-        keep = i;
+  const int keep = select.isEmpty() ? -1 : IndexOfBdoRecord(FCards, &TBdoKeok::KeokId, select);
   FCardKeyed->Fill(static_cast<int>(FCards.size()), [this](int i) {
     const TBdoKeok& card = FCards[i];
     SetGridValue(FCardView, i, cardNumber, card.CardNumber);
@@ -280,22 +223,14 @@ void TfrmBdoKeokList::FillCards(const QString& ASelectId) {
 }
 
 bool TfrmBdoKeokList::SelectCard(const QString& AKeokId) {
-  const QString id = NormalizeBdoId(AKeokId);
-  for (int i = 0; i < FCards.size(); ++i)
-    if (FCards[i].KeokId == id) {
-      const bool focused = FCardKeyed->FocusIndex(i);
-      LoadEntries();
-      UpdateButtons();
-      return focused;
-    }
-  return false;
+  return FocusBdoRecord(*FCardKeyed, FCards, &TBdoKeok::KeokId, AKeokId, [this] {
+    LoadEntries();
+    UpdateButtons();
+  });
 }
 
 void TfrmBdoKeokList::SetYear(int AYear) {
-  {
-    const QSignalBlocker blocker(FYear);
-    FYear->setCurrentIndex(FYear->findText(QString::number(AYear)));
-  }
+  SetBdoListYear(FYear, AYear);
   LoadCards(QString());
 }
 
@@ -318,46 +253,27 @@ bool TfrmBdoKeokList::LoadEntries() {
   TBdoList<TBdoKeokReceived> received;
   TBdoList<TBdoKeokTransferred> transferred;
   TBdoList<TBdoKeokProcessed> processed;
-  int arrived = 0;
-  const bool ok = RunBdoCall(this, [&] {
-    TBdoMunicipalApi& api = MunicipalApi();
-    collected = api.KeokCollected(id);
-    ++arrived;
-    received = api.KeokReceived(id);
-    ++arrived;
-    transferred = api.KeokTransferred(id);
-    ++arrived;
-    processed = api.KeokProcessed(id);
-    ++arrived;
-  }, QString());
+  const bool ok = LoadBdoEntryTabs<TBdoMunicipalApi, BdoKeokTabCount>(
+      this, [this]() -> TBdoMunicipalApi& { return MunicipalApi(); }, {
+    [&](TBdoMunicipalApi& AApi) { return (collected = AApi.KeokCollected(id)).Capped; },
+    [&](TBdoMunicipalApi& AApi) { return (received = AApi.KeokReceived(id)).Capped; },
+    [&](TBdoMunicipalApi& AApi) { return (transferred = AApi.KeokTransferred(id)).Capped; },
+    [&](TBdoMunicipalApi& AApi) { return (processed = AApi.KeokProcessed(id)).Capped; },
+  }, FTabStates);
   FCollected = collected.Items;
   FReceived = received.Items;
   FTransferred = transferred.Items;
   FProcessed = processed.Items;
-  const bool capped[BdoKeokTabCount] = {collected.Capped, received.Capped, transferred.Capped, processed.Capped};
-  for (int tab = 0; tab < BdoKeokTabCount; ++tab)
-    FTabStates[tab] = {tab >= arrived, capped[tab]};
   FLoadedEntriesFor = ok ? id : QString();
   FillEntries();
   if (ok)
-    if (const QString warning = CappedEntriesWarning(); !warning.isEmpty())
+    if (const QString warning = BdoCappedTabsWarning(FTabStates, TabCaptions); !warning.isEmpty())
       SetBdoWarning(this, warning);
   return ok;
 }
 
-QString TfrmBdoKeokList::CappedEntriesWarning() const {
-  QStringList tabs;
-  for (int tab = 0; tab < BdoKeokTabCount; ++tab)
-    if (FTabStates[tab].Capped && !FTabStates[tab].Failed)
-      tabs << QString::fromUtf16(TabCaptions[tab]);
-  return BdoCappedEntriesWarning(tabs);
-}
-
 void TfrmBdoKeokList::ShowSum(TBdoKeokTab ATab, int ACount, qint64 ATicks) {
-  const QString text = BdoEntrySumText(QString::fromUtf16(SumTexts[ATab]), ACount, ATicks, FTabStates[ATab].Failed,
-                                       FTabStates[ATab].Capped);
-  FSums[ATab]->setText(text);
-  FSums[ATab]->setToolTip(text);
+  ShowBdoEntrySum(FSums[ATab], SumTexts[ATab], ACount, ATicks, FTabStates[ATab]);
 }
 
 void TfrmBdoKeokList::FillEntries() {
@@ -408,17 +324,11 @@ void TfrmBdoKeokList::FillEntries() {
 void TfrmBdoKeokList::UpdateButtons() {
   const bool change = CanChange();
   const TBdoKeok* card = FocusedCard();
-  const bool mayDelete = change && FContext.Access.CanDelete();
-  SetControlEnabled(FNewCardButton, change);
-  SetControlEnabled(FEditCardButton, change && card);
-  SetControlEnabled(FDeleteCardButton, mayDelete && card && card->CanBeDeleted);
-  SetControlEnabled(FPrintButton, card && FContext.Access.Bdo.Contains(upPrint));
-  for (int tab = 0; tab < BdoKeokTabCount; ++tab) {
-    const bool arrived = !FTabStates[tab].Failed;
-    const bool entry = SelectedEntryIndex(TBdoKeokTab(tab)) >= 0;
-    SetControlEnabled(FAddButtons[tab], change && card && arrived);
-    SetControlEnabled(FDeleteButtons[tab], mayDelete && card && arrived && entry);
-  }
+  UpdateBdoCardButtons(this, FContext, change, card != nullptr, card && card->CanBeDeleted, FNewCardButton,
+                       FEditCardButton, FDeleteCardButton, FPrintButton);
+  UpdateBdoEntryTabButtons(this, change, card != nullptr, change && FContext.Access.CanDelete(), FTabStates,
+                           FAddButtons, FDeleteButtons,
+                           [this](int ATab) { return SelectedEntryIndex(TBdoKeokTab(ATab)) >= 0; });
   SetControlVisible(FTransferCardsButton, static_cast<bool>(FOpenTransferCards));
 }
 
@@ -426,12 +336,8 @@ void TfrmBdoKeokList::UpdateButtons() {
 // Commands
 
 bool TfrmBdoKeokList::NewCard() {
-  if (!CanChange()) {
-    SetStatus(FContext.Access.CanEdit() ? QStringLiteral("Uzupełnij ustawienia BDO.")
-                                        : FContext.Access.ReadOnlyReason(),
-              true);
+  if (!CheckBdoNewCard(this, FContext))
     return false;
-  }
   TBdoKeok card = NewKeok(SelectedYear());
   if (!FCardEditor || !FCardEditor(card))
     return false;
@@ -469,15 +375,9 @@ bool TfrmBdoKeokList::DeleteCard() {
   if (!focused || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const TBdoKeok card = *focused;
-  if (!card.CanBeDeleted) {
-    SetStatus(QStringLiteral("BDO nie pozwala usunąć tej karty (ma wpisy)."), true);
-    return false;
-  }
-  if (FConfirm && !FConfirm(QStringLiteral("Usunąć kartę ewidencji odpadów komunalnych %1 (%2) z BDO?")
-                                .arg(card.CardNumber, card.WasteCode),
-                            QStringLiteral("Usuń")))
-    return false;
-  if (!RunBdoCall(this, [&] { MunicipalApi().DeleteKeok(card.KeokId); }, QStringLiteral("Usunięto kartę z BDO.")))
+  const QString question = QStringLiteral("Usunąć kartę ewidencji odpadów komunalnych %1 (%2) z BDO?")
+                               .arg(card.CardNumber, card.WasteCode);
+  if (!DeleteBdoCard(this, FConfirm, card.CanBeDeleted, question, [&] { MunicipalApi().DeleteKeok(card.KeokId); }))
     return false;
   LoadCards(QString());
   return true;
@@ -487,13 +387,9 @@ bool TfrmBdoKeokList::PrintCard() {
   const TBdoKeok* focused = FocusedCard();
   if (!focused)
     return false;
-  if (!CheckBdoPrint(this, FContext.Access))
-    return false;
   const TBdoKeok card = *focused;
-  return RunBdoCall(this, [&] {
-    const QByteArray bytes = MunicipalApi().PrintKeok(card.KeokId);
-    OpenBdoDocument(QStringLiteral("KEOK ") + card.CardNumber, bytes);
-  }, QString());
+  return PrintBdoCard(this, FContext.Access, QStringLiteral("KEOK ") + card.CardNumber,
+                      [&] { return MunicipalApi().PrintKeok(card.KeokId); });
 }
 
 bool TfrmBdoKeokList::AddEntry(TBdoKeokTab ATab, const std::function<bool(const TBdoKeok&)>& AEditor) {
@@ -544,9 +440,7 @@ bool TfrmBdoKeokList::DeleteEntry(TBdoKeokTab ATab, int AIndex, const QString& A
   if (!card || AIndex < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
     return false;
   const QString keokId = card->KeokId;
-  if (FConfirm && !FConfirm(question, QStringLiteral("Usuń")))
-    return false;
-  if (!RunBdoCall(this, [&] { ADelete(MunicipalApi(), AId); }, QStringLiteral("Usunięto wpis z BDO.")))
+  if (!DeleteBdoEntry(this, FConfirm, question, [&] { ADelete(MunicipalApi(), AId); }))
     return false;
   LoadCards(keokId);
   return true;

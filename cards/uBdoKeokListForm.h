@@ -8,6 +8,7 @@
 #include "uAppCodeForm.h"
 #include "uAppGridSearch.h"
 #include "uBdoMunicipalApi.h"
+#include "uBdoRecordCardKit.h"
 #include "uBdoUi.h"
 #include "uBdoWindowKit.h"
 
@@ -104,11 +105,6 @@ public:
   TBdoKeokListOpenFunc FOpenTransferCards;
 
 private:
-  struct TTabState {
-    bool Failed = false; // the list did not arrive
-    bool Capped = false; // the register offered more than was read
-  };
-
   bool CheckReady();
   void BuildLayout();
   void AddEntryTab(TBdoKeokTab ATab);
@@ -120,7 +116,6 @@ private:
   bool AddEntry(TBdoKeokTab ATab, const std::function<bool(const TBdoKeok&)>& AEditor);
   bool DeleteEntry(TBdoKeokTab ATab, int AIndex, const QString& AFirstValue, double AMass, const QString& AId,
                    const std::function<void(TBdoMunicipalApi&, const QString&)>& ADelete);
-  QString CappedEntriesWarning() const;
 
   TBdoContext FContext;
   TBdoWindowClient FClient;
@@ -131,7 +126,7 @@ private:
   QList<TBdoKeokReceived> FReceived;
   QList<TBdoKeokTransferred> FTransferred;
   QList<TBdoKeokProcessed> FProcessed;
-  std::array<TTabState, BdoKeokTabCount> FTabStates{};
+  std::array<TBdoEntryTabState, BdoKeokTabCount> FTabStates{};
   QString FLoadedEntriesFor;
   QList<TBdoWasteCode> FWasteCodes;
   TAppGridSearch* FGridSearch = nullptr;

@@ -1,0 +1,169 @@
+#include "uBdoRecordCardKit.h"
+
+#include "uAppEditors.h"
+#include "uAppLayout.h"
+#include "uAppWindowServices.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Masses and sums
+
+qint64 BdoMassTicks(double AMass) {
+  // RoundBdoMass leaves the nearest double of a 4-decimal value, so scaling
+  // it lands within a hair of a whole number.
+  return std::llround(RoundBdoMass(AMass) * 10000.0);
+}
+
+QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped) {
+  if (AFailed)
+    return QStringLiteral("Nie pobrano wpisów - odśwież.");
+  const QString text = ASumText.arg(ACount).arg(FormatBdoMassTicks(ATicks));
+  return ACapped ? text.chopped(1) + QStringLiteral(" (niepełna lista).") : text;
+}
+
+QString BdoCappedEntriesWarning(const QStringList& APages) {
+  if (APages.isEmpty())
+    return QString();
+  QStringList quoted;
+  for (const QString& page : APages)
+    quoted << QStringLiteral("„%1”").arg(page);
+  return QStringLiteral("Wyświetlono tylko pierwsze wpisy karty (%1) - lista jest niepełna.")
+      .arg(quoted.join(QStringLiteral(", ")));
+}
+
+QString FormatBdoMassTicks(qint64 ATicks) {
+  const qint64 whole = ATicks < 0 ? -ATicks : ATicks;
+  return QStringLiteral("%1%2,%3 Mg")
+      .arg(ATicks < 0 ? QStringLiteral("-") : QString())
+      .arg(whole / 10000)
+      .arg(whole % 10000, 4, 10, QLatin1Char('0'));
+}
+
+int AddBdoMassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
+  const int column = TAppCodeForm::AddGridColumn(AView, ACaption, TAppValueType::Float, AWidth, false);
+  TAppCodeForm::SetGridColumnFormat(AView, column, QStringLiteral("0.0000"));
+  return column;
+}
+
+// ---------------------------------------------------------------------------
+// The window's parts
+
+TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView, int ADescriptionWidth) {
+  TAppGrid* grid = AForm->AddGrid(ARow, AView, 200);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, ADescriptionWidth, false);
+  return grid;
+}
+
+TAppLayoutGroup* AddBdoEntryTabs(TAppCodeForm* AForm, TAppLayoutGroup* ARow) {
+  TAppLayoutGroup* tabs = AForm->AddGroup(ARow, QString(), ldTabbed);
+  tabs->SetAlignHorz(ahClient);
+  tabs->SetAlignVert(avClient);
+  return tabs;
+}
+
+TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppLayoutGroup* AButtons,
+                              TAppGridView*& AView) {
+  TAppLabel* sum = AForm->AddSummaryLabel(AButtons);
+  FindLayoutItem(sum)->SetAlignHorz(ahClient);
+  AForm->AddGrid(APage, AView, 160);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
+  return sum;
+}
+
+// ---------------------------------------------------------------------------
+// Entry tabs
+
+void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks,
+                     const TBdoEntryTabState& AState) {
+  const QString text = BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed, AState.Capped);
+  ALabel->setText(text);
+  ALabel->setToolTip(text);
+}
+
+int BdoFocusedIndexIn(const TBdoKeyedGrid& AKeyed, qsizetype ACount) {
+  const int index = AKeyed.FocusedIndex();
+  return index < ACount ? index : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Cards
+
+void UpdateBdoCardButtons(TAppCodeForm* AForm, const TBdoContext& AContext, bool AChange, bool ACard,
+                          bool ACanBeDeleted, QPushButton* ANew, QPushButton* AEdit, QPushButton* ADelete,
+                          QPushButton* APrint) {
+  const bool mayDelete = AChange && AContext.Access.CanDelete();
+  AForm->SetControlEnabled(ANew, AChange);
+  AForm->SetControlEnabled(AEdit, AChange && ACard);
+  AForm->SetControlEnabled(ADelete, mayDelete && ACard && ACanBeDeleted);
+  AForm->SetControlEnabled(APrint, ACard && AContext.Access.Bdo.Contains(upPrint));
+}
+
+bool CheckBdoNewCard(TAppCodeForm* AForm, const TBdoContext& AContext) {
+  if (BdoChangeRefusal(AContext).isEmpty())
+    return true;
+  AForm->SetStatus(AContext.Access.CanEdit() ? QStringLiteral("Uzupełnij ustawienia BDO.")
+                                             : AContext.Access.ReadOnlyReason(),
+                   true);
+  return false;
+}
+
+bool DeleteBdoCard(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm, bool ACanBeDeleted,
+                   const QString& AQuestion, const std::function<void()>& ADelete) {
+  if (!ACanBeDeleted) {
+    AForm->SetStatus(QStringLiteral("BDO nie pozwala usunąć tej karty (ma wpisy)."), true);
+    return false;
+  }
+  if (AConfirm && !AConfirm(AQuestion, QStringLiteral("Usuń")))
+    return false;
+  return RunBdoCall(AForm, ADelete, QStringLiteral("Usunięto kartę z BDO."));
+}
+
+bool DeleteBdoEntry(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm, const QString& AQuestion,
+                    const std::function<void()>& ADelete) {
+  if (AConfirm && !AConfirm(AQuestion, QStringLiteral("Usuń")))
+    return false;
+  return RunBdoCall(AForm, ADelete, QStringLiteral("Usunięto wpis z BDO."));
+}
+
+bool PrintBdoCard(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QString& AName,
+                  const std::function<QByteArray()>& APrint) {
+  if (!CheckBdoPrint(AForm, AAccess))
+    return false;
+  return RunBdoCall(AForm, [&] {
+    const QByteArray bytes = APrint();
+    OpenBdoDocument(AName, bytes);
+  }, QString());
+}
+
+// ---------------------------------------------------------------------------
+// The year
+
+QComboBox* AddBdoListYearCombo(TAppCodeForm* AForm, TAppLayoutGroup* ABar, int ATodayYear,
+                               std::function<void()> AOnChange) {
+  QStringList years;
+  for (int year = ATodayYear; year >= BdoFirstYear; --year)
+    years << QString::number(year);
+  QComboBox* combo = AForm->AddCombo(ABar, QStringLiteral("Rok:"), years, 110);
+  combo->setCurrentIndex(years.isEmpty() ? -1 : 0);
+  QObject::connect(combo, &QComboBox::currentIndexChanged, AForm, Guarded(std::move(AOnChange)));
+  return combo;
+}
+
+int BdoListYear(const QComboBox* ACombo, int AFallback) {
+  bool ok = false;
+  const int year = ACombo->currentText().toInt(&ok);
+  return ok ? year : AFallback;
+}
+
+void SetBdoListYear(QComboBox* ACombo, int AYear) {
+  const QSignalBlocker blocker(ACombo);
+  ACombo->setCurrentIndex(ACombo->findText(QString::number(AYear)));
+}
