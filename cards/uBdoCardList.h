@@ -73,12 +73,7 @@ public:
   template <typename TCard>
   static int IndexOfCard(const QList<TCard>& ACards, const QString& AIdText, QString TCard::*AId) {
     const QString id = AIdText.isEmpty() ? QString() : NormalizeBdoId(AIdText);
-    if (id.isEmpty())
-      return -1;
-    for (int i = 0; i < ACards.size(); ++i)
-      if (ACards[i].*AId == id)
-        return i;
-    return -1;
+    return id.isEmpty() ? -1 : IndexOfBdoRecord(ACards, AId, id);
   }
   // The focused card's index below ACount; -1 without one.
   int FocusedIndex(int ACount) const;

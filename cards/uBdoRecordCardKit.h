@@ -188,15 +188,6 @@ void CompleteBdoCardWasteCodes(QList<TCard>& ACards, const QList<TBdoWasteCode>&
   }
 }
 
-// The index of the first record whose id (the member AIdField) is AId; -1
-// when there is none.
-template <typename T> int IndexOfBdoRecord(const QList<T>& AItems, QString T::*AIdField, const QString& AId) {
-  for (int i = 0; i < AItems.size(); ++i)
-    if (AItems[i].*AIdField == AId)
-      return i;
-  return -1;
-}
-
 // Focuses the row of the record whose id is AId (normalized), then runs
 // AAfter; false when no record has that id (AAfter does not run) or the row
 // could not be focused.

@@ -90,6 +90,15 @@ private:
   int FMade = 0;
 };
 
+// The index of the first record whose id (the member AIdField) is AId; -1
+// when there is none.
+template <typename T> int IndexOfBdoRecord(const QList<T>& AItems, QString T::*AIdField, const QString& AId) {
+  for (int i = 0; i < AItems.size(); ++i)
+    if (AItems[i].*AIdField == AId)
+      return i;
+  return -1;
+}
+
 // The settings that decide where and as whom a client works are equal.
 bool SameBdoConnection(const TBdoSettings& A, const TBdoSettings& B);
 
