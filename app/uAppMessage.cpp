@@ -58,22 +58,48 @@ QStringList SplitRow(const QString& ARow) {
   return cells;
 }
 
-const char* const StyleSheet =
-    "body{font-family:\"Segoe UI\",Arial,sans-serif;font-size:10pt;color:#202020;"
-    "background:#ffffff;margin:14px 20px;line-height:1.45}"
-    "h1{font-size:15pt;color:#1a5fa8;margin:0 0 2px 0;font-weight:600}"
-    ".meta{color:#707070;font-size:9pt;margin:0 0 14px 0}"
-    "h2{font-size:12.5pt;color:#1a5fa8;margin:18px 0 6px 0;font-weight:600}"
-    "h3{font-size:11pt;margin:14px 0 4px 0;font-weight:600}"
-    "h4,h5,h6{font-size:10pt;margin:12px 0 4px 0;font-weight:600}"
-    "p{margin:6px 0}ul,ol{margin:4px 0 6px 0;padding-left:24px}li{margin:2px 0}"
-    "table{border-collapse:collapse;margin:8px 0}"
-    "th,td{border:1px solid #c8c8c8;padding:4px 8px;vertical-align:top}"
-    "th{background:#eef3f9;text-align:left}td.num{text-align:right;white-space:nowrap}"
-    "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:#fff8e1}"
-    "code{font-family:Consolas,monospace;background:#f2f2f2;padding:0 3px}"
-    "pre{font-family:Consolas,monospace;background:#f6f6f6;padding:8px;white-space:pre-wrap}"
-    "hr{border:none;border-top:1px solid #d0d0d0;margin:12px 0}a{color:#1a5fa8}";
+// The sheet of a page; the printed page and the light screen use the
+// designed colours at 10 pt, the screen follows its palette and font.
+QString StyleSheet(const TAppMessagePageLook& ALook) {
+  const bool dark = ALook.Dark;
+  const auto pick = [dark](const QColor& AColor, const char* ALight, const char* ADark) {
+    return AColor.isValid() ? AColor.name() : QString::fromLatin1(dark ? ADark : ALight);
+  };
+  const auto pt = [&ALook](double AFactor) {
+    return QString::number(ALook.BodyPoints * AFactor, 'g', 4) + QStringLiteral("pt");
+  };
+  const QString accent = pick(ALook.Link, "#1a5fa8", "#5aa9f5");
+  const QString border = QLatin1String(dark ? "#4a4a4a" : "#c8c8c8");
+  return QStringLiteral("body{font-family:\"Segoe UI\",Arial,sans-serif;font-size:") + pt(1) +
+         QStringLiteral(";color:") + pick(ALook.Text, "#202020", "#e6e6e6") + QStringLiteral(";background:") +
+         pick(ALook.Back, "#ffffff", "#1f1f1f") + QStringLiteral(";margin:14px 20px;line-height:1.45}h1{font-size:") +
+         pt(1.5) + QStringLiteral(";color:") + accent +
+         QStringLiteral(";margin:0 0 2px 0;font-weight:600}.meta{color:") +
+         QLatin1String(dark ? "#9a9a9a" : "#707070") + QStringLiteral(";font-size:") + pt(0.9) +
+         QStringLiteral(";margin:0 0 14px 0}h2{font-size:") + pt(1.25) + QStringLiteral(";color:") + accent +
+         QStringLiteral(";margin:18px 0 6px 0;font-weight:600}h3{font-size:") + pt(1.1) +
+         QStringLiteral(";margin:14px 0 4px 0;font-weight:600}h4,h5,h6{font-size:") + pt(1) +
+         QStringLiteral(";margin:12px 0 4px 0;font-weight:600}"
+                        "p{margin:6px 0}ul,ol{margin:4px 0 6px 0;padding-left:24px}li{margin:2px 0}"
+                        "table{border-collapse:collapse;margin:8px 0}th,td{border:1px solid ") +
+         border + QStringLiteral(";padding:4px 8px;vertical-align:top}th{background:") +
+         QLatin1String(dark ? "#2b3440" : "#eef3f9") +
+         QStringLiteral(";text-align:left}td.num{text-align:right;white-space:nowrap}"
+                        "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:") +
+         QLatin1String(dark ? "#3a3320" : "#fff8e1") +
+         QStringLiteral("}code{font-family:Consolas,monospace;background:") +
+         QLatin1String(dark ? "#2e2e2e" : "#f2f2f2") +
+         QStringLiteral(";padding:0 3px}pre{font-family:Consolas,monospace;background:") +
+         QLatin1String(dark ? "#292929" : "#f6f6f6") +
+         QStringLiteral(";padding:8px;white-space:pre-wrap}hr{border:none;border-top:1px solid ") +
+         QLatin1String(dark ? "#4a4a4a" : "#d0d0d0") + QStringLiteral(";margin:12px 0}a{color:") + accent +
+         QStringLiteral("}");
+}
+
+const QString& DesignedStyleSheet() {
+  static const QString sheet = StyleSheet({});
+  return sheet;
+}
 
 } // namespace
 
@@ -186,13 +212,22 @@ QString MessagePageHtml(const QString& ATitle, const QString& AMeta, const QStri
                          {{QStringLiteral("http-equiv"), QStringLiteral("Content-Type")},
                           {QStringLiteral("content"), QStringLiteral("text/html; charset=utf-8")}}) +
                  QStringLiteral("<title>") + title + QStringLiteral("</title><style>") +
-                 QString::fromLatin1(StyleSheet) + QStringLiteral("</style></head><body>");
+                 DesignedStyleSheet() + QStringLiteral("</style></head><body>");
   if (!ATitle.isEmpty())
     page += QStringLiteral("<h1>") + title + QStringLiteral("</h1>");
   if (!AMeta.isEmpty())
     page += Element(QStringLiteral("div"), {{QStringLiteral("class"), QStringLiteral("meta")}}) +
             HtmlEscape(AMeta) + QStringLiteral("</div>");
   return page + MarkdownToHtml(AContent) + QStringLiteral("</body></html>");
+}
+
+QString PageForScreen(const QString& APage, const TAppMessagePageLook& ALook) {
+  QString page = APage;
+  const QString designed = QStringLiteral("<style>") + DesignedStyleSheet() + QStringLiteral("</style>");
+  const qsizetype at = page.indexOf(designed);
+  if (at >= 0)
+    page.replace(at, designed.size(), QStringLiteral("<style>") + StyleSheet(ALook) + QStringLiteral("</style>"));
+  return page;
 }
 
 } // namespace TAppMessageText

@@ -5,6 +5,7 @@
 
 #include "uAppError.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -48,6 +49,17 @@ private:
   int FTopHeading = 6;
 };
 
+// How a message page looks on the screen; the defaults are the designed
+// (printed) look. Invalid colours take the designed ones of the light or dark
+// look.
+struct TAppMessagePageLook {
+  double BodyPoints = 10;
+  bool Dark = false;
+  QColor Text;
+  QColor Back;
+  QColor Link;
+};
+
 namespace TAppMessageText {
 
 // Lower case with the accented letters folded to plain ones.
@@ -62,5 +74,7 @@ bool IsSafeLink(const QString& AAddress);
 QString InlineHtml(const QString& ALine);
 QString MarkdownToHtml(const QString& AText);
 QString MessagePageHtml(const QString& ATitle, const QString& AMeta, const QString& AContent);
+// The page made by MessagePageHtml with its style sheet in the given look.
+QString PageForScreen(const QString& APage, const TAppMessagePageLook& ALook);
 
 } // namespace TAppMessageText

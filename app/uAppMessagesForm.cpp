@@ -6,6 +6,7 @@
 #include "uAppDialog.h"
 #include "uAppRibbon.h"
 #include "uAppShell.h"
+#include "uAppStyle.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
 #include "uLogger.h"
@@ -22,6 +23,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 std::function<void(QTextDocument*, QWidget*)> AppMessagePrintHook = [](QTextDocument* ADocument,
                                                                        QWidget* AParent) {
@@ -51,6 +54,41 @@ TAppMessageBrowser::TAppMessageBrowser(QWidget* AParent) : QTextBrowser(AParent)
 }
 
 QVariant TAppMessageBrowser::loadResource(int, const QUrl&) { return {}; }
+
+TAppMessagePageLook TAppMessageBrowser::Look() const {
+  TAppMessagePageLook look;
+  const QFont current = font();
+  if (current.pointSizeF() > 0)
+    look.BodyPoints = current.pointSizeF();
+  else if (current.pixelSize() > 0)
+    look.BodyPoints = current.pixelSize() * 72.0 / std::max(1, logicalDpiY());
+  const QPalette colours = palette();
+  look.Dark = TAppStyle::IsDarkPalette(colours);
+  // The light page keeps its designed colours; the dark one takes the palette's.
+  if (look.Dark) {
+    look.Text = colours.color(QPalette::Text);
+    look.Back = colours.color(QPalette::Base);
+    look.Link = colours.color(QPalette::Link);
+  }
+  return look;
+}
+
+void TAppMessageBrowser::SetPage(const QString& AHtml) {
+  FPage = AHtml;
+  FHasPage = true;
+  ShowPage();
+}
+
+void TAppMessageBrowser::ShowPage() {
+  if (FHasPage)
+    setHtml(TAppMessageText::PageForScreen(FPage, Look()));
+}
+
+void TAppMessageBrowser::changeEvent(QEvent* AEvent) {
+  QTextBrowser::changeEvent(AEvent);
+  if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::PaletteChange)
+    ShowPage();
+}
 
 // ---------------------------------------------------------------------------
 // The window
@@ -185,7 +223,7 @@ void TfrmAppMessages::showEvent(QShowEvent* AEvent) {
 void TfrmAppMessages::ShowPage() {
   if (!FBrowser)
     return;
-  FBrowser->setHtml(FHtml);
+  FBrowser->SetPage(FHtml);
   FPageLoaded = true;
 }
 
@@ -309,8 +347,11 @@ void TfrmAppMessages::Print() {
     SetStatus(QStringLiteral("Wiadomość jeszcze się wczytuje - spróbuj za chwilę."), true);
     return;
   }
+  // Paper gets the designed light page whatever the screen shows.
+  QTextDocument page;
+  page.setHtml(FHtml);
   if (AppMessagePrintHook)
-    AppMessagePrintHook(FBrowser->document(), this);
+    AppMessagePrintHook(&page, this);
 }
 
 void TfrmAppMessages::StartDownload() {

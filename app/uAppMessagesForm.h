@@ -32,6 +32,18 @@ class TAppMessageBrowser : public QTextBrowser {
 public:
   explicit TAppMessageBrowser(QWidget* AParent);
   QVariant loadResource(int AType, const QUrl& AName) override;
+  // Shows a page made by MessagePageHtml in the browser's palette and font,
+  // again whenever they change (appearance, window scale).
+  void SetPage(const QString& AHtml);
+  TAppMessagePageLook Look() const;
+
+protected:
+  void changeEvent(QEvent* AEvent) override;
+
+private:
+  QString FPage;
+  bool FHasPage = false;
+  void ShowPage();
 };
 
 class TfrmAppMessages : public TAppCodeForm {

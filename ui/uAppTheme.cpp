@@ -7,6 +7,7 @@
 #include "uAppMouseWheel.h"
 #include "uAppScale.h"
 #include "uAppSettings.h"
+#include "uAppStyle.h"
 #include "uAppWindowServices.h"
 #include "uAppWindowState.h"
 
@@ -75,7 +76,7 @@ void InitializeAppearance() {
     return;
   gStyleCreated = true;
   LoadQtTranslations();
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setStyle(new TAppStyle);
   gMode = ReadThemeMode();
   if (!gScheme)
     SetSystemColorScheme(nullptr);

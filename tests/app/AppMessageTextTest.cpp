@@ -96,6 +96,37 @@ TEST(AppMessageText, BuildsTheWholePage) {
       "<p><em>x</em></p>\n</body></html>")));
   EXPECT_FALSE(page.contains(u'\n' + QStringLiteral("<style")));
 
+  // The designed sheet, whole.
+  EXPECT_TRUE(page.contains(QStringLiteral(
+      "<style>body{font-family:\"Segoe UI\",Arial,sans-serif;font-size:10pt;color:#202020;"
+      "background:#ffffff;margin:14px 20px;line-height:1.45}"
+      "h1{font-size:15pt;color:#1a5fa8;margin:0 0 2px 0;font-weight:600}"
+      ".meta{color:#707070;font-size:9pt;margin:0 0 14px 0}"
+      "h2{font-size:12.5pt;color:#1a5fa8;margin:18px 0 6px 0;font-weight:600}"
+      "h3{font-size:11pt;margin:14px 0 4px 0;font-weight:600}"
+      "h4,h5,h6{font-size:10pt;margin:12px 0 4px 0;font-weight:600}"
+      "p{margin:6px 0}ul,ol{margin:4px 0 6px 0;padding-left:24px}li{margin:2px 0}"
+      "table{border-collapse:collapse;margin:8px 0}"
+      "th,td{border:1px solid #c8c8c8;padding:4px 8px;vertical-align:top}"
+      "th{background:#eef3f9;text-align:left}td.num{text-align:right;white-space:nowrap}"
+      "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:#fff8e1}"
+      "code{font-family:Consolas,monospace;background:#f2f2f2;padding:0 3px}"
+      "pre{font-family:Consolas,monospace;background:#f6f6f6;padding:8px;white-space:pre-wrap}"
+      "hr{border:none;border-top:1px solid #d0d0d0;margin:12px 0}a{color:#1a5fa8}</style>")));
+
+  // On the screen: sizes from the body's, colours of the dark look.
+  TAppMessagePageLook look;
+  look.BodyPoints = 12;
+  look.Dark = true;
+  look.Back = QColor(0x1F, 0x1F, 0x1F);
+  const QString screen = PageForScreen(page, look);
+  for (const char* part : {"font-size:12pt;color:#e6e6e6;background:#1f1f1f;", "h1{font-size:18pt;color:#5aa9f5;",
+                           ".meta{color:#9a9a9a;font-size:10.8pt;", "h2{font-size:15pt;", "h3{font-size:13.2pt;",
+                           "<h1>A &amp; B</h1>"})
+    EXPECT_TRUE(screen.contains(QLatin1String(part))) << part;
+  EXPECT_FALSE(screen.contains(u"#ffffff"));
+  EXPECT_EQ(PageForScreen(page, {}), page);
+
   const QString empty = MessagePageHtml({}, {}, {});
   EXPECT_FALSE(empty.contains(QStringLiteral("<h1>")));
   EXPECT_FALSE(empty.contains(QStringLiteral("class=\"meta\"")));

@@ -1,7 +1,9 @@
 #include "uAppDateRange.h"
 #include "uAppMessagesForm.h"
 #include "uAppRibbon.h"
+#include "uAppScale.h"
 #include "uAppShell.h"
+#include "uAppTheme.h"
 #include "uDbTestKit.h"
 #include "uFakeMessageServer.h"
 #include "uInstallationSettings.h"
@@ -16,7 +18,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
+#include <QFontInfo>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTimer>
 
 #include <memory>
@@ -215,6 +220,53 @@ TEST_F(AppMessages, PrintsTheLoadedPageAndOpensOnlySafeLinksOutside) {
   }
   AppMessagePrintHook = oldPrint;
   ShellOpenHook = oldShell;
+}
+
+TEST_F(AppMessages, ThePageFollowsTheAppearanceAndTheWindowScale) {
+  StoreThree();
+  QList<QString> printed;
+  const auto oldPrint = AppMessagePrintHook;
+  AppMessagePrintHook = [&](QTextDocument* ADocument, QWidget*) { printed.append(ADocument->toHtml()); };
+  {
+    TfrmAppMessages form(nullptr, Settings, 2);
+    form.show();
+    TAppMessageBrowser* browser = form.Browser();
+    ASSERT_NE(browser, nullptr);
+    // The size of the message's own text and the page's background.
+    const auto textPoints = [browser] {
+      for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        if (block.text().startsWith(u"Treść"))
+          return block.begin().fragment().charFormat().fontPointSize();
+      return 0.0;
+    };
+    const auto background = [browser] {
+      return browser->document()->rootFrame()->frameFormat().background().color();
+    };
+    const double points = browser->Look().BodyPoints;
+    EXPECT_NEAR(points, QFontInfo(browser->font()).pointSizeF(), 0.6);
+    EXPECT_DOUBLE_EQ(textPoints(), points);
+    EXPECT_EQ(background(), QColor(0xFF, 0xFF, 0xFF));
+
+    ApplyTheme(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(background(), DarkPalette().color(QPalette::Base));
+    SetWindowScale(150, false);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(textPoints(), points * 1.5, 0.05);
+    EXPECT_EQ(background(), DarkPalette().color(QPalette::Base));
+    // Paper keeps the designed light page at its designed size.
+    form.Print();
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains(u"bgcolor=\"#ffffff\"")) << printed[0].toStdString();
+    EXPECT_TRUE(printed[0].contains(u"font-size:10pt")) << printed[0].toStdString();
+
+    SetWindowScale(100, false);
+    ApplyTheme(false);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(textPoints(), points);
+    EXPECT_EQ(background(), QColor(0xFF, 0xFF, 0xFF));
+  }
+  AppMessagePrintHook = oldPrint;
 }
 
 // ---------------------------------------------------------------------------
