@@ -10,9 +10,12 @@
 #include "uAppWindowServices.h"
 #include "uUserPermissionForm.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,14 @@ constexpr TUserPermission GridPermissionOrder[UserPermissionCount] = {upView,  u
                                                                       upPrint, upSend, upReceive};
 
 enum { akAll, akViewOnly, akNone };
+
+// The width a header section needs to show its caption whole.
+int CaptionWidth(const TAppGridView* AView, int AColumn) {
+  const QHeaderView* header = AView->horizontalHeader();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const int text = header->fontMetrics().horizontalAdvance(AView->Data()->Column(AColumn).Caption);
+  return std::max(text + 4 * margin, header->sectionSizeHint(AColumn));
+}
 
 // A permission the function does not offer shows an inactive check box.
 class TPermissionCellDelegate : public TAppGridDelegate {
@@ -105,6 +116,14 @@ void TfrmUser::CreatePermissionsTab() {
   for (TUserPermission permission : GridPermissionOrder)
     AddGridColumn(tvPermissions, PermissionCaption(permission), TAppValueType::Boolean, 80, false);
   AddGridColumn(tvPermissions, QStringLiteral("Z ról"), TAppValueType::String, 200, false);
+  // The function column takes the free width; the others are sized to their
+  // captions and content (SizePermissionColumns).
+  for (int column = 0; column < tvPermissions->ColumnCount(); ++column)
+    if (column != colFunction) {
+      TAppGridColumn definition = tvPermissions->Data()->Column(column);
+      definition.FixedWidth = true;
+      tvPermissions->Data()->ChangeColumn(column, definition);
+    }
   tvPermissions->setItemDelegate(NewOfferedPermissionDelegate(tvPermissions, colView, colReceive));
   SetGridCommand(tvPermissions, [this] { EditPermission(QString()); }, {Qt::Key_Return, Qt::Key_Enter});
   connect(tvPermissions->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -191,6 +210,35 @@ void TfrmUser::ApplyColumnWidths() {
         view->SetColumnWidth(column, ScaledPixels(view, width));
     view->FitColumns();
   }
+  SizePermissionColumns();
+}
+
+void TfrmUser::SizePermissionColumns() {
+  // The check columns as wide as their captions; the group and the rights
+  // from roles as wide as their texts, within their design widths.
+  const QAbstractItemView* view = tvPermissions;
+  int fixed = 0;
+  for (int column = 0; column < tvPermissions->ColumnCount(); ++column) {
+    if (column == colFunction)
+      continue;
+    int width = CaptionWidth(tvPermissions, column);
+    if (column == colGroup || column == colRolePermissions) {
+      const int design = ScaledPixels(tvPermissions, tvPermissions->Data()->Column(column).Width);
+      width = std::max(width, std::min(view->sizeHintForColumn(column), design));
+    }
+    tvPermissions->SetColumnWidth(column, width);
+    if (tvPermissions->IsColumnVisible(column))
+      fixed += width;
+  }
+  // The function column keeps room for the function names: the window grows
+  // for them rather than cutting them.
+  const int function =
+      std::max({CaptionWidth(tvPermissions, colFunction), view->sizeHintForColumn(colFunction),
+                ScaledPixels(tvPermissions, tvPermissions->Data()->Column(colFunction).Width)});
+  tvPermissions->setMinimumWidth(fixed + function + 2 * tvPermissions->frameWidth() +
+                                 tvPermissions->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                                     tvPermissions));
+  tvPermissions->FitColumns();
 }
 
 // ---------------------------------------------------------------------------
@@ -231,6 +279,7 @@ void TfrmUser::FillPermissions() {
   });
   if (count > 0 && FocusedGridRow(tvPermissions) < 0)
     tvPermissions->FocusRecord(0);
+  SizePermissionColumns();
   UpdatePermissionButtons();
 
   if (count == 0)
