@@ -5,6 +5,7 @@
 #include "uUserForm.h"
 
 #include "uAppCheckList.h"
+#include "uAppFormFit.h"
 #include "uAppScale.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
@@ -23,6 +24,9 @@ constexpr TUserPermission GridPermissionOrder[UserPermissionCount] = {upView,  u
                                                                       upPrint, upSend, upReceive};
 
 enum { akAll, akViewOnly, akNone };
+
+// The window's frame and margins beside the rights grid (100 % design).
+constexpr int UserFormGridMargins = 48;
 
 // The width a header section needs to show its caption whole.
 int CaptionWidth(const TAppGridView* AView, int AColumn) {
@@ -235,9 +239,12 @@ void TfrmUser::SizePermissionColumns() {
   const int function =
       std::max({CaptionWidth(tvPermissions, colFunction), view->sizeHintForColumn(colFunction),
                 ScaledPixels(tvPermissions, tvPermissions->Data()->Column(colFunction).Width)});
-  tvPermissions->setMinimumWidth(fixed + function + 2 * tvPermissions->frameWidth() +
-                                 tvPermissions->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
-                                                                     tvPermissions));
+  const int wanted = fixed + function + 2 * tvPermissions->frameWidth() +
+                     tvPermissions->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tvPermissions);
+  // Never wider than the screen leaves beside the window's margins: the grid
+  // scrolls instead of the whole tab.
+  const int room = TAppFormFit::WorkArea(this).width() - ScaledPixels(tvPermissions, UserFormGridMargins);
+  tvPermissions->setMinimumWidth(std::max(0, std::min(wanted, room)));
   tvPermissions->FitColumns();
 }
 
