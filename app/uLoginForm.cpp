@@ -88,6 +88,9 @@ TfrmLogin::TfrmLogin(QWidget* owner)
   FScaleCombo->setCurrentIndex(WindowScaleIndex(WindowScale()));
   FScaleLoading = false;
   AfterConstruction();
+  // The controls are measured while the status is still empty: the width the
+  // status asks for then never depends on the first message shown.
+  TAppFormFit::MeasureControls(this);
 }
 
 TfrmLogin::~TfrmLogin() {
@@ -326,7 +329,49 @@ void TfrmLogin::showEvent(QShowEvent* event) {
     QRect frame = frameGeometry();
     frame.moveCenter(work.center());
     move(TAppFormFit::ClampInto(frame, work).topLeft());
+    QueueContentFit();
   });
+}
+
+bool TfrmLogin::event(QEvent* event) {
+  // Content came or went (the status, the remembered login, the stage, the
+  // window scale): refit once the layouts settled.
+  if (event->type() == QEvent::LayoutRequest && isVisible())
+    QueueContentFit();
+  return TAppCodeForm::event(event);
+}
+
+void TfrmLogin::QueueContentFit() {
+  if (FFitQueued)
+    return;
+  FFitQueued = true;
+  QueueCall(this, [this] {
+    FFitQueued = false;
+    RunGuarded([this] { FitContentSize(); });
+  });
+}
+
+void TfrmLogin::FitContentSize() {
+  if (!isVisible() || !isWindow() || windowState() != Qt::WindowNoState)
+    return;
+  TAppFormFit::MeasureControls(this);
+  const QSize content = TAppFormFit::ContentMinimum(this);
+  if (content.width() < 1 || content.height() < 1)
+    return;
+  const QRect work = TAppFormFit::WorkArea(this);
+  const QSize client = content.boundedTo(work.size() - (frameGeometry().size() - size()));
+  // The minimum first: a smaller size would not be taken below it.
+  if (TAppFormFitMarker* marker = TAppFormFitMarker::Find(this))
+    marker->SetMinimum(client);
+  else
+    setMinimumSize(client);
+  if (client == size())
+    return;
+  const QPoint centre = frameGeometry().center();
+  resize(client);
+  QRect bounds = frameGeometry();
+  bounds.moveCenter(centre);
+  move(TAppFormFit::ClampInto(bounds, work).topLeft());
 }
 
 void TfrmLogin::done(int result) {

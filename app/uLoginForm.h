@@ -126,8 +126,13 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
+  // The window takes the size of its content: no spare height after content
+  // went away, the same width for the same content.
+  void QueueContentFit();
+  void FitContentSize();
   void BuildControls();
   void RefreshRemembered();
   void MainButtonClick();
@@ -159,6 +164,7 @@ private:
   bool FThemeLoading = false;
   bool FScaleLoading = false;
   int FCountdown = 0;
+  bool FFitQueued = false;
 
   TAppLayoutGroup* FCredentialsGroup = nullptr;
   TAppLayoutGroup* FRememberedGroup = nullptr;

@@ -184,6 +184,7 @@ private:
   void FillCompanyRoles();
   bool IsAdminTicked() const;
   void ApplyColumnWidths();
+  void SizePermissionColumns();
 
   TUser FUser;
   TFunctionPermissions FPermissions;

@@ -5,14 +5,18 @@
 #include "uUserForm.h"
 
 #include "uAppCheckList.h"
+#include "uAppFormFit.h"
 #include "uAppScale.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
 #include "uUserPermissionForm.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +24,17 @@ constexpr TUserPermission GridPermissionOrder[UserPermissionCount] = {upView,  u
                                                                       upPrint, upSend, upReceive};
 
 enum { akAll, akViewOnly, akNone };
+
+// The window's frame and margins beside the rights grid (100 % design).
+constexpr int UserFormGridMargins = 48;
+
+// The width a header section needs to show its caption whole.
+int CaptionWidth(const TAppGridView* AView, int AColumn) {
+  const QHeaderView* header = AView->horizontalHeader();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const int text = header->fontMetrics().horizontalAdvance(AView->Data()->Column(AColumn).Caption);
+  return std::max(text + 4 * margin, header->sectionSizeHint(AColumn));
+}
 
 // A permission the function does not offer shows an inactive check box.
 class TPermissionCellDelegate : public TAppGridDelegate {
@@ -105,6 +120,14 @@ void TfrmUser::CreatePermissionsTab() {
   for (TUserPermission permission : GridPermissionOrder)
     AddGridColumn(tvPermissions, PermissionCaption(permission), TAppValueType::Boolean, 80, false);
   AddGridColumn(tvPermissions, QStringLiteral("Z ról"), TAppValueType::String, 200, false);
+  // The function column takes the free width; the others are sized to their
+  // captions and content (SizePermissionColumns).
+  for (int column = 0; column < tvPermissions->ColumnCount(); ++column)
+    if (column != colFunction) {
+      TAppGridColumn definition = tvPermissions->Data()->Column(column);
+      definition.FixedWidth = true;
+      tvPermissions->Data()->ChangeColumn(column, definition);
+    }
   tvPermissions->setItemDelegate(NewOfferedPermissionDelegate(tvPermissions, colView, colReceive));
   SetGridCommand(tvPermissions, [this] { EditPermission(QString()); }, {Qt::Key_Return, Qt::Key_Enter});
   connect(tvPermissions->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -191,6 +214,38 @@ void TfrmUser::ApplyColumnWidths() {
         view->SetColumnWidth(column, ScaledPixels(view, width));
     view->FitColumns();
   }
+  SizePermissionColumns();
+}
+
+void TfrmUser::SizePermissionColumns() {
+  // The check columns as wide as their captions; the group and the rights
+  // from roles as wide as their texts, within their design widths.
+  const QAbstractItemView* view = tvPermissions;
+  int fixed = 0;
+  for (int column = 0; column < tvPermissions->ColumnCount(); ++column) {
+    if (column == colFunction)
+      continue;
+    int width = CaptionWidth(tvPermissions, column);
+    if (column == colGroup || column == colRolePermissions) {
+      const int design = ScaledPixels(tvPermissions, tvPermissions->Data()->Column(column).Width);
+      width = std::max(width, std::min(view->sizeHintForColumn(column), design));
+    }
+    tvPermissions->SetColumnWidth(column, width);
+    if (tvPermissions->IsColumnVisible(column))
+      fixed += width;
+  }
+  // The function column keeps room for the function names: the window grows
+  // for them rather than cutting them.
+  const int function =
+      std::max({CaptionWidth(tvPermissions, colFunction), view->sizeHintForColumn(colFunction),
+                ScaledPixels(tvPermissions, tvPermissions->Data()->Column(colFunction).Width)});
+  const int wanted = fixed + function + 2 * tvPermissions->frameWidth() +
+                     tvPermissions->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tvPermissions);
+  // Never wider than the screen leaves beside the window's margins: the grid
+  // scrolls instead of the whole tab.
+  const int room = TAppFormFit::WorkArea(this).width() - ScaledPixels(tvPermissions, UserFormGridMargins);
+  tvPermissions->setMinimumWidth(std::max(0, std::min(wanted, room)));
+  tvPermissions->FitColumns();
 }
 
 // ---------------------------------------------------------------------------
@@ -231,6 +286,7 @@ void TfrmUser::FillPermissions() {
   });
   if (count > 0 && FocusedGridRow(tvPermissions) < 0)
     tvPermissions->FocusRecord(0);
+  SizePermissionColumns();
   UpdatePermissionButtons();
 
   if (count == 0)

@@ -1,8 +1,10 @@
 #include "uUserPermissionForm.h"
 
+#include "uAppFormFit.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 
+#include <QEvent>
 #include <QPalette>
 
 namespace {
@@ -55,6 +57,8 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
   chkEdit = addCheck(upEdit, "chkEdit");
   chkDelete = addCheck(upDelete, "chkDelete");
   chkPrint = addCheck(upPrint, "chkPrint");
+  FSendCheck = addCheck(upSend, "chkSend");
+  FReceiveCheck = addCheck(upReceive, "chkReceive");
   TAppLayoutGroup* buttons = AddPanel(group, ldHorizontal);
   btnAll = AddButton(buttons, QStringLiteral("Wszystkie"), aiAdd, [this] {
     FPermissions = FFunction.Available;
@@ -69,8 +73,7 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
   lblHint = AddLabel(group, QString(), false);
   lblHint->setObjectName(QStringLiteral("lblHint"));
   lblHint->setWordWrap(true);
-  FSendCheck = addCheck(upSend, "chkSend");
-  FReceiveCheck = addCheck(upReceive, "chkReceive");
+  lblHint->installEventFilter(this);
 
   btnOk = AddFooterButton(QStringLiteral("Zatwierdź"), aiOk, {}, mrOk);
   btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -165,6 +168,21 @@ void TfrmUserPermission::Refresh() {
 void TfrmUserPermission::ShowStatus() {
   SetStatus(QStringLiteral("Uprawnienia: ") + PermissionsText(FPermissions), false);
   SetTextColour(StatusLabel(), FPermissions.IsEmpty() ? WarningTextColor() : InfoTextColor());
+}
+
+bool TfrmUserPermission::eventFilter(QObject* watched, QEvent* event) {
+  // The hint asks for the height of its lines at the width it has, not at
+  // the narrow width of its own size hint: the window has no spare height.
+  if (watched == lblHint && event->type() == QEvent::Resize) {
+    const int height = lblHint->heightForWidth(lblHint->width());
+    if (height > 0 && lblHint->maximumHeight() != height) {
+      lblHint->setMaximumHeight(height);
+      // The window shrinks only when fitted.
+      if (isVisible())
+        TAppFormFit::QueueFit(this);
+    }
+  }
+  return TAppCodeForm::eventFilter(watched, event);
 }
 
 void TfrmUserPermission::ThemeChanged() {

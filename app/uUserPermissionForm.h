@@ -56,6 +56,9 @@ public:
   QPushButton* btnCancel = nullptr;
   TAppLabel* lblHint = nullptr;
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void PermissionChange(TUserPermission APermission, bool AChecked);
   void Refresh();

@@ -1,5 +1,6 @@
 #include "LoginTestKit.h"
 
+#include "uAppFormFit.h"
 #include "uInstallationSettings.h"
 #include "uLoginForm.h"
 
@@ -54,4 +55,62 @@ TEST_F(LoginFormScreenshot, FirstRunLogin) {
   // The whole status is shown, wrapped onto more lines where needed.
   EXPECT_GE(status.height(), form.StatusLabel()->heightForWidth(status.width()));
   EXPECT_TRUE(form.rect().contains(status));
+}
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 20; ++i)
+    QCoreApplication::processEvents();
+}
+
+// The client height the content needs, measured by the window framework.
+int ContentHeight(TfrmLogin& form) { return TAppFormFit::ContentMinimum(&form).height(); }
+
+} // namespace
+
+// The window follows its content: it grows and shrinks with the status and the
+// remembered-login row, and comes out alike for alike content.
+TEST_F(LoginFormScreenshot, TheWindowFitsItsContentWhenItChanges) {
+  for (const int scale : {100, 150}) {
+    SCOPED_TRACE(scale);
+    SetWindowScale(scale, false);
+    TfrmLogin first;
+    first.SetInitialLogin(QStringLiteral("Admin"));
+    first.ShowStatus(FirstRunLoginStatus(QStringLiteral("Admin")), false);
+    first.AuthenticateFunc = [](const QString&, const QString&, TUser& user) {
+      user = TUser();
+      return lrWrongPassword;
+    };
+    first.show();
+    Settle();
+    const int withNotice = first.height();
+    EXPECT_EQ(withNotice, ContentHeight(first));
+    first.PasswordEdit()->setText(QStringLiteral("zle-haslo"));
+    EXPECT_FALSE(first.TryLogin());
+    Settle();
+    EXPECT_EQ(first.StatusText(), u"Nieprawidłowy login lub hasło. Pozostało prób: 2.");
+    EXPECT_LT(first.height(), withNotice);
+    EXPECT_EQ(first.height(), ContentHeight(first));
+
+    TfrmLogin remembered;
+    remembered.SetRememberedAuthenticateFunc([](TUser&) { return lrSuccess; });
+    remembered.SetRemembered(QStringLiteral("ewa"), QStringLiteral("Ewa"));
+    remembered.show();
+    Settle();
+    const int withRow = remembered.height();
+    EXPECT_EQ(withRow, ContentHeight(remembered));
+    remembered.ForgetButton()->click();
+    Settle();
+    EXPECT_FALSE(remembered.RememberedGroup()->Visible());
+    EXPECT_LT(remembered.height(), withRow);
+    EXPECT_EQ(remembered.height(), ContentHeight(remembered));
+
+    // Alike content, alike width, whatever the status was at showing.
+    TfrmLogin plain;
+    plain.show();
+    Settle();
+    EXPECT_EQ(first.width(), plain.width());
+    EXPECT_EQ(remembered.width(), plain.width());
+  }
 }

@@ -10,8 +10,10 @@
 #include "uUserRepository.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 
@@ -469,6 +471,36 @@ TEST_F(UserForm, AdministratorRightsAreShownGrantedAndLocked) {
 
 // Every tab of a user with rights, roles and companies, and the permission
 // editor, drawn to files of the test root.
+TEST_F(UserForm, RightsColumnsShowTheirCaptionsWhole) {
+  const TUserRole keeper = NewRole(QStringLiteral("Magazyn"), true, {{Bdo, {upView, upPrint}}});
+  TUser ewa = NewUser(QStringLiteral("Ewa"), false);
+  ewa.RoleIds = {keeper.Id};
+  Repo->Save(ewa);
+  for (const int scale : {100, 150}) {
+    SetWindowScale(scale, false);
+    auto form = Open(ewa);
+    form->show();
+    form->resize(ScaledPixels(form.get(), UserFormClientWidth), ScaledPixels(form.get(), UserFormClientHeight));
+    form->grpTabs->SelectPage(1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    TAppGridView* view = form->tvPermissions;
+    QHeaderView* header = view->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < view->ColumnCount(); ++column) {
+      if (header->isSectionHidden(column))
+        continue;
+      const QString caption = view->Data()->Column(column).Caption;
+      EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(caption) + 2 * margin)
+          << caption.toStdString() << " at " << scale;
+    }
+    // The function column takes what the others leave.
+    EXPECT_GT(header->sectionSize(TfrmUser::colFunction), header->sectionSize(TfrmUser::colRolePermissions));
+    EXPECT_GT(header->sectionSize(TfrmUser::colFunction), header->sectionSize(TfrmUser::colView));
+    EXPECT_LE(header->length(), view->viewport()->width()) << scale;
+  }
+}
+
 TEST_F(UserForm, Screenshots) {
   const QString folder = TestKit::Root() + QStringLiteral("/screenshots");
   QDir().mkpath(folder);

@@ -1,5 +1,6 @@
 #include "../ui/UiTestKit.h"
 
+#include "uAppFormFit.h"
 #include "uModalKit.h"
 #include "uUserPermissionForm.h"
 
@@ -122,4 +123,40 @@ TEST_F(UserPermissionForm, ExecuteHandsBackOnlyAConfirmedSet) {
   EXPECT_EQ(permissions, TUserPermissions{upView});
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
+}
+
+TEST_F(UserPermissionForm, AllRightsSitTogetherAndTheWindowFitsThem) {
+  for (const int scale : {100, 150}) {
+    SetWindowScale(scale, false);
+    TfrmUserPermission form;
+    form.LoadPermissions(Function(QStringLiteral("BDO"),
+                                  QStringLiteral("BDO - karty przekazania i ewidencji odpadów, sprawozdania"),
+                                  AllSeven),
+                         {}, QString(), false);
+    form.show();
+    for (int i = 0; i < 20; ++i)
+      QCoreApplication::processEvents();
+    auto* group = form.findChild<QWidget*>(QStringLiteral("grpPermissions"));
+    ASSERT_NE(group, nullptr);
+    const auto inGroup = [&](const QWidget* w) { return QRect(w->mapTo(group, QPoint(0, 0)), w->size()); };
+    const QRect print = inGroup(form.chkPrint);
+    const QRect send = inGroup(form.FSendCheck);
+    const QRect receive = inGroup(form.FReceiveCheck);
+    // Send and receive follow print, in the same column, before the buttons and the hint.
+    EXPECT_TRUE(group->rect().contains(send)) << scale;
+    EXPECT_TRUE(group->rect().contains(receive)) << scale;
+    EXPECT_EQ(send.left(), print.left()) << scale;
+    EXPECT_EQ(receive.left(), print.left()) << scale;
+    EXPECT_LT(print.bottom(), send.top()) << scale;
+    EXPECT_LT(send.bottom(), receive.top()) << scale;
+    EXPECT_LT(receive.bottom(), inGroup(form.btnAll).top()) << scale;
+    EXPECT_LT(receive.bottom(), inGroup(form.lblHint).top()) << scale;
+    // No spare height: the footer follows the group, and the window is as
+    // tall as its content needs.
+    auto* footer = form.findChild<QWidget*>(QStringLiteral("grpFooter"));
+    ASSERT_NE(footer, nullptr);
+    const int gap = footer->mapTo(&form, QPoint(0, 0)).y() - group->mapTo(&form, QPoint(0, 0)).y() - group->height();
+    EXPECT_LT(gap, 24 * scale / 100) << scale;
+    EXPECT_EQ(form.height(), TAppFormFit::ContentMinimum(&form).height()) << scale;
+  }
 }
