@@ -57,8 +57,6 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
   chkEdit = addCheck(upEdit, "chkEdit");
   chkDelete = addCheck(upDelete, "chkDelete");
   chkPrint = addCheck(upPrint, "chkPrint");
-  FSendCheck = addCheck(upSend, "chkSend");
-  FReceiveCheck = addCheck(upReceive, "chkReceive");
   TAppLayoutGroup* buttons = AddPanel(group, ldHorizontal);
   btnAll = AddButton(buttons, QStringLiteral("Wszystkie"), aiAdd, [this] {
     FPermissions = FFunction.Available;
@@ -74,6 +72,8 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
   lblHint->setObjectName(QStringLiteral("lblHint"));
   lblHint->setWordWrap(true);
   lblHint->installEventFilter(this);
+  FSendCheck = addCheck(upSend, "chkSend");
+  FReceiveCheck = addCheck(upReceive, "chkReceive");
 
   btnOk = AddFooterButton(QStringLiteral("Zatwierdź"), aiOk, {}, mrOk);
   btnOk->setObjectName(QStringLiteral("btnOk"));

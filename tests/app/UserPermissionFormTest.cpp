@@ -125,7 +125,7 @@ TEST_F(UserPermissionForm, ExecuteHandsBackOnlyAConfirmedSet) {
   EXPECT_EQ(script.Unexpected(), 0);
 }
 
-TEST_F(UserPermissionForm, AllRightsSitTogetherAndTheWindowFitsThem) {
+TEST_F(UserPermissionForm, TheRightsSitInTheirGroupAndTheWindowFitsThem) {
   for (const int scale : {100, 150}) {
     SetWindowScale(scale, false);
     TfrmUserPermission form;
@@ -142,15 +142,15 @@ TEST_F(UserPermissionForm, AllRightsSitTogetherAndTheWindowFitsThem) {
     const QRect print = inGroup(form.chkPrint);
     const QRect send = inGroup(form.FSendCheck);
     const QRect receive = inGroup(form.FReceiveCheck);
-    // Send and receive follow print, in the same column, before the buttons and the hint.
+    // Send and receive close the group, after the buttons and the hint, in
+    // the column of the other rights.
     EXPECT_TRUE(group->rect().contains(send)) << scale;
     EXPECT_TRUE(group->rect().contains(receive)) << scale;
     EXPECT_EQ(send.left(), print.left()) << scale;
     EXPECT_EQ(receive.left(), print.left()) << scale;
-    EXPECT_LT(print.bottom(), send.top()) << scale;
+    EXPECT_LT(inGroup(form.btnAll).bottom(), send.top()) << scale;
+    EXPECT_LT(inGroup(form.lblHint).bottom(), send.top()) << scale;
     EXPECT_LT(send.bottom(), receive.top()) << scale;
-    EXPECT_LT(receive.bottom(), inGroup(form.btnAll).top()) << scale;
-    EXPECT_LT(receive.bottom(), inGroup(form.lblHint).top()) << scale;
     // No spare height: the footer follows the group, and the window is as
     // tall as its content needs.
     auto* footer = form.findChild<QWidget*>(QStringLiteral("grpFooter"));
