@@ -5,6 +5,7 @@
 #include "uAppStartup.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
+#include "uAtomicFile.h"
 #include "uBdoRepository.h"
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
@@ -61,6 +62,10 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
   TAppStartup::Initialize(title);
   if (ASession.ConfigFileName.isEmpty())
     ASession.ConfigFileName = TDbConnectionConfig::DefaultFileName();
+  // What writes cut short by a crash left beside the kept files goes at every
+  // start, not only at the next save of the same file.
+  AtomicFile::RemoveStaleTemporaries(ASession.ConfigFileName);
+  AtomicFile::RemoveStaleTemporaries(InstallationSettings::FileName());
   if (!HasDefaultConnection(ASession.ConfigFileName) && !ChooseFirstDatabase(ASession))
     return false;
 
