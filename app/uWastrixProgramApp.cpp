@@ -41,14 +41,23 @@ template <class T> void FreeField(T*& AField) {
   delete object;
 }
 
-// The new local database is created empty and private here, so that its
-// password hashes, rights and sealed secrets are never readable by others;
-// SQLite takes an empty file as a new database.
+// The new local database is created private here, so that its password
+// hashes, rights and sealed secrets are never readable by others. SQLite
+// writes its header into the empty file at once: the start refuses an empty
+// file, which only a damaged or truncated database leaves.
 void CreatePrivateFile(const QString& AFileName) {
   const int fd = ::open(QFile::encodeName(AFileName).constData(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0)
-    ::close(fd);
+  if (fd < 0)
+    return;
+  ::close(fd);
+  TDbConnectSettings settings;
+  settings.Provider = QStringLiteral("SQLite");
+  settings.Database = AFileName;
+  TDbConnection connection;
+  connection.SetSettings(settings);
+  connection.Connect();
+  TDbQuery(connection, QStringLiteral("PRAGMA user_version = 0")).ExecSQL();
 }
 
 } // namespace
