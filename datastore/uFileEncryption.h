@@ -20,7 +20,9 @@ public:
 
   static constexpr std::uint32_t DefaultWriteIterations = 600000;
   static constexpr std::uint32_t MinIterations = 100000;
-  static constexpr std::uint32_t MaxIterations = 10000000;
+  // Readers take counts near what the program writes: a damaged count must
+  // not cost seconds of derivation before the error.
+  static constexpr std::uint32_t MaxIterations = 2000000;
   static constexpr int HeaderSize = 37;
   static constexpr int TagSize = 16;
   static constexpr int SaltSize = 16;

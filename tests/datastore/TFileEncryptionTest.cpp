@@ -107,12 +107,14 @@ TEST(TFileEncryption, VersionAndIterationBounds) {
             "Nieobsługiwana wersja formatu szyfrowania: 2.");
   EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(WithIterations(Golden, 99999), Secret); }),
             BadHeader);
-  EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(WithIterations(Golden, 10000001), Secret); }),
-            BadHeader);
-  // 100,000 is the golden container's own count; 10,000,000 passes the header
+  // A count far past what the program writes costs seconds before the error.
+  for (std::uint32_t count : {2000001u, 10000000u, 0xffffffffu})
+    EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(WithIterations(Golden, count), Secret); }), BadHeader)
+        << count;
+  // 100,000 is the golden container's own count; 2,000,000 passes the header
   // check and then fails only on the tag (one derivation of that size).
   EXPECT_NO_THROW(TFileEncryption::Decrypt(WithIterations(Golden, 100000), Secret));
-  EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(WithIterations(Golden, 10000000), Secret); }),
+  EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(WithIterations(Golden, 2000000), Secret); }),
             TagMismatch);
 }
 
