@@ -10,6 +10,7 @@
 #include "uSecureBytes.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -231,7 +232,7 @@ bool ReadsBack(const QByteArray& bytes) {
 QString TDbConnectionConfig::DefaultFileName(const QString& AExeFileName) {
   const QString suffix = QStringLiteral("_Polaczenia.dat");
   if (AExeFileName.isEmpty())
-    return AppPaths::BesideProgram(AppPaths::ProgramBaseName() + suffix);
+    return AppPaths::KeptBesideProgram(AppPaths::ProgramBaseName() + suffix);
   const QFileInfo exe(AExeFileName);
   return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + suffix;
 }
@@ -268,18 +269,17 @@ void TDbConnectionConfig::LoadFromFile(const QString& AFileName) {
   text.fill(QLatin1Char(' '));
 
   QList<TDbConnectionParams> items;
-  const auto indexIn = [&items](QStringView name) {
-    for (qsizetype i = 0; i < items.size(); ++i)
-      if (SameText(items[i].Name, name))
-        return i;
-    return qsizetype(-1);
-  };
+  // Names already taken, so that a list of thousands is read in one pass.
+  QHash<QString, qsizetype> taken;
+  const auto indexIn = [&taken](QStringView name) { return taken.value(TIniDocument::NameKey(name), -1); };
   for (const TIniSection& s : doc.Sections) {
     if (!s.Name.startsWith(ConnectionPrefix, Qt::CaseInsensitive))
       continue;
     TDbConnectionParams p = ConnectionOf(s);
-    if (indexIn(p.Name) < 0)
+    if (indexIn(p.Name) < 0) {
+      taken.insert(TIniDocument::NameKey(p.Name), items.size());
       items.append(p);
+    }
   }
   FItems = items;
   if (const TIniSection* general = doc.Find(SectionGeneral)) {

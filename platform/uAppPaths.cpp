@@ -52,6 +52,13 @@ QString BesideProgram(const QString& fileName) {
   return BesideProgramFolder() + QLatin1Char('/') + fileName;
 }
 
+QString KeptBesideProgram(const QString& fileName) {
+  const QFileInfo beside(ProgramFolder() + QLatin1Char('/') + fileName);
+  if (beside.exists() || beside.isSymLink())
+    return beside.absoluteFilePath();
+  return BesideProgram(fileName);
+}
+
 QString UserConfigFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/Vid Arividur");

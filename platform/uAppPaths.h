@@ -19,6 +19,10 @@ QString ProgramBaseName();
 QString BesideProgramFolder();
 // A file beside the program.
 QString BesideProgram(const QString& fileName);
+// A file the program keeps beside itself: the one in the program's folder when
+// it lies there, even when that folder is not writable (a second file
+// elsewhere would hide it); otherwise the file beside the program.
+QString KeptBesideProgram(const QString& fileName);
 // "<user config folder>/Vid Arividur": per-user files of the program.
 QString UserConfigFolder();
 // The folder shared by the users of this computer, in place of Common Documents.

@@ -2,6 +2,7 @@
 
 #include "uAppText.h"
 
+#include <QSet>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -29,10 +30,30 @@ void TIniSection::Set(const QString& key, const QString& value) {
   Entries.append({key, value});
 }
 
+QString TIniDocument::NameKey(QStringView name) {
+  // Code point by code point, as a comparison ignoring case folds them.
+  QString key;
+  key.reserve(name.size());
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    char32_t code = name[i].unicode();
+    if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+      code = QChar::surrogateToUcs4(name[i], name[i + 1]);
+      ++i;
+    }
+    const char32_t folded = QChar::toCaseFolded(code);
+    if (QChar::requiresSurrogates(folded))
+      key.append(QChar(QChar::highSurrogate(folded))).append(QChar(QChar::lowSurrogate(folded)));
+    else
+      key += QChar(char16_t(folded));
+  }
+  return key;
+}
+
 TIniDocument TIniDocument::Parse(QStringView text) {
   TIniDocument doc;
   TIniSection* current = nullptr;
   bool skipping = true; // before the first section, or inside a repeated one
+  QSet<QString> seen;    // a list of thousands of sections is read in one pass
   qsizetype pos = 0;
   const qsizetype n = text.size();
   while (pos <= n) {
@@ -48,10 +69,11 @@ TIniDocument TIniDocument::Parse(QStringView text) {
       continue;
     if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
       const QString name = TrimText(QStringView(line).mid(1, line.size() - 2));
-      if (doc.Find(name)) {
+      if (seen.contains(TIniDocument::NameKey(name))) {
         skipping = true;
         current = nullptr;
       } else {
+        seen.insert(TIniDocument::NameKey(name));
         doc.Sections.append(TIniSection{name, {}});
         current = &doc.Sections.last();
         skipping = false;

@@ -42,6 +42,9 @@ public:
   static TIniDocument Parse(QStringView text);
   QString ToText() const;
 
+  // The same text for names that match ignoring case (for hash lookups).
+  static QString NameKey(QStringView name);
+
   const TIniSection* Find(QStringView name) const;
   TIniSection* Find(QStringView name);
   // The section of that name, appended when missing.

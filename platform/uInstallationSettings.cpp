@@ -195,10 +195,7 @@ QString FileName() {
   // Settings that lie beside the program are read there even when its folder
   // is not writable: a new secret elsewhere would lock out the files sealed
   // with theirs. Only new settings go to the fallback folder.
-  const QFileInfo beside(AppPaths::ProgramFolder() + QLatin1Char('/') + QString::fromLatin1(FileBaseName));
-  if (beside.exists() || beside.isSymLink())
-    return beside.absoluteFilePath();
-  return AppPaths::BesideProgram(QString::fromLatin1(FileBaseName));
+  return AppPaths::KeptBesideProgram(QString::fromLatin1(FileBaseName));
 }
 
 TSecureBytes ContainerSecret() {

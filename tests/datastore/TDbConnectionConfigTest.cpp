@@ -1,5 +1,7 @@
+#include "uAppPaths.h"
 #include "uDbConnectionConfig.h"
 #include "uFileEncryption.h"
+#include "uFolderKit.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +406,9 @@ TEST(TDbConnectionConfig, UnreadableFileIsKeptBesideBeforeSaving) {
   QByteArray altered = TestKit::ReadFile(file);
   altered[altered.size() - 1] = char(altered[altered.size() - 1] ^ 0x01);
   const QByteArray notText = QByteArray("VYXE\x01\xff\xfe\x00\x80", 9);
+  // One byte of the count: past what the program writes, so refused before any derivation.
+  QByteArray countDamaged = TestKit::ReadFile(file);
+  countDamaged[7] = char(0x1e);
 
   const QString failure = QStringLiteral("Nie można odczytać listy połączeń \"%1\": ").arg(file);
   const struct {
@@ -414,6 +419,8 @@ TEST(TDbConnectionConfig, UnreadableFileIsKeptBesideBeforeSaving) {
   } cases[] = {{"altered container", altered, true,
                 QStringLiteral("Nie można odszyfrować danych: plik jest uszkodzony, został "
                                "zmodyfikowany lub klucz jest nieprawidłowy.")},
+               {"damaged count", countDamaged, true,
+                QStringLiteral("Nieprawidłowy nagłówek danych zaszyfrowanych.")},
                {"bytes that are not text", notText, false,
                 QStringLiteral("plik nie jest zaszyfrowaną listą połączeń ani tekstem INI.")}};
   for (const auto& k : cases) {
@@ -486,4 +493,51 @@ TEST(TDbConnectionConfig, SaveFailuresLeaveNothingBehind) {
   EXPECT_EQ(message.rfind(QStringLiteral("Nie można zapisać pliku \"%1\": ").arg(target).toStdString(), 0), 0u)
       << message;
   EXPECT_EQ(TestKit::FolderEntries(dir.Path()), (QStringList{QStringLiteral("lista.dat"), QStringLiteral("plik")}));
+}
+
+TEST(TDbConnectionConfig, AListOfThousandsOfConnectionsIsReadWhole) {
+  TTempDir dir;
+  const QString file = dir.File(QStringLiteral("lista.dat"));
+  QString text = QStringLiteral("[General]\r\nDefault=BAZA 19999\r\n");
+  for (int i = 0; i < 20000; ++i)
+    text += QStringLiteral("[Connection:Baza %1]\r\nProvider=SQLite\r\nDatabase=/srv/baza%1.db\r\n").arg(i);
+  // A name met before, in other letters, is left out with its section.
+  text += QStringLiteral("[CONNECTION:bAZA 7]\r\nProvider=SQLite\r\nDatabase=/srv/inna.db\r\n");
+  TestKit::WriteFile(file, text.toUtf8());
+
+  TDbConnectionConfig c;
+  c.LoadFromFile(file);
+  ASSERT_EQ(c.Count(), 20000);
+  EXPECT_EQ(c.DefaultName(), QStringLiteral("Baza 19999"));
+  EXPECT_EQ(c.GetItem(7).Name, QStringLiteral("Baza 7"));
+  EXPECT_EQ(c.GetItem(7).Database, QStringLiteral("/srv/baza7.db"));
+  EXPECT_EQ(c.GetItem(19999).Database, QStringLiteral("/srv/baza19999.db"));
+}
+
+TEST(TDbConnectionConfig, AListBesideAReadOnlyProgramIsReadThere) {
+  TTempDir dir;
+  const QString folder = dir.File(QStringLiteral("program"));
+  const QString bare = dir.File(QStringLiteral("bez-listy"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(bare));
+  const QString beside = folder + QStringLiteral("/Wastrix_Polaczenia.dat");
+  {
+    TProgramFileScope program(folder + QStringLiteral("/Wastrix"));
+    TDbConnectionConfig written;
+    written.AddOrUpdate(Params(QStringLiteral("Obok programu")));
+    written.SaveToFile(beside);
+    TImmutableFolder readOnly(folder);
+    if (!readOnly.On())
+      GTEST_SKIP() << "the file system cannot make a folder read-only for this user";
+    EXPECT_EQ(TDbConnectionConfig::DefaultFileName(), beside);
+    TDbConnectionConfig c;
+    c.LoadFromFile(TDbConnectionConfig::DefaultFileName());
+    EXPECT_EQ(Names(c), QStringList{QStringLiteral("Obok programu")});
+  }
+  // Without a list there, a new one goes to the fallback folder.
+  TProgramFileScope program(bare + QStringLiteral("/Wastrix"));
+  TImmutableFolder readOnly(bare);
+  ASSERT_TRUE(readOnly.On());
+  EXPECT_EQ(TDbConnectionConfig::DefaultFileName(),
+            AppPaths::UserConfigFolder() + QStringLiteral("/Wastrix/Wastrix_Polaczenia.dat"));
 }

@@ -28,6 +28,16 @@ TEST(IniText, LenientReading) {
   EXPECT_EQ(doc.Find(u"B")->Value(u"k"), QStringLiteral("v"));
 }
 
+TEST(IniText, NameKeysAreEqualExactlyForNamesThatMatchIgnoringCase) {
+  const char16_t* const names[] = {u"Baza", u"BAZA", u"baza ", u"Łódź", u"łÓDŹ", u"Lodz", u"ß", u"SS",
+                                   u"\U00010400", u"\U00010428", u"\xd801"};
+  for (const char16_t* a : names)
+    for (const char16_t* b : names)
+      EXPECT_EQ(TIniDocument::NameKey(a) == TIniDocument::NameKey(b),
+                QStringView(a).compare(QStringView(b), Qt::CaseInsensitive) == 0)
+          << QString::fromUtf16(a).toStdString() << " " << QString::fromUtf16(b).toStdString();
+}
+
 TEST(IniText, WritingAndBomDecoding) {
   TIniDocument doc;
   doc.Ensure(QStringLiteral("General")).Set(QStringLiteral("Default"), QStringLiteral("Ł"));

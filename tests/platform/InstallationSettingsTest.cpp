@@ -1,5 +1,6 @@
 #include "uAppPaths.h"
 #include "uInstallationSettings.h"
+#include "uFolderKit.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -120,38 +117,6 @@ TEST_F(InstallationSettingsTest, ALinkToNothingIsRefusedNotReplaced) {
 }
 
 namespace {
-
-// A folder nobody may write into, root included, while the object lives;
-// false when the file system cannot do that.
-class TImmutableFolder {
-public:
-  explicit TImmutableFolder(const QString& folder)
-      : FFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    int flags = 0;
-    FOn = FFd >= 0 && ::ioctl(FFd, FS_IOC_GETFLAGS, &flags) == 0 &&
-          (flags |= FS_IMMUTABLE_FL, ::ioctl(FFd, FS_IOC_SETFLAGS, &flags) == 0);
-  }
-  ~TImmutableFolder() {
-    int flags = 0;
-    if (FOn && ::ioctl(FFd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags &= ~FS_IMMUTABLE_FL;
-      ::ioctl(FFd, FS_IOC_SETFLAGS, &flags);
-    }
-    if (FFd >= 0)
-      ::close(FFd);
-  }
-  bool On() const { return FOn; }
-
-private:
-  int FFd;
-  bool FOn = false;
-};
-
-class TProgramFileScope {
-public:
-  explicit TProgramFileScope(const QString& file) { AppPaths::SetProgramFileOverride(file); }
-  ~TProgramFileScope() { AppPaths::SetProgramFileOverride(TestKit::ProgramFolder() + QStringLiteral("/Wastrix")); }
-};
 
 } // namespace
 
