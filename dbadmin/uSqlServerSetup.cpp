@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -141,6 +142,11 @@ struct TDownload {
   QFile* File = nullptr;
   const TSqlServerSetupProgress* Progress = nullptr;
   const TSqlServerSetupCancel* Cancel = nullptr;
+  TDownloadLimits Limits;
+  QElapsedTimer Clock;
+  qint64 Received = 0;
+  bool TooLarge = false;
+  bool TooLong = false;
   curl_off_t Announced = -1;
   QByteArray StatusText;
 };
@@ -148,6 +154,12 @@ struct TDownload {
 size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
   auto* d = static_cast<TDownload*>(AUser);
   const qint64 bytes = static_cast<qint64>(ASize * ACount);
+  // An answer without its length announced is counted as it comes.
+  d->Received += bytes;
+  if (d->Received > d->Limits.MaxBytes) {
+    d->TooLarge = true;
+    return 0;
+  }
   return d->File->write(AData, bytes) == bytes ? ASize * ACount : 0;
 }
 
@@ -168,6 +180,10 @@ int OnTransfer(void* AUser, curl_off_t ATotal, curl_off_t ANow, curl_off_t, curl
   auto* d = static_cast<TDownload*>(AUser);
   if (Cancelled(*d->Cancel))
     return 1;
+  if (d->Clock.elapsed() > qint64(d->Limits.MaxSeconds) * 1000) {
+    d->TooLong = true;
+    return 1;
+  }
   if (*d->Progress && ANow > 0 && ANow != d->Announced) {
     d->Announced = ANow;
     const int percent = ATotal >= 1 ? static_cast<int>(qRound(static_cast<double>(ANow) * 100.0 / ATotal)) : -1;
@@ -447,7 +463,8 @@ bool VerifySetupSignature(const QString& AFileName, QString& AMessage) {
 }
 
 bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerSetupProgress& AProgress,
-                  const TSqlServerSetupCancel& ACancel, QString& AMessage, const QByteArray& ATrustedPem) {
+                  const TSqlServerSetupCancel& ACancel, QString& AMessage, const QByteArray& ATrustedPem,
+                  const TDownloadLimits& ALimits) {
   AMessage.clear();
   bool result = false;
   const QString part = ATarget + QStringLiteral(".part");
@@ -466,6 +483,8 @@ bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerS
     download.File = &file;
     download.Progress = &AProgress;
     download.Cancel = &ACancel;
+    download.Limits = ALimits;
+    download.Clock.start();
     const QByteArray url = AUrl.toUtf8();
     char errors[CURL_ERROR_SIZE] = {};
     curl_blob trusted{const_cast<char*>(ATrustedPem.constData()), static_cast<size_t>(ATrustedPem.size()),
@@ -484,6 +503,7 @@ bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerS
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1024L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ALimits.MaxBytes));
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnTransfer);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
@@ -499,6 +519,16 @@ bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerS
     file.close();
     if (Cancelled(ACancel)) {
       AMessage = QStringLiteral("Pobieranie przerwano.");
+    } else if (download.TooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+      AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż %1 MB - to "
+                                "nie jest instalator SQL Server, pobieranie przerwano.")
+                     .arg(ALimits.MaxBytes / (1024 * 1024));
+    } else if (download.TooLong) {
+      const QString limit = ALimits.MaxSeconds % 60 == 0 ? QStringLiteral("%1 min").arg(ALimits.MaxSeconds / 60)
+                                                          : QStringLiteral("%1 s").arg(ALimits.MaxSeconds);
+      AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server: pobieranie trwa dłużej niż %1 - "
+                                "przerwano je. Sprawdź połączenie z internetem i spróbuj ponownie.")
+                     .arg(limit);
     } else if (rc != CURLE_OK) {
       throw std::runtime_error(errors[0] ? errors : curl_easy_strerror(rc));
     } else if (!flushed) {

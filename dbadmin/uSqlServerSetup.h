@@ -110,10 +110,16 @@ TDbConnectionParams InstanceConnectionParams(const TSqlServerSetupOptions& AOpti
 QStringList SetupFileFolders();
 QString FindSetupFile(const QStringList& AFolders);
 bool VerifySetupSignature(const QString& AFileName, QString& AMessage);
+// What one download may take: the web installer is a few megabytes, so a
+// larger answer or one that takes this long is not the installer.
+struct TDownloadLimits {
+  qint64 MaxBytes = 100LL * 1024 * 1024;
+  int MaxSeconds = 20 * 60;
+};
 // HTTPS only, also for redirects; a stalled transfer can always be cancelled.
 bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerSetupProgress& AProgress,
                   const TSqlServerSetupCancel& ACancel, QString& AMessage,
-                  const QByteArray& ATrustedPem = QByteArray());
+                  const QByteArray& ATrustedPem = QByteArray(), const TDownloadLimits& ALimits = {});
 QString DownloadSetupPackage(const TSqlServerSetupOptions& AOptions, const TSqlServerSetupProgress& AProgress,
                              const TSqlServerSetupCancel& ACancel, QString& AMessage);
 qint64 DirectorySize(const QString& AFolder);

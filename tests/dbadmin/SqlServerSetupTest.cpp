@@ -307,6 +307,44 @@ TEST_F(SqlServerSetup, StalledDownloadIsCancelledWithinSeconds) {
   EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
 }
 
+TEST_F(SqlServerSetup, ADownloadTooLargeOrTooLongIsStoppedWithItsMessage) {
+  TInstallerServers servers;
+  TDownloadLimits limits;
+  limits.MaxBytes = 1024 * 1024;
+  limits.MaxSeconds = 2;
+  const QString tooLarge = QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż 1 MB - "
+                                          "to nie jest instalator SQL Server, pobieranie przerwano.");
+  struct TCase {
+    const char* Path;
+    QString Message;
+  };
+  const QList<TCase> cases = {
+      {"/huge", tooLarge},
+      {"/endless", tooLarge},
+      {"/dribble", QStringLiteral("Nie można pobrać instalatora SQL Server: pobieranie trwa dłużej niż 2 s - "
+                                  "przerwano je. Sprawdź połączenie z internetem i spróbuj ponownie.")},
+  };
+  const QString target = Temp.File(QStringLiteral("SQL2022-SSEI-Expr.exe"));
+  for (const TCase& c : cases) {
+    QElapsedTimer clock;
+    clock.start();
+    QString message;
+    EXPECT_FALSE(DownloadFile(servers.Url(c.Path), target, {}, {}, message, servers.Identity.Pem, limits));
+    EXPECT_EQ(message, c.Message) << c.Path;
+    EXPECT_LT(clock.elapsed(), 15000) << c.Path;
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+  }
+  // The real installer fits the program's own limits, and the user's cancel still works.
+  QString message;
+  EXPECT_TRUE(DownloadFile(servers.Url("/installer"), target, {}, {}, message, servers.Identity.Pem));
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(DownloadFile(servers.Url("/dribble"), target, {}, [&] { return clock.elapsed() > 500; }, message,
+                            servers.Identity.Pem));
+  EXPECT_EQ(message, QStringLiteral("Pobieranie przerwano."));
+}
+
 TEST(SqlServerSetupSystemHost, RefusesAtOnce) {
   QString message;
   EXPECT_FALSE(CheckSetupPrerequisites(message));

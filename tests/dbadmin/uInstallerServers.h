@@ -88,6 +88,22 @@ public:
         return false;
       });
     });
+    // Far more than an installer: announced, or sent without a length.
+    Https.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(3 * 1024 * 1024, 'x'), "application/octet-stream");
+    });
+    Https.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+        return !Stop && sink.write(std::string(65536, 'x').data(), 65536);
+      });
+    });
+    // Enough to pass the low-speed rule, never enough to end.
+    Https.Get("/dribble", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !Stop && sink.write(std::string(2048, 'x').data(), 2048);
+      });
+    });
     Plain.Get("/installer", [this](const httplib::Request&, httplib::Response& res) {
       ++PlainRequests;
       res.set_content("plain", "text/plain");
