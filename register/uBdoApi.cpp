@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -161,31 +163,150 @@ QString StatusText(int status) {
   return QStringLiteral("BDO odrzuciło dane.");
 }
 
+// The first place at or after a position where a search finds its text; a
+// search that found nothing, or found a place still ahead, is not repeated,
+// so a page of thousands of unclosed tags is still read in one pass.
+class TForwardSearch {
+public:
+  explicit TForwardSearch(std::function<qsizetype(qsizetype)> AFind) : FFind(std::move(AFind)) {}
+  qsizetype From(qsizetype AIndex) {
+    if (FFound == -1 && FFrom <= AIndex)
+      return -1;
+    if (FFound < AIndex) {
+      FFrom = AIndex;
+      FFound = FFind(AIndex);
+    }
+    return FFound;
+  }
+
+private:
+  std::function<qsizetype(qsizetype)> FFind;
+  qsizetype FFrom = 0;
+  qsizetype FFound = -2; // not searched yet
+};
+
+bool IsAsciiBlank(QChar c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+int DigitValue(QChar c, bool hex) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9')
+    return u - u'0';
+  if (hex && u >= u'a' && u <= u'f')
+    return u - u'a' + 10;
+  if (hex && u >= u'A' && u <= u'F')
+    return u - u'A' + 10;
+  return -1;
+}
+
+// The character of an entity at a position ("&lt;", "&#281;", "&#x119;"), and
+// the entity's length; nothing when no entity starts there.
+std::pair<QString, qsizetype> EntityAt(QStringView page, qsizetype at) {
+  const std::pair<const char*, const char*> named[] = {{"&nbsp;", " "},  {"&lt;", "<"},   {"&gt;", ">"},
+                                                       {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, character] : named)
+    if (page.mid(at).startsWith(QLatin1String(entity), Qt::CaseInsensitive))
+      return {QLatin1String(character), qsizetype(std::strlen(entity))};
+  if (at + 1 >= page.size() || page.at(at + 1) != u'#')
+    return {{}, 0};
+  qsizetype i = at + 2;
+  const bool hex = i < page.size() && (page.at(i) == u'x' || page.at(i) == u'X');
+  if (hex)
+    ++i;
+  const qsizetype digitsStart = i;
+  uint code = 0;
+  for (; i < page.size() && i - digitsStart < 6; ++i) {
+    const int digit = DigitValue(page.at(i), hex);
+    if (digit < 0)
+      break;
+    code = code * (hex ? 16 : 10) + uint(digit);
+  }
+  if (i == digitsStart || i >= page.size() || page.at(i) != u';')
+    return {{}, 0};
+  const bool valid = code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+  const char32_t character = code;
+  return {valid ? QString::fromUcs4(&character, 1) : QString(), i + 1 - at};
+}
+
 // An HTML error page (of a proxy or the server in front of the register) as
-// its text: without scripts, styles and tags, entities decoded, blanks collapsed.
+// its text: without scripts, styles and tags, entities decoded once, blanks
+// collapsed. One pass over the page, however it is made.
 QString ErrorPageText(const QString& body) {
   if (!TrimText(body).startsWith(QLatin1Char('<')))
     return body;
-  static const QRegularExpression hidden(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-  static const QRegularExpression blanks(QStringLiteral("\\s+"));
-  QString text = body;
-  text.remove(hidden);
-  text.replace(tag, QStringLiteral(" "));
-  const std::pair<const char*, const char*> entities[] = {{"&nbsp;", " "}, {"&lt;", "<"},   {"&gt;", ">"},
-                                                          {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-  static const QRegularExpression numeric(QStringLiteral("&#(\\d{1,6});"));
-  for (QRegularExpressionMatch m = numeric.match(text); m.hasMatch(); m = numeric.match(text, m.capturedStart())) {
-    const uint code = m.captured(1).toUInt();
-    const QString character = code > 0 && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
-                                                          : QString();
-    text.replace(m.capturedStart(), m.capturedLength(), character);
+  const QStringView page(body);
+  const qsizetype n = page.size();
+  TForwardSearch tagEnd([page](qsizetype from) { return page.indexOf(u'>', from); });
+  // The end (past its ">") of the first closing tag of a hidden element.
+  const auto closing = [page, n](QLatin1String name) {
+    return [page, n, name](qsizetype from) -> qsizetype {
+      const QString opening = QStringLiteral("</") + name;
+      for (qsizetype at = page.indexOf(opening, from, Qt::CaseInsensitive); at >= 0;
+           at = page.indexOf(opening, at + 1, Qt::CaseInsensitive)) {
+        qsizetype i = at + opening.size();
+        while (i < n && IsAsciiBlank(page.at(i)))
+          ++i;
+        if (i < n && page.at(i) == u'>')
+          return i + 1;
+      }
+      return -1;
+    };
+  };
+  TForwardSearch scriptEnd(closing(QLatin1String("script")));
+  TForwardSearch styleEnd(closing(QLatin1String("style")));
+
+  QString text;
+  text.reserve(n);
+  const auto append = [&text](QChar c) {
+    if (!IsAsciiBlank(c))
+      text += c;
+    else if (!text.endsWith(u' '))
+      text += u' ';
+  };
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = page.at(i);
+    if (c == u'<') {
+      const qsizetype end = tagEnd.From(i + 1);
+      if (end < 0) {
+        append(c);
+        ++i;
+        continue;
+      }
+      // A script or a style goes with its content, when it is closed.
+      const auto hiddenEnd = [&](QLatin1String name, TForwardSearch& search) -> qsizetype {
+        const qsizetype after = i + 1 + name.size();
+        if (!page.mid(i + 1).startsWith(name, Qt::CaseInsensitive))
+          return -1;
+        if (after < n && (DigitValue(page.at(after), true) >= 0 || page.at(after) == u'_' ||
+                          (page.at(after).unicode() < 128 && page.at(after).isLetter())))
+          return -1;
+        return search.From(end + 1);
+      };
+      qsizetype closed = hiddenEnd(QLatin1String("script"), scriptEnd);
+      if (closed < 0)
+        closed = hiddenEnd(QLatin1String("style"), styleEnd);
+      if (closed >= 0) {
+        i = closed;
+        continue;
+      }
+      append(u' ');
+      i = end + 1;
+      continue;
+    }
+    if (c == u'&') {
+      const auto [character, length] = EntityAt(page, i);
+      if (length > 0) {
+        for (QChar d : character)
+          append(d);
+        i += length;
+        continue;
+      }
+    }
+    append(c);
+    ++i;
   }
-  for (const auto& [entity, character] : entities)
-    text.replace(QLatin1String(entity), QLatin1String(character), Qt::CaseInsensitive);
-  return TrimText(text.replace(blanks, QStringLiteral(" ")));
+  return TrimText(text);
 }
 
 QString Trimmed(const TBdoJson& object, std::string_view name) {

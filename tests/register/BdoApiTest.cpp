@@ -306,6 +306,34 @@ TEST_F(TBdoApiTest, ErrorTextsComeFromEachShapeOfErrorBody) {
   }
 }
 
+TEST_F(TBdoApiTest, ErrorPagesAreReadAsTheirTextWhateverTheirMarkup) {
+  struct Case {
+    QString Body;
+    QString Expected;
+  };
+  const QString prefix = Operation + QStringLiteral(": ") + Text500;
+  const Case cases[] = {
+      {QStringLiteral("<p>&#x119;&#X41;&#281;&#38;lt; &AMP;&#0;&#xD800;&#1234567;&#x;</p>"),
+       QStringLiteral(" Komunikat BDO: ęAę&lt; &&#1234567;&#x; (HTTP 500)")},
+      {QStringLiteral("<p>a<script>x</script>b<style >y</STYLE\n>c<scripts>d</scripts><script>z"),
+       QStringLiteral(" Komunikat BDO: abc d z (HTTP 500)")},
+      {QStringLiteral("<b>1 < 2</b> <i"), QStringLiteral(" Komunikat BDO: 1 <i (HTTP 500)")},
+      // Pages of hundreds of thousands of tags and entities.
+      {QStringLiteral("<html>") + QStringLiteral("<script>").repeated(100000), QStringLiteral(" (HTTP 500)")},
+      {QStringLiteral("<html>") + QStringLiteral("<style>x").repeated(50000) + QStringLiteral("</style>"),
+       QStringLiteral(" (HTTP 500)")},
+      {QStringLiteral("<p>") + QStringLiteral("&#65;").repeated(200000),
+       QStringLiteral(" Komunikat BDO: ") + QString(500, u'A') + QStringLiteral(" (HTTP 500)")},
+      {QStringLiteral("<").repeated(300000), QStringLiteral(" Komunikat BDO: ") + QString(500, u'<') +
+                                                 QStringLiteral(" (HTTP 500)")},
+  };
+  for (const Case& c : cases) {
+    const EBdoApiError error =
+        Raised<EBdoApiError>([&] { TBdoApi::CheckResponse({500, c.Body}, Operation); });
+    EXPECT_EQ(error.Message(), prefix + c.Expected) << c.Body.left(60).toStdString();
+  }
+}
+
 TEST_F(TBdoApiTest, ASuccessThatIsNotJsonIsAnUnexpectedFormat) {
   const std::string path = ApiPath("/Probe");
   const QString probe = QStringLiteral("/Probe");
