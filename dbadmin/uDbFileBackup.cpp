@@ -26,6 +26,10 @@ const QStringList Companions = {QStringLiteral("-wal"), QStringLiteral("-shm"),
 // The companions that carry data: "-shm" is rebuilt by SQLite.
 const QStringList DataCompanions = {QStringLiteral("-wal"), QStringLiteral("-journal")};
 constexpr qint64 CopyBlock = 1024 * 1024;
+// Measured beside the zip tool's default level on a database image: level
+// 3 takes about its time for a 2 % larger archive; libzip's default (9)
+// made the whole backup 1.3 to 1.4 times as slow.
+constexpr zip_uint32_t ArchiveDeflateLevel = 3;
 // How long a backup waits for a database that other programs keep busy.
 constexpr int BackupBusyWaitMs = 120000;
 
@@ -109,7 +113,8 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
         zip_source_free(source);
         throw zipFailure();
       }
-      if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+      if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                   ArchiveDeflateLevel) != 0)
         throw zipFailure();
     }
     if (zip_close(archive) != 0)
