@@ -8,6 +8,7 @@
 #include "uAppWindowServices.h"
 #include "uBdoCardBlocks.h"
 #include "uBdoWindowFixture.h"
+#include "uDoubtfulCreateKit.h"
 #include "uDbQuery.h"
 #include "uFakeBdoCards.h"
 
@@ -453,20 +454,9 @@ TEST_F(BdoKeoEditors, ACreateAfterAFailureThatMayHaveReachedTheRegisterAsksBefor
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    int failures = 1;
-    Server.AddRoute("POST", c.Path, [&failures](const TFakeHttpRequest&, TFakeBdoState&) {
-      if (failures-- > 0)
-        return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
-      return TFakeHttpAnswer::Message(400, "Odrzucono.");
-    });
+    FailOnceThenRefuse(Server, c.Path);
     QStringList asked;
-    int answers = 0;
-    const TBdoConfirmFunc confirm = [&](const QString& AQuestion, const QString& AYes) {
-      asked << AQuestion;
-      EXPECT_EQ(AYes, u"Wyślij ponownie");
-      return answers++ > 0;
-    };
-    EXPECT_FALSE(c.Run(confirm));
+    EXPECT_FALSE(c.Run(NoThenYes(asked)));
     // The first question answered no sent nothing; the second sent once more.
     const QString question = c.Note == card ? BdoResendQuestion() : BdoEntryResendQuestion();
     EXPECT_EQ(asked, QStringList({question, question}));
