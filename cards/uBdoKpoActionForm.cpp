@@ -130,6 +130,7 @@ TBdoRejection TfrmBdoKpoAction::Rejection() const {
     if (FReject[reason]->isChecked())
       rejection.Reasons.Include(static_cast<TBdoRejectReason>(reason));
   rejection.WasteCodeId = FRejectCode.Id;
+  rejection.WasteCode = FRejectCode.Code;
   rejection.Mass = RoundBdoMass(FMass->Value());
   return rejection;
 }

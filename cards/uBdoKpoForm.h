@@ -80,7 +80,7 @@ private:
   void UpdateDependent();
   TBdoValidationResult Check(const TBdoKpo& AKpo) const;
   void FocusField(TBdoKpoField AField);
-  bool Send(TBdoKpo& AKpo);
+  void Send(TBdoKpo& AKpo);
 
   TBdoContext FContext;
   TBdoApi* FApi = nullptr;

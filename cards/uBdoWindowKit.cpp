@@ -113,6 +113,15 @@ TBdoMunicipalApi& TBdoWindowClient::Municipal() {
   return *FMunicipal;
 }
 
+bool TBdoWindowClient::Take(TAppCodeForm* AForm, TBdoApi*& AApi, TBdoMunicipalApi** AMunicipal) {
+  AApi = nullptr;
+  return RunBdoCall(AForm, [&] {
+    if (AMunicipal)
+      *AMunicipal = &Municipal();
+    AApi = &Api();
+  }, QString());
+}
+
 void TBdoWindowClient::Reset() {
   FMunicipal.reset();
   FApi.reset();

@@ -76,6 +76,11 @@ public:
   TBdoApi& Api();
   // The municipal-card client over Api(); a new register client takes a new one.
   TBdoMunicipalApi& Municipal();
+  // Both clients for a hook that hands them on (an editor, a decision
+  // dialog), taken inside RunBdoCall on AForm: settings made incomplete
+  // elsewhere since the window checked them put their error on the status
+  // line, and the result is false.
+  bool Take(TAppCodeForm* AForm, TBdoApi*& AApi, TBdoMunicipalApi** AMunicipal = nullptr);
   bool HasApi() const { return static_cast<bool>(FApi); }
   // Drops the clients; the next use makes new ones.
   void Reset();

@@ -176,9 +176,10 @@ QString ErrorPageText(const QString& body) {
   text.replace(tag, QStringLiteral(" "));
   const std::pair<const char*, const char*> entities[] = {{"&nbsp;", " "}, {"&lt;", "<"},   {"&gt;", ">"},
                                                           {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-  static const QRegularExpression numeric(QStringLiteral("&#(\\d{1,6});"));
+  // Character references in decimal ("&#281;") and hexadecimal ("&#x119;").
+  static const QRegularExpression numeric(QStringLiteral("&#(?:(\\d{1,7})|[xX]([0-9a-fA-F]{1,6}));"));
   for (QRegularExpressionMatch m = numeric.match(text); m.hasMatch(); m = numeric.match(text, m.capturedStart())) {
-    const uint code = m.captured(1).toUInt();
+    const uint code = m.capturedLength(1) > 0 ? m.captured(1).toUInt() : m.captured(2).toUInt(nullptr, 16);
     const QString character = code > 0 && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
                                                           : QString();
     text.replace(m.capturedStart(), m.capturedLength(), character);

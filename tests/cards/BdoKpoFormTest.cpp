@@ -209,8 +209,6 @@ TEST_F(BdoKpoForm, AFailingCheckFocusesItsFieldOnItsTabAndSendsNothing) {
        [](TfrmBdoKpo& f) { return f.FDescriptions.ReclassificationText; }},
       {kfmRevise, [](TfrmBdoKpo& f) { f.FMass->SetValue(0); },
        u"Podaj masę odpadów w megagramach (Mg) - większą od zera.", 0, [](TfrmBdoKpo& f) { return f.FMass; }},
-      {kfmCarrier, [](TfrmBdoKpo& f) { f.FTransport.Kinds[btkRoad]->setChecked(false); },
-       u"Zaznacz rodzaj środka transportu.", 1, [](TfrmBdoKpo& f) { return f.FTransport.Vehicle; }},
       {kfmCarrier,
        [](TfrmBdoKpo& f) {
          f.FTransport.Kinds[btkRoad]->setChecked(false);
@@ -236,6 +234,44 @@ TEST_F(BdoKpoForm, AFailingCheckFocusesItsFieldOnItsTabAndSendsNothing) {
       EXPECT_EQ(form.focusWidget(), field) << message.toStdString();
     }
   }
+  EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(BdoKpoForm, OnlyANewCardAsksForTheMeansOfTransport) {
+  // The register keeps no means of transport: a card read from it has none
+  // ticked, and its save and the carrier's confirmation go without one.
+  const std::string kpo = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
+  const struct {
+    const char* Status;
+    TBdoCardRole Role;
+    TBdoCardStatus Read;
+    TBdoKpoFormMode Mode;
+    std::string Path;
+  } cases[] = {
+      {"APPROVED", bcrSender, bcsApproved, kfmApproved, kpo + "/update/approvedcard"},
+      {"PLANNED", bcrSender, bcsPlanned, kfmPlanned, kpo + "/update/plannedcard"},
+      {"APPROVED", bcrCarrier, bcsApproved, kfmCarrier, kpo + "/carrier/update/approved/generateconfirmation"},
+  };
+  for (const auto& c : cases) {
+    const TBdoKpo stored = Stored(c.Status, c.Role);
+    const TBdoKpo read = Api->GetKpo(stored.KpoId, c.Read, c.Role);
+    ASSERT_TRUE(read.TransportKinds.IsEmpty());
+    TfrmBdoKpo form(nullptr, Context(), Api.get(), read, c.Mode);
+    for (QCheckBox* kind : form.FTransport.Kinds)
+      EXPECT_FALSE(kind->isChecked()) << c.Path;
+    EXPECT_TRUE(form.Save()) << c.Path << ": " << form.StatusText().toStdString();
+    EXPECT_EQ(Server.CountOf("PUT", c.Path), 1) << c.Path;
+  }
+
+  // A new card keeps the check.
+  Server.ClearRequests();
+  TfrmBdoKpo planned(nullptr, Context(), Api.get(), Ready(), kfmPlanned);
+  planned.show();
+  planned.FTransport.Kinds[btkRoad]->setChecked(false);
+  EXPECT_FALSE(planned.Save());
+  EXPECT_EQ(planned.StatusText(), u"Zaznacz rodzaj środka transportu.");
+  EXPECT_EQ(planned.FTabs->SelectedPage(), 1);
+  EXPECT_EQ(planned.focusWidget(), planned.FTransport.Vehicle);
   EXPECT_TRUE(Server.Requests().empty());
 }
 

@@ -284,6 +284,10 @@ TEST_F(TBdoApiTest, ErrorTextsComeFromEachShapeOfErrorBody) {
                                   "<body><h1>Serwis&nbsp;niedost&#281;pny</h1>\n<p>Spr&#243;buj &amp; czekaj</p></body></html>",
                              "text/html"),
        Text500 + QStringLiteral(" Komunikat BDO: Awaria Serwis niedostępny Spróbuj & czekaj (HTTP 503)")},
+      // Character references in hexadecimal too, in either case of the "x".
+      {TFakeHttpAnswer::Text(503, "<html><body><p>Us&#x142;uga niedost&#x119;pna &#X2013; spr&#xF3;buj</p></body></html>",
+                             "text/html"),
+       Text500 + QStringLiteral(" Komunikat BDO: Usługa niedostępna – spróbuj (HTTP 503)")},
       {TFakeHttpAnswer::Text(500, longText),
        Text500 + QStringLiteral(" Komunikat BDO: ") + QString(500, QLatin1Char('x')) +
            QStringLiteral(" (HTTP 500)")},
