@@ -6,6 +6,7 @@
 
 #include "uBenchKit.h"
 #include "uDbFileBackup.h"
+#include "uDbMigrations.h"
 #include "uDbQuery.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +54,11 @@ void EnsureDatabase() {
                                   "UNION ALL SELECT x + 1 FROM n WHERE x < %1) SELECT 'pozycja ' || x, "
                                   "hex(randomblob(400)) FROM n")
                        .arg(rows));
+  // The restore takes only a database of the program.
+  TDbMigrator migrator;
+  RegisterLogMigrations(migrator);
+  QString error;
+  migrator.Migrate(&connection, error);
 }
 
 void ZipFile(const QString& file, const QString& entry, const QString& archive) {
@@ -97,6 +103,8 @@ BENCHMARK(BM_VacuumIntoPlusLibzip)->Unit(benchmark::kMillisecond)->Iterations(2)
 
 void BM_DbFileBackup_RestoreDatabase(benchmark::State& state) {
   EnsureDatabase();
+  if (!TDbMigrator::Global().HasModule(QStringLiteral("Log")))
+    RegisterLogMigrations(TDbMigrator::Global());
   QString message;
   if (!QFileInfo::exists(Archive()))
     TDbFileBackup::BackupDatabase(Params(Database()), Archive(), message);
