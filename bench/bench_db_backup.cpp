@@ -7,6 +7,7 @@
 
 #include "uBenchKit.h"
 #include "uDbFileBackup.h"
+#include "uDbMigrations.h"
 #include "uDbQuery.h"
 
 #include <benchmark/benchmark.h>
@@ -55,6 +56,11 @@ void EnsureDatabase() {
                                   "UNION ALL SELECT x + 1 FROM n WHERE x < %1) SELECT 'pozycja ' || x, "
                                   "hex(randomblob(400)) FROM n")
                        .arg(rows));
+  // The restore takes only a database of the program.
+  TDbMigrator migrator;
+  RegisterLogMigrations(migrator);
+  QString error;
+  migrator.Migrate(&connection, error);
 }
 
 void BM_DbFileBackup_BackupDatabase(benchmark::State& state) {
@@ -98,6 +104,8 @@ BENCHMARK(BM_VacuumIntoPlusZipTool)->Unit(benchmark::kMillisecond)->Iterations(2
 
 void BM_DbFileBackup_RestoreDatabase(benchmark::State& state) {
   EnsureDatabase();
+  if (!TDbMigrator::Global().HasModule(QStringLiteral("Log")))
+    RegisterLogMigrations(TDbMigrator::Global());
   QString message;
   if (!QFileInfo::exists(Archive()))
     TDbFileBackup::BackupDatabase(Params(Database()), Archive(), message);

@@ -24,20 +24,13 @@
 #include <QTest>
 
 using DbAdminKit::Files;
+using DbAdminKit::LogSince;
 using DbAdminKit::MakeDatabase;
 using DbAdminKit::Rows;
 using DbAdminKit::SqliteParams;
 using TestKit::TModalScript;
 
 namespace {
-
-QString LogSince(qint64 AStart) {
-  QFile file(LogFileName());
-  if (!file.open(QIODevice::ReadOnly))
-    return QString();
-  file.seek(AStart);
-  return QString::fromUtf8(file.readAll());
-}
 
 // Keeps every worker of the pool waiting, so that new work waits its turn
 // until Open().

@@ -236,6 +236,17 @@ TEST(DbFileBackup, KilledMidWriteLeavesNoArchiveUnderABackupName) {
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.front().FileName, earlier);
   }
+  // The next backup into the folder removes what the killed runs left, once it is not brand new.
+  EXPECT_GT(Files(folder).size(), 1);
+  for (const QString& name : Files(folder)) {
+    QFile file(folder + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+  }
+  const QString next = folder + QStringLiteral("/Firma_20250305_080000.zip");
+  QString message;
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(database), next, message)) << message.toStdString();
+  EXPECT_EQ(Files(folder), (QStringList{QFileInfo(earlier).fileName(), QFileInfo(next).fileName()}));
 }
 
 // A program that commits without a pause (rollback journal, each transaction
