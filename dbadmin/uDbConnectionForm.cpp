@@ -534,7 +534,7 @@ bool TfrmDbConnection::Save() {
     SetStatus(QStringLiteral("Nie wskazano pliku połączeń."), true);
     return false;
   }
-  if (!ValidateConnections())
+  if (!AdministratorAllows() || !ValidateConnections())
     return false;
   try {
     TDbConnectionConfig config;
@@ -802,6 +802,8 @@ void TfrmDbConnection::ApplyDatabaseList(const TDbConnectionParams& AParams, con
 QString TfrmDbConnection::NewDatabaseName() const { return TDbMaintenance::DefaultDatabaseName(); }
 
 bool TfrmDbConnection::CreateDatabase() {
+  if (!AdministratorAllows())
+    return false;
   const TDbConnectionParams p = SelectedParams();
   if (FSelectedIndex < 0 || !TDbMaintenance::IsSqlServer(p.Provider)) {
     SetStatus(QStringLiteral("Wybierz połączenie z typem bazy SQL Server, aby "
@@ -889,6 +891,18 @@ void TfrmDbConnection::ApplyInstalledServer(const TDbConnectionParams& AParams, 
 void TfrmDbConnection::SetBackupFunc(TDbConnectionBackupFunc AFunc) {
   FBackupFunc = std::move(AFunc);
   UpdateControls();
+}
+
+void TfrmDbConnection::SetAdministratorCheck(TAdministratorCheck ACheck) {
+  FAdministratorCheck = std::move(ACheck);
+}
+
+bool TfrmDbConnection::AdministratorAllows() {
+  QString reason;
+  if (::AdministratorAllows(FAdministratorCheck, reason))
+    return true;
+  SetStatus(reason, true);
+  return false;
 }
 
 void TfrmDbConnection::SetProgramConnection(const TDbConnectionParams& AParams) {
