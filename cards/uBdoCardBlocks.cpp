@@ -23,6 +23,13 @@ QString BdoResendQuestion() {
                         "wysłaniem. Wysłać ponownie?");
 }
 
+QString BdoEntryMayExistNote() { return QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu."); }
+
+QString BdoEntryResendQuestion() {
+  return QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu. Sprawdź wpisy karty przed ponownym "
+                        "wysłaniem. Wysłać ponownie?");
+}
+
 bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
                     const std::function<TBdoValidationResult()>& ACheck,
                     const std::function<void(TBdoKpoField)>& AFocusField, bool ACreating,

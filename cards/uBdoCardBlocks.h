@@ -39,6 +39,9 @@ QString BdoReceiverName(const TBdoCompany& ACompany, const TBdoEup& AEup);
 // asked before the card is sent again.
 QString BdoCreateMayExistNote();
 QString BdoResendQuestion();
+// The same for an entry of a record card.
+QString BdoEntryMayExistNote();
+QString BdoEntryResendQuestion();
 // An editor's save: the change right (its refusal on the status line), the
 // card's check (its message there, the focus on the field it names), then the
 // send inside RunBdoCall; a create goes through ACreate, which asks before
