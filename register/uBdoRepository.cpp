@@ -585,7 +585,7 @@ void TBdoRepository::SaveKeoInstallationName(int ACompanyId, const QString& AKeo
   const QString keoId = NormalizeBdoId(AKeoId);
   if (keoId.isEmpty())
     throw EBdoError(QStringLiteral("Nazwa instalacji wymaga identyfikatora karty ewidencji."));
-  RunInTransaction(*FConnection, [&] {
+  RunBdoTransaction(*FConnection, [&] {
     TDbQuery remove(*FConnection, QStringLiteral("DELETE FROM bdo_keo_instalacja "
                                                  "WHERE id_firma = :id_firma AND id_keo = :id_keo"));
     remove.SetParam(u"id_firma", ACompanyId);
