@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -293,12 +294,13 @@ TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   blank.Messages = {untitled};
   EXPECT_EQ(ApplyDownload(repo, blank).Error, u"Nie zapisano wiadomości w bazie: Wiadomość 9 z serwera nie ma tytułu.");
 
-  // A cancelled token drops the result.
+  // A cancelled token drops the result; the service is not even asked.
   bool called = false;
   cancel->Cancel();
   StartDownload(server, Fake.Key().PublicKey(), Product, Token, 0, cancel,
                 [&](const TAppMessageDownload&) { called = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 2; }, 10000));
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
   QTest::qWait(200);
   EXPECT_FALSE(called);
+  EXPECT_EQ(Fake.Requests().size(), 1u);
 }

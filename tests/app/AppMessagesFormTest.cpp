@@ -191,7 +191,8 @@ TEST_F(AppMessages, AResultAfterTheWindowClosedIsDropped) {
     TfrmAppMessages form(nullptr, Settings, 0);
     form.StartDownload();
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 1; }, 10000));
+  // The closed window cancelled the download: it ends without a word.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
   QTest::qWait(300);
   TAppMessageRepository repo(Db.get(), Settings.Product);
   EXPECT_EQ(repo.Count(), 0);
@@ -376,7 +377,7 @@ TEST_F(AppMessagesNotifier, TheProgramsEndCancelsAStalledDownloadWithoutWaitingF
   bool release = false;
   Fake.SetOverride([&](const TMessageJson&, int) -> std::optional<TFakeMessageAnswer> {
     std::unique_lock lock(mutex);
-    released.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+    released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
     return std::nullopt;
   });
   const auto unstall = qScopeGuard([&] {
