@@ -343,8 +343,16 @@ void TfrmProgramSettings::RefreshLastBackup() {
     lblLastBackup->setText(QStringLiteral("Nie można odczytać daty ostatniej kopii: ") + message);
 }
 
+bool TfrmProgramSettings::AdministratorAllows() {
+  QString reason;
+  if (::AdministratorAllows(FOptions.AdministratorCheck, reason))
+    return true;
+  SetStatus(reason, true);
+  return false;
+}
+
 void TfrmProgramSettings::btnBackupNowClick() {
-  if (!BackupTabShown() || !FExecuteAutoBackup || !CheckBackupControls())
+  if (!BackupTabShown() || !FExecuteAutoBackup || !AdministratorAllows() || !CheckBackupControls())
     return;
   const TDbAutoBackupResult result = FExecuteAutoBackup(FOptions.ConnectionParams, BackupSettings());
   SetStatus(result.Message, !result.Success);
@@ -352,6 +360,8 @@ void TfrmProgramSettings::btnBackupNowClick() {
 }
 
 bool TfrmProgramSettings::Save() {
+  if (!AdministratorAllows())
+    return false;
   if (cbWindowScale->currentIndex() < 0) {
     SetStatus(QStringLiteral("Wybierz wielkość okien."), true);
     return false;

@@ -109,10 +109,12 @@ TfrmDbBackup::~TfrmDbBackup() {
 }
 
 bool TfrmDbBackup::Execute(const TDbConnectionParams& AParams,
-                           const TDbBackupReleaseFunc& AReleaseDatabase) {
+                           const TDbBackupReleaseFunc& AReleaseDatabase,
+                           const TAdministratorCheck& AAdministratorCheck) {
   InitializeAppearance();
   TfrmDbBackup form;
   form.ReleaseDatabase = AReleaseDatabase;
+  form.AdministratorCheck = AAdministratorCheck;
   form.LoadDatabase(AParams);
   form.exec();
   return form.Restored();
@@ -319,8 +321,16 @@ void TfrmDbBackup::SelectHistory(int AIndex) {
     edRestoreFile->setText(FHistory[AIndex].FileName);
 }
 
+bool TfrmDbBackup::AdministratorAllows() {
+  QString reason;
+  if (::AdministratorAllows(AdministratorCheck, reason))
+    return true;
+  SetStatus(reason, TBackupStatusKind::bskError);
+  return false;
+}
+
 bool TfrmDbBackup::StartBackup() {
-  if (IsBusy())
+  if (IsBusy() || !AdministratorAllows())
     return false;
   if (!CanUseDatabase()) {
     SetStatus(QStringLiteral("Kopia jest dostępna tylko dla wybranej bazy SQL Server lub SQLite."),
@@ -355,7 +365,7 @@ bool TfrmDbBackup::StartBackup() {
 }
 
 bool TfrmDbBackup::StartRestore() {
-  if (IsBusy())
+  if (IsBusy() || !AdministratorAllows())
     return false;
   const QString file = TrimText(edRestoreFile->text());
   if (file.isEmpty()) {

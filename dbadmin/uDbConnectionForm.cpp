@@ -584,7 +584,7 @@ bool TfrmDbConnection::Save() {
     SetStatus(QStringLiteral("Nie wskazano pliku połączeń."), true);
     return false;
   }
-  if (!ValidateConnections())
+  if (!AdministratorAllows() || !ValidateConnections())
     return false;
   QStringList created;
   for (const TDbConnectionParams& p : std::as_const(FItems)) {
@@ -868,6 +868,8 @@ void TfrmDbConnection::ApplyDatabaseList(const TDbConnectionParams& AParams, con
 QString TfrmDbConnection::NewDatabaseName() const { return TDbMaintenance::DefaultDatabaseName(); }
 
 bool TfrmDbConnection::CreateDatabase() {
+  if (!AdministratorAllows())
+    return false;
   const TDbConnectionParams p = SelectedParams();
   if (FSelectedIndex < 0 || !TDbMaintenance::IsSqlServer(p.Provider)) {
     SetStatus(QStringLiteral("Wybierz połączenie z typem bazy SQL Server, aby "
@@ -955,6 +957,18 @@ void TfrmDbConnection::ApplyInstalledServer(const TDbConnectionParams& AParams, 
 void TfrmDbConnection::SetBackupFunc(TDbConnectionBackupFunc AFunc) {
   FBackupFunc = std::move(AFunc);
   UpdateControls();
+}
+
+void TfrmDbConnection::SetAdministratorCheck(TAdministratorCheck ACheck) {
+  FAdministratorCheck = std::move(ACheck);
+}
+
+bool TfrmDbConnection::AdministratorAllows() {
+  QString reason;
+  if (::AdministratorAllows(FAdministratorCheck, reason))
+    return true;
+  SetStatus(reason, true);
+  return false;
 }
 
 void TfrmDbConnection::SetProgramConnection(const TDbConnectionParams& AParams) {

@@ -1,4 +1,5 @@
 #include "uBdoRepository.h"
+#include "uBdoTransaction.h"
 
 #include "uAppClock.h"
 #include "uAppText.h"
@@ -235,23 +236,6 @@ TDbValue TimeValue(const QDateTime& time) { return time.isValid() ? TDbValue(tim
 
 QString CutText(const QString& text, int length) { return TrimText(text).left(length); }
 
-// The body runs in the caller's transaction when one is open, otherwise in
-// one of its own that a failure rolls back.
-template <typename F> void RunInTransaction(TDbConnection& connection, F&& body) {
-  if (connection.InTransaction()) {
-    body();
-    return;
-  }
-  connection.StartTransaction();
-  try {
-    body();
-    connection.Commit();
-  } catch (...) {
-    if (connection.InTransaction())
-      connection.Rollback();
-    throw;
-  }
-}
 
 // Decoding that tells a failure apart from an empty secret.
 bool TryDecryptSecret(const QString& stored, QString& secret) {
@@ -275,6 +259,22 @@ constexpr qint64 MsPerDay = 86400000;
 constexpr qint64 DictionaryRefreshDays = 30;
 
 } // namespace
+
+void RunBdoTransaction(TDbConnection& AConnection, const std::function<void()>& ABody) {
+  if (AConnection.InTransaction()) {
+    ABody();
+    return;
+  }
+  AConnection.StartTransaction();
+  try {
+    ABody();
+    AConnection.Commit();
+  } catch (...) {
+    if (AConnection.InTransaction())
+      AConnection.Rollback();
+    throw;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The module "BDO"
@@ -495,7 +495,7 @@ void TBdoRepository::SaveWasteCodes(const QList<TBdoWasteCode>& ACodes) {
   if (ACodes.isEmpty())
     return;
   const QDateTime downloaded = FClock();
-  RunInTransaction(*FConnection, [&] {
+  RunBdoTransaction(*FConnection, [&] {
     TDbQuery(*FConnection, QStringLiteral("DELETE FROM bdo_kod_odpadu")).ExecSQL();
     TDbQuery query(*FConnection,
                    QStringLiteral("INSERT INTO bdo_kod_odpadu (id, kod, opis, niebezpieczny, poziom, "
@@ -533,7 +533,7 @@ QList<TBdoWasteProcess> TBdoRepository::WasteProcesses() {
 void TBdoRepository::SaveWasteProcesses(const QList<TBdoWasteProcess>& AProcesses) {
   if (AProcesses.isEmpty())
     return;
-  RunInTransaction(*FConnection, [&] {
+  RunBdoTransaction(*FConnection, [&] {
     TDbQuery(*FConnection, QStringLiteral("DELETE FROM bdo_proces")).ExecSQL();
     TDbQuery query(*FConnection, QStringLiteral("INSERT INTO bdo_proces (id, kod, nazwa, id_nadrzedny) "
                                                 "VALUES (:id, :kod, :nazwa, :id_nadrzedny)"));
@@ -585,7 +585,7 @@ void TBdoRepository::SaveKeoInstallationName(int ACompanyId, const QString& AKeo
   const QString keoId = NormalizeBdoId(AKeoId);
   if (keoId.isEmpty())
     throw EBdoError(QStringLiteral("Nazwa instalacji wymaga identyfikatora karty ewidencji."));
-  RunInTransaction(*FConnection, [&] {
+  RunBdoTransaction(*FConnection, [&] {
     TDbQuery remove(*FConnection, QStringLiteral("DELETE FROM bdo_keo_instalacja "
                                                  "WHERE id_firma = :id_firma AND id_keo = :id_keo"));
     remove.SetParam(u"id_firma", ACompanyId);
