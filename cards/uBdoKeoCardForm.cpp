@@ -75,6 +75,7 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   UpdateControls();
   connect(FExtended, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
   connect(FReclassification, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

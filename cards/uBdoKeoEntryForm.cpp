@@ -163,6 +163,7 @@ void TfrmBdoKeoEntry::Build(const TBdoKeo& AKeo) {
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   UpdateControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -61,9 +61,7 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
                                    const TBdoKeok& AKeok, TBdoKeokEntryMode AMode)
     : TAppCodeForm(AOwner, EntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext), FApi(RequireApi(AApi)),
       FKeok(AKeok), FMode(AMode),
-      FCreate(QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu."),
-              QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu. Sprawdź wpisy karty przed ponownym "
-                             "wysłaniem. Wysłać ponownie?")) {
+      FCreate(QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu.")) {
   setObjectName(QStringLiteral("frmBdoKeokEntry"));
   FConfirm = BdoAskConfirm();
   FCollected.KeokId = FReceived.KeokId = FTransferred.KeokId = FProcessed.KeokId = FKeok.KeokId;
@@ -86,6 +84,7 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
     connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { ComboChanged(); }));
   if (FKind)
     connect(FKind, &QComboBox::currentIndexChanged, this, Guarded([this] { ComboChanged(); }));
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

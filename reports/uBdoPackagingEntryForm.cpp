@@ -139,6 +139,7 @@ void TfrmBdoPackagingEntry::Build() {
     SetStatus(DeniedReason(), true);
   }
   UpdateControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 
