@@ -18,6 +18,8 @@ constexpr const char* ReadOnlyProperty = "bdoReadOnly";
 
 QString BdoCreateMayExistNote() { return QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu."); }
 
+QString BdoEntryMayExistNote() { return QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu."); }
+
 
 bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
                     const std::function<TBdoValidationResult()>& ACheck,

@@ -37,6 +37,8 @@ QString BdoReceiverName(const TBdoCompany& ACompany, const TBdoEup& AEup);
 
 // The note put on the status line after such a failure.
 QString BdoCreateMayExistNote();
+// The same for an entry of a record card.
+QString BdoEntryMayExistNote();
 // An editor's save: the change right (its refusal on the status line), the
 // card's check (its message there, the focus on the field it names), then the
 // send inside RunBdoCall; a create goes through ACreate, which asks before

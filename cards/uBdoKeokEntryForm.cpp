@@ -3,6 +3,7 @@
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoReceiveForm.h"
 
@@ -61,7 +62,7 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
                                    const TBdoKeok& AKeok, TBdoKeokEntryMode AMode)
     : TAppCodeForm(AOwner, EntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext), FApi(RequireApi(AApi)),
       FKeok(AKeok), FMode(AMode),
-      FCreate(QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu.")) {
+      FCreate(BdoEntryMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeokEntry"));
   FConfirm = BdoAskConfirm();
   FCollected.KeokId = FReceived.KeokId = FTransferred.KeokId = FProcessed.KeokId = FKeok.KeokId;
@@ -225,8 +226,8 @@ bool TfrmBdoKeokEntry::LoadCards() {
   const bool asReceiver = FMode == kekReceived;
   const auto fetch = [this, kind, year, asReceiver] {
     if (kind == Kpok)
-      return (asReceiver ? FApi->KpokForKeokAsReceiver(year) : FApi->KpokForKeokAsSender(year)).Items;
-    return (asReceiver ? FApi->Api().KpoForKeoAsReceiver(year, true) : FApi->Api().KpoForKeo(year, true)).Items;
+      return asReceiver ? FApi->KpokForKeokAsReceiver(year) : FApi->KpokForKeokAsSender(year);
+    return asReceiver ? FApi->Api().KpoForKeoAsReceiver(year, true) : FApi->Api().KpoForKeo(year, true);
   };
   const bool ok = FCards->Load(
       this, fetch, FKeok.WasteCode,

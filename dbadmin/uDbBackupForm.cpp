@@ -327,14 +327,15 @@ bool TfrmDbBackup::StartBackup() {
               TBackupStatusKind::bskError);
     return false;
   }
-  const QString folder = TrimText(edBackupDirectory->text());
+  const bool isFile = IsFileDatabase();
+  // An empty field means "Kopie" beside the database file, as the hint says.
+  const QString folder = isFile
+                             ? TDbFileBackup::ResolveBackupDirectory(edBackupDirectory->text(), FParams.Database)
+                             : TrimText(edBackupDirectory->text());
   if (folder.isEmpty()) {
-    SetStatus(IsFileDatabase() ? QStringLiteral("Podaj katalog kopii.")
-                               : QStringLiteral("Podaj katalog kopii na komputerze z SQL Server."),
-              TBackupStatusKind::bskError);
+    SetStatus(QStringLiteral("Podaj katalog kopii na komputerze z SQL Server."), TBackupStatusKind::bskError);
     return false;
   }
-  const bool isFile = IsFileDatabase();
   const QDateTime now = AppClock::Now();
   const QString file = isFile ? TDbFileBackup::BackupFileName(folder, FParams.Database, now)
                               : TDbMaintenance::BackupFileName(folder, FParams.Database, now);

@@ -26,6 +26,8 @@ const QStringList Companions = {QStringLiteral("-wal"), QStringLiteral("-shm"),
 // The companions that carry data: "-shm" is rebuilt by SQLite.
 const QStringList DataCompanions = {QStringLiteral("-wal"), QStringLiteral("-journal")};
 constexpr qint64 CopyBlock = 1024 * 1024;
+// How long a backup waits for a database that other programs keep busy.
+constexpr int BackupBusyWaitMs = 120000;
 
 const QString InUseText = QStringLiteral(
     "Nie można podmienić pliku bazy - baza jest otwarta (zamknij program i połączenia z bazą, a "
@@ -343,7 +345,19 @@ bool SameFile(const QString& A, const QString& B) {
 bool TDbFileBackup::IsSqlite(const QString& AProvider) { return SameText(AProvider, u"SQLite"); }
 
 QString TDbFileBackup::DatabaseBaseName(const QString& ADatabaseFile) {
-  return QFileInfo(ADatabaseFile).completeBaseName();
+  const QFileInfo file(ADatabaseFile);
+  const QString base = file.completeBaseName();
+  auto onlyDots = [](const QString& AText) {
+    return std::all_of(AText.begin(), AText.end(), [](QChar c) { return c == u'.'; });
+  };
+  if (!onlyDots(base))
+    return base;
+  // ".db" has nothing before its extension: its backups take the name
+  // without the leading dots, never a bare "_<time>.zip".
+  QString name = file.fileName();
+  while (name.startsWith(u'.'))
+    name.remove(0, 1);
+  return name;
 }
 
 QString TDbFileBackup::DefaultBackupDirectory(const QString& ADatabaseFile) {
@@ -564,13 +578,25 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
     AMessage = QStringLiteral("Nie podano pliku kopii bazy danych.");
     return false;
   }
+  if (DatabaseBaseName(database).isEmpty()) {
+    AMessage = QStringLiteral("Nazwa pliku bazy danych %1 nie nadaje się na nazwę kopii - zmień nazwę "
+                              "pliku bazy.")
+                   .arg(database);
+    return false;
+  }
   const QString image = AArchive + QStringLiteral(".tmp");
   bool done = false;
   try {
     MakeFolder(QFileInfo(AArchive).absolutePath());
     DbDeleteIfExists(image);
     {
-      const std::unique_ptr<TDbConnection> connection = OpenConnection(AParams, database);
+      // A writer that commits all the time leaves the file free only for
+      // moments: the image waits for one of them, polled often, before the
+      // backup says the database is busy.
+      TDbConnectionParams waiting = AParams;
+      waiting.SpecificOptions =
+          QStringLiteral("SQLite.BusyTimeout=%1\r\n").arg(BackupBusyWaitMs) + AParams.SpecificOptions;
+      const std::unique_ptr<TDbConnection> connection = OpenConnection(waiting, database);
       QString quoted = QFileInfo(image).absoluteFilePath();
       quoted.replace(u'\'', QStringLiteral("''"));
       TDbQuery vacuum(*connection, QStringLiteral("VACUUM INTO '") + quoted + u'\'');

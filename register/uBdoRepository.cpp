@@ -168,6 +168,21 @@ TSqlStatements Step4(const TBdoTypes& t) {
   };
 }
 
+// The installation name this program sent for a record card: the register's
+// card read does not carry it back.
+TSqlStatements Step5(const TBdoTypes& t) {
+  return {
+      CreateTableSql(QStringLiteral("bdo_keo_instalacja"),
+                     {{u"id_firma"_qs, t.NotNull(t.Integer)},
+                      {u"id_keo"_qs, t.NotNull(t.Text(36))},
+                      {u"nazwa_instalacji"_qs, t.Text(500)},
+                      {u"zmienil"_qs, t.Text(100)},
+                      {u"data_modyfikacji"_qs, t.DateTime}},
+                     {u"CONSTRAINT pk_bdo_keo_instalacja PRIMARY KEY (id_firma, id_keo)"_qs,
+                      u"CONSTRAINT fk_bdo_keo_instalacja_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs}),
+  };
+}
+
 // Who wrote the statutory rows.
 const QString StatutoryAuthor = QStringLiteral("przepisy");
 
@@ -206,6 +221,7 @@ const TBdoStep BdoSteps[] = {
     {2, u"Kody PKD do sprawozdania o odpadach"},
     {3, u"Opakowania i opłata produktowa (stawki, ewidencja)"},
     {4, u"Torby na zakupy i opłata recyklingowa"},
+    {5, u"Nazwy instalacji kart ewidencji odpadów"},
 };
 
 // ---------------------------------------------------------------------------
@@ -270,6 +286,7 @@ TSqlStatements BdoSchemaSql(const TSqlDialect& dialect, int version) {
   case 2: return Step2(dialect, types);
   case 3: return Step3(types);
   case 4: return Step4(types);
+  case 5: return Step5(types);
   default: return {};
   }
 }
@@ -546,6 +563,45 @@ bool TBdoRepository::RefreshDictionaries(TBdoApi& AApi, bool AForce) {
   SaveWasteCodes(codes);
   SaveWasteProcesses(processes);
   return true;
+}
+
+// Record card installation names
+
+bool TBdoRepository::KeoInstallationName(int ACompanyId, const QString& AKeoId, QString& AName) {
+  AName.clear();
+  TDbQuery query(*FConnection, QStringLiteral("SELECT nazwa_instalacji FROM bdo_keo_instalacja "
+                                              "WHERE id_firma = :id_firma AND id_keo = :id_keo"));
+  query.SetParam(u"id_firma", ACompanyId);
+  query.SetParam(u"id_keo", NormalizeBdoId(AKeoId));
+  query.Open();
+  if (query.Eof())
+    return false;
+  AName = query.Field(0).AsText();
+  return true;
+}
+
+void TBdoRepository::SaveKeoInstallationName(int ACompanyId, const QString& AKeoId, const QString& AName,
+                                             const QString& AUser) {
+  const QString keoId = NormalizeBdoId(AKeoId);
+  if (keoId.isEmpty())
+    throw EBdoError(QStringLiteral("Nazwa instalacji wymaga identyfikatora karty ewidencji."));
+  RunInTransaction(*FConnection, [&] {
+    TDbQuery remove(*FConnection, QStringLiteral("DELETE FROM bdo_keo_instalacja "
+                                                 "WHERE id_firma = :id_firma AND id_keo = :id_keo"));
+    remove.SetParam(u"id_firma", ACompanyId);
+    remove.SetParam(u"id_keo", keoId);
+    remove.ExecSQL();
+    TDbQuery insert(*FConnection,
+                    QStringLiteral("INSERT INTO bdo_keo_instalacja (id_firma, id_keo, nazwa_instalacji, zmienil, "
+                                   "data_modyfikacji) VALUES (:id_firma, :id_keo, :nazwa_instalacji, :zmienil, "
+                                   ":data_modyfikacji)"));
+    insert.SetParam(u"id_firma", ACompanyId);
+    insert.SetParam(u"id_keo", keoId);
+    insert.SetParam(u"nazwa_instalacji", TextValue(CutText(AName, 500)));
+    insert.SetParam(u"zmienil", TextValue(TrimText(AUser)));
+    insert.SetParam(u"data_modyfikacji", TimeValue(FClock()));
+    insert.ExecSQL();
+  });
 }
 
 // The client

@@ -378,7 +378,9 @@ void TAppGridView::SectionResized(int logical, int oldSize, int newSize) {
 void TAppGridView::FitColumns() {
   if (TAppGrid* g = Grid())
     g->Footer()->update();
-  if (!FAutoWidth || FFitting || ColumnCount() == 0)
+  // Before the grid shows, its width is not yet its own: fitting columns
+  // into it one by one would squeeze the design widths out of proportion.
+  if (!FAutoWidth || FFitting || ColumnCount() == 0 || !isVisible())
     return;
   QHeaderView* header = horizontalHeader();
   const int available = viewport()->width();
