@@ -62,7 +62,7 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   cbWindowScale->setObjectName(QStringLiteral("cbWindowScale"));
   FillWindowScaleItems(cbWindowScale);
   SetHint(cbWindowScale, QStringLiteral("Wielkość okien programu: 100%, 125% lub 150%"));
-  FThemeCombo = AddCombo(row, QStringLiteral("Motyw:"), {}, 130);
+  FThemeCombo = AddCombo(row, QStringLiteral("Wygląd:"), {}, 130);
   FThemeCombo->setObjectName(QStringLiteral("cbTheme"));
   FillThemeModeItems(FThemeCombo);
   SetHint(FThemeCombo, QStringLiteral("Wygląd programu: jak w Windows, jasny lub ciemny - "
@@ -147,6 +147,7 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   for (TAppLayoutGroup* tab : {tabBackup, tabWhiteList, tabCeidg})
     tab->SetVisible(false);
   SetStatus(QString(), false);
+  SetAskBeforeDiscard(true);
   AfterConstruction();
   FitHeight();
 }

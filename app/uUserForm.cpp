@@ -147,6 +147,7 @@ TfrmUser::TfrmUser(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("Użytko
   LimitMemoLength(this, mmNotes, UserNotesMaxLength, [this] { EditorChange(mmNotes); });
 
   LoadUser(FUser);
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

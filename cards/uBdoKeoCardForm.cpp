@@ -43,7 +43,7 @@ bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
 TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                const TBdoKeo& AKeo)
     : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeo(AKeo), FCreate(BdoCreateMayExistNote(), BdoResendQuestion()) {
+      FApi(RequireApi(AApi)), FKeo(AKeo), FCreate(BdoCreateMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeoCard"));
   resize(BdoKeoCardClientWidth, BdoKeoCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
@@ -93,6 +93,7 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   UpdateControls();
   connect(FExtended, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
   connect(FReclassification, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -146,7 +146,7 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeoGenerated& AGenerated)
     : TAppCodeForm(AOwner, EntryTitle(AMode), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
       FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode == kemExcavated ? kemGenerated : AMode),
-      FCreate(BdoEntryMayExistNote(), BdoEntryResendQuestion()) {
+      FCreate(BdoEntryMayExistNote()) {
   if (FMode == kemGenerated)
     FGenerated = AGenerated;
   Build(AKeo);
@@ -156,7 +156,7 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeo& AKeo, const TBdoKeoExcavated& AEntry)
     : TAppCodeForm(AOwner, EntryTitle(kemExcavated), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
       FApi(RequireApi(AApi)), FKeo(AKeo), FMode(kemExcavated), FExcavated(AEntry),
-      FCreate(BdoEntryMayExistNote(), BdoEntryResendQuestion()) {
+      FCreate(BdoEntryMayExistNote()) {
   Build(AKeo);
 }
 
@@ -179,6 +179,7 @@ void TfrmBdoKeoEntry::Build(const TBdoKeo& AKeo) {
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   UpdateControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

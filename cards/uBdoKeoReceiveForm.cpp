@@ -31,7 +31,7 @@ TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContex
                    AMode == krmCollected ? QStringLiteral("Przyjęte odpady") : QStringLiteral("Przetwarzane odpady"),
                    BdoKeoEntrySubtitle(AKeo)),
       FContext(AContext), FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode),
-      FCreate(BdoEntryMayExistNote(), BdoEntryResendQuestion()) {
+      FCreate(BdoEntryMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeoReceive"));
   FConfirm = BdoAskConfirm();
   FCollected.KeoId = FTreated.KeoId = FKeo.KeoId;
@@ -46,6 +46,7 @@ TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContex
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   UpdateControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -29,7 +29,7 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeok& AKeok)
     : TAppCodeForm(AOwner, CardTitle(AKeok), AContext.Subtitle()), FContext(AContext), FApi(RequireApi(AApi)),
       FKeok(AKeok),
-      FCreate(BdoCreateMayExistNote(), BdoResendQuestion()) {
+      FCreate(BdoCreateMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeokCard"));
   resize(BdoKeokCardClientWidth, BdoKeokCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
@@ -68,6 +68,7 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   FDescriptions.UpdateEnabled(this);
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -62,7 +62,7 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
                                    const TBdoKeok& AKeok, TBdoKeokEntryMode AMode)
     : TAppCodeForm(AOwner, EntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext), FApi(RequireApi(AApi)),
       FKeok(AKeok), FMode(AMode),
-      FCreate(BdoEntryMayExistNote(), BdoEntryResendQuestion()) {
+      FCreate(BdoEntryMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeokEntry"));
   FConfirm = BdoAskConfirm();
   FCollected.KeokId = FReceived.KeokId = FTransferred.KeokId = FProcessed.KeokId = FKeok.KeokId;
@@ -85,6 +85,7 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
     connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { ComboChanged(); }));
   if (FKind)
     connect(FKind, &QComboBox::currentIndexChanged, this, Guarded([this] { ComboChanged(); }));
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -80,6 +80,7 @@ TfrmBdoKpoAction::TfrmBdoKpoAction(QWidget* AOwner, const TBdoContext& AContext,
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   ApplyRejectRule();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

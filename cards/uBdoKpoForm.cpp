@@ -43,6 +43,7 @@ TfrmBdoKpo::TfrmBdoKpo(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AA
   ShowCard();
   ApplyMode();
   UpdateDependent();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -89,5 +89,5 @@ private:
   QList<TBdoWasteProcess> FProcesses;
   // The process id of a card whose process the local list lacks; 0 for none.
   int FForeignProcessId = 0;
-  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote(), BdoResendQuestion()};
+  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote()};
 };

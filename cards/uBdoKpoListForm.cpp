@@ -135,7 +135,8 @@ void TfrmBdoKpoList::ShowDetails() {
     FDetailsLabel->setText(QString());
     return;
   }
-  QString text = QStringLiteral("Karta %1: masa %2").arg(card.CardNumber, FormatBdoMass(card.WasteMass, true));
+  QString text = QStringLiteral("Karta %1: masa %2")
+                     .arg(TBdoCardListCore::NumberText(card.CardNumber), FormatBdoMass(card.WasteMass, true));
   if (card.CorrectedWasteMass > 0)
     text += QStringLiteral(", masa po korekcie przejmującego ") + FormatBdoMass(card.CorrectedWasteMass, true);
   text += TBdoCardListCore::RemarksText(card.Status, card.Remarks);
@@ -220,7 +221,8 @@ bool TfrmBdoKpoList::RunAction(TBdoKpoAction AAction) {
     QByteArray bytes;
     if (!call([&](TBdoApi& AApi) { bytes = main ? AApi.PrintKpo(id) : AApi.PrintKpoConfirmation(id); }))
       return false;
-    return FCore.OpenPrintout((main ? QStringLiteral("KPO ") : QStringLiteral("Potwierdzenie KPO ")) + number, bytes);
+    return FCore.OpenPrintout(
+        BdoPrintoutName(main ? QStringLiteral("KPO") : QStringLiteral("Potwierdzenie KPO"), number), bytes);
   }
   case bkaDelete:
     if (!Ask(TBdoCardListCore::DeleteQuestion()))

@@ -284,7 +284,9 @@ bool TfrmBdoKpokList::RunAction(TBdoKpoAction AAction) {
           bytes = main ? AApi.PrintKpok(id, subtype) : AApi.PrintKpokConfirmation(id);
         }))
       return false;
-    return FCore.OpenPrintout((main ? QStringLiteral("KPOK ") : QStringLiteral("Potwierdzenie KPOK ")) + number, bytes);
+    return FCore.OpenPrintout(
+        BdoPrintoutName(main ? QStringLiteral("KPOK") : QStringLiteral("Potwierdzenie KPOK"), number),
+        bytes);
   }
   case bkaDelete:
     if (!Ask(TBdoCardListCore::DeleteQuestion()))

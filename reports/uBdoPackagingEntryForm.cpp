@@ -149,6 +149,7 @@ void TfrmBdoPackagingEntry::Build() {
     SetStatus(DeniedReason(), true);
   }
   UpdateControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -231,6 +231,15 @@ void TAppGridView::SetColumnWidth(int column, int width) {
   FFitting = false;
 }
 
+void TAppGridView::ScaleColumnWidths(int fromPercent, int toPercent) {
+  if (fromPercent < 1 || toPercent < 1 || fromPercent == toPercent)
+    return;
+  for (int c = 0; c < ColumnCount(); ++c)
+    if (c < horizontalHeader()->count())
+      SetColumnWidth(c, MulDiv(ColumnWidth(c), toPercent, fromPercent));
+  FitColumns();
+}
+
 void TAppGridView::RemoveAllColumns() {
   FWidthGiven.clear();
   FHiddenWidths.clear();

@@ -458,7 +458,7 @@ TEST_F(BdoKeoEditors, ACreateAfterAFailureThatMayHaveReachedTheRegisterAsksBefor
     QStringList asked;
     EXPECT_FALSE(c.Run(NoThenYes(asked)));
     // The first question answered no sent nothing; the second sent once more.
-    const QString question = c.Note == card ? BdoResendQuestion() : BdoEntryResendQuestion();
+    const QString question = BdoResendQuestion(c.Note == card ? BdoCreateMayExistNote() : BdoEntryMayExistNote());
     EXPECT_EQ(asked, QStringList({question, question}));
     EXPECT_EQ(Server.CountOf("POST", c.Path), 2);
   }

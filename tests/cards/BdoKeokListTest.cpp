@@ -423,7 +423,7 @@ TEST_F(BdoKeokList, ADoubtfulCreateAsksBeforeItIsSentAgain) {
          const bool first = form.Save();
          EXPECT_FALSE(first);
          EXPECT_TRUE(form.CreateMayExist());
-         EXPECT_TRUE(form.StatusText().endsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."));
+         EXPECT_TRUE(form.StatusText().startsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."));
          return form.Save() || form.Save();
        }},
       {"entry", KeokApi + "/collectedFromRealEstateOwner",
@@ -433,7 +433,7 @@ TEST_F(BdoKeokList, ADoubtfulCreateAsksBeforeItIsSentAgain) {
          EXPECT_EQ(form.Cards().size(), 1);
          EXPECT_FALSE(form.Save());
          EXPECT_TRUE(form.CreateMayExist());
-         EXPECT_TRUE(form.StatusText().endsWith(u"Wpis mógł zostać zapisany w BDO mimo błędu."));
+         EXPECT_TRUE(form.StatusText().startsWith(u"Wpis mógł zostać zapisany w BDO mimo błędu."));
          return form.Save() || form.Save();
        }},
   };

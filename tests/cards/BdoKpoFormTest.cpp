@@ -4,12 +4,14 @@
 #include "uBdoApi.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uModalKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -295,8 +297,7 @@ TEST_F(BdoKpoForm, ACardWhoseProcessTheLocalListLacksKeepsItOnSave) {
 }
 
 TEST_F(BdoKpoForm, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain) {
-  const QString question = QStringLiteral(
-      "Karta mogła zostać zapisana w BDO mimo błędu. Sprawdź listę kart przed ponownym wysłaniem. Wysłać ponownie?");
+  const QString question = BdoResendQuestion(BdoCreateMayExistNote());
   const struct {
     const char* Name;
     TFakeHttpAnswer Answer;
@@ -315,7 +316,7 @@ TEST_F(BdoKpoForm, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain) 
     form.FConfirm = BdoFixedConfirm(false, &asked);
     EXPECT_FALSE(form.Save()) << c.Name;
     EXPECT_EQ(form.CreateMayExist(), c.Doubtful) << c.Name;
-    EXPECT_EQ(form.StatusText().endsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."), c.Doubtful)
+    EXPECT_EQ(form.StatusText().startsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."), c.Doubtful)
         << form.StatusText().toStdString();
 
     EXPECT_EQ(form.Save(), !c.Doubtful) << c.Name;
@@ -395,4 +396,70 @@ TEST_F(BdoKpoForm, RightsAndOwnTransportAreCheckedBeforeAnythingChanges) {
   EXPECT_TRUE(without.StatusText().startsWith(u"Pobierz miejsca prowadzenia działalności"));
   EXPECT_EQ(without.Kpo().CarrierCompanyId, Q(CarrierId));
   EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(BdoKpoForm, TextTheMassOrTimeRefusesStopsTheSaveWithTheFieldsMessage) {
+  // Typed over 1,5 Mg and the planned time, then "Zapisz w BDO": nothing is
+  // sent and the window stays with the refusing field focused.
+  struct TCase {
+    const char* Name;
+    bool Mass; // else the planned time
+    QString Typed;
+    QString Message;
+  };
+  const TCase cases[] = {
+      {"mass with its unit", true, QStringLiteral("3,25 Mg"), QStringLiteral("Niepoprawna liczba")},
+      {"mass with a point grouping", true, QStringLiteral("1.250,5"), QStringLiteral("Niepoprawna liczba")},
+      {"no such day", false, QStringLiteral("31.02.2026 08:30"), QStringLiteral("Niepoprawna data")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.ClearRequests();
+    TfrmBdoKpo form(nullptr, Context(), Api.get(), Ready(), kfmPlanned);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QLineEdit* edit = c.Mass ? static_cast<QLineEdit*>(form.FMass) : form.FTransport.PlannedTime;
+    form.FTabs->SelectPage(c.Mass ? 0 : 1);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, c.Typed);
+    QTest::mouseClick(form.FSaveButton, Qt::LeftButton);
+    EXPECT_EQ(Server.CountOf("POST", CreatePath), 0);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.StatusIsError());
+    EXPECT_TRUE(form.StatusText().endsWith(c.Message)) << form.StatusText().toStdString();
+    EXPECT_EQ(form.focusWidget(), edit);
+
+    // Mended, the card goes with the typed value.
+    edit->selectAll();
+    QTest::keyClicks(edit, c.Mass ? QStringLiteral("3,25") : QStringLiteral("13.03.2026 09:15"));
+    QTest::mouseClick(form.FSaveButton, Qt::LeftButton);
+    ASSERT_EQ(Server.CountOf("POST", CreatePath), 1) << form.StatusText().toStdString();
+    const TFakeJson body = LastBody("POST", CreatePath);
+    if (c.Mass)
+      EXPECT_DOUBLE_EQ(body.value("WasteMass", 0.0), 3.25);
+    else
+      EXPECT_EQ(body.value("PlannedTransportTime", ""), "2026-03-13T09:15:00.000+01:00");
+  }
+}
+
+TEST_F(BdoKpoForm, EscAsksBeforeTheTypedCardIsDropped) {
+  TfrmBdoKpo form(nullptr, Context(), Api.get(), Ready(), kfmPlanned);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QCoreApplication::processEvents();
+  form.FMass->setFocus();
+  form.FMass->selectAll();
+  QTest::keyClicks(form.FMass, QStringLiteral("2,75"));
+  TestKit::TModalScript script;
+  script.Answer(dbNo);
+  QTest::keyClick(form.FMass, Qt::Key_Escape);
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Message, DiscardChangesQuestion());
+  EXPECT_TRUE(form.isVisible());
+  form.FMass->Commit();
+  EXPECT_DOUBLE_EQ(form.FMass->Value(), 2.75) << "nothing typed is lost";
+  EXPECT_EQ(script.Unexpected(), 0);
 }

@@ -83,7 +83,7 @@ TEST_F(BdoKpoList, ListsTheCardsOfEachRoleAndYear) {
   EXPECT_EQ(list->Core().YearCombo()->currentText(), u"2026");
   ASSERT_EQ(list->Items().size(), 1);
   EXPECT_EQ(list->StatusText(), u"Kart: 1 (przekazujący, 2026).");
-  EXPECT_EQ(list->FDetailsLabel->text(), u"Karta : masa 2,5000 Mg.");
+  EXPECT_EQ(list->FDetailsLabel->text(), u"Karta planowana: masa 2,5000 Mg.");
   const struct {
     TBdoCardRole Role;
     int Year;
@@ -199,6 +199,16 @@ TEST_F(BdoKpoList, DeletesAPlannedCardAndPrintsUnderTheNameOfItsNumber) {
   EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(u"KPO planowana"));
   // A printout leaves the list and its status line.
   EXPECT_EQ(list->StatusText(), u"Kart: 2 (przekazujący, 2026).");
+  // A printout that could not be opened says so until the next one opens.
+  ShellOpenHook = [](const QUrl&) { return false; };
+  EXPECT_FALSE(list->Execute(bkaPrint));
+  EXPECT_TRUE(list->StatusIsError());
+  EXPECT_TRUE(list->StatusText().endsWith(u"ale nie udało się go otworzyć.")) << list->StatusText().toStdString();
+  ShellOpenHook = [](const QUrl&) { return true; };
+  EXPECT_TRUE(list->Execute(bkaPrint));
+  ShellOpenHook = saved;
+  EXPECT_FALSE(list->StatusIsError());
+  EXPECT_TRUE(list->StatusText().isEmpty()) << list->StatusText().toStdString();
   ASSERT_TRUE(list->SelectCard(QString::fromStdString(planned)));
   // No on the question sends nothing.
   list->FConfirm = BdoFixedConfirm(false);
