@@ -33,6 +33,135 @@ QString ReplaceEach(const QString& AText, const QRegularExpression& ARegex,
   return out;
 }
 
+// The pieces of one inline pass are found by scanning, never by a pattern
+// that backtracks over the rest of the line: a line of thousands of unclosed
+// marks costs one pass. Each finder gives the matches of its pattern,
+// leftmost first and without overlaps, with the text of the group.
+struct TInlineMatch {
+  qsizetype Start = 0;
+  qsizetype End = 0; // past the match
+  qsizetype GroupStart = 0;
+  qsizetype GroupEnd = 0;
+  qsizetype SecondStart = 0;
+  qsizetype SecondEnd = 0;
+};
+
+// The code point at or before a position, for the tests of \s and \w.
+char32_t CodeAt(QStringView AText, qsizetype AIndex) {
+  const QChar c = AText.at(AIndex);
+  if (c.isHighSurrogate() && AIndex + 1 < AText.size() && AText.at(AIndex + 1).isLowSurrogate())
+    return QChar::surrogateToUcs4(c, AText.at(AIndex + 1));
+  return c.unicode();
+}
+char32_t CodeBefore(QStringView AText, qsizetype AIndex) {
+  const QChar c = AText.at(AIndex - 1);
+  if (c.isLowSurrogate() && AIndex >= 2 && AText.at(AIndex - 2).isHighSurrogate())
+    return QChar::surrogateToUcs4(AText.at(AIndex - 2), c);
+  return c.unicode();
+}
+bool IsSpaceCode(char32_t ACode) { return QChar::isSpace(ACode) || ACode == 0x180E; }
+bool IsWordCode(char32_t ACode) { return ACode == u'_' || QChar::isLetterOrNumber(ACode); }
+
+// For every position, the first position at or after it where the test
+// holds (the size of the text when there is none); a line feed, which "."
+// does not cross, stops the search when the test is for a closing mark.
+QList<qsizetype> NextWhere(QStringView AText, const std::function<bool(qsizetype)>& ATest,
+                           bool AStopAtLineFeed) {
+  QList<qsizetype> next(AText.size() + 1, AText.size());
+  for (qsizetype i = AText.size() - 1; i >= 0; --i)
+    next[i] = ATest(i) ? i : AStopAtLineFeed && AText.at(i) == u'\n' ? AText.size() : next[i + 1];
+  return next;
+}
+
+// A group between marks of the given length, "(.+?)" between them: `AOpens`
+// tests a start, `ACloses` an end; the group is never empty, never crosses a
+// line and ends at the first end that fits.
+QList<TInlineMatch> FindMarked(QStringView AText, qsizetype AMark, const std::function<bool(qsizetype)>& AOpens,
+                               const std::function<bool(qsizetype)>& ACloses) {
+  const qsizetype n = AText.size();
+  const QList<qsizetype> next = NextWhere(AText, ACloses, true);
+  QList<TInlineMatch> out;
+  for (qsizetype p = 0; p + 2 * AMark < n;) {
+    if (AOpens(p)) {
+      const qsizetype e = next[p + AMark + 1];
+      if (e < n) {
+        out.append({p, e + AMark, p + AMark, e, 0, 0});
+        p = e + AMark;
+        continue;
+      }
+    }
+    ++p;
+  }
+  return out;
+}
+
+// "\*\*(?=\S)(.+?)(?<=\S)\*\*"
+QList<TInlineMatch> FindBold(QStringView AText) {
+  const qsizetype n = AText.size();
+  return FindMarked(
+      AText, 2,
+      [&](qsizetype p) {
+        return AText.at(p) == u'*' && AText.at(p + 1) == u'*' && !IsSpaceCode(CodeAt(AText, p + 2));
+      },
+      [&](qsizetype e) {
+        return e >= 1 && e + 1 < n && AText.at(e) == u'*' && AText.at(e + 1) == u'*' &&
+               !IsSpaceCode(CodeBefore(AText, e));
+      });
+}
+
+// "(?<![\w*])\*(?=\S)(.+?)(?<=\S)\*(?![\w*])"
+QList<TInlineMatch> FindItalic(QStringView AText) {
+  const qsizetype n = AText.size();
+  const auto free = [](char32_t ACode) { return ACode != u'*' && !IsWordCode(ACode); };
+  return FindMarked(
+      AText, 1,
+      [&](qsizetype p) {
+        return AText.at(p) == u'*' && (p == 0 || free(CodeBefore(AText, p))) &&
+               !IsSpaceCode(CodeAt(AText, p + 1));
+      },
+      [&](qsizetype e) {
+        return e >= 1 && AText.at(e) == u'*' && !IsSpaceCode(CodeBefore(AText, e)) &&
+               (e + 1 >= n || free(CodeAt(AText, e + 1)));
+      });
+}
+
+// "\[([^\]]+)\]\(([^)\s]+)\)"
+QList<TInlineMatch> FindLinks(QStringView AText) {
+  const qsizetype n = AText.size();
+  const QList<qsizetype> bracket = NextWhere(AText, [&](qsizetype i) { return AText.at(i) == u']'; }, false);
+  const QList<qsizetype> stop = NextWhere(
+      AText, [&](qsizetype i) { return AText.at(i) == u')' || IsSpaceCode(CodeAt(AText, i)); }, false);
+  QList<TInlineMatch> out;
+  for (qsizetype p = 0; p < n;) {
+    if (AText.at(p) == u'[') {
+      const qsizetype q = bracket[p + 1];
+      if (q > p + 1 && q + 2 < n && AText.at(q + 1) == u'(') {
+        const qsizetype r = stop[q + 2];
+        if (r > q + 2 && r < n && AText.at(r) == u')') {
+          out.append({p, r + 1, p + 1, q, q + 2, r});
+          p = r + 1;
+          continue;
+        }
+      }
+    }
+    ++p;
+  }
+  return out;
+}
+
+QString ReplaceFound(const QString& AText, const QList<TInlineMatch>& AMatches,
+                     const std::function<QString(const TInlineMatch&)>& AReplace) {
+  QString out;
+  qsizetype last = 0;
+  for (const TInlineMatch& match : AMatches) {
+    out += QStringView(AText).mid(last, match.Start - last);
+    out += AReplace(match);
+    last = match.End;
+  }
+  out += QStringView(AText).mid(last);
+  return out;
+}
+
 QString Element(const QString& AName, const QList<std::pair<QString, QString>>& AAttributes) {
   QString out = u'<' + AName;
   for (const auto& [name, value] : AAttributes)
@@ -152,15 +281,10 @@ QString InlineHtml(const QString& ALine) {
   static const QRegularExpression escapes =
       Pattern(QStringLiteral("\\\\([\\\\`*_{}\\[\\]()#+\\-.!|~])"));
   static const QRegularExpression code = Pattern(QStringLiteral("`([^`]+)`"));
-  static const QRegularExpression links =
-      Pattern(QStringLiteral("\\[([^\\]]+)\\]\\(([^)\\s]+)\\)"));
   // An address ends before white space and before an escaped "<", ">" or
   // double quote, and never with a closing punctuation mark.
   static const QRegularExpression bare = Pattern(QStringLiteral(
       "(https?://(?:(?!&(?:lt|gt|quot);)[^\\s<\\x01]){2,}(?<![.,;:!?)]))"));
-  static const QRegularExpression bold = Pattern(QStringLiteral("\\*\\*(?=\\S)(.+?)(?<=\\S)\\*\\*"));
-  static const QRegularExpression italic =
-      Pattern(QStringLiteral("(?<![\\w*])\\*(?=\\S)(.+?)(?<=\\S)\\*(?![\\w*])"));
   static const QRegularExpression marker = Pattern(QStringLiteral("\\x01(\\d+)\\x02"));
 
   QStringList kept;
@@ -177,19 +301,26 @@ QString InlineHtml(const QString& ALine) {
   text = ReplaceEach(text, code, [&](const QRegularExpressionMatch& m) {
     return keep(QStringLiteral("<code>") + m.captured(1) + QStringLiteral("</code>"));
   });
-  text = ReplaceEach(text, links, [&](const QRegularExpressionMatch& m) {
-    const QString address = m.captured(2);
+  text = ReplaceFound(text, FindLinks(text), [&](const TInlineMatch& m) {
+    const QString label = text.mid(m.GroupStart, m.GroupEnd - m.GroupStart);
+    const QString address = text.mid(m.SecondStart, m.SecondEnd - m.SecondStart);
     if (!IsSafeLink(address))
-      return m.captured(1);
-    return keep(Element(QStringLiteral("a"), {{QStringLiteral("href"), address}}) + m.captured(1) +
+      return label;
+    return keep(Element(QStringLiteral("a"), {{QStringLiteral("href"), address}}) + label +
                 QStringLiteral("</a>"));
   });
   text = ReplaceEach(text, bare, [&](const QRegularExpressionMatch& m) {
     return keep(Element(QStringLiteral("a"), {{QStringLiteral("href"), m.captured(1)}}) +
                 m.captured(1) + QStringLiteral("</a>"));
   });
-  text.replace(bold, QStringLiteral("<strong>\\1</strong>"));
-  text.replace(italic, QStringLiteral("<em>\\1</em>"));
+  const auto wrap = [&text](const QString& ATag) {
+    return [&text, ATag](const TInlineMatch& m) -> QString {
+      return u'<' + ATag + u'>' + text.mid(m.GroupStart, m.GroupEnd - m.GroupStart) + QStringLiteral("</") +
+             ATag + u'>';
+    };
+  };
+  text = ReplaceFound(text, FindBold(text), wrap(QStringLiteral("strong")));
+  text = ReplaceFound(text, FindItalic(text), wrap(QStringLiteral("em")));
 
   // Kept pieces may hold markers of their own (an escape inside code).
   std::function<QString(const QString&)> restore = [&](const QString& AText) {
@@ -218,7 +349,14 @@ QString MessagePageHtml(const QString& ATitle, const QString& AMeta, const QStri
   if (!AMeta.isEmpty())
     page += Element(QStringLiteral("div"), {{QStringLiteral("class"), QStringLiteral("meta")}}) +
             HtmlEscape(AMeta) + QStringLiteral("</div>");
-  return page + MarkdownToHtml(AContent) + QStringLiteral("</body></html>");
+  QString content;
+  try {
+    content = MarkdownToHtml(AContent);
+  } catch (const std::exception&) {
+    // A text the converter cannot take is still shown, as it was written.
+    content = QStringLiteral("<pre>") + HtmlEscape(AContent) + QStringLiteral("</pre>\n");
+  }
+  return page + content + QStringLiteral("</body></html>");
 }
 
 QString PageForScreen(const QString& APage, const TAppMessagePageLook& ALook) {
@@ -238,7 +376,7 @@ QString PageForScreen(const QString& APage, const TAppMessagePageLook& ALook) {
 using TAppMessageText::HtmlEscape;
 using TAppMessageText::InlineHtml;
 
-TMessageHtmlBuilder::TMessageHtmlBuilder(const QString& AText) {
+TMessageHtmlBuilder::TMessageHtmlBuilder(const QString& AText, int ADepth) : FDepth(ADepth) {
   QString text = AText;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(u'\r', u'\n');
@@ -302,7 +440,7 @@ QString TMessageHtmlBuilder::Build() {
       Table(i);
       continue;
     }
-    if (trimmed.startsWith(u'>')) {
+    if (trimmed.startsWith(u'>') && FDepth < MaxQuoteDepth) {
       CloseParagraph();
       CloseLists(0);
       Quote(i);
@@ -389,7 +527,7 @@ void TMessageHtmlBuilder::Quote(int& AIndex) {
     lines.append(line);
   }
   AIndex = i - 1;
-  FOut += QStringLiteral("<blockquote>") + TMessageHtmlBuilder(lines.join(u'\n')).Build() +
+  FOut += QStringLiteral("<blockquote>") + TMessageHtmlBuilder(lines.join(u'\n'), FDepth + 1).Build() +
           QStringLiteral("</blockquote>\n");
 }
 

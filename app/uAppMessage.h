@@ -30,7 +30,10 @@ using TAppMessages = QList<TAppMessage>;
 // Converts one Markdown text into an HTML fragment.
 class TMessageHtmlBuilder {
 public:
-  explicit TMessageHtmlBuilder(const QString& AText);
+  // Quotes nest at most this deep; a deeper ">" is shown as text.
+  static constexpr int MaxQuoteDepth = 16;
+
+  explicit TMessageHtmlBuilder(const QString& AText, int ADepth = 0);
   QString Build();
 
 private:
@@ -47,6 +50,7 @@ private:
   QList<bool> FBreakAfter;
   QStringList FLists; // outermost first
   int FTopHeading = 6;
+  int FDepth = 0;
 };
 
 // How a message page looks on the screen; the defaults are the designed

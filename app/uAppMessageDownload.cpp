@@ -207,6 +207,11 @@ QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& 
          (errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(rc))));
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  // The service's address never redirects: the address is wrong.
+  if (status >= 300 && status <= 399)
+    Fail(QStringLiteral("Serwer Vyx przekierował zapytanie pod inny adres - adres serwera Vyx w "
+                        "ustawieniach instalacji jest nieprawidłowy (kod HTTP %1).")
+             .arg(status));
   const QString text = QString::fromUtf8(reply.Body.data(), qsizetype(reply.Body.size()));
   if (TrimText(text).isEmpty())
     Fail(QStringLiteral("Pusta odpowiedź serwera Vyx (kod HTTP %1).").arg(status));

@@ -143,13 +143,21 @@ bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
   if (SameText(params.Provider, u"SQLite"))
     TDbFileBackup::RecoverInterruptedRestore(params.Database);
   // Only the first-run choice creates the database file: a file moved or
-  // deleted since must be reported, never replaced by a new empty database.
-  if (SameText(params.Provider, u"SQLite") && !TrimText(params.Database).isEmpty() &&
-      !QFileInfo::exists(QFileInfo(params.Database).absoluteFilePath())) {
-    AError = QStringLiteral("Nie można połączyć się z bazą danych \"%1\": Nie znaleziono pliku bazy "
-                            "danych %2.")
-                 .arg(params.Name, QFileInfo(params.Database).absoluteFilePath());
-    return false;
+  // deleted since, or emptied (which SQLite would take as a new database),
+  // must be reported, never replaced by a new empty database.
+  if (SameText(params.Provider, u"SQLite") && !TrimText(params.Database).isEmpty()) {
+    const QFileInfo file(QFileInfo(params.Database).absoluteFilePath());
+    QString fault;
+    if (!file.exists())
+      fault = QStringLiteral("Nie znaleziono pliku bazy danych %1.");
+    else if (file.isFile() && file.size() == 0)
+      fault = QStringLiteral("Plik bazy danych %1 jest pusty (0 bajtów) - jest uszkodzony albo nie "
+                             "zawiera bazy danych programu.");
+    if (!fault.isEmpty()) {
+      AError = QStringLiteral("Nie można połączyć się z bazą danych \"%1\": ").arg(params.Name) +
+               fault.arg(file.filePath());
+      return false;
+    }
   }
   if (!ADatabase->Connect(params)) {
     AError = QStringLiteral("Nie można połączyć się z bazą danych \"%1\": %2")

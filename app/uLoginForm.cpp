@@ -442,9 +442,13 @@ bool TfrmLogin::TryLogin() {
   if (result != lrSuccess) {
     ++FFailedAttempts;
     FPasswordEdit->clear();
-    LogWarning(QStringLiteral("Nieudane logowanie (login: %1, %2) - próba %3 z %4.")
-                   .arg(result == lrUnknownUser ? UnknownLogin : login, FailureReason(result),
-                        QString::number(FFailedAttempts), QString::number(LoginMaxAttempts)));
+    // An unknown login is not written down (it may be a password typed in the
+    // wrong field): the reason alone says it.
+    const QString attempt = result == lrUnknownUser
+                                ? UnknownLogin
+                                : QStringLiteral("(login: %1, %2)").arg(login, FailureReason(result));
+    LogWarning(QStringLiteral("Nieudane logowanie %1 - próba %2 z %3.")
+                   .arg(attempt, QString::number(FFailedAttempts), QString::number(LoginMaxAttempts)));
     if (FFailedAttempts < LoginMaxAttempts) {
       ShowStatus(QStringLiteral("%1 Pozostało prób: %2.")
                      .arg(LoginResultMessage(result), QString::number(RemainingAttempts())),

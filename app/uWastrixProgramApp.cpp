@@ -5,6 +5,7 @@
 #include "uAppStartup.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
+#include "uAtomicFile.h"
 #include "uBdoRepository.h"
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
@@ -40,14 +41,23 @@ template <class T> void FreeField(T*& AField) {
   delete object;
 }
 
-// The new local database is created empty and private here, so that its
-// password hashes, rights and sealed secrets are never readable by others;
-// SQLite takes an empty file as a new database.
+// The new local database is created private here, so that its password
+// hashes, rights and sealed secrets are never readable by others. SQLite
+// writes its header into the empty file at once: the start refuses an empty
+// file, which only a damaged or truncated database leaves.
 void CreatePrivateFile(const QString& AFileName) {
   const int fd = ::open(QFile::encodeName(AFileName).constData(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0)
-    ::close(fd);
+  if (fd < 0)
+    return;
+  ::close(fd);
+  TDbConnectSettings settings;
+  settings.Provider = QStringLiteral("SQLite");
+  settings.Database = AFileName;
+  TDbConnection connection;
+  connection.SetSettings(settings);
+  connection.Connect();
+  TDbQuery(connection, QStringLiteral("PRAGMA user_version = 0")).ExecSQL();
 }
 
 } // namespace
@@ -61,6 +71,10 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
   TAppStartup::Initialize(title);
   if (ASession.ConfigFileName.isEmpty())
     ASession.ConfigFileName = TDbConnectionConfig::DefaultFileName();
+  // What writes cut short by a crash left beside the kept files goes at every
+  // start, not only at the next save of the same file.
+  AtomicFile::RemoveStaleTemporaries(ASession.ConfigFileName);
+  AtomicFile::RemoveStaleTemporaries(InstallationSettings::FileName());
   if (!HasDefaultConnection(ASession.ConfigFileName) && !ChooseFirstDatabase(ASession))
     return false;
 

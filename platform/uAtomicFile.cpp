@@ -37,12 +37,16 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
   return true;
 }
 
-// "." + target + "." + the six characters mkostemp puts in place of XXXXXX.
-bool IsTemporaryName(const char* entry, const QByteArray& prefix) {
+// "." + target + "." + the six characters mkostemp puts in place of XXXXXX;
+// with `copies`, also those of the target's copies ("<target>.bak",
+// "<target>.1.bak").
+bool IsTemporaryName(const char* entry, const QByteArray& prefix, bool copies) {
   const std::size_t length = std::strlen(entry);
-  if (length != std::size_t(prefix.size()) + 6 || std::strncmp(entry, prefix.constData(), prefix.size()) != 0)
+  const std::size_t least = std::size_t(prefix.size()) + 6;
+  if (length < least || (length > least && (!copies || entry[length - 7] != '.')) ||
+      std::strncmp(entry, prefix.constData(), prefix.size()) != 0)
     return false;
-  for (const char* c = entry + prefix.size(); *c; ++c)
+  for (const char* c = entry + length - 6; *c; ++c)
     if (!std::isalnum(static_cast<unsigned char>(*c)))
       return false;
   return true;
@@ -51,7 +55,7 @@ bool IsTemporaryName(const char* entry, const QByteArray& prefix) {
 // Temporary files of the target left by writes that were killed midway. A
 // writer holds a lock on its temporary file until it is renamed; a file
 // nobody locks and not brand new has lost its writer.
-void RemoveStaleTemporaries(const QString& folder, const QString& targetName) {
+void RemoveStaleIn(const QString& folder, const QString& targetName, bool copies) {
   const QByteArray prefix = QFile::encodeName(QStringLiteral(".") + targetName + QStringLiteral("."));
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
   if (!dir)
@@ -59,7 +63,7 @@ void RemoveStaleTemporaries(const QString& folder, const QString& targetName) {
   const int dirFd = ::dirfd(dir);
   const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryName(entry->d_name, prefix))
+    if (!IsTemporaryName(entry->d_name, prefix, copies))
       continue;
     const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -89,7 +93,7 @@ bool TryWrite(const QString& fileName, const QByteArray& data, QString* error, u
     return false;
   };
 
-  RemoveStaleTemporaries(folder, target.fileName());
+  RemoveStaleIn(folder, target.fileName(), false);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0)
     return fail(errno);
@@ -125,6 +129,11 @@ bool TryWrite(const QString& fileName, const QByteArray& data, QString* error, u
     ::close(dirFd);
   }
   return true;
+}
+
+void RemoveStaleTemporaries(const QString& fileName) {
+  const QFileInfo target(fileName);
+  RemoveStaleIn(target.absolutePath(), target.fileName(), true);
 }
 
 void Write(const QString& fileName, const QByteArray& data, unsigned mode) {

@@ -18,4 +18,10 @@ void Write(const QString& fileName, const QByteArray& data, unsigned mode = 0600
 bool TryWrite(const QString& fileName, const QByteArray& data, QString* error,
               unsigned mode = 0600);
 
+// Removes what killed writes of the file and of its copies ("<file>.bak")
+// left beside it, by the rule of the next write (unlocked and not brand new).
+// The start calls it for the files it keeps, so that a crash loop that never
+// reaches a save cannot fill the disk.
+void RemoveStaleTemporaries(const QString& fileName);
+
 } // namespace AtomicFile

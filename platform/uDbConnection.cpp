@@ -161,8 +161,11 @@ void TDbConnection::SetSettings(const TDbConnectSettings& settings) {
 
 void TDbConnection::SetConnectString(const QString& text) {
   TDbConnectSettings settings;
-  for (const auto& [key, value] : Guard([&] { return ConnectStringPairs(text); })) {
-    auto is = [&](const char16_t* name) { return SameText(key, name); };
+  for (const auto& pair : Guard([&] { return ConnectStringPairs(text); })) {
+    // Named references, not a structured binding: clang 14 lets no lambda capture one.
+    const QString& key = pair.first;
+    const QString& value = pair.second;
+    auto is = [&key](const char16_t* name) { return SameText(key, name); };
     if (is(u"Provider Name") || is(u"ProviderName"))
       settings.Provider = value;
     else if (is(u"Server") || is(u"Data Source"))

@@ -65,15 +65,22 @@ bool RunGuarded(F&& body) noexcept {
 
 // Wraps a functor for QObject::connect so that it runs inside the guard. The
 // functor may take the signal's arguments or none.
+namespace GuardedDetail {
+// A template of its own, so that the call without arguments depends on the
+// functor's type: clang checks a call that does not at once, taken or not.
+template <class F, class... A>
+void Call(F& body, A&&... args) {
+  if constexpr (std::is_invocable_v<F&, A...>)
+    body(std::forward<A>(args)...);
+  else
+    body();
+}
+} // namespace GuardedDetail
+
 template <class F>
 auto Guarded(F body) {
   return [body = std::move(body)](auto&&... args) mutable {
-    RunGuarded([&] {
-      if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-        body(std::forward<decltype(args)>(args)...);
-      else
-        body();
-    });
+    RunGuarded([&] { GuardedDetail::Call(body, std::forward<decltype(args)>(args)...); });
   };
 }
 

@@ -206,13 +206,21 @@ TEST_F(AppMessageDownload, TheTokenTravelsOnlyToHttpsOrThisComputerWithoutRedire
   EXPECT_TRUE(error(QStringLiteral("http://example.com/api/")).startsWith(u"Nieprawidłowy adres serwera Vyx"));
   EXPECT_TRUE(error(QStringLiteral("file:///etc/")).startsWith(u"Nieprawidłowy adres serwera Vyx"));
 
-  Fake.SetOverride([this](const TMessageJson&, int AIndex) -> std::optional<TFakeMessageAnswer> {
-    if (AIndex == 0)
-      return TFakeMessageAnswer{302, "", Fake.BaseUrl().toStdString() + "messages"};
-    return std::nullopt;
-  });
-  EXPECT_EQ(Run().Error, u"Pusta odpowiedź serwera Vyx (kod HTTP 302).");
-  EXPECT_EQ(Fake.Requests().size(), 1u);
+  const struct {
+    int Status;
+    const char* Body;
+  } redirects[] = {{302, ""}, {307, "{\"ok\":true,\"messages\":\"x\"}"}};
+  for (const auto& redirect : redirects) {
+    const int status = redirect.Status;
+    Fake.SetOverride([&](const TMessageJson&, int) -> std::optional<TFakeMessageAnswer> {
+      return TFakeMessageAnswer{status, redirect.Body, Fake.BaseUrl().toStdString() + "messages"};
+    });
+    const std::size_t before = Fake.Requests().size();
+    EXPECT_EQ(Run().Error, QStringLiteral("Serwer Vyx przekierował zapytanie pod inny adres - adres serwera Vyx "
+                                          "w ustawieniach instalacji jest nieprawidłowy (kod HTTP %1).")
+                               .arg(status));
+    EXPECT_EQ(Fake.Requests().size(), before + 1);
+  }
 
   Fake.SetOverride([](const TMessageJson&, int) -> std::optional<TFakeMessageAnswer> {
     return TFakeMessageAnswer{200, std::string(TAppMessageHttpServer::MaxReplyBytes + 1, ' ')};

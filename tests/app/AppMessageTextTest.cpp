@@ -60,6 +60,38 @@ TEST(AppMessageText, RendersTheMarkdownSubsetExactly) {
     EXPECT_EQ(MarkdownToHtml(QString::fromUtf8(c.Markdown)).toStdString(), c.Html) << c.Markdown;
 }
 
+TEST(AppMessageText, QuotesNestSoDeepAndDeeperMarksAreText) {
+  const int depth = TMessageHtmlBuilder::MaxQuoteDepth;
+  EXPECT_EQ(MarkdownToHtml(QString(depth + 2, u'>') + QStringLiteral(" x")),
+            QStringLiteral("<blockquote>").repeated(depth) + QStringLiteral("<p>&gt;&gt; x</p>\n") +
+                QStringLiteral("</blockquote>\n").repeated(depth));
+  const QString deep = MarkdownToHtml(QString(10000, u'>') + QStringLiteral("x"));
+  EXPECT_EQ(deep.count(QStringLiteral("<blockquote>")), depth);
+  EXPECT_TRUE(deep.contains(QStringLiteral("&gt;").repeated(10000 - depth) + u'x'));
+}
+
+TEST(AppMessageText, InlineMarksOfLongLinesComeOutWhole) {
+  struct TCase {
+    QString Line;
+    QString Html;
+  };
+  const QString repeatedBold = QStringLiteral("**a** ").repeated(40000);
+  const TCase cases[] = {
+      {QStringLiteral("**a ").repeated(50000), QStringLiteral("**a ").repeated(50000)},
+      {QStringLiteral("*a ").repeated(60000), QStringLiteral("*a ").repeated(60000)},
+      {QString(100000, u'[') + QStringLiteral("](x"), QString(100000, u'[') + QStringLiteral("](x")},
+      {QString(100000, u'[') + QStringLiteral("]x)"), QString(100000, u'[') + QStringLiteral("]x)")},
+      {repeatedBold, QStringLiteral("<strong>a</strong> ").repeated(40000)},
+      {QStringLiteral("**a *b* c** *d **e** f*"), QStringLiteral("<strong>a <em>b</em> c</strong> <em>d <strong>e</strong> f</em>")},
+      {QStringLiteral("** a** **b ** **c**d ***e***"), QStringLiteral("<em>* a*</em> <strong>b <em>* **c</strong>d <strong>*e</strong></em>")},
+      {QStringLiteral("*a*b *c* _*d*_ *ą*"), QStringLiteral("<em>a*b *c</em> _*d*_ <em>ą</em>")},
+      {QStringLiteral("[a [b](https://x.pl) [c] (d) [e](f g)"),
+       QStringLiteral("<a href=\"https://x.pl\">a [b</a> [c] (d) [e](f g)")},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(InlineHtml(c.Line), c.Html) << c.Line.left(40).toStdString();
+}
+
 TEST(AppMessageText, FoldsTextForSearching) {
   EXPECT_EQ(NormalizeSearchText(QStringLiteral("Zażółć GĘŚLĄ jaźń")), QStringLiteral("zazolc gesla jazn"));
   EXPECT_EQ(NormalizeSearchText(QStringLiteral("ÄÖÜÉÈÁÍÚÝČŘŠŽŤĎŇÔŮË")),

@@ -133,6 +133,25 @@ TEST_F(AppMessages, OpensTheNewestMarksItReadAndMarksItUnreadAgain) {
   EXPECT_EQ(form.StatusText().left(30), u"Wiadomości: 3, nieprzeczytane:");
 }
 
+TEST_F(AppMessages, ADeeplyQuotedMessageIsShownAndMarkedRead) {
+  TAppMessageRepository repo(Db.get(), Settings.Product);
+  repo.CreateSchema();
+  TAppMessage m;
+  m.Id = 7;
+  m.Title = QStringLiteral("Cytaty");
+  m.Category = QStringLiteral("Porady");
+  m.Important = true;
+  m.PublishedAt = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+  m.Content = QString(10000, u'>') + QStringLiteral(" koniec");
+  repo.Apply({m}, 1);
+  TfrmAppMessages form(nullptr, Settings, 7);
+  EXPECT_EQ(form.CurrentId(), 7);
+  EXPECT_EQ(form.Html().count(QStringLiteral("<blockquote>")), TMessageHtmlBuilder::MaxQuoteDepth);
+  EXPECT_TRUE(form.Html().contains(QStringLiteral("&gt; koniec</p>")));
+  EXPECT_EQ(State(form, 0), u"Przeczytana");
+  EXPECT_EQ(Unread(), 0);
+}
+
 TEST_F(AppMessages, SearchesAfterAPauseOrAtEnter) {
   StoreThree();
   TfrmAppMessages form(nullptr, Settings, 3);

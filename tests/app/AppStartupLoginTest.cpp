@@ -190,7 +190,7 @@ TEST_F(AppStartupLogin, AFailedLoginNamesOnlyTheLoginsOfUsers) {
 
   const QString log = LogSinceStart();
   EXPECT_FALSE(log.contains(typed)) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (login: (nieznany login), nieznany login) - próba 1 z 3.")))
+  EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (nieznany login) - próba 1 z 3.")))
       << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (login: jan, błędne hasło) - próba 2 z 3.")));
   EXPECT_EQ(TestKit::SqlValue(Database.Connection(),

@@ -11,6 +11,7 @@
 #include "uUserSessionLock.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -120,6 +121,24 @@ TEST_F(AppStartup, ConnectDefaultReportsTheListAndConnectsItsDefault) {
   WriteList(file, {missing});
   EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
   EXPECT_TRUE(error.startsWith(u"Nie można połączyć się z bazą danych \"Brak\": "_qs)) << error.toStdString();
+  EXPECT_FALSE(database->IsConnected());
+  delete database;
+}
+
+TEST_F(AppStartup, AnEmptiedDatabaseFileIsReportedNotTakenForANewDatabase) {
+  TdmDatabase* database = nullptr;
+  TDbConnectionParams connection;
+  QString error;
+  QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  const QString db = Dir.File(u"baza.db"_qs);
+  WriteList(file, {SqliteConnection(u"Baza lokalna"_qs, db)});
+  QFile emptied(db);
+  ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  emptied.close();
+  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Plik bazy danych "_qs + db +
+                       u" jest pusty (0 bajtów) - jest uszkodzony albo nie zawiera bazy danych programu."_qs);
+  EXPECT_EQ(QFileInfo(db).size(), 0);
   EXPECT_FALSE(database->IsConnected());
   delete database;
 }

@@ -9,7 +9,9 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uCompanyRepository.h"
+#include "uDbConnection.h"
 #include "uDbConnectionConfig.h"
+#include "uDbQuery.h"
 #include "uDbMigrations.h"
 #include "uLogger.h"
 #include "uProgramMigrations.h"
@@ -82,10 +84,19 @@ protected:
   }
 
   // A connection to a SQLite file as the first-run choice leaves it: the file
-  // exists (empty) wherever its folder does, since opening never creates it.
+  // exists (a database without tables) wherever its folder does, since
+  // opening never creates it.
   static TDbConnectionParams SqliteConnection(const QString& AName, const QString& AFile) {
-    if (QFileInfo(AFile).absoluteDir().exists() && !QFileInfo::exists(AFile))
-      TestKit::WriteFile(AFile, {});
+    if (QFileInfo(AFile).absoluteDir().exists() && !QFileInfo::exists(AFile)) {
+      TDbConnectSettings settings;
+      settings.Provider = QStringLiteral("SQLite");
+      settings.Database = AFile;
+      settings.Options = {QStringLiteral("SQLite.ForceCreateDatabase=True")};
+      TDbConnection created;
+      created.SetSettings(settings);
+      created.Connect();
+      TDbQuery(created, QStringLiteral("PRAGMA user_version = 0")).ExecSQL();
+    }
     TDbConnectionParams params;
     params.Name = AName;
     params.Provider = QStringLiteral("SQLite");

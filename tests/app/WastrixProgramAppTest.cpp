@@ -18,7 +18,12 @@
 #include "uWastrixProgramApp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -145,6 +150,28 @@ TEST_F(WastrixProgramApp, EndingTheFirstChoiceEndsTheStart) {
   EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Program zamknięty - nie wybrano bazy danych."_qs));
   EXPECT_FALSE(QFileInfo::exists(TDbConnectionConfig::DefaultFileName()));
   EXPECT_FALSE(QFileInfo::exists(TWastrixProgramApp::DefaultDatabaseFile()));
+}
+
+TEST_F(WastrixProgramApp, TheStartRemovesWhatCrashedWritesLeftBesideItsFiles) {
+  const QFileInfo list(TDbConnectionConfig::DefaultFileName());
+  const QFileInfo settings(InstallationSettings::FileName());
+  const QStringList left = {list.absolutePath() + u"/."_qs + list.fileName() + u".Ab12Cd"_qs,
+                            list.absolutePath() + u"/."_qs + list.fileName() + u".bak.Ef34Gh"_qs,
+                            settings.absolutePath() + u"/."_qs + settings.fileName() + u".Ij56Kl"_qs};
+  const QString fresh = list.absolutePath() + u"/."_qs + list.fileName() + u".Mn78Op"_qs;
+  for (const QString& file : left + QStringList{fresh}) {
+    TestKit::WriteFile(file, QByteArray(1000, 'x'));
+    const int age = file == fresh ? 0 : 3600;
+    const timespec times[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+  }
+  TModalScript script;
+  script.Answer(dbCancel);
+  EXPECT_FALSE(TWastrixProgramApp::Run(Session));
+  for (const QString& file : left)
+    EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(fresh)); // its writer may still be at work
+  QFile::remove(fresh);
 }
 
 TEST_F(WastrixProgramApp, AnUnreadableListSkipsTheChoiceAndIsReported) {

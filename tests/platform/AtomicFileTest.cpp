@@ -44,16 +44,23 @@ TEST(AtomicFile, FailureKeepsOldFileAndLeavesNoTemporary) {
             (QStringList{QStringLiteral("a.dat"), QStringLiteral("plik"), QStringLiteral("zajety")}));
 }
 
+namespace {
+
+// A file of the folder, as old as given.
+QString Leave(const TTempDir& ADir, const char* AName, int AAgeSeconds) {
+  const QString path = ADir.File(QString::fromLatin1(AName));
+  TestKit::WriteFile(path, QByteArray(1000, 'x'));
+  const timespec times[2] = {{::time(nullptr) - AAgeSeconds, 0}, {::time(nullptr) - AAgeSeconds, 0}};
+  ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+  return path;
+}
+
+} // namespace
+
 TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftBehind) {
   TTempDir dir;
   const QString file = dir.File(QStringLiteral("a.dat"));
-  const auto leave = [&](const char* name, int ageSeconds) {
-    const QString path = dir.File(QString::fromLatin1(name));
-    TestKit::WriteFile(path, QByteArray(1000, 'x'));
-    const timespec times[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-    return path;
-  };
+  const auto leave = [&](const char* name, int ageSeconds) { return Leave(dir, name, ageSeconds); };
   leave(".a.dat.Ab12Cd", 600);
   leave(".a.dat.Ef34Gh", 3600);
   // Still being written by another program: it holds the lock.
@@ -72,4 +79,27 @@ TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftBehind) {
             (QStringList{QStringLiteral(".a.dat.Ij56Kl"), QStringLiteral(".a.dat.Mn78Op"),
                          QStringLiteral(".a.dat.Uv12"), QStringLiteral(".b.dat.Qr90St"),
                          QStringLiteral("a.dat"), QStringLiteral("a.dat.Wx34Yz")}));
+}
+
+TEST(AtomicFile, WhatKilledWritesOfAFileAndItsCopiesLeftIsRemovedWithoutAWrite) {
+  TTempDir dir;
+  const QString file = dir.File(QStringLiteral("a.dat"));
+  Leave(dir, ".a.dat.Ab12Cd", 600);
+  Leave(dir, ".a.dat.bak.Ef34Gh", 600);
+  Leave(dir, ".a.dat.1.bak.Ij56Kl", 600);
+  Leave(dir, ".a.dat.Mn78Op", 0);       // just created
+  Leave(dir, ".a.dat.bak.Qr90", 600);   // not a name of ours
+  Leave(dir, ".a.datx.St12Uv", 600);    // another target's
+  Leave(dir, ".b.dat.Wx34Yz", 600);
+  const QString live = Leave(dir, ".a.dat.bak.Ab56Cd", 600);
+  const int holder = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  AtomicFile::RemoveStaleTemporaries(file);
+  ::close(holder);
+  EXPECT_EQ(TestKit::FolderEntries(dir.Path()),
+            (QStringList{QStringLiteral(".a.dat.Mn78Op"), QStringLiteral(".a.dat.bak.Ab56Cd"),
+                         QStringLiteral(".a.dat.bak.Qr90"), QStringLiteral(".a.datx.St12Uv"),
+                         QStringLiteral(".b.dat.Wx34Yz")}));
+  EXPECT_FALSE(QFile::exists(file));
 }
