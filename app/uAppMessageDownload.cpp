@@ -41,6 +41,15 @@ std::size_t AppendReply(char* AData, std::size_t ASize, std::size_t ACount, void
   return bytes;
 }
 
+const char* const CancelledText = "Pobieranie wiadomości przerwano.";
+
+// Asked by the transfer at least about once a second, also while it waits
+// for the connection or the answer; non-zero ends it.
+int TransferProgress(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const IAppMessageCancel*>(AUser);
+  return cancel && cancel->Cancelled() ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // JWS
 
@@ -142,7 +151,8 @@ TAppMessage ReadElement(const TBdoJson& AItem) {
 // ---------------------------------------------------------------------------
 // The service
 
-QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& AToken, qint64 ASince) {
+QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& AToken, qint64 ASince,
+                                        const IAppMessageCancel* ACancel) {
   const QString url = FBaseUrl + QStringLiteral("messages");
   if (!TBdoHttpTransport::IsAllowedUrl(url))
     Fail(QStringLiteral("Nieprawidłowy adres serwera Vyx \"%1\": dozwolone są tylko adresy https:// "
@@ -184,7 +194,12 @@ QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& 
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendReply);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, ACancel);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   const CURLcode rc = curl_easy_perform(h);
+  if (rc == CURLE_ABORTED_BY_CALLBACK || (ACancel && ACancel->Cancelled()))
+    Fail(CancelledText);
   if (reply.TooLong)
     Fail(QStringLiteral("Odpowiedź serwera Vyx jest za duża (ponad 16 MiB) - pominięto ją."));
   if (rc != CURLE_OK)
@@ -306,7 +321,8 @@ TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicK
 }
 
 TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
-                             const QString& AProduct, const QString& AToken, qint64 ASince) {
+                             const QString& AProduct, const QString& AToken, qint64 ASince,
+                             const IAppMessageCancelPtr& ACancel) {
   TAppMessageDownload result;
   result.Since = ASince;
   result.Revision = ASince;
@@ -315,8 +331,10 @@ TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArr
       Fail("Brak serwera wiadomości.");
     qint64 start = ASince;
     for (int page = 0; page < MaxPages; ++page) {
+      if (ACancel && ACancel->Cancelled())
+        Fail(CancelledText);
       const TAppMessagePage answer =
-          ParsePayload(AServer->Messages(AProduct, AToken, start), APublicKey, AProduct, start);
+          ParsePayload(AServer->Messages(AProduct, AToken, start, ACancel.get()), APublicKey, AProduct, start);
       result.Messages += answer.Messages;
       result.Revision = answer.Revision;
       if (!answer.More || answer.Revision <= start)
@@ -337,7 +355,7 @@ void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APubli
                    const QString& AToken, qint64 ASince, const IAppMessageCancelPtr& ACancel,
                    TAppMessageDownloadDoneProc ADone) {
   QThreadPool::globalInstance()->start([=, done = std::move(ADone)]() mutable {
-    const TAppMessageDownload result = Download(AServer, APublicKey, AProduct, AToken, ASince);
+    const TAppMessageDownload result = Download(AServer, APublicKey, AProduct, AToken, ASince, ACancel);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [result, ACancel, done = std::move(done)] {

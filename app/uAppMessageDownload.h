@@ -9,16 +9,38 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class TDbConnection;
 
-// The service: the signed payload of the messages after `ASince`.
+// Set from any thread; the download looks at it between pages and while it
+// waits for the service.
+class IAppMessageCancel {
+public:
+  virtual ~IAppMessageCancel() = default;
+  virtual bool Cancelled() const = 0;
+  virtual void Cancel() = 0;
+};
+using IAppMessageCancelPtr = std::shared_ptr<IAppMessageCancel>;
+
+class TAppMessageCancel : public IAppMessageCancel {
+public:
+  bool Cancelled() const override { return FCancelled.load(); }
+  void Cancel() override { FCancelled = true; }
+
+private:
+  std::atomic<bool> FCancelled{false};
+};
+
+// The service: the signed payload of the messages after `ASince`; a
+// cancelled token (may be null) ends the exchange with EAppMessageError.
 class IAppMessageServer {
 public:
   virtual ~IAppMessageServer() = default;
-  virtual QString Messages(const QString& AProduct, const QString& AToken, qint64 ASince) = 0;
+  virtual QString Messages(const QString& AProduct, const QString& AToken, qint64 ASince,
+                           const IAppMessageCancel* ACancel) = 0;
 };
 using IAppMessageServerPtr = std::shared_ptr<IAppMessageServer>;
 
@@ -31,29 +53,13 @@ public:
   static constexpr long ResponseTimeoutMs = 30000;
 
   explicit TAppMessageHttpServer(QString ABaseUrl) : FBaseUrl(std::move(ABaseUrl)) {}
-  QString Messages(const QString& AProduct, const QString& AToken, qint64 ASince) override;
+  QString Messages(const QString& AProduct, const QString& AToken, qint64 ASince,
+                   const IAppMessageCancel* ACancel) override;
   // The member's text of a successful reply; raises EAppMessageError otherwise.
   static QString ParseResponse(int AStatus, const QString& ABody, const char* AMember);
 
 private:
   QString FBaseUrl;
-};
-
-class IAppMessageCancel {
-public:
-  virtual ~IAppMessageCancel() = default;
-  virtual bool Cancelled() const = 0;
-  virtual void Cancel() = 0;
-};
-using IAppMessageCancelPtr = std::shared_ptr<IAppMessageCancel>;
-
-class TAppMessageCancel : public IAppMessageCancel {
-public:
-  bool Cancelled() const override { return FCancelled; }
-  void Cancel() override { FCancelled = true; }
-
-private:
-  bool FCancelled = false;
 };
 
 struct TAppMessageSettings {
@@ -109,9 +115,11 @@ QByteArray VerifyJws(const QString& ACompact, const QByteArray& APublicKey);
 // One verified page for the product and revision asked for.
 TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicKey,
                              const QString& AProduct, qint64 ASince);
-// Every page from `ASince` on, or nothing with the error; never raises.
+// Every page from `ASince` on, or nothing with the error; never raises. A
+// cancel stops it before the next page or while it waits.
 TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
-                             const QString& AProduct, const QString& AToken, qint64 ASince);
+                             const QString& AProduct, const QString& AToken, qint64 ASince,
+                             const IAppMessageCancelPtr& ACancel = nullptr);
 // Runs the download on the thread pool and returns at once; the callback
 // gets the result on the UI thread unless the token was cancelled by then.
 void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,

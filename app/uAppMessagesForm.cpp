@@ -47,7 +47,10 @@ QString StateText(bool ARead) { return ARead ? QStringLiteral("Przeczytana") : Q
 // ---------------------------------------------------------------------------
 // The page
 
+QVariant TAppMessageDocument::loadResource(int, const QUrl&) { return {}; }
+
 TAppMessageBrowser::TAppMessageBrowser(QWidget* AParent) : QTextBrowser(AParent) {
+  setDocument(new TAppMessageDocument(this));
   setOpenLinks(false);
   setOpenExternalLinks(false);
   setFrameShape(QFrame::NoFrame);
@@ -348,7 +351,7 @@ void TfrmAppMessages::Print() {
     return;
   }
   // Paper gets the designed light page whatever the screen shows.
-  QTextDocument page;
+  TAppMessageDocument page;
   page.setHtml(FHtml);
   if (AppMessagePrintHook)
     AppMessagePrintHook(&page, this);

@@ -12,12 +12,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <functional>
 #include <memory>
 
 class QAction;
-class QTextDocument;
 class QTimer;
 class TAppDateRangeFilter;
 class TAppRibbon;
@@ -25,6 +25,17 @@ class TAppRibbonGroup;
 
 // Prints a message page; the default offers the print dialog. Tests replace it.
 extern std::function<void(QTextDocument* ADocument, QWidget* AParent)> AppMessagePrintHook;
+
+// The document of a message page, on screen and on paper: nothing is loaded
+// from outside the page (no files, no images of other places).
+class TAppMessageDocument : public QTextDocument {
+  Q_OBJECT
+public:
+  using QTextDocument::QTextDocument;
+
+protected:
+  QVariant loadResource(int AType, const QUrl& AName) override;
+};
 
 // The message page: no scripts, and nothing is loaded from outside the page.
 class TAppMessageBrowser : public QTextBrowser {

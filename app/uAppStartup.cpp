@@ -10,6 +10,7 @@
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbFileBackup.h"
 #include "uDbMaintenance.h"
 #include "uDbMigrations.h"
 #include "uLogger.h"
@@ -137,6 +138,10 @@ bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
   }
   if (ADatabase->IsConnected())
     ADatabase->Disconnect();
+  // A restore stopped during its swap may have left the database under its
+  // aside name: it is put back (and logged) before the file is looked for.
+  if (SameText(params.Provider, u"SQLite"))
+    TDbFileBackup::RecoverInterruptedRestore(params.Database);
   // Only the first-run choice creates the database file: a file moved or
   // deleted since, or emptied (which SQLite would take as a new database),
   // must be reported, never replaced by a new empty database.

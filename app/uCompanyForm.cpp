@@ -88,6 +88,7 @@ TfrmCompany::TfrmCompany(QWidget* owner)
   InitCompany(FCompany, ckBusiness);
   SetControlVisible(btnFetchRegistry, false);
   SetStatus(QString(), false);
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 #include <memory>
 
@@ -127,6 +128,8 @@ void TfrmLogin::BuildControls() {
       "od ostatniego użycia, do zmiany hasła albo „Zapomnij”. Nie zaznaczaj na komputerze "
       "używanym przez inne osoby."));
   SetControlVisible(FRememberCheck, false);
+  connect(FRememberCheck, &QCheckBox::toggled, this, [this] { FRememberTouched = true; });
+  connect(FLoginEdit, &QLineEdit::textChanged, this, Guarded([this] { ShowRememberState(); }));
 
   TAppLayoutGroup* options = AddPanel(FCredentialsGroup, ldHorizontal);
   options->setObjectName(QStringLiteral("grpOptions"));
@@ -280,6 +283,16 @@ void TfrmLogin::RefreshRemembered() {
   FRememberedButton->setFixedWidth(ButtonWidthFor(FRememberedButton->text()));
   FRememberedButton->setToolTip(QStringLiteral("Logowanie bez hasła: ") + FRememberedName);
   SetControlVisible(FRememberCheck, usable && bool(FRememberUserProc));
+  ShowRememberState();
+}
+
+void TfrmLogin::ShowRememberState() {
+  if (FRememberTouched)
+    return;
+  const bool kept = !FRememberedName.isEmpty() && bool(FRememberedAuthenticateFunc) && !FRememberedLogin.isEmpty() &&
+                    TrimText(FLoginEdit->text()).compare(FRememberedLogin, Qt::CaseInsensitive) == 0;
+  const QSignalBlocker blocker(FRememberCheck);
+  FRememberCheck->setChecked(kept);
 }
 
 void TfrmLogin::SetRemembered(const QString& ALogin, const QString& ADisplayName) {
@@ -649,9 +662,14 @@ void TfrmLogin::ApplyUserScale() {
 }
 
 void TfrmLogin::RememberUser() {
-  if (FChangePasswordMode || FUsedRemembered || FUser.Id == 0 || !FRememberUserProc ||
-      !FRememberCheck->isChecked())
+  if (FChangePasswordMode || FUsedRemembered || FUser.Id == 0 || !FRememberUserProc)
     return;
+  if (!FRememberCheck->isChecked()) {
+    // Unticked over this user's remembered login: it is not kept.
+    if (!FRememberedName.isEmpty() && FUser.Login.compare(FRememberedLogin, Qt::CaseInsensitive) == 0)
+      ForgetRemembered();
+    return;
+  }
   try {
     FRememberUserProc(FUser);
     LogInfo(QStringLiteral("Zapamiętano logowanie użytkownika %1 na tym komputerze.").arg(FUser.Login));

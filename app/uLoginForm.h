@@ -135,6 +135,9 @@ private:
   void FitContentSize();
   void BuildControls();
   void RefreshRemembered();
+  // The check shows whether the login typed in stays remembered, until the
+  // user ticks or unticks it.
+  void ShowRememberState();
   void MainButtonClick();
   void ForgetButtonClick();
   void LockOut();
@@ -155,6 +158,7 @@ private:
   QString FRememberedName;
   QString FRememberedLogin;
   bool FUsedRemembered = false;
+  bool FRememberTouched = false;
   bool FScaleChosen = false;
   int FFailedAttempts = 0;
   TLoginStage FStage = lsCredentials;

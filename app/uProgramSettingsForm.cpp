@@ -62,7 +62,7 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   cbWindowScale->setObjectName(QStringLiteral("cbWindowScale"));
   FillWindowScaleItems(cbWindowScale);
   SetHint(cbWindowScale, QStringLiteral("Wielkość okien programu: 100%, 125% lub 150%"));
-  FThemeCombo = AddCombo(row, QStringLiteral("Motyw:"), {}, 130);
+  FThemeCombo = AddCombo(row, QStringLiteral("Wygląd:"), {}, 130);
   FThemeCombo->setObjectName(QStringLiteral("cbTheme"));
   FillThemeModeItems(FThemeCombo);
   SetHint(FThemeCombo, QStringLiteral("Wygląd programu: jak w Windows, jasny lub ciemny - "
@@ -147,6 +147,7 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   for (TAppLayoutGroup* tab : {tabBackup, tabWhiteList, tabCeidg})
     tab->SetVisible(false);
   SetStatus(QString(), false);
+  SetAskBeforeDiscard(true);
   AfterConstruction();
   FitHeight();
 }
@@ -343,8 +344,16 @@ void TfrmProgramSettings::RefreshLastBackup() {
     lblLastBackup->setText(QStringLiteral("Nie można odczytać daty ostatniej kopii: ") + message);
 }
 
+bool TfrmProgramSettings::AdministratorAllows() {
+  QString reason;
+  if (::AdministratorAllows(FOptions.AdministratorCheck, reason))
+    return true;
+  SetStatus(reason, true);
+  return false;
+}
+
 void TfrmProgramSettings::btnBackupNowClick() {
-  if (!BackupTabShown() || !FExecuteAutoBackup || !CheckBackupControls())
+  if (!BackupTabShown() || !FExecuteAutoBackup || !AdministratorAllows() || !CheckBackupControls())
     return;
   const TDbAutoBackupResult result = FExecuteAutoBackup(FOptions.ConnectionParams, BackupSettings());
   SetStatus(result.Message, !result.Success);
@@ -352,6 +361,8 @@ void TfrmProgramSettings::btnBackupNowClick() {
 }
 
 bool TfrmProgramSettings::Save() {
+  if (!AdministratorAllows())
+    return false;
   if (cbWindowScale->currentIndex() < 0) {
     SetStatus(QStringLiteral("Wybierz wielkość okien."), true);
     return false;

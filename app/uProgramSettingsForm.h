@@ -8,6 +8,7 @@
 #include "uDbAutoBackup.h"
 #include "uDbConnectionConfig.h"
 #include "uProgramParameters.h"
+#include "uAdministratorCheck.h"
 
 #include <QDateTime>
 
@@ -20,6 +21,8 @@ struct TProgramSettingsOptions {
   TProgramParameters* Parameters = nullptr;
   TDbConnectionParams ConnectionParams;
   bool CanEditBackup = false;
+  // Asked before every save and backup; a refusal stops them.
+  TAdministratorCheck AdministratorCheck;
   bool WhiteList = false;
   bool CanEditWhiteList = false;
   bool Registries = false;
@@ -98,6 +101,7 @@ private:
   QSpinBox* AddSpin(TAppLayoutGroup* AParent, const QString& ACaption);
   void FocusOnPage(QWidget* AControl);
   void FitHeight();
+  bool AdministratorAllows();
 
   TProgramSettingsOptions FOptions;
 };

@@ -24,10 +24,27 @@ const QString& SelfProtectionHint() {
 } // namespace
 
 bool IsActiveAdministrator(TUserRepository* ARepository, qint32 AUserId) {
-  if (!ARepository || AUserId <= 0)
-    return false;
   TUser user;
-  return ARepository->FindById(AUserId, user) && user.IsActive && user.IsAdmin;
+  QString reason;
+  return CheckActiveAdministrator(ARepository, AUserId, user, reason);
+}
+
+bool CheckActiveAdministrator(TUserRepository* ARepository, qint32 AUserId, TUser& AStored,
+                              QString& AReason) {
+  AStored = TUser();
+  AReason.clear();
+  if (!ARepository || AUserId <= 0) {
+    AReason = AdministratorOnlyMessage();
+    return false;
+  }
+  const bool found = ARepository->FindById(AUserId, AStored);
+  if (found && AStored.IsActive && AStored.IsAdmin)
+    return true;
+  const QString what = !found              ? QStringLiteral("Twoje konto usunięto")
+                       : !AStored.IsActive ? QStringLiteral("Twoje konto wyłączono")
+                                           : QStringLiteral("Odebrano Ci uprawnienia administratora");
+  AReason = what + QStringLiteral(" - funkcje administracji programu są niedostępne.");
+  return false;
 }
 
 void ShowColouredStatus(TAppCodeForm* AForm, const QString& AText, bool AIsError) {
@@ -130,6 +147,7 @@ TfrmUser::TfrmUser(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("Użytko
   LimitMemoLength(this, mmNotes, UserNotesMaxLength, [this] { EditorChange(mmNotes); });
 
   LoadUser(FUser);
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

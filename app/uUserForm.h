@@ -8,6 +8,7 @@
 // The rights tabs live in uUserFormRights.cpp.
 
 #include "uAppCodeForm.h"
+#include "uAdministratorCheck.h"
 #include "uUser.h"
 
 #include <functional>
@@ -25,6 +26,10 @@ using TUserPasswordHasher = std::function<QString(const QString& APassword)>;
 // Shared by the user administration windows.
 // Whether the user is, as stored now, an active administrator.
 bool IsActiveAdministrator(TUserRepository* ARepository, qint32 AUserId);
+// The same, with the stored user (an empty record when he is gone) and, when
+// false, the reason for him.
+bool CheckActiveAdministrator(TUserRepository* ARepository, qint32 AUserId, TUser& AStored,
+                              QString& AReason);
 // The status line with empty texts in the information colour, errors in the
 // error colour and other texts in the success colour.
 void ShowColouredStatus(TAppCodeForm* AForm, const QString& AText, bool AIsError);

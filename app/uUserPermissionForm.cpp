@@ -84,6 +84,7 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
   TAppFunction empty;
   empty.Available = StandardPermissions;
   LoadPermissions(empty, TUserPermissions(), QString(), false);
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -7,6 +7,7 @@
 #include "uUserPermissionForm.h"
 #include "uUserRepository.h"
 
+#include <QKeyEvent>
 
 namespace {
 
@@ -125,6 +126,15 @@ bool TfrmUserRole::Execute(TUserRepository* ARepository, TUserRole& ARole, bool 
 }
 
 QWidget* TfrmUserRole::InitialFocusControl() { return FName; }
+
+void TfrmUserRole::keyPressEvent(QKeyEvent* AEvent) {
+  // "Anuluj" and the close box are the ways out.
+  if (AEvent->key() == Qt::Key_Escape) {
+    AEvent->accept();
+    return;
+  }
+  TAppCodeForm::keyPressEvent(AEvent);
+}
 
 QString TfrmUserRole::UsersText() const { return FUsers->text(); }
 

@@ -61,6 +61,10 @@ public:
   // Whether the user may still change roles; empty: FCanEdit alone decides.
   std::function<bool()> MayEdit;
 
+protected:
+  // Esc does not close: a half-edited role would be lost without a word.
+  void keyPressEvent(QKeyEvent* AEvent) override;
+
 private:
   void FillGrid();
   void FillRow(int ARow);

@@ -88,6 +88,10 @@ bool TfrmUserSessions::StillManages() {
     return false;
   if (!FRepository || IsActiveAdministrator(FRepository, FCurrentUser.Id))
     return true;
+  // From now on the window is what a non-administrator sees: no list, no
+  // refresh, only the refusal.
+  FCurrentUser.IsAdmin = false;
+  FTimer->stop();
   SetStatus(AdminOnlyText(), true);
   return false;
 }
@@ -195,8 +199,10 @@ bool TfrmUserSessions::LogoutSelected() {
                                  .arg(entry.UserName, computer)))
     return false;
   // Asked again after the question, when the request is written.
-  if (!StillManages())
+  if (!StillManages()) {
+    LoadSessions();
     return false;
+  }
   bool written = false;
   try {
     written = FLock->RequestLogout(entry.UserId, UserDisplayName(FCurrentUser));

@@ -132,12 +132,20 @@ void TfrmUsers::SetSessionsEditor(std::function<void()> AEditor) {
 
 bool TfrmUsers::CanManage() const { return FRepository && FCurrentUser.IsAdmin && FCurrentUser.IsActive; }
 
+void TfrmUsers::SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
+
 bool TfrmUsers::StillManages() {
   if (!CanManage())
     return false;
-  if (IsActiveAdministrator(FRepository, FCurrentUser.Id))
+  QString reason;
+  if (FAdministratorCheck ? FAdministratorCheck(reason) : IsActiveAdministrator(FRepository, FCurrentUser.Id))
     return true;
-  ShowStatus(AdminOnlyText(), true);
+  // The other users' data are no longer his to see.
+  FCurrentUser.IsAdmin = false;
+  FUsers.clear();
+  FRoles.clear();
+  FillUserGrid();
+  ShowStatus(reason.isEmpty() ? AdminOnlyText() : reason, true);
   return false;
 }
 

@@ -5,6 +5,7 @@
 // list and, with a session lock, the logged-in users window.
 
 #include "uAppCodeForm.h"
+#include "uAdministratorCheck.h"
 #include "uUser.h"
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
   void Initialize(TUserRepository* ARepository, const TUser& ACurrentUser);
   void SetCompanies(const TUserCompanyInfos& ACompanies);
   void SetSessionsEditor(std::function<void()> AEditor);
+  // Asked in place of the window's own read of the user's flags; the main
+  // window's also hides its administration commands on a refusal.
+  void SetAdministratorCheck(TAdministratorCheck ACheck);
 
   bool CanManage() const;
   // 0 selects nobody in particular.
@@ -81,6 +85,7 @@ private:
   TUserRoles FRoles;
   TUserCompanyInfos FCompanies;
   std::function<void()> FSessionsEditor;
+  TAdministratorCheck FAdministratorCheck;
   TAppGridView* FView = nullptr;
   TAppGridSearch* FGridSearch = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "uLogger.h"
 #include "uProgramSettingsForm.h"
 #include "uUserSessionLock.h"
+#include "uUserForm.h"
 #include "uUserSessionsForm.h"
 #include "uUsersForm.h"
 
@@ -30,6 +31,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
@@ -43,15 +45,6 @@ namespace {
 QString Text(const char16_t* AText) { return QString::fromUtf16(AText); }
 
 QString ProgramTitle() { return Text(TWastrixProgramApp::ProgramTitle); }
-
-// A hidden command can still be triggered (a shortcut, a stale action), so
-// the administration commands ask again when they run.
-bool AdministratorMayRun(const TUser& AUser, const QString& ATitle) {
-  if (AUser.Id != 0 && AUser.IsAdmin && AUser.IsActive)
-    return true;
-  ShowErrorDialog(MissingPermissionMessage(upView), ATitle);
-  return false;
-}
 
 QString RoleWord(const TUser& AUser) {
   return AUser.IsAdmin ? QStringLiteral("administrator") : QStringLiteral("użytkownik");
@@ -100,12 +93,15 @@ void TfrmWastrixProgramMain::FormCreate() {
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
   FCreateReport = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoReport(nullptr, AContext); };
-  FExecuteBackup = &TfrmDbBackup::Execute;
-  FExecuteProgramSettings = [](const TWastrixProgramSession& ASession) {
+  FExecuteBackup = [this](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
+    return TfrmDbBackup::Execute(AParams, ARelease, AdministratorCheck());
+  };
+  FExecuteProgramSettings = [this](const TWastrixProgramSession& ASession) {
     TProgramSettingsOptions options;
     options.Parameters = ASession.Parameters;
     options.ConnectionParams = ASession.ConnectionParams;
     options.CanEditBackup = ASession.User.IsAdmin;
+    options.AdministratorCheck = AdministratorCheck();
     TfrmProgramSettings::Execute(options);
   };
   FCreateTransferCards = [](const TBdoContext& AContext) -> QWidget* {
@@ -114,6 +110,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);
+    form->SetAdministratorCheck(AdministratorCheck());
     form->SetCompanies(TWastrixProgramApp::UserCompanies(ASession));
     // Also without a lock: the window then says the list may be incomplete.
     // The lock and the user are taken as they are when it opens; a logout
@@ -508,8 +505,51 @@ void TfrmWastrixProgramMain::ShowBdoSettings() {
 // ---------------------------------------------------------------------------
 // Administration and help
 
+bool TfrmWastrixProgramMain::StillAdministrator(QString& AReason) {
+  AReason.clear();
+  const TUser& user = FSession.User;
+  // A hidden command can still be triggered (a shortcut, a stale action).
+  if (user.Id == 0 || !user.IsAdmin || !user.IsActive || !FSession.Users) {
+    AReason = AdministratorOnlyMessage();
+    return false;
+  }
+  TUser stored;
+  try {
+    if (CheckActiveAdministrator(FSession.Users, user.Id, stored, AReason))
+      return true;
+  } catch (const std::exception& e) {
+    AReason = QStringLiteral("Nie udało się sprawdzić uprawnień administratora: ") + ExceptionMessage(e);
+    return false;
+  }
+  LogInfo(QStringLiteral("Użytkownik %1 nie jest już aktywnym administratorem - ukryto funkcje "
+                         "administracji.")
+              .arg(user.Login));
+  FSession.User.IsAdmin = stored.Id != 0 && stored.IsAdmin;
+  FSession.User.IsActive = stored.Id != 0 && stored.IsActive;
+  UpdateUserInfo();
+  return false;
+}
+
+TAdministratorCheck TfrmWastrixProgramMain::AdministratorCheck() {
+  // The windows may outlive a log out: they ask the session as it is then.
+  return [form = QPointer<TfrmWastrixProgramMain>(this)](QString& AReason) {
+    if (form)
+      return form->StillAdministrator(AReason);
+    AReason = AdministratorOnlyMessage();
+    return false;
+  };
+}
+
+bool TfrmWastrixProgramMain::AdministratorMayRun(const QString& ATitle) {
+  QString reason;
+  if (StillAdministrator(reason))
+    return true;
+  ShowErrorDialog(reason, ATitle);
+  return false;
+}
+
 void TfrmWastrixProgramMain::ShowUsers() {
-  if (!AdministratorMayRun(FSession.User, QStringLiteral("Użytkownicy")))
+  if (!AdministratorMayRun(QStringLiteral("Użytkownicy")))
     return;
   if (!FCreateUsers)
     return;
@@ -517,7 +557,7 @@ void TfrmWastrixProgramMain::ShowUsers() {
 }
 
 void TfrmWastrixProgramMain::ShowConnections() {
-  if (!AdministratorMayRun(FSession.User, QStringLiteral("Połączenia z bazą")))
+  if (!AdministratorMayRun(QStringLiteral("Połączenia z bazą")))
     return;
   bool saved = false;
   if (FExecuteConnections) {
@@ -526,6 +566,7 @@ void TfrmWastrixProgramMain::ShowConnections() {
       // "Kopia bazy", which lets go of it first.
       if (TWastrixProgramApp::IsConnected(FSession))
         AForm.SetProgramConnection(FSession.ConnectionParams);
+      AForm.SetAdministratorCheck(AdministratorCheck());
       if (FExecuteBackup && FSession.User.Id != 0 && FSession.User.IsAdmin && FSession.User.IsActive)
         AForm.SetBackupFunc([this](const TDbConnectionParams& AParams) { return FExecuteBackup(AParams, {}); });
     });
@@ -539,15 +580,16 @@ void TfrmWastrixProgramMain::ShowConnections() {
 }
 
 void TfrmWastrixProgramMain::ShowBackup() {
-  if (!AdministratorMayRun(FSession.User, QStringLiteral("Kopia bazy danych")))
-    return;
   if (!FExecuteBackupForProgram)
     return;
+  // Without the connection the flags cannot be read either.
   if (!TWastrixProgramApp::IsConnected(FSession)) {
     ShowErrorDialog(QStringLiteral("Brak połączenia z bazą danych."),
                     QStringLiteral("Kopia bazy danych"));
     return;
   }
+  if (!AdministratorMayRun(QStringLiteral("Kopia bazy danych")))
+    return;
   FExecuteBackupForProgram(
       FSession.ConnectionParams, FSession.User.Login, [this] { return ReleaseDatabase(); },
       [this] {
@@ -558,7 +600,7 @@ void TfrmWastrixProgramMain::ShowBackup() {
 }
 
 void TfrmWastrixProgramMain::ShowProgramSettings() {
-  if (!AdministratorMayRun(FSession.User, QStringLiteral("Ustawienia")))
+  if (!AdministratorMayRun(QStringLiteral("Ustawienia")))
     return;
   if (FExecuteProgramSettings)
     FExecuteProgramSettings(FSession);

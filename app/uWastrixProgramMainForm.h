@@ -9,6 +9,7 @@
 // whether another program asked the session to end (a takeover at login, or
 // an administrator's logout request) and then logs the user out.
 
+#include "uAdministratorCheck.h"
 #include "uDbBackupForm.h"
 #include "uDbConnectionForm.h"
 #include "uLoginForm.h"
@@ -80,6 +81,13 @@ public:
   void ShowBackup();
   void ShowProgramSettings();
   void ShowAbout();
+
+  // The logged-in user, as stored now, still an active administrator; when
+  // not, his flags in the session follow the database at once (the
+  // administration commands hide) and AReason says why.
+  bool StillAdministrator(QString& AReason);
+  // The same for the administration windows.
+  TAdministratorCheck AdministratorCheck();
 
   // Session commands and closing.
   bool CloseTabs(const QString& ATitle);
@@ -168,6 +176,8 @@ private:
   void TabsChanged();
   void LogAppearanceChange(const QString& AText);
   bool CanOpenRegisterWindow(const QString& ATitle);
+  // An administration command asks the database before it runs.
+  bool AdministratorMayRun(const QString& ATitle);
   void OpenRegisterTab(const QString& ATitle, const QString& AKey,
                        const TBdoWindowFactory& AFactory);
   void OpenRegisterList(const QString& ATitle, const TBdoWindowOpenProc& AOpen);

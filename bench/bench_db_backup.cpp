@@ -1,17 +1,20 @@
-// Backup of a large SQLite file into a zip beside "VACUUM INTO" plus zipping
-// the image with libzip, and its restore beside plain extraction of the entry.
+// Backup of a large SQLite file into a zip beside "VACUUM INTO" plus the
+// standard zip tool at its default level on the same image (time and the
+// archive's size), and its restore beside plain extraction of the entry.
 //
 // The database is WASTRIX_BENCH_DB_MB megabytes (default 256; 1024 for the
 // 1 GB figure), built once per run.
 
 #include "uBenchKit.h"
 #include "uDbFileBackup.h"
+#include "uDbMigrations.h"
 #include "uDbQuery.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <zip.h>
 
@@ -53,16 +56,11 @@ void EnsureDatabase() {
                                   "UNION ALL SELECT x + 1 FROM n WHERE x < %1) SELECT 'pozycja ' || x, "
                                   "hex(randomblob(400)) FROM n")
                        .arg(rows));
-}
-
-void ZipFile(const QString& file, const QString& entry, const QString& archive) {
-  int error = 0;
-  zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  zip_source_t* source = zip_source_file(zip, QFile::encodeName(file).constData(), 0, 0);
-  const zip_int64_t index = zip_file_add(zip, entry.toUtf8().constData(), source, 0);
-  zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
-  if (zip_close(zip) != 0)
-    zip_discard(zip);
+  // The restore takes only a database of the program.
+  TDbMigrator migrator;
+  RegisterLogMigrations(migrator);
+  QString error;
+  migrator.Migrate(&connection, error);
 }
 
 void BM_DbFileBackup_BackupDatabase(benchmark::State& state) {
@@ -75,11 +73,16 @@ void BM_DbFileBackup_BackupDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_DbFileBackup_BackupDatabase)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_VacuumIntoPlusLibzip(benchmark::State& state) {
+// What an administrator would do by hand: the same image, then "zip" at its
+// default level (6), the entry named like the database.
+void BM_VacuumIntoPlusZipTool(benchmark::State& state) {
   EnsureDatabase();
-  const QString image = Root() + QStringLiteral("/kopie/obraz.tmp");
+  const QString image = Root() + QStringLiteral("/obraz/Firma.db");
+  const QString reference = Root() + QStringLiteral("/kopie/odniesienie.zip");
+  QDir().mkpath(QFileInfo(image).absolutePath());
   for (auto _ : state) {
     QFile::remove(image);
+    QFile::remove(reference);
     {
       TDbConnection connection;
       TDbConnectSettings settings;
@@ -89,14 +92,20 @@ void BM_VacuumIntoPlusLibzip(benchmark::State& state) {
       connection.Connect();
       Exec(connection, QStringLiteral("VACUUM INTO '%1'").arg(image));
     }
-    ZipFile(image, QStringLiteral("Firma.db"), Root() + QStringLiteral("/kopie/odniesienie.zip"));
+    if (QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), reference, image}) != 0)
+      state.SkipWithError("zip failed (tools/install-deps installs it)");
     QFile::remove(image);
   }
+  BenchFigureRatio("archive size: BM_DbFileBackup_BackupDatabase / zip tool",
+                   static_cast<double>(QFileInfo(Archive()).size()),
+                   static_cast<double>(QFileInfo(reference).size()), 1.10);
 }
-BENCHMARK(BM_VacuumIntoPlusLibzip)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_VacuumIntoPlusZipTool)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_DbFileBackup_RestoreDatabase(benchmark::State& state) {
   EnsureDatabase();
+  if (!TDbMigrator::Global().HasModule(QStringLiteral("Log")))
+    RegisterLogMigrations(TDbMigrator::Global());
   QString message;
   if (!QFileInfo::exists(Archive()))
     TDbFileBackup::BackupDatabase(Params(Database()), Archive(), message);
@@ -136,7 +145,7 @@ void BM_PlainLibzipExtraction(benchmark::State& state) {
 BENCHMARK(BM_PlainLibzipExtraction)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 const bool registered =
-    (BenchRatio("BM_DbFileBackup_BackupDatabase", "BM_VacuumIntoPlusLibzip", 1.0, 1.2,
+    (BenchRatio("BM_DbFileBackup_BackupDatabase", "BM_VacuumIntoPlusZipTool", 1.0, 1.2,
                 "the backup also flushes the archive and renames it into place"),
      BenchRatio("BM_DbFileBackup_RestoreDatabase", "BM_PlainLibzipExtraction", 1.0, 2.0,
                 "no goal is set for the restore: it also runs quick_check and a checkpoint"),

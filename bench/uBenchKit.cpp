@@ -34,6 +34,15 @@ std::vector<TRatio>& Ratios() {
   return ratios;
 }
 
+struct TFigureRatio {
+  double Value, Reference, Goal;
+  std::string Note;
+};
+std::map<std::string, TFigureRatio>& FigureRatios() {
+  static std::map<std::string, TFigureRatio> ratios;
+  return ratios;
+}
+
 // The console output, plus the real time per iteration of every run by name.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -51,6 +60,11 @@ public:
 void BenchRatio(const std::string& name, const std::string& reference, double divisor,
                 double goal, const std::string& note) {
   Ratios().push_back({name, reference, note, divisor, goal});
+}
+
+void BenchFigureRatio(const std::string& name, double value, double reference, double goal,
+                      const std::string& note) {
+  FigureRatios()[name] = {value, reference, goal, note};
 }
 
 std::string BenchRoot() { return gBenchRoot; }
@@ -98,6 +112,14 @@ int main(int argc, char** argv) {
     std::printf("ratio %s / (%s%s) = %.3f, goal at most %.2f: %s%s%s\n", r.Name.c_str(), divisor,
                 r.Reference.c_str(), ratio, r.Goal, ratio <= r.Goal ? "met" : "NOT met",
                 r.Note.empty() ? "" : "; ", r.Note.c_str());
+  }
+  for (const auto& [name, r] : FigureRatios()) {
+    if (r.Reference <= 0)
+      continue;
+    const double ratio = r.Value / r.Reference;
+    std::printf("ratio %s = %.3f (%.0f / %.0f), goal at most %.2f: %s%s%s\n", name.c_str(), ratio, r.Value,
+                r.Reference, r.Goal, ratio <= r.Goal ? "met" : "NOT met", r.Note.empty() ? "" : "; ",
+                r.Note.c_str());
   }
   benchmark::Shutdown();
   QDir(QString::fromStdString(root)).removeRecursively();

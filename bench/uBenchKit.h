@@ -9,5 +9,10 @@
 void BenchRatio(const std::string& name, const std::string& reference, double divisor,
                 double goal, const std::string& note = {});
 
+// Prints, after the run, `value` divided by `reference` beside the goal: a
+// figure other than time (a file's size); a later call of that name replaces it.
+void BenchFigureRatio(const std::string& name, double value, double reference, double goal,
+                      const std::string& note = {});
+
 // The private temporary folder of this benchmark run.
 std::string BenchRoot();

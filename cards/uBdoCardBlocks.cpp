@@ -18,10 +18,8 @@ constexpr const char* ReadOnlyProperty = "bdoReadOnly";
 
 QString BdoCreateMayExistNote() { return QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu."); }
 
-QString BdoResendQuestion() {
-  return QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu. Sprawdź listę kart przed ponownym "
-                        "wysłaniem. Wysłać ponownie?");
-}
+QString BdoEntryMayExistNote() { return QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu."); }
+
 
 bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
                     const std::function<TBdoValidationResult()>& ACheck,
@@ -35,6 +33,8 @@ bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
   if (const TBdoValidationResult result = ACheck(); result.IsError()) {
     AForm->SetStatus(result.Message, true);
     AFocusField(result.Field);
+    // The message goes when the user mends the field it is about.
+    AForm->TieStatusToField(AForm->focusWidget());
     return false;
   }
   return ACreating ? ACreate.Run(AForm, AConfirm, ASend) : RunBdoCall(AForm, ASend, QString());

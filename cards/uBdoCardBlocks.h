@@ -35,10 +35,10 @@ QString BdoChosenText(const QString& ACaption, bool AChosen, const QString& ATex
 // The receiver's name: the company's, then " - " and the place's when it has one.
 QString BdoReceiverName(const TBdoCompany& ACompany, const TBdoEup& AEup);
 
-// The note added to the status line after such a failure, and the question
-// asked before the card is sent again.
+// The note put on the status line after such a failure.
 QString BdoCreateMayExistNote();
-QString BdoResendQuestion();
+// The same for an entry of a record card.
+QString BdoEntryMayExistNote();
 // An editor's save: the change right (its refusal on the status line), the
 // card's check (its message there, the focus on the field it names), then the
 // send inside RunBdoCall; a create goes through ACreate, which asks before

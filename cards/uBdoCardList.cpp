@@ -286,3 +286,17 @@ bool TBdoCardListCore::OpenPrintout(const QString& AName, const QByteArray& AByt
 QString TBdoCardListCore::NumberText(const QString& ACardNumber) {
   return ACardNumber.isEmpty() ? QStringLiteral("planowana") : ACardNumber;
 }
+
+QString TBdoCardListCore::RemarksText(TBdoCardStatus AStatus, const QString& ARemarks) {
+  if (ARemarks.isEmpty())
+    return {};
+  QString caption = QStringLiteral("Uwagi");
+  switch (AStatus) {
+  case bcsWithdrawn: caption = QStringLiteral("Uwagi przekazującego"); break;
+  case bcsRejected:
+  case bcsReceiveConfirmation:
+  case bcsTransportConfirmation: caption = QStringLiteral("Uwagi przejmującego"); break;
+  default: break;
+  }
+  return QStringLiteral(". ") + caption + QStringLiteral(": ") + ARemarks;
+}

@@ -190,6 +190,11 @@ public:
 
   // The card's number for questions and printouts: "planowana" without one.
   static QString NumberText(const QString& ACardNumber);
+  // The card's remarks after the details, captioned by who wrote them: the
+  // sender's reasons of a withdrawal, the receiver's words of a rejection or a
+  // confirmed receipt; neutral where the status does not tell. Empty without
+  // remarks.
+  static QString RemarksText(TBdoCardStatus AStatus, const QString& ARemarks);
 
 private:
   template <typename TCard>

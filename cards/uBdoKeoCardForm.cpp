@@ -3,6 +3,8 @@
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
+#include "uLogger.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -24,15 +26,29 @@ TBdoApi* RequireApi(TBdoApi* AApi) {
   return AApi;
 }
 
+// The name this program sent for a stored card, when the read did not carry
+// one; false when neither knows it.
+bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
+  if (IsNewKeo(AKeo) || !TrimText(AKeo.InstallationName).isEmpty())
+    return true;
+  QString name;
+  if (!AContext.Repository || !AContext.Repository->KeoInstallationName(AContext.Company.Id, AKeo.KeoId, name))
+    return false;
+  AKeo.InstallationName = name;
+  return true;
+}
+
 } // namespace
 
 TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                const TBdoKeo& AKeo)
     : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeo(AKeo) {
+      FApi(RequireApi(AApi)), FKeo(AKeo), FCreate(BdoCreateMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeoCard"));
   resize(BdoKeoCardClientWidth, BdoKeoCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
+  FConfirm = BdoAskConfirm();
+  FInstallationKnown = KnownInstallation(FContext, FKeo);
 
   TAppLayoutGroup* waste = AddGroup(Body(), QStringLiteral("Odpad"), ldVertical);
   TAppLayoutGroup* codeRow = AddPanel(waste, ldHorizontal);
@@ -66,6 +82,8 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   for (TBdoKeoActivity a : Activities)
     FActivities[a]->setChecked(FKeo.Activities.Contains(a));
   FInstallation->setText(FKeo.InstallationName);
+  if (!FInstallationKnown)
+    FInstallation->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podaje; wpisz nazwę instalacji karty"));
   SetControlEnabled(FWasteCodeButton, IsNewKeo(FKeo));
 
   if (!FContext.Access.CanEdit()) {
@@ -75,6 +93,7 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   UpdateControls();
   connect(FExtended, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
   connect(FReclassification, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 
@@ -141,19 +160,40 @@ bool TfrmBdoKeoCard::Save() {
     SetStatus(problem, true);
     return false;
   }
-  TBdoKeo saved;
-  if (!RunBdoCall(this, [&] {
-        if (IsNewKeo(card)) {
-          saved = FApi->CreateKeo(card);
-        } else {
-          FApi->UpdateKeo(card);
-          saved = card;
-        }
-      }, QString()))
+  // A change without the name would erase the one the register keeps.
+  if (!FInstallationKnown && card.InstallationName.isEmpty()) {
+    SetStatus(QStringLiteral("Podaj nazwę instalacji: BDO nie podaje nazwy zapisanej w karcie, a zmiana bez niej "
+                             "usunęłaby ją."),
+              true);
+    FInstallation->setFocus();
     return false;
+  }
+  TBdoKeo saved = card;
+  if (IsNewKeo(card)) {
+    if (!FCreate.Run(this, FConfirm, [&] { saved = FApi->CreateKeo(card); }))
+      return false;
+  } else if (!RunBdoCall(this, [&] { FApi->UpdateKeo(card); }, QString())) {
+    return false;
+  }
   if (saved.WasteCodeDescription.isEmpty())
     saved.WasteCodeDescription = card.WasteCodeDescription;
+  saved.InstallationName = card.InstallationName;
+  KeepInstallation(saved);
   FKeo = saved;
+  FInstallationKnown = true;
   done(mrOk);
   return true;
+}
+
+void TfrmBdoKeoCard::KeepInstallation(const TBdoKeo& ASaved) {
+  // The register took the card: a failure here must not invite a second send.
+  // The next change then asks for the name again.
+  try {
+    if (FContext.Repository)
+      FContext.Repository->SaveKeoInstallationName(FContext.Company.Id, ASaved.KeoId, ASaved.InstallationName,
+                                                   FContext.UserName);
+  } catch (const EAppError& error) {
+    LogWarning(QStringLiteral("Nie zapisano nazwy instalacji karty ewidencji odpadów %1 w bazie programu: %2")
+                   .arg(ASaved.CardNumber, ExceptionMessage(error)));
+  }
 }

@@ -3,6 +3,7 @@
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 #include "uBdoWindowKit.h"
 
 #include <QCheckBox>
@@ -74,20 +75,32 @@ TBdoCompletedCardList::TBdoCompletedCardList(TAppGridView* AView, const QString&
 
 TBdoCompletedCardList::~TBdoCompletedCardList() = default;
 
-bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch,
-                                 const TBdoKeo& AKeo, const QString& AEmptyMessage) {
+bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const TFetch& AFetch, const TBdoKeo& AKeo,
+                                 const QString& AEmptyMessage) {
   return Load(AForm, AFetch, AKeo.WasteCode, AEmptyMessage);
 }
 
-bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch,
-                                 const QString& AWasteCode, const QString& AEmptyMessage) {
-  QList<TBdoKpoForKeo> answer;
+bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const TFetch& AFetch, const QString& AWasteCode,
+                                 const QString& AEmptyMessage) {
+  TBdoList<TBdoKpoForKeo> answer;
   const bool ok = RunBdoCall(AForm, [&] { answer = AFetch(); }, QString());
-  FCards = ok ? BdoCardsOfWasteCode(answer, AWasteCode) : QList<TBdoKpoForKeo>();
-  if (ok && FCards.isEmpty())
-    AForm->SetStatus(AEmptyMessage, false);
+  FCards = ok ? BdoCardsOfWasteCode(answer.Items, AWasteCode) : QList<TBdoKpoForKeo>();
   Show();
-  return ok;
+  if (!ok)
+    return false;
+  const QString shown = QStringLiteral(" (wyświetlono kart: %1).").arg(FCards.size());
+  if (answer.Capped)
+    SetBdoWarning(AForm, QStringLiteral("Lista kart jest niepełna: odczytano z BDO tylko pierwsze %1 stron "
+                                        "zrealizowanych kart")
+                                 .arg(BdoMaxPages) +
+                             shown);
+  else if (answer.Malformed)
+    SetBdoWarning(AForm, QStringLiteral("Lista kart jest niepełna: BDO zwróciło stronę listy w nieoczekiwanym "
+                                        "formacie") +
+                             shown);
+  else if (FCards.isEmpty())
+    AForm->SetStatus(AEmptyMessage, false);
+  return true;
 }
 
 void TBdoCompletedCardList::Clear() {
@@ -132,7 +145,8 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeo& AKeo, TBdoKeoEntryMode AMode,
                                  const TBdoKeoGenerated& AGenerated)
     : TAppCodeForm(AOwner, EntryTitle(AMode), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode == kemExcavated ? kemGenerated : AMode) {
+      FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode == kemExcavated ? kemGenerated : AMode),
+      FCreate(BdoEntryMayExistNote()) {
   if (FMode == kemGenerated)
     FGenerated = AGenerated;
   Build(AKeo);
@@ -141,7 +155,8 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
 TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                  const TBdoKeo& AKeo, const TBdoKeoExcavated& AEntry)
     : TAppCodeForm(AOwner, EntryTitle(kemExcavated), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeo(AKeo), FMode(kemExcavated), FExcavated(AEntry) {
+      FApi(RequireApi(AApi)), FKeo(AKeo), FMode(kemExcavated), FExcavated(AEntry),
+      FCreate(BdoEntryMayExistNote()) {
   Build(AKeo);
 }
 
@@ -149,6 +164,7 @@ TfrmBdoKeoEntry::~TfrmBdoKeoEntry() = default;
 
 void TfrmBdoKeoEntry::Build(const TBdoKeo& AKeo) {
   setObjectName(QStringLiteral("frmBdoKeoEntry"));
+  FConfirm = BdoAskConfirm();
   FForwarded = TBdoKeoForwarded();
   FGenerated.KeoId = FExcavated.KeoId = FForwarded.KeoId = AKeo.KeoId;
   switch (FMode) {
@@ -163,6 +179,7 @@ void TfrmBdoKeoEntry::Build(const TBdoKeo& AKeo) {
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   UpdateControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 
@@ -254,7 +271,7 @@ bool TfrmBdoKeoEntry::ExecuteForwarded(const TBdoContext& AContext, TBdoApi* AAp
 bool TfrmBdoKeoEntry::LoadCards() {
   if (!FCards)
     return false;
-  return FCards->Load(this, [this] { return FApi->KpoForKeo(FKeo.Year, true).Items; }, FKeo,
+  return FCards->Load(this, [this] { return FApi->KpoForKeo(FKeo.Year, true); }, FKeo,
                       QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem %1 w %2 r.")
                           .arg(FKeo.WasteCode)
                           .arg(FKeo.Year));
@@ -319,29 +336,34 @@ bool TfrmBdoKeoEntry::Save() {
     return false;
   }
   QString problem;
+  bool creating = true;
   std::function<void()> send;
   switch (FMode) {
   case kemGenerated: {
-    TBdoKeoGenerated entry = EditedGenerated();
+    const TBdoKeoGenerated entry = EditedGenerated();
     problem = ValidateKeoGenerated(entry);
-    send = [this, entry]() mutable {
-      if (IsNewKeoGenerated(entry))
-        entry = FApi->CreateKeoGenerated(entry);
-      else
+    creating = IsNewKeoGenerated(entry);
+    send = [this, entry, creating] {
+      if (creating) {
+        FGenerated = FApi->CreateKeoGenerated(entry);
+      } else {
         FApi->UpdateKeoGenerated(entry);
-      FGenerated = entry;
+        FGenerated = entry;
+      }
     };
     break;
   }
   case kemExcavated: {
-    TBdoKeoExcavated entry = EditedExcavated();
+    const TBdoKeoExcavated entry = EditedExcavated();
     problem = ValidateKeoExcavated(entry);
-    send = [this, entry]() mutable {
-      if (IsNewKeoExcavated(entry))
-        entry = FApi->CreateKeoExcavated(entry);
-      else
+    creating = IsNewKeoExcavated(entry);
+    send = [this, entry, creating] {
+      if (creating) {
+        FExcavated = FApi->CreateKeoExcavated(entry);
+      } else {
         FApi->UpdateKeoExcavated(entry);
-      FExcavated = entry;
+        FExcavated = entry;
+      }
     };
     break;
   }
@@ -356,7 +378,7 @@ bool TfrmBdoKeoEntry::Save() {
     SetStatus(problem, true);
     return false;
   }
-  if (!RunBdoCall(this, send, QString()))
+  if (!(creating ? FCreate.Run(this, FConfirm, send) : RunBdoCall(this, send, QString())))
     return false;
   done(mrOk);
   return true;

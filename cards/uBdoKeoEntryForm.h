@@ -8,6 +8,7 @@
 #include "uAppCodeForm.h"
 #include "uBdoApi.h"
 #include "uBdoUi.h"
+#include "uBdoWindowKit.h"
 
 #include <QList>
 
@@ -55,7 +56,10 @@ public:
   const TBdoKeoForwarded& Forwarded() const { return FForwarded; }
   const TBdoKeoExcavated& Excavated() const { return FExcavated; }
   const QList<TBdoKpoForKeo>& Cards() const;
+  // The last create failed so that the entry may still have been made.
+  bool CreateMayExist() const { return FCreate.MayExist(); }
 
+  TBdoConfirmFunc FConfirm;
   TAppDateEdit* FDate = nullptr;
   TAppNumberEdit* FMassInstallation = nullptr;
   TAppNumberEdit* FMassOther = nullptr;
@@ -83,6 +87,7 @@ private:
   TBdoKeoForwarded FForwarded;
   TBdoKeoExcavated FExcavated;
   std::unique_ptr<TBdoCompletedCardList> FCards;
+  TBdoDoubtfulCreate FCreate;
 };
 
 // What the entry and receive editors share: the subtitle naming the card, the
@@ -108,13 +113,14 @@ public:
   TBdoCompletedCardList(const TBdoCompletedCardList&) = delete;
   TBdoCompletedCardList& operator=(const TBdoCompletedCardList&) = delete;
 
+  using TFetch = std::function<TBdoList<TBdoKpoForKeo>()>;
   // AFetch runs inside RunBdoCall on AForm; the cards of AKeo's waste code
-  // are kept and AEmptyMessage shown when none is left; the grid is filled
-  // (empty after a failure) and its first card chosen.
-  bool Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch, const TBdoKeo& AKeo,
-            const QString& AEmptyMessage);
-  bool Load(TAppCodeForm* AForm, const std::function<QList<TBdoKpoForKeo>()>& AFetch, const QString& AWasteCode,
-            const QString& AEmptyMessage);
+  // are kept; the grid is filled (empty after a failure) and its first card
+  // chosen. A list cut short (the page cap, a page in another shape) says so
+  // in the warning colour, whatever is left; a complete list without a card
+  // shows AEmptyMessage.
+  bool Load(TAppCodeForm* AForm, const TFetch& AFetch, const TBdoKeo& AKeo, const QString& AEmptyMessage);
+  bool Load(TAppCodeForm* AForm, const TFetch& AFetch, const QString& AWasteCode, const QString& AEmptyMessage);
   // Empties the grid without asking the register.
   void Clear();
   int SelectedIndex() const;

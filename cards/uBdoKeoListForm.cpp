@@ -424,7 +424,7 @@ bool TfrmBdoKeoList::PrintCard() {
   if (!focused)
     return false;
   const TBdoKeo card = *focused;
-  return PrintBdoCard(this, FContext.Access, QStringLiteral("KEO ") + card.CardNumber,
+  return PrintBdoCard(this, FContext.Access, BdoPrintoutName(QStringLiteral("KEO"), card.CardNumber),
                       [&] { return Api().PrintKeo(card.KeoId); });
 }
 

@@ -3,6 +3,7 @@
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoWindowKit.h"
 
@@ -29,8 +30,10 @@ TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContex
     : TAppCodeForm(AOwner,
                    AMode == krmCollected ? QStringLiteral("Przyjęte odpady") : QStringLiteral("Przetwarzane odpady"),
                    BdoKeoEntrySubtitle(AKeo)),
-      FContext(AContext), FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode) {
+      FContext(AContext), FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode),
+      FCreate(BdoEntryMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeoReceive"));
+  FConfirm = BdoAskConfirm();
   FCollected.KeoId = FTreated.KeoId = FKeo.KeoId;
   if (FMode == krmCollected)
     BuildCollected();
@@ -43,6 +46,7 @@ TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContex
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   UpdateControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 
@@ -139,7 +143,7 @@ bool TfrmBdoKeoReceive::ExecuteTreated(const TBdoContext& AContext, TBdoApi* AAp
 bool TfrmBdoKeoReceive::LoadCards() {
   if (!FCards)
     return false;
-  return FCards->Load(this, [this] { return FApi->KpoForKeoAsReceiver(FKeo.Year, true).Items; }, FKeo,
+  return FCards->Load(this, [this] { return FApi->KpoForKeoAsReceiver(FKeo.Year, true); }, FKeo,
                       QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem %1 "
                                      "przejętych w %2 r.")
                           .arg(FKeo.WasteCode)
@@ -237,7 +241,7 @@ bool TfrmBdoKeoReceive::Save() {
       SetStatus(problem, true);
       return false;
     }
-    if (!RunBdoCall(this, [&] { FCollected = FApi->CreateKeoCollected(entry); }, QString()))
+    if (!FCreate.Run(this, FConfirm, [&] { FCollected = FApi->CreateKeoCollected(entry); }))
       return false;
   } else {
     const TBdoKeoTreated entry = EditedTreated();
@@ -245,7 +249,7 @@ bool TfrmBdoKeoReceive::Save() {
       SetStatus(problem, true);
       return false;
     }
-    if (!RunBdoCall(this, [&] { FTreated = FApi->CreateKeoTreated(entry); }, QString()))
+    if (!FCreate.Run(this, FConfirm, [&] { FTreated = FApi->CreateKeoTreated(entry); }))
       return false;
   }
   done(mrOk);

@@ -8,6 +8,7 @@
 #include "uAppCodeForm.h"
 #include "uBdoApi.h"
 #include "uBdoUi.h"
+#include "uBdoWindowKit.h"
 
 #include <QList>
 
@@ -68,7 +69,10 @@ public:
   const TBdoKeoTreated& Treated() const { return FTreated; }
   const QList<TBdoKpoForKeo>& Cards() const;
   const QList<TBdoWasteProcess>& Processes() const { return FProcesses; }
+  // The last create failed so that the entry may still have been made.
+  bool CreateMayExist() const { return FCreate.MayExist(); }
 
+  TBdoConfirmFunc FConfirm;
   QComboBox* FWay = nullptr;
   TAppGrid* FGrid = nullptr;
   TAppGridView* FView = nullptr;
@@ -93,4 +97,5 @@ private:
   TBdoKeoTreated FTreated;
   std::unique_ptr<TBdoCompletedCardList> FCards;
   QList<TBdoWasteProcess> FProcesses;
+  TBdoDoubtfulCreate FCreate;
 };

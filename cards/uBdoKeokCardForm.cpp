@@ -29,9 +29,7 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeok& AKeok)
     : TAppCodeForm(AOwner, CardTitle(AKeok), AContext.Subtitle()), FContext(AContext), FApi(RequireApi(AApi)),
       FKeok(AKeok),
-      FCreate(QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu."),
-              QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu. Sprawdź listę kart przed ponownym "
-                             "wysłaniem. Wysłać ponownie?")) {
+      FCreate(BdoCreateMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeokCard"));
   resize(BdoKeokCardClientWidth, BdoKeokCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
@@ -70,6 +68,7 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   FDescriptions.UpdateEnabled(this);
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

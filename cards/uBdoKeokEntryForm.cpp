@@ -3,6 +3,7 @@
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoReceiveForm.h"
 
@@ -61,9 +62,7 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
                                    const TBdoKeok& AKeok, TBdoKeokEntryMode AMode)
     : TAppCodeForm(AOwner, EntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext), FApi(RequireApi(AApi)),
       FKeok(AKeok), FMode(AMode),
-      FCreate(QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu."),
-              QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu. Sprawdź wpisy karty przed ponownym "
-                             "wysłaniem. Wysłać ponownie?")) {
+      FCreate(BdoEntryMayExistNote()) {
   setObjectName(QStringLiteral("frmBdoKeokEntry"));
   FConfirm = BdoAskConfirm();
   FCollected.KeokId = FReceived.KeokId = FTransferred.KeokId = FProcessed.KeokId = FKeok.KeokId;
@@ -86,6 +85,7 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
     connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { ComboChanged(); }));
   if (FKind)
     connect(FKind, &QComboBox::currentIndexChanged, this, Guarded([this] { ComboChanged(); }));
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 
@@ -226,8 +226,8 @@ bool TfrmBdoKeokEntry::LoadCards() {
   const bool asReceiver = FMode == kekReceived;
   const auto fetch = [this, kind, year, asReceiver] {
     if (kind == Kpok)
-      return (asReceiver ? FApi->KpokForKeokAsReceiver(year) : FApi->KpokForKeokAsSender(year)).Items;
-    return (asReceiver ? FApi->Api().KpoForKeoAsReceiver(year, true) : FApi->Api().KpoForKeo(year, true)).Items;
+      return asReceiver ? FApi->KpokForKeokAsReceiver(year) : FApi->KpokForKeokAsSender(year);
+    return asReceiver ? FApi->Api().KpoForKeoAsReceiver(year, true) : FApi->Api().KpoForKeo(year, true);
   };
   const bool ok = FCards->Load(
       this, fetch, FKeok.WasteCode,

@@ -388,7 +388,7 @@ bool TfrmBdoKeokList::PrintCard() {
   if (!focused)
     return false;
   const TBdoKeok card = *focused;
-  return PrintBdoCard(this, FContext.Access, QStringLiteral("KEOK ") + card.CardNumber,
+  return PrintBdoCard(this, FContext.Access, BdoPrintoutName(QStringLiteral("KEOK"), card.CardNumber),
                       [&] { return MunicipalApi().PrintKeok(card.KeokId); });
 }
 

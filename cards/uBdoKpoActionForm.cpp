@@ -80,6 +80,7 @@ TfrmBdoKpoAction::TfrmBdoKpoAction(QWidget* AOwner, const TBdoContext& AContext,
     SetStatus(FContext.Access.ReadOnlyReason(), true);
   }
   ApplyRejectRule();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 
@@ -130,6 +131,7 @@ TBdoRejection TfrmBdoKpoAction::Rejection() const {
     if (FReject[reason]->isChecked())
       rejection.Reasons.Include(static_cast<TBdoRejectReason>(reason));
   rejection.WasteCodeId = FRejectCode.Id;
+  rejection.WasteCode = FRejectCode.Code;
   rejection.Mass = RoundBdoMass(FMass->Value());
   return rejection;
 }

@@ -43,6 +43,7 @@ TfrmBdoKpo::TfrmBdoKpo(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AA
   ShowCard();
   ApplyMode();
   UpdateDependent();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 
@@ -299,7 +300,7 @@ void TfrmBdoKpo::FocusField(TBdoKpoField AField) {
   FocusControl(control);
 }
 
-bool TfrmBdoKpo::Send(TBdoKpo& AKpo) {
+void TfrmBdoKpo::Send(TBdoKpo& AKpo) {
   switch (FMode) {
   case kfmPlanned:
     if (IsNewKpo(AKpo)) {
@@ -307,13 +308,12 @@ bool TfrmBdoKpo::Send(TBdoKpo& AKpo) {
     } else {
       FApi->UpdatePlannedKpo(AKpo);
     }
-    return true;
-  case kfmApproved: FApi->UpdateApprovedKpo(AKpo); return true;
-  case kfmRevise: FApi->ReviseKpo(AKpo); return true;
-  case kfmCarrier: FApi->GenerateConfirmationByCarrier(AKpo); return true;
+    break;
+  case kfmApproved: FApi->UpdateApprovedKpo(AKpo); break;
+  case kfmRevise: FApi->ReviseKpo(AKpo); break;
+  case kfmCarrier: FApi->GenerateConfirmationByCarrier(AKpo); break;
   case kfmView: break;
   }
-  return false;
 }
 
 bool TfrmBdoKpo::Save() {

@@ -80,7 +80,7 @@ private:
   void UpdateDependent();
   TBdoValidationResult Check(const TBdoKpo& AKpo) const;
   void FocusField(TBdoKpoField AField);
-  bool Send(TBdoKpo& AKpo);
+  void Send(TBdoKpo& AKpo);
 
   TBdoContext FContext;
   TBdoApi* FApi = nullptr;
@@ -89,5 +89,5 @@ private:
   QList<TBdoWasteProcess> FProcesses;
   // The process id of a card whose process the local list lacks; 0 for none.
   int FForeignProcessId = 0;
-  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote(), BdoResendQuestion()};
+  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote()};
 };

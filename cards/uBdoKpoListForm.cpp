@@ -9,20 +9,17 @@
 
 #include <QPushButton>
 
-namespace {
-
-
-} // namespace
-
 TfrmBdoKpoList::TfrmBdoKpoList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
     : TAppCodeForm(AOwner, QStringLiteral("BDO - karty przekazania odpadów"), AContext.Subtitle()),
       FCore(this, AContext, AToday) {
   setObjectName(QStringLiteral("frmBdoKpoList"));
   FEditor = [this](TBdoKpo& AKpo, TBdoKpoFormMode AMode) {
-    return TfrmBdoKpo::Execute(FCore.Context(), &FCore.Api(), AKpo, AMode);
+    TBdoApi* api = nullptr;
+    return FCore.Client().Take(this, api) && TfrmBdoKpo::Execute(FCore.Context(), api, AKpo, AMode);
   };
   FActionEditor = [this](const TBdoKpo& AKpo, TBdoKpoAction AAction) {
-    return TfrmBdoKpoAction::Execute(FCore.Context(), &FCore.Api(), AKpo, AAction);
+    TBdoApi* api = nullptr;
+    return FCore.Client().Take(this, api) && TfrmBdoKpoAction::Execute(FCore.Context(), api, AKpo, AAction);
   };
   FConfirm = BdoAskConfirm();
   FSettingsEditor = [this] { return TfrmBdoSettings::Execute(FCore.Context()); };
@@ -138,13 +135,11 @@ void TfrmBdoKpoList::ShowDetails() {
     FDetailsLabel->setText(QString());
     return;
   }
-  QString text = QStringLiteral("Karta %1: masa %2").arg(card.CardNumber, FormatBdoMass(card.WasteMass, true));
+  QString text = QStringLiteral("Karta %1: masa %2")
+                     .arg(TBdoCardListCore::NumberText(card.CardNumber), FormatBdoMass(card.WasteMass, true));
   if (card.CorrectedWasteMass > 0)
     text += QStringLiteral(", masa po korekcie przejmującego ") + FormatBdoMass(card.CorrectedWasteMass, true);
-  if (!card.Remarks.isEmpty())
-    text += QStringLiteral(". Uwagi przejmującego: ") + card.Remarks;
-  if (!card.RejectionRemark.isEmpty())
-    text += QStringLiteral(". Odrzucenie: ") + card.RejectionRemark;
+  text += TBdoCardListCore::RemarksText(card.Status, card.Remarks);
   FDetailsLabel->setText(text + QLatin1Char('.'));
 }
 
@@ -226,7 +221,8 @@ bool TfrmBdoKpoList::RunAction(TBdoKpoAction AAction) {
     QByteArray bytes;
     if (!call([&](TBdoApi& AApi) { bytes = main ? AApi.PrintKpo(id) : AApi.PrintKpoConfirmation(id); }))
       return false;
-    return FCore.OpenPrintout((main ? QStringLiteral("KPO ") : QStringLiteral("Potwierdzenie KPO ")) + number, bytes);
+    return FCore.OpenPrintout(
+        BdoPrintoutName(main ? QStringLiteral("KPO") : QStringLiteral("Potwierdzenie KPO"), number), bytes);
   }
   case bkaDelete:
     if (!Ask(TBdoCardListCore::DeleteQuestion()))

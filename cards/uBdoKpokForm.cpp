@@ -50,6 +50,7 @@ TfrmBdoKpok::TfrmBdoKpok(QWidget* AOwner, const TBdoContext& AContext, TBdoMunic
   LoadControls();
   ApplyMode();
   UpdateDependentControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

@@ -90,5 +90,5 @@ private:
   TBdoMunicipalApi* FApi = nullptr;
   TBdoKpok FKpok;
   TBdoKpokFormMode FMode = kkmPlanned;
-  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote(), BdoResendQuestion()};
+  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote()};
 };

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 QString MassText(double AMass) { return QStringLiteral("masa ") + FormatBdoMass(AMass, true); }
 
 } // namespace
@@ -24,13 +23,19 @@ TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, c
       FCore(this, AContext, AToday) {
   setObjectName(QStringLiteral("frmBdoKpokList"));
   FEditor = [this](TBdoKpok& AKpok, TBdoKpokFormMode AMode) {
-    return TfrmBdoKpok::Execute(FCore.Context(), &MunicipalApi(), AKpok, AMode);
+    TBdoApi* api = nullptr;
+    TBdoMunicipalApi* municipal = nullptr;
+    return FCore.Client().Take(this, api, &municipal) &&
+           TfrmBdoKpok::Execute(FCore.Context(), municipal, AKpok, AMode);
   };
   FActionEditor = [this](const TBdoKpok& AKpok, TBdoKpoAction AAction) {
-    TBdoMunicipalApi& municipal = MunicipalApi();
-    return TfrmBdoKpoAction::Execute(FCore.Context(), &FCore.Api(), KpokToKpo(AKpok), AAction,
-                                     [this, &municipal](TBdoKpoAction ADecision, const TBdoKpoActionData& AData) {
-                                       SendDecision(municipal, ADecision, AData);
+    TBdoApi* api = nullptr;
+    TBdoMunicipalApi* municipal = nullptr;
+    if (!FCore.Client().Take(this, api, &municipal))
+      return false;
+    return TfrmBdoKpoAction::Execute(FCore.Context(), api, KpokToKpo(AKpok), AAction,
+                                     [this, municipal](TBdoKpoAction ADecision, const TBdoKpoActionData& AData) {
+                                       SendDecision(*municipal, ADecision, AData);
                                      });
   };
   FConfirm = BdoAskConfirm();
@@ -182,8 +187,7 @@ void TfrmBdoKpokList::ShowDetails() {
     text += QStringLiteral(", gmina ") + (card.CommuneName.isEmpty() ? card.CommuneId : card.CommuneName);
   if (!card.CommuneArea.isEmpty())
     text += QStringLiteral(", obszar ") + card.CommuneArea;
-  if (!card.Remarks.isEmpty())
-    text += QStringLiteral(". Uwagi przejmującego: ") + card.Remarks;
+  text += TBdoCardListCore::RemarksText(card.Status, card.Remarks);
   FDetailsLabel->setText(text + QLatin1Char('.'));
 }
 
@@ -280,7 +284,9 @@ bool TfrmBdoKpokList::RunAction(TBdoKpoAction AAction) {
           bytes = main ? AApi.PrintKpok(id, subtype) : AApi.PrintKpokConfirmation(id);
         }))
       return false;
-    return FCore.OpenPrintout((main ? QStringLiteral("KPOK ") : QStringLiteral("Potwierdzenie KPOK ")) + number, bytes);
+    return FCore.OpenPrintout(
+        BdoPrintoutName(main ? QStringLiteral("KPOK") : QStringLiteral("Potwierdzenie KPOK"), number),
+        bytes);
   }
   case bkaDelete:
     if (!Ask(TBdoCardListCore::DeleteQuestion()))

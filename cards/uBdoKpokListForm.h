@@ -92,5 +92,4 @@ private:
   TBdoCardListCore::TCommandButtons FCommands;
   QList<TBdoKpok> FItems;
   QHash<QString, TBdoKpok> FDetails;
-  std::unique_ptr<TBdoKeyedGrid> FKeyed;
 };

@@ -79,6 +79,7 @@ TfrmBdoSettings::TfrmBdoSettings(QWidget* AOwner, const TBdoContext& AContext)
   if (FContext.Repository->StoredSecretUnreadable(FContext.Company.Id))
     SetStatus(BdoUnreadableSecretMessage(), true);
   UpdateButtons();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
   AlignSecretCaption();
 }

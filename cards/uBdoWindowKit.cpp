@@ -113,6 +113,15 @@ TBdoMunicipalApi& TBdoWindowClient::Municipal() {
   return *FMunicipal;
 }
 
+bool TBdoWindowClient::Take(TAppCodeForm* AForm, TBdoApi*& AApi, TBdoMunicipalApi** AMunicipal) {
+  AApi = nullptr;
+  return RunBdoCall(AForm, [&] {
+    if (AMunicipal)
+      *AMunicipal = &Municipal();
+    AApi = &Api();
+  }, QString());
+}
+
 void TBdoWindowClient::Reset() {
   FMunicipal.reset();
   FApi.reset();
@@ -263,6 +272,19 @@ QString FormatBdoMoney(double AValue, bool AWithUnit) {
 }
 
 // ---------------------------------------------------------------------------
+// Printouts
+
+QString BdoPrintoutName(const QString& APrefix, const QString& ANumberText) {
+  const QString code = APrefix.section(QLatin1Char(' '), -1);
+  const bool named = ANumberText.startsWith(code) &&
+                     (ANumberText.size() == code.size() || !ANumberText.at(code.size()).isLetter());
+  if (!named)
+    return APrefix + QLatin1Char(' ') + ANumberText;
+  const QString rest = APrefix.left(APrefix.size() - code.size());
+  return rest + ANumberText;
+}
+
+// ---------------------------------------------------------------------------
 // Questions
 
 TBdoConfirmFunc BdoAskConfirm() {
@@ -290,12 +312,17 @@ bool BdoCreateMayHaveSucceeded(const std::exception& AError) {
   return false;
 }
 
-TBdoDoubtfulCreate::TBdoDoubtfulCreate(QString ANote, QString AQuestion)
-    : FNote(std::move(ANote)), FQuestion(std::move(AQuestion)) {}
+QString BdoResendQuestion(const QString& ANote) {
+  return ANote + QStringLiteral(" Wysłanie jeszcze raz może utworzyć w BDO drugi taki sam zapis. "
+                                "\u201EWyślij ponownie\u201D wysyła jeszcze raz; \u201ENie\u201D niczego nie "
+                                "wysyła i zostawia to okno otwarte ze wszystkim, co wpisano.");
+}
+
+TBdoDoubtfulCreate::TBdoDoubtfulCreate(QString ANote) : FNote(std::move(ANote)) {}
 
 bool TBdoDoubtfulCreate::Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm,
                              const std::function<void()>& ACreate) {
-  if (FMayExist && !(AConfirm && AConfirm(FQuestion, QStringLiteral("Wyślij ponownie"))))
+  if (FMayExist && !(AConfirm && AConfirm(Question(), QStringLiteral("Wyślij ponownie"))))
     return false;
   const bool ok = RunBdoCall(AForm, [&] {
     try {
@@ -307,8 +334,9 @@ bool TBdoDoubtfulCreate::Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfir
     }
   }, QString());
   if (!ok) {
+    // What the user must know comes first, the register's message after it.
     if (FMayExist)
-      AForm->SetStatus(AForm->StatusText() + QLatin1Char(' ') + FNote, true);
+      AForm->SetStatus(FNote + QLatin1Char(' ') + AForm->StatusText(), true);
     return false;
   }
   FMayExist = false;

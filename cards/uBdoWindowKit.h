@@ -76,6 +76,11 @@ public:
   TBdoApi& Api();
   // The municipal-card client over Api(); a new register client takes a new one.
   TBdoMunicipalApi& Municipal();
+  // Both clients for a hook that hands them on (an editor, a decision
+  // dialog), taken inside RunBdoCall on AForm: settings made incomplete
+  // elsewhere since the window checked them put their error on the status
+  // line, and the result is false.
+  bool Take(TAppCodeForm* AForm, TBdoApi*& AApi, TBdoMunicipalApi** AMunicipal = nullptr);
   bool HasApi() const { return static_cast<bool>(FApi); }
   // Drops the clients; the next use makes new ones.
   void Reset();
@@ -188,6 +193,14 @@ int SelectedBdoYear(const QComboBox* ACombo);
 QString FormatBdoMoney(double AValue, bool AWithUnit);
 
 // ---------------------------------------------------------------------------
+// Printouts
+
+// The name of a printout: APrefix ("KPO", "Potwierdzenie KPO") and the card's
+// number; a number that starts with the prefix's last word (the card's own
+// "KPO/...") does not repeat it.
+QString BdoPrintoutName(const QString& APrefix, const QString& ANumber);
+
+// ---------------------------------------------------------------------------
 // Questions
 
 // The yes/no question of a register window: the question and the caption of
@@ -206,12 +219,18 @@ TBdoConfirmFunc BdoFixedConfirm(bool AAnswer, QStringList* AAsked = nullptr);
 // without the new record's id.
 bool BdoCreateMayHaveSucceeded(const std::exception& AError);
 
-// The creates of one editor. After a doubtful failure the status line adds
-// ANote, and the next create asks AQuestion first (yes button "Wyślij
-// ponownie"); the doubt lasts until a create succeeds.
+// The question before a create is sent again after a doubtful failure; ANote
+// says what may already be in the register. It says what the user can do
+// from the editor: send again or stay in the editor with what was typed.
+QString BdoResendQuestion(const QString& ANote);
+
+// The creates of one editor. After a doubtful failure the status line starts
+// with ANote, and the next create asks BdoResendQuestion first (yes button
+// "Wyślij ponownie"); the doubt lasts until a create succeeds.
 class TBdoDoubtfulCreate {
 public:
-  TBdoDoubtfulCreate(QString ANote, QString AQuestion);
+  explicit TBdoDoubtfulCreate(QString ANote);
+  QString Question() const { return BdoResendQuestion(FNote); }
   // ACreate inside RunBdoCall on AForm; false when it failed or the user
   // chose not to send again (then nothing is sent).
   bool Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm, const std::function<void()>& ACreate);
@@ -219,6 +238,5 @@ public:
 
 private:
   QString FNote;
-  QString FQuestion;
   bool FMayExist = false;
 };

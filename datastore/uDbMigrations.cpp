@@ -262,6 +262,15 @@ bool TDbMigrator::HasModule(const QString& AModule) const {
                      [&](const TDbMigration& step) { return ModuleKey(step.Module) == upper; });
 }
 
+int TDbMigrator::LatestVersion(const QString& AModule) const {
+  const QString upper = ModuleKey(AModule);
+  int latest = 0;
+  for (const TDbMigration& step : FMigrations)
+    if (ModuleKey(step.Module) == upper)
+      latest = std::max(latest, int(step.Version));
+  return latest;
+}
+
 void TDbMigrator::DeferModule(const QString& AModule) {
   const QString upper = ModuleKey(AModule);
   if (!upper.isEmpty() && !FDeferred.contains(upper))

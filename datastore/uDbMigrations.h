@@ -54,6 +54,8 @@ public:
   int Count() const { return int(FMigrations.size()); }
   // A step of the module (trimmed, without regard to case) is registered.
   bool HasModule(const QString& AModule) const;
+  // The highest version registered for the module, 0 when none.
+  int LatestVersion(const QString& AModule) const;
   // Migrate skips deferred modules; MigrateModule runs them.
   void DeferModule(const QString& AModule);
   bool IsDeferred(const QString& AModule) const;

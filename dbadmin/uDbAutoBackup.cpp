@@ -5,6 +5,7 @@
 #include "uDbFileBackup.h"
 #include "uDbMaintenance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -56,8 +57,12 @@ bool TDbAutoBackup::Validate(const TDbAutoBackupSettings& ASettings, QString& AM
   if (folder.size() > MaxDirectoryLength)
     AMessage = QStringLiteral("Katalog kopii: najwyżej %1 znaków.").arg(MaxDirectoryLength);
   else if (!folder.isEmpty() && !IsFullFolder(folder, AProvider))
-    AMessage = QStringLiteral("Katalog kopii: podaj pełną ścieżkę (baza SQL Server - na komputerze "
-                              "z serwerem), np. C:\\Kopie lub \\\\serwer\\kopie.");
+    // A file database is backed up on this computer: its example is a path of this system.
+    AMessage = TDbFileBackup::IsSqlite(AProvider)
+                   ? QStringLiteral("Katalog kopii: podaj pełną ścieżkę katalogu na tym komputerze, np. %1.")
+                         .arg(QDir(QDir::homePath()).filePath(QStringLiteral("Kopie")))
+                   : QStringLiteral("Katalog kopii: podaj pełną ścieżkę (baza SQL Server - na komputerze "
+                                    "z serwerem), np. C:\\Kopie lub \\\\serwer\\kopie.");
   else if (ASettings.KeepCount < 0 || ASettings.KeepCount > MaxKeepCount)
     AMessage = QStringLiteral("Liczba zachowanych kopii: od 0 do %1 (0 - bez usuwania starych kopii).")
                    .arg(MaxKeepCount);
@@ -149,52 +154,73 @@ bool TDbAutoBackup::IsAutoBackupFile(const QString& AFileName, const QString& AB
 }
 
 QStringList TDbAutoBackup::FilesToDelete(const QStringList& AFiles, const QString& ABaseName,
-                                         int AKeepCount, const QString& AExtension) {
+                                         int AKeepCount, const QString& AExtension,
+                                         const QString& AOwnFile) {
   if (AKeepCount <= 0)
     return {};
+  auto isOwn = [&](const QString& AFile) {
+    return !AOwnFile.isEmpty() &&
+           FileNameOnly(AFile).compare(FileNameOnly(AOwnFile), Qt::CaseInsensitive) == 0;
+  };
   QStringList automatic;
+  bool ownListed = false;
   for (const QString& file : AFiles)
-    if (IsAutoBackupFile(file, ABaseName, AExtension))
+    if (isOwn(file))
+      ownListed = true;
+    else if (IsAutoBackupFile(file, ABaseName, AExtension))
       automatic.append(file);
   std::stable_sort(automatic.begin(), automatic.end(), [](const QString& a, const QString& b) {
     return FileNameOnly(a).compare(FileNameOnly(b), Qt::CaseInsensitive) > 0;
   });
-  return automatic.mid(AKeepCount);
+  return automatic.mid(ownListed ? AKeepCount - 1 : AKeepCount);
 }
 
 QStringList TDbAutoBackup::SqliteFilesToDelete(const QString& AFolder, const QString& ADatabaseFile,
-                                               int AKeepCount) {
+                                               int AKeepCount, const QString& AOwnFile) {
   QStringList archives;
   for (const TDbBackupInfo& backup : TDbFileBackup::GetBackupHistory(AFolder, ADatabaseFile))
     archives.append(backup.FileName);
   return FilesToDelete(archives, TDbFileBackup::DatabaseBaseName(ADatabaseFile), AKeepCount,
-                       QStringLiteral(".zip"));
+                       QStringLiteral(".zip"), AOwnFile);
 }
 
 bool TDbAutoBackup::LastBackupTime(const TDbConnectionParams& AParams, QDateTime& ATime,
                                    QString& AMessage, const QString& AFolder) {
+  QStringList passedOver;
+  return FindLastBackup(AParams, ATime, AMessage, AFolder, passedOver);
+}
+
+bool TDbAutoBackup::FindLastBackup(const TDbConnectionParams& AParams, QDateTime& ATime,
+                                   QString& AMessage, const QString& AFolder,
+                                   QStringList& APassedOver) {
   ATime = QDateTime();
   AMessage.clear();
+  APassedOver.clear();
+  QList<TDbBackupInfo> history;
   if (TDbFileBackup::IsSqlite(AParams.Provider)) {
     if (TrimText(AParams.Database).isEmpty()) {
       AMessage = QStringLiteral("Nie podano pliku bazy danych.");
       return false;
     }
     try {
-      ATime = TDbFileBackup::LastBackupTime(
+      history = TDbFileBackup::GetBackupHistory(
           TDbFileBackup::ResolveBackupDirectory(AFolder, AParams.Database), AParams.Database);
     } catch (const std::exception& e) {
       AMessage = QStringLiteral("Nie można odczytać listy kopii bazy danych: ") + ExceptionMessage(e);
       return false;
     }
-    return true;
-  }
-  QList<TDbBackupInfo> history;
-  if (!TDbMaintenance::GetBackupHistory(AParams, history, AMessage))
+  } else if (!TDbMaintenance::GetBackupHistory(AParams, history, AMessage)) {
     return false;
-  for (const TDbBackupInfo& backup : history)
-    if (backup.FinishedAt.isValid() && (!ATime.isValid() || backup.FinishedAt > ATime))
+  }
+  const QDateTime now = AppClock::Now();
+  for (const TDbBackupInfo& backup : std::as_const(history)) {
+    if (!backup.FinishedAt.isValid())
+      continue;
+    if (DbNaiveMsecsBetween(now, backup.FinishedAt) > 0)
+      APassedOver.append(backup.FileName);
+    else if (!ATime.isValid() || backup.FinishedAt > ATime)
       ATime = backup.FinishedAt;
+  }
   return true;
 }
 
@@ -253,8 +279,9 @@ TDbAutoBackupResult TDbAutoBackup::Run(const TDbConnectionParams& AParams,
   // The same delimiter as the backup's own name.
   const QChar delimiter = folder.startsWith(u'/') ? u'/' : u'\\';
   const QString prefix = folder.endsWith(delimiter) ? folder : folder + delimiter;
-  for (const QString& name :
-       FilesToDelete(files, AParams.Database, ASettings.KeepCount, QStringLiteral(".bak"))) {
+  for (const QString& name : FilesToDelete(files, TDbMaintenance::BackupBaseName(AParams.Database),
+                                          ASettings.KeepCount,
+                                          QStringLiteral(".bak"), result.FileName)) {
     if (TDbMaintenance::DeleteBackupFile(AParams, prefix + name, message))
       ++result.DeletedCount;
     else if (result.Warning.isEmpty())
@@ -280,7 +307,7 @@ void TDbAutoBackup::RunSqlite(const TDbConnectionParams& AParams,
   Announce(AProgress, QStringLiteral("Usuwanie najstarszych kopii automatycznych..."));
   QStringList doomed;
   try {
-    doomed = SqliteFilesToDelete(folder, AParams.Database, ASettings.KeepCount);
+    doomed = SqliteFilesToDelete(folder, AParams.Database, ASettings.KeepCount, AResult.FileName);
   } catch (const std::exception& e) {
     AResult.Warning = RetentionWarning(ExceptionMessage(e));
     return;

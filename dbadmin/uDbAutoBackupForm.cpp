@@ -42,6 +42,24 @@ bool LoadStoredSettings(const TDbConnectionParams& AParams, TProgramParameters* 
   return true;
 }
 
+// The newest backup for the routine; the backups dated after now are named
+// in the log, a failure to read them there too (the time then stays null).
+bool ReadLastBackup(const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings,
+                    const QString& ARoutine, QDateTime& ALast) {
+  QString message;
+  QStringList passedOver;
+  if (!TDbAutoBackup::FindLastBackup(AParams, ALast, message, ASettings.Directory, passedOver)) {
+    LogWarning(ARoutine + QStringLiteral(": ") + message);
+    ALast = QDateTime();
+    return false;
+  }
+  if (!passedOver.isEmpty())
+    LogWarning(ARoutine + QStringLiteral(": pominięto kopie z datą późniejszą niż bieżąca (zegar "
+                                         "komputera był przestawiony?): ") +
+               passedOver.join(QStringLiteral(", ")));
+  return true;
+}
+
 QString DeletedText(int ACount) {
   return QStringLiteral(" Usunięto najstarsze kopie automatyczne: %1.").arg(ACount);
 }
@@ -107,7 +125,8 @@ void TfrmDbAutoBackup::Prepare(const TDbConnectionParams& AParams,
                                const TDbAutoBackupSettings& ASettings) {
   FParams = AParams;
   FSettings = ASettings;
-  SubtitleText()->setText(!AParams.Server.isEmpty()
+  // A file database names its file; a server left in its parameters plays no part.
+  SubtitleText()->setText(!AParams.Server.isEmpty() && !TDbFileBackup::IsSqlite(AParams.Provider)
                               ? QStringLiteral("Baza %1 na serwerze %2").arg(AParams.Database, AParams.Server)
                               : QStringLiteral("Baza ") + AParams.Database);
 }
@@ -213,11 +232,7 @@ bool TDbAutoBackup::RunAtClose(const TDbConnectionParams& AParams, TProgramParam
       !settings.Enabled)
     return false;
   QDateTime last;
-  QString message;
-  if (!LastBackupTime(AParams, last, message, settings.Directory)) {
-    LogWarning(QStringLiteral("Automatyczna kopia bazy danych: ") + message);
-    last = QDateTime();
-  }
+  ReadLastBackup(AParams, settings, QStringLiteral("Automatyczna kopia bazy danych"), last);
   if (!IsDue(settings, last, AppClock::Now()))
     return false;
   const TDbAutoBackupResult result = TfrmDbAutoBackup::Execute(AParams, settings);
@@ -231,11 +246,8 @@ bool TDbAutoBackup::RemindAtStart(const TDbConnectionParams& AParams, TProgramPa
                           settings))
     return false;
   QDateTime last;
-  QString message;
-  if (!LastBackupTime(AParams, last, message, settings.Directory)) {
-    LogWarning(QStringLiteral("Przypomnienie o kopii bazy danych: ") + message);
+  if (!ReadLastBackup(AParams, settings, QStringLiteral("Przypomnienie o kopii bazy danych"), last))
     return false;
-  }
   const QDateTime now = AppClock::Now();
   if (!IsReminderDue(settings, last, now))
     return false;

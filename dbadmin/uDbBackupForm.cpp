@@ -109,10 +109,12 @@ TfrmDbBackup::~TfrmDbBackup() {
 }
 
 bool TfrmDbBackup::Execute(const TDbConnectionParams& AParams,
-                           const TDbBackupReleaseFunc& AReleaseDatabase) {
+                           const TDbBackupReleaseFunc& AReleaseDatabase,
+                           const TAdministratorCheck& AAdministratorCheck) {
   InitializeAppearance();
   TfrmDbBackup form;
   form.ReleaseDatabase = AReleaseDatabase;
+  form.AdministratorCheck = AAdministratorCheck;
   form.LoadDatabase(AParams);
   form.exec();
   return form.Restored();
@@ -319,22 +321,31 @@ void TfrmDbBackup::SelectHistory(int AIndex) {
     edRestoreFile->setText(FHistory[AIndex].FileName);
 }
 
+bool TfrmDbBackup::AdministratorAllows() {
+  QString reason;
+  if (::AdministratorAllows(AdministratorCheck, reason))
+    return true;
+  SetStatus(reason, TBackupStatusKind::bskError);
+  return false;
+}
+
 bool TfrmDbBackup::StartBackup() {
-  if (IsBusy())
+  if (IsBusy() || !AdministratorAllows())
     return false;
   if (!CanUseDatabase()) {
     SetStatus(QStringLiteral("Kopia jest dostępna tylko dla wybranej bazy SQL Server lub SQLite."),
               TBackupStatusKind::bskError);
     return false;
   }
-  const QString folder = TrimText(edBackupDirectory->text());
+  const bool isFile = IsFileDatabase();
+  // An empty field means "Kopie" beside the database file, as the hint says.
+  const QString folder = isFile
+                             ? TDbFileBackup::ResolveBackupDirectory(edBackupDirectory->text(), FParams.Database)
+                             : TrimText(edBackupDirectory->text());
   if (folder.isEmpty()) {
-    SetStatus(IsFileDatabase() ? QStringLiteral("Podaj katalog kopii.")
-                               : QStringLiteral("Podaj katalog kopii na komputerze z SQL Server."),
-              TBackupStatusKind::bskError);
+    SetStatus(QStringLiteral("Podaj katalog kopii na komputerze z SQL Server."), TBackupStatusKind::bskError);
     return false;
   }
-  const bool isFile = IsFileDatabase();
   const QDateTime now = AppClock::Now();
   const QString file = isFile ? TDbFileBackup::BackupFileName(folder, FParams.Database, now)
                               : TDbMaintenance::BackupFileName(folder, FParams.Database, now);
@@ -354,7 +365,7 @@ bool TfrmDbBackup::StartBackup() {
 }
 
 bool TfrmDbBackup::StartRestore() {
-  if (IsBusy())
+  if (IsBusy() || !AdministratorAllows())
     return false;
   const QString file = TrimText(edRestoreFile->text());
   if (file.isEmpty()) {

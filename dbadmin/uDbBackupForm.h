@@ -9,6 +9,7 @@
 #include "uAppCodeForm.h"
 #include "uDbConnectionConfig.h"
 #include "uDbMaintenance.h"
+#include "uAdministratorCheck.h"
 
 #include <QList>
 
@@ -37,8 +38,10 @@ public:
   ~TfrmDbBackup() override;
 
   // The window for a connection; true when a restore happened.
+  // AAdministratorCheck is asked before every backup and restore.
   static bool Execute(const TDbConnectionParams& AParams,
-                      const TDbBackupReleaseFunc& AReleaseDatabase = {});
+                      const TDbBackupReleaseFunc& AReleaseDatabase = {},
+                      const TAdministratorCheck& AAdministratorCheck = {});
   // The window run for the program: after it closes, a restore is logged
   // and told, and the program restarts whenever a restore happened or its
   // connections were released. True when it must restart.
@@ -64,6 +67,7 @@ public:
 
   const TDbConnectionParams& Params() const { return FParams; }
   TDbBackupReleaseFunc ReleaseDatabase;
+  TAdministratorCheck AdministratorCheck;
   const QList<TDbBackupInfo>& History() const { return FHistory; }
   bool IsBusy() const { return FOperation != TBackupOperation::boNone; }
   TBackupOperation Operation() const { return FOperation; }
@@ -104,6 +108,7 @@ private:
   void FinishOperation(TBackupOperation AOperation, const TOutcome& AOutcome);
   void ShowHistory();
   void UpdateControls();
+  bool AdministratorAllows();
 
   std::shared_ptr<IDbBackupToken> FToken;
   TDbConnectionParams FParams;

@@ -1,5 +1,7 @@
 #include "uDbConnectionForm.h"
 
+#include "uAppDialog.h"
+#include "uAppPaths.h"
 #include "uAppScale.h"
 #include "uAppText.h"
 #include "uAppTheme.h"
@@ -18,9 +20,13 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QSysInfo>
 #include <QTabWidget>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +50,50 @@ public:
     QComboBox::showPopup();
   }
 };
+
+// A SQLite connection whose file is not there at all (not a folder either).
+bool MissingSqliteFile(const TDbConnectionParams& AParams) {
+  return TDbFileBackup::IsSqlite(AParams.Provider) && !TrimText(AParams.Database).isEmpty() &&
+         !QFileInfo::exists(AParams.Database) && !QFileInfo(AParams.Database).isSymLink();
+}
+
+// For a SQLite connection whose file does not exist: asks whether to make a
+// new, empty program database there, and makes it private as the first start
+// does (the file 0600, new folders 0700); SQLite takes an empty file as a new
+// database and the program builds its tables at the first connection. The
+// report of a made database is added to AMade; false with AError when the
+// making failed.
+bool OfferNewDatabase(const TDbConnectionParams& AParams, QStringList& AMade, QString& AError) {
+  if (!MissingSqliteFile(AParams))
+    return true;
+  TAppDialogOptions options = MakeDialogOptions(
+      dkConfirmation,
+      QStringLiteral("Plik bazy danych %1 nie istnieje.\r\n\r\nUtworzyć w tym miejscu nową, pustą bazę "
+                     "danych programu?")
+          .arg(AParams.Database),
+      QStringLiteral("Połączenia z bazą danych"));
+  options.Buttons = {dbYes, dbNo};
+  options.Captions[dbYes] = QStringLiteral("Utwórz nową bazę");
+  options.Captions[dbNo] = QStringLiteral("Nie twórz");
+  options.DefaultButton = dbNo;
+  if (ShowAppDialog(options) != mrYes)
+    return true;
+  const QString file = QFileInfo(AParams.Database).absoluteFilePath();
+  const QString folder = QFileInfo(file).absolutePath();
+  if (!AppPaths::EnsureFolder(folder, 0700)) {
+    AError = QStringLiteral("Nie można utworzyć katalogu %1.").arg(folder);
+    return false;
+  }
+  const int fd = ::open(QFile::encodeName(file).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    AError = QStringLiteral("Nie można utworzyć pliku bazy danych %1: %2").arg(file, SystemErrorText(errno));
+    return false;
+  }
+  ::close(fd);
+  AMade.append(QStringLiteral("Utworzono nową, pustą bazę danych programu: %1.").arg(file));
+  return true;
+}
 
 } // namespace
 
@@ -534,8 +584,16 @@ bool TfrmDbConnection::Save() {
     SetStatus(QStringLiteral("Nie wskazano pliku połączeń."), true);
     return false;
   }
-  if (!ValidateConnections())
+  if (!AdministratorAllows() || !ValidateConnections())
     return false;
+  QStringList created;
+  for (const TDbConnectionParams& p : std::as_const(FItems)) {
+    QString error;
+    if (!OfferNewDatabase(p, created, error)) {
+      SetStatus(error, true);
+      return false;
+    }
+  }
   try {
     TDbConnectionConfig config;
     for (const TDbConnectionParams& p : FItems)
@@ -556,7 +614,8 @@ bool TfrmDbConnection::Save() {
     SetStatus(QStringLiteral("Nie można zapisać pliku połączeń: ") + ExceptionMessage(e), true);
     return false;
   }
-  SetStatus(QStringLiteral("Zapisano połączenia: %1.").arg(FItems.size()), false);
+  created.append(QStringLiteral("Zapisano połączenia: %1.").arg(FItems.size()));
+  SetStatus(created.join(u' '), false);
   return true;
 }
 
@@ -576,13 +635,19 @@ bool TfrmDbConnection::TestConnection() {
     ShowInvalid(FProviderCombo, QStringLiteral("Wybierz typ bazy danych."));
     return false;
   }
-  // Opening a mistyped path would create an empty database there.
+  // Opening a mistyped path would create an empty database there: a new
+  // database is made only when the user asks for it.
+  QStringList created;
+  QString error;
+  if (!OfferNewDatabase(p, created, error)) {
+    SetStatus(error, true);
+    return false;
+  }
   if (TDbFileBackup::IsSqlite(p.Provider) && !QFileInfo(p.Database).isFile()) {
     SetStatus(QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(p.Database), true);
     return false;
   }
   SetStatus(QStringLiteral("Łączenie..."), false);
-  QString error;
   bool connected = false;
   {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -592,7 +657,8 @@ bool TfrmDbConnection::TestConnection() {
     error = database.LastError();
   }
   if (connected) {
-    SetStatus(QStringLiteral("Połączenie \"%1\" działa poprawnie.").arg(p.Name), false);
+    created.append(QStringLiteral("Połączenie \"%1\" działa poprawnie.").arg(p.Name));
+    SetStatus(created.join(u' '), false);
     return true;
   }
   bool exists = true;
@@ -802,6 +868,8 @@ void TfrmDbConnection::ApplyDatabaseList(const TDbConnectionParams& AParams, con
 QString TfrmDbConnection::NewDatabaseName() const { return TDbMaintenance::DefaultDatabaseName(); }
 
 bool TfrmDbConnection::CreateDatabase() {
+  if (!AdministratorAllows())
+    return false;
   const TDbConnectionParams p = SelectedParams();
   if (FSelectedIndex < 0 || !TDbMaintenance::IsSqlServer(p.Provider)) {
     SetStatus(QStringLiteral("Wybierz połączenie z typem bazy SQL Server, aby "
@@ -891,6 +959,18 @@ void TfrmDbConnection::SetBackupFunc(TDbConnectionBackupFunc AFunc) {
   UpdateControls();
 }
 
+void TfrmDbConnection::SetAdministratorCheck(TAdministratorCheck ACheck) {
+  FAdministratorCheck = std::move(ACheck);
+}
+
+bool TfrmDbConnection::AdministratorAllows() {
+  QString reason;
+  if (::AdministratorAllows(FAdministratorCheck, reason))
+    return true;
+  SetStatus(reason, true);
+  return false;
+}
+
 void TfrmDbConnection::SetProgramConnection(const TDbConnectionParams& AParams) {
   FHasProgramConnection = true;
   FProgramConnection = AParams;
@@ -898,9 +978,60 @@ void TfrmDbConnection::SetProgramConnection(const TDbConnectionParams& AParams) 
 
 namespace {
 
-bool SameDatabase(const TDbConnectionParams& A, const TDbConnectionParams& B) {
-  return SameText(A.Provider, B.Provider) && SameText(TrimText(A.Server), TrimText(B.Server)) &&
-         A.Port == B.Port && SameText(TrimText(A.Database), TrimText(B.Database));
+// The instance a connection's server text reaches: "[tcp:]host[\instance][,port]",
+// with every name of this computer as one host.
+struct TEndpoint {
+  QString Host, Instance;
+  int Port = 0;
+  bool operator==(const TEndpoint&) const = default;
+};
+
+TEndpoint EndpointOf(const TDbConnectionParams& AParams) {
+  QString server = TrimText(AParams.Server);
+  if (server.startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive))
+    server.remove(0, 4);
+  TEndpoint endpoint;
+  endpoint.Port = AParams.Port;
+  const qsizetype comma = server.indexOf(u',');
+  if (comma >= 0) {
+    bool ok = false;
+    const int port = TrimText(server.mid(comma + 1)).toInt(&ok);
+    if (ok)
+      endpoint.Port = port;
+    server.truncate(comma);
+  }
+  const qsizetype slash = server.indexOf(u'\\');
+  if (slash >= 0) {
+    endpoint.Instance = TrimText(server.mid(slash + 1)).toUpper();
+    server.truncate(slash);
+  }
+  endpoint.Host = TrimText(server).toLower();
+  const QStringList local = {QString(), QStringLiteral("."), QStringLiteral("(local)"),
+                             QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("::1"), QStringLiteral("[::1]"),
+                             QSysInfo::machineHostName().toLower()};
+  if (local.contains(endpoint.Host))
+    endpoint.Host = QStringLiteral(".");
+  if (endpoint.Instance.isEmpty())
+    endpoint.Instance = QStringLiteral("MSSQLSERVER");
+  if (endpoint.Port == 0 && endpoint.Instance == u"MSSQLSERVER")
+    endpoint.Port = 1433;
+  return endpoint;
+}
+
+// True unless the two surely reach different databases: "localhost", "."
+// and this computer's name reach one instance, and texts that differ are
+// settled by the names the servers give themselves; a server that cannot
+// be asked may be the program's own.
+bool MayBeSameDatabase(const TDbConnectionParams& A, const TDbConnectionParams& B) {
+  if (!SameText(A.Provider, B.Provider) || !SameText(TrimText(A.Database), TrimText(B.Database)))
+    return false;
+  if (EndpointOf(A) == EndpointOf(B))
+    return true;
+  QString nameA, nameB, message;
+  if (!TDbMaintenance::ServerName(A, nameA, message) || !TDbMaintenance::ServerName(B, nameB, message))
+    return true;
+  return SameText(nameA, nameB);
 }
 
 } // namespace
@@ -919,7 +1050,7 @@ void TfrmDbConnection::OpenBackup() {
     ShowInvalid(FDatabaseCombo, QStringLiteral("Wybierz bazę danych, aby wykonać kopię lub odtworzenie."));
     return;
   }
-  if (FHasProgramConnection && SameDatabase(p, FProgramConnection)) {
+  if (FHasProgramConnection && MayBeSameDatabase(p, FProgramConnection)) {
     SetStatus(QStringLiteral("Z bazą %1 pracuje program - jej kopię i "
                              "odtworzenie wykonaj poleceniem "
                              "„Kopia bazy” w oknie głównym.")

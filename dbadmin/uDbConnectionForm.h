@@ -9,6 +9,7 @@
 
 #include "uAppCodeForm.h"
 #include "uDbConnectionConfig.h"
+#include "uAdministratorCheck.h"
 
 #include <QList>
 #include <QPointer>
@@ -80,6 +81,8 @@ public:
   // The database the running program works on: its backup and restore go
   // only through the main window, which lets go of it and restarts.
   void SetProgramConnection(const TDbConnectionParams& AParams);
+  // Asked before every save and database creation; a refusal stops them.
+  void SetAdministratorCheck(TAdministratorCheck ACheck);
 
   TDbConnectionParams Connections(int AIndex);
   int ConnectionCount() const { return static_cast<int>(FItems.size()); }
@@ -142,8 +145,10 @@ private:
                          const QString& AError);
   QString UniqueName(const QString& ABase) const;
   QString ProviderText() const;
+  bool AdministratorAllows();
 
   QString FFileName;
+  TAdministratorCheck FAdministratorCheck;
   QList<TDbConnectionParams> FItems;
   int FDefaultIndex = -1;
   int FSelectedIndex = -1;

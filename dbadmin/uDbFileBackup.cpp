@@ -1,10 +1,13 @@
 #include "uDbFileBackup.h"
 
 #include "uAppClock.h"
+#include "uAppFormat.h"
 #include "uAppText.h"
 #include "uDatabase.h"
 #include "uDbFileOps.h"
+#include "uDbMigrations.h"
 #include "uDbQuery.h"
+#include "uLogger.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +18,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <optional>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +32,12 @@ const QStringList Companions = {QStringLiteral("-wal"), QStringLiteral("-shm"),
 // The companions that carry data: "-shm" is rebuilt by SQLite.
 const QStringList DataCompanions = {QStringLiteral("-wal"), QStringLiteral("-journal")};
 constexpr qint64 CopyBlock = 1024 * 1024;
+// Measured beside the zip tool's default level on a database image: level
+// 3 takes about its time for a 2 % larger archive; libzip's default (9)
+// made the whole backup 1.3 to 1.4 times as slow.
+constexpr zip_uint32_t ArchiveDeflateLevel = 3;
+// How long a backup waits for a database that other programs keep busy.
+constexpr int BackupBusyWaitMs = 120000;
 
 const QString InUseText = QStringLiteral(
     "Nie można podmienić pliku bazy - baza jest otwarta (zamknij program i połączenia z bazą, a "
@@ -33,29 +45,84 @@ const QString InUseText = QStringLiteral(
 
 QByteArray Native(const QString& AFile) { return QFile::encodeName(AFile); }
 
-QString ZipErrorText(int ACode) {
+// Files kept by the working names of a restore; never taken as a backup.
+const QString RestoringSuffix = QStringLiteral(".odtwarzana");
+const QString AsideSuffix = QStringLiteral(".poprzednia");
+
+bool IsEncryption(int ACode) {
+  return ACode == ZIP_ER_NOPASSWD || ACode == ZIP_ER_WRONGPASSWD || ACode == ZIP_ER_ENCRNOTSUPP;
+}
+
+// A libzip error in the user's words; the library's own (English) text goes
+// to the log only.
+QString ZipReason(const zip_error_t* AError, const QString& AFile) {
+  LogWarning(QStringLiteral("Archiwum ZIP %1: %2")
+                 .arg(AFile, QString::fromUtf8(zip_error_strerror(const_cast<zip_error_t*>(AError)))));
+  const int code = zip_error_code_zip(AError);
+  const int system = zip_error_system_type(AError) == ZIP_ET_SYS ? zip_error_code_system(AError) : 0;
+  QString text;
+  switch (code) {
+  case ZIP_ER_NOZIP: text = QStringLiteral("plik nie jest archiwum ZIP albo jest ucięty"); break;
+  case ZIP_ER_INCONS: text = QStringLiteral("niespójna struktura archiwum"); break;
+  case ZIP_ER_EOF: text = QStringLiteral("nieoczekiwany koniec danych (plik jest ucięty)"); break;
+  case ZIP_ER_CRC: text = QStringLiteral("niezgodna suma kontrolna CRC"); break;
+  case ZIP_ER_ZLIB:
+  case ZIP_ER_COMPRESSED_DATA: text = QStringLiteral("uszkodzone dane skompresowane"); break;
+  case ZIP_ER_NOPASSWD:
+  case ZIP_ER_WRONGPASSWD:
+  case ZIP_ER_ENCRNOTSUPP: text = QStringLiteral("archiwum jest zaszyfrowane"); break;
+  case ZIP_ER_COMPNOTSUPP: text = QStringLiteral("nieobsługiwana metoda kompresji"); break;
+  case ZIP_ER_MULTIDISK: text = QStringLiteral("archiwum wieloczęściowe nie jest obsługiwane"); break;
+  case ZIP_ER_MEMORY: text = QStringLiteral("brak pamięci"); break;
+  case ZIP_ER_OPEN: text = QStringLiteral("nie można otworzyć pliku"); break;
+  case ZIP_ER_READ: text = QStringLiteral("błąd odczytu"); break;
+  case ZIP_ER_WRITE: text = QStringLiteral("błąd zapisu"); break;
+  case ZIP_ER_SEEK: text = QStringLiteral("błąd pozycjonowania w pliku"); break;
+  case ZIP_ER_CLOSE: text = QStringLiteral("nie można zamknąć pliku"); break;
+  case ZIP_ER_TMPOPEN: text = QStringLiteral("nie można utworzyć pliku tymczasowego"); break;
+  case ZIP_ER_RENAME: text = QStringLiteral("nie można zmienić nazwy pliku tymczasowego"); break;
+  case ZIP_ER_REMOVE: text = QStringLiteral("nie można usunąć pliku"); break;
+  case ZIP_ER_EXISTS: text = QStringLiteral("plik już istnieje"); break;
+  case ZIP_ER_NOENT: text = QStringLiteral("nie znaleziono pliku"); break;
+  default: text = QStringLiteral("błąd archiwum ZIP nr %1").arg(code); break;
+  }
+  if (system > 0)
+    text += QStringLiteral(": ") + SystemErrorText(system);
+  return text;
+}
+
+QString ZipReason(int ACode, const QString& AFile) {
   zip_error_t error;
   zip_error_init_with_code(&error, ACode);
-  const QString text = QString::fromUtf8(zip_error_strerror(&error));
+  const QString text = ZipReason(&error, AFile);
   zip_error_fini(&error);
   return text;
 }
 
-// Why an entry did not read back whole, in the user's words where we can.
-QString DamageText(int ACode, const QString& AFallback) {
-  switch (ACode) {
-  case ZIP_ER_CRC: return QStringLiteral("niezgodna suma kontrolna CRC");
-  case ZIP_ER_ZLIB:
-  case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("uszkodzone dane skompresowane");
-  case ZIP_ER_INCONS: return QStringLiteral("niespójna struktura archiwum");
-  case ZIP_ER_EOF: return QStringLiteral("nieoczekiwany koniec danych");
-  default: return AFallback;
-  }
+// An archive the restore cannot read: its message, before anything is checked.
+struct TDamaged {
+  QString Message;
+};
+
+TDamaged DamagedBy(const zip_error_t* AError, const QString& AFile) {
+  const QString reason = ZipReason(AError, AFile);
+  if (IsEncryption(zip_error_code_zip(AError)))
+    return {QStringLiteral("Plik kopii jest zaszyfrowany hasłem - program odtwarza tylko kopie bez "
+                           "hasła.")};
+  return {QStringLiteral("Plik kopii jest uszkodzony: ") + reason};
 }
 
-// A damaged archive: the restore says so before anything is checked.
-struct TDamaged {
-  QString Reason;
+TDamaged DamagedBy(int ACode, const QString& AFile) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, ACode);
+  const TDamaged damaged = DamagedBy(&error, AFile);
+  zip_error_fini(&error);
+  return damaged;
+}
+
+// An entry refused on its first block or its size: nothing was written.
+struct TRefused {
+  QString Message;
 };
 
 void IgnoreErrors(const std::function<void()>& AWork) {
@@ -82,19 +149,24 @@ struct TZipEntry {
 };
 
 // Writes the archive under "<archive>.part" beside it, flushes it and renames
-// it over the archive; on failure only the part is removed.
+// it over the archive; on failure only the part is removed. The part is
+// made private first: libzip's temporary file takes the mode of the file it
+// replaces.
 void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
   MakeFolder(QFileInfo(AArchive).absolutePath());
   const QString part = AArchive + QStringLiteral(".part");
   DbDeleteIfExists(part);
+  const TDbWorkingFile held(part, 0600);
   int code = 0;
-  zip_t* archive = zip_open(Native(part).constData(), ZIP_CREATE | ZIP_EXCL, &code);
-  if (!archive)
+  zip_t* archive = zip_open(Native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!archive) {
+    IgnoreErrors([&] { DbFileOps().Remove(part); });
     throw EDbFileError(
-        QStringLiteral("Nie można utworzyć archiwum %1: %2").arg(part, ZipErrorText(code)));
+        QStringLiteral("Nie można utworzyć archiwum %1: %2").arg(part, ZipReason(code, part)));
+  }
   auto zipFailure = [&] {
     return EDbFileError(QStringLiteral("Nie można zapisać archiwum %1: %2")
-                            .arg(part, QString::fromUtf8(zip_strerror(archive))));
+                            .arg(part, ZipReason(zip_get_error(archive), part)));
   };
   try {
     for (const TZipEntry& entry : AEntries) {
@@ -107,7 +179,8 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
         zip_source_free(source);
         throw zipFailure();
       }
-      if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+      if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                   ArchiveDeflateLevel) != 0)
         throw zipFailure();
     }
     if (zip_close(archive) != 0)
@@ -125,7 +198,7 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
 
 class TZipReader {
 public:
-  explicit TZipReader(zip_t* AArchive) : FArchive(AArchive) {}
+  TZipReader(zip_t* AArchive, QString AFile) : FArchive(AArchive), FFile(std::move(AFile)) {}
   ~TZipReader() { zip_discard(FArchive); }
   TZipReader(const TZipReader&) = delete;
   TZipReader& operator=(const TZipReader&) = delete;
@@ -139,68 +212,95 @@ public:
     const zip_int64_t count = zip_get_num_entries(FArchive, 0);
     return count > 0 ? static_cast<zip_uint64_t>(count) : 0;
   }
+  // The entry's uncompressed size as the archive records it, 0 when it does not.
+  quint64 Size(zip_uint64_t AIndex) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    return zip_stat_index(FArchive, AIndex, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+  }
 
   // Reads the entry to its very end (so that libzip checks its CRC) into the
-  // file, created anew; throws TDamaged when the data do not read back whole.
-  void Extract(zip_uint64_t AIndex, const QString& ATarget) const {
+  // file, created anew with the mode; throws TDamaged when the data do not
+  // read back whole. `AAccept` sees the first block (the header's length at
+  // least, when the entry has it) before anything is written: false passes
+  // the entry over (nothing written, the answer false), TRefused refuses it.
+  bool Extract(zip_uint64_t AIndex, const QString& ATarget, unsigned AMode,
+               const std::function<bool(const QByteArray&)>& AAccept = {}) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(FArchive, AIndex, 0, &stat) != 0)
-      throw TDamaged{QString::fromUtf8(zip_strerror(FArchive))};
+      throw DamagedBy(zip_get_error(FArchive), FFile);
     zip_file_t* entry = zip_fopen_index(FArchive, AIndex, 0);
-    if (!entry) {
-      const int code = zip_error_code_zip(zip_get_error(FArchive));
-      throw TDamaged{DamageText(code, QString::fromUtf8(zip_strerror(FArchive)))};
-    }
-    QFile target(ATarget);
-    QString damage;
+    if (!entry)
+      throw DamagedBy(zip_get_error(FArchive), FFile);
+    std::optional<TDamaged> damage;
+    auto read = [&](char* AData, qint64 ASize) -> qint64 {
+      const zip_int64_t count = zip_fread(entry, AData, static_cast<zip_uint64_t>(ASize));
+      if (count < 0)
+        damage = DamagedBy(zip_file_get_error(entry), FFile);
+      return count;
+    };
+    std::optional<QFile> target;
     try {
-      if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EDbFileError(QStringLiteral("Nie można utworzyć pliku %1: %2")
-                               .arg(ATarget, target.errorString()));
       QByteArray buffer(CopyBlock, Qt::Uninitialized);
-      quint64 total = 0;
-      for (;;) {
-        const zip_int64_t read = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
-        if (read < 0) {
-          const int code = zip_error_code_zip(zip_file_get_error(entry));
-          damage = DamageText(code, QString::fromUtf8(zip_file_strerror(entry)));
+      qint64 first = 0;
+      while (first < SqliteHeader.size()) {
+        const qint64 count = read(buffer.data() + first, buffer.size() - first);
+        if (count <= 0)
           break;
-        }
-        if (read == 0)
-          break;
-        DbFileOps().Write(target, buffer.constData(), read);
-        total += static_cast<quint64>(read);
+        first += count;
       }
-      if (damage.isEmpty() && (stat.valid & ZIP_STAT_SIZE) && total != stat.size)
-        damage = QStringLiteral("rozmiar pliku %1 różni się od zapisanego w archiwum").arg(Name(AIndex));
+      if (!damage && AAccept && !AAccept(QByteArray::fromRawData(buffer.constData(), first))) {
+        zip_fclose(entry);
+        return false;
+      }
+      if (!damage) {
+        const TDbWorkingFile created(ATarget, AMode);
+        target.emplace(ATarget);
+        if (!target->open(QIODevice::WriteOnly))
+          throw EDbFileError(QStringLiteral("Nie można utworzyć pliku %1: %2")
+                                 .arg(ATarget, target->errorString()));
+        quint64 total = 0;
+        for (qint64 count = first; count > 0; count = read(buffer.data(), buffer.size())) {
+          DbFileOps().Write(*target, buffer.constData(), count);
+          total += static_cast<quint64>(count);
+        }
+        if (!damage && (stat.valid & ZIP_STAT_SIZE) && total != stat.size)
+          damage = TDamaged{QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku %1 różni się od "
+                                           "zapisanego w archiwum")
+                                .arg(Name(AIndex))};
+      }
     } catch (...) {
       zip_fclose(entry);
       throw;
     }
     const int closed = zip_fclose(entry);
-    if (damage.isEmpty() && closed != 0)
-      damage = DamageText(closed, ZipErrorText(closed));
-    if (!target.flush() && damage.isEmpty())
-      throw EDbFileError(
-          QStringLiteral("Nie można zapisać pliku %1: %2").arg(ATarget, target.errorString()));
-    target.close();
-    if (!damage.isEmpty())
-      throw TDamaged{damage};
+    if (!damage && closed != 0)
+      damage = DamagedBy(closed, FFile);
+    if (target) {
+      if (!target->flush() && !damage)
+        throw EDbFileError(
+            QStringLiteral("Nie można zapisać pliku %1: %2").arg(ATarget, target->errorString()));
+      target->close();
+    }
+    if (damage)
+      throw *damage;
+    return true;
   }
 
 private:
   zip_t* FArchive;
+  QString FFile;
 };
 
 std::unique_ptr<TZipReader> OpenZip(const QString& AArchive, QString& AError) {
   int code = 0;
   zip_t* archive = zip_open(Native(AArchive).constData(), ZIP_RDONLY, &code);
   if (!archive) {
-    AError = ZipErrorText(code);
+    AError = ZipReason(code, AArchive);
     return nullptr;
   }
-  return std::make_unique<TZipReader>(archive);
+  return std::make_unique<TZipReader>(archive, AArchive);
 }
 
 // An entry's name with "/" read as "\".
@@ -238,12 +338,53 @@ void Announce(const TDbMaintenanceProgress& AProgress, const QString& AText) {
     AProgress(AText);
 }
 
-// The database and its companions moved aside under one free name, and back.
+void CopyFile(const QString& ASource, const QString& ATarget, unsigned AMode) {
+  QFile source(ASource);
+  if (!source.open(QIODevice::ReadOnly))
+    throw EDbFileError(
+        QStringLiteral("Nie można otworzyć pliku %1: %2").arg(ASource, source.errorString()));
+  const TDbWorkingFile created(ATarget, AMode);
+  QFile target(ATarget);
+  if (!target.open(QIODevice::WriteOnly))
+    throw EDbFileError(
+        QStringLiteral("Nie można utworzyć pliku %1: %2").arg(ATarget, target.errorString()));
+  QByteArray buffer(CopyBlock, Qt::Uninitialized);
+  for (;;) {
+    const qint64 read = source.read(buffer.data(), buffer.size());
+    if (read < 0)
+      throw EDbFileError(
+          QStringLiteral("Nie można odczytać pliku %1: %2").arg(ASource, source.errorString()));
+    if (read == 0)
+      break;
+    DbFileOps().Write(target, buffer.constData(), read);
+  }
+  if (!target.flush())
+    throw EDbFileError(
+        QStringLiteral("Nie można zapisać pliku %1: %2").arg(ATarget, target.errorString()));
+}
+
+// Both files hold the same bytes.
+bool SameContent(const QString& A, const QString& B) {
+  QFile a(A), b(B);
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+    return false;
+  while (!a.atEnd()) {
+    const QByteArray block = a.read(CopyBlock);
+    if (block.isEmpty() || block != b.read(CopyBlock))
+      return false;
+  }
+  return true;
+}
+
+// The database and its companions kept under one free aside name during the
+// swap, and back. The database itself keeps its name all along: the aside
+// name is a second link to it (a copy where the file system has no links),
+// and the new file is renamed over it in one step.
 class TAsideSet {
 public:
   explicit TAsideSet(const QString& ADatabase) : FDatabase(ADatabase) {
     for (int n = 1;; ++n) {
-      FBase = ADatabase + QStringLiteral(".poprzednia");
+      FBase = ADatabase + AsideSuffix;
       if (n > 1)
         FBase += u'.' + QString::number(n);
       if (!std::any_of(Suffixes().begin(), Suffixes().end(),
@@ -257,28 +398,41 @@ public:
     return all;
   }
 
-  // Moves every part that exists; on failure puts back what it moved and raises.
-  void MoveAside() {
-    for (const QString& suffix : Suffixes()) {
-      if (!DbFileExists(FDatabase + suffix))
-        continue;
+  // Keeps the database under the aside name and moves its companions there;
+  // on failure puts back what it moved and raises.
+  void KeepAside() {
+    try {
       try {
-        DbFileOps().Move(FDatabase + suffix, FBase + suffix);
-      } catch (...) {
-        MoveBack();
-        throw;
+        DbFileOps().Link(FDatabase, FBase);
+      } catch (const EDbFileError&) {
+        DbDeleteIfExists(FBase);
+        CopyFile(FDatabase, FBase, DbFileMode(FDatabase, 0600) & 0666);
+        DbFileOps().SyncFile(FBase);
       }
-      FMoved.append(suffix);
+      FMoved.append(QString());
+      for (const QString& suffix : Companions) {
+        if (!DbFileExists(FDatabase + suffix))
+          continue;
+        DbFileOps().Move(FDatabase + suffix, FBase + suffix);
+        FMoved.append(suffix);
+      }
+    } catch (...) {
+      MoveBack();
+      throw;
     }
   }
 
-  // The failures of moving back, joined; empty when all came back.
+  // The database is still the old one: its companions come back and the
+  // aside name goes. The failures, joined; empty when all came back.
   QString MoveBack() {
     QStringList failures;
     while (!FMoved.isEmpty()) {
       const QString suffix = FMoved.takeLast();
       try {
-        DbFileOps().Move(FBase + suffix, FDatabase + suffix);
+        if (suffix.isEmpty())
+          DbFileOps().Remove(FBase);
+        else
+          DbFileOps().Move(FBase + suffix, FDatabase + suffix);
       } catch (const std::exception& e) {
         failures.append(ExceptionMessage(e));
       }
@@ -286,7 +440,9 @@ public:
     return failures.join(QStringLiteral("; "));
   }
 
-  // Removes what this run moved aside; the names that stayed.
+  bool Kept() const { return !FMoved.isEmpty(); }
+
+  // Removes what this run kept aside; the names that stayed.
   QStringList Remove() {
     QStringList left;
     for (const QString& suffix : std::as_const(FMoved)) {
@@ -306,36 +462,147 @@ private:
   QStringList FMoved;
 };
 
-void CopyFile(const QString& ASource, const QString& ATarget) {
-  QFile source(ASource);
-  if (!source.open(QIODevice::ReadOnly))
-    throw EDbFileError(
-        QStringLiteral("Nie można otworzyć pliku %1: %2").arg(ASource, source.errorString()));
-  QFile target(ATarget);
-  if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw EDbFileError(
-        QStringLiteral("Nie można utworzyć pliku %1: %2").arg(ATarget, target.errorString()));
-  QByteArray buffer(CopyBlock, Qt::Uninitialized);
-  for (;;) {
-    const qint64 read = source.read(buffer.data(), buffer.size());
-    if (read < 0)
-      throw EDbFileError(
-          QStringLiteral("Nie można odczytać pliku %1: %2").arg(ASource, source.errorString()));
-    if (read == 0)
-      break;
-    DbFileOps().Write(target, buffer.constData(), read);
+// The aside names of the database ("<db>.poprzednia", "<db>.poprzednia.2", ...)
+// whose main file exists.
+QStringList AsideNames(const QString& ADatabase) {
+  const QFileInfo info(ADatabase);
+  const QRegularExpression pattern(u'^' + QRegularExpression::escape(info.fileName() + AsideSuffix) +
+                                   QStringLiteral("(\\.[0-9]+)?$"));
+  QStringList names;
+  DIR* folder = ::opendir(Native(info.absolutePath()).constData());
+  if (!folder)
+    return names;
+  while (const dirent* entry = ::readdir(folder)) {
+    const QString name = QFile::decodeName(entry->d_name);
+    if (pattern.match(name).hasMatch())
+      names.append(info.absolutePath() + u'/' + name);
   }
-  if (!target.flush())
-    throw EDbFileError(
-        QStringLiteral("Nie można zapisać pliku %1: %2").arg(ATarget, target.errorString()));
+  ::closedir(folder);
+  return names;
 }
 
-bool SameFile(const QString& A, const QString& B) {
-  if (QFileInfo(A).absoluteFilePath().compare(QFileInfo(B).absoluteFilePath(), Qt::CaseInsensitive) == 0)
-    return true;
-  struct stat a {}, b {};
-  return ::stat(Native(A).constData(), &a) == 0 && ::stat(Native(B).constData(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// Puts the companions kept under the aside name back beside the database
+// where none of that kind is there; the database comes last.
+void PutBack(const QString& AAside, const QString& ADatabase, bool AWithDatabase) {
+  for (const QString& suffix : Companions)
+    if (DbFileExists(AAside + suffix) && !DbFileExists(ADatabase + suffix))
+      DbFileOps().Move(AAside + suffix, ADatabase + suffix);
+  if (AWithDatabase)
+    DbFileOps().Move(AAside, ADatabase);
+}
+
+// Working files of backups into this folder that a killed run left: the
+// image ("<archive>.tmp" with its journal), the part ("<archive>.part") and
+// libzip's temporary file of the part ("<archive>.part.XXXXXX"). A running
+// backup holds its image and part (TDbWorkingFile); a file not held and not
+// brand new has lost its run.
+void RemoveStaleWorkingFiles(const QString& AFolder, const QString& ADatabaseFile) {
+  static const QRegularExpression pattern(
+      QStringLiteral("^(.+\\.zip)(\\.tmp|\\.part)(-journal|-wal|\\.[A-Za-z0-9]{6})?$"),
+      QRegularExpression::CaseInsensitiveOption);
+  constexpr time_t StaleAfterSeconds = 10;
+  DIR* folder = ::opendir(Native(AFolder).constData());
+  if (!folder)
+    return;
+  QStringList stale;
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(folder)) {
+    const QString name = QFile::decodeName(entry->d_name);
+    const QRegularExpressionMatch match = pattern.match(name);
+    QDateTime time;
+    if (!match.hasMatch() || !TDbFileBackup::TryParseBackupTime(match.captured(1), ADatabaseFile, time))
+      continue;
+    const QString kind = match.captured(2).toLower();
+    const QString extra = match.captured(3);
+    if (!extra.isEmpty() && (kind == QStringLiteral(".tmp")) != extra.startsWith(u'-'))
+      continue;
+    const QString file = AFolder + u'/' + name;
+    struct stat info {};
+    if (::lstat(Native(file).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid() || now - info.st_mtime < StaleAfterSeconds ||
+        DbWorkingFileHeld(AFolder + u'/' + match.captured(1) + match.captured(2)))
+      continue;
+    stale.append(file);
+  }
+  ::closedir(folder);
+  QStringList removed;
+  for (const QString& file : std::as_const(stale))
+    IgnoreErrors([&] {
+      DbFileOps().Remove(file);
+      removed.append(QFileInfo(file).fileName());
+    });
+  if (!removed.isEmpty())
+    LogInfo(QStringLiteral("Usunięto pozostałe pliki robocze przerwanej kopii bazy danych w katalogu "
+                           "%1: %2.")
+                .arg(AFolder, removed.join(QStringLiteral(", "))));
+}
+
+// A working name of a restore, or one of its companions.
+bool IsWorkingName(const QString& AFile) {
+  const QString name = QFileInfo(AFile).fileName();
+  for (const QString& suffix : QStringList{QString()} + Companions)
+    if (name.endsWith(RestoringSuffix + suffix, Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
+// Whether the database on the connection is one of this program's, made by
+// no newer version of it: its version table records the log's module (the
+// first of every program database) and only modules and steps the program
+// knows, and the log's table is there. The refusal's text; empty when it is.
+QString ProgramDatabaseProblem(TDbConnection& AConnection) {
+  const QString foreign = QStringLiteral(
+      "Baza z kopii nie jest bazą danych tego programu - odtworzenie przerwane.");
+  if (!TableExists(AConnection, QStringLiteral("wersja_bazy")))
+    return foreign;
+  QList<QPair<QString, int>> modules;
+  TDbQuery query(AConnection,
+                 QStringLiteral("SELECT modul, MAX(wersja) FROM wersja_bazy GROUP BY modul"));
+  for (query.Open(); !query.Eof(); query.Next())
+    modules.append({TrimText(query.Field(0).AsText()), query.Field(1).AsInt32()});
+  const bool hasLog = std::any_of(modules.begin(), modules.end(), [](const auto& module) {
+    return SameText(module.first, u"Log");
+  });
+  if (!hasLog || !TableExists(AConnection, QStringLiteral("dziennik")))
+    return foreign;
+  const TDbMigrator& migrator = TDbMigrator::Global();
+  for (const auto& [module, version] : std::as_const(modules)) {
+    const int known = migrator.LatestVersion(module);
+    if (known == 0 || version > known)
+      return known == 0
+                 ? QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (nieznany moduł "
+                                  "%1) - odtworzenie przerwane. Zaktualizuj program i spróbuj "
+                                  "ponownie.")
+                       .arg(module)
+                 : QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (moduł %1 w "
+                                  "wersji %2, ten program zna wersję %3) - odtworzenie przerwane. "
+                                  "Zaktualizuj program i spróbuj ponownie.")
+                       .arg(module)
+                       .arg(version)
+                       .arg(known);
+  }
+  return QString();
+}
+
+QString SizeText(qint64 ABytes) {
+  constexpr double Kb = 1024.0, Mb = Kb * 1024.0, Gb = Mb * 1024.0;
+  const double bytes = static_cast<double>(ABytes);
+  if (bytes >= Gb)
+    return FormatFixed(bytes / Gb, 1) + QStringLiteral(" GB");
+  if (bytes >= Mb)
+    return FormatFixed(bytes / Mb, 1) + QStringLiteral(" MB");
+  return FormatFixed(bytes / Kb, 0) + QStringLiteral(" KB");
+}
+
+// Refuses, before anything is written, a database larger than the free
+// space of the target's folder.
+void CheckFreeSpace(quint64 ASize, const QString& ATarget) {
+  const QString folder = QFileInfo(ATarget).absolutePath();
+  const qint64 free = DbFileOps().FreeSpace(folder);
+  if (free >= 0 && ASize > static_cast<quint64>(free))
+    throw TRefused{QStringLiteral("Za mało miejsca na dysku: baza z kopii zajmie %1, a w katalogu %2 "
+                                  "wolne jest %3 - odtworzenie przerwane.")
+                       .arg(SizeText(static_cast<qint64>(ASize)), folder, SizeText(free))};
 }
 
 } // namespace
@@ -343,7 +610,19 @@ bool SameFile(const QString& A, const QString& B) {
 bool TDbFileBackup::IsSqlite(const QString& AProvider) { return SameText(AProvider, u"SQLite"); }
 
 QString TDbFileBackup::DatabaseBaseName(const QString& ADatabaseFile) {
-  return QFileInfo(ADatabaseFile).completeBaseName();
+  const QFileInfo file(ADatabaseFile);
+  const QString base = file.completeBaseName();
+  auto onlyDots = [](const QString& AText) {
+    return std::all_of(AText.begin(), AText.end(), [](QChar c) { return c == u'.'; });
+  };
+  if (!onlyDots(base))
+    return base;
+  // ".db" has nothing before its extension: its backups take the name
+  // without the leading dots, never a bare "_<time>.zip".
+  QString name = file.fileName();
+  while (name.startsWith(u'.'))
+    name.remove(0, 1);
+  return name;
 }
 
 QString TDbFileBackup::DefaultBackupDirectory(const QString& ADatabaseFile) {
@@ -524,23 +803,38 @@ bool TDbFileBackup::ExtractDatabase(const QString& AArchive, const QString& ADat
       candidates.append(i);
     }
   }
+  // The restored file takes the mode of the file it replaces.
+  const unsigned mode = DbFileMode(ADatabaseFile, 0600) & 0666;
   try {
     for (zip_uint64_t candidate : std::as_const(candidates)) {
-      zip->Extract(candidate, ATargetFile);
-      if (!IsSqliteFile(ATargetFile)) {
-        DbDeleteIfExists(ATargetFile);
-        continue;
-      }
       const QString path = EntryPath(zip->Name(candidate));
+      QList<QPair<zip_uint64_t, QString>> companions;
+      quint64 size = zip->Size(candidate);
       for (zip_uint64_t i = 0; i < zip->Count(); ++i)
         for (const QString& suffix : DataCompanions)
-          if (EntryPath(zip->Name(i)).compare(path + suffix, Qt::CaseInsensitive) == 0)
-            zip->Extract(i, ATargetFile + suffix);
+          if (EntryPath(zip->Name(i)).compare(path + suffix, Qt::CaseInsensitive) == 0) {
+            companions.append({i, suffix});
+            size += zip->Size(i);
+          }
+      const bool database = zip->Extract(candidate, ATargetFile, mode, [&](const QByteArray& AFirst) {
+        if (!AFirst.startsWith(SqliteHeader))
+          return false;
+        CheckFreeSpace(size, ATargetFile);
+        return true;
+      });
+      if (!database)
+        continue;
+      for (const auto& [index, suffix] : std::as_const(companions))
+        zip->Extract(index, ATargetFile + suffix, mode);
       return true;
     }
   } catch (const TDamaged& damaged) {
     RemoveWithCompanions(ATargetFile);
-    AMessage = QStringLiteral("Plik kopii jest uszkodzony: ") + damaged.Reason;
+    AMessage = damaged.Message;
+    return false;
+  } catch (const TRefused& refused) {
+    RemoveWithCompanions(ATargetFile);
+    AMessage = refused.Message;
     return false;
   }
   AMessage = QStringLiteral("W archiwum kopii nie ma pliku bazy danych SQLite.");
@@ -564,27 +858,93 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
     AMessage = QStringLiteral("Nie podano pliku kopii bazy danych.");
     return false;
   }
+  if (DatabaseBaseName(database).isEmpty()) {
+    AMessage = QStringLiteral("Nazwa pliku bazy danych %1 nie nadaje się na nazwę kopii - zmień nazwę "
+                              "pliku bazy.")
+                   .arg(database);
+    return false;
+  }
   const QString image = AArchive + QStringLiteral(".tmp");
   bool done = false;
   try {
     MakeFolder(QFileInfo(AArchive).absolutePath());
-    DbDeleteIfExists(image);
+    RemoveStaleWorkingFiles(QFileInfo(AArchive).absolutePath(), database);
+    RemoveWithCompanions(image);
     {
-      const std::unique_ptr<TDbConnection> connection = OpenConnection(AParams, database);
-      QString quoted = QFileInfo(image).absoluteFilePath();
-      quoted.replace(u'\'', QStringLiteral("''"));
-      TDbQuery vacuum(*connection, QStringLiteral("VACUUM INTO '") + quoted + u'\'');
-      vacuum.ExecSQL();
+      // VACUUM INTO fills an empty file and keeps its mode.
+      const TDbWorkingFile held(image, 0600);
+      {
+        // A writer that commits all the time leaves the file free only for
+        // moments: the image waits for one of them, polled often, before the
+        // backup says the database is busy.
+        TDbConnectionParams waiting = AParams;
+        waiting.SpecificOptions =
+            QStringLiteral("SQLite.BusyTimeout=%1\r\n").arg(BackupBusyWaitMs) + AParams.SpecificOptions;
+        const std::unique_ptr<TDbConnection> connection = OpenConnection(waiting, database);
+        QString quoted = QFileInfo(image).absoluteFilePath();
+        quoted.replace(u'\'', QStringLiteral("''"));
+        TDbQuery vacuum(*connection, QStringLiteral("VACUUM INTO '") + quoted + u'\'');
+        vacuum.ExecSQL();
+      }
+      if (!IsSqliteFile(image))
+        throw EDbFileError(QStringLiteral("obraz bazy nie jest plikiem bazy SQLite"));
+      WriteArchive(AArchive, {{image, QFileInfo(database).fileName()}});
     }
-    if (!IsSqliteFile(image))
-      throw EDbFileError(QStringLiteral("obraz bazy nie jest plikiem bazy SQLite"));
-    WriteArchive(AArchive, {{image, QFileInfo(database).fileName()}});
     done = true;
   } catch (const std::exception& e) {
     AMessage = QStringLiteral("Nie można wykonać kopii bazy danych: ") + ExceptionMessage(e);
   }
-  IgnoreErrors([&] { DbDeleteIfExists(image); });
+  // A failed image may leave its journal as well.
+  IgnoreErrors([&] { RemoveWithCompanions(image); });
   return done;
+}
+
+QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
+  if (TrimText(ADatabaseFile).isEmpty())
+    return QString();
+  const QString database = QFileInfo(ADatabaseFile).absoluteFilePath();
+  const QString restoring = database + RestoringSuffix;
+  const QStringList asides = AsideNames(database);
+  if (asides.isEmpty())
+    return QString();
+  QString text;
+  try {
+    if (!DbFileExists(database)) {
+      // Moved aside by a run that stopped before the new file took the
+      // name: the newest of the kept databases is the one it replaced.
+      QString newest = asides.front();
+      for (const QString& aside : asides)
+        if (QFileInfo(aside).lastModified() > QFileInfo(newest).lastModified())
+          newest = aside;
+      PutBack(newest, database, true);
+      IgnoreErrors([&] { RemoveWithCompanions(restoring); });
+      text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
+                            "przywrócono poprzednią bazę z pliku %2.")
+                 .arg(database, newest);
+    } else if (DbFileExists(restoring)) {
+      // The new file never took the name: the database there is the old one,
+      // also kept under the aside name.
+      for (const QString& aside : asides) {
+        if (!DbSameFile(aside, database) && !SameContent(aside, database))
+          continue;
+        PutBack(aside, database, false);
+        DbFileOps().Remove(aside);
+        IgnoreErrors([&] { RemoveWithCompanions(restoring); });
+        text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane przed podmianą pliku - "
+                              "baza pozostała bez zmian; usunięto pliki robocze %2 i %3.")
+                   .arg(database, restoring, aside);
+        break;
+      }
+    }
+  } catch (const std::exception& e) {
+    text = QStringLiteral("Nie można uporządkować plików przerwanego odtworzenia bazy danych %1: %2")
+               .arg(database, ExceptionMessage(e));
+    LogError(text);
+    return text;
+  }
+  if (!text.isEmpty())
+    LogWarning(text);
+  return text;
 }
 
 TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& AParams,
@@ -607,21 +967,31 @@ TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& APara
     result.Message = QStringLiteral("Nie znaleziono pliku kopii %1.").arg(ABackupFile);
     return result;
   }
-  if (SameFile(ABackupFile, database)) {
+  if (DbSameFile(ABackupFile, database)) {
     result.Message = QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych.");
     return result;
   }
+  const QString restoring = database + RestoringSuffix;
+  // The restore deletes that file before it reads the backup.
+  if (IsWorkingName(ABackupFile) || DbSameFile(ABackupFile, restoring)) {
+    result.Message = QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
+                                    "plikiem kopii.")
+                         .arg(ABackupFile);
+    return result;
+  }
+  RecoverInterruptedRestore(database);
   if (DbFileExists(database) && FileInUse(database)) {
     result.Message = InUseText + u'.';
     return result;
   }
 
-  const QString restoring = database + QStringLiteral(".odtwarzana");
   auto dropRestoring = [&] { IgnoreErrors([&] { RemoveWithCompanions(restoring); }); };
   try {
     MakeFolder(QFileInfo(database).absolutePath());
     // A "-wal" left by an earlier run would be replayed into the new copy.
     RemoveWithCompanions(restoring);
+    const QString safetyFolder = ResolveBackupDirectory(ASafetyFolder, database);
+    RemoveStaleWorkingFiles(safetyFolder, database);
     Announce(AProgress, QStringLiteral("Rozpakowanie kopii %1...").arg(ABackupFile));
     if (QFileInfo(ABackupFile).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0) {
       QString message;
@@ -631,7 +1001,17 @@ TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& APara
         return result;
       }
     } else {
-      CopyFile(ABackupFile, restoring);
+      if (!IsSqliteFile(ABackupFile)) {
+        result.Message = QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.");
+        return result;
+      }
+      try {
+        CheckFreeSpace(static_cast<quint64>(QFileInfo(ABackupFile).size()), restoring);
+      } catch (const TRefused& refused) {
+        result.Message = refused.Message;
+        return result;
+      }
+      CopyFile(ABackupFile, restoring, DbFileMode(database, 0600) & 0666);
       if (!IsSqliteFile(restoring)) {
         dropRestoring();
         result.Message = QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.");
@@ -640,7 +1020,7 @@ TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& APara
     }
 
     Announce(AProgress, QStringLiteral("Sprawdzanie bazy z kopii..."));
-    QString problems;
+    QString problems, foreign;
     {
       const std::unique_ptr<TDbConnection> connection = OpenConnection(AParams, restoring);
       problems = QuickCheck(*connection);
@@ -650,6 +1030,7 @@ TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& APara
         checkpoint.Open();
         if (!checkpoint.Eof() && checkpoint.Field(0).AsInt32() != 0)
           throw EDbFileError(QStringLiteral("nie można przenieść dziennika WAL do pliku %1").arg(restoring));
+        foreign = ProgramDatabaseProblem(*connection);
       }
     }
     for (const QString& suffix : Companions)
@@ -660,12 +1041,16 @@ TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& APara
           QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: ") + problems;
       return result;
     }
+    if (!foreign.isEmpty()) {
+      dropRestoring();
+      result.Message = foreign;
+      return result;
+    }
     DbFileOps().SyncFile(restoring);
 
     if (DbFileExists(database)) {
       result.SafetyBackupFile =
-          BackupFileName(ResolveBackupDirectory(ASafetyFolder, database), database, AppClock::Now(),
-                         QStringLiteral("przed_odtworzeniem"));
+          BackupFileName(safetyFolder, database, AppClock::Now(), QStringLiteral("przed_odtworzeniem"));
       Announce(AProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...")
                               .arg(result.SafetyBackupFile));
       try {
@@ -688,19 +1073,26 @@ TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& APara
       return result;
     }
     TAsideSet aside(database);
-    try {
-      aside.MoveAside();
-    } catch (const std::exception& e) {
-      dropRestoring();
-      result.Message = InUseText + QStringLiteral(": ") + ExceptionMessage(e);
-      return result;
+    if (DbFileExists(database)) {
+      try {
+        aside.KeepAside();
+      } catch (const std::exception& e) {
+        dropRestoring();
+        result.Message = InUseText + QStringLiteral(": ") + ExceptionMessage(e);
+        return result;
+      }
     }
     try {
-      for (const QString& suffix : TAsideSet::Suffixes())
+      for (const QString& suffix : Companions)
         if (DbFileExists(database + suffix))
           throw EDbFileError(
               QStringLiteral("plik %1 pojawił się w trakcie podmiany").arg(database + suffix));
-      DbFileOps().Move(restoring, database);
+      // One rename: the name holds the old database or the new one, never
+      // neither; without an old one, nothing that appeared since is replaced.
+      if (aside.Kept())
+        DbFileOps().Replace(restoring, database);
+      else
+        DbFileOps().Move(restoring, database);
     } catch (const std::exception& e) {
       const QString back = aside.MoveBack();
       throw EDbFileError(ExceptionMessage(e) +

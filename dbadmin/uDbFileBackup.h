@@ -5,9 +5,12 @@
 //
 // Every archive is written under a temporary name in its folder, flushed and
 // renamed into place, so a failed or interrupted write never leaves or
-// removes a file under a backup name. A restore moves the database together
-// with its "-wal", "-shm" and "-journal" files aside and back, so SQLite never
-// replays an old journal into the restored file.
+// removes a file under a backup name; every file these steps make is private
+// (0600; a restored database takes the mode of the one it replaces). A
+// restore keeps the database under a second name and moves its "-wal",
+// "-shm" and "-journal" files aside, so SQLite never replays an old journal
+// into the restored file, and renames the new file over the database in one
+// step, so the database's name always holds a whole database.
 
 #include "uDbConnection.h"
 #include "uDbConnectionConfig.h"
@@ -46,6 +49,11 @@ public:
   // Never raises.
   static bool BackupDatabase(const TDbConnectionParams& AParams, const QString& AArchive,
                              QString& AMessage);
+  // Puts back the database of a restore that was stopped during its swap
+  // (the database found only under "<db>.poprzednia", or the working files of
+  // a swap that never happened) and says so in the log; the text logged,
+  // empty when there was nothing to do. Never raises.
+  static QString RecoverInterruptedRestore(const QString& ADatabaseFile);
   // Never raises.
   static TDbRestoreResult RestoreDatabase(const TDbConnectionParams& AParams,
                                           const QString& ABackupFile, const QString& ASafetyFolder,

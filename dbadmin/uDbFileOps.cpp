@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +144,19 @@ void TDbFileOps::Write(QFile& AFile, const char* AData, qint64 ASize) {
   }
 }
 
+void TDbFileOps::Link(const QString& AFrom, const QString& ATo) {
+  if (::link(Native(AFrom).constData(), Native(ATo).constData()) != 0)
+    Raise(QStringLiteral("Nie można utworzyć dowiązania %1 do pliku %2").arg(ATo, AFrom), errno);
+  SyncFolderOf(ATo);
+}
+
+qint64 TDbFileOps::FreeSpace(const QString& AFolder) {
+  struct statvfs info {};
+  if (::statvfs(Native(AFolder).constData(), &info) != 0)
+    return -1;
+  return static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize);
+}
+
 TDbFileOps& DbFileOps() {
   static TDbFileOps real;
   TDbFileOps* ops = Installed.load();
@@ -153,6 +168,41 @@ void SetDbFileOps(TDbFileOps* AOps) { Installed.store(AOps); }
 bool DbFileExists(const QString& AFile) {
   struct stat info {};
   return ::lstat(Native(AFile).constData(), &info) == 0;
+}
+
+bool DbSameFile(const QString& A, const QString& B) {
+  struct stat a {}, b {};
+  return ::stat(Native(A).constData(), &a) == 0 && ::stat(Native(B).constData(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+unsigned DbFileMode(const QString& AFile, unsigned ADefault) {
+  struct stat info {};
+  return ::stat(Native(AFile).constData(), &info) == 0 ? info.st_mode & 07777 : ADefault;
+}
+
+TDbWorkingFile::TDbWorkingFile(const QString& AFile, unsigned AMode) {
+  FHandle = ::open(Native(AFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (FHandle < 0)
+    Raise(QStringLiteral("Nie można utworzyć pliku %1").arg(AFile), errno);
+  // open() takes the umask off; the mode is set as asked.
+  if (::flock(FHandle, LOCK_EX) != 0 || ::fchmod(FHandle, static_cast<mode_t>(AMode)) != 0) {
+    const int err = errno;
+    ::close(FHandle);
+    ::unlink(Native(AFile).constData());
+    Raise(QStringLiteral("Nie można utworzyć pliku %1").arg(AFile), err);
+  }
+}
+
+TDbWorkingFile::~TDbWorkingFile() { ::close(FHandle); }
+
+bool DbWorkingFileHeld(const QString& AFile) {
+  const int fd = ::open(Native(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 void DbDeleteIfExists(const QString& AFile) {

@@ -1,8 +1,9 @@
 #pragma once
 // The file work of backups and restores on Linux: moves that never replace,
-// renames made durable (the file and its folder flushed), deletions and
-// writes, all through one replaceable object so that tests can make any
-// single step fail; and whether another program still has a database open.
+// renames made durable (the file and its folder flushed), second links,
+// deletions, writes and the free space, all through one replaceable object so
+// that tests can make any single step fail or stop there; private working
+// files; and whether another program still has a database open.
 
 #include "uAppError.h"
 
@@ -26,6 +27,10 @@ public:
   virtual void SyncFile(const QString& AFile);
   // Writes the whole block to an open file.
   virtual void Write(QFile& AFile, const char* AData, qint64 ASize);
+  // A second name `ATo` (which must not exist) for the file `AFrom`; the folder is flushed.
+  virtual void Link(const QString& AFrom, const QString& ATo);
+  // The bytes this user may still write in the folder; -1 when unknown.
+  virtual qint64 FreeSpace(const QString& AFolder);
 };
 
 // The operations in use; tests put their own in place (nullptr: the real ones).
@@ -36,6 +41,26 @@ void SetDbFileOps(TDbFileOps* AOps);
 void DbDeleteIfExists(const QString& AFile);
 // True when any file or link of that name exists (also a dangling link).
 bool DbFileExists(const QString& AFile);
+// True when both names lead to one file (device and inode).
+bool DbSameFile(const QString& A, const QString& B);
+// The permission bits of a file, `ADefault` when it cannot be read.
+unsigned DbFileMode(const QString& AFile, unsigned ADefault);
+
+// A new file (failing when the name exists) with exactly the mode, whatever
+// the umask, locked (flock) for as long as the object lives, so that the
+// clean-up of stale working files passes it over. Raises EDbFileError.
+class TDbWorkingFile {
+public:
+  TDbWorkingFile(const QString& AFile, unsigned AMode);
+  ~TDbWorkingFile();
+  TDbWorkingFile(const TDbWorkingFile&) = delete;
+  TDbWorkingFile& operator=(const TDbWorkingFile&) = delete;
+
+private:
+  int FHandle = -1;
+};
+// True when the file exists and a TDbWorkingFile (of any process) holds it.
+bool DbWorkingFileHeld(const QString& AFile);
 
 // True when a process, this one included, holds the file open (its
 // descriptors under /proc), or another one holds SQLite's locks on the file

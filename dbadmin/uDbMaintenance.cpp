@@ -89,13 +89,21 @@ QString TDbMaintenance::QuoteName(const QString& AName) {
   return u'[' + inner + u']';
 }
 
+QString TDbMaintenance::BackupBaseName(const QString& ADatabaseName) {
+  QString name = ADatabaseName;
+  for (QChar& c : name)
+    if (c < u' ' || QStringView(u"\\/:*?\"<>|").contains(c))
+      c = u'_';
+  return name;
+}
+
 QString TDbMaintenance::BackupFileName(const QString& AFolder, const QString& ADatabaseName,
                                        const QDateTime& ATime, const QString& ATag) {
   // The folder is on the server's computer: "\" unless it is a POSIX path.
   QString name = AFolder;
   if (!name.endsWith(u'\\') && !name.endsWith(u'/'))
     name += name.startsWith(u'/') ? u'/' : u'\\';
-  name += ADatabaseName + u'_' + DbBackupTimeStamp(ATime);
+  name += BackupBaseName(ADatabaseName) + u'_' + DbBackupTimeStamp(ATime);
   if (!ATag.isEmpty())
     name += u'_' + ATag;
   return name + QStringLiteral(".bak");

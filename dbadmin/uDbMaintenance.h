@@ -50,6 +50,9 @@ public:
   static QString DefaultDatabaseName(const QString& AFileName = QString());
   static bool ValidateDatabaseName(const QString& AName, QString& AMessage);
   static QString QuoteName(const QString& AName);
+  // The database's name as one file name of any system: each character a
+  // file name cannot hold (\ / : * ? " < > | and control characters) becomes "_".
+  static QString BackupBaseName(const QString& ADatabaseName);
   static QString BackupFileName(const QString& AFolder, const QString& ADatabaseName,
                                 const QDateTime& ATime, const QString& ATag = QString());
 
@@ -63,6 +66,8 @@ public:
                              bool& AExists, QString& AMessage);
   static bool CreateDatabase(const TDbConnectionParams& AParams, const QString& AName,
                              QString& AMessage);
+  // The instance's own name ("computer\instance") as the server reports it.
+  static bool ServerName(const TDbConnectionParams& AParams, QString& AName, QString& AMessage);
   // The folder is a path on the server's computer and may be empty.
   static bool DefaultBackupDirectory(const TDbConnectionParams& AParams, QString& AFolder,
                                      QString& AMessage);

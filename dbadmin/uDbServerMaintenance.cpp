@@ -31,6 +31,7 @@ const QString OpHistory = QStringLiteral("Odczyt historii kopii");
 const QString OpList = QStringLiteral("Lista kopii w katalogu");
 const QString OpDelete = QStringLiteral("Usunięcie kopii");
 const QString OpRestore = QStringLiteral("Odtworzenie bazy danych");
+const QString OpServerName = QStringLiteral("Sprawdzenie serwera");
 
 constexpr int HistoryLimit = 100;
 // The longest backup set name the server keeps.
@@ -341,6 +342,20 @@ bool TDbMaintenance::DatabaseExists(const TDbConnectionParams& AParams, const QS
   AExists = false;
   return RunOnMaster(
       AParams, OpExists, [&](TDbConnection& c) { AExists = Exists(c, AName); }, AMessage);
+}
+
+bool TDbMaintenance::ServerName(const TDbConnectionParams& AParams, QString& AName, QString& AMessage) {
+  AName.clear();
+  return RunOnMaster(
+      AParams, OpServerName,
+      [&](TDbConnection& c) {
+        AName = TrimText(FirstValue(c, QStringLiteral("SELECT CAST(SERVERPROPERTY('ServerName') AS NVARCHAR(256))"),
+                                    {}, CatalogueTimeout)
+                             .AsText());
+        if (AName.isEmpty())
+          throw EDbMaintenanceError(QStringLiteral("serwer nie podał swojej nazwy"));
+      },
+      AMessage);
 }
 
 bool TDbMaintenance::CreateDatabase(const TDbConnectionParams& AParams, const QString& AName,

@@ -2,13 +2,17 @@
 
 #include "uAppText.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -269,8 +273,24 @@ private:
     return values;
   }
 
+  // "SQLite.BusyTimeout": how long a busy file is waited for, in short
+  // random pauses. A writer that commits without a break leaves the file
+  // free only for moments, which SQLite's own waits (up to 100 ms apart)
+  // can miss every time.
+  static int WaitWhileBusy(void* AContext, int ACount) {
+    auto* self = static_cast<TSqliteBackend*>(AContext);
+    if (ACount == 0)
+      self->FBusySince.start();
+    if (self->FBusySince.elapsed() >= self->FBusyWaitMs)
+      return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(QRandomGenerator::global()->bounded(100, 1000)));
+    return 1;
+  }
+
   sqlite3* FDb = nullptr;
   std::set<TSqliteStatement*> FStatements;
+  qint64 FBusyWaitMs = 0;
+  QElapsedTimer FBusySince;
 };
 
 TSqliteStatement::~TSqliteStatement() {
@@ -345,6 +365,12 @@ void TSqliteBackend::Open(const TDbConnectSettings& settings) {
   const bool create = SameText(TrimText(settings.Option(u"ForceCreateDatabase")), u"True");
   if (!create && !QFileInfo(path).isFile())
     throw EDbError(QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(path));
+  const QString busyWait = TrimText(settings.Option(u"BusyTimeout"));
+  bool busyWaitValid = false;
+  const int busyWaitMs = busyWait.toInt(&busyWaitValid);
+  if (!busyWait.isEmpty() && (!busyWaitValid || busyWaitMs <= 0))
+    throw EDbError(
+        QStringLiteral("Nieprawidłowa wartość opcji BusyTimeout: \"%1\" (podaj liczbę milisekund).").arg(busyWait));
   const QString locking = TrimText(settings.Option(u"LockingMode"));
   const bool exclusive = SameText(locking, u"lmExclusive");
   if (!locking.isEmpty() && !exclusive && !SameText(locking, u"lmNormal"))
@@ -364,7 +390,12 @@ void TSqliteBackend::Open(const TDbConnectSettings& settings) {
   FDb = db;
   try {
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, SqliteBusyTimeoutMs);
+    if (busyWait.isEmpty()) {
+      sqlite3_busy_timeout(db, SqliteBusyTimeoutMs);
+    } else {
+      FBusyWaitMs = busyWaitMs;
+      sqlite3_busy_handler(db, &TSqliteBackend::WaitWhileBusy, this);
+    }
     Exec("PRAGMA foreign_keys = ON");
     if (!locking.isEmpty())
       Exec(exclusive ? "PRAGMA locking_mode = EXCLUSIVE" : "PRAGMA locking_mode = NORMAL");

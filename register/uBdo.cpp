@@ -415,14 +415,14 @@ TBdoValidationResult CheckCardMass(double mass) {
 TBdoValidationResult CheckCardTransport(bool approved, const QDateTime& plannedTransportTime,
                                         const QDateTime& realTransportTime,
                                         TBdoTransportKinds transportKinds,
-                                        const QString& otherTransportDescription) {
+                                        const QString& otherTransportDescription, bool kindsRequired) {
   if (approved && NoTime(realTransportTime))
     return TBdoValidationResult::Make(
         bkfRealTime, QStringLiteral("Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."));
   if (!approved && NoTime(plannedTransportTime))
     return TBdoValidationResult::Make(
         bkfPlannedTime, QStringLiteral("Podaj planowaną datę i godzinę rozpoczęcia transportu."));
-  if (transportKinds.IsEmpty())
+  if (kindsRequired && transportKinds.IsEmpty())
     return TBdoValidationResult::Make(bkfTransport,
                                       QStringLiteral("Zaznacz rodzaj środka transportu."));
   if (transportKinds.Contains(btkOther) && otherTransportDescription.isEmpty())
@@ -464,7 +464,7 @@ TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo) {
 TBdoValidationResult ValidateKpoCarrier(const TBdoKpo& kpo) {
   const TBdoKpo card = NormalizeKpo(kpo);
   return CheckCardTransport(true, card.PlannedTransportTime, card.RealTransportTime,
-                            card.TransportKinds, card.OtherTransportDescription);
+                            card.TransportKinds, card.OtherTransportDescription, false);
 }
 
 TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved) {
@@ -478,7 +478,7 @@ TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved) {
   if ((result = CheckCardWasteCode(card.WasteCodeId)).IsError() ||
       (result = CheckCardMass(card.WasteMass)).IsError() ||
       (result = CheckCardTransport(approved, card.PlannedTransportTime, card.RealTransportTime,
-                                   card.TransportKinds, card.OtherTransportDescription))
+                                   card.TransportKinds, card.OtherTransportDescription, IsNewKpo(card)))
           .IsError() ||
       (result = CheckCardVehicle(card.VehicleRegNumber)).IsError() ||
       (result = CheckCardWasteDescriptions(card.WasteCodeExtended,
@@ -504,7 +504,8 @@ TBdoValidationResult ValidateConfirmReceive(double mass) {
 TBdoValidationResult ValidateRejection(const TBdoRejection& rejection) {
   if (rejection.Reasons.IsEmpty())
     return TBdoValidationResult::Make(bkfNone, QStringLiteral("Zaznacz powód odrzucenia karty."));
-  if (rejection.Reasons.Contains(brrWasteCode) && rejection.WasteCodeId < 1)
+  if (rejection.Reasons.Contains(brrWasteCode) &&
+      (rejection.WasteCodeId < 1 || TrimText(rejection.WasteCode).isEmpty()))
     return TBdoValidationResult::Make(bkfWasteCode,
                                       QStringLiteral("Wybierz właściwy kod odpadu."));
   if (rejection.Reasons.Contains(brrMass) && RoundBdoMass(rejection.Mass) <= 0)

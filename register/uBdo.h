@@ -170,7 +170,6 @@ struct TBdoKpo {
   QString WasteGeneratedTerytPk;
   QString WasteGeneratingAdditionalInfo;
   QString Remarks;
-  QString RejectionRemark;
   QDateTime ReceiveConfirmationTime;
   QDateTime LastModifiedAt;
 };
@@ -212,6 +211,7 @@ struct TBdoRejection {
   int WasteCodeId = 0; // the correct code, with brrWasteCode
   double Mass = 0;     // the correct mass in Mg, with brrMass
   QString Remarks;     // the receiver's own words
+  QString WasteCode;   // the correct code's text ("15 01 02"), with brrWasteCode
 };
 
 // A waste record card.
@@ -553,11 +553,13 @@ TBdoValidationResult CheckCardParties(const QString& receiverCompanyId,
 TBdoValidationResult CheckCardWasteCode(int wasteCodeId);
 TBdoValidationResult CheckCardMass(double mass);
 // The start of transport (real when approved, planned otherwise), the means of
-// transport and the description of another means.
+// transport and the description of another means. A means is required only
+// where kindsRequired (a new card): the register keeps none and reads none
+// back, so a card read from it never has one ticked.
 TBdoValidationResult CheckCardTransport(bool approved, const QDateTime& plannedTransportTime,
                                         const QDateTime& realTransportTime,
                                         TBdoTransportKinds transportKinds,
-                                        const QString& otherTransportDescription);
+                                        const QString& otherTransportDescription, bool kindsRequired);
 TBdoValidationResult CheckCardVehicle(const QString& vehicleRegNumber);
 TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended,
                                                 const QString& extendedDescription,

@@ -216,7 +216,8 @@ std::pair<QString, qsizetype> EntityAt(QStringView page, qsizetype at) {
     ++i;
   const qsizetype digitsStart = i;
   uint code = 0;
-  for (; i < page.size() && i - digitsStart < 6; ++i) {
+  // Up to seven decimal digits or six hexadecimal ones: past U+10FFFF either way.
+  for (; i < page.size() && i - digitsStart < (hex ? 6 : 7); ++i) {
     const int digit = DigitValue(page.at(i), hex);
     if (digit < 0)
       break;

@@ -355,6 +355,9 @@ TBdoKeo TBdoApi::CreateKeo(const TBdoKeo& keo) {
     created.WasteCode = keo.WasteCode;
   if (created.WasteCodeDescription.isEmpty())
     created.WasteCodeDescription = keo.WasteCodeDescription;
+  // The answer has no installation name: the card holds the one sent.
+  if (created.InstallationName.isEmpty())
+    created.InstallationName = TrimText(keo.InstallationName);
   return created;
 }
 

@@ -118,8 +118,8 @@ QString CardIdJson(std::string_view idMember, const QString& id) {
 namespace {
 
 // The names of the reasons, then the user's remark after a full stop.
-template <typename E>
-QString ReasonsRemarks(TBdoSet<E> reasons, int last, QString (*name)(E), const QString& remarks) {
+template <typename E, typename TName>
+QString ReasonsRemarks(TBdoSet<E> reasons, int last, TName name, const QString& remarks) {
   QStringList names;
   for (int reason = 0; reason <= last; ++reason)
     if (reasons.Contains(static_cast<E>(reason)))
@@ -138,7 +138,17 @@ QString WithdrawRemarks(TBdoWithdrawReasons reasons, const QString& remarks) {
 }
 
 QString RejectRemarks(const TBdoRejection& rejection) {
-  return ReasonsRemarks(rejection.Reasons, brrWasteCode, &RejectReasonName, rejection.Remarks);
+  // The register's reject body has only "Remarks": the correct mass and code
+  // would be lost anywhere else, so they follow their reasons there.
+  return ReasonsRemarks(rejection.Reasons, brrWasteCode, [&](TBdoRejectReason reason) {
+    QString text = RejectReasonName(reason);
+    const QString code = TrimText(rejection.WasteCode);
+    if (reason == brrMass)
+      text += QStringLiteral(" (właściwa masa: ") + FormatBdoMass(rejection.Mass, true) + QLatin1Char(')');
+    else if (reason == brrWasteCode && !code.isEmpty())
+      text += QStringLiteral(" (właściwy kod odpadu: ") + code + QLatin1Char(')');
+    return text;
+  }, rejection.Remarks);
 }
 
 QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithdrawReasons reasons,
@@ -282,7 +292,6 @@ TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role) {
   ReadCardFields(kpo, object);
   kpo.WasteProcessId = JsonInt(object, "WasteProcessId");
   kpo.CertificateNumberAndBoxNumbers = JsonStr(object, "CertificateNumberAndBoxNumbers");
-  kpo.RejectionRemark = JsonStr(object, "RejectionRemark");
   kpo.IsWasteGenerating = JsonBool(object, "IsWasteGenerating");
   kpo.WasteGeneratedTerytPk = JsonStr(object, "WasteGeneratedTerytPk");
   kpo.WasteGeneratingAdditionalInfo = JsonStr(object, "WasteGeneratingAdditionalInfo");

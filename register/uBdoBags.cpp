@@ -1,5 +1,6 @@
 #include "uBdoBags.h"
 
+#include "uAppFormat.h"
 #include "uAppText.h"
 #include "uBdoPackaging.h"
 
@@ -25,8 +26,8 @@ bool TBdoBagSettlement::HasData() const {
   return false;
 }
 
-int TBdoBagSettlement::IssuedWithFee() const {
-  int sum = 0;
+qint64 TBdoBagSettlement::IssuedWithFee() const {
+  qint64 sum = 0;
   for (TBdoBagKind kind : {bbkVeryLight, bbkLight, bbkOther})
     if (BagKindHasFee(kind))
       sum += Issued[kind];
@@ -76,6 +77,9 @@ QString ValidateBagEntry(const TBdoBagEntry& entry) {
     return QStringLiteral("Podaj datę wpisu.");
   if (entry.Count <= 0)
     return QStringLiteral("Podaj liczbę toreb - większą od zera.");
+  if (entry.Count > MaxBagEntryCount)
+    return QStringLiteral("Liczba toreb w jednym wpisie może wynosić najwyżej %1 szt.")
+        .arg(FormatFixed(MaxBagEntryCount, 0, true));
   if (TrimText(entry.StoreName).size() > 200)
     return QStringLiteral("Nazwa jednostki handlu może mieć najwyżej 200 znaków.");
   if (TrimText(entry.Description).size() > 500)
@@ -152,7 +156,7 @@ TBdoBagSettlement SettleBags(int year, const QList<TBdoBagEntry>& entries,
   long long grosze = 0;
   for (TBdoBagQuarter& quarter : s.Quarters) {
     quarter.Fee = quarter.HasRate
-                      ? MoneyForCount(static_cast<long long>(quarter.Light) + quarter.Other,
+                      ? MoneyForCount(quarter.Light + quarter.Other,
                                       quarter.Rate)
                       : 0;
     grosze += std::llround(quarter.Fee * 100);

@@ -39,13 +39,17 @@ struct TBdoBagRate {
   static TBdoBagRate Make(int year, double rate);
 };
 
+// The most bags one entry may count; the sums of a year are 64-bit, so
+// entries at the bound never overflow them.
+inline constexpr int MaxBagEntryCount = 100000000;
+
 // Counts by kind.
-using TBdoBagCounts = std::array<int, 3>;
+using TBdoBagCounts = std::array<qint64, 3>;
 
 struct TBdoBagQuarter {
-  int Quarter = 0; // 1..4
-  int Light = 0;   // bags of kind bbkLight issued in the quarter
-  int Other = 0;   // bags of kind bbkOther issued in the quarter
+  int Quarter = 0;  // 1..4
+  qint64 Light = 0; // bags of kind bbkLight issued in the quarter
+  qint64 Other = 0; // bags of kind bbkOther issued in the quarter
   bool HasRate = false;
   double Rate = 0; // zł per bag
   double Fee = 0;  // zł
@@ -61,7 +65,7 @@ struct TBdoBagSettlement {
   QStringList Warnings;
   bool HasData() const;
   // Bags issued of the kinds with a fee.
-  int IssuedWithFee() const;
+  qint64 IssuedWithFee() const;
   QString WarningsText() const;
 };
 

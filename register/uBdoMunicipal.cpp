@@ -145,7 +145,7 @@ TBdoValidationResult ValidateKpok(const TBdoKpok& kpok, bool approved) {
   if (card.Subtype == bksTransfer && (result = CheckCardMass(card.WasteMass)).IsError())
     return result;
   if ((result = CheckCardTransport(approved, card.PlannedTransportTime, card.RealTransportTime,
-                                   card.TransportKinds, card.OtherTransportDescription))
+                                   card.TransportKinds, card.OtherTransportDescription, KpokIsNew(card)))
           .IsError() ||
       (result = CheckCardVehicle(card.VehicleRegNumber)).IsError() ||
       (result = CheckCardWasteDescriptions(card.WasteCodeExtended,
@@ -160,7 +160,7 @@ TBdoValidationResult ValidateKpok(const TBdoKpok& kpok, bool approved) {
 TBdoValidationResult ValidateKpokCarrier(const TBdoKpok& kpok) {
   const TBdoKpok card = NormalizeKpok(kpok);
   return CheckCardTransport(true, card.PlannedTransportTime, card.RealTransportTime,
-                            card.TransportKinds, card.OtherTransportDescription);
+                            card.TransportKinds, card.OtherTransportDescription, false);
 }
 
 TBdoValidationResult ValidateKpokRevise(const TBdoKpok& kpok) {

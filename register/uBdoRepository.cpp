@@ -1,4 +1,5 @@
 #include "uBdoRepository.h"
+#include "uBdoTransaction.h"
 
 #include "uAppClock.h"
 #include "uAppText.h"
@@ -168,6 +169,21 @@ TSqlStatements Step4(const TBdoTypes& t) {
   };
 }
 
+// The installation name this program sent for a record card: the register's
+// card read does not carry it back.
+TSqlStatements Step5(const TBdoTypes& t) {
+  return {
+      CreateTableSql(QStringLiteral("bdo_keo_instalacja"),
+                     {{u"id_firma"_qs, t.NotNull(t.Integer)},
+                      {u"id_keo"_qs, t.NotNull(t.Text(36))},
+                      {u"nazwa_instalacji"_qs, t.Text(500)},
+                      {u"zmienil"_qs, t.Text(100)},
+                      {u"data_modyfikacji"_qs, t.DateTime}},
+                     {u"CONSTRAINT pk_bdo_keo_instalacja PRIMARY KEY (id_firma, id_keo)"_qs,
+                      u"CONSTRAINT fk_bdo_keo_instalacja_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs}),
+  };
+}
+
 // Who wrote the statutory rows.
 const QString StatutoryAuthor = QStringLiteral("przepisy");
 
@@ -206,6 +222,7 @@ const TBdoStep BdoSteps[] = {
     {2, u"Kody PKD do sprawozdania o odpadach"},
     {3, u"Opakowania i opłata produktowa (stawki, ewidencja)"},
     {4, u"Torby na zakupy i opłata recyklingowa"},
+    {5, u"Nazwy instalacji kart ewidencji odpadów"},
 };
 
 // ---------------------------------------------------------------------------
@@ -219,23 +236,6 @@ TDbValue TimeValue(const QDateTime& time) { return time.isValid() ? TDbValue(tim
 
 QString CutText(const QString& text, int length) { return TrimText(text).left(length); }
 
-// The body runs in the caller's transaction when one is open, otherwise in
-// one of its own that a failure rolls back.
-template <typename F> void RunInTransaction(TDbConnection& connection, F&& body) {
-  if (connection.InTransaction()) {
-    body();
-    return;
-  }
-  connection.StartTransaction();
-  try {
-    body();
-    connection.Commit();
-  } catch (...) {
-    if (connection.InTransaction())
-      connection.Rollback();
-    throw;
-  }
-}
 
 // Decoding that tells a failure apart from an empty secret.
 bool TryDecryptSecret(const QString& stored, QString& secret) {
@@ -260,6 +260,22 @@ constexpr qint64 DictionaryRefreshDays = 30;
 
 } // namespace
 
+void RunBdoTransaction(TDbConnection& AConnection, const std::function<void()>& ABody) {
+  if (AConnection.InTransaction()) {
+    ABody();
+    return;
+  }
+  AConnection.StartTransaction();
+  try {
+    ABody();
+    AConnection.Commit();
+  } catch (...) {
+    if (AConnection.InTransaction())
+      AConnection.Rollback();
+    throw;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The module "BDO"
 
@@ -270,6 +286,7 @@ TSqlStatements BdoSchemaSql(const TSqlDialect& dialect, int version) {
   case 2: return Step2(dialect, types);
   case 3: return Step3(types);
   case 4: return Step4(types);
+  case 5: return Step5(types);
   default: return {};
   }
 }
@@ -478,7 +495,7 @@ void TBdoRepository::SaveWasteCodes(const QList<TBdoWasteCode>& ACodes) {
   if (ACodes.isEmpty())
     return;
   const QDateTime downloaded = FClock();
-  RunInTransaction(*FConnection, [&] {
+  RunBdoTransaction(*FConnection, [&] {
     TDbQuery(*FConnection, QStringLiteral("DELETE FROM bdo_kod_odpadu")).ExecSQL();
     TDbQuery query(*FConnection,
                    QStringLiteral("INSERT INTO bdo_kod_odpadu (id, kod, opis, niebezpieczny, poziom, "
@@ -516,7 +533,7 @@ QList<TBdoWasteProcess> TBdoRepository::WasteProcesses() {
 void TBdoRepository::SaveWasteProcesses(const QList<TBdoWasteProcess>& AProcesses) {
   if (AProcesses.isEmpty())
     return;
-  RunInTransaction(*FConnection, [&] {
+  RunBdoTransaction(*FConnection, [&] {
     TDbQuery(*FConnection, QStringLiteral("DELETE FROM bdo_proces")).ExecSQL();
     TDbQuery query(*FConnection, QStringLiteral("INSERT INTO bdo_proces (id, kod, nazwa, id_nadrzedny) "
                                                 "VALUES (:id, :kod, :nazwa, :id_nadrzedny)"));
@@ -546,6 +563,45 @@ bool TBdoRepository::RefreshDictionaries(TBdoApi& AApi, bool AForce) {
   SaveWasteCodes(codes);
   SaveWasteProcesses(processes);
   return true;
+}
+
+// Record card installation names
+
+bool TBdoRepository::KeoInstallationName(int ACompanyId, const QString& AKeoId, QString& AName) {
+  AName.clear();
+  TDbQuery query(*FConnection, QStringLiteral("SELECT nazwa_instalacji FROM bdo_keo_instalacja "
+                                              "WHERE id_firma = :id_firma AND id_keo = :id_keo"));
+  query.SetParam(u"id_firma", ACompanyId);
+  query.SetParam(u"id_keo", NormalizeBdoId(AKeoId));
+  query.Open();
+  if (query.Eof())
+    return false;
+  AName = query.Field(0).AsText();
+  return true;
+}
+
+void TBdoRepository::SaveKeoInstallationName(int ACompanyId, const QString& AKeoId, const QString& AName,
+                                             const QString& AUser) {
+  const QString keoId = NormalizeBdoId(AKeoId);
+  if (keoId.isEmpty())
+    throw EBdoError(QStringLiteral("Nazwa instalacji wymaga identyfikatora karty ewidencji."));
+  RunBdoTransaction(*FConnection, [&] {
+    TDbQuery remove(*FConnection, QStringLiteral("DELETE FROM bdo_keo_instalacja "
+                                                 "WHERE id_firma = :id_firma AND id_keo = :id_keo"));
+    remove.SetParam(u"id_firma", ACompanyId);
+    remove.SetParam(u"id_keo", keoId);
+    remove.ExecSQL();
+    TDbQuery insert(*FConnection,
+                    QStringLiteral("INSERT INTO bdo_keo_instalacja (id_firma, id_keo, nazwa_instalacji, zmienil, "
+                                   "data_modyfikacji) VALUES (:id_firma, :id_keo, :nazwa_instalacji, :zmienil, "
+                                   ":data_modyfikacji)"));
+    insert.SetParam(u"id_firma", ACompanyId);
+    insert.SetParam(u"id_keo", keoId);
+    insert.SetParam(u"nazwa_instalacji", TextValue(CutText(AName, 500)));
+    insert.SetParam(u"zmienil", TextValue(TrimText(AUser)));
+    insert.SetParam(u"data_modyfikacji", TimeValue(FClock()));
+    insert.ExecSQL();
+  });
 }
 
 // The client

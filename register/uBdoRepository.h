@@ -21,14 +21,14 @@ class TCompanyRepository;
 class TDbConnection;
 
 inline constexpr const char16_t* BdoMigrationModule = u"BDO";
-inline constexpr int BdoSchemaVersion = 4;
+inline constexpr int BdoSchemaVersion = 5;
 
-// The DDL of one step of the module "BDO" (1 to 4) in a dialect; the seed rows
+// The DDL of one step of the module "BDO" (1 to 5) in a dialect; the seed rows
 // of steps 3 and 4 are not part of it.
 TSqlStatements BdoSchemaSql(const TSqlDialect& dialect, int version);
 // The work of one step on a connection: its DDL, then its seed rows.
 void ApplyBdoSchemaStep(TDbConnection& connection, int version);
-// Registers the module "BDO", steps 1 to 4.
+// Registers the module "BDO", steps 1 to 5.
 void RegisterBdoMigrations(TDbMigrator& migrator);
 
 // What the register settings say while StoredSecretUnreadable holds.
@@ -82,6 +82,13 @@ public:
   // catalogue is fewer than 30 whole days old and processes are stored; true
   // when they were downloaded.
   bool RefreshDictionaries(TBdoApi& AApi, bool AForce);
+
+  // The installation name this program last sent for the company's record
+  // card AKeoId; false when it never sent one (the register's card read does
+  // not carry the name, so it is not known then). A name sent empty is known.
+  bool KeoInstallationName(int ACompanyId, const QString& AKeoId, QString& AName);
+  // Keeps the name sent for the card, replacing the one kept before.
+  void SaveKeoInstallationName(int ACompanyId, const QString& AKeoId, const QString& AName, const QString& AUser);
 
   // A new client for the company's stored settings (a null transport means
   // HTTPS); incomplete settings raise EBdoError.

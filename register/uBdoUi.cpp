@@ -74,6 +74,8 @@ bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
 
 bool RunBdoCall(TAppCodeForm* AForm, const std::function<void()>& AProc, const QString& ASuccessText) {
   const TWaitCursor wait;
+  // An error of an earlier call that is still shown goes with this success.
+  const QString earlierError = AForm && AForm->StatusIsError() ? AForm->StatusText() : QString();
   try {
     AProc();
   } catch (const EAbort&) {
@@ -86,6 +88,8 @@ bool RunBdoCall(TAppCodeForm* AForm, const std::function<void()>& AProc, const Q
   }
   if (AForm && !ASuccessText.isEmpty())
     AForm->SetStatus(ASuccessText, false);
+  else if (AForm && !earlierError.isEmpty() && AForm->StatusIsError() && AForm->StatusText() == earlierError)
+    AForm->SetStatus(QString(), false);
   return true;
 }
 

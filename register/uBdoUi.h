@@ -16,7 +16,8 @@
 class TAppCodeForm;
 
 // Runs AProc under the wait cursor, restored however the call ends. Success
-// puts ASuccessText (when not empty) on the window's status line; an error
+// puts ASuccessText (when not empty) on the window's status line, or else
+// takes away an error shown there before the call and still shown; an error
 // puts its message there in the error colour and gives false. The silent
 // abort, exceptions of no known kind, and every exception when there is no
 // window, pass on to the caller.

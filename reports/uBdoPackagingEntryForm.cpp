@@ -6,6 +6,7 @@
 #include "uAppWindowServices.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -26,7 +27,16 @@ QString Title(TBdoPackagingEntryMode AMode) {
 bool IsRateMode(TBdoPackagingEntryMode AMode) { return AMode == pemRate || AMode == pemBagRate; }
 
 // Ties go to the even number.
-int RoundInt(double AValue) { return static_cast<int>(std::nearbyint(AValue)); }
+// Clamped: a number typed beyond the range of int stays beyond every bound
+// that the checks set.
+int RoundInt(double AValue) {
+  const double rounded = std::nearbyint(AValue);
+  if (!(rounded > std::numeric_limits<int>::min()))
+    return std::numeric_limits<int>::min();
+  if (rounded >= std::numeric_limits<int>::max())
+    return std::numeric_limits<int>::max();
+  return static_cast<int>(rounded);
+}
 
 QString Trimmed(const QLineEdit* AEdit) { return TrimText(AEdit->text()); }
 
@@ -139,6 +149,7 @@ void TfrmBdoPackagingEntry::Build() {
     SetStatus(DeniedReason(), true);
   }
   UpdateControls();
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 

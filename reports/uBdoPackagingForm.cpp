@@ -237,9 +237,11 @@ void TfrmBdoPackaging::BuildBody() {
   FReportTab = new TBdoProductReportTab(this, FTabs, FContext);
   FBdoTab = FReportTab->FListTab;
   FReportTab->Year = [this] { return SelectedYear(); };
+  // The settings of the year as stored now, read with the entries: another
+  // workstation may have changed them since the window read them.
   FReportTab->Recompute = [this] {
     Recalculate();
-    return TBdoProductReportData{FSettlement, FBagSettlement, FYearSettings};
+    return FReportTab->Data();
   };
   FReportTab->ShowEntries = [this] { FTabs->SelectPage(FTabs->IndexOf(FEntriesTab)); };
   // The window's hook as it stands at the moment of the question.
@@ -402,21 +404,22 @@ void TfrmBdoPackaging::LoadYear() {
 
 void TfrmBdoPackaging::Recalculate() {
   const int year = SelectedYear();
+  TBdoPackagingYearData data;
   if (FContext.Access.CanView()) {
-    FSettlement = FPackaging->Settle(CompanyId(), year);
-    FBagSettlement = FPackaging->SettleBags(CompanyId(), year);
+    data = FPackaging->ReadYear(CompanyId(), year);
   } else {
-    FSettlement = SettlePackaging(year, {}, {}, {}, FYearSettings);
-    FBagSettlement = ::SettleBags(year, {}, {});
+    data.YearSettings = FYearSettings;
+    data.Settlement = SettlePackaging(year, {}, {}, {}, FYearSettings);
+    data.BagSettlement = ::SettleBags(year, {}, {});
   }
+  FSettlement = data.Settlement;
+  FBagSettlement = data.BagSettlement;
   ShowSettlement();
   ShowBags();
-  HandSettlements();
+  HandSettlements(data);
 }
 
-void TfrmBdoPackaging::HandSettlements() {
-  FReportTab->SetSettlements({FSettlement, FBagSettlement, FYearSettings});
-}
+void TfrmBdoPackaging::HandSettlements(const TBdoPackagingYearData& AData) { FReportTab->SetSettlements(AData); }
 
 void TfrmBdoPackaging::FillEntryGrid() {
   double introduced = 0, exported = 0;

@@ -153,7 +153,7 @@ private:
   void ShowSettlement();
   void ShowBags();
   // The settlements the report tabs fill from.
-  void HandSettlements();
+  void HandSettlements(const TBdoPackagingYearData& AData);
   void YearChanged();
   void OrganizationChanged();
   QDate DefaultDate() const;

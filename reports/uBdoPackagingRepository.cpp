@@ -1,6 +1,7 @@
 #include "uBdoPackagingRepository.h"
 
 #include "uAppText.h"
+#include "uBdoTransaction.h"
 #include "uDbConnection.h"
 #include "uDbMigrations.h"
 #include "uDbQuery.h"
@@ -395,11 +396,15 @@ void TBdoPackagingRepository::SaveYear(const TBdoPackagingYear& ASettings, const
 }
 
 TBdoPackagingSettlement TBdoPackagingRepository::Settle(int ACompanyId, int AYear) {
+  return Settle(ACompanyId, AYear, GetYear(ACompanyId, AYear));
+}
+
+TBdoPackagingSettlement TBdoPackagingRepository::Settle(int ACompanyId, int AYear,
+                                                        const TBdoPackagingYear& ASettings) {
   const QList<TBdoPackagingEntry> entries = Entries(ACompanyId, AYear - 1, AYear);
   const QList<TBdoRecyclingEntry> recycling = RecyclingEntries(ACompanyId, AYear);
   const QList<TBdoPackagingRate> rates = Rates();
-  const TBdoPackagingYear year = GetYear(ACompanyId, AYear);
-  return SettlePackaging(AYear, entries, recycling, rates, year);
+  return SettlePackaging(AYear, entries, recycling, rates, ASettings);
 }
 
 // ---------------------------------------------------------------------------
@@ -456,4 +461,14 @@ TBdoBagSettlement TBdoPackagingRepository::SettleBags(int ACompanyId, int AYear)
   const QList<TBdoBagEntry> entries = BagEntries(ACompanyId, AYear);
   const QList<TBdoBagRate> rates = BagRates();
   return ::SettleBags(AYear, entries, rates);
+}
+
+TBdoPackagingYearData TBdoPackagingRepository::ReadYear(int ACompanyId, int AYear) {
+  TBdoPackagingYearData data;
+  RunBdoTransaction(FBdo->Connection(), [&] {
+    data.YearSettings = GetYear(ACompanyId, AYear);
+    data.Settlement = Settle(ACompanyId, AYear, data.YearSettings);
+    data.BagSettlement = SettleBags(ACompanyId, AYear);
+  });
+  return data;
 }

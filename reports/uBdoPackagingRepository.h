@@ -15,6 +15,14 @@
 #include <QList>
 #include <QString>
 
+// A year as one read gives it: both settlements and the stored settings of
+// the year that the packaging settlement was computed with.
+struct TBdoPackagingYearData {
+  TBdoPackagingSettlement Settlement;
+  TBdoBagSettlement BagSettlement;
+  TBdoPackagingYear YearSettings; // as stored
+};
+
 class TBdoPackagingRepository {
 public:
   // The register repository is borrowed; a null one raises EArgumentNilException.
@@ -56,6 +64,13 @@ public:
 
   TBdoBagSettlement SettleBags(int ACompanyId, int AYear);
 
+  // Entries, documents, rates, the year's settings and bags read in one
+  // transaction (the caller's when open), so that nothing another
+  // workstation saves falls between them.
+  TBdoPackagingYearData ReadYear(int ACompanyId, int AYear);
+
 private:
+  TBdoPackagingSettlement Settle(int ACompanyId, int AYear, const TBdoPackagingYear& ASettings);
+
   TBdoRepository* FBdo;
 };

@@ -94,18 +94,35 @@ bool TBdoProductReportTab::FillProduct(const TBdoReportInfo& AReport) {
   const bool packaging = HasPackaging(data);
   const bool bags = HasBags(data);
   TBdoProductFillResult packagingResult, bagResult;
+  // The packaging tables stay written when the bags fail after them.
+  QString bagFailure;
   if (!RunBdoCall(form, [&] {
         const auto client = ProductApi(FContext);
         client->OpenReport(AReport.ReportId);
         if (packaging)
           packagingResult = client->FillPackaging(data.Settlement, data.YearSettings);
-        if (bags)
+        if (!bags)
+          return;
+        try {
           bagResult = client->FillBags(data.BagSettlement);
+        } catch (const EAbort&) {
+          throw;
+        } catch (const std::exception& e) {
+          if (!packaging)
+            throw;
+          bagFailure = ExceptionMessage(e);
+        }
       }, QString()))
     return false;
   QString text = QStringLiteral("Wypełniono dział I i II sprawozdania w BDO:");
   if (packaging)
     text += QStringLiteral(" opakowania - ") + packagingResult.Summary();
+  if (!bagFailure.isEmpty()) {
+    form->SetStatus(text + QStringLiteral(" Nie wypełniono toreb (tabela 4): ") + bagFailure +
+                        QStringLiteral(" Wypełnij sprawozdanie ponownie."),
+                    true);
+    return false;
+  }
   if (bags)
     text += QStringLiteral(" Torby (tabela 4) - ") + bagResult.Summary();
   if (PackagingSettlementLine(data.Settlement, bpkMulti).MassYear +

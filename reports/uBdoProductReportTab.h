@@ -8,16 +8,13 @@
 
 #include "uBdoBags.h"
 #include "uBdoPackaging.h"
+#include "uBdoPackagingRepository.h"
 #include "uBdoReportTab.h"
 
 #include <functional>
 
 // What a product report is filled from.
-struct TBdoProductReportData {
-  TBdoPackagingSettlement Settlement;
-  TBdoBagSettlement BagSettlement;
-  TBdoPackagingYear YearSettings; // as stored
-};
+using TBdoProductReportData = TBdoPackagingYearData;
 
 class TBdoProductReportTab : public TBdoReportTab {
   Q_OBJECT

@@ -1,5 +1,6 @@
 #include "uBdoReportForm.h"
 
+#include "uAppClock.h"
 #include "uAppError.h"
 #include "uAppGridSearch.h"
 #include "uAppText.h"
@@ -70,7 +71,7 @@ void RequireComplete(bool AComplete, const QString& AList) {
 
 TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday)
     : TAppCodeForm(AOwner, QStringLiteral("BDO - sprawozdanie o wytwarzanych odpadach"), AContext.Subtitle()),
-      FContext(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()) {
+      FContext(AContext), FToday(AToday.isValid() ? AToday : AppClock::Today()) {
   setObjectName(QStringLiteral("frmBdoReport"));
   resize(BdoReportClientWidth, BdoReportClientHeight);
   const TBdoSettings settings = FContext.Settings();

@@ -25,7 +25,7 @@ inline constexpr int BdoReportClientHeight = 640;
 class TfrmBdoReport : public TAppCodeForm {
   Q_OBJECT
 public:
-  // AToday null: today.
+  // AToday null: the program clock's today.
   TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday = QDate());
   ~TfrmBdoReport() override;
 

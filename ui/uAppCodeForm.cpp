@@ -1,5 +1,6 @@
 #include "uAppCodeForm.h"
 
+#include "uAppDialog.h"
 #include "uAppFormFit.h"
 #include "uAppFormHeader.h"
 #include "uAppGridSearch.h"
@@ -9,8 +10,14 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -25,7 +32,64 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
+// What the user can change in a window, as one digest: the texts and values
+// of its editors, the choices of its combos and check boxes, the cells of its
+// lists and the labels that show what was picked (all but the status line and
+// the titles). Equal digests mean nothing was changed.
+QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skipped) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const auto add = [&](const QString& text) {
+    hash.addData(text.toUtf8());
+    hash.addData(QByteArrayView("\x1f", 1));
+  };
+  for (QWidget* w : WindowWidgets<QWidget>(window)) {
+    add(w->objectName());
+    if (auto* number = qobject_cast<TAppNumberEdit*>(w)) {
+      add(number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString());
+      add(number->isModified() ? number->text() : QString());
+    } else if (auto* date = qobject_cast<TAppDateEdit*>(w)) {
+      add(date->DateTime().toString(Qt::ISODate));
+      add(date->isModified() ? date->text() : QString());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      // The line edit of a combo counts with the combo.
+      if (!qobject_cast<QComboBox*>(w->parentWidget()))
+        add(edit->text());
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+      add(memo->toPlainText());
+    } else if (auto* text = qobject_cast<QTextEdit*>(w)) {
+      if (!text->isReadOnly())
+        add(text->toPlainText());
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      add(QString::number(combo->currentIndex()));
+      add(combo->currentText());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      if (button->isCheckable())
+        add(button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+      add(spin->text());
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (!skipped.contains(label))
+        add(label->text());
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+      const QAbstractItemModel* model = view->model();
+      if (!model)
+        continue;
+      for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+          const QModelIndex index = model->index(row, column);
+          add(index.data(Qt::EditRole).toString());
+          add(index.data(Qt::CheckStateRole).toString());
+        }
+    }
+  }
+  return hash.result();
+}
+
 } // namespace
+
+QString DiscardChangesQuestion() {
+  return QStringLiteral("Wprowadzone zmiany nie zostały zapisane. Zamknąć okno i porzucić zmiany?");
+}
 
 TAppCodeForm::TAppCodeForm(QWidget* owner, const QString& title, const QString& subtitle)
     : QDialog(owner) {
@@ -84,8 +148,10 @@ TAppCodeForm::TAppCodeForm(QWidget* owner, const QString& title, const QString& 
   FStatus = AddLabel(FFooter, QString(), true);
   FStatus->setObjectName(QStringLiteral("lblStatus"));
   FStatus->setWordWrap(false);
-  // A long message is cut with an ellipsis; the hint holds all of it.
+  // A long message takes a second line before it is cut with an ellipsis;
+  // the hint holds all of it.
   FStatus->SetEndEllipsis(true);
+  FStatus->SetMaxLines(2);
   FindLayoutItem(FStatus)->SetAlignVert(avCenter);
 
   AddThemeListener(this, [this] { ThemeChanged(); });
@@ -259,6 +325,8 @@ TAppLabel* TAppCodeForm::AddSummaryLabel(TAppLayoutGroup* parent) {
   label->setFixedHeight(CodeFormSummaryHeight);
   label->SetTextHint(true);
   FindLayoutItem(label)->SetAlignVert(avCenter);
+  // The line takes the width its row has: the row spans its parent.
+  parent->SetAlignHorz(ahClient);
   return label;
 }
 
@@ -276,11 +344,15 @@ QPushButton* TAppCodeForm::AddButton(TAppLayoutGroup* parent, const QString& cap
   button->setProperty(CodeFormModalResultProperty, mrNone);
   button->setProperty(CodeFormHasClickProperty, static_cast<bool>(onClick));
   connect(button, &QPushButton::clicked, this, Guarded([this, button, onClick = std::move(onClick)] {
+            // A command takes the values as the user typed them; one a field
+            // refused stops it. Cancelling and closing take nothing.
+            const int result = button->property(CodeFormModalResultProperty).toInt();
+            if (result != mrCancel && result != mrClose && !CommitEdits())
+              return;
             if (onClick)
               onClick();
             // The modal result closes the window after the handler; a window
             // in a tab closes its tab, as the tab's close button does.
-            const int result = button->property(CodeFormModalResultProperty).toInt();
             if (result == mrNone)
               return;
             if (isWindow()) {
@@ -328,6 +400,7 @@ void TAppCodeForm::SetControlEnabled(QWidget* control, bool enabled) {
 }
 
 void TAppCodeForm::SetStatus(const QString& text, bool isError) {
+  UntieStatus();
   FStatusIsError = isError;
   FStatus->setText(text);
   FStatus->setToolTip(text);
@@ -335,6 +408,91 @@ void TAppCodeForm::SetStatus(const QString& text, bool isError) {
   UpdateFooter();
   if (FCompactFooter && CodeFormStatusHook)
     CodeFormStatusHook(this);
+}
+
+void TAppCodeForm::UntieStatus() {
+  for (const QMetaObject::Connection& tie : FStatusTies)
+    disconnect(tie);
+  FStatusTies.clear();
+}
+
+void TAppCodeForm::TieStatusToField(QWidget* field) {
+  UntieStatus();
+  if (!field || !FStatusIsError || StatusText().isEmpty())
+    return;
+  const QString shown = StatusText();
+  const auto clear = Guarded([this, shown] {
+    if (FStatusIsError && StatusText() == shown)
+      SetStatus(QString(), false);
+  });
+  if (auto* number = qobject_cast<TAppNumberEdit*>(field)) {
+    FStatusTies.push_back(connect(number, &TAppNumberEdit::ValueChanged, this, clear));
+    FStatusTies.push_back(connect(number, &TAppNumberEdit::Accepted, this, clear));
+  } else if (auto* date = qobject_cast<TAppDateEdit*>(field)) {
+    FStatusTies.push_back(connect(date, &TAppDateEdit::ValueChanged, this, clear));
+    FStatusTies.push_back(connect(date, &TAppDateEdit::Accepted, this, clear));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+    FStatusTies.push_back(connect(edit, &QLineEdit::textChanged, this, clear));
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
+    FStatusTies.push_back(connect(memo, &QPlainTextEdit::textChanged, this, clear));
+  } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
+    FStatusTies.push_back(connect(combo, &QComboBox::currentIndexChanged, this, clear));
+  } else if (auto* check = qobject_cast<QAbstractButton*>(field); check && check->isCheckable()) {
+    FStatusTies.push_back(connect(check, &QAbstractButton::toggled, this, clear));
+  }
+}
+
+void TAppCodeForm::SetFieldError(QWidget* field, const QString& text) {
+  SetStatus(text, true);
+  TieStatusToField(field);
+}
+
+bool TAppCodeForm::RevealControl(QWidget* control) {
+  if (!control)
+    return false;
+  // Every tab page on the way up shows the page holding the control.
+  for (QWidget* w = control; w && !w->isWindow(); w = w->parentWidget()) {
+    auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+    if (!stack)
+      continue;
+    if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+      tabs->setCurrentWidget(w);
+    else
+      stack->setCurrentWidget(w);
+  }
+  if (!control->isEnabled() || control->focusPolicy() == Qt::NoFocus)
+    return false;
+  control->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+bool TAppCodeForm::CommitEdits() {
+  const TAppEditRefusal refusal = CommitWindowEdits(this);
+  if (!refusal)
+    return true;
+  QString caption;
+  if (const TAppLayoutItem* item = FindLayoutItem(refusal.Editor))
+    caption = StripAccelerator(item->Caption()).trimmed();
+  while (caption.endsWith(QLatin1Char(':')))
+    caption.chop(1);
+  SetFieldError(refusal.Editor, caption.isEmpty() ? refusal.Message : caption + QStringLiteral(": ") + refusal.Message);
+  RevealControl(refusal.Editor);
+  return false;
+}
+
+bool TAppCodeForm::HasUnsavedChanges() const {
+  return FValuesKept && EditedValues(this, {FStatus, FTitle, FSubtitle}) != FKeptValues;
+}
+
+void TAppCodeForm::KeepValues() {
+  FKeptValues = EditedValues(this, {FStatus, FTitle, FSubtitle});
+  FValuesKept = true;
+}
+
+bool TAppCodeForm::MayDiscard() {
+  if (!FAskBeforeDiscard || !HasUnsavedChanges())
+    return true;
+  return ShowConfirmDialog(DiscardChangesQuestion(), windowTitle(), false, QStringLiteral("Porzuć zmiany"));
 }
 
 void TAppCodeForm::CompactFooter(bool compact) {
@@ -389,6 +547,12 @@ void TAppCodeForm::showEvent(QShowEvent* event) {
   });
   QDialog::showEvent(event);
   RunGuarded([&] { FocusControl(InitialFocusControl()); });
+  // What the window shows once its opening work ran is what counts as saved.
+  if (FAskBeforeDiscard && !FValuesKept && !event->spontaneous())
+    QueueCall(this, [this] {
+      if (!FValuesKept)
+        KeepValues();
+    });
 }
 
 void TAppCodeForm::closeEvent(QCloseEvent* event) {
@@ -396,13 +560,29 @@ void TAppCodeForm::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // The close box asks as Esc does; the program's own closing does not.
+  bool keep = false;
+  if (event->spontaneous())
+    RunGuarded([&] { keep = !MayDiscard(); });
+  if (keep) {
+    event->ignore();
+    return;
+  }
   QDialog::closeEvent(event);
 }
 
 void TAppCodeForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isWindow()) {
-    event->ignore();
-    return;
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (!isWindow()) {
+      event->ignore();
+      return;
+    }
+    bool keep = false;
+    RunGuarded([&] { keep = !MayDiscard(); });
+    if (keep) {
+      event->accept();
+      return;
+    }
   }
   QDialog::keyPressEvent(event);
 }

@@ -109,6 +109,29 @@ public:
   void SetControlEnabled(QWidget* control, bool enabled);
 
   void SetStatus(const QString& text, bool isError);
+  // An error about one field: it goes when the user changes that field (or
+  // with the next status).
+  void SetFieldError(QWidget* field, const QString& text);
+  // The error on the status line is about this field (the focused one after
+  // a check, say): it goes when the user changes it.
+  void TieStatusToField(QWidget* field);
+
+  // Every number and date edit takes what was typed into it; one that
+  // refuses gets the focus (its tab shown) and its message goes to the status
+  // line. The footer buttons that take the values call this before their
+  // handler; false stops the command.
+  bool CommitEdits();
+  // Shows the control's tab page and focuses it.
+  static bool RevealControl(QWidget* control);
+
+  // An editor window asks before Esc or the close box drop changes the user
+  // made since the window was shown (or since KeepValues).
+  void SetAskBeforeDiscard(bool ask) { FAskBeforeDiscard = ask; }
+  bool AsksBeforeDiscard() const { return FAskBeforeDiscard; }
+  bool HasUnsavedChanges() const;
+  // The values shown now count as saved.
+  void KeepValues();
+
   void CompactFooter(bool compact);
   void UpdateFooter();
   void SetTitle(const QString& title, const QString& subtitle);
@@ -151,6 +174,10 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  // False when the user chose to keep editing.
+  bool MayDiscard();
+  void UntieStatus();
+
   template <class T>
   T* PlaceCombo(T* combo, TAppLayoutGroup* parent, const QString& caption, const QStringList& items,
                 int width);
@@ -166,7 +193,14 @@ private:
   bool FStatusIsError = false;
   bool FCompactFooter = false;
   std::vector<QPointer<TAppLabel>> FInfoLabels;
+  bool FAskBeforeDiscard = false;
+  bool FValuesKept = false;
+  QByteArray FKeptValues;
+  std::vector<QMetaObject::Connection> FStatusTies;
 };
+
+// The question before changes are dropped; tests answer it.
+QString DiscardChangesQuestion();
 
 // Set while tabbed windows are on: shows the status of a window in a tab.
 extern std::function<void(TAppCodeForm*)> CodeFormStatusHook;

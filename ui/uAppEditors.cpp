@@ -16,6 +16,7 @@
 #include <QStringListModel>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextLayout>
 #include <QTimeEdit>
 #include <QToolTip>
 
@@ -238,6 +239,9 @@ bool TAppDateEdit::Commit() {
     return false;
   }
   SetValue(*parsed);
+  // What the edit shows now is its value, nothing typed is left to take.
+  setModified(false);
+  Q_EMIT Accepted();
   return true;
 }
 
@@ -340,22 +344,29 @@ bool TAppNumberEdit::Commit() {
   const QString typed = TrimText(text());
   if (typed.isEmpty()) {
     Clear();
+    setModified(false);
+    Q_EMIT Accepted();
     return true;
   }
   const std::optional<double> parsed = ParseUserNumber(typed);
   if (!parsed || !std::isfinite(*parsed)) {
     ShowValue(hasFocus());
+    setModified(false);
     ShowError(this, QStringLiteral("Niepoprawna liczba"));
     return false;
   }
   const double value = RoundHalfEven(*parsed, FDecimals);
   if (value < FMinValue || value > FMaxValue) {
     ShowValue(hasFocus());
+    setModified(false);
     ShowError(this, QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
                         .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
     return false;
   }
   SetValue(value);
+  // What the edit shows now is its value, nothing typed is left to take.
+  setModified(false);
+  Q_EMIT Accepted();
   return true;
 }
 
@@ -379,6 +390,43 @@ void TAppNumberEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QLineEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A typed text is taken only where the user typed one: the shown text of an
+// edit left alone is its value in the display format, not input.
+template <class T>
+bool CommitTyped(T* edit) {
+  if (edit->isModified() && !edit->Commit())
+    return false;
+  return edit->LastError().isEmpty();
+}
+
+} // namespace
+
+TAppEditRefusal CommitWindowEdits(QWidget* window) {
+  TAppEditRefusal refusal;
+  for (QLineEdit* edit : WindowWidgets<QLineEdit>(window)) {
+    if (!edit->isEnabled() || edit->isReadOnly())
+      continue;
+    QString message;
+    if (auto* number = qobject_cast<TAppNumberEdit*>(edit)) {
+      if (!CommitTyped(number))
+        message = number->LastError();
+    } else if (auto* date = qobject_cast<TAppDateEdit*>(edit)) {
+      if (!CommitTyped(date))
+        message = date->LastError();
+    } else {
+      continue;
+    }
+    // Every edit takes its text; the first refusal is the one reported.
+    if (!message.isEmpty() && !refusal)
+      refusal = TAppEditRefusal{edit, message};
+  }
+  return refusal;
 }
 
 // ---------------------------------------------------------------------------
@@ -445,17 +493,53 @@ void TAppLabel::SetEndEllipsis(bool on) {
   update();
 }
 
+void TAppLabel::SetMaxLines(int lines) {
+  lines = std::max(1, lines);
+  if (FMaxLines == lines)
+    return;
+  FMaxLines = lines;
+  updateGeometry();
+  update();
+}
+
+QStringList TAppLabel::ShownLines() const {
+  const int width = contentsRect().width();
+  const QFontMetrics metrics = fontMetrics();
+  const QString all = text();
+  if (FMaxLines < 2 || metrics.horizontalAdvance(all) <= width)
+    return {metrics.elidedText(all, Qt::ElideRight, width)};
+  QStringList lines;
+  QTextLayout layout(all, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == FMaxLines - 1) {
+      // The last line holds the rest, cut when it is too long.
+      lines.append(metrics.elidedText(all.mid(line.textStart()), Qt::ElideRight, width));
+      break;
+    }
+    lines.append(all.mid(line.textStart(), line.textLength()));
+  }
+  layout.endLayout();
+  return lines;
+}
+
 QString TAppLabel::ShownText() const {
   if (!FEndEllipsis)
     return text();
-  return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+  return ShownLines().join(QString());
 }
 
 QSize TAppLabel::sizeHint() const {
   if (!FEndEllipsis)
     return QLabel::sizeHint();
   const QMargins m = contentsMargins();
-  return QSize(minimumWidth() + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom());
+  const QFontMetrics metrics = fontMetrics();
+  const int height = metrics.height() + (FMaxLines - 1) * metrics.lineSpacing();
+  return QSize(minimumWidth() + m.left() + m.right(), height + m.top() + m.bottom());
 }
 
 QSize TAppLabel::minimumSizeHint() const {
@@ -487,7 +571,26 @@ void TAppLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                    foregroundRole()));
-    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, ShownText());
+    const QStringList lines = ShownLines();
+    if (lines.size() < 2) {
+      painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, lines.value(0));
+      return;
+    }
+    // Wrapped lines stand one under the other, the block placed as one text.
+    const QFontMetrics metrics = fontMetrics();
+    const QRect area = contentsRect();
+    const int height = metrics.height() + (static_cast<int>(lines.size()) - 1) * metrics.lineSpacing();
+    int top = area.top();
+    if (alignment() & Qt::AlignVCenter)
+      top += (area.height() - height) / 2;
+    else if (alignment() & Qt::AlignBottom)
+      top += area.height() - height;
+    for (const QString& line : lines) {
+      const QRect row(area.left(), top, area.width(), metrics.height());
+      painter.drawText(row, static_cast<int>(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter |
+                                Qt::TextSingleLine, line.trimmed());
+      top += metrics.lineSpacing();
+    }
   });
 }
 

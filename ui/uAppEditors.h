@@ -99,6 +99,8 @@ public:
 
 Q_SIGNALS:
   void ValueChanged();
+  // A typed text was taken (changed or not).
+  void Accepted();
 
 protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -150,6 +152,8 @@ public:
 
 Q_SIGNALS:
   void ValueChanged();
+  // A typed text was taken (changed or not).
+  void Accepted();
 
 protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -165,6 +169,22 @@ private:
   double FValue = 0.0;
   bool FHasValue = false;
 };
+
+// ---------------------------------------------------------------------------
+// Commands
+
+// The edit of a window that keeps a command from taking the values.
+struct TAppEditRefusal {
+  QWidget* Editor = nullptr;
+  QString Message;
+  explicit operator bool() const { return Editor != nullptr; }
+};
+
+// Every number and date edit of the window's own takes the text the user
+// typed into it; the first that refuses it, or that refused a text since its
+// last accepted value (it shows its old value again), is the answer. A
+// command calls this before it reads the values.
+TAppEditRefusal CommitWindowEdits(QWidget* window);
 
 // ---------------------------------------------------------------------------
 // Combos
@@ -198,6 +218,10 @@ public:
   explicit TAppLabel(QWidget* parent = nullptr);
   bool EndEllipsis() const { return FEndEllipsis; }
   void SetEndEllipsis(bool on);
+  // With the ellipsis: a text too long for one line wraps at words onto up
+  // to this many lines before it is cut; the label is as high as they are.
+  int MaxLines() const { return FMaxLines; }
+  void SetMaxLines(int lines);
   // The text as painted (elided when it does not fit).
   QString ShownText() const;
   // The hint shows the label's current text.
@@ -211,8 +235,12 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  // The lines as painted: the text wrapped at the label's width, the last
+  // line that fits ending with an ellipsis when more would follow.
+  QStringList ShownLines() const;
   bool FEndEllipsis = false;
   bool FTextHint = false;
+  int FMaxLines = 1;
 };
 
 // The text without its accelerator marks: "&Zapisz" is "Zapisz", "&&" one "&".

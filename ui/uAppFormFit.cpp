@@ -168,10 +168,14 @@ TAppFormFitMarker* TAppFormFitMarker::Attach(QWidget* form) {
 }
 
 void TAppFormFitMarker::SetMinimum(const QSize& client) {
-  MinClientWidth = client.width();
-  MinClientHeight = client.height();
   QWidget* form = FForm.data();
-  if (!form || !form->isWindow())
+  // The main window keeps its own least size: below its content's natural
+  // size the content scrolls or wraps.
+  const bool own = form && (qobject_cast<const QMainWindow*>(form) || form == AppMainWindow());
+  const QSize least = own ? form->minimumSize() : client;
+  MinClientWidth = least.width();
+  MinClientHeight = least.height();
+  if (!form || !form->isWindow() || own)
     return;
   // The window cannot be made smaller than its content, but never asks for
   // more than the work area holds, nor more than its own maximum.

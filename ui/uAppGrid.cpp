@@ -231,6 +231,15 @@ void TAppGridView::SetColumnWidth(int column, int width) {
   FFitting = false;
 }
 
+void TAppGridView::ScaleColumnWidths(int fromPercent, int toPercent) {
+  if (fromPercent < 1 || toPercent < 1 || fromPercent == toPercent)
+    return;
+  for (int c = 0; c < ColumnCount(); ++c)
+    if (c < horizontalHeader()->count())
+      SetColumnWidth(c, MulDiv(ColumnWidth(c), toPercent, fromPercent));
+  FitColumns();
+}
+
 void TAppGridView::RemoveAllColumns() {
   FWidthGiven.clear();
   FHiddenWidths.clear();
@@ -369,7 +378,9 @@ void TAppGridView::SectionResized(int logical, int oldSize, int newSize) {
 void TAppGridView::FitColumns() {
   if (TAppGrid* g = Grid())
     g->Footer()->update();
-  if (!FAutoWidth || FFitting || ColumnCount() == 0)
+  // Before the grid shows, its width is not yet its own: fitting columns
+  // into it one by one would squeeze the design widths out of proportion.
+  if (!FAutoWidth || FFitting || ColumnCount() == 0 || !isVisible())
     return;
   QHeaderView* header = horizontalHeader();
   const int available = viewport()->width();

@@ -53,6 +53,8 @@ public:
   void MoveColumn(int column, int visualIndex);
   int ColumnWidth(int column) const;
   void SetColumnWidth(int column, int width);
+  // Every column's width (hidden ones too) from one window scale to another.
+  void ScaleColumnWidths(int fromPercent, int toPercent);
   void RemoveAllColumns();
 
   // Options.

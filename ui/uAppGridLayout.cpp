@@ -319,7 +319,13 @@ bool TAppGridLayout::Reset(TAppGridView* view) {
   TAppGridLayoutEntry* entry = EntryOfView(view);
   if (!entry || entry->Columns != ColumnsText(view))
     return false;
-  Apply(view, entry->Default);
+  // The built widths at the scale the window is at now.
+  TAppGridLayoutState built = entry->Default;
+  const int now = ViewDpi(view);
+  if (entry->DefaultDpi >= 1 && now >= 1 && now != entry->DefaultDpi)
+    for (auto& column : built.Columns)
+      column.Width = MulDiv(column.Width, now, entry->DefaultDpi);
+  Apply(view, built);
   RebuildGridSummaries(view);
   DeleteGrid(entry->Key, entry->Name);
   entry->Snapshot();
@@ -345,6 +351,7 @@ void TAppGridLayoutEntry::Capture() {
       Offered.push_back(c);
   Name += QLatin1Char('_') + TAppGridLayout::ColumnHash(View);
   Default = TAppGridLayout::Capture(View);
+  DefaultDpi = TAppGridLayout::ViewDpi(View);
   Current = Default;
 }
 

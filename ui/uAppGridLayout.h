@@ -78,6 +78,8 @@ struct TAppGridLayoutEntry {
   TAppGridLayoutState Default;
   TAppGridLayoutState Current; // kept up to date while the view lives
   int CurrentDpi = 96;
+  // The view's DPI when Default was captured.
+  int DefaultDpi = 96;
   void Capture();
   void Snapshot();
   bool SaveAllowed() const;

@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 
 #include <algorithm>
@@ -32,8 +35,44 @@ TAppRibbonButton::TAppRibbonButton(QAction* action, TAppRibbonButtonSize size, Q
     setIconSize(QSize(SmallIcon, SmallIcon));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   }
-  connect(action, &QAction::changed, this, [this] { SyncVisibility(); });
+  connect(action, &QAction::changed, this, [this] {
+    SyncVisibility();
+    SyncCaption();
+  });
   SyncVisibility();
+  SyncCaption();
+}
+
+QString RibbonLargeCaption(const QString& caption, const QFontMetrics& metrics) {
+  const QString text = StripAccelerator(caption).simplified();
+  QString best = text;
+  int bestWidth = metrics.horizontalAdvance(text);
+  for (qsizetype i = text.indexOf(QLatin1Char(' ')); i > 0; i = text.indexOf(QLatin1Char(' '), i + 1)) {
+    const QString first = text.left(i);
+    const QString second = text.mid(i + 1);
+    const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+    if (width < bestWidth) {
+      bestWidth = width;
+      best = first + QLatin1Char('\n') + second;
+    }
+  }
+  return best;
+}
+
+void TAppRibbonButton::SyncCaption() {
+  QAction* action = defaultAction();
+  if (FSize != TAppRibbonButtonSize::Large || !action)
+    return;
+  const QString caption = RibbonLargeCaption(action->text(), fontMetrics());
+  if (text() != caption)
+    setText(caption);
+}
+
+void TAppRibbonButton::changeEvent(QEvent* event) {
+  QToolButton::changeEvent(event);
+  // The break follows the widths of the scaled font.
+  if (event->type() == QEvent::FontChange)
+    SyncCaption();
 }
 
 void TAppRibbonButton::SyncVisibility() {
@@ -151,15 +190,38 @@ TAppRibbon::TAppRibbon(QWidget* parent) : QTabWidget(parent) {
 }
 
 TAppRibbonTab* TAppRibbon::AddTab(const QString& caption) {
-  auto* tab = new TAppRibbonTab(caption, this);
-  addTab(tab, caption);
+  // Each tab sits in a scroll box of its own: groups wider than the window
+  // scroll sideways instead of being squeezed.
+  auto* page = new QScrollArea(this);
+  page->setFrameShape(QFrame::NoFrame);
+  page->setWidgetResizable(true);
+  page->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  page->setFocusPolicy(Qt::NoFocus);
+  page->viewport()->setAutoFillBackground(false);
+  auto* tab = new TAppRibbonTab(caption, page);
+  tab->setAutoFillBackground(false);
+  page->setWidget(tab);
+  addTab(page, caption);
   return tab;
+}
+
+TAppRibbonTab* TAppRibbon::TabAt(int index) const {
+  auto* page = qobject_cast<QScrollArea*>(widget(index));
+  return page ? qobject_cast<TAppRibbonTab*>(page->widget()) : nullptr;
+}
+
+int TAppRibbon::IndexOfTab(const TAppRibbonTab* tab) const {
+  for (int i = 0; tab && i < count(); ++i)
+    if (TabAt(i) == tab)
+      return i;
+  return -1;
 }
 
 QList<TAppRibbonTab*> TAppRibbon::Tabs() const {
   QList<TAppRibbonTab*> result;
   for (int i = 0; i < count(); ++i)
-    if (auto* tab = qobject_cast<TAppRibbonTab*>(widget(i)))
+    if (TAppRibbonTab* tab = TabAt(i))
       result.append(tab);
   return result;
 }
@@ -180,38 +242,60 @@ TAppRibbonGroup* TAppRibbon::FindGroup(const QString& caption) const {
 }
 
 void TAppRibbon::SetTabVisible(TAppRibbonTab* tab, bool visible) {
-  const int index = indexOf(tab);
+  const int index = IndexOfTab(tab);
   if (index >= 0 && isTabVisible(index) != visible)
     setTabVisible(index, visible);
 }
 
 bool TAppRibbon::IsTabVisible(TAppRibbonTab* tab) const {
-  const int index = indexOf(tab);
+  const int index = IndexOfTab(tab);
   return index >= 0 && isTabVisible(index);
 }
 
 void TAppRibbon::SetActiveTab(TAppRibbonTab* tab) {
-  if (indexOf(tab) >= 0)
-    setCurrentWidget(tab);
+  const int index = IndexOfTab(tab);
+  if (index >= 0)
+    setCurrentIndex(index);
 }
 
-TAppRibbonTab* TAppRibbon::ActiveTab() const { return qobject_cast<TAppRibbonTab*>(currentWidget()); }
+TAppRibbonTab* TAppRibbon::ActiveTab() const { return TabAt(currentIndex()); }
 
-// The ribbon is as high as its highest tab, whichever tab is shown.
+bool TAppRibbon::NeedsScrollBar() const {
+  for (TAppRibbonTab* tab : Tabs())
+    if (tab->minimumSizeHint().width() > width())
+      return true;
+  return false;
+}
+
+// The ribbon is as high as its highest tab, whichever tab is shown, and a
+// scroll bar's height more while the groups are wider than the ribbon.
 QSize TAppRibbon::sizeHint() const {
   QSize size = QTabWidget::sizeHint();
   int pages = 0;
-  for (TAppRibbonTab* tab : Tabs())
+  int widest = 0;
+  for (TAppRibbonTab* tab : Tabs()) {
     pages = std::max(pages, tab->sizeHint().height());
+    widest = std::max(widest, tab->sizeHint().width());
+  }
   const int bar = tabBar()->isVisibleTo(this) ? tabBar()->sizeHint().height() : 0;
-  size.setHeight(std::max(size.height(), pages + bar));
+  const int scroll = FScrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
+  size.setHeight(std::max(size.height(), pages + bar + scroll));
+  size.setWidth(std::max(size.width(), widest));
   return size;
 }
 
 QSize TAppRibbon::minimumSizeHint() const {
-  QSize size = QTabWidget::minimumSizeHint();
-  size.setHeight(sizeHint().height());
-  return size;
+  const int bar = tabBar()->isVisibleTo(this) ? tabBar()->minimumSizeHint().width() : 0;
+  return QSize(std::max(1, bar), sizeHint().height());
+}
+
+void TAppRibbon::resizeEvent(QResizeEvent* event) {
+  QTabWidget::resizeEvent(event);
+  const bool scrolls = NeedsScrollBar();
+  if (scrolls != FScrolls) {
+    FScrolls = scrolls;
+    updateGeometry();
+  }
 }
 
 void SetCommandVisible(QAction* action, bool visible) {
@@ -235,7 +319,9 @@ int TAppStatusPane::TextWidth() const {
 }
 
 QSize TAppStatusPane::sizeHint() const {
-  return QSize(std::max(FBaseWidth, TextWidth()), QLabel::sizeHint().height());
+  const auto* bar = qobject_cast<const TAppStatusBar*>(parentWidget());
+  const bool bases = !bar || bar->HasRoomForBases();
+  return QSize(bases ? std::max(FBaseWidth, TextWidth()) : TextWidth(), QLabel::sizeHint().height());
 }
 
 // A text shorter than the base width is never cut; the rest-taking pane's
@@ -290,12 +376,62 @@ QSize TAppStatusBar::minimumSizeHint() const {
   return size;
 }
 
+bool TAppStatusBar::HasRoomForBases() const {
+  // The bar's own spacing between and around its items, and the size grip.
+  int wanted = 3 + 24;
+  for (QLabel* pane : FPanes) {
+    if (pane->isHidden())
+      continue;
+    wanted += 6;
+    if (auto* own = qobject_cast<TAppStatusPane*>(pane))
+      wanted += own->IsFill() || own->text().isEmpty() ? (own->text().isEmpty() ? 0 : own->TextWidth())
+                                                       : std::max(own->BaseWidth(), own->TextWidth());
+  }
+  return wanted <= contentsRect().width();
+}
+
+void TAppStatusBar::UpdateRoom() {
+  const bool room = HasRoomForBases();
+  if (room == FRoomForBases)
+    return;
+  FRoomForBases = room;
+  for (QLabel* pane : FPanes)
+    pane->updateGeometry();
+}
+
+void TAppStatusBar::Relayout() {
+  FRelayoutQueued = false;
+  for (QLabel* pane : FPanes)
+    pane->updateGeometry();
+  reformat();
+  hideOrShow();
+  update();
+}
+
 void TAppStatusBar::resizeEvent(QResizeEvent* event) {
   QStatusBar::resizeEvent(event);
   // The room of a rest-taking pane follows the bar's width.
   for (QLabel* pane : FPanes)
     if (auto* own = qobject_cast<TAppStatusPane*>(pane); own && own->IsFill())
       own->updateGeometry();
+  UpdateRoom();
+}
+
+bool TAppStatusBar::event(QEvent* event) {
+  // A pane's new text may give or take the room for the base widths.
+  if (event->type() == QEvent::LayoutRequest)
+    RunGuarded([this] { UpdateRoom(); });
+  return QStatusBar::event(event);
+}
+
+void TAppStatusBar::changeEvent(QEvent* event) {
+  QStatusBar::changeEvent(event);
+  // A new scale gives the panes new fonts and widths: the bar is laid out
+  // again at once, not when a passing hint leaves it.
+  if (event->type() == QEvent::FontChange && !FRelayoutQueued) {
+    FRelayoutQueued = true;
+    QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { Relayout(); }); }, Qt::QueuedConnection);
+  }
 }
 
 QLabel* TAppStatusBar::Pane(int index) const {

@@ -24,14 +24,25 @@ enum class TAppRibbonButtonSize { Large, Small };
 
 // A button of a group; it follows its action's text, icon, hint, check state
 // and visibility.
+
+// The caption of a large button: one word stays on one line, more words are
+// broken at the space that makes the wider line the narrowest.
+QString RibbonLargeCaption(const QString& caption, const QFontMetrics& metrics);
+
 class TAppRibbonButton : public QToolButton {
   Q_OBJECT
 public:
   TAppRibbonButton(QAction* action, TAppRibbonButtonSize size, QWidget* parent);
   TAppRibbonButtonSize Size() const { return FSize; }
 
+protected:
+  void changeEvent(QEvent* event) override;
+
 private:
   void SyncVisibility();
+  // A large button's caption of more than one word goes onto two lines, as
+  // ribbons show them, so it is not cut where the row is narrow.
+  void SyncCaption();
   TAppRibbonButtonSize FSize;
 };
 
@@ -97,29 +108,42 @@ public:
   TAppRibbonTab* ActiveTab() const;
 
   QSize sizeHint() const override;
+  // As narrow as the tab captions: a window narrower than the groups scrolls
+  // them sideways instead of taking the groups' width as its least width.
   QSize minimumSizeHint() const override;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  TAppRibbonTab* TabAt(int index) const;
+  int IndexOfTab(const TAppRibbonTab* tab) const;
+  // Some tab's groups are wider than the ribbon: its scroll bar takes height.
+  bool NeedsScrollBar() const;
+  bool FScrolls = false;
 };
 
 // Shows or hides a command; a hidden command is disabled as well.
 void SetCommandVisible(QAction* action, bool visible);
 
-// A pane of the status bar: as wide as its text wants (at least its base
-// width). When the bar is too narrow the panes give up width alike, none
-// below its base width; a text cut then ends with an ellipsis, and the
-// pane's hint shows it whole. A pane of base width 0 takes the rest of the
-// bar, and its text goes before the others' beyond their base widths.
+// A pane of the status bar: as wide as its text wants, and at least its base
+// width while the bar has room for every pane's. When it has not, the panes
+// first give up the room beyond their texts, then width alike, none below
+// its base width; a text cut then ends with an ellipsis, and the pane's hint
+// shows it whole. A pane of base width 0 takes the rest of the bar, and its
+// text goes before the others' beyond their base widths.
 class TAppStatusPane : public TAppLabel {
   Q_OBJECT
 public:
   TAppStatusPane(int baseWidth, QWidget* parent);
   bool IsFill() const { return FBaseWidth == 0; }
   bool IsCut() const { return ShownText() != text(); }
+  int BaseWidth() const { return FBaseWidth; }
+  int TextWidth() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
 private:
-  int TextWidth() const;
-
   int FBaseWidth;
 };
 
@@ -140,10 +164,20 @@ public:
   int RoomFor(const QWidget* pane) const;
   // Without the room the rest-taking panes claim, so the window may shrink.
   QSize minimumSizeHint() const override;
+  // Every pane's base width fits beside the others' texts.
+  bool HasRoomForBases() const;
+  // Lays the panes out again (after a change of the scale or the font).
+  void Relayout();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
+  // The panes' hints follow whether the bases fit.
+  void UpdateRoom();
   QList<QLabel*> FPanes;
+  bool FRoomForBases = true;
+  bool FRelayoutQueued = false;
 };

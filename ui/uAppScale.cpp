@@ -1,5 +1,7 @@
 #include "uAppScale.h"
 
+#include "uAppGrid.h"
+
 #include "uAppSettings.h"
 #include "uAppWindowServices.h"
 
@@ -206,6 +208,10 @@ void Rescale(QWidget* root, TAppScaleMarker& marker, int from, int to) {
       w->setMinimumSize(newMin);
     if (newMax != max)
       w->setMaximumSize(newMax);
+
+    // The columns of a list are as wide as the scale makes them.
+    if (auto* grid = qobject_cast<TAppGridView*>(w))
+      grid->ScaleColumnWidths(from, to);
 
     // The rows of a list are as high as its font and padding at the scale.
     if (auto* rows = qobject_cast<QHeaderView*>(w); rows && rows->orientation() == Qt::Vertical) {

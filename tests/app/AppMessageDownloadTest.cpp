@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -235,6 +236,25 @@ TEST_F(AppMessageDownload, TheTokenTravelsOnlyToHttpsOrThisComputerWithoutRedire
   EXPECT_TRUE(error(url).startsWith(u"Brak połączenia z serwerem Vyx: ")) << error(url).toStdString();
 }
 
+// A cancel that comes while a page is answered: no further page is asked
+// for and nothing of the first is kept.
+TEST_F(AppMessageDownload, ACancelStopsTheDownloadBeforeTheNextPage) {
+  for (int id = 1; id <= 3; ++id)
+    Fake.Publish(FakeMessage(id, "W" + std::to_string(id)), id);
+  Fake.SetPageSize(1);
+  const auto cancel = std::make_shared<TAppMessageCancel>();
+  Fake.SetOverride([&](const TMessageJson&, int) -> std::optional<TFakeMessageAnswer> {
+    cancel->Cancel();
+    return std::nullopt;
+  });
+  const TAppMessageDownload result = Download(std::make_shared<TAppMessageHttpServer>(Fake.BaseUrl()),
+                                              Fake.Key().PublicKey(), Product, Token, 0, cancel);
+  EXPECT_EQ(Fake.Requests().size(), 1u);
+  EXPECT_EQ(result.Error, u"Pobieranie wiadomości przerwano.");
+  EXPECT_TRUE(result.Messages.isEmpty());
+  EXPECT_EQ(result.Revision, 0);
+}
+
 TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   RegisterProgramMigrations(TDbMigrator::Global());
   TTempDir dir;
@@ -282,12 +302,13 @@ TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   blank.Messages = {untitled};
   EXPECT_EQ(ApplyDownload(repo, blank).Error, u"Nie zapisano wiadomości w bazie: Wiadomość 9 z serwera nie ma tytułu.");
 
-  // A cancelled token drops the result.
+  // A cancelled token drops the result; the service is not even asked.
   bool called = false;
   cancel->Cancel();
   StartDownload(server, Fake.Key().PublicKey(), Product, Token, 0, cancel,
                 [&](const TAppMessageDownload&) { called = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 2; }, 10000));
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
   QTest::qWait(200);
   EXPECT_FALSE(called);
+  EXPECT_EQ(Fake.Requests().size(), 1u);
 }

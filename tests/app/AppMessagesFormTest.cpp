@@ -19,10 +19,18 @@
 #include <QDialog>
 #include <QTest>
 #include <QFontInfo>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <memory>
 
@@ -202,7 +210,8 @@ TEST_F(AppMessages, AResultAfterTheWindowClosedIsDropped) {
     TfrmAppMessages form(nullptr, Settings, 0);
     form.StartDownload();
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 1; }, 10000));
+  // The closed window cancelled the download: it ends without a word.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
   QTest::qWait(300);
   TAppMessageRepository repo(Db.get(), Settings.Product);
   EXPECT_EQ(repo.Count(), 0);
@@ -239,6 +248,38 @@ TEST_F(AppMessages, PrintsTheLoadedPageAndOpensOnlySafeLinksOutside) {
   }
   AppMessagePrintHook = oldPrint;
   ShellOpenHook = oldShell;
+}
+
+// Paper gets the same guard as the screen: an image the page names outside
+// itself (a file of this computer, a remote address) is never loaded.
+TEST_F(AppMessages, PrintingLoadsNothingFromOutsideThePage) {
+  StoreThree();
+  const QString picture = Dir.File(QStringLiteral("obraz.png"));
+  {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+  }
+  const QList<QUrl> outside = {QUrl::fromLocalFile(picture), QUrl(QStringLiteral("https://vyx.pl/logo.png")),
+                               QUrl(QStringLiteral("obraz.png"))};
+  int printed = 0;
+  const auto oldPrint = AppMessagePrintHook;
+  AppMessagePrintHook = [&](QTextDocument* ADocument, QWidget*) {
+    ++printed;
+    ADocument->setBaseUrl(QUrl::fromLocalFile(Dir.File(QString())));
+    for (const QUrl& url : outside)
+      EXPECT_FALSE(ADocument->resource(QTextDocument::ImageResource, url).isValid()) << url.toString().toStdString();
+  };
+  {
+    TfrmAppMessages form(nullptr, Settings, 2);
+    form.show();
+    form.Print();
+    for (const QUrl& url : outside)
+      EXPECT_FALSE(form.Browser()->document()->resource(QTextDocument::ImageResource, url).isValid())
+          << url.toString().toStdString();
+  }
+  AppMessagePrintHook = oldPrint;
+  EXPECT_EQ(printed, 1);
 }
 
 TEST_F(AppMessages, ThePageFollowsTheAppearanceAndTheWindowScale) {
@@ -344,6 +385,37 @@ TEST_F(AppMessagesNotifier, StaysHiddenWithoutAService) {
   EXPECT_TRUE(Opened.isEmpty());
   QTest::qWait(100);
   EXPECT_TRUE(Fake.Requests().empty());
+}
+
+// The service answers nothing; the program ends meanwhile (the main window,
+// and with it the notifier, goes): the download ends with it instead of
+// keeping the process alive until its time-outs (30 s and more).
+TEST_F(AppMessagesNotifier, TheProgramsEndCancelsAStalledDownloadWithoutWaitingForIt) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  Fake.SetOverride([&](const TMessageJson&, int) -> std::optional<TFakeMessageAnswer> {
+    std::unique_lock lock(mutex);
+    released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+    return std::nullopt;
+  });
+  const auto unstall = qScopeGuard([&] {
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    released.notify_all();
+  });
+  Notifier->Start(Settings);
+  ASSERT_TRUE(Notifier->Checking());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 1; }, 10000));
+  delete Notifier;
+  Notifier = nullptr;
+  QElapsedTimer ended;
+  ended.start();
+  // What the application's end does with the pool: it waits for its tasks.
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  EXPECT_LT(ended.elapsed(), 10000);
 }
 
 TEST_F(AppMessagesNotifier, DownloadsAtOnceThenEveryFourHours) {

@@ -171,6 +171,30 @@ TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
   delete database;
 }
 
+TEST_F(AppStartup, ADatabaseLeftAsideByAStoppedRestoreIsPutBackAndLogged) {
+  TdmDatabase* database = nullptr;
+  TDbConnectionParams connection;
+  QString error;
+  QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  const QString db = Dir.File(u"baza.db"_qs);
+  WriteList(file, {SqliteConnection(u"Baza lokalna"_qs, db)});
+  {
+    auto own = TestKit::OpenSqlite(db);
+    TestKit::ExecSql(*own, u"CREATE TABLE dane (tekst TEXT)"_qs);
+    TestKit::ExecSql(*own, u"INSERT INTO dane VALUES ('stare dane')"_qs);
+  }
+  // A restore killed between moving the file aside and putting the new one in.
+  ASSERT_TRUE(QFile::rename(db, db + u".poprzednia"_qs));
+  TestKit::WriteFile(db + u".odtwarzana"_qs, "nowa, niedokończona");
+  ASSERT_TRUE(TAppStartup::ConnectDefault(database, file, connection, error)) << error.toStdString();
+  EXPECT_EQ(TestKit::SqlValue(database->Connection(), u"SELECT tekst FROM dane"_qs).AsText(), u"stare dane"_qs);
+  EXPECT_FALSE(QFileInfo::exists(db + u".poprzednia"_qs));
+  EXPECT_FALSE(QFileInfo::exists(db + u".odtwarzana"_qs));
+  EXPECT_TRUE(NewLog().contains(u"Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
+                                "przywrócono poprzednią bazę z pliku %1.poprzednia."_qs.arg(db)));
+  delete database;
+}
+
 TEST_F(AppStartup, ConnectLoopWithoutTheEditorShowsTheFailureAndEnds) {
   TModalScript script;
   script.Answer(dbOk);

@@ -509,3 +509,35 @@ TEST_F(LoginForm, ExecuteChangePasswordStoresTheNewPassword) {
   EXPECT_EQ(db.Repo->Authenticate(QStringLiteral("jan"), QStringLiteral("nowe-haslo"), found), lrSuccess);
   EXPECT_EQ(db.Repo->RememberTokenCount(jan.Id), 0);
 }
+
+TEST_F(LoginForm, TheRememberCheckShowsWhatTheWindowKeeps) {
+  TfrmLogin form;
+  TScriptedLogin script;
+  script.Attach(form);
+  QList<qint32> remembered;
+  int forgotten = 0;
+  form.SetRememberedAuthenticateFunc([](TUser&) { return lrSuccess; });
+  form.SetRememberUserProc([&](const TUser& AUser) { remembered.append(AUser.Id); });
+  form.ForgetUserProc = [&] { ++forgotten; };
+  EXPECT_FALSE(form.RememberCheck()->isChecked()) << "nothing remembered yet";
+
+  // The remembered login is typed in: it stays remembered, so the box is ticked.
+  form.SetRemembered(QStringLiteral("jan"), QStringLiteral("Jan Nowak (jan)"));
+  EXPECT_EQ(form.LoginEdit()->text(), u"jan");
+  EXPECT_TRUE(form.RememberCheck()->isChecked());
+  // Another login is not remembered by logging in.
+  form.LoginEdit()->clear();
+  QTest::keyClicks(form.LoginEdit(), QStringLiteral("ewa"));
+  EXPECT_FALSE(form.RememberCheck()->isChecked());
+  form.LoginEdit()->clear();
+  QTest::keyClicks(form.LoginEdit(), QStringLiteral("JAN"));
+  EXPECT_TRUE(form.RememberCheck()->isChecked());
+
+  // Unticked by the user over the remembered login: it is not kept.
+  form.RememberCheck()->click();
+  form.PasswordEdit()->setText(QStringLiteral("stare-haslo"));
+  ASSERT_TRUE(form.TryLogin());
+  EXPECT_EQ(form.Outcome(), loSuccess);
+  EXPECT_TRUE(remembered.isEmpty());
+  EXPECT_EQ(forgotten, 1);
+}

@@ -6,6 +6,7 @@
 #include "uUserRolesForm.h"
 #include "uUsersForm.h"
 
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -74,6 +75,33 @@ TEST_F(UserRoles, ANewRoleOpensEmptyAndActiveWithItsTexts) {
   EXPECT_EQ(form.StatusText(), ValidateRole(form.EditedRole()));
   EXPECT_EQ(form.focusWidget(), form.NameEdit());
   EXPECT_FALSE(form.WasSaved());
+}
+
+// Esc from any field of a half-edited role leaves the editor open with the
+// role as typed; "Anuluj" still closes it.
+TEST_F(UserRoles, EscDoesNotCloseTheEditorOrDiscardTheRole) {
+  TUserRole role;
+  InitRole(role);
+  bool saved = true;
+  TModalScript script;
+  script.Then([](QWidget* AModal) {
+    auto* form = qobject_cast<TfrmUserRole*>(AModal);
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->NameEdit(), QStringLiteral("Magazyn"));
+    form->ViewOnlyButton()->click();
+    for (QWidget* field : std::initializer_list<QWidget*>{form->NameEdit(), form->DescriptionEdit(), form->View()}) {
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_Escape);
+      EXPECT_TRUE(form->isVisible()) << field->objectName().toStdString();
+    }
+    EXPECT_EQ(form->EditedRole().Name, u"Magazyn");
+    EXPECT_GT(CountFunctionPermissions(form->EditedRole().Permissions), 0);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+  });
+  saved = TfrmUserRole::Execute(&Users(), role, true);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
 }
 
 TEST_F(UserRoles, ViewOnlyThenSaveStoresViewForEveryFunctionAndAStoredRoleNamesItsHolders) {

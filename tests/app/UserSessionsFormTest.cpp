@@ -183,6 +183,42 @@ TEST_F(UserSessions, WithoutTheLockOrTheRightTheWindowSaysWhyTheListIsEmpty) {
   EXPECT_EQ(form->StatusText(), u"Lista zalogowanych jest dostępna tylko dla administratora.");
 }
 
+// Another administrator takes the right away while the window is open.
+TEST_F(UserSessions, AnAdministratorDemotedMeanwhileStopsTheRefreshAndIsToldOnlyTheRefusal) {
+  const QString refusal = QStringLiteral("Lista zalogowanych jest dostępna tylko dla administratora.");
+  enum { byRefreshButton, byTimer, byLogout };
+  NewUser(QStringLiteral("szef"), QString(), true);
+  for (int road : {byRefreshButton, byTimer, byLogout}) {
+    SCOPED_TRACE(road);
+    Admin.IsAdmin = true;
+    Users().Save(Admin);
+    auto form = OpenSessions(AdminLock.get(), Admin);
+    form->FConfirm = [](const QString&) { return true; };
+    form->show();
+    ASSERT_EQ(form->Sessions().size(), 2);
+    ASSERT_TRUE(form->Timer()->isActive());
+    Admin.IsAdmin = false;
+    Users().Save(Admin);
+    if (road == byRefreshButton) {
+      QTest::mouseClick(form->RefreshButton(), Qt::LeftButton);
+    } else if (road == byTimer) {
+      form->Timer()->setInterval(5);
+      QTest::qWait(60);
+    } else {
+      ASSERT_TRUE(form->SelectUser(Jan.Id));
+      QTest::mouseClick(form->LogoutButton(), Qt::LeftButton);
+    }
+    EXPECT_FALSE(form->Timer()->isActive());
+    EXPECT_TRUE(form->Sessions().isEmpty());
+    EXPECT_EQ(form->SummaryText(), refusal);
+    EXPECT_EQ(form->StatusText(), refusal);
+    EXPECT_FALSE(form->RefreshButton()->isEnabled());
+    EXPECT_FALSE(form->LogoutButton()->isEnabled());
+    TUserSessionInfo request;
+    EXPECT_FALSE(JanLock->TakeoverRequested(request));
+  }
+}
+
 TEST_F(UserSessions, UzytkownicyOnTheRibbonOpensTheUserListWithTheLoggedInUsers) {
   Session.UserLock = AdminLock.get();
   Main = std::make_unique<TfrmWastrixProgramMain>();

@@ -21,12 +21,14 @@
 #include "uProgramSettingsForm.h"
 #include "uUserRepository.h"
 #include "uUserSessionLock.h"
+#include "uUsersForm.h"
 #include "uWastrixProgramMainForm.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
@@ -868,8 +870,174 @@ TEST_F(WastrixProgramMain, AdministrationCommandsAskForAnActiveAdministratorWhen
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(script.Dialogs()[i].Kind, dkError);
       EXPECT_EQ(script.Dialogs()[i].Title, QString::fromUtf16(commands[i].Title));
-      EXPECT_EQ(script.Dialogs()[i].Message, MissingPermissionMessage(upView));
+      EXPECT_EQ(script.Dialogs()[i].Message, AdministratorOnlyMessage());
     }
+  }
+}
+
+namespace {
+
+// How another administrator takes the administration away from a user.
+struct TRevocation {
+  const char* Name;
+  bool Admin;
+  bool Active;
+  const char16_t* Reason;
+};
+
+const TRevocation Revocations[] = {
+    {"demoted", false, true,
+     u"Odebrano Ci uprawnienia administratora - funkcje administracji programu są niedostępne."},
+    {"switched off", true, false, u"Twoje konto wyłączono - funkcje administracji programu są niedostępne."},
+};
+
+} // namespace
+
+// A second administrator logs in; the first one, "Admin", changes him in the
+// database meanwhile.
+class WastrixProgramMainRevoked : public WastrixProgramMain {
+protected:
+  TUser StoredAdministrator() {
+    TUser user = MakeUser(0, QStringLiteral("ewa"), true, true);
+    user.PasswordHash = HashPassword(QStringLiteral("tajne"));
+    Session.Users->Save(user);
+    return user;
+  }
+  void Revoke(const TUser& AUser, const TRevocation& ARevocation) {
+    TUser stored;
+    ASSERT_TRUE(Session.Users->FindById(AUser.Id, stored));
+    stored.IsAdmin = ARevocation.Admin;
+    stored.IsActive = ARevocation.Active;
+    Session.Users->Save(stored);
+  }
+  void ExpectAdministrationHidden(TfrmWastrixProgramMain& AMain) {
+    EXPECT_FALSE(AMain.Ribbon()->IsTabVisible(AMain.FAdminTab));
+    for (QAction* button : {AMain.FUsersButton, AMain.FConnectionsButton, AMain.FBackupButton,
+                            AMain.FSettingsButton})
+      EXPECT_FALSE(Shown(button)) << button->text().toStdString();
+  }
+};
+
+TEST_F(WastrixProgramMainRevoked, EachAdministrationCommandReadsTheFlagsFromTheDatabase) {
+  const TUser user = StoredAdministrator();
+  for (const TRevocation& revocation : Revocations) {
+    for (int command = 0; command < 4; ++command) {
+      SCOPED_TRACE(std::string(revocation.Name) + " " + std::to_string(command));
+      TUser restored = user;
+      Session.Users->Save(restored);
+      TfrmWastrixProgramMain& main = Open(user);
+      int opened = 0;
+      main.FCreateUsers = [&](const TWastrixProgramSession&) -> QWidget* {
+        ++opened;
+        return new TTabWindow(QStringLiteral("Użytkownicy"));
+      };
+      DbConnectionEditorHook = [&](const QString&) { return ++opened, false; };
+      main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
+                                          const TDbBackupReleaseFunc&, const std::function<void()>&,
+                                          const TDbBackupExecuteFunc&) { return ++opened, false; };
+      main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) { ++opened; };
+      QAction* buttons[] = {main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
+                            main.FSettingsButton};
+      ASSERT_TRUE(Shown(buttons[command]));
+      Revoke(user, revocation);
+      TModalScript script;
+      script.Answer(dbOk);
+      buttons[command]->trigger();
+      EXPECT_EQ(opened, 0);
+      ASSERT_EQ(script.Dialogs().size(), 1);
+      EXPECT_EQ(script.Dialogs()[0].Kind, dkError);
+      EXPECT_EQ(script.Dialogs()[0].Message, QString::fromUtf16(revocation.Reason));
+      EXPECT_FALSE(script.Dialogs()[0].Message.contains(u"Uprawnienia"));
+      ExpectAdministrationHidden(main);
+      EXPECT_EQ(main.Session().User.IsAdmin, revocation.Admin);
+      EXPECT_EQ(main.Session().User.IsActive, revocation.Active);
+    }
+  }
+}
+
+TEST_F(WastrixProgramMainRevoked, EachSaveOfTheAdministrationWindowsReadsTheFlagsFromTheDatabase) {
+  const TUser user = StoredAdministrator();
+  const TRevocation& revocation = Revocations[0];
+  const QString reason = QString::fromUtf16(revocation.Reason);
+  const QString list = Dir.File(QStringLiteral("polaczenia.dat"));
+  enum { wsSettings, wsBackupNow, wsConnections, wsBackup, wsUsers };
+  for (int window : {wsSettings, wsBackupNow, wsConnections, wsBackup, wsUsers}) {
+    SCOPED_TRACE(window);
+    TUser restored = user;
+    Session.Users->Save(restored);
+    Session.User = user;
+    TfrmWastrixProgramMain main;
+    main.FTerminateProgram = [] {};
+    main.FExecuteBackupForProgram = &TfrmDbBackup::ExecuteForProgram;
+    main.Initialize(Session);
+    main.show();
+    main.Session().ConfigFileName = list;
+    TModalScript script;
+    bool refused = false;
+    int backups = 0;
+    if (window == wsSettings || window == wsBackupNow) {
+      script.Then([&](QWidget* AModal) {
+        auto* settings = qobject_cast<TfrmProgramSettings*>(AModal);
+        ASSERT_NE(settings, nullptr);
+        settings->FExecuteAutoBackup = [&](const TDbConnectionParams&, const TDbAutoBackupSettings&) {
+          ++backups;
+          return TDbAutoBackupResult();
+        };
+        settings->edtBackupDirectory->clear();
+        QTest::keyClicks(settings->edtBackupDirectory, QStringLiteral("/srv/obcy"));
+        Revoke(user, revocation);
+        QTest::mouseClick(window == wsSettings ? settings->btnSave : settings->btnBackupNow, Qt::LeftButton);
+        refused = settings->isVisible() && settings->StatusText() == reason;
+        ExpectAdministrationHidden(main);
+        settings->reject();
+      });
+      main.FSettingsButton->trigger();
+    } else if (window == wsConnections) {
+      main.FExecuteConnections = [&](const QString& AFileName,
+                                     const TfrmDbConnection::TConfigureProc& AConfigure) {
+        TfrmDbConnection form;
+        form.LoadFromFile(AFileName);
+        form.AddSuggestedConnection();
+        AConfigure(form);
+        Revoke(user, revocation);
+        EXPECT_FALSE(form.Save());
+        EXPECT_EQ(form.StatusText(), reason);
+        refused = form.StatusText() == reason;
+        ExpectAdministrationHidden(main);
+        return false;
+      };
+      // The editor is set after the window bound its commands.
+      main.ShowConnections();
+    } else if (window == wsBackup) {
+      script.Then([&](QWidget* AModal) {
+        auto* backup = qobject_cast<TfrmDbBackup*>(AModal);
+        ASSERT_NE(backup, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backup->IsBusy(); }, 10000));
+        backup->edBackupDirectory->clear();
+        QTest::keyClicks(backup->edBackupDirectory, Dir.File(QStringLiteral("kopie")));
+        Revoke(user, revocation);
+        QTest::mouseClick(backup->btnBackup, Qt::LeftButton);
+        refused = !backup->IsBusy() && backup->StatusText() == reason;
+        ExpectAdministrationHidden(main);
+        backup->reject();
+      });
+      main.FBackupButton->trigger();
+    } else {
+      main.FUsersButton->trigger();
+      auto* users = qobject_cast<TfrmUsers*>(TAppMdi::FindWindow(QStringLiteral("Uzytkownicy")));
+      ASSERT_NE(users, nullptr);
+      ASSERT_FALSE(users->Users().isEmpty());
+      Revoke(user, revocation);
+      QTest::mouseClick(users->btnAdd, Qt::LeftButton);
+      refused = users->StatusText() == reason && users->Users().isEmpty();
+      ExpectAdministrationHidden(main);
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(backups, 0);
+    EXPECT_NE(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/obcy");
+    EXPECT_FALSE(QFileInfo::exists(list));
+    EXPECT_TRUE(QDir(Dir.File(QStringLiteral("kopie"))).isEmpty());
   }
 }
 

@@ -1,8 +1,14 @@
 #include "uBdoKeoCardForm.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoReceiveForm.h"
+#include "uBdoKeokEntryForm.h"
+#include "uAppEditors.h"
+#include "uAppGrid.h"
+#include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 #include "uBdoWindowFixture.h"
+#include "uDoubtfulCreateKit.h"
 #include "uDbQuery.h"
 #include "uFakeBdoCards.h"
 
@@ -10,10 +16,27 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
 
 namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
+const std::string KpoApi = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
+const std::string KpokApi = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
+
+// Types over what the edit holds; a number edit takes it as leaving the field does.
+void Type(QLineEdit* AEdit, const QString& AText) {
+  AEdit->selectAll();
+  QTest::keyClicks(AEdit, AText);
+  if (auto* number = qobject_cast<TAppNumberEdit*>(AEdit))
+    number->Commit();
+}
+
+QColor StatusColour(const TAppCodeForm& AForm) {
+  return AForm.StatusLabel()->palette().color(QPalette::WindowText);
+}
 
 class BdoKeoEditors : public TBdoWindowFixture {
 protected:
@@ -44,6 +67,25 @@ protected:
   std::string LastBody(const std::string& ATail) const {
     const auto sent = Server.RequestsTo("POST", KeoApi + ATail);
     return sent.empty() ? std::string("<none>") : sent.back().Body;
+  }
+
+  // The card as the register's read answers it (no installation name), with
+  // the code text the list keeps.
+  TBdoKeo ReadCard() {
+    Server.Expect("GET", KeoApi + "/card",
+                  TFakeHttpAnswer::Json(200, {{"WasteMass", 0.0},
+                                              {"KeoId", Card.KeoId.toStdString()},
+                                              {"WasteCodeId", 150110},
+                                              {"CardNumber", "KEO/2024/7"},
+                                              {"IsWasteGenerating", true},
+                                              {"IsWasteCollecting", false},
+                                              {"IsSalvage", false},
+                                              {"IsNeutralization", false},
+                                              {"Year", 2024},
+                                              {"CanBeDeleted", true}}));
+    TBdoKeo read = Api->GetKeo(Card.KeoId);
+    read.WasteCode = Card.WasteCode;
+    return read;
   }
 
   TFakeBdoCards Cards{Server};
@@ -277,4 +319,230 @@ TEST_F(BdoKeoEditors, TheTreatedEntryOffersTheProcessesOfItsKind) {
   EXPECT_EQ(empty.StatusText(), u"Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
                                 u"(Sprawdź połączenie).");
   EXPECT_EQ(empty.FProcess->count(), 0);
+}
+
+TEST_F(BdoKeoEditors, AChangeOfACardReadWithoutItsInstallationNameShowsTheNameSentFromHereOrAsksForIt) {
+  const auto lastPut = [this] {
+    const auto sent = Server.RequestsTo("PUT", KeoApi + "/update");
+    return sent.empty() ? std::string("<none>") : sent.back().Body;
+  };
+  {
+    TfrmBdoKeoCard form(nullptr, Context(), Api.get(), ReadCard());
+    EXPECT_FALSE(form.InstallationKnown());
+    EXPECT_TRUE(form.FInstallation->text().isEmpty());
+    EXPECT_EQ(form.FInstallation->placeholderText(), u"nieznana - BDO jej nie podaje; wpisz nazwę instalacji karty");
+    form.FSaveButton->click();
+    EXPECT_NE(form.result(), mrOk);
+    EXPECT_TRUE(form.StatusIsError());
+    EXPECT_EQ(form.StatusText(), u"Podaj nazwę instalacji: BDO nie podaje nazwy zapisanej w karcie, a zmiana bez "
+                                 u"niej usunęłaby ją.");
+    EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/update"), 0);
+    Type(form.FInstallation, QStringLiteral("Linia 2"));
+    form.FSaveButton->click();
+    ASSERT_EQ(form.result(), mrOk) << form.StatusText().toStdString();
+    EXPECT_NE(lastPut().find(R"("InstallationName":"Linia 2")"), std::string::npos) << lastPut();
+  }
+  // The next change shows the name sent from here and sends it again untouched.
+  TfrmBdoKeoCard again(nullptr, Context(), Api.get(), ReadCard());
+  EXPECT_TRUE(again.InstallationKnown());
+  EXPECT_EQ(again.FInstallation->text(), u"Linia 2");
+  again.ActivityCheck(bkeSalvage)->click();
+  again.FSaveButton->click();
+  ASSERT_EQ(again.result(), mrOk) << again.StatusText().toStdString();
+  EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/update"), 2);
+  EXPECT_NE(lastPut().find(R"("IsSalvage":true)"), std::string::npos) << lastPut();
+  EXPECT_NE(lastPut().find(R"("InstallationName":"Linia 2")"), std::string::npos) << lastPut();
+  // Kept per company: another company's card of the same id is not known.
+  QString name;
+  EXPECT_TRUE(Repo->KeoInstallationName(Company.Id, Card.KeoId, name));
+  EXPECT_EQ(name, u"Linia 2");
+  EXPECT_FALSE(Repo->KeoInstallationName(Company.Id + 1, Card.KeoId, name));
+}
+
+TEST_F(BdoKeoEditors, ACardCreatedHereKeepsTheInstallationNameItSent) {
+  TBdoKeo fresh;
+  NewKeo(fresh, 2024);
+  TfrmBdoKeoCard form(nullptr, Context(), Api.get(), fresh);
+  form.FWasteCodePick = [](TBdoWasteCode& ACode) {
+    ACode = {150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru"), false, 3, 1501, false};
+    return true;
+  };
+  form.FWasteCodeButton->click();
+  Type(form.FInstallation, QStringLiteral("Piec"));
+  // The register's answer is a card without the name.
+  Server.Expect("POST", KeoApi + "/create",
+                TFakeHttpAnswer::Json(200, {{"KeoId", Card.KeoId.toStdString()},
+                                            {"WasteCodeId", 150101},
+                                            {"CardNumber", "KEO/2024/7"},
+                                            {"IsWasteGenerating", true},
+                                            {"Year", 2024}}));
+  form.FSaveButton->click();
+  ASSERT_EQ(form.result(), mrOk) << form.StatusText().toStdString();
+  EXPECT_EQ(form.Keo().InstallationName, u"Piec");
+  TfrmBdoKeoCard change(nullptr, Context(), Api.get(), ReadCard());
+  EXPECT_TRUE(change.InstallationKnown());
+  EXPECT_EQ(change.FInstallation->text(), u"Piec");
+}
+
+TEST_F(BdoKeoEditors, ACreateAfterAFailureThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain) {
+  Repo->SaveWasteProcesses({TBdoWasteProcess{3, QStringLiteral("R3"), QStringLiteral("Recykling"), 0}});
+  // Opens the editor, fills it as a user does and clicks the save three times.
+  struct TCase {
+    const char* Name;
+    std::string Path;
+    QString Note;
+    std::function<bool(const TBdoConfirmFunc&)> Run;
+  };
+  const auto thrice = [](auto& AForm, const TBdoConfirmFunc& AConfirm, const QString& ANote) {
+    AForm.FConfirm = AConfirm;
+    AForm.FSaveButton->click();
+    EXPECT_TRUE(AForm.CreateMayExist());
+    EXPECT_TRUE(AForm.StatusText().endsWith(ANote)) << AForm.StatusText().toStdString();
+    AForm.FSaveButton->click();
+    AForm.FSaveButton->click();
+    return AForm.result() == mrOk;
+  };
+  const QString card = BdoCreateMayExistNote();
+  const QString entry = BdoEntryMayExistNote();
+  const TCase cases[] = {
+      {"card", KeoApi + "/create", card,
+       [&](const TBdoConfirmFunc& AConfirm) {
+         TBdoKeo fresh;
+         NewKeo(fresh, 2024);
+         TfrmBdoKeoCard form(nullptr, Context(), Api.get(), fresh);
+         form.FWasteCodePick = [](TBdoWasteCode& ACode) {
+           ACode = {150101, QStringLiteral("15 01 01"), QString(), false, 3, 1501, false};
+           return true;
+         };
+         form.FWasteCodeButton->click();
+         Type(form.FInstallation, QStringLiteral("Piec"));
+         return thrice(form, AConfirm, card);
+       }},
+      {"generated", KeoApi + "/KeoGenerated/create", entry,
+       [&](const TBdoConfirmFunc& AConfirm) {
+         TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemGenerated, TBdoKeoGenerated());
+         Type(form.FMassOther, QStringLiteral("0,5"));
+         return thrice(form, AConfirm, entry);
+       }},
+      {"excavated", KeoApi + "/KeoExcavated/create", entry,
+       [&](const TBdoConfirmFunc& AConfirm) {
+         TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, TBdoKeoExcavated());
+         Type(form.FMass, QStringLiteral("1"));
+         return thrice(form, AConfirm, entry);
+       }},
+      {"forwarded", KeoApi + "/KeoForwarded/create", entry,
+       [&](const TBdoConfirmFunc& AConfirm) {
+         TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemForwarded, TBdoKeoGenerated());
+         form.FWay->setCurrentIndex(2); // "Wywóz za granicę"
+         Type(form.FMass, QStringLiteral("0,5"));
+         return thrice(form, AConfirm, entry);
+       }},
+      {"collected", KeoApi + "/KeoCollected/create", entry,
+       [&](const TBdoConfirmFunc& AConfirm) {
+         TfrmBdoKeoReceive form(nullptr, Context(), Api.get(), Card, krmCollected);
+         form.FWay->setCurrentIndex(2); // "Przywóz z zagranicy"
+         Type(form.FMass, QStringLiteral("0,3"));
+         return thrice(form, AConfirm, entry);
+       }},
+      {"treated", KeoApi + "/KeoTreated/create", entry,
+       [&](const TBdoConfirmFunc& AConfirm) {
+         TfrmBdoKeoReceive form(nullptr, Context(), Api.get(), Card, krmTreated);
+         form.FProcess->setCurrentIndex(0);
+         Type(form.FMass, QStringLiteral("1"));
+         return thrice(form, AConfirm, entry);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FailOnceThenRefuse(Server, c.Path);
+    QStringList asked;
+    EXPECT_FALSE(c.Run(NoThenYes(asked)));
+    // The first question answered no sent nothing; the second sent once more.
+    const QString question = BdoResendQuestion(c.Note == card ? BdoCreateMayExistNote() : BdoEntryMayExistNote());
+    EXPECT_EQ(asked, QStringList({question, question}));
+    EXPECT_EQ(Server.CountOf("POST", c.Path), 2);
+  }
+}
+
+TEST_F(BdoKeoEditors, ACompletedCardListCutShortOrFailedIsSaidSoNeverAsNoCards) {
+  // Pages that always offer another one, each with a card the editor does
+  // not offer (another year, another code), in the contract's shapes.
+  const auto kpoPages = [](const char* ANameMember) {
+    return [ANameMember](const TFakeHttpRequest& ARequest, TFakeBdoState&) {
+      const int index = std::atoi(ARequest.Param("PaginationParameters.Page.Index").c_str());
+      const TFakeJson item{{"IsUsed", false},
+                           {"WasteCode", "15 01 10*"},
+                           {"WasteMass", 0.4},
+                           {"KpoId", FakeGuid(index, 0x6b70)},
+                           {"CardNumber", "KPO/2023/" + std::to_string(index)},
+                           {ANameMember, "Kontrahent"},
+                           {"ReceiveConfirmationTime", "2023-05-01T08:00:00.000+02:00"}};
+      return TFakeHttpAnswer::Json(200, {{"PageSize", 50},
+                                         {"PageNumber", index},
+                                         {"TotalPagesNumber", 1000},
+                                         {"TotalResultNumber", 50000},
+                                         {"HasPreviousPage", index > 1},
+                                         {"HasNextPage", true},
+                                         {"Items", TFakeJson::array({item})}});
+    };
+  };
+  const TFakeBdoServer::TRoute kpokPages = [](const TFakeHttpRequest&, TFakeBdoState&) {
+    TFakeJson items = TFakeJson::array();
+    for (int i = 0; i < 50; ++i)
+      items.push_back({{"WasteMass", 0.1},
+                       {"WasteCode", "20 03 01"},
+                       {"IsUsed", false},
+                       {"KpokId", FakeGuid(i + 1, 0x6b706f6b)},
+                       {"CardNumber", "KPOK/2024/" + std::to_string(i + 1)},
+                       {"NameOrFirstNameAndLastName", "Gmina"},
+                       {"ReceiveConfirmationTime", "2024-05-01T08:00:00.000+02:00"}});
+    return TFakeHttpAnswer::Json(200, items);
+  };
+  const TFakeBdoServer::TRoute down = [](const TFakeHttpRequest&, TFakeBdoState&) {
+    return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
+  };
+  TBdoKeok keok = NewKeok(2024);
+  keok.KeokId = QStringLiteral("00000000-0000-4000-8000-000000000001");
+  keok.CardNumber = QStringLiteral("KEOK/2024/1");
+  keok.WasteCode = QStringLiteral("15 01 01");
+  const std::unique_ptr<TBdoApi> client = Context().CreateApi();
+  TBdoMunicipalApi municipal(client.get());
+  struct TCase {
+    const char* Name;
+    std::string Method, Path;
+    TFakeBdoServer::TRoute Route;
+    bool Fails;
+    std::function<std::unique_ptr<TAppCodeForm>()> Open;
+  };
+  const TCase cases[] = {
+      {"forwarded", "GET", KpoApi + "/receivercards/sender", kpoPages("ReceiverCompanyName"), false,
+       [&] { return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), Card, kemForwarded,
+                                                       TBdoKeoGenerated()); }},
+      {"collected", "GET", KpoApi + "/sendercards/receiver", kpoPages("NameOrFirstNameAndLastName"), false,
+       [&] { return std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), Api.get(), Card, krmCollected); }},
+      {"municipal received", "POST", KpokApi + "/sendercards/receiver", kpokPages, false,
+       [&] { return std::make_unique<TfrmBdoKeokEntry>(nullptr, Context(), &municipal, keok, kekReceived); }},
+      {"failed", "GET", KpoApi + "/receivercards/sender", down, true,
+       [&] { return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), Card, kemForwarded,
+                                                       TBdoKeoGenerated()); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.AddRoute(c.Method, c.Path, c.Route);
+    Server.ClearRequests();
+    const std::unique_ptr<TAppCodeForm> form = c.Open();
+    EXPECT_EQ(TAppCodeForm::GridRowCount(form->findChild<TAppGridView*>()), 0);
+    EXPECT_FALSE(form->StatusText().startsWith(u"Brak zrealizowanych")) << form->StatusText().toStdString();
+    if (c.Fails) {
+      EXPECT_TRUE(form->StatusIsError());
+      EXPECT_EQ(StatusColour(*form), ErrorTextColor());
+      EXPECT_TRUE(form->StatusText().startsWith(u"Pobieranie zrealizowanych kart przekazania odpadów: "))
+          << form->StatusText().toStdString();
+    } else {
+      EXPECT_EQ(Server.CountOf(c.Method, c.Path), BdoMaxPages);
+      EXPECT_EQ(form->StatusText(), u"Lista kart jest niepełna: odczytano z BDO tylko pierwsze 200 stron "
+                                    u"zrealizowanych kart (wyświetlono kart: 0).");
+      EXPECT_EQ(StatusColour(*form), WarningTextColor());
+    }
+  }
 }

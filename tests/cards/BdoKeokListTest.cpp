@@ -3,6 +3,7 @@
 #include "uBdoKeokListForm.h"
 #include "uAppShell.h"
 #include "uBdoWindowFixture.h"
+#include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
 #include "uModalKit.h"
 
@@ -422,7 +423,7 @@ TEST_F(BdoKeokList, ADoubtfulCreateAsksBeforeItIsSentAgain) {
          const bool first = form.Save();
          EXPECT_FALSE(first);
          EXPECT_TRUE(form.CreateMayExist());
-         EXPECT_TRUE(form.StatusText().endsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."));
+         EXPECT_TRUE(form.StatusText().startsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."));
          return form.Save() || form.Save();
        }},
       {"entry", KeokApi + "/collectedFromRealEstateOwner",
@@ -432,7 +433,7 @@ TEST_F(BdoKeokList, ADoubtfulCreateAsksBeforeItIsSentAgain) {
          EXPECT_EQ(form.Cards().size(), 1);
          EXPECT_FALSE(form.Save());
          EXPECT_TRUE(form.CreateMayExist());
-         EXPECT_TRUE(form.StatusText().endsWith(u"Wpis mógł zostać zapisany w BDO mimo błędu."));
+         EXPECT_TRUE(form.StatusText().startsWith(u"Wpis mógł zostać zapisany w BDO mimo błędu."));
          return form.Save() || form.Save();
        }},
   };
@@ -440,20 +441,9 @@ TEST_F(BdoKeokList, ADoubtfulCreateAsksBeforeItIsSentAgain) {
     SCOPED_TRACE(c.Name);
     const std::unique_ptr<TBdoApi> api = Context().CreateApi();
     TBdoMunicipalApi municipal(api.get());
-    int failures = 1;
-    Server.AddRoute("POST", c.Path, [&failures](const TFakeHttpRequest&, TFakeBdoState&) {
-      if (failures-- > 0)
-        return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
-      return TFakeHttpAnswer::Message(400, "Odrzucono.");
-    });
+    FailOnceThenRefuse(Server, c.Path);
     QStringList asked;
-    int answers = 0;
-    const TBdoConfirmFunc confirm = [&](const QString& AQuestion, const QString& AYes) {
-      asked << AQuestion;
-      EXPECT_EQ(AYes, u"Wyślij ponownie");
-      return answers++ > 0;
-    };
-    EXPECT_FALSE(c.Run(municipal, confirm));
+    EXPECT_FALSE(c.Run(municipal, NoThenYes(asked)));
     // The first question answered no sent nothing; the second sent once more.
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(Server.CountOf("POST", c.Path), 2);

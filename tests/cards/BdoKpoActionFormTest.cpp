@@ -81,7 +81,9 @@ TEST_F(BdoKpoAction, EachDecisionIsSentWithItsBody) {
          ASSERT_TRUE(f.PickRejectCode());
        },
        "/reject",
-       {{"RejectionReasonWasteCodeId", 150102}},
+       // The correct code goes into the remarks, the one member of the contract's body.
+       {{"RejectionReasonWasteCodeId", 150102},
+        {"Remarks", "Niezgodny środek transportu; Niezgodny kod odpadu (właściwy kod odpadu: 15 01 02)"}},
        "REJECTED"},
   };
   for (const auto& c : cases) {

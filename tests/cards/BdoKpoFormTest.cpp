@@ -4,12 +4,14 @@
 #include "uBdoApi.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uModalKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -209,8 +211,6 @@ TEST_F(BdoKpoForm, AFailingCheckFocusesItsFieldOnItsTabAndSendsNothing) {
        [](TfrmBdoKpo& f) { return f.FDescriptions.ReclassificationText; }},
       {kfmRevise, [](TfrmBdoKpo& f) { f.FMass->SetValue(0); },
        u"Podaj masę odpadów w megagramach (Mg) - większą od zera.", 0, [](TfrmBdoKpo& f) { return f.FMass; }},
-      {kfmCarrier, [](TfrmBdoKpo& f) { f.FTransport.Kinds[btkRoad]->setChecked(false); },
-       u"Zaznacz rodzaj środka transportu.", 1, [](TfrmBdoKpo& f) { return f.FTransport.Vehicle; }},
       {kfmCarrier,
        [](TfrmBdoKpo& f) {
          f.FTransport.Kinds[btkRoad]->setChecked(false);
@@ -239,6 +239,44 @@ TEST_F(BdoKpoForm, AFailingCheckFocusesItsFieldOnItsTabAndSendsNothing) {
   EXPECT_TRUE(Server.Requests().empty());
 }
 
+TEST_F(BdoKpoForm, OnlyANewCardAsksForTheMeansOfTransport) {
+  // The register keeps no means of transport: a card read from it has none
+  // ticked, and its save and the carrier's confirmation go without one.
+  const std::string kpo = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
+  const struct {
+    const char* Status;
+    TBdoCardRole Role;
+    TBdoCardStatus Read;
+    TBdoKpoFormMode Mode;
+    std::string Path;
+  } cases[] = {
+      {"APPROVED", bcrSender, bcsApproved, kfmApproved, kpo + "/update/approvedcard"},
+      {"PLANNED", bcrSender, bcsPlanned, kfmPlanned, kpo + "/update/plannedcard"},
+      {"APPROVED", bcrCarrier, bcsApproved, kfmCarrier, kpo + "/carrier/update/approved/generateconfirmation"},
+  };
+  for (const auto& c : cases) {
+    const TBdoKpo stored = Stored(c.Status, c.Role);
+    const TBdoKpo read = Api->GetKpo(stored.KpoId, c.Read, c.Role);
+    ASSERT_TRUE(read.TransportKinds.IsEmpty());
+    TfrmBdoKpo form(nullptr, Context(), Api.get(), read, c.Mode);
+    for (QCheckBox* kind : form.FTransport.Kinds)
+      EXPECT_FALSE(kind->isChecked()) << c.Path;
+    EXPECT_TRUE(form.Save()) << c.Path << ": " << form.StatusText().toStdString();
+    EXPECT_EQ(Server.CountOf("PUT", c.Path), 1) << c.Path;
+  }
+
+  // A new card keeps the check.
+  Server.ClearRequests();
+  TfrmBdoKpo planned(nullptr, Context(), Api.get(), Ready(), kfmPlanned);
+  planned.show();
+  planned.FTransport.Kinds[btkRoad]->setChecked(false);
+  EXPECT_FALSE(planned.Save());
+  EXPECT_EQ(planned.StatusText(), u"Zaznacz rodzaj środka transportu.");
+  EXPECT_EQ(planned.FTabs->SelectedPage(), 1);
+  EXPECT_EQ(planned.focusWidget(), planned.FTransport.Vehicle);
+  EXPECT_TRUE(Server.Requests().empty());
+}
+
 TEST_F(BdoKpoForm, ACardWhoseProcessTheLocalListLacksKeepsItOnSave) {
   TBdoKpo kpo = Stored("APPROVED", bcrSender, 99);
   TfrmBdoKpo form(nullptr, Context(), Api.get(), kpo, kfmApproved);
@@ -259,8 +297,7 @@ TEST_F(BdoKpoForm, ACardWhoseProcessTheLocalListLacksKeepsItOnSave) {
 }
 
 TEST_F(BdoKpoForm, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain) {
-  const QString question = QStringLiteral(
-      "Karta mogła zostać zapisana w BDO mimo błędu. Sprawdź listę kart przed ponownym wysłaniem. Wysłać ponownie?");
+  const QString question = BdoResendQuestion(BdoCreateMayExistNote());
   const struct {
     const char* Name;
     TFakeHttpAnswer Answer;
@@ -279,7 +316,7 @@ TEST_F(BdoKpoForm, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain) 
     form.FConfirm = BdoFixedConfirm(false, &asked);
     EXPECT_FALSE(form.Save()) << c.Name;
     EXPECT_EQ(form.CreateMayExist(), c.Doubtful) << c.Name;
-    EXPECT_EQ(form.StatusText().endsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."), c.Doubtful)
+    EXPECT_EQ(form.StatusText().startsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."), c.Doubtful)
         << form.StatusText().toStdString();
 
     EXPECT_EQ(form.Save(), !c.Doubtful) << c.Name;
@@ -359,4 +396,70 @@ TEST_F(BdoKpoForm, RightsAndOwnTransportAreCheckedBeforeAnythingChanges) {
   EXPECT_TRUE(without.StatusText().startsWith(u"Pobierz miejsca prowadzenia działalności"));
   EXPECT_EQ(without.Kpo().CarrierCompanyId, Q(CarrierId));
   EXPECT_TRUE(Server.Requests().empty());
+}
+
+TEST_F(BdoKpoForm, TextTheMassOrTimeRefusesStopsTheSaveWithTheFieldsMessage) {
+  // Typed over 1,5 Mg and the planned time, then "Zapisz w BDO": nothing is
+  // sent and the window stays with the refusing field focused.
+  struct TCase {
+    const char* Name;
+    bool Mass; // else the planned time
+    QString Typed;
+    QString Message;
+  };
+  const TCase cases[] = {
+      {"mass with its unit", true, QStringLiteral("3,25 Mg"), QStringLiteral("Niepoprawna liczba")},
+      {"mass with a point grouping", true, QStringLiteral("1.250,5"), QStringLiteral("Niepoprawna liczba")},
+      {"no such day", false, QStringLiteral("31.02.2026 08:30"), QStringLiteral("Niepoprawna data")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.ClearRequests();
+    TfrmBdoKpo form(nullptr, Context(), Api.get(), Ready(), kfmPlanned);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QLineEdit* edit = c.Mass ? static_cast<QLineEdit*>(form.FMass) : form.FTransport.PlannedTime;
+    form.FTabs->SelectPage(c.Mass ? 0 : 1);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, c.Typed);
+    QTest::mouseClick(form.FSaveButton, Qt::LeftButton);
+    EXPECT_EQ(Server.CountOf("POST", CreatePath), 0);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.StatusIsError());
+    EXPECT_TRUE(form.StatusText().endsWith(c.Message)) << form.StatusText().toStdString();
+    EXPECT_EQ(form.focusWidget(), edit);
+
+    // Mended, the card goes with the typed value.
+    edit->selectAll();
+    QTest::keyClicks(edit, c.Mass ? QStringLiteral("3,25") : QStringLiteral("13.03.2026 09:15"));
+    QTest::mouseClick(form.FSaveButton, Qt::LeftButton);
+    ASSERT_EQ(Server.CountOf("POST", CreatePath), 1) << form.StatusText().toStdString();
+    const TFakeJson body = LastBody("POST", CreatePath);
+    if (c.Mass)
+      EXPECT_DOUBLE_EQ(body.value("WasteMass", 0.0), 3.25);
+    else
+      EXPECT_EQ(body.value("PlannedTransportTime", ""), "2026-03-13T09:15:00.000+01:00");
+  }
+}
+
+TEST_F(BdoKpoForm, EscAsksBeforeTheTypedCardIsDropped) {
+  TfrmBdoKpo form(nullptr, Context(), Api.get(), Ready(), kfmPlanned);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QCoreApplication::processEvents();
+  form.FMass->setFocus();
+  form.FMass->selectAll();
+  QTest::keyClicks(form.FMass, QStringLiteral("2,75"));
+  TestKit::TModalScript script;
+  script.Answer(dbNo);
+  QTest::keyClick(form.FMass, Qt::Key_Escape);
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Message, DiscardChangesQuestion());
+  EXPECT_TRUE(form.isVisible());
+  form.FMass->Commit();
+  EXPECT_DOUBLE_EQ(form.FMass->Value(), 2.75) << "nothing typed is lost";
+  EXPECT_EQ(script.Unexpected(), 0);
 }

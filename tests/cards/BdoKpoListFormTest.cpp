@@ -21,7 +21,8 @@ const std::string Kpo = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
 class BdoKpoList : public TBdoWindowFixture {
 protected:
   // A card of the own company in the role, in a status, transported in a year.
-  std::string AddCard(TBdoCardRole ARole, const char* AStatus, int AYear, const char* ANumber = "") {
+  std::string AddCard(TBdoCardRole ARole, const char* AStatus, int AYear, const char* ANumber = "",
+                      const TFakeJson& AMore = TFakeJson::object()) {
     const char* own = OwnCompanyId;
     TFakeJson card = {{"CardStatusCodeName", AStatus},
                       {"CardNumber", ANumber},
@@ -34,6 +35,7 @@ protected:
                       {"WasteCodeDescription", "Opakowania z papieru i tektury"},
                       {"WasteMass", 2.5},
                       {"PlannedTransportTime", std::to_string(AYear) + "-03-01T08:00:00+01:00"}};
+    card.update(AMore);
     return Cards.AddKpo(card);
   }
 
@@ -81,7 +83,7 @@ TEST_F(BdoKpoList, ListsTheCardsOfEachRoleAndYear) {
   EXPECT_EQ(list->Core().YearCombo()->currentText(), u"2026");
   ASSERT_EQ(list->Items().size(), 1);
   EXPECT_EQ(list->StatusText(), u"Kart: 1 (przekazujący, 2026).");
-  EXPECT_EQ(list->FDetailsLabel->text(), u"Karta : masa 2,5000 Mg.");
+  EXPECT_EQ(list->FDetailsLabel->text(), u"Karta planowana: masa 2,5000 Mg.");
   const struct {
     TBdoCardRole Role;
     int Year;
@@ -197,6 +199,16 @@ TEST_F(BdoKpoList, DeletesAPlannedCardAndPrintsUnderTheNameOfItsNumber) {
   EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(u"KPO planowana"));
   // A printout leaves the list and its status line.
   EXPECT_EQ(list->StatusText(), u"Kart: 2 (przekazujący, 2026).");
+  // A printout that could not be opened says so until the next one opens.
+  ShellOpenHook = [](const QUrl&) { return false; };
+  EXPECT_FALSE(list->Execute(bkaPrint));
+  EXPECT_TRUE(list->StatusIsError());
+  EXPECT_TRUE(list->StatusText().endsWith(u"ale nie udało się go otworzyć.")) << list->StatusText().toStdString();
+  ShellOpenHook = [](const QUrl&) { return true; };
+  EXPECT_TRUE(list->Execute(bkaPrint));
+  ShellOpenHook = saved;
+  EXPECT_FALSE(list->StatusIsError());
+  EXPECT_TRUE(list->StatusText().isEmpty()) << list->StatusText().toStdString();
   ASSERT_TRUE(list->SelectCard(QString::fromStdString(planned)));
   // No on the question sends nothing.
   list->FConfirm = BdoFixedConfirm(false);
@@ -345,4 +357,73 @@ TEST_F(BdoKpoList, IncompleteSettingsOrNoReceiveRightReadNothing) {
   EXPECT_TRUE(list->StatusIsError());
   EXPECT_TRUE(Server.RequestsTo("POST", Kpo + "/sender/search").empty());
   EXPECT_FALSE(list->FNewButton->isEnabled());
+}
+
+TEST_F(BdoKpoList, SettingsEmptiedElsewhereWhileTheListIsOpenStopEachActionOnTheStatusLine) {
+  const std::string approved = AddCard(bcrSender, "APPROVED", 2026, "KPO/2026/1");
+  const std::string rejected = AddCard(bcrSender, "REJECTED", 2026, "KPO/2026/2");
+  auto list = List();
+  ASSERT_EQ(list->Items().size(), 2);
+  // Each card's details are read while the settings are complete.
+  ASSERT_TRUE(list->SelectCard(QString::fromStdString(rejected)));
+  ASSERT_TRUE(list->SelectCard(QString::fromStdString(approved)));
+  TBdoSettings settings = CompleteSettings();
+  settings.ClientSecret.clear();
+  StoreSettings(settings);
+  TestKit::TModalScript script; // no editor, dialog or error window may open
+  const struct {
+    const std::string& Card;
+    std::function<QPushButton*(TfrmBdoKpoList&)> Button;
+  } cases[] = {
+      {approved, [](TfrmBdoKpoList& AList) { return AList.FOpenButton; }},
+      {approved, [](TfrmBdoKpoList& AList) { return AList.ActionButton(bkaWithdraw); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(list->SelectCard(QString::fromStdString(c.Card)));
+    QPushButton* button = c.Button(*list);
+    list->SetStatus(QString(), false);
+    ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+    button->click();
+    EXPECT_EQ(list->StatusText(), u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.")
+        << button->text().toStdString();
+    EXPECT_TRUE(list->StatusIsError());
+  }
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(Status(approved), u"APPROVED");
+}
+
+TEST_F(BdoKpoList, TheDetailsCaptionTheRemarksByWhoWroteThem) {
+  const struct {
+    TBdoCardRole Role;
+    const char* Status;
+    const char16_t* Details;
+  } cases[] = {
+      // The sender's reasons of a withdrawal.
+      {bcrSender, "WITHDRAWN", u"Karta KPO/2026/1: masa 2,5000 Mg. Uwagi przekazującego: Notatka."},
+      // The receiver's words of a rejection or of the receipt.
+      {bcrSender, "REJECTED", u"Karta KPO/2026/2: masa 2,5000 Mg. Uwagi przejmującego: Notatka."},
+      {bcrReceiver, "RECEIVE_CONFIRMATION", u"Karta KPO/2026/3: masa 2,5000 Mg. Uwagi przejmującego: Notatka."},
+      // Where the status does not tell who wrote them.
+      {bcrSender, "CONFIRMATION_GENERATED", u"Karta KPO/2026/4: masa 2,5000 Mg. Uwagi: Notatka."},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string text = "KPO/2026/" + std::to_string(++number);
+    AddCard(c.Role, c.Status, 2026, text.c_str(), {{"Remarks", "Notatka"}});
+  }
+  auto list = List();
+  number = 0;
+  for (const auto& c : cases) {
+    list->SetFilter(c.Role, 2026, bcsUnknown);
+    const QString text = QStringLiteral("KPO/2026/%1").arg(++number);
+    const int index = [&] {
+      for (int i = 0; i < list->Items().size(); ++i)
+        if (list->Items()[i].CardNumber == text)
+          return i;
+      return -1;
+    }();
+    ASSERT_GE(index, 0) << c.Status;
+    ASSERT_TRUE(list->SelectCard(list->Items()[index].KpoId));
+    EXPECT_EQ(list->FDetailsLabel->text(), QString::fromUtf16(c.Details)) << c.Status;
+  }
 }

@@ -195,9 +195,9 @@ TEST_F(BdoKpokForm, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain)
     form.FConfirm = BdoFixedConfirm(false, &asked);
     EXPECT_FALSE(form.Save()) << c.Name;
     EXPECT_EQ(form.CreateMayExist(), c.Doubtful) << c.Name;
-    EXPECT_EQ(form.StatusText().endsWith(BdoCreateMayExistNote()), c.Doubtful) << form.StatusText().toStdString();
+    EXPECT_EQ(form.StatusText().startsWith(BdoCreateMayExistNote()), c.Doubtful) << form.StatusText().toStdString();
     EXPECT_EQ(form.Save(), !c.Doubtful) << c.Name;
-    EXPECT_EQ(asked, c.Doubtful ? QStringList{BdoResendQuestion()} : QStringList{}) << c.Name;
+    EXPECT_EQ(asked, c.Doubtful ? QStringList{BdoResendQuestion(BdoCreateMayExistNote())} : QStringList{}) << c.Name;
     EXPECT_EQ(Server.CountOf("POST", path), c.Doubtful ? 1 : 2) << c.Name;
     if (c.Doubtful) {
       form.FConfirm = BdoFixedConfirm(true, &asked);

@@ -453,3 +453,28 @@ TEST_F(BdoKpokList, IncompleteSettingsOrNoReceiveRightReadNothingAndNewSettingsT
   EXPECT_EQ(Server.CountOf("POST", KpokApi + "/sender/search"), searches);
   EXPECT_FALSE(incomplete->FNewButton->isEnabled());
 }
+
+TEST_F(BdoKpokList, SettingsEmptiedElsewhereWhileTheListIsOpenStopEachActionOnTheStatusLine) {
+  const std::string approved = AddCard(bcrSender, bksTransfer, "APPROVED", 2026, "KPOK/2026/1");
+  auto list = List();
+  list->SetFilter(bksTransfer, bcrSender, 2026, bcsUnknown);
+  ASSERT_EQ(list->Items().size(), 1);
+  // The card's details are read while the settings are complete.
+  ASSERT_TRUE(list->SelectCard(QString::fromStdString(approved)));
+  TBdoSettings settings = CompleteSettings();
+  settings.ClientSecret.clear();
+  StoreSettings(settings);
+  TestKit::TModalScript script; // no editor, dialog or error window may open
+  const auto expectRefused = [&](QPushButton* AButton) {
+    list->SetStatus(QString(), false);
+    ASSERT_TRUE(AButton->isEnabled()) << AButton->text().toStdString();
+    AButton->click();
+    EXPECT_EQ(list->StatusText(), u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.")
+        << AButton->text().toStdString();
+    EXPECT_TRUE(list->StatusIsError());
+  };
+  expectRefused(list->FOpenButton);
+  expectRefused(list->ActionButton(bkaWithdraw));
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(Status(approved), u"APPROVED");
+}

@@ -1,5 +1,7 @@
 #include "uAppCodeForm.h"
 #include "uBdoWindowFixture.h"
+#include "uBdo.h"
+#include "uBdoUi.h"
 #include "uBdoWindowKit.h"
 #include "uModalKit.h"
 
@@ -175,4 +177,45 @@ TEST_F(BdoWindowKit, YearsMoneyAndQuestions) {
   EXPECT_EQ(script.Dialogs()[0].Title, u"BDO");
   EXPECT_EQ(script.Dialogs()[0].Message, u"Zatwierdzić kartę?");
   EXPECT_TRUE(script.Dialogs()[0].Buttons.contains(QStringLiteral("Zatwierdź")));
+}
+
+TEST_F(BdoWindowKit, PrintoutNamesCarryTheCardsCodeOnce) {
+  const struct {
+    QString Prefix;
+    QString Number;
+    QString Name;
+  } cases[] = {
+      {QStringLiteral("KPO"), QStringLiteral("KPO/00001/2026"), QStringLiteral("KPO/00001/2026")},
+      {QStringLiteral("Potwierdzenie KPO"), QStringLiteral("KPO/00001/2026"), QStringLiteral("Potwierdzenie KPO/00001/2026")},
+      {QStringLiteral("KPO"), QStringLiteral("planowana"), QStringLiteral("KPO planowana")},
+      {QStringLiteral("KPO"), QStringLiteral("KPOK/7/2026"), QStringLiteral("KPO KPOK/7/2026")},
+      {QStringLiteral("KEOK"), QStringLiteral("KEOK/3/2026"), QStringLiteral("KEOK/3/2026")},
+      {QStringLiteral("KEO"), QString(), QStringLiteral("KEO ")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BdoPrintoutName(c.Prefix, c.Number), c.Name) << c.Number.toStdString();
+  EXPECT_EQ(PrintoutFileName(BdoPrintoutName(QStringLiteral("KPO"), QStringLiteral("KPO/00001/2026"))),
+            u"KPO_00001_2026");
+}
+
+TEST_F(BdoWindowKit, TheResendQuestionSaysWhatTheUserCanDoFromTheEditor) {
+  const QString question = BdoResendQuestion(QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu."));
+  EXPECT_TRUE(question.startsWith(u"Karta mogła zostać zapisana w BDO mimo błędu. "));
+  EXPECT_TRUE(question.contains(u"„Wyślij ponownie” wysyła jeszcze raz"));
+  EXPECT_TRUE(question.contains(u"zostawia to okno otwarte ze wszystkim, co wpisano"));
+  EXPECT_FALSE(question.contains(u"Sprawdź listę")) << "the list cannot be reached from the editor";
+}
+
+TEST_F(BdoWindowKit, AnErrorLeftByAnEarlierCallGoesWithTheNextSuccess) {
+  TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
+  EXPECT_FALSE(RunBdoCall(&form, [] { throw EBdoError(QStringLiteral("Nie udało się otworzyć wydruku.")); }, QString()));
+  EXPECT_TRUE(form.StatusIsError());
+  EXPECT_TRUE(RunBdoCall(&form, [] {}, QString()));
+  EXPECT_TRUE(form.StatusText().isEmpty());
+  EXPECT_FALSE(form.StatusIsError());
+
+  // A message the call itself puts there stays.
+  EXPECT_FALSE(RunBdoCall(&form, [] { throw EBdoError(QStringLiteral("Błąd pierwszy.")); }, QString()));
+  EXPECT_TRUE(RunBdoCall(&form, [&] { form.SetStatus(QStringLiteral("Lista skrócona."), false); }, QString()));
+  EXPECT_EQ(form.StatusText(), u"Lista skrócona.");
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 using TestKit::RaisedMessage;
 
 namespace {
@@ -43,6 +45,9 @@ protected:
 TEST(DbAutoBackupRules, FolderCheckByProvider) {
   const QString full = QStringLiteral("Katalog kopii: podaj pełną ścieżkę (baza SQL Server - na "
                                       "komputerze z serwerem), np. C:\\Kopie lub \\\\serwer\\kopie.");
+  const QString local = QStringLiteral("Katalog kopii: podaj pełną ścieżkę katalogu na tym komputerze, np. "
+                                       "%1/Kopie.")
+                            .arg(QDir::homePath());
   struct TCase {
     QString Folder, Provider, Message;
   };
@@ -58,9 +63,10 @@ TEST(DbAutoBackupRules, FolderCheckByProvider) {
       {QStringLiteral("1:\\x"), QStringLiteral("SQL Server"), full},
       {QStringLiteral("/home/ania/Kopie"), QStringLiteral("SQLite"), {}},
       {QStringLiteral(" /home/ania/Kopie "), QStringLiteral("sqlite"), {}},
-      {QStringLiteral("Kopie"), QStringLiteral("SQLite"), full},
-      {QStringLiteral(":/kopie"), QStringLiteral("SQLite"), full},
-      {QStringLiteral("C:\\Kopie"), QStringLiteral("SQLite"), full},
+      // A file database's folder is on this computer, and so is the example.
+      {QStringLiteral("Kopie"), QStringLiteral("SQLite"), local},
+      {QStringLiteral(":/kopie"), QStringLiteral("SQLite"), local},
+      {QStringLiteral("C:\\Kopie"), QStringLiteral("SQLite"), local},
       {QStringLiteral("/") + QString(259, u'k'), QStringLiteral("SQLite"), {}},
       {QStringLiteral("/") + QString(260, u'k'), QStringLiteral("SQLite"),
        QStringLiteral("Katalog kopii: najwyżej 260 znaków.")},
@@ -221,6 +227,16 @@ TEST(DbAutoBackupRules, AutomaticFilesAndRetention) {
                          QStringLiteral("Firma_20250102_080000_auto.bak"),
                          QStringLiteral("Firma_20250101_080000_auto.bak")}));
   EXPECT_TRUE(TDbAutoBackup::FilesToDelete(files, QStringLiteral("Firma"), 0, QStringLiteral(".bak")).isEmpty());
+  // A name dated later than the run's own archive never pushes it out.
+  const QStringList withFuture = {QStringLiteral("Firma_20990101_080000_auto.bak"),
+                                  QStringLiteral("Firma_20250105_080000_auto.bak"),
+                                  QStringLiteral("Firma_20250106_080000_auto.bak")};
+  const QString own = QStringLiteral("D:\\Kopie\\Firma_20250106_080000_auto.bak");
+  EXPECT_EQ(TDbAutoBackup::FilesToDelete(withFuture, QStringLiteral("Firma"), 1, QStringLiteral(".bak"), own),
+            (QStringList{QStringLiteral("Firma_20990101_080000_auto.bak"),
+                         QStringLiteral("Firma_20250105_080000_auto.bak")}));
+  EXPECT_EQ(TDbAutoBackup::FilesToDelete(withFuture, QStringLiteral("Firma"), 2, QStringLiteral(".bak"), own),
+            QStringList{QStringLiteral("Firma_20250105_080000_auto.bak")});
 }
 
 TEST(DbAutoBackupRules, RetentionLeavesArchivesOfAnotherDatabaseAlone) {
@@ -237,4 +253,28 @@ TEST(DbAutoBackupRules, RetentionLeavesArchivesOfAnotherDatabaseAlone) {
   EXPECT_EQ(TDbAutoBackup::SqliteFilesToDelete(folder, dir.File(QStringLiteral("Firma.db")), 1),
             (QStringList{folder + QStringLiteral("/Firma_20250102_080000_auto.zip"),
                          folder + QStringLiteral("/Firma_20250101_080000_auto.zip")}));
+}
+
+// ".db" is all extension: its backups still carry a name of their own, so
+// they are listed, retained and count as the last backup.
+TEST(DbAutoBackupRules, ADatabaseNamedDotDbGetsBackupsItCanFindAgain) {
+  TTempDir dir;
+  const QString database = dir.File(QStringLiteral("dane/.db"));
+  DbAdminKit::MakeDatabase(database, 5, QStringLiteral("a"));
+  TFakeClock clock(QDateTime(QDate(2025, 3, 3), QTime(8, 0)));
+  TDbAutoBackupSettings settings;
+  settings.KeepCount = 1;
+  for (int day : {3, 4}) {
+    clock.Set(QDateTime(QDate(2025, 3, day), QTime(8, 0)));
+    const TDbAutoBackupResult result = TDbAutoBackup::Run(DbAdminKit::SqliteParams(database), settings);
+    ASSERT_TRUE(result.Success) << result.Message.toStdString();
+    EXPECT_EQ(result.FileName, dir.File(QStringLiteral("dane/Kopie/db_202503%1_080000_auto.zip").arg(day, 2, 10, QChar(u'0'))));
+  }
+  EXPECT_EQ(DbAdminKit::Files(dir.File(QStringLiteral("dane/Kopie"))),
+            QStringList{QStringLiteral("db_20250304_080000_auto.zip")});
+  QDateTime last;
+  QString message;
+  ASSERT_TRUE(TDbAutoBackup::LastBackupTime(DbAdminKit::SqliteParams(database), last, message, QString()));
+  EXPECT_EQ(last, QDateTime(QDate(2025, 3, 4), QTime(8, 0)));
+  EXPECT_FALSE(TDbAutoBackup::IsDue(settings, last, QDateTime(QDate(2025, 3, 4), QTime(18, 0))));
 }

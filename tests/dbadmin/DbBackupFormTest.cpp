@@ -4,6 +4,7 @@
 
 #include "uAppBackgroundJob.h"
 #include "uAppClock.h"
+#include "uAppGrid.h"
 #include "uDbAdminTestKit.h"
 #include "uDbAutoBackupForm.h"
 #include "uDbBackupForm.h"
@@ -23,20 +24,13 @@
 #include <QTest>
 
 using DbAdminKit::Files;
+using DbAdminKit::LogSince;
 using DbAdminKit::MakeDatabase;
 using DbAdminKit::Rows;
 using DbAdminKit::SqliteParams;
 using TestKit::TModalScript;
 
 namespace {
-
-QString LogSince(qint64 AStart) {
-  QFile file(LogFileName());
-  if (!file.open(QIODevice::ReadOnly))
-    return QString();
-  file.seek(AStart);
-  return QString::fromUtf8(file.readAll());
-}
 
 // Keeps every worker of the pool waiting, so that new work waits its turn
 // until Open().
@@ -452,4 +446,79 @@ TEST_F(DbAutoBackupForm, TheReminderAsksAndRunsTheBackupOnlyWhenAnswered) {
   TModalScript script;
   EXPECT_FALSE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get()));
   EXPECT_TRUE(script.Dialogs().isEmpty());
+}
+
+// An automatic archive dated after now (a clock once set ahead) with
+// "Liczba kopii" 1: it is no last backup, the log names it, and the
+// retention keeps the archive the run has just written.
+TEST_F(DbAutoBackupForm, AFutureDatedArchiveIsPassedOverAndTheRunKeepsItsOwnArchive) {
+  TFakeClock clock(QDateTime(QDate(2025, 3, 6), QTime(9, 30)));
+  Archive(QStringLiteral("Firma_20990101_120000_auto.zip"));
+  Archive(QStringLiteral("Firma_20250305_100000_auto.zip"));
+  TDbAutoBackupSettings settings;
+  settings.KeepCount = 1;
+  TDbAutoBackup::SaveSettings(*Parameters, settings, QStringLiteral("SQLite"));
+
+  QDateTime last;
+  QString message;
+  ASSERT_TRUE(TDbAutoBackup::LastBackupTime(SqliteParams(Database), last, message, QString()));
+  EXPECT_EQ(last, QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
+  EXPECT_EQ(TDbAutoBackup::LastBackupText(last, AppClock::Now()),
+            u"Ostatnia kopia bazy danych: 2025-03-05 10:00 (1 dzień temu).");
+
+  EXPECT_TRUE(TDbAutoBackup::RunAtClose(SqliteParams(Database), Parameters.get()));
+  const QString made = Folder + QStringLiteral("/Firma_20250306_093000_auto.zip");
+  EXPECT_EQ(Files(Folder), QStringList{QStringLiteral("Firma_20250306_093000_auto.zip")});
+  const QString log = LogSince(LogStart);
+  EXPECT_TRUE(log.contains(QStringLiteral("Automatyczna kopia bazy danych: pominięto kopie z datą "
+                                          "późniejszą niż bieżąca (zegar komputera był przestawiony?): ") +
+                           Folder + QStringLiteral("/Firma_20990101_120000_auto.zip")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Wykonano kopię bazy danych: %1.").arg(made)));
+  // Made today: the daily backup is not due again.
+  EXPECT_FALSE(TDbAutoBackup::RunAtClose(SqliteParams(Database), Parameters.get()));
+}
+
+// The hint says that an empty folder field means "Kopie" beside the file.
+TEST_F(DbBackupForm, AnEmptyFolderFieldBacksUpIntoTheDefaultFolder) {
+  TfrmDbBackup form;
+  form.LoadDatabase(SqliteParams(Database));
+  ASSERT_TRUE(Idle(form));
+  form.show();
+  form.edBackupDirectory->selectAll();
+  QTest::keyClick(form.edBackupDirectory, Qt::Key_Delete);
+  QTest::keyClicks(form.edBackupDirectory, QStringLiteral("   "));
+  QTest::mouseClick(form.btnBackup, Qt::LeftButton);
+  ASSERT_TRUE(Idle(form));
+  EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskSuccess) << form.StatusText().toStdString();
+  EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Utworzono i sprawdzono kopię: ") + Folder + u'/'));
+  EXPECT_EQ(Files(Folder).size(), 1);
+  EXPECT_EQ(form.History().size(), 1);
+}
+
+// A SQLite connection that still carries a server name is named by its file.
+TEST_F(DbAutoBackupForm, TheWindowNamesAFileDatabaseByItsFile) {
+  TDbConnectionParams params = SqliteParams(Database);
+  params.Server = QStringLiteral("SERWER");
+  TfrmDbAutoBackup form;
+  form.Prepare(params, {});
+  EXPECT_EQ(form.SubtitleText()->text(), QStringLiteral("Baza ") + Database);
+}
+
+// The history's columns keep the proportion of their design widths (130,
+// 520, 90) once the window has its size: the file name gets the room.
+TEST_F(DbBackupForm, TheHistoryColumnsKeepTheirDesignWidths) {
+  TfrmDbBackup form;
+  form.LoadDatabase(SqliteParams(Database));
+  ASSERT_TRUE(Idle(form));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QCoreApplication::processEvents();
+  const TAppGridView* view = form.tvHistory;
+  const double date = view->ColumnWidth(TfrmDbBackup::colHistoryDate);
+  const double file = view->ColumnWidth(TfrmDbBackup::colHistoryFile);
+  const double size = view->ColumnWidth(TfrmDbBackup::colHistorySize);
+  EXPECT_NEAR(date + file + size, view->viewport()->width(), 3);
+  EXPECT_NEAR(file / size, 520.0 / 90.0, 0.2) << date << " " << file << " " << size;
+  EXPECT_NEAR(date / size, 130.0 / 90.0, 0.1) << date << " " << file << " " << size;
 }

@@ -4,11 +4,13 @@
 
 #include "uDbConnectionForm.h"
 
+#include "uAppText.h"
 #include "uDatabase.h"
 #include "uDbAdminTestKit.h"
 #include "uDbMaintenance.h"
 #include "uDbRecording.h"
 #include "uLoopbackKit.h"
+#include "uModalKit.h"
 #include "uSqlServerBrowser.h"
 #include "uTestKit.h"
 
@@ -26,6 +28,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -164,7 +167,13 @@ TEST_F(DbConnectionForm, ConnectionsAddedEditedMadeDefaultAndDeletedAreReadBack)
   EXPECT_EQ(form.ConnectionCount(), 2);
   EXPECT_EQ(form.DefaultIndex(), 1);
   EXPECT_EQ(form.SelectedIndex(), 0);
-  ASSERT_TRUE(form.Save());
+  {
+    // The local file does not exist: the save offers to make it, and goes on without.
+    TestKit::TModalScript script;
+    script.Answer(dbNo);
+    ASSERT_TRUE(form.Save());
+    EXPECT_EQ(script.Dialogs().size(), 1);
+  }
   EXPECT_EQ(form.StatusText(), u"Zapisano połączenia: 2.");
 
   const TDbConnectionConfig config = ReadList(file);
@@ -387,7 +396,12 @@ TEST_F(DbConnectionForm, TheTestNeverCreatesAMissingSqliteFile) {
   form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
   form.OptionsMemo()->setPlainText(QStringLiteral("SQLite.ForceCreateDatabase=True"));
   form.DatabaseCombo()->setEditText(missing);
-  EXPECT_FALSE(form.TestConnection());
+  {
+    TestKit::TModalScript script;
+    script.Answer(dbNo);
+    EXPECT_FALSE(form.TestConnection());
+    EXPECT_EQ(script.Dialogs().size(), 1);
+  }
   EXPECT_TRUE(form.StatusIsError());
   EXPECT_EQ(form.StatusText(), QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(missing));
   EXPECT_FALSE(QFileInfo::exists(missing));
@@ -513,6 +527,111 @@ TEST_F(DbConnectionForm, CreateDatabaseMakesTheProgramsDatabaseOnTheScriptedServ
   EXPECT_FALSE(form.TestConnection());
   EXPECT_EQ(form.StatusText(), u"Baza Brak nie istnieje na serwerze SRV - "
                                u"kliknij „Utwórz bazę”, aby ją założyć.");
+}
+
+// The guard of "Kopia..." compares the instance the connections reach: one
+// instance under another name is still the program's, and a server that
+// cannot be asked is taken for it.
+TEST_F(DbConnectionForm, TheProgramsDatabaseIsKnownUnderEveryNameOfItsInstance) {
+  TestKit::TRecordingDb server;
+  const QMap<QString, QString> reported = {
+      {QStringLiteral("KOMPUTER\\VYX"), QStringLiteral("KOMPUTER\\VYX")},
+      {QStringLiteral("192.168.1.5\\VYX"), QStringLiteral("KOMPUTER\\VYX")},
+      {QStringLiteral("SRV1"), QStringLiteral("SRV1")},
+      {QStringLiteral("SRV2"), QStringLiteral("SRV2")}};
+  server.Answer = [&](const TestKit::TRecordedStatement& s) -> TestKit::TRecordedAnswer {
+    if (s.Sql.contains(u"SERVERPROPERTY('ServerName')"))
+      return {{QString()}, {{reported.value(TrimText(server.Connects().last().Server))}}, 0};
+    return {};
+  };
+  server.ConnectRefusal = [](const TDbConnectSettings& ASettings) {
+    return ASettings.Server == u"NIEDOSTEPNY" ? QStringLiteral("Login timeout expired") : QString();
+  };
+  struct TCase {
+    QString Program, Chosen, ProgramDatabase;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {QStringLiteral("localhost\\VYX"), QStringLiteral(".\\VYX"), QStringLiteral("Firma"), true},
+      {QStringLiteral("127.0.0.1"), QStringLiteral("(local),1433"), QStringLiteral("FIRMA"), true},
+      {QStringLiteral("tcp:SRV1"), QStringLiteral("srv1"), QStringLiteral("Firma"), true},
+      {QStringLiteral("KOMPUTER\\VYX"), QStringLiteral("192.168.1.5\\VYX"), QStringLiteral("Firma"), true},
+      {QStringLiteral("SRV1"), QStringLiteral("NIEDOSTEPNY"), QStringLiteral("Firma"), true},
+      {QStringLiteral("SRV1"), QStringLiteral("SRV2"), QStringLiteral("Firma"), false},
+      {QStringLiteral("SRV1"), QStringLiteral("SRV1"), QStringLiteral("Inna"), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE((c.Program + QStringLiteral(" / ") + c.Chosen).toStdString());
+    TfrmDbConnection form;
+    form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+    form.AddConnection();
+    form.ServerCombo()->setEditText(c.Chosen);
+    form.DatabaseCombo()->setEditText(QStringLiteral("Firma"));
+    int opened = 0;
+    form.SetBackupFunc([&](const TDbConnectionParams&) {
+      ++opened;
+      return false;
+    });
+    TDbConnectionParams program = Server(QStringLiteral("Program"));
+    program.Server = c.Program;
+    program.Database = c.ProgramDatabase;
+    form.SetProgramConnection(program);
+    form.OpenBackup();
+    EXPECT_EQ(opened, c.Refused ? 0 : 1);
+    EXPECT_EQ(form.StatusText().startsWith(u"Z bazą Firma pracuje program"), c.Refused)
+        << form.StatusText().toStdString();
+  }
+}
+
+// A new SQLite database can be made anywhere from the editor: its test and
+// its save offer it for a file that is not there, private to the user.
+TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees) {
+  const mode_t umask = ::umask(022);
+  const auto restore = qScopeGuard([umask] { ::umask(umask); });
+  const QString tested = Dir.File(QStringLiteral("nowe/dane/Firma.db"));
+  const QString saved = Dir.File(QStringLiteral("zapisane/Magazyn.db"));
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("lista.dat")));
+  form.AddConnection();
+  form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
+  form.DatabaseCombo()->setEditText(tested);
+  {
+    TestKit::TModalScript script;
+    script.Answer(dbYes);
+    EXPECT_TRUE(form.TestConnection()) << form.StatusText().toStdString();
+    ASSERT_EQ(script.Dialogs().size(), 1);
+    EXPECT_EQ(script.Dialogs()[0].Message,
+              QStringLiteral("Plik bazy danych %1 nie istnieje.\r\n\r\nUtworzyć w tym miejscu nową, pustą "
+                             "bazę danych programu?")
+                  .arg(tested));
+    EXPECT_EQ(script.Dialogs()[0].Buttons,
+              (QStringList{QStringLiteral("Utwórz nową bazę"), QStringLiteral("Nie twórz")}));
+  }
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Utworzono nową, pustą bazę danych programu: %1. Połączenie "
+                                              "\"Nowe połączenie\" działa poprawnie.")
+                                   .arg(tested));
+  for (const QString& folder : {Dir.File(QStringLiteral("nowe")), Dir.File(QStringLiteral("nowe/dane"))})
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                          QFileDevice::WriteUser | QFileDevice::ExeUser)
+        << folder.toStdString();
+  EXPECT_EQ(QFileInfo(tested).permissions() & 0x7777,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+  form.DatabaseCombo()->setEditText(saved);
+  {
+    TestKit::TModalScript script;
+    script.Answer(dbYes);
+    ASSERT_TRUE(form.Save());
+    EXPECT_EQ(script.Dialogs().size(), 1);
+  }
+  EXPECT_EQ(form.StatusText(),
+            QStringLiteral("Utworzono nową, pustą bazę danych programu: %1. Zapisano połączenia: 1.").arg(saved));
+  EXPECT_TRUE(QFileInfo(saved).isFile());
+  EXPECT_EQ(QFileInfo(saved).permissions() & 0x7777,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  // Both open as SQLite databases.
+  EXPECT_TRUE(form.TestConnection()) << form.StatusText().toStdString();
 }
 
 } // namespace

@@ -11,6 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using DbAdminKit::Files;
 using DbAdminKit::MakeDatabase;
@@ -34,6 +40,11 @@ TEST(DbFileBackupNames, NamesAndFolders) {
   EXPECT_EQ(TDbFileBackup::BackupFileName(QString(), QStringLiteral("Firma.db"), time),
             QStringLiteral("Firma_20250303_140509.zip"));
   EXPECT_EQ(TDbFileBackup::DatabaseBaseName(QStringLiteral("/dane/Firma.2025.db")), QStringLiteral("Firma.2025"));
+  // A name that is all extension still gives its backups a name of their own.
+  EXPECT_EQ(TDbFileBackup::DatabaseBaseName(QStringLiteral("/dane/.db")), QStringLiteral("db"));
+  EXPECT_EQ(TDbFileBackup::BackupFileName(QStringLiteral("/dane/Kopie"), QStringLiteral("/dane/.db"), time,
+                                          QStringLiteral("auto")),
+            QStringLiteral("/dane/Kopie/db_20250303_140509_auto.zip"));
   EXPECT_EQ(TDbFileBackup::DefaultBackupDirectory(QStringLiteral("/dane/x/../Firma.db")),
             QStringLiteral("/dane/Kopie"));
   EXPECT_EQ(TDbFileBackup::ResolveBackupDirectory(QStringLiteral("  /inne "), QStringLiteral("/dane/Firma.db")),
@@ -225,4 +236,53 @@ TEST(DbFileBackup, KilledMidWriteLeavesNoArchiveUnderABackupName) {
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.front().FileName, earlier);
   }
+  // The next backup into the folder removes what the killed runs left, once it is not brand new.
+  EXPECT_GT(Files(folder).size(), 1);
+  for (const QString& name : Files(folder)) {
+    QFile file(folder + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+  }
+  const QString next = folder + QStringLiteral("/Firma_20250305_080000.zip");
+  QString message;
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(database), next, message)) << message.toStdString();
+  EXPECT_EQ(Files(folder), (QStringList{QFileInfo(earlier).fileName(), QFileInfo(next).fileName()}));
+}
+
+// A program that commits without a pause (rollback journal, each transaction
+// holding the file) leaves it free only for moments between its commits: the
+// backups still go through, and the writer's work is all there afterwards.
+TEST(DbFileBackup, BackupsGoThroughBesideAWriterThatCommitsAllTheTime) {
+  TTempDir dir;
+  const QString database = dir.File(QStringLiteral("Firma.db"));
+  MakeDatabase(database, 200, QStringLiteral("dane"));
+  std::atomic<bool> stop{false};
+  std::atomic<int> commits{0};
+  std::thread writer([&] {
+    auto connection = TestKit::OpenSqlite(database);
+    EXPECT_EQ(TestKit::SqlValue(*connection, QStringLiteral("PRAGMA journal_mode")).AsText(), u"delete");
+    while (!stop) {
+      TestKit::ExecSql(*connection, QStringLiteral("BEGIN EXCLUSIVE"));
+      TestKit::ExecSql(*connection, QStringLiteral("INSERT INTO pozycja (nazwa, ilosc) VALUES ('zapis', 1)"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      TestKit::ExecSql(*connection, QStringLiteral("COMMIT"));
+      ++commits;
+    }
+  });
+  const auto finish = [&] {
+    stop = true;
+    if (writer.joinable())
+      writer.join();
+  };
+  const auto guard = qScopeGuard(finish);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commits > 2; }, 10000));
+  for (int i = 0; i < 3; ++i) {
+    const QString archive = dir.File(QStringLiteral("Kopie/Firma_20250303_14050%1.zip").arg(i));
+    QString message;
+    EXPECT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message)) << message.toStdString();
+  }
+  finish();
+  const int written = commits;
+  EXPECT_EQ(Rows(database).size(), 200 + written);
+  EXPECT_EQ(Files(dir.File(QStringLiteral("Kopie"))).size(), 3);
 }

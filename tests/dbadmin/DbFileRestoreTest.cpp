@@ -9,11 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include "uLogger.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMap>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
 
 using DbAdminKit::Files;
+using DbAdminKit::LogSince;
 using DbAdminKit::MakeDatabase;
+using DbAdminKit::MakeForeignDatabase;
 using DbAdminKit::MakeZip;
 using DbAdminKit::Rows;
 using DbAdminKit::SqliteParams;
@@ -104,10 +113,9 @@ TEST_F(DbFileRestore, FailureAtEachStepLeavesTheOldDatabaseWhole) {
        QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. błąd próbny"), false},
       {"Replace", QStringLiteral(".zip.part"),
        QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. błąd próbny"), false},
-      {"Move", QStringLiteral("/Firma.db"), InUse + QStringLiteral(": błąd próbny"), true},
       {"Move", QStringLiteral("/Firma.db-shm"), InUse + QStringLiteral(": błąd próbny"), true},
       {"Move", QStringLiteral("/Firma.db-journal"), InUse + QStringLiteral(": błąd próbny"), true},
-      {"Move", QStringLiteral(".odtwarzana"), failed, true},
+      {"Replace", QStringLiteral(".odtwarzana"), failed, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Op) + " " + c.Suffix.toStdString());
@@ -380,4 +388,354 @@ TEST(DbFileOpsMoves, AMoveNeverReplaces) {
   EXPECT_EQ(Files(dir.Path()), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
   DbFileOps().Replace(dir.File(QStringLiteral("c")), dir.File(QStringLiteral("b")));
   EXPECT_EQ(TestKit::ReadFile(dir.File(QStringLiteral("b"))), QByteArray("a"));
+}
+
+namespace {
+
+unsigned Mode(const QString& AFile) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(AFile).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+// The umask of an office's machine for the life of the object.
+class TUmask {
+public:
+  explicit TUmask(mode_t AMask) : FOld(::umask(AMask)) {}
+  ~TUmask() { ::umask(FOld); }
+
+private:
+  mode_t FOld;
+};
+
+// The mode of every file of the folders at each step of the file work.
+class TModeWatch : public TDbFileOps {
+public:
+  explicit TModeWatch(QStringList AFolders) : FFolders(std::move(AFolders)) { SetDbFileOps(this); }
+  ~TModeWatch() override { SetDbFileOps(nullptr); }
+  void SyncFile(const QString& AFile) override {
+    Look();
+    TDbFileOps::SyncFile(AFile);
+  }
+  void Replace(const QString& AFrom, const QString& ATo) override {
+    Look();
+    TDbFileOps::Replace(AFrom, ATo);
+  }
+  void Look() {
+    for (const QString& folder : std::as_const(FFolders))
+      for (const QString& name : Files(folder))
+        Seen.insert(name, Mode(folder + u'/' + name));
+  }
+  QMap<QString, unsigned> Seen;
+
+private:
+  QStringList FFolders;
+};
+
+} // namespace
+
+TEST_F(DbFileRestore, StoppedAtAnyStepTheNameHoldsAWholeDatabaseAndTheNextRunPutsItRight) {
+  QStringList states;
+  {
+    TSnapshotFileOps snapshots(Data, Dir.File(QStringLiteral("stany")));
+    const TDbRestoreResult result = Restore(Backup);
+    ASSERT_TRUE(result.Success) << result.Message.toStdString();
+    snapshots.Take(QStringLiteral("koniec"));
+    states = snapshots.Snapshots();
+  }
+  bool sawOld = false, sawNew = false, sawAside = false;
+  for (const QString& state : std::as_const(states)) {
+    SCOPED_TRACE(state.toStdString());
+    const QString database = state + QStringLiteral("/Firma.db");
+    // The folder as a restore killed at that moment leaves it.
+    ASSERT_TRUE(QFileInfo::exists(database)) << Files(state).join(u' ').toStdString();
+    const QStringList rows = Rows(database);
+    ASSERT_TRUE(rows == OldRows || rows == NewRows);
+    sawOld |= rows == OldRows;
+    sawNew |= rows == NewRows;
+    const bool aside = QFileInfo::exists(database + QStringLiteral(".poprzednia"));
+    const bool restoring = QFileInfo::exists(database + QStringLiteral(".odtwarzana"));
+    sawAside |= aside;
+    // The next start (or restore) finds what the swap left.
+    const QString logged = TDbFileBackup::RecoverInterruptedRestore(database);
+    EXPECT_EQ(Rows(database), rows);
+    EXPECT_EQ(logged.isEmpty(), !(aside && restoring)) << logged.toStdString();
+    if (rows == OldRows) {
+      // The old companions are back beside the old file, nothing is kept aside.
+      EXPECT_EQ(TestKit::ReadFile(database + QStringLiteral("-shm")), QByteArray("pamięć"));
+      EXPECT_TRUE(QFileInfo::exists(database + QStringLiteral("-journal")));
+      EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral(".poprzednia")));
+      if (aside) {
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral(".odtwarzana")));
+      }
+    } else {
+      // The new file never sees the old companions.
+      EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-shm")));
+      EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+    }
+  }
+  EXPECT_TRUE(sawOld && sawNew && sawAside);
+}
+
+TEST_F(DbFileRestore, TheLeftoversOfASwapStoppedBetweenTwoRenamesArePutBackAndLogged) {
+  // What a restore that moved the database aside and was killed left: no
+  // file at the name, the old one aside, the new one beside it.
+  ASSERT_TRUE(QFile::rename(Database, Database + QStringLiteral(".poprzednia")));
+  ASSERT_TRUE(QFile::rename(Database + QStringLiteral("-shm"), Database + QStringLiteral(".poprzednia-shm")));
+  ASSERT_TRUE(QFile::copy(Source, Database + QStringLiteral(".odtwarzana")));
+  const qint64 logStart = QFile(LogFileName()).size();
+  const QString logged = TDbFileBackup::RecoverInterruptedRestore(Database);
+  EXPECT_EQ(logged, QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
+                                   "przywrócono poprzednią bazę z pliku %2.")
+                        .arg(Database, Database + QStringLiteral(".poprzednia")));
+  EXPECT_TRUE(LogSince(logStart).contains(logged));
+  ExpectOldDatabaseWhole();
+
+  // A restore that finds them does the same first.
+  ASSERT_TRUE(QFile::rename(Database, Database + QStringLiteral(".poprzednia")));
+  const TDbRestoreResult result = Restore(Backup);
+  ASSERT_TRUE(result.Success) << result.Message.toStdString();
+  EXPECT_EQ(Rows(Database), NewRows);
+  const QString back = Dir.File(QStringLiteral("spr/Firma.db"));
+  ASSERT_TRUE(TDbFileBackup::RestoreDatabase(SqliteParams(back), result.SafetyBackupFile, {}).Success);
+  EXPECT_EQ(Rows(back), OldRows);
+}
+
+TEST_F(DbFileRestore, WithoutHardLinksTheOldFileIsCopiedAside) {
+  TDbRestoreResult result;
+  {
+    TFailingFileOps failing(QStringLiteral("Link"), QStringLiteral("/Firma.db"));
+    result = Restore(Backup);
+    EXPECT_TRUE(failing.Fired());
+  }
+  ASSERT_TRUE(result.Success) << result.Message.toStdString();
+  EXPECT_EQ(Rows(Database), NewRows);
+  EXPECT_EQ(Files(Data), QStringList{QStringLiteral("Firma.db")});
+}
+
+TEST_F(DbFileRestore, ArchivesImagesAndRestoredDatabasesArePrivate) {
+  const TUmask umask(022);
+  ASSERT_EQ(::chmod(QFile::encodeName(Database).constData(), 0600), 0);
+  const QString folder = Dir.File(QStringLiteral("prywatne"));
+  {
+    TModeWatch watch({folder});
+    QString message;
+    ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), folder + QStringLiteral("/Firma_20250303_140509.zip"),
+                                              message))
+        << message.toStdString();
+    watch.Look();
+    // The image, the part (libzip's temporary file becomes it) and the archive.
+    EXPECT_EQ(watch.Seen.keys(), (QStringList{QStringLiteral("Firma_20250303_140509.zip"),
+                                              QStringLiteral("Firma_20250303_140509.zip.part"),
+                                              QStringLiteral("Firma_20250303_140509.zip.tmp")}));
+    for (auto it = watch.Seen.cbegin(); it != watch.Seen.cend(); ++it)
+      EXPECT_EQ(it.value(), 0600u) << it.key().toStdString();
+  }
+  {
+    TModeWatch watch({Data, SafetyFolder});
+    const TDbRestoreResult result = Restore(Backup);
+    ASSERT_TRUE(result.Success) << result.Message.toStdString();
+    watch.Look();
+    for (const QString& name : {QStringLiteral("Firma.db"), QStringLiteral("Firma.db.odtwarzana"),
+                                QFileInfo(SafetyName()).fileName()})
+      EXPECT_EQ(watch.Seen.value(name), 0600u) << name.toStdString();
+  }
+  // A database of its own mode keeps it; a new one is private.
+  ASSERT_EQ(::chmod(QFile::encodeName(Database).constData(), 0640), 0);
+  Clock.AdvanceSeconds(1);
+  ASSERT_TRUE(Restore(Backup).Success);
+  EXPECT_EQ(Mode(Database), 0640u);
+  const QString fresh = Dir.File(QStringLiteral("nowa/Firma.db"));
+  ASSERT_TRUE(TDbFileBackup::RestoreDatabase(SqliteParams(fresh), Backup, {}).Success);
+  EXPECT_EQ(Mode(fresh), 0600u);
+}
+
+TEST_F(DbFileRestore, StaleWorkingFilesOfKilledRunsAreRemovedAndLiveOnesKept) {
+  const QString folder = Dir.File(QStringLiteral("robocze"));
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+  auto make = [&](const QString& AFolder, const QString& AName, bool AOld = true) {
+    const QString file = AFolder + u'/' + AName;
+    TestKit::WriteFile(file, "praca");
+    if (AOld) {
+      QFile f(file);
+      EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+      EXPECT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    return file;
+  };
+  QDir().mkpath(SafetyFolder);
+  for (const char* name : {"Firma_20250101_000000.zip.tmp", "Firma_20250101_000000.zip.tmp-journal",
+                           "Firma_20250102_000000_auto.zip.part", "Firma_20250102_000000_auto.zip.part.Ab12Xy"})
+    make(folder, QLatin1String(name));
+  make(SafetyFolder, QStringLiteral("Firma_20250102_000000_przed_odtworzeniem.zip.part"));
+  // A running backup's part and libzip's file beside it, others' files and a file just made stay.
+  const QString live = folder + QStringLiteral("/Firma_20250103_000000.zip.part");
+  const TDbWorkingFile held(live, 0600);
+  make(folder, QStringLiteral("Firma_20250103_000000.zip.part"));
+  make(folder, QStringLiteral("Firma_20250103_000000.zip.part.Qw12er"));
+  for (const char* name : {"Firma2_20250101_000000.zip.tmp", "notatka.zip.tmp", "Firma_20250105_000000.zip.tmp-x"})
+    make(folder, QLatin1String(name));
+  make(folder, QStringLiteral("Firma_20250106_000000.zip.tmp"), false);
+  QString message;
+  const QString archive = folder + QStringLiteral("/Firma_20250303_140509.zip");
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), archive, message)) << message.toStdString();
+  EXPECT_EQ(Files(folder), (QStringList{QStringLiteral("Firma2_20250101_000000.zip.tmp"),
+                                        QStringLiteral("Firma_20250103_000000.zip.part"),
+                                        QStringLiteral("Firma_20250103_000000.zip.part.Qw12er"),
+                                        QStringLiteral("Firma_20250105_000000.zip.tmp-x"),
+                                        QStringLiteral("Firma_20250106_000000.zip.tmp"),
+                                        QStringLiteral("Firma_20250303_140509.zip"), QStringLiteral("notatka.zip.tmp")}));
+  ASSERT_TRUE(Restore(Backup).Success);
+  EXPECT_EQ(Files(SafetyFolder), QStringList{QFileInfo(SafetyName()).fileName()});
+}
+
+TEST_F(DbFileRestore, AFailedImageTakesItsJournalAlong) {
+  // A disk that fills during the backup: the image's journal stays behind the failure.
+  class TFullDisk : public TDbFileOps {
+  public:
+    TFullDisk() { SetDbFileOps(this); }
+    ~TFullDisk() override { SetDbFileOps(nullptr); }
+    void SyncFile(const QString& AFile) override {
+      if (AFile.endsWith(QStringLiteral(".zip.part"))) {
+        TestKit::WriteFile(AFile.chopped(5) + QStringLiteral(".tmp-journal"), "dziennik");
+        throw EDbFileError(QStringLiteral("Brak miejsca na dysku."));
+      }
+      TDbFileOps::SyncFile(AFile);
+    }
+  };
+  const QString folder = Dir.File(QStringLiteral("pelny"));
+  QString message;
+  {
+    TFullDisk full;
+    EXPECT_FALSE(TDbFileBackup::BackupDatabase(SqliteParams(Database), folder + QStringLiteral("/Firma_20250303_140509.zip"),
+                                               message));
+  }
+  EXPECT_EQ(message, QStringLiteral("Nie można wykonać kopii bazy danych: Brak miejsca na dysku."));
+  EXPECT_EQ(Files(folder), QStringList());
+}
+
+TEST_F(DbFileRestore, ANonDatabaseEntryOrOneLargerThanTheFreeSpaceIsRefusedBeforeItIsWritten) {
+  const QString zeros = Dir.File(QStringLiteral("zera.zip"));
+  MakeZip(zeros, {{QStringLiteral("Firma.db"), QByteArray(32 * 1024 * 1024, '\0')}});
+  {
+    TFreeSpaceFileOps ops(qint64(1) << 40);
+    const TDbRestoreResult result = Restore(zeros);
+    EXPECT_EQ(result.Message, QStringLiteral("W archiwum kopii nie ma pliku bazy danych SQLite."));
+    EXPECT_EQ(ops.Written(), 0);
+  }
+  ExpectOldDatabaseWhole();
+  {
+    TFreeSpaceFileOps ops(1024);
+    // The archive's database, and a plain copy.
+    for (const QString& backup : {Backup, Source}) {
+      const TDbRestoreResult result = Restore(backup);
+      EXPECT_TRUE(result.Message.startsWith(QStringLiteral("Za mało miejsca na dysku: baza z kopii zajmie ")))
+          << result.Message.toStdString();
+      EXPECT_TRUE(result.Message.endsWith(
+          QStringLiteral(", a w katalogu %1 wolne jest 1 KB - odtworzenie przerwane.").arg(Data)))
+          << result.Message.toStdString();
+    }
+    EXPECT_EQ(ops.Written(), 0);
+  }
+  ExpectOldDatabaseWhole();
+  EXPECT_FALSE(QFileInfo::exists(SafetyFolder));
+}
+
+TEST_F(DbFileRestore, TheRestoresOwnWorkingFileIsNoBackup) {
+  const QString leftover = Database + QStringLiteral(".odtwarzana");
+  const QString elsewhere = Dir.File(QStringLiteral("kopie/Firma.db.odtwarzana"));
+  ASSERT_TRUE(QFile::copy(Source, leftover));
+  ASSERT_TRUE(QFile::copy(Source, elsewhere));
+  for (const QString& file : {leftover, elsewhere}) {
+    const TDbRestoreResult result = Restore(file);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message, QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być plikiem "
+                                             "kopii.")
+                                  .arg(file));
+    EXPECT_EQ(TestKit::ReadFile(file), TestKit::ReadFile(Source));
+  }
+  EXPECT_EQ(Rows(Database), OldRows);
+}
+
+TEST_F(DbFileRestore, ArchiveFaultsAreToldInPolish) {
+  const QByteArray image = TestKit::ReadFile(Source);
+  const QString encrypted = Dir.File(QStringLiteral("haslo.zip"));
+  {
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(encrypted).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    zip_source_t* source = zip_source_buffer(zip, image.constData(), image.size(), 0);
+    const zip_int64_t index = zip_file_add(zip, "Firma.db", source, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_file_set_encryption(zip, index, ZIP_EM_AES_256, "tajne"), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+  }
+  const QString notZip = Dir.File(QStringLiteral("zla.zip"));
+  TestKit::WriteFile(notZip, "to nie jest zip");
+  const QString cut = Dir.File(QStringLiteral("ucieta.zip"));
+  TestKit::WriteFile(cut, TestKit::ReadFile(Backup).left(int(QFileInfo(Backup).size() / 2)));
+  struct TCase {
+    QString Archive, Message;
+  };
+  const TCase cases[] = {
+      {encrypted, QStringLiteral("Plik kopii jest zaszyfrowany hasłem - program odtwarza tylko kopie bez hasła.")},
+      {notZip, QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: plik nie jest archiwum ZIP albo jest "
+                              "ucięty")},
+      {cut, QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: plik nie jest archiwum ZIP albo jest "
+                           "ucięty")},
+  };
+  for (const TCase& c : cases) {
+    const qint64 logStart = QFile(LogFileName()).size();
+    const TDbRestoreResult result = Restore(c.Archive);
+    EXPECT_EQ(result.Message, c.Message);
+    // The library's own words go to the log.
+    EXPECT_TRUE(LogSince(logStart).contains(QStringLiteral("Archiwum ZIP %1: ").arg(c.Archive)));
+    ExpectOldDatabaseWhole();
+  }
+}
+
+TEST_F(DbFileRestore, TheSameFileIsTheSameDeviceAndInodeNotTheSameNameWithoutCase) {
+  const QString upper = Data + QStringLiteral("/FIRMA.DB");
+  ASSERT_TRUE(QFile::copy(Source, upper));
+  const QString linked = Dir.File(QStringLiteral("dowiazanie.db"));
+  ASSERT_EQ(::link(QFile::encodeName(Database).constData(), QFile::encodeName(linked).constData()), 0);
+  EXPECT_EQ(Restore(linked).Message, QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych."));
+  const TDbRestoreResult result = Restore(upper);
+  ASSERT_TRUE(result.Success) << result.Message.toStdString();
+  EXPECT_EQ(Rows(Database), NewRows);
+}
+
+TEST_F(DbFileRestore, OnlyADatabaseOfThisProgramNoNewerThanItIsRestored) {
+  const QString other = Dir.File(QStringLiteral("inna/Firma.db"));
+  MakeForeignDatabase(other, 5, QStringLiteral("obca"));
+  const QString newer = Dir.File(QStringLiteral("nowsza/Firma.db"));
+  MakeDatabase(newer, 5, QStringLiteral("nowsza"));
+  TestKit::ExecSql(*TestKit::OpenSqlite(newer),
+                   QStringLiteral("INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, wykonal) "
+                                  "VALUES ('Log', 99, 'przyszłość', '2030-01-01 00:00:00.000', 'x')"));
+  const QString unknown = Dir.File(QStringLiteral("nieznana/Firma.db"));
+  MakeDatabase(unknown, 5, QStringLiteral("nieznana"));
+  TestKit::ExecSql(*TestKit::OpenSqlite(unknown),
+                   QStringLiteral("INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, wykonal) "
+                                  "VALUES ('Przyszly', 1, 'przyszłość', '2030-01-01 00:00:00.000', 'x')"));
+  struct TCase {
+    QString Source, Message;
+  };
+  const TCase cases[] = {
+      {other, QStringLiteral("Baza z kopii nie jest bazą danych tego programu - odtworzenie przerwane.")},
+      {newer, QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (moduł Log w wersji 99, ten program "
+                             "zna wersję 1) - odtworzenie przerwane. Zaktualizuj program i spróbuj ponownie.")},
+      {unknown, QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (nieznany moduł Przyszly) - "
+                               "odtworzenie przerwane. Zaktualizuj program i spróbuj ponownie.")},
+  };
+  for (const TCase& c : cases) {
+    const QString archive = Dir.File(QStringLiteral("obca.zip"));
+    MakeZip(archive, {{QStringLiteral("Firma.db"), TestKit::ReadFile(c.Source)}});
+    for (const QString& backup : {archive, c.Source}) {
+      const TDbRestoreResult result = Restore(backup);
+      EXPECT_FALSE(result.Success);
+      EXPECT_EQ(result.Message, c.Message);
+      EXPECT_FALSE(QFileInfo::exists(SafetyFolder));
+      ExpectOldDatabaseWhole();
+    }
+  }
 }

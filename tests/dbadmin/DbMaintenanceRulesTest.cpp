@@ -78,6 +78,12 @@ TEST(DbMaintenanceRules, QuotingProviderAndBackupName) {
   };
   for (const TCase& c : cases)
     EXPECT_EQ(TDbMaintenance::BackupFileName(c.Folder, QStringLiteral("Firma"), time, c.Tag), c.Expected);
+  // A database name never leads the file out of the folder or splits its name.
+  EXPECT_EQ(TDbMaintenance::BackupFileName(QStringLiteral("D:\\Kopie"), QStringLiteral("a\\..\\..\\b"), time),
+            QStringLiteral("D:\\Kopie\\a_.._.._b_20250303_140509.bak"));
+  EXPECT_EQ(TDbMaintenance::BackupFileName(QStringLiteral("/kopie"), QStringLiteral("x/../y:*?\"<>|\t"), time,
+                                           QStringLiteral("auto")),
+            QStringLiteral("/kopie/x_.._y_________20250303_140509_auto.bak"));
 }
 
 TEST(DbMaintenanceRules, NaiveDaysIgnoreDaylightSaving) {

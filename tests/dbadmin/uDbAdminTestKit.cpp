@@ -1,6 +1,8 @@
 #include "uDbAdminTestKit.h"
 
+#include "uDbMigrations.h"
 #include "uDbTestKit.h"
+#include "uLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,10 @@
 #include <QFile>
 
 #include <zip.h>
+
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace DbAdminKit {
 
@@ -19,6 +25,18 @@ TDbConnectionParams SqliteParams(const QString& file) {
 }
 
 void MakeDatabase(const QString& file, int rows, const QString& tag) {
+  MakeForeignDatabase(file, rows, tag);
+  // The program knows the log's module as every start registers it.
+  if (!TDbMigrator::Global().HasModule(QStringLiteral("Log")))
+    RegisterLogMigrations(TDbMigrator::Global());
+  TDbMigrator migrator;
+  RegisterLogMigrations(migrator);
+  auto connection = TestKit::OpenSqlite(file);
+  QString error;
+  ASSERT_TRUE(migrator.Migrate(connection.get(), error)) << error.toStdString();
+}
+
+void MakeForeignDatabase(const QString& file, int rows, const QString& tag) {
   QDir().mkpath(QFileInfo(file).absolutePath());
   auto connection = TestKit::OpenSqlite(file, {QStringLiteral("SQLite.ForceCreateDatabase=True")});
   TestKit::ExecSql(*connection, QStringLiteral("CREATE TABLE pozycja (id INTEGER PRIMARY KEY, "
@@ -80,6 +98,14 @@ QStringList Files(const QString& folder) {
   QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
   names.sort();
   return names;
+}
+
+QString LogSince(qint64 AStart) {
+  QFile file(LogFileName());
+  if (!file.open(QIODevice::ReadOnly))
+    return QString();
+  file.seek(AStart);
+  return QString::fromUtf8(file.readAll());
 }
 
 TSqliteShell::TSqliteShell(const QString& file) : FProcess(std::make_unique<QProcess>()) {
@@ -146,5 +172,73 @@ void TFailingFileOps::SyncFile(const QString& AFile) {
 
 void TFailingFileOps::Write(QFile& AFile, const char* AData, qint64 ASize) {
   Check(QStringLiteral("Write"), AFile.fileName());
+  TDbFileOps::Write(AFile, AData, ASize);
+}
+
+void TFailingFileOps::Link(const QString& AFrom, const QString& ATo) {
+  Check(QStringLiteral("Link"), AFrom);
+  TDbFileOps::Link(AFrom, ATo);
+}
+
+TSnapshotFileOps::TSnapshotFileOps(QString AFolder, QString ASnapshots)
+    : FFolder(std::move(AFolder)), FRoot(std::move(ASnapshots)) {
+  SetDbFileOps(this);
+}
+
+TSnapshotFileOps::~TSnapshotFileOps() { SetDbFileOps(nullptr); }
+
+QString TSnapshotFileOps::Take(const QString& AStep) {
+  const QString target =
+      FRoot + QStringLiteral("/%1 %2").arg(FSnapshots.size(), 2, 10, QLatin1Char('0')).arg(AStep);
+  QDir().mkpath(target);
+  std::map<std::pair<dev_t, ino_t>, QString> copied;
+  for (const QString& name : DbAdminKit::Files(FFolder)) {
+    const QString source = FFolder + u'/' + name;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(source).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    const auto key = std::make_pair(info.st_dev, info.st_ino);
+    const QString copy = target + u'/' + name;
+    if (const auto found = copied.find(key); found != copied.end())
+      EXPECT_EQ(::link(QFile::encodeName(found->second).constData(), QFile::encodeName(copy).constData()), 0);
+    else
+      EXPECT_TRUE(QFile::copy(source, copy)) << source.toStdString();
+    copied.emplace(key, copy);
+  }
+  FSnapshots.append(target);
+  return target;
+}
+
+void TSnapshotFileOps::Move(const QString& AFrom, const QString& ATo) {
+  Take(QStringLiteral("Move ") + QFileInfo(AFrom).fileName());
+  TDbFileOps::Move(AFrom, ATo);
+}
+
+void TSnapshotFileOps::Replace(const QString& AFrom, const QString& ATo) {
+  Take(QStringLiteral("Replace ") + QFileInfo(AFrom).fileName());
+  TDbFileOps::Replace(AFrom, ATo);
+}
+
+void TSnapshotFileOps::Remove(const QString& AFile) {
+  Take(QStringLiteral("Remove ") + QFileInfo(AFile).fileName());
+  TDbFileOps::Remove(AFile);
+}
+
+void TSnapshotFileOps::SyncFile(const QString& AFile) {
+  Take(QStringLiteral("SyncFile ") + QFileInfo(AFile).fileName());
+  TDbFileOps::SyncFile(AFile);
+}
+
+void TSnapshotFileOps::Link(const QString& AFrom, const QString& ATo) {
+  Take(QStringLiteral("Link ") + QFileInfo(AFrom).fileName());
+  TDbFileOps::Link(AFrom, ATo);
+}
+
+TFreeSpaceFileOps::TFreeSpaceFileOps(qint64 AFree) : FFree(AFree) { SetDbFileOps(this); }
+
+TFreeSpaceFileOps::~TFreeSpaceFileOps() { SetDbFileOps(nullptr); }
+
+void TFreeSpaceFileOps::Write(QFile& AFile, const char* AData, qint64 ASize) {
+  FWritten += ASize;
   TDbFileOps::Write(AFile, AData, ASize);
 }

@@ -18,8 +18,11 @@
 namespace DbAdminKit {
 
 TDbConnectionParams SqliteParams(const QString& file);
-// A database with table "pozycja" (id, nazwa, ilosc) of `rows` rows whose names start with `tag`.
+// A database of the program (its version table and the log's module) with
+// table "pozycja" (id, nazwa, ilosc) of `rows` rows whose names start with `tag`.
 void MakeDatabase(const QString& file, int rows, const QString& tag);
+// The same without the program's tables: any other SQLite database.
+void MakeForeignDatabase(const QString& file, int rows, const QString& tag);
 // Every row of "pozycja", in id order, as text.
 QStringList Rows(const QString& file);
 // A zip archive of named entries; `store` leaves them uncompressed.
@@ -29,6 +32,8 @@ void MakeZip(const QString& archive, const QList<QPair<QString, QByteArray>>& en
 QStringList ZipEntries(const QString& archive);
 // File names in a folder (hidden ones included), sorted.
 QStringList Files(const QString& folder);
+// What the program's log file got from the offset on.
+QString LogSince(qint64 AStart);
 
 // The sqlite3 shell holding a database open; its statements run as given.
 class TSqliteShell {
@@ -55,6 +60,7 @@ public:
   void Remove(const QString& AFile) override;
   void SyncFile(const QString& AFile) override;
   void Write(QFile& AFile, const char* AData, qint64 ASize) override;
+  void Link(const QString& AFrom, const QString& ATo) override;
 
   bool Fired() const { return FFired; }
 
@@ -64,4 +70,43 @@ private:
   QString FOp;
   QString FSuffix;
   bool FFired = false;
+};
+
+// File operations that copy a folder (hard links kept as links) before each
+// step and once more on demand: the folder as a process killed at that
+// moment would leave it.
+class TSnapshotFileOps : public TDbFileOps {
+public:
+  TSnapshotFileOps(QString AFolder, QString ASnapshots);
+  ~TSnapshotFileOps() override;
+
+  void Move(const QString& AFrom, const QString& ATo) override;
+  void Replace(const QString& AFrom, const QString& ATo) override;
+  void Remove(const QString& AFile) override;
+  void SyncFile(const QString& AFile) override;
+  void Link(const QString& AFrom, const QString& ATo) override;
+
+  // Copies the folder now; the snapshot's folder, named after the step.
+  QString Take(const QString& AStep);
+  const QStringList& Snapshots() const { return FSnapshots; }
+
+private:
+  QString FFolder;
+  QString FRoot;
+  QStringList FSnapshots;
+};
+
+// File operations whose free space is a given number of bytes.
+class TFreeSpaceFileOps : public TDbFileOps {
+public:
+  explicit TFreeSpaceFileOps(qint64 AFree);
+  ~TFreeSpaceFileOps() override;
+  qint64 FreeSpace(const QString&) override { return FFree; }
+  // The bytes written through Write.
+  qint64 Written() const { return FWritten; }
+  void Write(QFile& AFile, const char* AData, qint64 ASize) override;
+
+private:
+  qint64 FFree;
+  qint64 FWritten = 0;
 };

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -78,6 +79,14 @@ TFakeBdoContract::TFakeBdoContract() {
     if (endpoint.contains("request_schema") && endpoint["request_schema"].is_string())
       route.RequestSchema = endpoint["request_schema"].get<std::string>();
     route.SuccessStatus = endpoint.value("success_status", 200);
+    if (endpoint.contains("response") && endpoint["response"].is_object()) {
+      const TFakeJson& response = endpoint["response"];
+      route.AnswerKind = response.value("kind", "");
+      route.ItemSchema = response.value("item_schema", "");
+      route.AnswerSchema = route.AnswerKind == "page"    ? response.value("page_schema", "")
+                           : route.AnswerKind == "array" ? route.ItemSchema
+                                                         : response.value("schema", "");
+    }
     FRoutes.push_back(std::move(route));
   }
   for (const auto& [name, members] : contract["schemas"].items()) {
@@ -193,6 +202,131 @@ TFakeContractCheck TFakeBdoContract::Check(const TFakeHttpRequest& request) cons
       Fits(body, "object:" + check.Route->RequestSchema, "$", check.TypeErrors);
   }
   return check;
+}
+
+namespace {
+
+// Member names in any of the register's casings: capitalised words, camelCase
+// or lower case with underscores.
+std::string MemberKey(const std::string& name) {
+  std::string key;
+  for (const char c : name)
+    if (c != '_')
+      key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return key;
+}
+
+// Members the fake still answers beyond the schema because a window reads
+// them; each goes once its window no longer does.
+struct TAnswerExemption {
+  const char* Path;   // the route's path under the API base
+  const char* Member; // as "$.Items[].Name"
+};
+const char* const KeoSearch = "/WasteRegister/WasteRecordCard/v1/Keo/search";
+const char* const KeokSearch = "/WasteRegister/MunicipalWasteRecordCard/v1/Keok/search";
+const TAnswerExemption AnswerExemptions[] = {
+    // The record card list fills its activity and mass columns from the items.
+    {KeoSearch, "$.Items[].IsWasteGenerating"},
+    {KeoSearch, "$.Items[].IsWasteCollecting"},
+    {KeoSearch, "$.Items[].IsSalvage"},
+    {KeoSearch, "$.Items[].IsNeutralization"},
+    {KeoSearch, "$.Items[].WasteMass"},
+    // The municipal record card list does the same.
+    {KeokSearch, "$.Items[].IsWasteReceive"},
+    {KeokSearch, "$.Items[].IsWasteCollecting"},
+    {KeokSearch, "$.Items[].IsSalvage"},
+    {KeokSearch, "$.Items[].IsNeutralization"},
+    {KeokSearch, "$.Items[].InitialWasteMass"},
+};
+
+bool Exempt(const TFakeContractRoute& route, const std::string& where) {
+  for (const TAnswerExemption& exemption : AnswerExemptions)
+    if (route.Path == exemption.Path && FakeLower(where) == FakeLower(exemption.Member))
+      return true;
+  return false;
+}
+
+} // namespace
+
+void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& declared, const std::string& where,
+                                  const TFakeContractRoute& route, std::vector<std::string>& faults) const {
+  std::string type = declared;
+  const bool nullable = Nullable(type);
+  const bool reference = type.rfind("object:", 0) == 0 || type.rfind("array:", 0) == 0;
+  const auto fault = [&](const std::string& what) { faults.push_back(where + ": " + what + " (" + declared + ")"); };
+  if (value.is_null()) {
+    if (!nullable && !reference)
+      fault("null where the schema names no null");
+    return;
+  }
+  if (type.rfind("array:", 0) == 0) {
+    if (!value.is_array())
+      return fault("not an array");
+    std::string item = type.substr(6);
+    Nullable(item);
+    if (item == "T")
+      item = route.ItemSchema;
+    for (const TFakeJson& element : value)
+      AnswerFits(element, "object:" + item, where + "[]", route, faults);
+    return;
+  }
+  if (type.rfind("object:", 0) == 0) {
+    if (!value.is_object())
+      return fault("not an object");
+    const auto* members = Schema(type.substr(7));
+    if (!members)
+      return;
+    for (const auto& [name, member] : value.items()) {
+      const std::string at = where + "." + name;
+      const auto field = std::find_if(members->begin(), members->end(),
+                                      [&](const auto& f) { return MemberKey(f.first) == MemberKey(name); });
+      if (field != members->end())
+        AnswerFits(member, field->second, at, route, faults);
+      else if (!Exempt(route, at))
+        faults.push_back(at + ": a member " + type.substr(7) + " does not have");
+    }
+    return;
+  }
+  bool fits = true;
+  if (type == "string")
+    fits = value.is_string();
+  else if (type == "uuid")
+    fits = value.is_string() && IsGuid(value.get<std::string>());
+  else if (type == "date-time")
+    fits = value.is_string() && IsIsoDateTime(value.get<std::string>());
+  else if (type == "boolean")
+    fits = value.is_boolean();
+  else if (type == "double")
+    fits = value.is_number();
+  else if (type == "int64" || type.rfind("int32", 0) == 0)
+    fits = value.is_number_integer();
+  if (!fits)
+    fault("a value of another type: " + value.dump());
+}
+
+std::vector<std::string> TFakeBdoContract::CheckAnswer(const TFakeHttpRequest& request,
+                                                       const TFakeHttpAnswer& answer) const {
+  std::vector<std::string> faults;
+  const TFakeContractCheck check = Check(request);
+  if (!check.Route || answer.Stall || answer.Status < 200 || answer.Status > 299)
+    return faults;
+  const TFakeContractRoute& route = *check.Route;
+  if (route.AnswerKind == "string")
+    return faults;
+  if (answer.Body.empty())
+    return faults;
+  const TFakeJson body = TFakeJson::parse(answer.Body, nullptr, false);
+  if (body.is_discarded()) {
+    faults.push_back("$: not JSON");
+    return faults;
+  }
+  if (route.AnswerKind == "empty") {
+    if (!body.is_object() || !body.empty())
+      faults.push_back("$: " + body.dump() + " where the contract answers no members");
+    return faults;
+  }
+  AnswerFits(body, (route.AnswerKind == "array" ? "array:" : "object:") + route.AnswerSchema, "$", route, faults);
+  return faults;
 }
 
 TFakeHttpAnswer FakeValidationProblem(const std::vector<std::string>& errors) {

@@ -19,6 +19,11 @@ struct TFakeContractRoute {
   std::map<std::string, std::string> QueryTypes; // names without a type take text
   std::string RequestSchema;                     // empty: no body
   int SuccessStatus = 200;
+  // The answer: "object", "page", "array", "string" or "empty"; the schema of
+  // the object or page, or of an array's items; the items of a generic page.
+  std::string AnswerKind;
+  std::string AnswerSchema;
+  std::string ItemSchema;
 };
 
 // What the contract says of one request.
@@ -48,9 +53,15 @@ public:
   bool Fits(const TFakeJson& value, const std::string& type, const std::string& where,
             std::vector<std::string>& errors) const;
   static bool QueryFits(const std::string& value, const std::string& type);
+  // What a successful answer of the route holds beyond the contract's answer
+  // schema, as "$.Member: text": members the schema lacks and values of a
+  // JSON type it does not name. Error answers and printouts are not checked.
+  std::vector<std::string> CheckAnswer(const TFakeHttpRequest& request, const TFakeHttpAnswer& answer) const;
 
 private:
   TFakeBdoContract();
+  void AnswerFits(const TFakeJson& value, const std::string& type, const std::string& where,
+                  const TFakeContractRoute& route, std::vector<std::string>& faults) const;
   std::vector<TFakeContractRoute> FRoutes;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> FSchemas;
 };

@@ -170,6 +170,12 @@ TFakeHttpAnswer TFakeHttpAnswer::Stalled() {
   return answer;
 }
 
+TFakeHttpAnswer TFakeHttpAnswer::Odd() const {
+  TFakeHttpAnswer answer = *this;
+  answer.OffContract = true;
+  return answer;
+}
+
 std::string FakePdfBytes() {
   return std::string("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                      "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
@@ -303,6 +309,11 @@ void TFakeBdoServer::Expect(const std::string& method, const std::string& path,
   Expect(std::move(expectation));
 }
 
+void TFakeBdoServer::HoldAnswersToContract(bool AHold) {
+  std::lock_guard lock(FMutex);
+  FHoldAnswers = AHold;
+}
+
 int TFakeBdoServer::PendingExpectations() const {
   std::lock_guard lock(FMutex);
   return static_cast<int>(FExpectations.size());
@@ -425,6 +436,11 @@ void TFakeBdoServer::Handle(const TFakeHttpRequest& request, TFakeHttpAnswer& an
     }
     answer = route->second.Route(request, FState);
   }
+  // The register answers only the members of its answer schemas.
+  if (FHoldAnswers && request.Path.rfind(ContractArea, 0) == 0 && !answer.OffContract)
+    for (const std::string& fault : TFakeBdoContract::Instance().CheckAnswer(request, answer))
+      FFailures.push_back("answer of " + request.Method + ' ' + request.Path +
+                          " beyond the contract: " + fault);
   if (answer.Stall)
     FStallRelease.wait(lock, [this] { return FStopping; });
 }

@@ -14,7 +14,10 @@
 // layer: routes by path over a small register that keeps API keys, tokens,
 // companies, places of business and dictionaries, and that later register
 // units extend with their own routes (AddRoute, Edit). Every request is
-// recorded for assertions.
+// recorded for assertions. Once HoldAnswersToContract is on, a successful
+// answer of either layer holds only the members of the contract's answer
+// schema (uFakeBdoContract.h); anything beyond fails the test, unless the
+// answer is marked odd on purpose.
 //
 // Answers come in the casings the register is known to use: capitalised
 // words for most records, camelCase for the key-list pages and lower case
@@ -67,6 +70,10 @@ struct TFakeHttpAnswer {
   std::vector<std::pair<std::string, std::string>> Headers;
   // Held back, without a byte sent, until the server is stopped.
   bool Stall = false;
+  // An odd answer a test gives on purpose, not held to the contract's answer
+  // schemas (every other successful answer is, and a member beyond them fails
+  // the test).
+  bool OffContract = false;
 
   static TFakeHttpAnswer Json(int status, const TFakeJson& body);
   static TFakeHttpAnswer Text(int status, std::string text,
@@ -84,6 +91,8 @@ struct TFakeHttpAnswer {
   static TFakeHttpAnswer PdfJsonString(const std::string& pdf);
   static TFakeHttpAnswer Html(const std::string& html);
   static TFakeHttpAnswer Stalled();
+  // This answer, marked as off the contract on purpose.
+  TFakeHttpAnswer Odd() const;
 };
 
 // A small PDF document (it starts with the PDF signature).
@@ -157,6 +166,9 @@ public:
   void Expect(TFakeExpectation expectation);
   void Expect(const std::string& method, const std::string& path, TFakeHttpAnswer answer);
   int PendingExpectations() const;
+  // Every later successful answer is checked against the contract's answer
+  // schema; a fault is reported as a test failure when the server goes.
+  void HoldAnswersToContract(bool AHold = true);
   std::vector<std::string> Failures() const;
 
   // Recorded requests.
@@ -191,6 +203,7 @@ private:
   mutable std::mutex FMutex;
   std::condition_variable FStallRelease;
   bool FStopping = false;
+  bool FHoldAnswers = false;
   std::vector<TFakeExpectation> FExpectations;
   std::vector<std::string> FFailures;
   std::vector<TFakeHttpRequest> FRequests;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <optional>
@@ -102,6 +103,30 @@ TEST(TDbConnection, LockingModeOption) {
               OpenSqlite(dir.File(QStringLiteral("b.db")), {QStringLiteral("SQLite.LockingMode=lmShared")});
             }),
             "Nieprawidłowa wartość opcji LockingMode: \"lmShared\" (dozwolone: lmNormal, lmExclusive).");
+}
+
+// A connection given "SQLite.BusyTimeout" waits that long for a file another
+// connection holds, and then says the database is busy.
+TEST(TDbConnection, BusyTimeoutOption) {
+  TTempDir dir;
+  const QString file = dir.File(QStringLiteral("b.db"));
+  auto holder = OpenSqlite(file);
+  ExecSql(*holder, QStringLiteral("CREATE TABLE t (a INTEGER)"));
+  auto waiting = OpenSqlite(file, {QStringLiteral("SQLite.BusyTimeout=300")});
+  ExecSql(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(RaisedKind([&] { Count(*waiting, QStringLiteral("t")); }), TDbErrorKind::Busy);
+  EXPECT_GE(timer.elapsed(), 300);
+  ExecSql(*holder, QStringLiteral("COMMIT"));
+  EXPECT_EQ(Count(*waiting, QStringLiteral("t")), 0);
+  for (const char* value : {"0", "abc"})
+    EXPECT_EQ(RaisedMessage([&] {
+                OpenSqlite(dir.File(QStringLiteral("c.db")), {QStringLiteral("SQLite.BusyTimeout=") + QLatin1String(value)});
+              }),
+              QStringLiteral("Nieprawidłowa wartość opcji BusyTimeout: \"%1\" (podaj liczbę milisekund).")
+                  .arg(QLatin1String(value))
+                  .toStdString());
 }
 
 TEST(TDbConnection, TransactionsCommitAndRollBack) {

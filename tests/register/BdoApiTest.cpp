@@ -284,6 +284,10 @@ TEST_F(TBdoApiTest, ErrorTextsComeFromEachShapeOfErrorBody) {
                                   "<body><h1>Serwis&nbsp;niedost&#281;pny</h1>\n<p>Spr&#243;buj &amp; czekaj</p></body></html>",
                              "text/html"),
        Text500 + QStringLiteral(" Komunikat BDO: Awaria Serwis niedostępny Spróbuj & czekaj (HTTP 503)")},
+      // Character references in hexadecimal too, in either case of the "x".
+      {TFakeHttpAnswer::Text(503, "<html><body><p>Us&#x142;uga niedost&#x119;pna &#X2013; spr&#xF3;buj</p></body></html>",
+                             "text/html"),
+       Text500 + QStringLiteral(" Komunikat BDO: Usługa niedostępna – spróbuj (HTTP 503)")},
       {TFakeHttpAnswer::Text(500, longText),
        Text500 + QStringLiteral(" Komunikat BDO: ") + QString(500, QLatin1Char('x')) +
            QStringLiteral(" (HTTP 500)")},
@@ -314,7 +318,7 @@ TEST_F(TBdoApiTest, ErrorPagesAreReadAsTheirTextWhateverTheirMarkup) {
   const QString prefix = Operation + QStringLiteral(": ") + Text500;
   const Case cases[] = {
       {QStringLiteral("<p>&#x119;&#X41;&#281;&#38;lt; &AMP;&#0;&#xD800;&#1234567;&#x;</p>"),
-       QStringLiteral(" Komunikat BDO: ęAę&lt; &&#1234567;&#x; (HTTP 500)")},
+       QStringLiteral(" Komunikat BDO: ęAę&lt; &&#x; (HTTP 500)")},
       {QStringLiteral("<p>a<script>x</script>b<style >y</STYLE\n>c<scripts>d</scripts><script>z"),
        QStringLiteral(" Komunikat BDO: abc d z (HTTP 500)")},
       {QStringLiteral("<b>1 < 2</b> <i"), QStringLiteral(" Komunikat BDO: 1 <i (HTTP 500)")},

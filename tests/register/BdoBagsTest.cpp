@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TBdoBagEntry Bags(const QDate& date, TBdoBagKind kind, TBdoBagMovement movement, int count) {
@@ -59,6 +61,40 @@ TEST(BdoBags, QuartersFeesAndDeadlines) {
   QList<TBdoBagEntry> more = entries;
   more.append(Bags(QDate(2024, 8, 8), bbkOther, bbmPurchased, 70000));
   EXPECT_EQ(SettleBags(2024, more, DefaultBagRates()).Fee, 269.40);
+}
+
+// Thirty entries at the largest count an entry may hold: the sums go past
+// the range of int and the fee stays exact.
+TEST(BdoBags, CountsAtTheBoundAreSummedWithoutOverflow) {
+  QList<TBdoBagEntry> entries;
+  for (int i = 0; i < 30; ++i) {
+    entries.append(Bags(QDate(2024, 2, 1 + i % 28), bbkLight, bbmIssued, MaxBagEntryCount));
+    entries.append(Bags(QDate(2024, 11, 1 + i % 28), bbkOther, bbmIssued, MaxBagEntryCount));
+    entries.append(Bags(QDate(2024, 1, 2), bbkVeryLight, bbmPurchased, MaxBagEntryCount));
+  }
+  const TBdoBagSettlement s = SettleBags(2024, entries, DefaultBagRates());
+  EXPECT_EQ(s.Quarters[0].Light, 3000000000LL);
+  EXPECT_EQ(s.Quarters[3].Other, 3000000000LL);
+  EXPECT_EQ(s.Issued, (TBdoBagCounts{0, 3000000000LL, 3000000000LL}));
+  EXPECT_EQ(s.Purchased, (TBdoBagCounts{3000000000LL, 0, 0}));
+  EXPECT_EQ(s.IssuedWithFee(), 6000000000LL);
+  EXPECT_EQ(s.Quarters[0].Fee, 600000000.00);
+  EXPECT_EQ(s.Fee, 1200000000.00);
+
+  const struct {
+    int Count;
+    const char16_t* Message;
+  } counts[] = {
+      {MaxBagEntryCount, u""},
+      {MaxBagEntryCount + 1, u"Liczba toreb w jednym wpisie może wynosić najwyżej 100\u00a0000\u00a0000 szt."},
+      {std::numeric_limits<int>::max(),
+       u"Liczba toreb w jednym wpisie może wynosić najwyżej 100\u00a0000\u00a0000 szt."},
+      {0, u"Podaj liczbę toreb - większą od zera."},
+  };
+  for (const auto& c : counts) {
+    TBdoBagEntry entry = Bags(QDate(2024, 1, 1), bbkLight, bbmIssued, c.Count);
+    EXPECT_EQ(ValidateBagEntry(entry), QString::fromUtf16(c.Message)) << c.Count;
+  }
 }
 
 TEST(BdoBags, YearsWithoutARate) {

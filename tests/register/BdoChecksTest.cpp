@@ -124,6 +124,38 @@ TEST(Bdo, ApprovedCardChecksSkipThePartiesAndNeedTheRealTime) {
   RunCardSteps<K>(card, steps, [](const K& k) { return ValidateKpo(k, true); });
 }
 
+TEST(Bdo, OnlyANewCardNeedsAMeansOfTransport) {
+  // The register keeps no means of transport and reads none back: a card read
+  // from it is saved and confirmed without one, a new card still needs it.
+  TBdoKpo kpo;
+  kpo.ReceiverCompanyId = QStringLiteral("r");
+  kpo.ReceiverEupId = QStringLiteral("e");
+  kpo.CarrierCompanyId = QStringLiteral("c");
+  kpo.WasteCodeId = 7;
+  kpo.WasteMass = 1;
+  kpo.PlannedTransportTime = SomeTime;
+  kpo.RealTransportTime = SomeTime;
+  TBdoKpo read = kpo;
+  read.KpoId = QStringLiteral("6b700000-0000-4000-8000-000000000001");
+  const struct {
+    TBdoValidationResult Result;
+    TBdoKpoField Field;
+  } cases[] = {
+      {ValidateKpo(kpo, false), bkfTransport},
+      {ValidateKpo(kpo, true), bkfTransport},
+      {ValidateKpo(read, false), bkfNone},
+      {ValidateKpo(read, true), bkfNone},
+      {ValidateKpoCarrier(read), bkfNone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.Result.Field, c.Field) << S(c.Result.Message);
+    EXPECT_EQ(c.Result.IsError(), c.Field != bkfNone);
+  }
+  // A kind ticked on a read card is still checked as typed.
+  read.TransportKinds = {btkOther};
+  EXPECT_EQ(ValidateKpo(read, true).Field, bkfOtherTransport);
+}
+
 TEST(Bdo, DecisionChecks) {
   const struct {
     double Mass;
@@ -143,22 +175,26 @@ TEST(Bdo, DecisionChecks) {
   const struct {
     TBdoRejectReasons Reasons;
     int WasteCodeId;
+    const char* WasteCode;
     double Mass;
     TBdoKpoField Field;
     const char16_t* Message;
   } rejections[] = {
-      {{}, 0, 0, bkfNone, u"Zaznacz powód odrzucenia karty."},
-      {{brrVehicle}, 0, 0, bkfNone, u""},
-      {{brrMass, brrWasteCode}, 0, 0, bkfWasteCode, u"Wybierz właściwy kod odpadu."},
-      {{brrMass, brrWasteCode}, 3, 0, bkfMass, u"Podaj właściwą masę odpadów (Mg)."},
-      {{brrMass}, 0, 0.00005, bkfMass, u"Podaj właściwą masę odpadów (Mg)."},
-      {{brrMass}, 0, 0.2, bkfNone, u""},
-      {{brrBadCompany, brrWasteCode}, 1, 0, bkfNone, u""},
+      {{}, 0, "", 0, bkfNone, u"Zaznacz powód odrzucenia karty."},
+      {{brrVehicle}, 0, "", 0, bkfNone, u""},
+      {{brrMass, brrWasteCode}, 0, "", 0, bkfWasteCode, u"Wybierz właściwy kod odpadu."},
+      {{brrMass, brrWasteCode}, 3, "15 01 02", 0, bkfMass, u"Podaj właściwą masę odpadów (Mg)."},
+      {{brrMass}, 0, "", 0.00005, bkfMass, u"Podaj właściwą masę odpadów (Mg)."},
+      {{brrMass}, 0, "", 0.2, bkfNone, u""},
+      {{brrBadCompany, brrWasteCode}, 1, "15 01 02", 0, bkfNone, u""},
+      // The code's text goes into the remarks: without it the code would be lost.
+      {{brrWasteCode}, 1, " ", 0, bkfWasteCode, u"Wybierz właściwy kod odpadu."},
   };
   for (const auto& c : rejections) {
     TBdoRejection rejection;
     rejection.Reasons = c.Reasons;
     rejection.WasteCodeId = c.WasteCodeId;
+    rejection.WasteCode = QString::fromLatin1(c.WasteCode);
     rejection.Mass = c.Mass;
     const TBdoValidationResult result = ValidateRejection(rejection);
     EXPECT_EQ(result.Field, c.Field);

@@ -8,6 +8,9 @@
 #include "uFakeBdoCards.h"
 #include "uFakeBdoMunicipal.h"
 
+#include <gtest/gtest-spi.h>
+#include <httplib.h>
+
 #include <functional>
 
 namespace {
@@ -93,6 +96,84 @@ TEST(RegisterContract, TheTableKnowsRoutesQueryNamesAndMemberTypes) {
     EXPECT_EQ(check.TypeErrors.size(), c.TypeErrors) << c.Request.Path << ' ' << c.Request.Body;
     EXPECT_EQ(check.UnknownQuery.size(), c.UnknownQuery) << c.Request.Path;
   }
+}
+
+TEST(RegisterContract, AnAnswerHoldsOnlyTheMembersAndTypesOfItsSchema) {
+  const TFakeBdoContract& contract = TFakeBdoContract::Instance();
+  const std::string id = "0a0b0c0d-1111-4222-8333-444455556666";
+  const std::string read = Kpo + "/approved/card";
+  const std::string search = Kpo + "/sender/search";
+  const std::string entries = "/api/WasteRegister/WasteRecordCard/v1/Keo/KeoGenerated/search";
+  struct Case {
+    TFakeHttpRequest Request;
+    TFakeHttpAnswer Answer;
+    std::vector<std::string> Faults; // the start of each fault, in order
+  };
+  const auto json = [](const TFakeJson& body, int status = 200) { return TFakeHttpAnswer::Json(status, body); };
+  const TFakeJson item{{"KpoId", id}, {"CardNumber", "KPO/1"}, {"RealTransportTime", nullptr}};
+  const Case cases[] = {
+      {Request("GET", read, ""), json({{"KpoId", id}, {"WasteMass", 1.5}, {"Year", 2024}, {"CardStatus", nullptr}}), {}},
+      // A member the schema lacks, a value of another type, a null where none is named.
+      {Request("GET", read, ""), json({{"KpoId", id}, {"IsRoadTransport", true}}), {"$.IsRoadTransport: a member"}},
+      {Request("GET", read, ""), json({{"WasteMass", "1.5"}, {"KpoId", "1"}, {"Year", 2024.5}}),
+       {"$.WasteMass: a value of another type", "$.KpoId: a value of another type", "$.Year: a value of another type"}},
+      // Pages: the items of the route's item schema, in whatever casing.
+      {Request("POST", search, "{}"), json({{"Items", {item}}, {"PageNumber", 1}, {"HasNextPage", false}}), {}},
+      {Request("POST", search, "{}"), json({{"items", {item}}, {"pageNumber", 1}}), {}},
+      {Request("POST", search, "{}"), json({{"Items", {{{"KpoId", id}, {"ReceiveConfirmationTime", nullptr}}}}}),
+       {"$.Items[].ReceiveConfirmationTime: a member"}},
+      {Request("POST", search, "{}"), json({{"Items", {item}}, {"PageNumber", nullptr}}), {"$.PageNumber: null"}},
+      {Request("POST", search, "{}"), json(TFakeJson::array()), {"$: not an object"}},
+      // A wrapper holds its page under its own name.
+      {Request("POST", entries, "{}"),
+       json({{"WasteMassSum", 1.0}, {"GeneratedKeos", {{"Items", {{{"KeoGeneratedId", id}, {"KeoId", id}}}}}}}),
+       {"$.GeneratedKeos.Items[].KeoId: a member"}},
+      // Search records in lower case with underscores, arrays of records.
+      {Request("GET", "/api/WasteRegister/v1/Search/searchcompany", ""),
+       json({{{"company_id", id}, {"name", "Alfa"}, {"nip", "1"}}}), {}},
+      {Request("GET", "/api/WasteRegister/v1/WasteCode", ""), json({{{"WasteCodeId", 1}, {"Code", "15"}, {"Kind", 2}}}),
+       {"$[].Kind: a member"}},
+      // Answers without members: nothing or an empty object.
+      {Request("PUT", Kpo + "/reject", "{}"), TFakeHttpAnswer::Empty(204), {}},
+      {Request("PUT", Kpo + "/reject", "{}"), json(TFakeJson::object()), {}},
+      {Request("PUT", Kpo + "/reject", "{}"), json({{"Remarks", "x"}}), {"$: {\"Remarks\":\"x\"}"}},
+      // Nothing is no member beyond the schema.
+      {Request("GET", read, ""), TFakeHttpAnswer::Empty(200), {}},
+      // Failures, printouts and routes the register does not serve are not held to a schema.
+      {Request("GET", read, ""), json({{"message", "Nie znaleziono karty."}}, 404), {}},
+      {Request("GET", "/api/WasteRegister/DocumentService/v1/kpo/printingpage", ""), TFakeHttpAnswer::PdfBase64("x"), {}},
+      {Request("GET", Kpo + "/card", ""), json({{"Anything", 1}}), {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> faults = contract.CheckAnswer(c.Request, c.Answer);
+    ASSERT_EQ(faults.size(), c.Faults.size()) << c.Request.Path << ' ' << c.Answer.Body << "\n"
+                                              << (faults.empty() ? std::string() : faults.front());
+    for (std::size_t i = 0; i < faults.size(); ++i)
+      EXPECT_EQ(faults[i].rfind(c.Faults[i], 0), 0u) << faults[i];
+  }
+}
+
+TEST(RegisterContract, TheFakeFailsTheTestWhoseAnswerGoesBeyondTheContract) {
+  // A member the schema lacks fails the test that caused it, when the fake goes.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TFakeBdoServer server;
+        server.HoldAnswersToContract();
+        server.Expect("GET", Kpo + "/approved/card",
+                      TFakeHttpAnswer::Json(200, {{"KpoId", "0a0b0c0d-1111-4222-8333-444455556666"},
+                                                  {"IsRoadTransport", true}}));
+        httplib::Client client("127.0.0.1", server.Port());
+        EXPECT_EQ(client.Get(Kpo + "/approved/card")->status, 200);
+      },
+      "answer of GET /api/WasteRegister/WasteTransferCard/v1/Kpo/approved/card beyond the contract: "
+      "$.IsRoadTransport");
+  // An odd answer a test gives on purpose is not held to it.
+  TFakeBdoServer server;
+  server.HoldAnswersToContract();
+  server.Expect("GET", Kpo + "/approved/card", TFakeHttpAnswer::Json(200, {{"IsRoadTransport", true}}).Odd());
+  httplib::Client client("127.0.0.1", server.Port());
+  EXPECT_EQ(client.Get(Kpo + "/approved/card")->status, 200);
+  EXPECT_TRUE(server.Failures().empty());
 }
 
 class TBdoContractTest : public TBdoServerTest {};
@@ -201,10 +282,11 @@ TEST_F(TBdoContractRegisterTest, TheReasonsOfARejectionAndAWithdrawalAreKeptInTh
   const QString rejected = Sender.PlanKpo(PlannedKpo());
   Sender.ApproveKpo(rejected);
   Sender.GenerateConfirmation(rejected);
-  TBdoRejection rejection{{brrVehicle, brrMass}, 0, 1.25, QStringLiteral(" Waga niezgodna z kwitem ")};
+  TBdoRejection rejection{{brrVehicle, brrMass}, 0, 1.25, QStringLiteral(" Waga niezgodna z kwitem "), {}};
   Receiver.RejectKpo(rejected, rejection);
   EXPECT_EQ(Receiver.GetKpo(rejected, bcsRejected, bcrReceiver).Remarks,
-            QStringLiteral("Niezgodna masa odpadów; Niezgodny środek transportu. Waga niezgodna z kwitem"));
+            QStringLiteral("Niezgodna masa odpadów (właściwa masa: 1,2500 Mg); Niezgodny środek transportu. "
+                           "Waga niezgodna z kwitem"));
   // The flags still go beside, for a register that knows them.
   const TFakeJson body = Server.RequestsTo("PUT", Kpo + "/reject").back().Json();
   EXPECT_EQ(body["IsRejectionReasonMass"], true);
@@ -222,9 +304,9 @@ TEST_F(TBdoContractRegisterTest, TheReasonsOfARejectionAndAWithdrawalAreKeptInTh
   const QString kpok = sender.PlanKpok(PlannedKpok(bksTransfer));
   sender.ApproveKpok(kpok);
   sender.GenerateConfirmation(kpok);
-  receiver.RejectKpok(kpok, {{brrBadCompany}, 0, 0, {}});
+  receiver.RejectKpok(kpok, {{brrBadCompany, brrWasteCode}, 150102, 0, {}, QStringLiteral("15 01 02")});
   EXPECT_EQ(receiver.GetKpok(kpok, bcsRejected, bcrReceiver).Remarks,
-            QStringLiteral("Odpady nie dla tego przejmującego"));
+            QStringLiteral("Odpady nie dla tego przejmującego; Niezgodny kod odpadu (właściwy kod odpadu: 15 01 02)"));
   ExpectAllInContract();
 }
 

@@ -123,6 +123,14 @@ TEST_F(TBdoKeoTest, CardBodiesAndTheSearchBodyFollowTheirOrder) {
   EXPECT_TRUE(Api.SearchKeo(2024).Items.isEmpty());
 }
 
+TEST_F(TBdoKeoTest, ACreatedCardKeepsTheInstallationNameSentForTheAnswerHasNone) {
+  TBdoKeo card = Card();
+  card.InstallationName = QStringLiteral(" Linia 2 ");
+  Server.Expect("POST", Keo + "/create",
+                TFakeHttpAnswer::Json(200, {{"KeoId", CardId}, {"Year", 2024}, {"WasteCodeId", 150101}}));
+  EXPECT_EQ(Api.CreateKeo(card).InstallationName, u"Linia 2");
+}
+
 TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
   const std::string keo = std::string(R"({"KeoId":")") + CardId + "\",";
   const auto answer = [](const char* member) { return TFakeHttpAnswer::Json(200, {{member, EntryId}}); };

@@ -141,11 +141,13 @@ TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
     std::string Members;
   };
   const Case cases[] = {
-      {{{brrVehicle}, 12, 3.0, {}},
+      {{{brrVehicle}, 12, 3.0, {}, {}},
        R"("Remarks":"Niezgodny \u015Brodek transportu","IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)"
        R"("IsRejectionReasonWasteCode":false,"RejectionReasonWasteCodeId":null,"RejectionReasonMass":null})"},
-      {{{brrMass, brrWasteCode, brrBadCompany}, 12, 0.00025, QStringLiteral(" Zwrot ")},
-       R"("Remarks":"Niezgodna masa odpad\u00F3w; Odpady nie dla tego przejmuj\u0105cego; Niezgodny kod odpadu. Zwrot",)"
+      // The correct mass and code are in the remarks too: the contract's body has nothing else.
+      {{{brrMass, brrWasteCode, brrBadCompany}, 12, 0.00025, QStringLiteral(" Zwrot "), QStringLiteral("15 01 02")},
+       R"("Remarks":"Niezgodna masa odpad\u00F3w (w\u0142a\u015Bciwa masa: 0,0002 Mg); Odpady nie dla tego przejmuj\u0105cego; )"
+       R"(Niezgodny kod odpadu (w\u0142a\u015Bciwy kod odpadu: 15 01 02). Zwrot",)"
        R"("IsRejectionReasonMass":true,"IsRejectionReasonVehicle":false,"IsRejectionReasonBadCompany":true,)"
        R"("IsRejectionReasonWasteCode":true,"RejectionReasonWasteCodeId":12,"RejectionReasonMass":0.0002})"},
   };
@@ -216,7 +218,7 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
        [&](TBdoApi& api) { api.GenerateConfirmationByCarrier(approved); }},
       {"PUT", Kpo + "/withdrawn", u"Wycofanie karty", [&](TBdoApi& api) { api.WithdrawKpo(id, {bwrMistake}); }},
       {"PUT", Kpo + "/reject", u"Odrzucenie karty",
-       [&](TBdoApi& api) { api.RejectKpo(id, {{brrBadCompany}, 0, 0, {}}); }},
+       [&](TBdoApi& api) { api.RejectKpo(id, {{brrBadCompany}, 0, 0, {}, {}}); }},
       {"PUT", Kpo + "/assign/receiveconfirmation", u"Potwierdzenie przejęcia odpadów",
        [&](TBdoApi& api) { api.ConfirmReceive(id, 1, {}); }},
       {"PUT", Kpo + "/status/transportconfirmation", u"Potwierdzenie transportu",
@@ -244,9 +246,6 @@ TEST_F(TBdoKpoTest, WritesAreCheckedBeforeAnythingIsSent) {
   TBdoKpo noReceiver = PlannedCard();
   noReceiver.ReceiverCompanyId = QStringLiteral(" ");
   TBdoKpo noRealTime = PlannedCard();
-  TBdoKpo noTransport = PlannedCard();
-  noTransport.RealTransportTime = Local(2024, 3, 6);
-  noTransport.TransportKinds = {};
   TBdoKpo noCode = PlannedCard();
   noCode.WasteCodeId = 0;
   TBdoKpo noMass = PlannedCard();
@@ -262,10 +261,8 @@ TEST_F(TBdoKpoTest, WritesAreCheckedBeforeAnythingIsSent) {
       {[&](TBdoApi& api) { api.UpdateApprovedKpo(noRealTime); }, ValidateKpo(noRealTime, true).Message},
       {[&](TBdoApi& api) { api.GenerateConfirmationByCarrier(noRealTime); },
        QStringLiteral("Podaj rzeczywistą datę i godzinę rozpoczęcia transportu.")},
-      {[&](TBdoApi& api) { api.GenerateConfirmationByCarrier(noTransport); },
-       QStringLiteral("Zaznacz rodzaj środka transportu.")},
       {[&](TBdoApi& api) { api.WithdrawKpo(id, {}); }, QStringLiteral("Zaznacz powód wycofania karty.")},
-      {[&](TBdoApi& api) { api.RejectKpo(id, {{brrMass}, 0, 0, {}}); }, QStringLiteral("Podaj właściwą masę odpadów (Mg).")},
+      {[&](TBdoApi& api) { api.RejectKpo(id, {{brrMass}, 0, 0, {}, {}}); }, QStringLiteral("Podaj właściwą masę odpadów (Mg).")},
       {[&](TBdoApi& api) { api.ConfirmReceive(id, 0.00004, {}); },
        ValidateConfirmReceive(0).Message},
       {[&](TBdoApi& api) { api.ReviseKpo(noCode); }, QStringLiteral("Wybierz kod odpadu.")},
@@ -379,7 +376,7 @@ TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusD
   refused(400, [&] { Carrier.ConfirmTransport(id); });
   Receiver.ConfirmReceive(id, 1.9, QStringLiteral(" zgodnie "));
   EXPECT_EQ(status(id), "RECEIVE_CONFIRMATION");
-  refused(400, [&] { Receiver.RejectKpo(id, {{brrVehicle}, 0, 0, {}}); });
+  refused(400, [&] { Receiver.RejectKpo(id, {{brrVehicle}, 0, 0, {}, {}}); });
   refused(403, [&] { Receiver.ConfirmTransport(id); });
   Carrier.ConfirmTransport(id);
 
@@ -412,7 +409,7 @@ TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusD
   const QString second = Sender.PlanKpo(PlannedCard());
   Sender.ApproveKpo(second);
   Sender.GenerateConfirmation(second);
-  Receiver.RejectKpo(second, {{brrVehicle}, 0, 0, {}});
+  Receiver.RejectKpo(second, {{brrVehicle}, 0, 0, {}, {}});
   EXPECT_EQ(status(second), "REJECTED");
   TBdoKpo revised = PlannedCard();
   revised.KpoId = second;

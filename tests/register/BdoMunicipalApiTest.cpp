@@ -224,7 +224,7 @@ TEST_F(TBdoMunicipalApiTest, DecisionBodiesCarryTheCardIdAndTheirMembers) {
   ExpectBody("PUT", Kpok + "/reject/card",
               id + R"("Remarks":"Niezgodny \u015Brodek transportu","IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)" +
                   R"("IsRejectionReasonWasteCode":false,"RejectionReasonWasteCodeId":null,"RejectionReasonMass":null})");
-  Client.RejectKpok(braced, {{brrVehicle}, 12, 3.0, {}});
+  Client.RejectKpok(braced, {{brrVehicle}, 12, 3.0, {}, {}});
   ExpectBody("PUT", Kpok + "/assign/receiveconfirmation", id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
   Client.ConfirmReceive(braced, 2.5, QStringLiteral(" bez uwag "));
   ExpectBody("PUT", Kpok + "/status/transportconfirmation", id + R"("ReceiptEndingTime":null})");
@@ -281,7 +281,7 @@ TEST_F(TBdoMunicipalApiTest, EveryCardOperationNamesItselfInItsErrors) {
        [&](TBdoMunicipalApi& c) { c.GenerateConfirmationByCarrier(approved); }},
       {"PUT", Kpok + "/card/withdrawn", u"Wycofanie karty", [&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {bwrMistake}); }},
       {"PUT", Kpok + "/reject/card", u"Odrzucenie karty",
-       [&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrBadCompany}, 0, 0, {}}); }},
+       [&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrBadCompany}, 0, 0, {}, {}}); }},
       {"PUT", Kpok + "/assign/receiveconfirmation", u"Potwierdzenie przejęcia odpadów",
        [&](TBdoMunicipalApi& c) { c.ConfirmReceive(id, 1, {}); }},
       {"PUT", Kpok + "/status/transportconfirmation", u"Potwierdzenie transportu",
@@ -319,7 +319,7 @@ TEST_F(TBdoMunicipalApiTest, CardWritesAreCheckedBeforeAnythingIsSent) {
       {[&](TBdoMunicipalApi& c) { c.ReviseKpok(reviseNoMass); },
        QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera.")},
       {[&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {}); }, QStringLiteral("Zaznacz powód wycofania karty.")},
-      {[&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrMass}, 0, 0, {}}); }, ValidateRejection({{brrMass}, 0, 0, {}}).Message},
+      {[&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrMass}, 0, 0, {}, {}}); }, ValidateRejection({{brrMass}, 0, 0, {}, {}}).Message},
       {[&](TBdoMunicipalApi& c) { c.ConfirmReceive(id, 0, {}); }, ValidateConfirmReceive(0).Message},
   });
 }
@@ -461,7 +461,7 @@ TEST_F(TBdoMunicipalRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsS
   Client.UpdateApprovedKpok(card);
   Carrier.GenerateConfirmationByCarrier(card);
   EXPECT_EQ(status(id), "CONFIRMATION_GENERATED");
-  Receiver.RejectKpok(id, {{brrVehicle}, 0, 0, {}});
+  Receiver.RejectKpok(id, {{brrVehicle}, 0, 0, {}, {}});
   EXPECT_EQ(status(id), "REJECTED");
   card.WasteMass = 2;
   Client.ReviseKpok(card);

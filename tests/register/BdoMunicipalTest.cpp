@@ -205,14 +205,19 @@ TEST(BdoMunicipal, SubtypeApprovalCarrierAndRevisionChecks) {
   EXPECT_EQ(ValidateKpok(approved, true).Field, bkfRealTime);
   approved.RealTransportTime = SomeTime;
   EXPECT_FALSE(ValidateKpok(approved, true).IsError());
+  // Only a new card needs a means of transport: the register reads none back.
+  approved.TransportKinds = {};
+  EXPECT_EQ(ValidateKpok(approved, true).Field, bkfTransport);
+  approved.KpokId = QStringLiteral("6b6f6b00-0000-4000-8000-000000000001");
+  EXPECT_FALSE(ValidateKpok(approved, true).IsError());
 
   using K = TBdoKpok;
   RunCardSteps<K>(
       TBdoKpok(),
       {
           {nullptr, bkfRealTime, u"Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."},
-          {[](K& k) { k.RealTransportTime = SomeTime; }, bkfTransport,
-           u"Zaznacz rodzaj środka transportu."},
+          // The card comes from the register, which reads back no means of transport.
+          {[](K& k) { k.RealTransportTime = SomeTime; }, bkfNone, u""},
           {[](K& k) { k.TransportKinds = {btkOther}; }, bkfOtherTransport,
            u"Opisz inny rodzaj środka transportu."},
           {[](K& k) { k.OtherTransportDescription = QStringLiteral("dźwig"); }, bkfNone, u""},

@@ -56,7 +56,7 @@ int Count(TDbConnection& db, const QString& sql) { return SqlValue(db, sql).AsIn
 
 } // namespace
 
-TEST(BdoSchema, FourStepsOnAnEmptySqliteFile) {
+TEST(BdoSchema, FiveStepsOnAnEmptySqliteFile) {
   TDbMigrator migrator;
   RegisterModules(migrator);
   TTempDir dir;
@@ -130,6 +130,12 @@ TEST(BdoSchema, FourStepsOnAnEmptySqliteFile) {
        u"rok INTEGER NOT NULL PK, stawka DECIMAL(18,4) NOT NULL, zmienil VARCHAR(100), data_modyfikacji TIMESTAMP",
        {u"CONSTRAINT pk_bdo_torba_stawka PRIMARY KEY (rok)"_qs},
        {}},
+      {u"bdo_keo_instalacja",
+       u"id_firma INTEGER NOT NULL PK, id_keo VARCHAR(36) NOT NULL PK, nazwa_instalacji VARCHAR(500), "
+       u"zmienil VARCHAR(100), data_modyfikacji TIMESTAMP",
+       {u"CONSTRAINT pk_bdo_keo_instalacja PRIMARY KEY (id_firma, id_keo)"_qs,
+        u"CONSTRAINT fk_bdo_keo_instalacja_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs},
+       {}},
   };
   for (const TTable& table : tables) {
     const QString name = QString::fromUtf16(table.Name);
@@ -142,7 +148,7 @@ TEST(BdoSchema, FourStepsOnAnEmptySqliteFile) {
   }
   EXPECT_TRUE(TableSql(*db, u"bdo_opakowanie"_qs).contains(u"id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT"));
 
-  EXPECT_EQ(Count(*db, u"SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'BDO'"_qs), 4);
+  EXPECT_EQ(Count(*db, u"SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'BDO'"_qs), 5);
   EXPECT_EQ(SqlValue(*db, u"SELECT opis FROM wersja_bazy WHERE modul = 'BDO' AND wersja = 3"_qs).AsText(),
             u"Opakowania i opłata produktowa (stawki, ewidencja)");
 
@@ -209,14 +215,15 @@ TEST(BdoSchema, StepOneDatabaseGetsOnlyTheLaterSteps) {
   migrator.GetPending(*db, pending);
   EXPECT_EQ(pending, QStringList({u"BDO v2 - Kody PKD do sprawozdania o odpadach"_qs,
                                   u"BDO v3 - Opakowania i opłata produktowa (stawki, ewidencja)"_qs,
-                                  u"BDO v4 - Torby na zakupy i opłata recyklingowa"_qs}));
+                                  u"BDO v4 - Torby na zakupy i opłata recyklingowa"_qs,
+                                  u"BDO v5 - Nazwy instalacji kart ewidencji odpadów"_qs}));
   QString error;
   ASSERT_TRUE(migrator.Migrate(db.get(), error)) << error.toStdString();
   EXPECT_EQ(Count(*db, u"SELECT COUNT(*) FROM pragma_table_info('bdo_ustawienie') WHERE name = 'pkd'"_qs), 1);
   EXPECT_EQ(SqlValue(*db, u"SELECT client_id FROM bdo_ustawienie"_qs).AsText(),
             u"2f6c1a4e-0b3d-4c5e-9f70-1a2b3c4d5e6f");
   EXPECT_EQ(Count(*db, u"SELECT COUNT(*) FROM bdo_opakowanie_stawka"_qs), 66);
-  EXPECT_EQ(migrator.CurrentVersion(*db, u"BDO"_qs), 4);
+  EXPECT_EQ(migrator.CurrentVersion(*db, u"BDO"_qs), 5);
 }
 
 TEST(BdoSchema, GoldenStatementsForSqlServerAndCompact) {
@@ -274,12 +281,19 @@ TEST(BdoSchema, GoldenStatementsForSqlServerAndCompact) {
       u"CREATE TABLE bdo_torba_stawka (rok INTEGER NOT NULL, stawka DECIMAL(18,4) NOT NULL, "
       u"zmienil NVARCHAR(100), data_modyfikacji DATETIME2, CONSTRAINT pk_bdo_torba_stawka PRIMARY KEY (rok))"_qs,
   };
+  const QStringList server5 = {
+      u"CREATE TABLE bdo_keo_instalacja (id_firma INTEGER NOT NULL, id_keo NVARCHAR(36) NOT NULL, "
+      u"nazwa_instalacji NVARCHAR(500), zmienil NVARCHAR(100), data_modyfikacji DATETIME2, "
+      u"CONSTRAINT pk_bdo_keo_instalacja PRIMARY KEY (id_firma, id_keo), "
+      u"CONSTRAINT fk_bdo_keo_instalacja_firma FOREIGN KEY (id_firma) REFERENCES firma (id))"_qs,
+  };
   const TSqlDialect server(TDbDialect::SqlServer), compact(TDbDialect::SqlCompact),
       sqlite(TDbDialect::Sqlite);
   EXPECT_EQ(BdoSchemaSql(server, 1), server1);
   EXPECT_EQ(BdoSchemaSql(server, 2), QStringList({u"ALTER TABLE bdo_ustawienie ADD pkd NVARCHAR(200)"_qs}));
   EXPECT_EQ(BdoSchemaSql(server, 3), server3);
   EXPECT_EQ(BdoSchemaSql(server, 4), server4);
+  EXPECT_EQ(BdoSchemaSql(server, 5), server5);
 
   // Compact differs from the server only in its date-time type and the COLUMN word.
   const auto onCompact = [](QStringList statements) {
@@ -292,14 +306,15 @@ TEST(BdoSchema, GoldenStatementsForSqlServerAndCompact) {
             QStringList({u"ALTER TABLE bdo_ustawienie ADD COLUMN pkd NVARCHAR(200)"_qs}));
   EXPECT_EQ(BdoSchemaSql(compact, 3), onCompact(server3));
   EXPECT_EQ(BdoSchemaSql(compact, 4), onCompact(server4));
+  EXPECT_EQ(BdoSchemaSql(compact, 5), onCompact(server5));
   EXPECT_EQ(BdoSchemaSql(sqlite, 2), QStringList({u"ALTER TABLE bdo_ustawienie ADD COLUMN pkd VARCHAR(200)"_qs}));
-  EXPECT_TRUE(BdoSchemaSql(server, 5).isEmpty());
+  EXPECT_TRUE(BdoSchemaSql(server, 6).isEmpty());
 }
 
 TEST(BdoSchema, ServerRunSeedsTheRatesWithBoundValues) {
   TDbMigrator migrator;
   RegisterBdoMigrations(migrator);
-  EXPECT_EQ(migrator.Count(), 4);
+  EXPECT_EQ(migrator.Count(), 5);
   TestKit::TRecordingDb server;
   server.Answer = [](const TestKit::TRecordedStatement& run) -> TestKit::TRecordedAnswer {
     if (run.Sql.contains(u"sp_getapplock"))
@@ -327,7 +342,7 @@ TEST(BdoSchema, ServerRunSeedsTheRatesWithBoundValues) {
   ASSERT_EQ(bags.size(), 1);
   EXPECT_EQ(bags[0].Value(u"rok"), TDbValue(2019));
   EXPECT_EQ(bags[0].Value(u"stawka"), TDbValue(0.2));
-  for (int version = 1; version <= 4; ++version)
+  for (int version = 1; version <= 5; ++version)
     for (const QString& sql : BdoSchemaSql(TSqlDialect(TDbDialect::SqlServer), version))
       EXPECT_TRUE(server.Statements().contains(sql)) << sql.toStdString();
 }

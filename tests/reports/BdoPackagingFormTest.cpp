@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -376,6 +377,32 @@ TEST_F(BdoPackagingForm, TheDialogChecksItsRecordAndKeepsTheCallersRecordOnCance
     }
   }
   EXPECT_EQ(IndexOfBagRate(packaging.BagRates(), 2040) >= 0, true);
+
+  // A bag count typed beyond the bound (and beyond the range of int) is
+  // refused with its own message; the bound itself is stored.
+  const struct {
+    const char* Typed;
+    const char16_t* Message;
+  } bagCounts[] = {
+      {"3000000000", u"Liczba toreb w jednym wpisie może wynosić najwyżej 100\u00a0000\u00a0000 szt."},
+      {"100000001", u"Liczba toreb w jednym wpisie może wynosić najwyżej 100\u00a0000\u00a0000 szt."},
+      {"100000000", u""},
+  };
+  for (const auto& c : bagCounts) {
+    SCOPED_TRACE(c.Typed);
+    TBdoBagEntry bagEntry;
+    bagEntry.EntryDate = QDate(2026, 2, 1);
+    std::unique_ptr<TfrmBdoPackagingEntry> bag(
+        TfrmBdoPackagingEntry::CreateBag(nullptr, Context(), &packaging, bagEntry));
+    bag->CountEdit()->clear();
+    QTest::keyClicks(bag->CountEdit(), Q(c.Typed));
+    ASSERT_TRUE(bag->CountEdit()->Commit());
+    EXPECT_EQ(bag->Save(), *c.Message == 0);
+    if (*c.Message) {
+      EXPECT_EQ(bag->StatusText(), QString::fromUtf16(c.Message));
+    }
+  }
+  EXPECT_EQ(packaging.BagEntries(Company.Id, 2026).size(), 1);
 
   // A failed save, then "Anuluj": the caller's record is as it was.
   TBdoRecyclingEntry document;

@@ -139,3 +139,47 @@ TEST_F(BdoPackagingReport, TheWindowsRecordsAreReportedFromItsReportTabs) {
   EXPECT_EQ(form->FTabs->SelectedPage(), form->FTabs->IndexOf(form->FEntriesTab));
   EXPECT_TRUE(Server.Requests().empty());
 }
+
+// Another workstation hands the campaigns to a recovery organisation after
+// the window read the year: the fill sends table 8.1 as the database holds
+// the year then, the minimum and the own campaigns alike.
+TEST_F(BdoPackagingReport, TheFillReadsTheYearsSettingsAgainWithTheEntries) {
+  TBdoPackagingRepository packaging(Repo.get());
+  TBdoPackagingYear settings;
+  settings.CompanyId = Company.Id;
+  settings.Year = 2025;
+  settings.NetValue = 200000;
+  settings.CampaignOwn = 150;
+  settings.CampaignDescription = Q("Ulotki w sklepach");
+  packaging.SaveYear(settings, Q("jan"));
+  TBdoPackagingEntry plastic;
+  plastic.CompanyId = Company.Id;
+  plastic.EntryDate = QDate(2025, 4, 1);
+  plastic.Kind = bpkPlastic;
+  plastic.MassKg = 1200;
+  packaging.SaveEntry(plastic, Q("jan"));
+
+  const auto form = std::make_unique<TfrmBdoPackaging>(nullptr, Context(), Today);
+  ASSERT_EQ(form->SelectedYear(), 2025);
+  EXPECT_EQ(form->YearSettings().CampaignOwn, 150);
+  ASSERT_TRUE(form->LoadOffices()) << form->StatusText().toStdString();
+  form->ReportTab()->FEmail->setText(Q("biuro@alfa.pl"));
+  form->ReportTab()->FPhone->setText(Q("22 123 45 67"));
+  ASSERT_TRUE(form->NewReport()) << form->StatusText().toStdString();
+  ASSERT_EQ(form->SelectedReportIndex(), 0);
+
+  settings.Organization = Q("Rekopol Organizacja Odzysku");
+  settings.OrganizationCampaigns = true;
+  packaging.SaveYear(settings, Q("ewa"));
+  Server.ClearRequests();
+  ASSERT_TRUE(form->FillReport()) << form->StatusText().toStdString();
+  const std::vector<std::string> bodies = Bodies("PUT", BdoProductReportApiPath::Table81);
+  ASSERT_EQ(bodies.size(), 1u);
+  const TFakeJson row = TFakeJson::parse(bodies[0])["Items"][0];
+  EXPECT_EQ(row["Funds1"].get<double>(), 0);
+  EXPECT_EQ(row["Funds2"].get<double>(), 0);
+  EXPECT_EQ(row["Funds3"].get<double>(), 0);
+  EXPECT_TRUE(row["Desc"].is_null());
+  EXPECT_FALSE(row["SectionIs"].get<bool>());
+  EXPECT_EQ(form->ReportTab()->Data().YearSettings.Organization, u"Rekopol Organizacja Odzysku");
+}

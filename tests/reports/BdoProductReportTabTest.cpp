@@ -163,3 +163,36 @@ TEST_F(BdoProductReportTab, TheFillTakesTheRecordsAsTheDatabaseHoldsThemAtThatMo
   ASSERT_TRUE(Tab->SubmitReport());
   EXPECT_FALSE(Tab->FillReport());
 }
+
+// The bags fail after the packaging tables were written: the status line says
+// both, as an error; bags alone failing say only their error.
+TEST_F(BdoProductReportTab, AFillWhoseBagsFailAfterThePackagingSaysWhatWasWrittenAndWhatFailed) {
+  struct TCase {
+    const char* Name;
+    TBdoProductReportData Data;
+    bool Packaging;
+  } cases[] = {
+      {"both", Year({Entry(bpkPaper, 500)}, 300), true},
+      {"bags only", Year({}, 300), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string id = Create(c.Data);
+    // The register has lost table 4 of this report.
+    Products.Edit([&](TFakeBdoProductReportState& AState) {
+      AState.Find(id)->Tables.erase(BdoProductReportApiPath::Table4);
+    });
+    Server.ClearRequests();
+    EXPECT_FALSE(Tab->FillReport());
+    EXPECT_TRUE(Form->StatusIsError());
+    const QString text = Form->StatusText();
+    EXPECT_TRUE(text.contains(u"Nie znaleziono tabeli.")) << text.toStdString();
+    EXPECT_EQ(Server.RequestsTo("PUT", TFakeBdoProductReports::Path(BdoProductReportApiPath::Table2)).size(),
+              c.Packaging ? 1u : 0u);
+    EXPECT_EQ(text.startsWith(u"Wypełniono dział I i II sprawozdania w BDO: opakowania - Wypełniono wierszy: "),
+              c.Packaging)
+        << text.toStdString();
+    EXPECT_EQ(text.contains(u" Nie wypełniono toreb (tabela 4): "), c.Packaging) << text.toStdString();
+    EXPECT_EQ(text.endsWith(u" Wypełnij sprawozdanie ponownie."), c.Packaging) << text.toStdString();
+  }
+}

@@ -126,6 +126,15 @@ TEST_F(BdoReportForm, OpensOnThePreviousYearWithEmptyListsAndNothingRead) {
   EXPECT_EQ(first.SelectedYear(), 2020);
 }
 
+// Without a date of its own the window takes today from the program's clock,
+// as every other window does.
+TEST_F(BdoReportForm, TodayComesFromTheProgramsClock) {
+  Clock.Set(QDateTime(QDate(2031, 2, 1), QTime(9, 0), Qt::LocalTime));
+  TfrmBdoReport form(nullptr, Context());
+  EXPECT_EQ(form.FYear->itemText(0), u"2031");
+  EXPECT_EQ(form.SelectedYear(), 2030);
+}
+
 TEST_F(BdoReportForm, AYearGoesFromTheCardsToTheReceipt) {
   AddYear();
   const auto form = Open();

@@ -209,3 +209,29 @@ TEST_F(AppGridLayout, HeaderMenu) {
   again->actions()[1]->menu()->actions()[0]->trigger();
   EXPECT_TRUE(window.View->IsColumnVisible(1));
 }
+
+TEST_F(AppGridLayout, ColumnWidthsFollowTheWindowScale) {
+  // A code-built window reaches 150 % after it was built at 100 %.
+  SetWindowScale(150, false);
+  TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
+  TAppGridView* view = nullptr;
+  form.AddGrid(form.Body(), view, 200);
+  view->SetColumnAutoWidth(false);
+  const int number = TAppCodeForm::AddGridColumn(view, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  const int date = TAppCodeForm::AddGridDateColumn(view, QStringLiteral("Data"), 90);
+  form.AfterConstruction();
+  EXPECT_EQ(view->ColumnWidth(number), 225);
+  EXPECT_EQ(view->ColumnWidth(date), 135);
+
+  // The user's width goes with the scale too; back to the built layout at
+  // another scale gives the built widths at that scale.
+  form.show();
+  TAppGridLayout::RestoreLayouts(&form);
+  view->SetColumnWidth(number, 300);
+  SetWindowScale(100, false);
+  EXPECT_EQ(view->ColumnWidth(number), 200);
+  EXPECT_EQ(view->ColumnWidth(date), 90);
+  ASSERT_TRUE(TAppGridLayout::Reset(view));
+  EXPECT_EQ(view->ColumnWidth(number), 150);
+  EXPECT_EQ(view->ColumnWidth(date), 90);
+}

@@ -4,8 +4,14 @@
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
 
+#include "OffscreenScreens.h"
+#include "uAppFormFit.h"
+#include "uAppScale.h"
+
 #include <QAction>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -94,6 +100,82 @@ TEST_F(AppRibbon, StatusBarPanesHaveFixedWidthsOrTakeTheRest) {
   EXPECT_EQ(user->width(), 280);
   EXPECT_EQ(bar->Pane(2)->width(), 140);
   EXPECT_GT(database->width(), 300);
+}
+
+// A main window of the program's size with the waste commands and enough
+// other groups to be wider than the window.
+struct TWideRibbonWindow {
+  QMainWindow Window;
+  TAppRibbon* Ribbon = new TAppRibbon;
+  QList<QAction*> Large;
+  TWideRibbonWindow() {
+    Window.setMinimumSize(800, 480);
+    Window.setMenuWidget(Ribbon);
+    Window.setCentralWidget(new QWidget);
+    TAppRibbonTab* tab = Ribbon->AddTab(QStringLiteral("Start"));
+    const QStringList captions{QStringLiteral("Karty przekazania (KPO)"), QStringLiteral("Ewidencja odpadów (KEO)"),
+                               QStringLiteral("Karty komunalne (KPOK)"),
+                               QStringLiteral("Ewidencja komunalna (KEOK)")};
+    for (int g = 0; g < 3; ++g) {
+      TAppRibbonGroup* group = tab->AddGroup(QStringLiteral("Grupa %1").arg(g));
+      for (const QString& caption : captions)
+        Large.append(group->AddButton(caption, QString(), aiWaste, {}));
+    }
+  }
+};
+
+void Settle() {
+  for (int i = 0; i < 3; ++i)
+    QCoreApplication::processEvents();
+}
+
+TEST_F(AppRibbon, LargeCaptionsWrapOntoTwoLinesBeforeTheyAreCut) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  for (const int scale : {100, 150}) {
+    SCOPED_TRACE(scale);
+    SetWindowScale(scale, false);
+    TWideRibbonWindow w;
+    ApplyWindowScale(&w.Window);
+    w.Window.resize(1320, 700);
+    w.Window.show();
+    Settle();
+    for (QAction* action : w.Large) {
+      const QToolButton* button = qobject_cast<TAppRibbonGroup*>(action->parent())->ButtonOf(action);
+      const QStringList lines = button->text().split(QLatin1Char('\n'));
+      EXPECT_EQ(lines.size(), 2) << action->text().toStdString();
+      EXPECT_EQ(lines.join(QLatin1Char(' ')), action->text());
+      for (const QString& line : lines)
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(line), button->width()) << line.toStdString();
+      EXPECT_GE(button->width(), button->sizeHint().width()) << "never squeezed";
+    }
+  }
+  // One word stays on one line.
+  EXPECT_EQ(RibbonLargeCaption(QStringLiteral("&Wyloguj"), QFontMetrics(QFont())), u"Wyloguj");
+}
+
+TEST_F(AppRibbon, TheMainWindowKeepsItsOwnMinimumAndTheRibbonScrolls) {
+  TOffscreenScreens screens({QRect(0, 0, 1600, 1000)});
+  TWideRibbonWindow w;
+  w.Window.resize(1500, 700);
+  w.Window.show();
+  Settle();
+  ASSERT_GT(w.Ribbon->ActiveTab()->sizeHint().width(), 900);
+  TAppFormFit::Fit(&w.Window);
+  Settle();
+  EXPECT_EQ(w.Window.minimumSize(), QSize(800, 480));
+  w.Window.resize(800, 480);
+  Settle();
+  EXPECT_EQ(w.Window.size(), QSize(800, 480));
+  auto* page = qobject_cast<QScrollArea*>(w.Ribbon->currentWidget());
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->horizontalScrollBar()->isVisible());
+  EXPECT_GT(page->horizontalScrollBar()->maximum(), 0);
+  // The groups keep their width and the scroll bar its own row.
+  for (QAction* action : w.Large) {
+    const QToolButton* button = qobject_cast<TAppRibbonGroup*>(action->parent())->ButtonOf(action);
+    EXPECT_GE(button->width(), button->sizeHint().width());
+    EXPECT_GE(button->height(), button->sizeHint().height());
+  }
 }
 
 class AppRibbonSettings : public TUiTest {

@@ -130,3 +130,66 @@ TEST_F(AppStatusBar, APaneAddedUnderAPassingMessageComesBackAfterIt) {
   EXPECT_TRUE(bar->Pane(0)->isVisible());
   EXPECT_TRUE(tab->isVisible());
 }
+
+// The main window's panes at its usual width: the short texts give up the
+// room of their base widths before a long one is cut.
+TEST_F(AppStatusBar, NoPaneKeepsBlankRoomWhileAnotherIsCut) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new TAppStatusBar;
+  layout->addWidget(bar);
+  for (int width : {280, 280, 140, 320})
+    bar->AddPane(width);
+  bar->AddPane(0);
+  const QStringList texts = {QStringLiteral("Użytkownik: Administrator Systemu Ewidencji (administrator)"),
+                             QStringLiteral("Baza danych: Wastrix - baza lokalna (SQLite: /home/jan/Wastrix.db)"),
+                             QStringLiteral("Wersja 1.0.0"), QStringLiteral("Firma: Odzysk Sp. z o.o.")};
+  for (int i = 0; i < texts.size(); ++i)
+    bar->Pane(i)->setText(texts[i]);
+  int texts_ = 0;
+  for (int i = 0; i < texts.size(); ++i)
+    texts_ += PaneAt(bar, i)->TextWidth();
+  window.show();
+  for (const int width : {1320, texts_ + 60, texts_ - 80}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 60);
+    for (int i = 0; i < 3; ++i)
+      QCoreApplication::processEvents();
+    bool anyCut = false;
+    for (int i = 0; i < texts.size(); ++i)
+      anyCut = anyCut || PaneAt(bar, i)->IsCut();
+    if (width >= texts_ + 60)
+      EXPECT_FALSE(anyCut);
+    for (int i = 0; anyCut && i < texts.size(); ++i)
+      EXPECT_LE(PaneAt(bar, i)->width(), PaneAt(bar, i)->TextWidth() + 1) << "blank room in pane " << i;
+  }
+}
+
+// A new font (the scale) lays the bar out again at once.
+TEST_F(AppStatusBar, ANewFontLaysTheBarOutAgain) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new TAppStatusBar;
+  layout->addWidget(bar);
+  for (int width : {280, 140})
+    bar->AddPane(width)->setText(QStringLiteral("Użytkownik: Administrator (administrator)"));
+  window.resize(1200, 60);
+  window.show();
+  QCoreApplication::processEvents();
+  // The scale button's hint passes over the bar while the scale changes.
+  bar->showMessage(QStringLiteral("Skala okien 150 %"));
+  QFont font = bar->font();
+  font.setPixelSize(18);
+  bar->setFont(font);
+  for (int i = 0; i < 3; ++i)
+    QCoreApplication::processEvents();
+  bar->clearMessage();
+  for (int i = 0; i < 3; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_TRUE(PaneAt(bar, 0)->isVisible());
+  // Side by side, none over another, each as wide as its scaled text.
+  EXPECT_LE(PaneAt(bar, 0)->geometry().right(), PaneAt(bar, 1)->geometry().left());
+  EXPECT_FALSE(PaneAt(bar, 0)->IsCut());
+  EXPECT_GE(PaneAt(bar, 0)->width(), PaneAt(bar, 0)->TextWidth());
+}

@@ -1,0 +1,207 @@
+#include "UiTestKit.h"
+
+#include "uAppCodeForm.h"
+#include "uModalKit.h"
+
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+// An editor with a mass, a date, a name and the two footer commands; the
+// save counts its runs and keeps the values it read.
+class TCommandForm : public TAppCodeForm {
+public:
+  TCommandForm() : TAppCodeForm(nullptr, QStringLiteral("Karta"), QString()) {
+    TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Dane"), ldVertical);
+    Name = AddText(group, QStringLiteral("Nazwa:"), 50, 0);
+    Mass = AddNumber(group, QStringLiteral("Masa [Mg]:"), 4, 120);
+    Mass->SetValue(1.5);
+    Date = AddDate(group, QStringLiteral("Data:"));
+    Date->SetDate(QDate(2024, 3, 5));
+    Save = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
+      ++Saves;
+      SavedMass = Mass->Value();
+      SavedDate = Date->Date();
+    }, mrNone);
+    Cancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
+    AfterConstruction();
+  }
+  QLineEdit* Name;
+  TAppNumberEdit* Mass;
+  TAppDateEdit* Date;
+  QPushButton* Save;
+  QPushButton* Cancel;
+  int Saves = 0;
+  double SavedMass = 0;
+  QDate SavedDate;
+};
+
+class AppCodeFormCommand : public TUiTest {
+protected:
+  void SetUp() override {
+    TUiTest::SetUp();
+    Form = std::make_unique<TCommandForm>();
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  }
+  void TearDown() override {
+    Form.reset();
+    TUiTest::TearDown();
+  }
+  void TypeInto(QLineEdit* AEdit, const QString& AText) {
+    AEdit->setFocus();
+    AEdit->selectAll();
+    QTest::keyClicks(AEdit, AText);
+  }
+  std::unique_ptr<TCommandForm> Form;
+};
+
+} // namespace
+
+TEST_F(AppCodeFormCommand, RefusedTextStopsTheCommandWithTheFieldsMessage) {
+  struct TCase {
+    const char* Name;
+    bool Mass; // else the date
+    QString Typed;
+    bool LeaveFirst; // the field is left (and shows its old value) before the click
+    QString Message;
+  };
+  const TCase cases[] = {
+      {"mass with unit, clicked from the field", true, QStringLiteral("3,25 Mg"), false,
+       QStringLiteral("Masa [Mg]: Niepoprawna liczba")},
+      {"mass with grouping, left first", true, QStringLiteral("1.250,5"), true,
+       QStringLiteral("Masa [Mg]: Niepoprawna liczba")},
+      {"date, clicked from the field", false, QStringLiteral("31.02.2024"), false,
+       QStringLiteral("Data: Niepoprawna data")},
+      {"date, left first", false, QStringLiteral("5 marca"), true, QStringLiteral("Data: Niepoprawna data")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Form = std::make_unique<TCommandForm>();
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QLineEdit* edit = c.Mass ? static_cast<QLineEdit*>(Form->Mass) : Form->Date;
+    TypeInto(edit, c.Typed);
+    if (c.LeaveFirst) {
+      Form->Name->setFocus();
+      EXPECT_NE(edit->text(), c.Typed);
+    }
+    QTest::mouseClick(Form->Save, Qt::LeftButton);
+    EXPECT_EQ(Form->Saves, 0);
+    EXPECT_EQ(Form->StatusText(), c.Message);
+    EXPECT_TRUE(Form->StatusIsError());
+    EXPECT_EQ(Form->focusWidget(), edit);
+    EXPECT_DOUBLE_EQ(Form->Mass->Value(), 1.5);
+    EXPECT_EQ(Form->Date->Date(), QDate(2024, 3, 5));
+
+    // The mended field takes the error away and the command runs.
+    TypeInto(edit, c.Mass ? QStringLiteral("3,25") : QStringLiteral("06.03.2024"));
+    QTest::mouseClick(Form->Save, Qt::LeftButton);
+    EXPECT_EQ(Form->Saves, 1);
+    EXPECT_TRUE(Form->StatusText().isEmpty());
+    EXPECT_DOUBLE_EQ(Form->SavedMass, c.Mass ? 3.25 : 1.5);
+    EXPECT_EQ(Form->SavedDate, c.Mass ? QDate(2024, 3, 5) : QDate(2024, 3, 6));
+  }
+}
+
+TEST_F(AppCodeFormCommand, AValueLeftAloneIsNotTakenAgain) {
+  // A shown value in the display format is the value, never input: the
+  // command runs with it unchanged.
+  Form->Mass->SetValue(1234.56789);
+  QTest::mouseClick(Form->Save, Qt::LeftButton);
+  EXPECT_EQ(Form->Saves, 1);
+  EXPECT_DOUBLE_EQ(Form->SavedMass, 1234.56789);
+}
+
+TEST_F(AppCodeFormCommand, CancelTakesNothing) {
+  TypeInto(Form->Mass, QStringLiteral("abc"));
+  QTest::mouseClick(Form->Cancel, Qt::LeftButton);
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Form->result(), mrCancel);
+}
+
+TEST_F(AppCodeFormCommand, MendedFieldClearsItsError) {
+  // A check's error about a field goes when the user changes that field, and
+  // stays while another field changes.
+  Form->SetFieldError(Form->Name, QStringLiteral("Podaj nazwę."));
+  TypeInto(Form->Mass, QStringLiteral("2"));
+  Form->Name->setFocus();
+  EXPECT_EQ(Form->StatusText(), QStringLiteral("Podaj nazwę."));
+  TypeInto(Form->Name, QStringLiteral("Odbiorca"));
+  EXPECT_TRUE(Form->StatusText().isEmpty());
+  EXPECT_FALSE(Form->StatusIsError());
+}
+
+TEST_F(AppCodeFormCommand, EscAsksBeforeDiscardingChanges) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TCommandForm&)> Change; // none: nothing changed
+    std::optional<TAppDialogButton> Answer;      // none: no question
+    bool Closed;
+  };
+  const TCase cases[] = {
+      {"nothing changed", {}, std::nullopt, true},
+      {"a typed name kept", [](TCommandForm& f) { QTest::keyClicks(f.Name, QStringLiteral("x")); }, dbNo,
+       false},
+      {"a typed mass dropped", [](TCommandForm& f) { QTest::keyClicks(f.Mass, QStringLiteral("7")); }, dbYes,
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Form = std::make_unique<TCommandForm>();
+    Form->SetAskBeforeDiscard(true);
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Form->HasUnsavedChanges());
+    if (c.Change) {
+      Form->Name->setFocus();
+      c.Change(*Form);
+    }
+    TestKit::TModalScript script;
+    if (c.Answer)
+      script.Answer(*c.Answer);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : Form.get(), Qt::Key_Escape);
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_EQ(script.Pending(), 0);
+    if (c.Answer) {
+      ASSERT_EQ(script.Dialogs().size(), 1);
+      EXPECT_EQ(script.Dialogs()[0].Message, DiscardChangesQuestion());
+    }
+    EXPECT_EQ(Form->isVisible(), !c.Closed);
+  }
+}
+
+TEST_F(AppCodeFormCommand, ALongStatusTakesItsRowAndASecondLineBeforeItIsCut) {
+  const QString text = QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu. Błąd serwera BDO (HTTP 500).");
+  Form->SetStatus(text, true);
+  QCoreApplication::processEvents();
+  TAppLabel* status = Form->StatusLabel();
+  ASSERT_GT(status->fontMetrics().horizontalAdvance(text), status->width()) << "longer than one line";
+  EXPECT_EQ(status->ShownText(), text);
+  EXPECT_GT(status->height(), status->fontMetrics().height());
+
+  // Far too long: the second line ends with the ellipsis, the start stays.
+  Form->SetStatus(text + QLatin1Char(' ') + text + QLatin1Char(' ') + text, true);
+  EXPECT_TRUE(status->ShownText().startsWith(text.left(40)));
+  EXPECT_TRUE(status->ShownText().endsWith(QChar(0x2026)));
+
+  // A sum line beside a row of buttons takes the room the row has.
+  TAppCodeForm form(nullptr, QStringLiteral("Lista"), QString());
+  TAppLayoutGroup* tab = form.AddGroup(form.Body(), QStringLiteral("Wpisy"), ldVertical);
+  TAppLayoutGroup* row = form.AddPanel(tab, ldHorizontal);
+  form.AddButton(row, QStringLiteral("Dodaj"), aiAdd, {}, 0);
+  TAppLabel* sum = form.AddSummaryLabel(row);
+  sum->setText(QStringLiteral("Brak wpisów ewidencji w 2026 r."));
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(sum->ShownText() != sum->text()) << sum->ShownText().toStdString();
+  EXPECT_GT(sum->width(), form.width() / 2);
+}
