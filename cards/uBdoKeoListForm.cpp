@@ -39,33 +39,99 @@ template <typename T> double WasteMassOf(const T& AEntry) { return AEntry.WasteM
 
 TfrmBdoKeoList::TfrmBdoKeoList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
     : TAppCodeForm(AOwner, QStringLiteral("BDO - karty ewidencji odpadów"), AContext.Subtitle()),
-      FContext(AContext), FClient(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()) {
+      FCore(this, AContext, AToday, TCore::TSpec{
+          &TBdoKeo::KeoId, true, QStringLiteral("Kart ewidencji odpadów w %1 r.: %2."), PageCaptions,
+          [](TBdoWindowClient& AClient) -> TBdoApi& { return AClient.Api(); },
+          [](TBdoApi& AApi, int AYear) { return AApi.SearchKeo(AYear); },
+          [](TBdoApi& AApi, const TBdoKeo& AListed) {
+            TBdoKeo fresh = AApi.GetKeo(AListed.KeoId);
+            fresh.WasteCode = AListed.WasteCode;
+            fresh.WasteCodeDescription = AListed.WasteCodeDescription;
+            return fresh;
+          },
+          [](TBdoApi& AApi, const QString& AId) { return AApi.GetKeo(AId).Year; },
+          [](TBdoKeo& AListed, const TBdoKeo& ARead) {
+            AListed.Activities = ARead.Activities;
+            AListed.WasteMass = ARead.WasteMass;
+            if (AListed.WasteCodeId == 0)
+              AListed.WasteCodeId = ARead.WasteCodeId;
+            if (AListed.WasteCode.isEmpty())
+              AListed.WasteCode = ARead.WasteCode;
+            // No read carries the name: only a card saved here knows it.
+            if (!ARead.InstallationName.isEmpty())
+              AListed.InstallationName = ARead.InstallationName;
+          },
+          [this](int AIndex) { FillCardRow(AIndex); }, [this] { FillEntries(); }, [this] { UpdateButtons(); }}),
+      FContext(FCore.Context()) {
   setObjectName(QStringLiteral("frmBdoKeoList"));
-  FWasteCodes = FContext.Repository->WasteCodes();
 
-  FCardEditor = [this](TBdoKeo& AKeo) { return TfrmBdoKeoCard::Execute(FContext, &Api(), AKeo); };
+  // Each editor takes the client inside a guarded call: settings changed
+  // elsewhere end on the status line.
+  FCardEditor = [this](TBdoKeo& AKeo) {
+    TBdoApi* api = GuardedApi();
+    return api && TfrmBdoKeoCard::Execute(FContext, api, AKeo);
+  };
   FGeneratedEditor = [this](const TBdoKeo& AKeo, TBdoKeoGenerated& AEntry) {
-    return TfrmBdoKeoEntry::ExecuteGenerated(FContext, &Api(), AKeo, AEntry);
+    TBdoApi* api = GuardedApi();
+    return api && TfrmBdoKeoEntry::ExecuteGenerated(FContext, api, AKeo, AEntry);
   };
   FExcavatedEditor = [this](const TBdoKeo& AKeo, TBdoKeoExcavated& AEntry) {
-    return TfrmBdoKeoEntry::ExecuteExcavated(FContext, &Api(), AKeo, AEntry);
+    TBdoApi* api = GuardedApi();
+    return api && TfrmBdoKeoEntry::ExecuteExcavated(FContext, api, AKeo, AEntry);
   };
   FForwardedEditor = [this](const TBdoKeo& AKeo, TBdoKeoForwarded& AEntry) {
-    return TfrmBdoKeoEntry::ExecuteForwarded(FContext, &Api(), AKeo, AEntry);
+    TBdoApi* api = GuardedApi();
+    return api && TfrmBdoKeoEntry::ExecuteForwarded(FContext, api, AKeo, AEntry);
   };
   FCollectedEditor = [this](const TBdoKeo& AKeo, TBdoKeoCollected& AEntry) {
-    return TfrmBdoKeoReceive::ExecuteCollected(FContext, &Api(), AKeo, AEntry);
+    TBdoApi* api = GuardedApi();
+    return api && TfrmBdoKeoReceive::ExecuteCollected(FContext, api, AKeo, AEntry);
   };
   FTreatedEditor = [this](const TBdoKeo& AKeo, TBdoKeoTreated& AEntry) {
-    return TfrmBdoKeoReceive::ExecuteTreated(FContext, &Api(), AKeo, AEntry);
+    TBdoApi* api = GuardedApi();
+    return api && TfrmBdoKeoReceive::ExecuteTreated(FContext, api, AKeo, AEntry);
   };
   FConfirm = BdoAskConfirm();
   FOpenMunicipal = &TfrmBdoKeokList::Open;
 
+  FCore.SetEntryLoads({
+      [this](TBdoApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeoGenerated(AId, ARead);
+        FGenerated = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+      [this](TBdoApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeoExcavated(AId, ARead);
+        FExcavated = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+      [this](TBdoApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeoForwarded(AId, ARead);
+        FForwarded = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+      [this](TBdoApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeoCollected(AId, ARead);
+        FCollected = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+      [this](TBdoApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeoTreated(AId, ARead);
+        FTreated = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+  }, [this] {
+    FGenerated.clear();
+    FExcavated.clear();
+    FForwarded.clear();
+    FCollected.clear();
+    FTreated.clear();
+  });
+
   resize(BdoKeoListClientWidth, BdoKeoListClientHeight);
   BuildLayout();
   UpdateButtons();
-  if (ALoad && CheckReady())
+  if (ALoad && FCore.CheckReady())
     LoadCards(QString());
   AfterConstruction();
 }
@@ -81,7 +147,7 @@ void TfrmBdoKeoList::BuildLayout() {
   AddBdoCardCommands(this, bar);
   FMunicipalButton =
       AddButton(bar, QStringLiteral("Odpady komunalne (KEOK)..."), aiWaste, [this] { OpenMunicipal(); }, 0);
-  FYear = AddBdoListYearCombo(this, bar, FToday.year(), [this] { LoadCards(QString()); });
+  FYear = FCore.AddYearCombo(bar);
   FGridSearch = new TAppGridSearch(this, bar, {}, 200);
 
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
@@ -90,7 +156,7 @@ void TfrmBdoKeoList::BuildLayout() {
   AddBdoMassColumn(FCardView, QStringLiteral("Masa [Mg]"), 100);
   AddGridColumn(FCardView, QStringLiteral("Kod „ex”"), TAppValueType::String, 200, false);
   FGridSearch->AddView(FCardView);
-  FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, colNr);
+  FCore.SetCardKeyed(MakeBdoCardKeyedGrid(this, FCardView, colNr));
 
   FTabs = AddBdoEntryTabs(this, row);
   for (int page = 0; page < BdoKeoPageCount; ++page)
@@ -170,22 +236,19 @@ void TfrmBdoKeoList::BuildPage(TBdoKeoPage APage, const QString& ACaption) {
     AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
     break;
   }
-  FEntryKeyed[APage] = std::make_unique<TBdoKeyedGrid>(view, colNr);
-  FEntryKeyed[APage]->OnFocusChanged = [this] { UpdateButtons(); };
+  auto keyed = std::make_unique<TBdoKeyedGrid>(view, colNr);
+  keyed->OnFocusChanged = [this] { UpdateButtons(); };
+  FCore.SetEntryKeyed(APage, std::move(keyed));
 }
 
 // ---------------------------------------------------------------------------
-// Checks, client, selection
+// Checks, selection
 
-TBdoApi& TfrmBdoKeoList::Api() { return FClient.Api(); }
+bool TfrmBdoKeoList::CanChange() const { return FCore.CanChange(); }
 
-bool TfrmBdoKeoList::CheckReady() { return CheckBdoRead(this, FContext); }
+int TfrmBdoKeoList::SelectedYear() const { return FCore.SelectedYear(); }
 
-bool TfrmBdoKeoList::CanChange() const { return BdoChangeRefusal(FContext).isEmpty(); }
-
-int TfrmBdoKeoList::SelectedYear() const { return BdoListYear(FYear, FToday.year()); }
-
-int TfrmBdoKeoList::SelectedCardIndex() const { return BdoFocusedIndexIn(*FCardKeyed, FCards.size()); }
+int TfrmBdoKeoList::SelectedCardIndex() const { return FCore.SelectedCardIndex(); }
 
 int TfrmBdoKeoList::SelectedEntryIndex(TBdoKeoPage APage) const {
   qsizetype count = 0;
@@ -196,7 +259,7 @@ int TfrmBdoKeoList::SelectedEntryIndex(TBdoKeoPage APage) const {
   case kpCollected: count = FCollected.size(); break;
   case kpTreated: count = FTreated.size(); break;
   }
-  return BdoFocusedIndexIn(*FEntryKeyed[APage], count);
+  return FCore.FocusedEntryIndex(APage, count);
 }
 
 int TfrmBdoKeoList::SelectedGeneratedIndex() const { return SelectedEntryIndex(kpGenerated); }
@@ -205,107 +268,36 @@ int TfrmBdoKeoList::SelectedForwardedIndex() const { return SelectedEntryIndex(k
 int TfrmBdoKeoList::SelectedCollectedIndex() const { return SelectedEntryIndex(kpCollected); }
 int TfrmBdoKeoList::SelectedTreatedIndex() const { return SelectedEntryIndex(kpTreated); }
 
-const TBdoKeo* TfrmBdoKeoList::FocusedCard() const {
-  const int index = SelectedCardIndex();
-  return index >= 0 ? &FCards[index] : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Loading
 
-bool TfrmBdoKeoList::LoadCards(const QString& ASelectId) {
-  if (!CheckReady())
-    return false;
-  const int year = SelectedYear();
-  TBdoList<TBdoKeo> cards;
-  if (!RunBdoCall(this, [&] { cards = Api().SearchKeo(year); }, QString()))
-    return false;
-  CompleteBdoCardWasteCodes(cards.Items, FWasteCodes, true);
-  FCards = cards.Items;
-  FCardsCapped = cards.Capped;
-  FLoadedEntriesFor.clear();
-  FillCards(ASelectId);
-  const QString count = QStringLiteral("Kart ewidencji odpadów w %1 r.: %2.").arg(year).arg(FCards.size());
-  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped,
-                   BdoCappedTabsWarning(FPages, PageCaptions));
-  return true;
+bool TfrmBdoKeoList::LoadCards(const QString& ASelectId) { return FCore.LoadCards(ASelectId); }
+
+void TfrmBdoKeoList::FillCardRow(int AIndex) {
+  const TBdoKeo& card = FCore.Cards()[AIndex];
+  // The list items carry neither activities nor mass: both wait for a read of the card.
+  const TCore::TRead* read = FCore.ReadOf(AIndex);
+  SetGridValue(FCardView, AIndex, cardNumber, card.CardNumber);
+  SetGridValue(FCardView, AIndex, cardCode, card.WasteCode);
+  SetGridValue(FCardView, AIndex, cardDescription, card.WasteCodeDescription);
+  SetGridValue(FCardView, AIndex, cardActivities, read ? KeoActivitiesText(card) : QString());
+  SetGridValue(FCardView, AIndex, cardMass, read && read->MassSent ? QVariant(card.WasteMass) : QVariant());
+  SetGridValue(FCardView, AIndex, cardExtended, card.WasteCodeExtended ? card.WasteCodeExtendedDescription : QString());
 }
 
-void TfrmBdoKeoList::FillCards(const QString& ASelectId) {
-  const QString select = NormalizeBdoId(ASelectId);
-  const int keep = select.isEmpty() ? -1 : IndexOfBdoRecord(FCards, &TBdoKeo::KeoId, select);
-  FCardKeyed->Fill(static_cast<int>(FCards.size()), [this](int i) {
-    const TBdoKeo& card = FCards[i];
-    SetGridValue(FCardView, i, cardNumber, card.CardNumber);
-    SetGridValue(FCardView, i, cardCode, card.WasteCode);
-    SetGridValue(FCardView, i, cardDescription, card.WasteCodeDescription);
-    SetGridValue(FCardView, i, cardActivities, KeoActivitiesText(card));
-    SetGridValue(FCardView, i, cardMass, card.WasteMass);
-    SetGridValue(FCardView, i, cardExtended,
-                 card.WasteCodeExtended ? card.WasteCodeExtendedDescription : QString());
-  }, keep);
-}
+bool TfrmBdoKeoList::SelectCard(const QString& AKeoId) { return FCore.SelectCard(AKeoId); }
 
-bool TfrmBdoKeoList::SelectCard(const QString& AKeoId) {
-  return FocusBdoRecord(*FCardKeyed, FCards, &TBdoKeo::KeoId, AKeoId, [this] {
-    LoadEntries();
-    UpdateButtons();
-  });
-}
+void TfrmBdoKeoList::SetYear(int AYear) { FCore.SetYear(AYear); }
 
-void TfrmBdoKeoList::SetYear(int AYear) {
-  SetBdoListYear(FYear, AYear);
-  LoadCards(QString());
-}
-
-bool TfrmBdoKeoList::LoadEntries() {
-  const TBdoKeo* card = FocusedCard();
-  if (!card) {
-    FGenerated.clear();
-    FExcavated.clear();
-    FForwarded.clear();
-    FCollected.clear();
-    FTreated.clear();
-    FPages.fill({});
-    FLoadedEntriesFor.clear();
-    FillEntries();
-    return false;
-  }
-  const QString id = card->KeoId;
-  if (!id.isEmpty() && id == FLoadedEntriesFor)
-    return true;
-  TBdoList<TBdoKeoGenerated> generated;
-  TBdoList<TBdoKeoExcavated> excavated;
-  TBdoList<TBdoKeoForwarded> forwarded;
-  TBdoList<TBdoKeoCollected> collected;
-  TBdoList<TBdoKeoTreated> treated;
-  const bool ok = LoadBdoEntryTabs<TBdoApi, BdoKeoPageCount>(this, [this]() -> TBdoApi& { return Api(); }, {
-    [&](TBdoApi& AApi) { return (generated = AApi.KeoGenerated(id)).Capped; },
-    [&](TBdoApi& AApi) { return (excavated = AApi.KeoExcavated(id)).Capped; },
-    [&](TBdoApi& AApi) { return (forwarded = AApi.KeoForwarded(id)).Capped; },
-    [&](TBdoApi& AApi) { return (collected = AApi.KeoCollected(id)).Capped; },
-    [&](TBdoApi& AApi) { return (treated = AApi.KeoTreated(id)).Capped; },
-  }, FPages);
-  FGenerated = generated.Items;
-  FExcavated = excavated.Items;
-  FForwarded = forwarded.Items;
-  FCollected = collected.Items;
-  FTreated = treated.Items;
-  FLoadedEntriesFor = ok ? id : QString();
-  FillEntries();
-  if (ok)
-    if (const QString warning = BdoCappedTabsWarning(FPages, PageCaptions); !warning.isEmpty())
-      SetBdoWarning(this, warning);
-  return ok;
-}
+bool TfrmBdoKeoList::LoadEntries() { return FCore.LoadEntries(); }
 
 void TfrmBdoKeoList::ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks) {
-  ShowBdoEntrySum(FSums[APage], SumTexts[APage], ACount, ATicks, FPages[APage]);
+  ShowBdoEntrySum(FSums[APage], SumTexts[APage], ACount, ATicks, FCore.TabState(APage));
 }
 
 void TfrmBdoKeoList::FillEntries() {
   TAppGridView* view = FEntryViews[kpGenerated];
-  FEntryKeyed[kpGenerated]->Fill(static_cast<int>(FGenerated.size()), [&](int i) {
+  FCore.EntryKeyed(kpGenerated).Fill(static_cast<int>(FGenerated.size()), [&](int i) {
     const TBdoKeoGenerated& e = FGenerated[i];
     SetGridDate(view, i, 1, e.ManufactureDate);
     SetGridValue(view, i, 2, e.MassInstallation);
@@ -317,7 +309,7 @@ void TfrmBdoKeoList::FillEntries() {
   ShowSum(kpGenerated, static_cast<int>(FGenerated.size()), TicksOf(FGenerated, &GeneratedMass));
 
   view = FEntryViews[kpExcavated];
-  FEntryKeyed[kpExcavated]->Fill(static_cast<int>(FExcavated.size()), [&](int i) {
+  FCore.EntryKeyed(kpExcavated).Fill(static_cast<int>(FExcavated.size()), [&](int i) {
     const TBdoKeoExcavated& e = FExcavated[i];
     SetGridDate(view, i, 1, e.ExcavatedDate.isValid() ? e.ExcavatedDate.date() : QDate());
     SetGridValue(view, i, 2, e.WasteMass);
@@ -326,7 +318,7 @@ void TfrmBdoKeoList::FillEntries() {
   ShowSum(kpExcavated, static_cast<int>(FExcavated.size()), TicksOf(FExcavated, &WasteMassOf<TBdoKeoExcavated>));
 
   view = FEntryViews[kpForwarded];
-  FEntryKeyed[kpForwarded]->Fill(static_cast<int>(FForwarded.size()), [&](int i) {
+  FCore.EntryKeyed(kpForwarded).Fill(static_cast<int>(FForwarded.size()), [&](int i) {
     const TBdoKeoForwarded& e = FForwarded[i];
     SetGridValue(view, i, 1, TransferWayName(e.TransferWay));
     SetGridValue(view, i, 2, e.KpoCardNumber);
@@ -336,7 +328,7 @@ void TfrmBdoKeoList::FillEntries() {
   ShowSum(kpForwarded, static_cast<int>(FForwarded.size()), TicksOf(FForwarded, &WasteMassOf<TBdoKeoForwarded>));
 
   view = FEntryViews[kpCollected];
-  FEntryKeyed[kpCollected]->Fill(static_cast<int>(FCollected.size()), [&](int i) {
+  FCore.EntryKeyed(kpCollected).Fill(static_cast<int>(FCollected.size()), [&](int i) {
     const TBdoKeoCollected& e = FCollected[i];
     SetGridValue(view, i, 1, CollectionWayName(e.CollectionWay));
     SetGridValue(view, i, 2, e.KpoCardNumber);
@@ -347,7 +339,7 @@ void TfrmBdoKeoList::FillEntries() {
   ShowSum(kpCollected, static_cast<int>(FCollected.size()), TicksOf(FCollected, &WasteMassOf<TBdoKeoCollected>));
 
   view = FEntryViews[kpTreated];
-  FEntryKeyed[kpTreated]->Fill(static_cast<int>(FTreated.size()), [&](int i) {
+  FCore.EntryKeyed(kpTreated).Fill(static_cast<int>(FTreated.size()), [&](int i) {
     const TBdoKeoTreated& e = FTreated[i];
     SetGridValue(view, i, 1, TreatmentKindName(e.Kind));
     SetGridValue(view, i, 2, e.WasteProcessText);
@@ -364,7 +356,7 @@ void TfrmBdoKeoList::UpdateButtons() {
   const TBdoKeo* card = FocusedCard();
   UpdateBdoCardButtons(this, FContext, change, card != nullptr, card && card->CanBeDeleted, FNewCardButton,
                        FEditCardButton, FDeleteCardButton, FPrintButton);
-  UpdateBdoEntryTabButtons(this, change, card != nullptr, change && FContext.Access.CanDelete(), FPages,
+  UpdateBdoEntryTabButtons(this, change, card != nullptr, change && FContext.Access.CanDelete(), FCore.TabStates(),
                            FAddButtons, FDeleteButtons,
                            [this](int APage) { return SelectedEntryIndex(TBdoKeoPage(APage)) >= 0; });
   SetControlEnabled(FEditGeneratedButton, change && card && SelectedGeneratedIndex() >= 0);
@@ -375,73 +367,34 @@ void TfrmBdoKeoList::UpdateButtons() {
 // ---------------------------------------------------------------------------
 // Commands
 
-bool TfrmBdoKeoList::ReloadFocusing(const QString& AKeoId) { return LoadCards(AKeoId); }
-
 bool TfrmBdoKeoList::NewCard() {
-  if (!CheckBdoNewCard(this, FContext))
-    return false;
-  TBdoKeo card;
-  NewKeo(card, SelectedYear());
-  if (!FCardEditor || !FCardEditor(card))
-    return false;
-  ReloadFocusing(card.KeoId);
-  return true;
+  return FCore.NewCard([](int AYear) {
+    TBdoKeo card;
+    NewKeo(card, AYear);
+    return card;
+  }, FCardEditor, &TBdoKeo::Year);
 }
 
-bool TfrmBdoKeoList::EditCard() {
-  const TBdoKeo* focused = FocusedCard();
-  if (!focused || !CanChange())
-    return false;
-  TBdoKeo card = *focused;
-  if (!RunBdoCall(this, [&] {
-        TBdoKeo fresh = Api().GetKeo(card.KeoId);
-        fresh.WasteCode = card.WasteCode;
-        fresh.WasteCodeDescription = card.WasteCodeDescription;
-        card = fresh;
-      }, QString()))
-    return false;
-  if (!FCardEditor || !FCardEditor(card))
-    return false;
-  ReloadFocusing(card.KeoId);
-  return true;
-}
+bool TfrmBdoKeoList::EditCard() { return FCore.EditCard(FCardEditor); }
 
 bool TfrmBdoKeoList::DeleteCard() {
-  const TBdoKeo* focused = FocusedCard();
-  if (!focused || !CanChange() || !CheckBdoDelete(this, FContext.Access))
-    return false;
-  const TBdoKeo card = *focused;
-  const QString question =
-      QStringLiteral("Usunąć kartę ewidencji odpadów %1 (%2) z BDO?").arg(card.CardNumber, card.WasteCode);
-  if (!DeleteBdoCard(this, FConfirm, card.CanBeDeleted, question, [&] { Api().DeleteKeo(card.KeoId); }))
-    return false;
-  ReloadFocusing(QString());
-  return true;
-}
-
-bool TfrmBdoKeoList::PrintCard() {
   const TBdoKeo* focused = FocusedCard();
   if (!focused)
     return false;
   const TBdoKeo card = *focused;
-  return PrintBdoCard(this, FContext.Access, BdoPrintoutName(QStringLiteral("KEO"), card.CardNumber),
-                      [&] { return Api().PrintKeo(card.KeoId); });
+  const QString question =
+      QStringLiteral("Usunąć kartę ewidencji odpadów %1 (%2) z BDO?").arg(card.CardNumber, card.WasteCode);
+  return FCore.DeleteCard(FConfirm, card.CanBeDeleted, question,
+                          [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeo(AId); });
 }
 
-bool TfrmBdoKeoList::RunEntryEditor(TBdoKeoPage APage, bool AAdding,
-                                    const std::function<bool(const TBdoKeo&)>& AEditor) {
-  const TBdoKeo* focused = FocusedCard();
-  if (!focused || !CanChange() || (AAdding && FPages[APage].Failed))
-    return false;
-  const TBdoKeo card = *focused;
-  if (!AEditor(card))
-    return false;
-  ReloadFocusing(card.KeoId);
-  return true;
+bool TfrmBdoKeoList::PrintCard() {
+  return FCore.PrintCard(QStringLiteral("KEO"), &TBdoKeo::CardNumber,
+                         [](TBdoApi& AApi, const QString& AId) { return AApi.PrintKeo(AId); });
 }
 
 bool TfrmBdoKeoList::AddGenerated() {
-  return RunEntryEditor(kpGenerated, true, [this](const TBdoKeo& ACard) {
+  return FCore.RunEntryEditor(kpGenerated, true, [this](const TBdoKeo& ACard) {
     TBdoKeoGenerated entry;
     entry.KeoId = ACard.KeoId;
     return FGeneratedEditor && FGeneratedEditor(ACard, entry);
@@ -449,31 +402,32 @@ bool TfrmBdoKeoList::AddGenerated() {
 }
 
 bool TfrmBdoKeoList::AddExcavated() {
-  return RunEntryEditor(kpExcavated, true, [this](const TBdoKeo& ACard) {
+  return FCore.RunEntryEditor(kpExcavated, true, [this](const TBdoKeo& ACard) {
     TBdoKeoExcavated entry;
     entry.KeoId = ACard.KeoId;
     const int year = SelectedYear();
-    entry.ExcavatedDate = QDateTime(year == FToday.year() ? FToday : QDate(year, 12, 31), QTime(0, 0));
+    const QDate today = FCore.Today();
+    entry.ExcavatedDate = QDateTime(year == today.year() ? today : QDate(year, 12, 31), QTime(0, 0));
     return FExcavatedEditor && FExcavatedEditor(ACard, entry);
   });
 }
 
 bool TfrmBdoKeoList::AddForwarded() {
-  return RunEntryEditor(kpForwarded, true, [this](const TBdoKeo& ACard) {
+  return FCore.RunEntryEditor(kpForwarded, true, [this](const TBdoKeo& ACard) {
     TBdoKeoForwarded entry;
     return FForwardedEditor && FForwardedEditor(ACard, entry);
   });
 }
 
 bool TfrmBdoKeoList::AddCollected() {
-  return RunEntryEditor(kpCollected, true, [this](const TBdoKeo& ACard) {
+  return FCore.RunEntryEditor(kpCollected, true, [this](const TBdoKeo& ACard) {
     TBdoKeoCollected entry;
     return FCollectedEditor && FCollectedEditor(ACard, entry);
   });
 }
 
 bool TfrmBdoKeoList::AddTreated() {
-  return RunEntryEditor(kpTreated, true, [this](const TBdoKeo& ACard) {
+  return FCore.RunEntryEditor(kpTreated, true, [this](const TBdoKeo& ACard) {
     TBdoKeoTreated entry;
     return FTreatedEditor && FTreatedEditor(ACard, entry);
   });
@@ -481,7 +435,7 @@ bool TfrmBdoKeoList::AddTreated() {
 
 bool TfrmBdoKeoList::EditGenerated() {
   const int index = SelectedGeneratedIndex();
-  return index >= 0 && RunEntryEditor(kpGenerated, false, [this, index](const TBdoKeo& ACard) {
+  return index >= 0 && FCore.RunEntryEditor(kpGenerated, false, [this, index](const TBdoKeo& ACard) {
            TBdoKeoGenerated entry = FGenerated[index];
            return FGeneratedEditor && FGeneratedEditor(ACard, entry);
          });
@@ -489,75 +443,72 @@ bool TfrmBdoKeoList::EditGenerated() {
 
 bool TfrmBdoKeoList::EditExcavated() {
   const int index = SelectedExcavatedIndex();
-  return index >= 0 && RunEntryEditor(kpExcavated, false, [this, index](const TBdoKeo& ACard) {
+  return index >= 0 && FCore.RunEntryEditor(kpExcavated, false, [this, index](const TBdoKeo& ACard) {
            TBdoKeoExcavated entry = FExcavated[index];
            return FExcavatedEditor && FExcavatedEditor(ACard, entry);
          });
 }
 
-bool TfrmBdoKeoList::DeleteEntry(const QString& AQuestion, const QString& AId,
+bool TfrmBdoKeoList::DeleteEntry(TBdoKeoPage APage, const QString& AQuestion, const QString& AId,
                                  const std::function<void(TBdoApi&, const QString&)>& ADelete) {
-  const QString keoId = FocusedCard()->KeoId;
-  if (!DeleteBdoEntry(this, FConfirm, AQuestion, [&] { ADelete(Api(), AId); }))
-    return false;
-  ReloadFocusing(keoId);
-  return true;
+  return FCore.DeleteEntry(SelectedEntryIndex(APage) >= 0, FConfirm, AQuestion,
+                           [&](TBdoApi& AApi) { ADelete(AApi, AId); });
 }
 
 bool TfrmBdoKeoList::DeleteGenerated() {
   const int index = SelectedGeneratedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
+  if (index < 0)
     return false;
   const TBdoKeoGenerated e = FGenerated[index];
-  return DeleteEntry(QStringLiteral("Usunąć wpis „Wytworzone odpady” z %1 (%2)?")
-                         .arg(DateText(e.ManufactureDate),
-                              MassText(KeoGeneratedTotalMass(e))),
+  return DeleteEntry(kpGenerated,
+                     QStringLiteral("Usunąć wpis „Wytworzone odpady” z %1 (%2)?")
+                         .arg(DateText(e.ManufactureDate), MassText(KeoGeneratedTotalMass(e))),
                      e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoGenerated(AId); });
 }
 
 bool TfrmBdoKeoList::DeleteExcavated() {
   const int index = SelectedExcavatedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
+  if (index < 0)
     return false;
   const TBdoKeoExcavated e = FExcavated[index];
-  return DeleteEntry(QStringLiteral("Usunąć wpis „Wydobyte odpady” z %1 (%2)?")
-                         .arg(DateText(e.ExcavatedDate),
-                              MassText(e.WasteMass)),
+  return DeleteEntry(kpExcavated,
+                     QStringLiteral("Usunąć wpis „Wydobyte odpady” z %1 (%2)?")
+                         .arg(DateText(e.ExcavatedDate), MassText(e.WasteMass)),
                      e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoExcavated(AId); });
 }
 
 bool TfrmBdoKeoList::DeleteForwarded() {
   const int index = SelectedForwardedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
+  if (index < 0)
     return false;
   const TBdoKeoForwarded e = FForwarded[index];
-  return DeleteEntry(QStringLiteral("Usunąć wpis „Przekazane odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
+  return DeleteEntry(kpForwarded,
+                     QStringLiteral("Usunąć wpis „Przekazane odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
                      e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoForwarded(AId); });
 }
 
 bool TfrmBdoKeoList::DeleteCollected() {
   const int index = SelectedCollectedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
+  if (index < 0)
     return false;
   const TBdoKeoCollected e = FCollected[index];
-  return DeleteEntry(QStringLiteral("Usunąć wpis „Przyjęte odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
+  return DeleteEntry(kpCollected,
+                     QStringLiteral("Usunąć wpis „Przyjęte odpady” (%1, %2)?").arg(e.KpoCardNumber, MassText(e.WasteMass)),
                      e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoCollected(AId); });
 }
 
 bool TfrmBdoKeoList::DeleteTreated() {
   const int index = SelectedTreatedIndex();
-  if (!FocusedCard() || index < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
+  if (index < 0)
     return false;
   const TBdoKeoTreated e = FTreated[index];
-  return DeleteEntry(QStringLiteral("Usunąć wpis „Przetwarzane odpady” (%1, %2)?")
+  return DeleteEntry(kpTreated,
+                     QStringLiteral("Usunąć wpis „Przetwarzane odpady” (%1, %2)?")
                          .arg(TreatmentKindName(e.Kind), MassText(e.WasteMass)),
                      e.Id, [](TBdoApi& AApi, const QString& AId) { AApi.DeleteKeoTreated(AId); });
 }
 
-bool TfrmBdoKeoList::Refresh() {
-  const TBdoKeo* card = FocusedCard();
-  return LoadCards(card ? card->KeoId : QString());
-}
+bool TfrmBdoKeoList::Refresh() { return FCore.Refresh(); }
 
 void TfrmBdoKeoList::OpenMunicipal() {
   if (FOpenMunicipal)

@@ -77,14 +77,14 @@ public:
   void UpdateButtons();
   bool CanChange() const;
 
-  const QList<TBdoKeo>& Cards() const { return FCards; }
+  const QList<TBdoKeo>& Cards() const { return FCore.Cards(); }
   const QList<TBdoKeoGenerated>& GeneratedEntries() const { return FGenerated; }
   const QList<TBdoKeoExcavated>& ExcavatedEntries() const { return FExcavated; }
   const QList<TBdoKeoForwarded>& ForwardedEntries() const { return FForwarded; }
   const QList<TBdoKeoCollected>& CollectedEntries() const { return FCollected; }
   const QList<TBdoKeoTreated>& TreatedEntries() const { return FTreated; }
-  const QString& LoadedEntriesFor() const { return FLoadedEntriesFor; }
-  QDate Today() const { return FToday; }
+  const QString& LoadedEntriesFor() const { return FCore.LoadedEntriesFor(); }
+  QDate Today() const { return FCore.Today(); }
 
   QComboBox* FYear = nullptr;
   TAppGrid* FCardGrid = nullptr;
@@ -110,36 +110,24 @@ public:
   TBdoKeoListOpenFunc FOpenMunicipal;
 
 private:
-  TBdoApi& Api();
-  bool CheckReady();
+  using TCore = TBdoRecordCardListCore<TBdoKeo, TBdoApi, BdoKeoPageCount>;
+  TBdoApi* GuardedApi() { return FCore.GuardedApi(); }
   void BuildLayout();
   void BuildPage(TBdoKeoPage APage, const QString& ACaption);
-  void FillCards(const QString& ASelectId);
+  void FillCardRow(int AIndex);
   void FillEntries();
   void ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks);
   int SelectedEntryIndex(TBdoKeoPage APage) const;
-  const TBdoKeo* FocusedCard() const;
-  bool ReloadFocusing(const QString& AKeoId);
-  // A card focused, the change allowed and, for an addition, the page's list
-  // arrived: AEditor on a copy of the card, then the reload when it saved.
-  bool RunEntryEditor(TBdoKeoPage APage, bool AAdding, const std::function<bool(const TBdoKeo&)>& AEditor);
-  bool DeleteEntry(const QString& AQuestion, const QString& AId,
+  const TBdoKeo* FocusedCard() const { return FCore.FocusedCard(); }
+  bool DeleteEntry(TBdoKeoPage APage, const QString& AQuestion, const QString& AId,
                    const std::function<void(TBdoApi&, const QString&)>& ADelete);
 
-  TBdoContext FContext;
-  TBdoWindowClient FClient;
-  QDate FToday;
-  QList<TBdoKeo> FCards;
-  bool FCardsCapped = false;
+  TCore FCore;
+  const TBdoContext& FContext;
   QList<TBdoKeoGenerated> FGenerated;
   QList<TBdoKeoExcavated> FExcavated;
   QList<TBdoKeoForwarded> FForwarded;
   QList<TBdoKeoCollected> FCollected;
   QList<TBdoKeoTreated> FTreated;
-  std::array<TBdoEntryTabState, BdoKeoPageCount> FPages{};
-  QString FLoadedEntriesFor;
-  QList<TBdoWasteCode> FWasteCodes;
   TAppGridSearch* FGridSearch = nullptr;
-  std::unique_ptr<TBdoKeyedGrid> FCardKeyed;
-  std::array<std::unique_ptr<TBdoKeyedGrid>, BdoKeoPageCount> FEntryKeyed;
 };

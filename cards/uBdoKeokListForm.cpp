@@ -35,30 +35,95 @@ template <typename T> qint64 TicksOf(const QList<T>& AEntries) {
 
 TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
     : TAppCodeForm(AOwner, QStringLiteral("BDO - karty ewidencji odpadów komunalnych"), AContext.Subtitle()),
-      FContext(AContext), FClient(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()) {
+      FCore(this, AContext, AToday, TCore::TSpec{
+          &TBdoKeok::KeokId, false, QStringLiteral("Kart ewidencji odpadów komunalnych w %1 r.: %2."), TabCaptions,
+          [](TBdoWindowClient& AClient) -> TBdoMunicipalApi& { return AClient.Municipal(); },
+          [](TBdoMunicipalApi& AApi, int AYear) { return AApi.SearchKeok(AYear); },
+          [](TBdoMunicipalApi& AApi, const TBdoKeok& AListed) {
+            TBdoKeok card = AApi.GetKeok(AListed.KeokId);
+            if (card.KeokId.isEmpty())
+              card.KeokId = AListed.KeokId;
+            if (card.WasteCode.isEmpty())
+              card.WasteCode = AListed.WasteCode;
+            if (card.WasteCodeDescription.isEmpty())
+              card.WasteCodeDescription = AListed.WasteCodeDescription;
+            if (card.CommuneName.isEmpty())
+              card.CommuneName = AListed.CommuneName;
+            if (card.WasteCodeId == 0)
+              card.WasteCodeId = AListed.WasteCodeId;
+            card.CanBeDeleted = AListed.CanBeDeleted;
+            return card;
+          },
+          [](TBdoMunicipalApi& AApi, const QString& AId) { return AApi.GetKeok(AId).Year; },
+          [](TBdoKeok& AListed, const TBdoKeok& ARead) {
+            AListed.Activities = ARead.Activities;
+            AListed.InitialWasteMass = ARead.InitialWasteMass;
+            if (AListed.WasteCodeId == 0)
+              AListed.WasteCodeId = ARead.WasteCodeId;
+            if (AListed.WasteCode.isEmpty())
+              AListed.WasteCode = ARead.WasteCode;
+          },
+          [this](int AIndex) { FillCardRow(AIndex); }, [this] { FillEntries(); }, [this] { UpdateButtons(); }}),
+      FContext(FCore.Context()) {
   setObjectName(QStringLiteral("frmBdoKeokList"));
-  FWasteCodes = FContext.Repository->WasteCodes();
 
-  FCardEditor = [this](TBdoKeok& AKeok) { return TfrmBdoKeokCard::Execute(FContext, &MunicipalApi(), AKeok); };
+  // Each editor takes the client inside a guarded call: settings changed
+  // elsewhere end on the status line.
+  FCardEditor = [this](TBdoKeok& AKeok) {
+    TBdoMunicipalApi* api = GuardedApi();
+    return api && TfrmBdoKeokCard::Execute(FContext, api, AKeok);
+  };
   FCollectedEditor = [this](const TBdoKeok& AKeok, TBdoKeokCollected& AEntry) {
-    return TfrmBdoKeokEntry::ExecuteCollected(FContext, &MunicipalApi(), AKeok, AEntry);
+    TBdoMunicipalApi* api = GuardedApi();
+    return api && TfrmBdoKeokEntry::ExecuteCollected(FContext, api, AKeok, AEntry);
   };
   FReceivedEditor = [this](const TBdoKeok& AKeok, TBdoKeokReceived& AEntry) {
-    return TfrmBdoKeokEntry::ExecuteReceived(FContext, &MunicipalApi(), AKeok, AEntry);
+    TBdoMunicipalApi* api = GuardedApi();
+    return api && TfrmBdoKeokEntry::ExecuteReceived(FContext, api, AKeok, AEntry);
   };
   FTransferredEditor = [this](const TBdoKeok& AKeok, TBdoKeokTransferred& AEntry) {
-    return TfrmBdoKeokEntry::ExecuteTransferred(FContext, &MunicipalApi(), AKeok, AEntry);
+    TBdoMunicipalApi* api = GuardedApi();
+    return api && TfrmBdoKeokEntry::ExecuteTransferred(FContext, api, AKeok, AEntry);
   };
   FProcessedEditor = [this](const TBdoKeok& AKeok, TBdoKeokProcessed& AEntry) {
-    return TfrmBdoKeokEntry::ExecuteProcessed(FContext, &MunicipalApi(), AKeok, AEntry);
+    TBdoMunicipalApi* api = GuardedApi();
+    return api && TfrmBdoKeokEntry::ExecuteProcessed(FContext, api, AKeok, AEntry);
   };
   FConfirm = BdoAskConfirm();
   FOpenTransferCards = &TfrmBdoKpokList::Open;
 
+  FCore.SetEntryLoads({
+      [this](TBdoMunicipalApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeokCollected(AId, ARead);
+        FCollected = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+      [this](TBdoMunicipalApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeokReceived(AId, ARead);
+        FReceived = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+      [this](TBdoMunicipalApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeokTransferred(AId, ARead);
+        FTransferred = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+      [this](TBdoMunicipalApi& AApi, const QString& AId, TCore::TRead* ARead) {
+        const auto list = AApi.KeokProcessed(AId, ARead);
+        FProcessed = list.Items;
+        return BdoEntryTabStateOf(list);
+      },
+  }, [this] {
+    FCollected.clear();
+    FReceived.clear();
+    FTransferred.clear();
+    FProcessed.clear();
+  });
+
   resize(BdoKeokListClientWidth, BdoKeokListClientHeight);
   BuildLayout();
   UpdateButtons();
-  if (ALoad && CheckReady())
+  if (ALoad && FCore.CheckReady())
     LoadCards(QString());
   AfterConstruction();
 }
@@ -80,7 +145,7 @@ void TfrmBdoKeokList::BuildLayout() {
   AddBdoCardCommands(this, bar);
   FTransferCardsButton =
       AddButton(bar, QStringLiteral("Karty przekazania (KPOK)..."), aiWaste, [this] { OpenTransferCards(); }, 0);
-  FYear = AddBdoListYearCombo(this, bar, FToday.year(), [this] { LoadCards(QString()); });
+  FYear = FCore.AddYearCombo(bar);
   FGridSearch = new TAppGridSearch(this, bar, {}, 200);
 
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
@@ -89,7 +154,7 @@ void TfrmBdoKeokList::BuildLayout() {
   AddGridColumn(FCardView, QStringLiteral("Działalność"), TAppValueType::String, 160, false);
   AddBdoMassColumn(FCardView, QStringLiteral("Masa na początek roku [Mg]"), 120);
   FGridSearch->AddView(FCardView);
-  FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, colNr);
+  FCore.SetCardKeyed(MakeBdoCardKeyedGrid(this, FCardView, colNr));
 
   FTabs = AddBdoEntryTabs(this, row);
   for (int tab = 0; tab < BdoKeokTabCount; ++tab)
@@ -148,22 +213,19 @@ void TfrmBdoKeokList::AddEntryTab(TBdoKeokTab ATab) {
     AddGridColumn(view, QStringLiteral("Instalacja"), TAppValueType::String, 200, false);
     break;
   }
-  FEntryKeyed[ATab] = std::make_unique<TBdoKeyedGrid>(view, colNr);
-  FEntryKeyed[ATab]->OnFocusChanged = [this] { UpdateButtons(); };
+  auto keyed = std::make_unique<TBdoKeyedGrid>(view, colNr);
+  keyed->OnFocusChanged = [this] { UpdateButtons(); };
+  FCore.SetEntryKeyed(ATab, std::move(keyed));
 }
 
 // ---------------------------------------------------------------------------
-// Checks, client, selection
+// Checks, selection
 
-TBdoMunicipalApi& TfrmBdoKeokList::MunicipalApi() { return FClient.Municipal(); }
+bool TfrmBdoKeokList::CanChange() const { return FCore.CanChange(); }
 
-bool TfrmBdoKeokList::CheckReady() { return CheckBdoRead(this, FContext); }
+int TfrmBdoKeokList::SelectedYear() const { return FCore.SelectedYear(); }
 
-bool TfrmBdoKeokList::CanChange() const { return BdoChangeRefusal(FContext).isEmpty(); }
-
-int TfrmBdoKeokList::SelectedYear() const { return BdoListYear(FYear, FToday.year()); }
-
-int TfrmBdoKeokList::SelectedCardIndex() const { return BdoFocusedIndexIn(*FCardKeyed, FCards.size()); }
+int TfrmBdoKeokList::SelectedCardIndex() const { return FCore.SelectedCardIndex(); }
 
 int TfrmBdoKeokList::SelectedEntryIndex(TBdoKeokTab ATab) const {
   qsizetype count = 0;
@@ -173,7 +235,7 @@ int TfrmBdoKeokList::SelectedEntryIndex(TBdoKeokTab ATab) const {
   case ktTransferred: count = FTransferred.size(); break;
   case ktProcessed: count = FProcessed.size(); break;
   }
-  return BdoFocusedIndexIn(*FEntryKeyed[ATab], count);
+  return FCore.FocusedEntryIndex(ATab, count);
 }
 
 int TfrmBdoKeokList::SelectedCollectedIndex() const { return SelectedEntryIndex(ktCollected); }
@@ -181,104 +243,36 @@ int TfrmBdoKeokList::SelectedReceivedIndex() const { return SelectedEntryIndex(k
 int TfrmBdoKeokList::SelectedTransferredIndex() const { return SelectedEntryIndex(ktTransferred); }
 int TfrmBdoKeokList::SelectedProcessedIndex() const { return SelectedEntryIndex(ktProcessed); }
 
-const TBdoKeok* TfrmBdoKeokList::FocusedCard() const {
-  const int index = SelectedCardIndex();
-  return index >= 0 ? &FCards[index] : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Loading
 
-bool TfrmBdoKeokList::LoadCards(const QString& ASelectId) {
-  if (!CheckReady())
-    return false;
-  const int year = SelectedYear();
-  TBdoList<TBdoKeok> cards;
-  if (!RunBdoCall(this, [&] { cards = MunicipalApi().SearchKeok(year); }, QString()))
-    return false;
-  CompleteBdoCardWasteCodes(cards.Items, FWasteCodes, false);
-  FCards = cards.Items;
-  FCardsCapped = cards.Capped;
-  FLoadedEntriesFor.clear();
-  FillCards(ASelectId);
-  const QString count =
-      QStringLiteral("Kart ewidencji odpadów komunalnych w %1 r.: %2.").arg(year).arg(FCards.size());
-  ShowBdoCardCount(this, count, static_cast<int>(FCards.size()), FCardsCapped,
-                   BdoCappedTabsWarning(FTabStates, TabCaptions));
-  return true;
+bool TfrmBdoKeokList::LoadCards(const QString& ASelectId) { return FCore.LoadCards(ASelectId); }
+
+void TfrmBdoKeokList::FillCardRow(int AIndex) {
+  const TBdoKeok& card = FCore.Cards()[AIndex];
+  // The list items carry neither activities nor mass: both wait for a read of the card.
+  const TCore::TRead* read = FCore.ReadOf(AIndex);
+  SetGridValue(FCardView, AIndex, cardNumber, card.CardNumber);
+  SetGridValue(FCardView, AIndex, cardCode, card.WasteCode);
+  SetGridValue(FCardView, AIndex, cardDescription, card.WasteCodeDescription);
+  SetGridValue(FCardView, AIndex, cardCommune, card.CommuneName);
+  SetGridValue(FCardView, AIndex, cardActivities, read ? KeokActivitiesText(card) : QString());
+  SetGridValue(FCardView, AIndex, cardMass, read && read->MassSent ? QVariant(card.InitialWasteMass) : QVariant());
 }
 
-void TfrmBdoKeokList::FillCards(const QString& ASelectId) {
-  const QString select = NormalizeBdoId(ASelectId);
-  const int keep = select.isEmpty() ? -1 : IndexOfBdoRecord(FCards, &TBdoKeok::KeokId, select);
-  FCardKeyed->Fill(static_cast<int>(FCards.size()), [this](int i) {
-    const TBdoKeok& card = FCards[i];
-    SetGridValue(FCardView, i, cardNumber, card.CardNumber);
-    SetGridValue(FCardView, i, cardCode, card.WasteCode);
-    SetGridValue(FCardView, i, cardDescription, card.WasteCodeDescription);
-    SetGridValue(FCardView, i, cardCommune, card.CommuneName);
-    SetGridValue(FCardView, i, cardActivities, KeokActivitiesText(card));
-    SetGridValue(FCardView, i, cardMass, card.InitialWasteMass);
-  }, keep);
-}
+bool TfrmBdoKeokList::SelectCard(const QString& AKeokId) { return FCore.SelectCard(AKeokId); }
 
-bool TfrmBdoKeokList::SelectCard(const QString& AKeokId) {
-  return FocusBdoRecord(*FCardKeyed, FCards, &TBdoKeok::KeokId, AKeokId, [this] {
-    LoadEntries();
-    UpdateButtons();
-  });
-}
+void TfrmBdoKeokList::SetYear(int AYear) { FCore.SetYear(AYear); }
 
-void TfrmBdoKeokList::SetYear(int AYear) {
-  SetBdoListYear(FYear, AYear);
-  LoadCards(QString());
-}
-
-bool TfrmBdoKeokList::LoadEntries() {
-  const TBdoKeok* card = FocusedCard();
-  if (!card) {
-    FCollected.clear();
-    FReceived.clear();
-    FTransferred.clear();
-    FProcessed.clear();
-    FTabStates.fill({});
-    FLoadedEntriesFor.clear();
-    FillEntries();
-    return false;
-  }
-  const QString id = card->KeokId;
-  if (!id.isEmpty() && id == FLoadedEntriesFor)
-    return true;
-  TBdoList<TBdoKeokCollected> collected;
-  TBdoList<TBdoKeokReceived> received;
-  TBdoList<TBdoKeokTransferred> transferred;
-  TBdoList<TBdoKeokProcessed> processed;
-  const bool ok = LoadBdoEntryTabs<TBdoMunicipalApi, BdoKeokTabCount>(
-      this, [this]() -> TBdoMunicipalApi& { return MunicipalApi(); }, {
-    [&](TBdoMunicipalApi& AApi) { return (collected = AApi.KeokCollected(id)).Capped; },
-    [&](TBdoMunicipalApi& AApi) { return (received = AApi.KeokReceived(id)).Capped; },
-    [&](TBdoMunicipalApi& AApi) { return (transferred = AApi.KeokTransferred(id)).Capped; },
-    [&](TBdoMunicipalApi& AApi) { return (processed = AApi.KeokProcessed(id)).Capped; },
-  }, FTabStates);
-  FCollected = collected.Items;
-  FReceived = received.Items;
-  FTransferred = transferred.Items;
-  FProcessed = processed.Items;
-  FLoadedEntriesFor = ok ? id : QString();
-  FillEntries();
-  if (ok)
-    if (const QString warning = BdoCappedTabsWarning(FTabStates, TabCaptions); !warning.isEmpty())
-      SetBdoWarning(this, warning);
-  return ok;
-}
+bool TfrmBdoKeokList::LoadEntries() { return FCore.LoadEntries(); }
 
 void TfrmBdoKeokList::ShowSum(TBdoKeokTab ATab, int ACount, qint64 ATicks) {
-  ShowBdoEntrySum(FSums[ATab], SumTexts[ATab], ACount, ATicks, FTabStates[ATab]);
+  ShowBdoEntrySum(FSums[ATab], SumTexts[ATab], ACount, ATicks, FCore.TabState(ATab));
 }
 
 void TfrmBdoKeokList::FillEntries() {
   TAppGridView* view = FEntryViews[ktCollected];
-  FEntryKeyed[ktCollected]->Fill(static_cast<int>(FCollected.size()), [&](int i) {
+  FCore.EntryKeyed(ktCollected).Fill(static_cast<int>(FCollected.size()), [&](int i) {
     const TBdoKeokCollected& e = FCollected[i];
     SetGridValue(view, i, 1, e.KpokCardNumber);
     SetGridValue(view, i, 2, e.WasteMass);
@@ -287,7 +281,7 @@ void TfrmBdoKeokList::FillEntries() {
   ShowSum(ktCollected, static_cast<int>(FCollected.size()), TicksOf(FCollected));
 
   view = FEntryViews[ktReceived];
-  FEntryKeyed[ktReceived]->Fill(static_cast<int>(FReceived.size()), [&](int i) {
+  FCore.EntryKeyed(ktReceived).Fill(static_cast<int>(FReceived.size()), [&](int i) {
     const TBdoKeokReceived& e = FReceived[i];
     SetGridValue(view, i, 1, KeokReceiveWayName(e.Way));
     SetGridValue(view, i, 2, e.CardNumber);
@@ -298,7 +292,7 @@ void TfrmBdoKeokList::FillEntries() {
   ShowSum(ktReceived, static_cast<int>(FReceived.size()), TicksOf(FReceived));
 
   view = FEntryViews[ktTransferred];
-  FEntryKeyed[ktTransferred]->Fill(static_cast<int>(FTransferred.size()), [&](int i) {
+  FCore.EntryKeyed(ktTransferred).Fill(static_cast<int>(FTransferred.size()), [&](int i) {
     const TBdoKeokTransferred& e = FTransferred[i];
     SetGridValue(view, i, 1, KeokTransferWayName(e.Way));
     SetGridValue(view, i, 2, e.CardNumber);
@@ -309,7 +303,7 @@ void TfrmBdoKeokList::FillEntries() {
   ShowSum(ktTransferred, static_cast<int>(FTransferred.size()), TicksOf(FTransferred));
 
   view = FEntryViews[ktProcessed];
-  FEntryKeyed[ktProcessed]->Fill(static_cast<int>(FProcessed.size()), [&](int i) {
+  FCore.EntryKeyed(ktProcessed).Fill(static_cast<int>(FProcessed.size()), [&](int i) {
     const TBdoKeokProcessed& e = FProcessed[i];
     SetGridValue(view, i, 1, TreatmentKindName(e.Kind));
     SetGridValue(view, i, 2, e.WasteProcessText);
@@ -326,7 +320,7 @@ void TfrmBdoKeokList::UpdateButtons() {
   const TBdoKeok* card = FocusedCard();
   UpdateBdoCardButtons(this, FContext, change, card != nullptr, card && card->CanBeDeleted, FNewCardButton,
                        FEditCardButton, FDeleteCardButton, FPrintButton);
-  UpdateBdoEntryTabButtons(this, change, card != nullptr, change && FContext.Access.CanDelete(), FTabStates,
+  UpdateBdoEntryTabButtons(this, change, card != nullptr, change && FContext.Access.CanDelete(), FCore.TabStates(),
                            FAddButtons, FDeleteButtons,
                            [this](int ATab) { return SelectedEntryIndex(TBdoKeokTab(ATab)) >= 0; });
   SetControlVisible(FTransferCardsButton, static_cast<bool>(FOpenTransferCards));
@@ -335,72 +329,28 @@ void TfrmBdoKeokList::UpdateButtons() {
 // ---------------------------------------------------------------------------
 // Commands
 
-bool TfrmBdoKeokList::NewCard() {
-  if (!CheckBdoNewCard(this, FContext))
-    return false;
-  TBdoKeok card = NewKeok(SelectedYear());
-  if (!FCardEditor || !FCardEditor(card))
-    return false;
-  LoadCards(card.KeokId);
-  return true;
-}
+bool TfrmBdoKeokList::NewCard() { return FCore.NewCard(&NewKeok, FCardEditor, &TBdoKeok::Year); }
 
-bool TfrmBdoKeokList::EditCard() {
-  const TBdoKeok* focused = FocusedCard();
-  if (!focused || !CanChange())
-    return false;
-  const TBdoKeok listed = *focused;
-  TBdoKeok card;
-  if (!RunBdoCall(this, [&] { card = MunicipalApi().GetKeok(listed.KeokId); }, QString()))
-    return false;
-  if (card.KeokId.isEmpty())
-    card.KeokId = listed.KeokId;
-  if (card.WasteCode.isEmpty())
-    card.WasteCode = listed.WasteCode;
-  if (card.WasteCodeDescription.isEmpty())
-    card.WasteCodeDescription = listed.WasteCodeDescription;
-  if (card.CommuneName.isEmpty())
-    card.CommuneName = listed.CommuneName;
-  if (card.WasteCodeId == 0)
-    card.WasteCodeId = listed.WasteCodeId;
-  card.CanBeDeleted = listed.CanBeDeleted;
-  if (!FCardEditor || !FCardEditor(card))
-    return false;
-  LoadCards(card.KeokId);
-  return true;
-}
+bool TfrmBdoKeokList::EditCard() { return FCore.EditCard(FCardEditor); }
 
 bool TfrmBdoKeokList::DeleteCard() {
-  const TBdoKeok* focused = FocusedCard();
-  if (!focused || !CanChange() || !CheckBdoDelete(this, FContext.Access))
-    return false;
-  const TBdoKeok card = *focused;
-  const QString question = QStringLiteral("Usunąć kartę ewidencji odpadów komunalnych %1 (%2) z BDO?")
-                               .arg(card.CardNumber, card.WasteCode);
-  if (!DeleteBdoCard(this, FConfirm, card.CanBeDeleted, question, [&] { MunicipalApi().DeleteKeok(card.KeokId); }))
-    return false;
-  LoadCards(QString());
-  return true;
-}
-
-bool TfrmBdoKeokList::PrintCard() {
   const TBdoKeok* focused = FocusedCard();
   if (!focused)
     return false;
   const TBdoKeok card = *focused;
-  return PrintBdoCard(this, FContext.Access, BdoPrintoutName(QStringLiteral("KEOK"), card.CardNumber),
-                      [&] { return MunicipalApi().PrintKeok(card.KeokId); });
+  const QString question = QStringLiteral("Usunąć kartę ewidencji odpadów komunalnych %1 (%2) z BDO?")
+                               .arg(card.CardNumber, card.WasteCode);
+  return FCore.DeleteCard(FConfirm, card.CanBeDeleted, question,
+                          [](TBdoMunicipalApi& AApi, const QString& AId) { AApi.DeleteKeok(AId); });
+}
+
+bool TfrmBdoKeokList::PrintCard() {
+  return FCore.PrintCard(QStringLiteral("KEOK"), &TBdoKeok::CardNumber,
+                         [](TBdoMunicipalApi& AApi, const QString& AId) { return AApi.PrintKeok(AId); });
 }
 
 bool TfrmBdoKeokList::AddEntry(TBdoKeokTab ATab, const std::function<bool(const TBdoKeok&)>& AEditor) {
-  const TBdoKeok* focused = FocusedCard();
-  if (!focused || !CanChange() || FTabStates[ATab].Failed)
-    return false;
-  const TBdoKeok card = *focused;
-  if (!AEditor(card))
-    return false;
-  LoadCards(card.KeokId);
-  return true;
+  return FCore.RunEntryEditor(ATab, true, AEditor);
 }
 
 bool TfrmBdoKeokList::AddCollected() {
@@ -436,14 +386,7 @@ bool TfrmBdoKeokList::DeleteEntry(TBdoKeokTab ATab, int AIndex, const QString& A
                                   const std::function<void(TBdoMunicipalApi&, const QString&)>& ADelete) {
   const QString question = QStringLiteral("Usunąć wpis „%1” (%2, %3)?")
                                .arg(QString::fromUtf16(EntryNames[ATab]), AFirstValue, FormatBdoMass(AMass, true));
-  const TBdoKeok* card = FocusedCard();
-  if (!card || AIndex < 0 || !CanChange() || !CheckBdoDelete(this, FContext.Access))
-    return false;
-  const QString keokId = card->KeokId;
-  if (!DeleteBdoEntry(this, FConfirm, question, [&] { ADelete(MunicipalApi(), AId); }))
-    return false;
-  LoadCards(keokId);
-  return true;
+  return FCore.DeleteEntry(AIndex >= 0, FConfirm, question, [&](TBdoMunicipalApi& AApi) { ADelete(AApi, AId); });
 }
 
 bool TfrmBdoKeokList::DeleteCollected() {
@@ -474,10 +417,7 @@ bool TfrmBdoKeokList::DeleteProcessed() {
                      [](TBdoMunicipalApi& AApi, const QString& AId) { AApi.DeleteKeokProcessed(AId); });
 }
 
-bool TfrmBdoKeokList::Refresh() {
-  const TBdoKeok* card = FocusedCard();
-  return LoadCards(card ? card->KeokId : QString());
-}
+bool TfrmBdoKeokList::Refresh() { return FCore.Refresh(); }
 
 void TfrmBdoKeokList::OpenTransferCards() {
   if (FOpenTransferCards)

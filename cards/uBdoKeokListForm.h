@@ -73,15 +73,16 @@ public:
 
   void UpdateButtons();
   bool CanChange() const;
-  // The window's municipal client; incomplete settings raise EBdoError.
-  TBdoMunicipalApi& MunicipalApi();
+  // The window's municipal client inside a guarded call: null with the error
+  // on the status line.
+  TBdoMunicipalApi* GuardedApi() { return FCore.GuardedApi(); }
 
-  const QList<TBdoKeok>& Cards() const { return FCards; }
+  const QList<TBdoKeok>& Cards() const { return FCore.Cards(); }
   const QList<TBdoKeokCollected>& CollectedEntries() const { return FCollected; }
   const QList<TBdoKeokReceived>& ReceivedEntries() const { return FReceived; }
   const QList<TBdoKeokTransferred>& TransferredEntries() const { return FTransferred; }
   const QList<TBdoKeokProcessed>& ProcessedEntries() const { return FProcessed; }
-  const QString& LoadedEntriesFor() const { return FLoadedEntriesFor; }
+  const QString& LoadedEntriesFor() const { return FCore.LoadedEntriesFor(); }
 
   QComboBox* FYear = nullptr;
   TAppGrid* FCardGrid = nullptr;
@@ -105,31 +106,23 @@ public:
   TBdoKeokListOpenFunc FOpenTransferCards;
 
 private:
-  bool CheckReady();
+  using TCore = TBdoRecordCardListCore<TBdoKeok, TBdoMunicipalApi, BdoKeokTabCount>;
   void BuildLayout();
   void AddEntryTab(TBdoKeokTab ATab);
-  void FillCards(const QString& ASelectId);
+  void FillCardRow(int AIndex);
   void FillEntries();
   void ShowSum(TBdoKeokTab ATab, int ACount, qint64 ATicks);
   int SelectedEntryIndex(TBdoKeokTab ATab) const;
-  const TBdoKeok* FocusedCard() const;
+  const TBdoKeok* FocusedCard() const { return FCore.FocusedCard(); }
   bool AddEntry(TBdoKeokTab ATab, const std::function<bool(const TBdoKeok&)>& AEditor);
   bool DeleteEntry(TBdoKeokTab ATab, int AIndex, const QString& AFirstValue, double AMass, const QString& AId,
                    const std::function<void(TBdoMunicipalApi&, const QString&)>& ADelete);
 
-  TBdoContext FContext;
-  TBdoWindowClient FClient;
-  QDate FToday;
-  QList<TBdoKeok> FCards;
-  bool FCardsCapped = false;
+  TCore FCore;
+  const TBdoContext& FContext;
   QList<TBdoKeokCollected> FCollected;
   QList<TBdoKeokReceived> FReceived;
   QList<TBdoKeokTransferred> FTransferred;
   QList<TBdoKeokProcessed> FProcessed;
-  std::array<TBdoEntryTabState, BdoKeokTabCount> FTabStates{};
-  QString FLoadedEntriesFor;
-  QList<TBdoWasteCode> FWasteCodes;
   TAppGridSearch* FGridSearch = nullptr;
-  std::unique_ptr<TBdoKeyedGrid> FCardKeyed;
-  std::array<std::unique_ptr<TBdoKeyedGrid>, BdoKeokTabCount> FEntryKeyed;
 };

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include <cmath>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Masses and sums
@@ -83,7 +84,8 @@ TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppL
 
 void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks,
                      const TBdoEntryTabState& AState) {
-  const QString text = BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed, AState.Capped);
+  const QString text =
+      BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed, AState.Incomplete());
   ALabel->setText(text);
   ALabel->setToolTip(text);
 }
@@ -166,4 +168,89 @@ int BdoListYear(const QComboBox* ACombo, int AFallback) {
 void SetBdoListYear(QComboBox* ACombo, int AYear) {
   const QSignalBlocker blocker(ACombo);
   ACombo->setCurrentIndex(ACombo->findText(QString::number(AYear)));
+}
+
+// ---------------------------------------------------------------------------
+// The list core
+
+TBdoRecordCardListBase::TBdoRecordCardListBase(TAppCodeForm* AForm, const TBdoContext& AContext,
+                                               const QDate& AToday)
+    : FForm(AForm), FContext(AContext), FClient(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()),
+      FShownYear(FToday.year()) {
+  FWasteCodes = FContext.Repository->WasteCodes();
+}
+
+TBdoRecordCardListBase::~TBdoRecordCardListBase() = default;
+
+bool TBdoRecordCardListBase::CheckReady() { return CheckBdoLoad(FForm, FContext); }
+
+bool TBdoRecordCardListBase::CanChange() const { return BdoChangeRefusal(FContext).isEmpty(); }
+
+QComboBox* TBdoRecordCardListBase::AddYearCombo(TAppLayoutGroup* ABar) {
+  FYear = AddBdoListYearCombo(FForm, ABar, FToday.year(), [this] {
+    if (!LoadCards(QString()))
+      SetBdoListYear(FYear, FShownYear);
+  });
+  return FYear;
+}
+
+int TBdoRecordCardListBase::SelectedYear() const { return BdoListYear(FYear, FToday.year()); }
+
+bool TBdoRecordCardListBase::SetYear(int AYear) {
+  SetBdoListYear(FYear, AYear);
+  if (LoadCards(QString()))
+    return true;
+  SetBdoListYear(FYear, FShownYear);
+  return false;
+}
+
+void TBdoRecordCardListBase::ShowCount(const QString& ACountText, int ACount, bool ACapped,
+                                       const QString& AMalformed, const QString& AEntriesWarning) {
+  const QString lead = std::exchange(FCountLead, QString());
+  QString warning = AEntriesWarning;
+  if (!AMalformed.isEmpty())
+    warning = AMalformed + QStringLiteral(" Lista kart jest niepełna.") +
+              (warning.isEmpty() ? QString() : u' ' + warning);
+  ShowBdoCardCount(FForm, lead + ACountText, ACount, ACapped, warning);
+}
+
+bool TBdoRecordCardListBase::ReloadAfter(const QString& ADone, const QString& AKeepId) {
+  if (LoadCards(AKeepId))
+    return true;
+  FForm->SetStatus(ADone + QStringLiteral(" Nie udało się odczytać listy ponownie: ") + FForm->StatusText(), true);
+  return false;
+}
+
+bool TBdoRecordCardListBase::ReloadAfterNewCard(int AYear, const QString& AId) {
+  const int shown = SelectedYear();
+  int year = AYear;
+  if (year <= 0 || year == shown) {
+    if (!ReloadAfter(QStringLiteral("Zapisano kartę w BDO."), AId))
+      return false;
+    if (HasCard(AId))
+      return true;
+    // The register chose another year than the one asked for.
+    year = CardYear(AId);
+    if (year <= 0 || year == shown) {
+      SetBdoWarning(FForm, QStringLiteral("Zapisano kartę w BDO, ale nie ma jej na liście kart %1 r.").arg(shown));
+      return true;
+    }
+  }
+  const QString saved = QStringLiteral("Zapisano kartę w BDO pod rokiem %1.").arg(year);
+  if (FYear && FYear->findText(QString::number(year)) >= 0) {
+    SetBdoListYear(FYear, year);
+    FCountLead = saved + u' ';
+    if (LoadCards(AId))
+      return true;
+    SetBdoListYear(FYear, FShownYear);
+  } else {
+    FCountLead = saved + QStringLiteral(" Lista nie pokazuje tego roku. ");
+    if (LoadCards(AId)) {
+      SetBdoWarning(FForm, FForm->StatusText());
+      return true;
+    }
+  }
+  FCountLead.clear();
+  FForm->SetStatus(saved + QStringLiteral(" Nie udało się odczytać listy ponownie: ") + FForm->StatusText(), true);
+  return false;
 }

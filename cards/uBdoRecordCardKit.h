@@ -1,9 +1,9 @@
 #pragma once
 // What the two record card lists (waste and municipal waste) share: masses
-// summed exactly, the loading, sums and capped-list warnings of the entry
+// summed exactly, the loading, sums and incomplete-list warnings of the entry
 // tabs, the waste code of a listed card completed from the local dictionary,
-// the year combo, the button states and the flows of the card and entry
-// commands.
+// the year combo, the button states, and the list core that loads the cards
+// and entries and runs the card and entry commands with their reloads.
 
 #include "uAppCodeForm.h"
 #include "uAppGrid.h"
@@ -12,7 +12,10 @@
 #include "uBdoWindowKit.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QHash>
 #include <QList>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QStringList>
 
@@ -104,38 +107,38 @@ TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppL
 struct TBdoEntryTabState {
   bool Failed = false; // the list did not arrive
   bool Capped = false; // the register offered more than was read
+  QString Malformed;   // the error of an answer that was no page; empty when none
+  bool Incomplete() const { return Capped || !Malformed.isEmpty(); }
 };
 
-// The entry lists of one card read in tab order inside one register call on
-// AForm: AApi gives the client once, ALoads[i] reads the list of tab i and
-// answers whether it was capped. The tabs from the first list that did not
-// arrive on are marked failed; true when all arrived.
-template <typename TApi, std::size_t N>
-bool LoadBdoEntryTabs(TAppCodeForm* AForm, const std::function<TApi&()>& AApi,
-                      const std::array<std::function<bool(TApi&)>, N>& ALoads,
-                      std::array<TBdoEntryTabState, N>& AStates) {
-  std::array<bool, N> capped{};
-  std::size_t arrived = 0;
-  const bool ok = RunBdoCall(AForm, [&] {
-    TApi& api = AApi();
-    for (; arrived < N; ++arrived)
-      capped[arrived] = ALoads[arrived](api);
-  }, QString());
-  for (std::size_t tab = 0; tab < N; ++tab)
-    AStates[tab] = {tab >= arrived, capped[tab]};
-  return ok;
+// The state of a tab whose list arrived.
+template <typename T> TBdoEntryTabState BdoEntryTabStateOf(const TBdoList<T>& AList) {
+  TBdoEntryTabState state;
+  state.Capped = AList.Capped;
+  if (AList.Malformed)
+    state.Malformed = AList.MalformedText.isEmpty() ? BdoUnexpectedFormatText({}) : AList.MalformedText;
+  return state;
 }
 
-// The warning that the tabs whose lists arrived capped were cut short, each
-// named by its caption; empty when none was.
+// The warning that the tabs whose lists arrived incomplete were cut short,
+// each named by its caption; empty when none was.
 template <std::size_t N>
-QString BdoCappedTabsWarning(const std::array<TBdoEntryTabState, N>& AStates,
-                             const char16_t* const (&ACaptions)[N]) {
-  QStringList tabs;
-  for (std::size_t tab = 0; tab < N; ++tab)
-    if (AStates[tab].Capped && !AStates[tab].Failed)
-      tabs << QString::fromUtf16(ACaptions[tab]);
-  return BdoCappedEntriesWarning(tabs);
+QString BdoIncompleteTabsWarning(const std::array<TBdoEntryTabState, N>& AStates,
+                                 const char16_t* const* ACaptions) {
+  QStringList capped;
+  QStringList texts;
+  for (std::size_t tab = 0; tab < N; ++tab) {
+    if (AStates[tab].Failed)
+      continue;
+    if (AStates[tab].Capped)
+      capped << QString::fromUtf16(ACaptions[tab]);
+    if (!AStates[tab].Malformed.isEmpty())
+      texts << AStates[tab].Malformed + QStringLiteral(" Lista wpisów „%1” jest niepełna.")
+                                            .arg(QString::fromUtf16(ACaptions[tab]));
+  }
+  if (const QString warning = BdoCappedEntriesWarning(capped); !warning.isEmpty())
+    texts.prepend(warning);
+  return texts.join(u' ');
 }
 
 // The sum line of a tab as the label's text and tool tip.
@@ -236,3 +239,344 @@ QComboBox* AddBdoListYearCombo(TAppCodeForm* AForm, TAppLayoutGroup* ABar, int A
 int BdoListYear(const QComboBox* ACombo, int AFallback);
 // Chooses AYear (no item when it is not listed) without the change signal.
 void SetBdoListYear(QComboBox* ACombo, int AYear);
+
+// ---------------------------------------------------------------------------
+// The list core
+
+// What the core of a record card list shares whatever its cards: the window,
+// its context and client, the year box and the year the list shows, the
+// count line and the texts after a save.
+class TBdoRecordCardListBase {
+public:
+  TBdoRecordCardListBase(TAppCodeForm* AForm, const TBdoContext& AContext, const QDate& AToday);
+  virtual ~TBdoRecordCardListBase();
+
+  const TBdoContext& Context() const { return FContext; }
+  const QDate& Today() const { return FToday; }
+  TBdoWindowClient& Client() { return FClient; }
+  const QList<TBdoWasteCode>& WasteCodes() const { return FWasteCodes; }
+
+  // The read checks: the view and receive rights, then complete settings
+  // ("Uzupełnij ustawienia BDO: "); the refusal on the status line.
+  bool CheckReady();
+  // The change rights and complete settings, without a message.
+  bool CanChange() const;
+
+  // The year box on ABar: a choice the user makes loads the cards of the year.
+  QComboBox* AddYearCombo(TAppLayoutGroup* ABar);
+  QComboBox* YearCombo() const { return FYear; }
+  int SelectedYear() const;
+  // The year of the cards the list shows: the window's year until a load.
+  int ShownYear() const { return FShownYear; }
+  // Chooses AYear without the box's change signal and loads its cards; a load
+  // that fails puts the box back on the year shown.
+  bool SetYear(int AYear);
+
+  // Loads the cards of the chosen year, focusing ASelectId; false with the
+  // error on the status line.
+  virtual bool LoadCards(const QString& ASelectId) = 0;
+
+protected:
+  // After a load: the count of the year's cards, in the warning colour when
+  // the cards or the focused card's entries came incomplete.
+  void ShowCount(const QString& ACountText, int ACount, bool ACapped, const QString& AMalformed,
+                 const QString& AEntriesWarning);
+  // After a change saved in the register (ADone): the list read again focusing
+  // AKeepId; a read that fails says that the change was saved all the same.
+  bool ReloadAfter(const QString& ADone, const QString& AKeepId);
+  // After a new card saved: the list of the card's year (AYear) when the year
+  // box lists it, focusing the card; the status says under which year the
+  // register keeps the card when it is not the year that was shown.
+  bool ReloadAfterNewCard(int AYear, const QString& AId);
+  void YearShown(int AYear) { FShownYear = AYear; }
+  // Whether the list holds the card of AId; the year the register keeps it
+  // under, read from the register (0 when not known).
+  virtual bool HasCard(const QString& AId) const = 0;
+  virtual int CardYear(const QString& AId) = 0;
+
+  TAppCodeForm* FForm;
+  TBdoContext FContext;
+  TBdoWindowClient FClient;
+  QDate FToday;
+  QList<TBdoWasteCode> FWasteCodes;
+  QComboBox* FYear = nullptr;
+  int FShownYear = 0;
+  // Said before the next count, once.
+  QString FCountLead;
+};
+
+// The core of a record card list of cards TCard read through the client TApi,
+// with N entry tabs: the cards of the year, the focused card's entries loaded
+// once per card, the card's activities and mass as a read of the card brought
+// them (never a value the list items do not carry), and the flows of the card
+// and entry commands, each client taken inside the guarded register call.
+template <typename TCard, typename TApi, std::size_t N>
+class TBdoRecordCardListCore : public TBdoRecordCardListBase {
+public:
+  using TRead = TBdoCardRead<TCard>;
+  // What differs between the lists.
+  struct TSpec {
+    QString TCard::*Id = nullptr;
+    // The dictionary's description replaces the card's own.
+    bool ReplaceDescription = false;
+    // "... w %1 r.: %2." with the year and the count.
+    QString CountText;
+    const char16_t* const* TabCaptions = nullptr;
+    std::function<TApi&(TBdoWindowClient&)> Api;
+    std::function<TBdoList<TCard>(TApi&, int AYear)> Search;
+    // A card read from the register completed from its list item.
+    std::function<TCard(TApi&, const TCard& AListed)> Read;
+    // The year of the card of an id as the register keeps it.
+    std::function<int(TApi&, const QString& AId)> YearOf;
+    // What a read tells beyond the list item taken into the listed card: the
+    // activities and mass, and what the item left empty.
+    std::function<void(TCard& AListed, const TCard& ARead)> TakeRead;
+    // The window: one row of the card grid, the entry tabs shown again.
+    std::function<void(int AIndex)> FillCardRow;
+    std::function<void()> FillEntries;
+    std::function<void()> UpdateButtons;
+  };
+  // Reads the list of one tab (the card's read beside it to ARead, when
+  // given) into the window and gives the tab's state.
+  using TEntryLoad = std::function<TBdoEntryTabState(TApi&, const QString& AId, TRead* ARead)>;
+
+  TBdoRecordCardListCore(TAppCodeForm* AForm, const TBdoContext& AContext, const QDate& AToday, TSpec ASpec)
+      : TBdoRecordCardListBase(AForm, AContext, AToday), FSpec(std::move(ASpec)) {}
+
+  // The window's client inside a guarded call: null with the error on the
+  // status line (settings changed elsewhere and now incomplete, say).
+  TApi* GuardedApi() {
+    TApi* api = nullptr;
+    RunBdoCall(FForm, [&] { api = &FSpec.Api(FClient); }, QString());
+    return api;
+  }
+  // AProc on the client inside one register call.
+  bool Call(const std::function<void(TApi&)>& AProc, const QString& ASuccessText = {}) {
+    return RunBdoCall(FForm, [&] { AProc(FSpec.Api(FClient)); }, ASuccessText);
+  }
+
+  // The card grid's key column and the keys of the entry tabs.
+  void SetCardKeyed(std::unique_ptr<TBdoKeyedGrid> AKeyed) { FCardKeyed = std::move(AKeyed); }
+  TBdoKeyedGrid& CardKeyed() { return *FCardKeyed; }
+  void SetEntryKeyed(std::size_t ATab, std::unique_ptr<TBdoKeyedGrid> AKeyed) { FEntryKeyed[ATab] = std::move(AKeyed); }
+  TBdoKeyedGrid& EntryKeyed(std::size_t ATab) { return *FEntryKeyed[ATab]; }
+  int FocusedEntryIndex(std::size_t ATab, qsizetype ACount) const {
+    return BdoFocusedIndexIn(*FEntryKeyed[ATab], ACount);
+  }
+  // The lists of the tabs, and what empties the window's entry arrays.
+  void SetEntryLoads(std::array<TEntryLoad, N> ALoads, std::function<void()> AClear) {
+    FLoads = std::move(ALoads);
+    FClearEntries = std::move(AClear);
+  }
+
+  const QList<TCard>& Cards() const { return FCards; }
+  const QString& LoadedEntriesFor() const { return FLoadedEntriesFor; }
+  const std::array<TBdoEntryTabState, N>& TabStates() const { return FTabStates; }
+  const TBdoEntryTabState& TabState(std::size_t ATab) const { return FTabStates[ATab]; }
+  int SelectedCardIndex() const { return BdoFocusedIndexIn(*FCardKeyed, FCards.size()); }
+  const TCard* FocusedCard() const {
+    const int index = SelectedCardIndex();
+    return index >= 0 ? &FCards[index] : nullptr;
+  }
+  // The register's read of card AIndex when one arrived; null until then.
+  const TRead* ReadOf(int AIndex) const {
+    const auto found = FReads.constFind(FCards[AIndex].*FSpec.Id);
+    return found == FReads.constEnd() ? nullptr : &*found;
+  }
+
+  bool LoadCards(const QString& ASelectId) override {
+    if (!CheckReady())
+      return false;
+    const int year = SelectedYear();
+    TBdoList<TCard> cards;
+    if (!Call([&](TApi& AApi) { cards = FSpec.Search(AApi, year); }))
+      return false;
+    for (TCard& card : cards.Items)
+      if (const auto found = FReads.constFind(card.*FSpec.Id); found != FReads.constEnd())
+        FSpec.TakeRead(card, found->Card);
+    CompleteBdoCardWasteCodes(cards.Items, FWasteCodes, FSpec.ReplaceDescription);
+    FCards = cards.Items;
+    YearShown(year);
+    FLoadedEntriesFor.clear();
+    const QString select = NormalizeBdoId(ASelectId);
+    const int keep = select.isEmpty() ? -1 : IndexOfBdoRecord(FCards, FSpec.Id, select);
+    FCardKeyed->Fill(static_cast<int>(FCards.size()), FSpec.FillCardRow, keep);
+    ShowCount(FSpec.CountText.arg(year).arg(FCards.size()), static_cast<int>(FCards.size()), cards.Capped,
+              cards.Malformed ? cards.MalformedText : QString(), BdoIncompleteTabsWarning<N>(FTabStates, FSpec.TabCaptions));
+    return true;
+  }
+
+  bool SelectCard(const QString& AId) {
+    return FocusBdoRecord(*FCardKeyed, FCards, FSpec.Id, AId, [this] {
+      LoadEntries();
+      FSpec.UpdateButtons();
+    });
+  }
+
+  // The entry lists of the focused card in tab order inside one register
+  // call; the tabs from the first list that did not arrive on are marked
+  // failed. The card's read beside the first list fills its row.
+  bool LoadEntries() {
+    const int index = SelectedCardIndex();
+    if (index < 0) {
+      FClearEntries();
+      FTabStates.fill({});
+      FLoadedEntriesFor.clear();
+      FSpec.FillEntries();
+      return false;
+    }
+    const QString id = FCards[index].*FSpec.Id;
+    if ((!id.isEmpty() && id == FLoadedEntriesFor) || FLoadingEntries)
+      return id == FLoadedEntriesFor;
+    const QScopedValueRollback loading(FLoadingEntries, true);
+    FClearEntries();
+    std::array<TBdoEntryTabState, N> states{};
+    std::size_t arrived = 0;
+    TRead read;
+    const bool ok = Call([&](TApi& AApi) {
+      for (; arrived < N; ++arrived)
+        states[arrived] = FLoads[arrived](AApi, id, arrived == 0 ? &read : nullptr);
+    });
+    for (std::size_t tab = arrived; tab < N; ++tab)
+      states[tab].Failed = true;
+    FTabStates = states;
+    FLoadedEntriesFor = ok ? id : QString();
+    if (read.Sent)
+      TakeRead(index, read);
+    FSpec.FillEntries();
+    if (ok)
+      if (const QString warning = BdoIncompleteTabsWarning<N>(FTabStates, FSpec.TabCaptions); !warning.isEmpty())
+        SetBdoWarning(FForm, warning);
+    return ok;
+  }
+
+  // Commands.
+
+  // A new card (AMake of the chosen year) through the editor, then the list of
+  // its year focusing it.
+  bool NewCard(const std::function<TCard(int AYear)>& AMake, const std::function<bool(TCard&)>& AEditor,
+               int TCard::*AYear) {
+    if (!CheckBdoNewCard(FForm, FContext))
+      return false;
+    TCard card = AMake(SelectedYear());
+    if (!AEditor || !AEditor(card))
+      return false;
+    KeepSaved(card);
+    ReloadAfterNewCard(card.*AYear, card.*FSpec.Id);
+    return true;
+  }
+
+  // The focused card read afresh, through the editor, then the list again.
+  bool EditCard(const std::function<bool(TCard&)>& AEditor) {
+    const TCard* focused = FocusedCard();
+    if (!focused || !CanChange())
+      return false;
+    const TCard listed = *focused;
+    TCard card;
+    if (!Call([&](TApi& AApi) { card = FSpec.Read(AApi, listed); }))
+      return false;
+    if (!AEditor || !AEditor(card))
+      return false;
+    KeepSaved(card);
+    ReloadAfter(QStringLiteral("Zapisano kartę w BDO."), card.*FSpec.Id);
+    return true;
+  }
+
+  bool DeleteCard(const TBdoConfirmFunc& AConfirm, bool ACanBeDeleted, const QString& AQuestion,
+                  const std::function<void(TApi&, const QString&)>& ADelete) {
+    const TCard* focused = FocusedCard();
+    if (!focused || !CanChange() || !CheckBdoDelete(FForm, FContext.Access))
+      return false;
+    const QString id = focused->*FSpec.Id;
+    if (!DeleteBdoCard(FForm, AConfirm, ACanBeDeleted, AQuestion, [&] { ADelete(FSpec.Api(FClient), id); }))
+      return false;
+    ReloadAfter(QStringLiteral("Usunięto kartę z BDO."), QString());
+    return true;
+  }
+
+  bool PrintCard(const QString& AKind, const QString TCard::*ANumber,
+                 const std::function<QByteArray(TApi&, const QString&)>& APrint) {
+    const TCard* focused = FocusedCard();
+    if (!focused)
+      return false;
+    const QString id = focused->*FSpec.Id;
+    return PrintBdoCard(FForm, FContext.Access, BdoPrintoutName(AKind, focused->*ANumber),
+                        [&] { return APrint(FSpec.Api(FClient), id); });
+  }
+
+  // A card focused, the change allowed and, for an addition, the tab's list
+  // arrived: AEditor on a copy of the card, then the list again.
+  bool RunEntryEditor(std::size_t ATab, bool AAdding, const std::function<bool(const TCard&)>& AEditor) {
+    const TCard* focused = FocusedCard();
+    if (!focused || !CanChange() || (AAdding && FTabStates[ATab].Failed))
+      return false;
+    const TCard card = *focused;
+    if (!AEditor(card))
+      return false;
+    ReloadAfter(QStringLiteral("Zapisano wpis w BDO."), card.*FSpec.Id);
+    return true;
+  }
+
+  // An entry of the focused card deleted after the question, then the list again.
+  bool DeleteEntry(bool AFocusedEntry, const TBdoConfirmFunc& AConfirm, const QString& AQuestion,
+                   const std::function<void(TApi&)>& ADelete) {
+    const TCard* focused = FocusedCard();
+    if (!focused || !AFocusedEntry || !CanChange() || !CheckBdoDelete(FForm, FContext.Access))
+      return false;
+    const QString id = focused->*FSpec.Id;
+    if (!DeleteBdoEntry(FForm, AConfirm, AQuestion, [&] { ADelete(FSpec.Api(FClient)); }))
+      return false;
+    ReloadAfter(QStringLiteral("Usunięto wpis z BDO."), id);
+    return true;
+  }
+
+  bool Refresh() {
+    const TCard* card = FocusedCard();
+    return LoadCards(card ? card->*FSpec.Id : QString());
+  }
+
+protected:
+  bool HasCard(const QString& AId) const override {
+    return IndexOfBdoRecord(FCards, FSpec.Id, NormalizeBdoId(AId)) >= 0;
+  }
+  int CardYear(const QString& AId) override {
+    int year = 0;
+    Call([&](TApi& AApi) { year = FSpec.YearOf(AApi, AId); });
+    return year;
+  }
+
+private:
+  void TakeRead(int AIndex, const TRead& ARead) {
+    // A read adds to what was known: a card saved here keeps what only this
+    // program sent.
+    TRead& kept = FReads[FCards[AIndex].*FSpec.Id];
+    if (kept.Sent)
+      FSpec.TakeRead(kept.Card, ARead.Card);
+    else
+      kept.Card = ARead.Card;
+    kept.Sent = true;
+    kept.MassSent = ARead.MassSent;
+    QList<TCard> card{FCards[AIndex]};
+    FSpec.TakeRead(card[0], kept.Card);
+    CompleteBdoCardWasteCodes(card, FWasteCodes, FSpec.ReplaceDescription);
+    FCards[AIndex] = card[0];
+    FSpec.FillCardRow(AIndex);
+  }
+  // A card the editor saved: the program knows what it sent.
+  void KeepSaved(const TCard& ACard) {
+    const QString id = NormalizeBdoId(ACard.*FSpec.Id);
+    if (!id.isEmpty())
+      FReads.insert(id, TRead{true, true, ACard});
+  }
+
+  TSpec FSpec;
+  std::array<TEntryLoad, N> FLoads;
+  std::function<void()> FClearEntries;
+  QList<TCard> FCards;
+  QHash<QString, TRead> FReads;
+  std::array<TBdoEntryTabState, N> FTabStates{};
+  QString FLoadedEntriesFor;
+  bool FLoadingEntries = false;
+  std::unique_ptr<TBdoKeyedGrid> FCardKeyed;
+  std::array<std::unique_ptr<TBdoKeyedGrid>, N> FEntryKeyed;
+};

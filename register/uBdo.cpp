@@ -614,3 +614,8 @@ QString ValidateBdoSettings(const TBdoSettings& settings) {
 bool IsBdoSettingsComplete(const TBdoSettings& settings) {
   return ValidateBdoSettings(settings).isEmpty();
 }
+
+QString BdoUnexpectedFormatText(const QString& operation) {
+  const QString sentence = QStringLiteral("BDO zwróciło odpowiedź w nieoczekiwanym formacie.");
+  return operation.isEmpty() ? sentence : operation + QStringLiteral(": ") + sentence;
+}

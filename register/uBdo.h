@@ -186,13 +186,24 @@ struct TBdoKpoPage {
 // A register list read page by page. Capped is set when reading stopped at
 // the page cap while the register still offered more, so the list may be
 // incomplete and a window should say so. Malformed is set where a list
-// stopped at a page answer that was not an object.
+// stopped at an answer that was no page (no object, no "Items", no
+// "HasNextPage", or the page's wrapper missing); MalformedText then says so
+// as the operation's error.
 template <typename T> struct TBdoList {
   QList<T> Items;
   bool Capped = false;
   bool Malformed = false;
+  QString MalformedText;
   // Everything the register holds was read.
   bool Complete() const { return !Capped && !Malformed; }
+};
+
+// A record card as an answer beside an entry list shows it: only what the
+// answer carried is known, so a mass it left out is no 0.
+template <typename TCard> struct TBdoCardRead {
+  bool Sent = false;
+  bool MassSent = false;
+  TCard Card;
 };
 
 // The card list filter.
@@ -378,6 +389,18 @@ public:
 private:
   int FStatusCode = 0;
 };
+
+// An answer that should have been a list page and is none; the page readers
+// stop a list there and mark it malformed.
+class EBdoMalformedPage : public EBdoApiError {
+public:
+  explicit EBdoMalformedPage(QString message) : EBdoApiError(0, std::move(message)) {}
+  const char* ClassName() const noexcept override { return "EBdoMalformedPage"; }
+};
+
+// "<operation>: BDO zwróciło odpowiedź w nieoczekiwanym formacie."; without
+// an operation the sentence alone.
+QString BdoUnexpectedFormatText(const QString& operation);
 
 // The register cannot be reached (network or encrypted-connection failure).
 // MayHaveBeenDelivered is set when the exchange failed after the request began

@@ -657,6 +657,13 @@ void TBdoApi::CheckResponse(const TBdoHttpResponse& response, const QString& ope
   throw EBdoApiError(response.StatusCode, message);
 }
 
+bool IsBdoPage(const TBdoJson* page, std::string_view itemsName, std::string_view nextName) {
+  if (!page || !page->is_object() || !JsonArrayValue(*page, itemsName))
+    return false;
+  const TBdoJson* next = JsonFind(*page, nextName);
+  return next && next->is_boolean();
+}
+
 QString CreatedBdoId(const TBdoJson& answer, std::string_view member, const QString& operation,
                      const char* what) {
   const QString id = answer.is_object() ? NormalizeBdoId(JsonStr(answer, member)) : QString();
@@ -670,8 +677,7 @@ TBdoJson TBdoApi::ParseBody(const TBdoHttpResponse& response, const QString& ope
   CheckResponse(response, operation);
   TBdoJson value;
   if (!ParseJson(response.Body.toUtf8(), value))
-    throw EBdoApiError(response.StatusCode,
-                       operation + QStringLiteral(": BDO zwróciło odpowiedź w nieoczekiwanym formacie."));
+    throw EBdoApiError(response.StatusCode, BdoUnexpectedFormatText(operation));
   return value;
 }
 
@@ -798,8 +804,8 @@ QList<TBdoEup> TBdoApi::GetEups(TBdoEnvironment environment, const QString& clie
     body.AddObject("PaginationParameters", JsonPagination(page));
     request.Body = JsonText(body);
     const TBdoJson answer = ParseBody(transport->Execute(request), operation);
-    if (!answer.is_object())
-      break;
+    if (!IsBdoPage(&answer))
+      throw EBdoApiError(0, BdoUnexpectedFormatText(operation));
     out << EupsFromJson(JsonArrayValue(answer, "Items"));
     if (!JsonBool(answer, "HasNextPage"))
       break;

@@ -118,29 +118,41 @@ QList<TBdoEup> EupsFromJson(const TBdoJson* array);
 
 // Reads pages 1, 2, ... through `readPage`(page, items), which appends the
 // page's items to `items` and answers whether the register offers another
-// page. After `maxPages` pages that still offer more, the list is capped.
+// page. After `maxPages` pages that still offer more, the list is capped. A
+// page reader that meets no page raises EBdoMalformedPage: the list stops
+// there, malformed, with `operation`'s text (the exception's own without one).
 template <typename T, typename F>
-TBdoList<T> CollectBdoPages(F&& readPage, int maxPages = BdoMaxPages) {
+TBdoList<T> CollectBdoPages(F&& readPage, int maxPages = BdoMaxPages, const QString& operation = {}) {
   TBdoList<T> list;
-  for (int page = 1; page <= maxPages; ++page)
-    if (!readPage(page, list.Items))
-      return list;
+  try {
+    for (int page = 1; page <= maxPages; ++page)
+      if (!readPage(page, list.Items))
+        return list;
+  } catch (const EBdoMalformedPage& error) {
+    list.Malformed = true;
+    list.MalformedText = operation.isEmpty() ? error.Message() : BdoUnexpectedFormatText(operation);
+    return list;
+  }
   list.Capped = true;
   return list;
 }
 
+// A list page: an object with its "Items" array and its "HasNextPage" flag.
+bool IsBdoPage(const TBdoJson* page, std::string_view itemsName = "Items",
+               std::string_view nextName = "HasNextPage");
+
 // Appends the object items of a page and answers whether to read the next:
-// only when the page says so and brought items. `keep` may drop items.
+// only when the page says so and brought items. `keep` may drop items. No
+// page raises EBdoMalformedPage.
 template <typename T, typename F, typename K>
 bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read, K keep) {
-  if (!page || !page->is_object())
-    return false;
+  if (!IsBdoPage(page))
+    throw EBdoMalformedPage(BdoUnexpectedFormatText({}));
   const TBdoJson* list = JsonArrayValue(*page, "Items");
-  if (list)
-    for (const TBdoJson& item : *list)
-      if (item.is_object() && keep(item))
-        items << read(item);
-  return JsonBool(*page, "HasNextPage") && list && !list->empty();
+  for (const TBdoJson& item : *list)
+    if (item.is_object() && keep(item))
+      items << read(item);
+  return JsonBool(*page, "HasNextPage") && !list->empty();
 }
 
 template <typename T, typename F> bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read) {
@@ -309,6 +321,8 @@ TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role);
 // Waste record cards: bodies and readers
 
 TBdoKeo KeoFromJson(const TBdoJson& object);
+// The card beside an entry list ("KeoDto"); a null value is no card.
+TBdoCardRead<TBdoKeo> KeoReadFromJson(const TBdoJson& object);
 // The card body; the update body carries "KeoId" first.
 QString KeoJson(const TBdoKeo& keo, bool update);
 // Entry bodies; the updates carry the entry's id in place of "KeoId".
@@ -418,11 +432,13 @@ public:
   void DeleteKeo(const QString& keoId);
   QByteArray PrintKeo(const QString& keoId);
 
-  TBdoList<TBdoKeoGenerated> KeoGenerated(const QString& keoId);
-  TBdoList<TBdoKeoExcavated> KeoExcavated(const QString& keoId);
-  TBdoList<TBdoKeoForwarded> KeoForwarded(const QString& keoId);
-  TBdoList<TBdoKeoCollected> KeoCollected(const QString& keoId);
-  TBdoList<TBdoKeoTreated> KeoTreated(const QString& keoId);
+  // Each entry list also gives, to `card` when given, its card as the answer
+  // shows it beside the page.
+  TBdoList<TBdoKeoGenerated> KeoGenerated(const QString& keoId, TBdoCardRead<TBdoKeo>* card = nullptr);
+  TBdoList<TBdoKeoExcavated> KeoExcavated(const QString& keoId, TBdoCardRead<TBdoKeo>* card = nullptr);
+  TBdoList<TBdoKeoForwarded> KeoForwarded(const QString& keoId, TBdoCardRead<TBdoKeo>* card = nullptr);
+  TBdoList<TBdoKeoCollected> KeoCollected(const QString& keoId, TBdoCardRead<TBdoKeo>* card = nullptr);
+  TBdoList<TBdoKeoTreated> KeoTreated(const QString& keoId, TBdoCardRead<TBdoKeo>* card = nullptr);
   TBdoKeoGenerated CreateKeoGenerated(const TBdoKeoGenerated& entry);
   TBdoKeoExcavated CreateKeoExcavated(const TBdoKeoExcavated& entry);
   TBdoKeoForwarded CreateKeoForwarded(const TBdoKeoForwarded& entry);
@@ -460,6 +476,7 @@ struct TBdoEntryCard {
   bool PagesByDefaultColumn;
   const char* CreateTail;
   const char* DeleteTail;
+  const char* CardMember; // the card beside the page of a list answer
 };
 
 // One kind of entry: where it lives, how its answers and bodies look, what
@@ -486,27 +503,23 @@ template <typename T> struct TBdoEntryKind {
   QString DeleteName() const { return Operation(u"Usunięcie wpisu „%1”"); }
 };
 
-// All pages of the card's entries of the kind.
+// All pages of the card's entries of the kind; `cardRead`, when given, gets
+// the card as the first answer shows it beside the page (null when absent).
 template <typename T>
 TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind,
-                           const QString& cardId) {
+                           const QString& cardId, TBdoJson* cardRead = nullptr) {
   const QString id = NormalizeBdoId(cardId);
   TBdoJsonObject head;
   JsonAddId(head, card.IdMember, id);
-  bool malformed = false;
-  TBdoList<T> list = CollectBdoPages<T>([&](int page, QList<T>& items) {
-    const TBdoJson answer =
-        api.SendJson(bhmPost, kind.Path(card, "/search"),
-                     JsonPagedBody(head, page, card.PagesByDefaultColumn), kind.SearchName());
-    if (!answer.is_object()) {
-      malformed = true;
-      return false;
-    }
+  const QString operation = kind.SearchName();
+  return CollectBdoPages<T>([&](int page, QList<T>& items) {
+    const TBdoJson answer = api.SendJson(bhmPost, kind.Path(card, "/search"),
+                                         JsonPagedBody(head, page, card.PagesByDefaultColumn), operation);
+    if (cardRead && page == 1 && answer.is_object())
+      *cardRead = JsonObjectValue(answer, card.CardMember) ? *JsonObjectValue(answer, card.CardMember) : TBdoJson();
     return ReadPageItems(JsonObjectValue(answer, kind.Container), items,
                          [&](const TBdoJson& item) { return kind.Read(item, id); });
-  });
-  list.Malformed = malformed;
-  return list;
+  }, BdoMaxPages, operation);
 }
 
 // The entry with the id of the answer; its check raises before anything is sent.

@@ -32,7 +32,7 @@ QString EitherStr(const TBdoJson& item, std::string_view first, std::string_view
 
 template <typename T> using TKeoEntryKind = TBdoEntryKind<T>;
 
-const TBdoEntryCard KeoCard{KeoBase, "KeoId", false, "/create", "/delete"};
+const TBdoEntryCard KeoCard{KeoBase, "KeoId", false, "/create", "/delete", "KeoDto"};
 
 QString GeneratedCreate(const TBdoKeoGenerated& entry) { return KeoGeneratedJson(entry, false); }
 QString ExcavatedCreate(const TBdoKeoExcavated& entry) { return KeoExcavatedJson(entry, false); }
@@ -60,8 +60,14 @@ const TKeoEntryKind<TBdoKeoTreated> Treated{
     "/KeoTreated", "TreatedKeos", "KeoTreatedId", u"Przetwarzane odpady",
     &KeoTreatedFromJson, &ValidateKeoTreated, &KeoTreatedJson, nullptr};
 
-template <typename T> TBdoList<T> EntryList(TBdoApi& api, const TKeoEntryKind<T>& kind, const QString& keoId) {
-  return ListBdoEntries(api, KeoCard, kind, keoId);
+template <typename T>
+TBdoList<T> EntryList(TBdoApi& api, const TKeoEntryKind<T>& kind, const QString& keoId,
+                      TBdoCardRead<TBdoKeo>* card) {
+  TBdoJson read;
+  TBdoList<T> list = ListBdoEntries(api, KeoCard, kind, keoId, card ? &read : nullptr);
+  if (card)
+    *card = KeoReadFromJson(read);
+  return list;
 }
 
 template <typename T> T CreateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry) {
@@ -132,6 +138,15 @@ TBdoKeo KeoFromJson(const TBdoJson& object) {
   keo.InstallationName = JsonStr(object, "InstallationName");
   keo.CanBeDeleted = JsonBool(object, "CanBeDeleted");
   return keo;
+}
+
+TBdoCardRead<TBdoKeo> KeoReadFromJson(const TBdoJson& object) {
+  TBdoCardRead<TBdoKeo> read;
+  read.Sent = object.is_object();
+  const TBdoJson* mass = JsonFind(object, "WasteMass");
+  read.MassSent = mass && mass->is_number();
+  read.Card = KeoFromJson(object);
+  return read;
 }
 
 TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId) {
@@ -330,15 +345,11 @@ TBdoList<TBdoKeo> TBdoApi::SearchKeo(int year) {
   TBdoJsonObject head;
   if (year > 0)
     JsonAddInt(head, "Year", year, false);
-  bool malformed = false;
-  TBdoList<TBdoKeo> list = CollectBdoPages<TBdoKeo>([&](int page, QList<TBdoKeo>& items) {
-    const TBdoJson answer = SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false),
-                                     QStringLiteral("Wyszukiwanie kart ewidencji odpadów"));
-    malformed = !answer.is_object();
+  const QString operation = QStringLiteral("Wyszukiwanie kart ewidencji odpadów");
+  return CollectBdoPages<TBdoKeo>([&](int page, QList<TBdoKeo>& items) {
+    const TBdoJson answer = SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false), operation);
     return ReadPageItems(&answer, items, &KeoFromJson);
-  });
-  list.Malformed = malformed;
-  return list;
+  }, BdoMaxPages, operation);
 }
 
 TBdoKeo TBdoApi::GetKeo(const QString& keoId) {
@@ -382,20 +393,20 @@ QByteArray TBdoApi::PrintKeo(const QString& keoId) {
 // ---------------------------------------------------------------------------
 // Entries
 
-TBdoList<TBdoKeoGenerated> TBdoApi::KeoGenerated(const QString& keoId) {
-  return EntryList(*this, Generated, keoId);
+TBdoList<TBdoKeoGenerated> TBdoApi::KeoGenerated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
+  return EntryList(*this, Generated, keoId, card);
 }
-TBdoList<TBdoKeoExcavated> TBdoApi::KeoExcavated(const QString& keoId) {
-  return EntryList(*this, Excavated, keoId);
+TBdoList<TBdoKeoExcavated> TBdoApi::KeoExcavated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
+  return EntryList(*this, Excavated, keoId, card);
 }
-TBdoList<TBdoKeoForwarded> TBdoApi::KeoForwarded(const QString& keoId) {
-  return EntryList(*this, Forwarded, keoId);
+TBdoList<TBdoKeoForwarded> TBdoApi::KeoForwarded(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
+  return EntryList(*this, Forwarded, keoId, card);
 }
-TBdoList<TBdoKeoCollected> TBdoApi::KeoCollected(const QString& keoId) {
-  return EntryList(*this, Collected, keoId);
+TBdoList<TBdoKeoCollected> TBdoApi::KeoCollected(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
+  return EntryList(*this, Collected, keoId, card);
 }
-TBdoList<TBdoKeoTreated> TBdoApi::KeoTreated(const QString& keoId) {
-  return EntryList(*this, Treated, keoId);
+TBdoList<TBdoKeoTreated> TBdoApi::KeoTreated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
+  return EntryList(*this, Treated, keoId, card);
 }
 
 TBdoKeoGenerated TBdoApi::CreateKeoGenerated(const TBdoKeoGenerated& entry) {

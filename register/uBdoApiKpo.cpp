@@ -304,16 +304,15 @@ TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role) {
 TBdoKpoPage TBdoApi::SearchKpo(TBdoCardRole role, const TBdoKpoFilter& filter, int page) {
   const QString path = KpoBase + QLatin1Char('/') + CardRolePath(role) + QStringLiteral("/search");
   const TBdoJson answer = SendJson(bhmPost, path, SearchKpoPage(role, filter, page), SearchOperation);
+  if (!IsBdoPage(&answer))
+    throw EBdoMalformedPage(BdoUnexpectedFormatText(SearchOperation));
   TBdoKpoPage result;
-  if (!answer.is_object())
-    return result;
   result.PageNumber = JsonInt(answer, "PageNumber");
   result.TotalPages = JsonInt(answer, "TotalPagesNumber");
   result.TotalCount = JsonInt(answer, "TotalResultNumber");
-  if (const TBdoJson* items = JsonArrayValue(answer, "Items"))
-    for (const TBdoJson& item : *items)
-      if (item.is_object())
-        result.Items << KpoFromSearchItem(item, role);
+  for (const TBdoJson& item : *JsonArrayValue(answer, "Items"))
+    if (item.is_object())
+      result.Items << KpoFromSearchItem(item, role);
   if (!JsonBool(answer, "HasNextPage"))
     result.TotalPages = result.PageNumber;
   return result;

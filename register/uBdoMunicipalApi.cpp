@@ -65,7 +65,7 @@ QString CardNumberOr(const TBdoJson& item, std::string_view name) {
 
 template <typename T> using TKeokEntryKind = TBdoEntryKind<T>;
 
-const TBdoEntryCard KeokCard{KeokBase, "KeokId", true, "", ""};
+const TBdoEntryCard KeokCard{KeokBase, "KeokId", true, "", "", "KeokCardInfo"};
 
 const TKeokEntryKind<TBdoKeokCollected> Collected{
     "/collectedFromRealEstateOwner", "KeoksCollectedFromRealEstateOwner",
@@ -102,7 +102,8 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year,
               bhmPost, KpokPath(tail), JsonText(body),
               QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów komunalnych"));
           if (!answer.is_array())
-            return false;
+            throw EBdoMalformedPage(BdoUnexpectedFormatText(
+                QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów komunalnych")));
           for (const TBdoJson& item : answer) {
             if (!item.is_object())
               continue;
@@ -114,6 +115,11 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year,
         });
     out.Items << cards.Items;
     out.Capped = out.Capped || cards.Capped;
+    if (cards.Malformed) {
+      out.Malformed = true;
+      out.MalformedText = cards.MalformedText;
+      break;
+    }
   }
   return out;
 }
@@ -121,6 +127,16 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year,
 const QString KpokSaveOperation = QStringLiteral("Zapis karty przekazania odpadów komunalnych");
 const QString ConfirmationOperation = QStringLiteral("Wygenerowanie potwierdzenia");
 const QString KeokSaveOperation = QStringLiteral("Zapis karty ewidencji odpadów komunalnych");
+
+template <typename T>
+TBdoList<T> EntryList(TBdoApi& api, const TKeokEntryKind<T>& kind, const QString& keokId,
+                      TBdoCardRead<TBdoKeok>* card) {
+  TBdoJson read;
+  TBdoList<T> list = ListBdoEntries(api, KeokCard, kind, keokId, card ? &read : nullptr);
+  if (card)
+    *card = KeokReadFromJson(read);
+  return list;
+}
 
 } // namespace
 
@@ -236,6 +252,15 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
   keok.CanBeDeleted = JsonBool(object, "CanBeDeleted");
   keok.CanBeEdited = JsonBool(object, "CanBeEdited");
   return keok;
+}
+
+TBdoCardRead<TBdoKeok> KeokReadFromJson(const TBdoJson& object) {
+  TBdoCardRead<TBdoKeok> read;
+  read.Sent = object.is_object();
+  const TBdoJson* mass = JsonFind(object, "InitialWasteMass");
+  read.MassSent = mass && mass->is_number();
+  read.Card = KeokFromJson(object);
+  return read;
 }
 
 QString KeokToJson(const TBdoKeok& keok, bool update) {
@@ -388,14 +413,13 @@ TBdoMunicipalApi::TBdoMunicipalApi(TBdoApi* api) : FApi(Required(api)) {}
 
 TBdoList<TBdoKpok> TBdoMunicipalApi::SearchKpok(TBdoCardRole role, const TBdoKpokFilter& filter) {
   const QString path = KpokBase + QLatin1Char('/') + CardRolePath(role) + QStringLiteral("/search");
+  const QString operation = QStringLiteral("Wyszukiwanie kart przekazania odpadów komunalnych");
   return CollectBdoPages<TBdoKpok>([&](int page, QList<TBdoKpok>& items) {
-    const TBdoJson answer =
-        FApi.SendJson(bhmPost, path, SearchKpokPage(role, filter, page),
-                      QStringLiteral("Wyszukiwanie kart przekazania odpadów komunalnych"));
+    const TBdoJson answer = FApi.SendJson(bhmPost, path, SearchKpokPage(role, filter, page), operation);
     return ReadPageItems(&answer, items, [&](const TBdoJson& item) {
       return KpokFromSearchItem(item, role, filter.Subtype);
     });
-  });
+  }, BdoMaxPages, operation);
 }
 
 TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardStatus status, TBdoCardRole role) {
@@ -541,12 +565,12 @@ TBdoList<TBdoKeok> TBdoMunicipalApi::SearchKeok(int year) {
   TBdoJsonObject head;
   if (year > 0)
     JsonAddInt(head, "Year", year, false);
+  const QString operation = QStringLiteral("Wyszukiwanie kart ewidencji odpadów komunalnych");
   return CollectBdoPages<TBdoKeok>([&](int page, QList<TBdoKeok>& items) {
     const TBdoJson answer =
-        FApi.SendJson(bhmPost, KeokBase + QStringLiteral("/search"), JsonPagedBody(head, page, true),
-                      QStringLiteral("Wyszukiwanie kart ewidencji odpadów komunalnych"));
+        FApi.SendJson(bhmPost, KeokBase + QStringLiteral("/search"), JsonPagedBody(head, page, true), operation);
     return ReadPageItems(&answer, items, &KeokFromJson);
-  });
+  }, BdoMaxPages, operation);
 }
 
 TBdoKeok TBdoMunicipalApi::GetKeok(const QString& keokId) {
@@ -584,17 +608,17 @@ QByteArray TBdoMunicipalApi::PrintKeok(const QString& keokId) {
 // ---------------------------------------------------------------------------
 // KEOK entries
 
-TBdoList<TBdoKeokCollected> TBdoMunicipalApi::KeokCollected(const QString& keokId) {
-  return ListBdoEntries(FApi, KeokCard, Collected, keokId);
+TBdoList<TBdoKeokCollected> TBdoMunicipalApi::KeokCollected(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
+  return EntryList(FApi, Collected, keokId, card);
 }
-TBdoList<TBdoKeokReceived> TBdoMunicipalApi::KeokReceived(const QString& keokId) {
-  return ListBdoEntries(FApi, KeokCard, Received, keokId);
+TBdoList<TBdoKeokReceived> TBdoMunicipalApi::KeokReceived(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
+  return EntryList(FApi, Received, keokId, card);
 }
-TBdoList<TBdoKeokTransferred> TBdoMunicipalApi::KeokTransferred(const QString& keokId) {
-  return ListBdoEntries(FApi, KeokCard, Transferred, keokId);
+TBdoList<TBdoKeokTransferred> TBdoMunicipalApi::KeokTransferred(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
+  return EntryList(FApi, Transferred, keokId, card);
 }
-TBdoList<TBdoKeokProcessed> TBdoMunicipalApi::KeokProcessed(const QString& keokId) {
-  return ListBdoEntries(FApi, KeokCard, Processed, keokId);
+TBdoList<TBdoKeokProcessed> TBdoMunicipalApi::KeokProcessed(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
+  return EntryList(FApi, Processed, keokId, card);
 }
 
 TBdoKeokCollected TBdoMunicipalApi::CreateKeokCollected(const TBdoKeokCollected& entry) {

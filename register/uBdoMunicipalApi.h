@@ -29,6 +29,8 @@ QString KpokToJson(const TBdoKpok& kpok, bool approved);
 TBdoCommune CommuneFromJson(const TBdoJson& object);
 
 TBdoKeok KeokFromJson(const TBdoJson& object);
+// The card beside an entry list ("KeokCardInfo"); a null value is no card.
+TBdoCardRead<TBdoKeok> KeokReadFromJson(const TBdoJson& object);
 // The card body; the update body carries "KeokId" first.
 QString KeokToJson(const TBdoKeok& keok, bool update);
 QString KeokCollectedJson(const TBdoKeokCollected& entry);
@@ -88,10 +90,12 @@ public:
   void DeleteKeok(const QString& keokId);
   QByteArray PrintKeok(const QString& keokId);
 
-  TBdoList<TBdoKeokCollected> KeokCollected(const QString& keokId);
-  TBdoList<TBdoKeokReceived> KeokReceived(const QString& keokId);
-  TBdoList<TBdoKeokTransferred> KeokTransferred(const QString& keokId);
-  TBdoList<TBdoKeokProcessed> KeokProcessed(const QString& keokId);
+  // Each entry list also gives, to `card` when given, its card as the answer
+  // shows it beside the page.
+  TBdoList<TBdoKeokCollected> KeokCollected(const QString& keokId, TBdoCardRead<TBdoKeok>* card = nullptr);
+  TBdoList<TBdoKeokReceived> KeokReceived(const QString& keokId, TBdoCardRead<TBdoKeok>* card = nullptr);
+  TBdoList<TBdoKeokTransferred> KeokTransferred(const QString& keokId, TBdoCardRead<TBdoKeok>* card = nullptr);
+  TBdoList<TBdoKeokProcessed> KeokProcessed(const QString& keokId, TBdoCardRead<TBdoKeok>* card = nullptr);
   TBdoKeokCollected CreateKeokCollected(const TBdoKeokCollected& entry);
   TBdoKeokReceived CreateKeokReceived(const TBdoKeokReceived& entry);
   TBdoKeokTransferred CreateKeokTransferred(const TBdoKeokTransferred& entry);

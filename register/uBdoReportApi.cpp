@@ -15,12 +15,13 @@ QString PagingQuery(int page) {
 }
 
 // The items of one list page that are objects; false when the list ends here.
+// No page (or no wrapper of it) raises EBdoMalformedPage.
 bool TakePage(const TBdoJson* list, std::string_view itemsName, std::string_view nextName,
               QList<TBdoJson>& out) {
-  if (!list)
-    return false;
+  if (!IsBdoPage(list, itemsName, nextName))
+    throw EBdoMalformedPage(BdoUnexpectedFormatText({}));
   const TBdoJson* items = JsonArrayValue(*list, itemsName);
-  if (!items || items->empty())
+  if (items->empty())
     return false;
   for (const TBdoJson& item : *items)
     if (item.is_object())
@@ -151,9 +152,11 @@ TBdoList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
             ReadJson(bhmPost, Path(BdoReportApiPath::ReportList), JsonText(body), operation, false);
         return TakePage(JsonObjectValue(answer, "reports"), "items", "hasNextPage", items);
       },
-      BdoReportMaxPages);
+      BdoReportMaxPages, operation);
   TBdoList<TBdoReportInfo> out;
   out.Capped = pages.Capped;
+  out.Malformed = pages.Malformed;
+  out.MalformedText = pages.MalformedText;
   for (const TBdoJson& item : pages.Items)
     out.Items << ReportInfoFromJson(item);
   return out;
@@ -173,6 +176,15 @@ void TBdoReportApi::OpenReport(const QString& reportId) {
   FReportId = id;
 }
 
+// The new report is told from the others by the lists before and after; a
+// list that is no list cannot tell it.
+QList<TBdoReportInfo> TBdoReportApi::CompleteReports(int year) {
+  const TBdoList<TBdoReportInfo> reports = Reports(year);
+  if (reports.Malformed)
+    throw EBdoApiError(0, reports.MalformedText);
+  return reports.Items;
+}
+
 QString TBdoReportApi::NewReport(int year, const QString& officeId, const QString& email,
                                  const QString& phone) {
   const QString office = NormalizeBdoId(officeId);
@@ -181,7 +193,7 @@ QString TBdoReportApi::NewReport(int year, const QString& officeId, const QStrin
   if (FSettings.BdoCompanyId.isEmpty())
     throw EBdoError(QStringLiteral("Brak identyfikatora firmy w BDO - pobierz miejsca prowadzenia "
                                    "działalności w ustawieniach BDO."));
-  const QList<TBdoReportInfo> before = Reports(year).Items;
+  const QList<TBdoReportInfo> before = CompleteReports(year);
 
   const QString operation = QStringLiteral("Utworzenie sprawozdania w BDO");
   TBdoJsonObject body;
@@ -197,7 +209,7 @@ QString TBdoReportApi::NewReport(int year, const QString& officeId, const QStrin
   TakeToken(ReadJson(bhmPost, Path(BdoReportApiPath::NewReportToken), JsonText(body), operation, false),
             operation);
 
-  FReportId = NewReportId(before, Reports(year).Items, operation);
+  FReportId = NewReportId(before, CompleteReports(year), operation);
   return FReportId;
 }
 
@@ -213,9 +225,11 @@ TBdoList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
         const TBdoJson answer = TBdoApi::ParseBody(FTransport->Execute(request), operation);
         return TakePage(JsonObjectValue(answer, "PaginatedPage"), "Items", "HasNextPage", items);
       },
-      BdoReportMaxPages);
+      BdoReportMaxPages, operation);
   TBdoList<TBdoOffice> out;
   out.Capped = pages.Capped;
+  out.Malformed = pages.Malformed;
+  out.MalformedText = pages.MalformedText;
   for (const TBdoJson& item : pages.Items) {
     TBdoOffice office;
     office.Id = NormalizeBdoId(JsonStr(item, "Id"));
@@ -277,7 +291,9 @@ TBdoList<TBdoJson> TBdoReportApi::SectionItems(const QString& path, std::string_
         const TBdoJson answer = ReadJson(bhmGet, path + QLatin1Char('?') + PagingQuery(page), {}, operation);
         return TakePage(JsonObjectValue(answer, listName), "items", "hasNextPage", items);
       },
-      BdoReportMaxPages);
+      BdoReportMaxPages, operation);
+  if (list.Malformed)
+    throw EBdoApiError(0, list.MalformedText + QStringLiteral(" Sprawozdania nie zmieniono."));
   // The place's entries may be on a page never read: writing now would keep
   // old entries beside the new ones.
   if (list.Capped)

@@ -87,6 +87,7 @@ public:
   const QString& ReportId() const { return FReportId; }
 
 private:
+  QList<TBdoReportInfo> CompleteReports(int year);
   TBdoHttpResponse Exchange(TBdoHttpMethod method, const QString& path, const QString& body, bool withToken);
   TBdoJson ReadJson(TBdoHttpMethod method, const QString& path, const QString& body, const QString& operation,
                     bool withToken = true);

@@ -3,6 +3,7 @@
 #include "uBdoKeoListForm.h"
 #include "uBdoKeoReceiveForm.h"
 #include "uAppShell.h"
+#include "uAppTheme.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uModalKit.h"
@@ -445,4 +446,157 @@ TEST_F(BdoKeoList, AFocusedCardLoadsItsEntriesOnceAndACancelledEditorReloadsNoth
   EXPECT_EQ(KeoSent("POST", "/search"), searches);
   list.FGeneratedEditor = nullptr;
   EXPECT_FALSE(list.AddGenerated());
+}
+
+TEST_F(BdoKeoList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
+  const std::string first = AddCard(2026, "KEO/2026/1");
+  const std::string second = AddCard(2026, "KEO/2026/2");
+  TfrmBdoKeoList list(nullptr, Context(), Today, false);
+  ASSERT_TRUE(list.LoadCards(QString::fromStdString(second)));
+  const auto row = [&](const std::string& AId) {
+    for (int i = 0; i < list.Cards().size(); ++i)
+      if (list.Cards()[i].KeoId == QString::fromStdString(AId))
+        return i;
+    return -1;
+  };
+  // The focused card's entry lists brought its read; the other card is not known yet.
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(second), 4).toString(), u"W");
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(second), 5).toDouble(), 1.25);
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(first), 4).toString(), u"");
+  EXPECT_TRUE(TAppCodeForm::GetGridValue(list.FCardView, row(first), 5).isNull());
+
+  // A read without the mass leaves the mass unknown, never 0.
+  Server.AddRoute("POST", KeoApi + "/KeoGenerated/search", [first](const TFakeHttpRequest&, TFakeBdoState&) {
+    return TFakeHttpAnswer::Json(200, {{"KeoDto", {{"KeoId", first}, {"IsWasteCollecting", true}}},
+                                       {"GeneratedKeos", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
+  });
+  ASSERT_TRUE(list.SelectCard(QString::fromStdString(first)));
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(first), 4).toString(), u"Zb");
+  EXPECT_TRUE(TAppCodeForm::GetGridValue(list.FCardView, row(first), 5).isNull());
+  // What a read brought stays through a reload of the list.
+  ASSERT_TRUE(list.Refresh());
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(second), 5).toDouble(), 1.25);
+}
+
+TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour) {
+  const std::string id = AddCard(2026, "KEO/2026/1");
+  const QString malformed =
+      QStringLiteral("Wyszukiwanie kart ewidencji odpadów: BDO zwróciło odpowiedź w nieoczekiwanym formacie.");
+  const struct {
+    const char* Name;
+    TFakeJson Answer;
+  } cases[] = {
+      {"no items", {{"HasNextPage", false}}},
+      {"no paging", {{"Items", TFakeJson::array()}}},
+      {"items not a list", {{"Items", TFakeJson::object()}, {"HasNextPage", false}}},
+      {"another object", {{"KeoId", id}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFakeJson answer = c.Answer;
+    Server.AddRoute("POST", KeoApi + "/search",
+                    [answer](const TFakeHttpRequest&, TFakeBdoState&) { return TFakeHttpAnswer::Json(200, answer); });
+    TfrmBdoKeoList list(nullptr, Context(), Today, true);
+    EXPECT_TRUE(list.Cards().isEmpty());
+    EXPECT_EQ(list.StatusText(), QStringLiteral("Kart ewidencji odpadów w 2026 r.: 0. ") + malformed +
+                                     QStringLiteral(" Lista kart jest niepełna."));
+    EXPECT_FALSE(list.StatusIsError());
+    EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+  }
+
+  // An entry answer without its page's wrapper.
+  Server.AddRoute("POST", KeoApi + "/search", [id](const TFakeHttpRequest&, TFakeBdoState&) {
+    TFakeJson item{{"KeoId", id}, {"Year", 2026}, {"CardNumber", "KEO/2026/1"}, {"WasteCode", "15 01 01"}};
+    return TFakeHttpAnswer::Json(200, {{"Items", {item}}, {"HasNextPage", false}});
+  });
+  Server.AddRoute("POST", KeoApi + "/KeoTreated/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
+    return TFakeHttpAnswer::Json(200, {{"RecycleSum", 0}});
+  });
+  TfrmBdoKeoList list(nullptr, Context(), Today, true);
+  ASSERT_EQ(list.SelectedCardIndex(), 0);
+  EXPECT_EQ(Sum(list, kpTreated), u"Wpisów: 0, przetworzono razem 0,0000 Mg (niepełna lista).");
+  EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów w 2026 r.: 1. Pobieranie wpisów „Przetwarzane odpady”: BDO "
+                               u"zwróciło odpowiedź w nieoczekiwanym formacie. Lista wpisów „Przetwarzane” jest niepełna.");
+  EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+}
+
+TEST_F(BdoKeoList, AFailedChangeOfTheYearPutsTheYearBoxBackOnTheYearShown) {
+  AddCard(2026, "KEO/2026/1");
+  TfrmBdoKeoList list(nullptr, Context(), Today, true);
+  ASSERT_EQ(list.Cards().size(), 1);
+  Server.AddRoute("POST", KeoApi + "/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
+    return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
+  });
+  list.FYear->setCurrentIndex(1);
+  EXPECT_TRUE(list.StatusIsError());
+  EXPECT_EQ(list.FYear->currentText(), u"2026");
+  EXPECT_EQ(list.SelectedYear(), 2026);
+  EXPECT_EQ(list.Cards().size(), 1);
+  list.SetYear(2023);
+  EXPECT_EQ(list.SelectedYear(), 2026);
+
+  // A new card is prepared for the year shown.
+  int year = 0;
+  list.FCardEditor = [&year](TBdoKeo& AKeo) {
+    year = AKeo.Year;
+    return false;
+  };
+  EXPECT_FALSE(list.NewCard());
+  EXPECT_EQ(year, 2026);
+}
+
+TEST_F(BdoKeoList, ANewCardOfAnotherYearIsShownUnderItsYearAndAFailedReloadSaysItWasSaved) {
+  TfrmBdoKeoList list(nullptr, Context(), Today, true);
+  ASSERT_EQ(list.SelectedYear(), 2026);
+  std::string id;
+  list.FCardEditor = [&](TBdoKeo& AKeo) {
+    id = Cards.AddKeo({{"Year", 2024}, {"CardNumber", "KEO/2024/7"}, {"WasteCode", "15 01 01"}}, EupId);
+    AKeo.KeoId = QString::fromStdString(id);
+    AKeo.Year = 2024;
+    return true;
+  };
+  ASSERT_TRUE(list.NewCard());
+  EXPECT_EQ(list.SelectedYear(), 2024);
+  ASSERT_EQ(list.SelectedCardIndex(), 0);
+  EXPECT_EQ(list.Cards()[0].KeoId, QString::fromStdString(id));
+  EXPECT_EQ(list.StatusText(), u"Zapisano kartę w BDO pod rokiem 2024. Kart ewidencji odpadów w 2024 r.: 1.");
+
+  list.SetYear(2026);
+  Server.AddRoute("POST", KeoApi + "/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
+    return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
+  });
+  ASSERT_TRUE(list.NewCard());
+  EXPECT_TRUE(list.StatusText().startsWith(u"Zapisano kartę w BDO pod rokiem 2024. Nie udało się odczytać listy "
+                                           u"ponownie: Wyszukiwanie kart ewidencji odpadów"))
+      << list.StatusText().toStdString();
+  EXPECT_TRUE(list.StatusIsError());
+  EXPECT_EQ(list.SelectedYear(), 2026);
+}
+
+TEST_F(BdoKeoList, SettingsThatAreIncompleteAskToCompleteThemAndEndEveryEditorOnTheStatusLine) {
+  AddCard(2026, "KEO/2026/1");
+  TfrmBdoKeoList list(nullptr, Context(), Today, true);
+  ASSERT_EQ(list.SelectedCardIndex(), 0);
+  const TBdoKeo card = list.Cards()[0];
+  TBdoSettings settings = CompleteSettings();
+  settings.ClientSecret.clear();
+  StoreSettings(settings);
+
+  // Changed elsewhere while the list is open: the editors' client is taken in
+  // the guarded call.
+  TBdoKeo copy = card;
+  EXPECT_FALSE(list.FCardEditor(copy));
+  EXPECT_TRUE(list.StatusText().startsWith(u"Ustawienia BDO są niekompletne: ")) << list.StatusText().toStdString();
+  EXPECT_TRUE(list.StatusIsError());
+  TBdoKeoGenerated generated;
+  EXPECT_FALSE(list.FGeneratedEditor(card, generated));
+  TBdoKeoTreated treated;
+  EXPECT_FALSE(list.FTreatedEditor(card, treated));
+  EXPECT_TRUE(list.StatusIsError());
+
+  EXPECT_FALSE(list.Refresh());
+  EXPECT_EQ(list.StatusText(), u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  TfrmBdoKeoList incomplete(nullptr, Context(), Today, true);
+  EXPECT_EQ(incomplete.StatusText(), u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  EXPECT_TRUE(incomplete.Cards().isEmpty());
 }

@@ -2,6 +2,7 @@
 #include "uBdoKeokEntryForm.h"
 #include "uBdoKeokListForm.h"
 #include "uAppShell.h"
+#include "uAppTheme.h"
 #include "uBdoWindowFixture.h"
 #include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
@@ -465,4 +466,46 @@ TEST_F(BdoKeokList, AStoredCardWithoutACodeSaysHowToGetTheCatalogue) {
                                u"(Ustawienia BDO, Sprawdź połączenie).");
   EXPECT_TRUE(form.StatusIsError());
   EXPECT_EQ(KeokSent("PUT", ""), 0);
+}
+
+TEST_F(BdoKeokList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
+  const std::string first = AddCard(2026, "KEOK/2026/1");
+  const std::string second = AddCard(2026, "KEOK/2026/2");
+  TfrmBdoKeokList list(nullptr, Context(), Today, false);
+  ASSERT_TRUE(list.LoadCards(QString::fromStdString(second)));
+  const int focused = list.SelectedCardIndex();
+  ASSERT_GE(focused, 0);
+  const int other = 1 - focused;
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, focused, 4).toString(), u"Kraków");
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, focused, 5).toString(), KeokActivityName(bkkCollecting));
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, focused, 6).toDouble(), 1.25);
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, other, 4).toString(), u"Kraków");
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, other, 5).toString(), u"");
+  EXPECT_TRUE(TAppCodeForm::GetGridValue(list.FCardView, other, 6).isNull());
+}
+
+TEST_F(BdoKeokList, ANewCardTheRegisterKeepsUnderAnotherYearIsShownUnderItsYear) {
+  TfrmBdoKeokList list(nullptr, Context(), Today, true);
+  ASSERT_EQ(list.SelectedYear(), 2026);
+  // The register's answer names no year: the card is read for it.
+  std::string id;
+  list.FCardEditor = [&](TBdoKeok& AKeok) {
+    id = Municipal.AddKeok({{"Year", 2024}, {"CardNumber", "KEOK/2024/7"}, {"WasteCode", "15 01 01"}}, EupId);
+    AKeok.KeokId = QString::fromStdString(id);
+    return true;
+  };
+  ASSERT_TRUE(list.NewCard());
+  EXPECT_EQ(list.SelectedYear(), 2024);
+  ASSERT_EQ(list.SelectedCardIndex(), 0);
+  EXPECT_EQ(list.Cards()[0].KeokId, QString::fromStdString(id));
+  EXPECT_EQ(list.StatusText(),
+            u"Zapisano kartę w BDO pod rokiem 2024. Kart ewidencji odpadów komunalnych w 2024 r.: 1.");
+
+  // A failed change of the year keeps the year shown.
+  Server.AddRoute("POST", KeokApi + "/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
+    return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
+  });
+  list.FYear->setCurrentIndex(0);
+  EXPECT_TRUE(list.StatusIsError());
+  EXPECT_EQ(list.SelectedYear(), 2024);
 }

@@ -375,7 +375,8 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
       if (Str(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
         found.push_back(&*it);
     return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-                                   return data->KeoAnswer(*found[static_cast<std::size_t>(i)]);
+                                   return FakeSchemaView(data->KeoAnswer(*found[static_cast<std::size_t>(i)]),
+                                                         "KeoListItem");
                                  }));
   });
 
@@ -434,7 +435,8 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
     server.AddRoute("POST", base + "/search", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       const std::string keoId = Str(body, "KeoId");
-      if (!data->FindKeo(keoId, FakeCallerEup(request, state)))
+      const TFakeJson* card = data->FindKeo(keoId, FakeCallerEup(request, state));
+      if (!card)
         return NoKeo();
       const auto [index, size] = FakePageOf(body);
       std::vector<const TFakeJson*> found;
@@ -447,7 +449,8 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
         item.erase("KeoId");
         return item;
       });
-      return TFakeHttpAnswer::Json(200, TFakeJson{{kind.Container, page}});
+      return TFakeHttpAnswer::Json(
+          200, TFakeJson{{"KeoDto", FakeSchemaView(data->KeoAnswer(*card), "KeoDto")}, {kind.Container, page}});
     });
 
     server.AddRoute("POST", base + "/create", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {

@@ -125,6 +125,15 @@ struct TFakeBdoMunicipal::TData {
     return out;
   }
 
+  // The card as a list item or the card beside an entry list gives it: the
+  // schema's members, the origin under its name there.
+  TFakeJson KeokView(const TFakeJson& card, const std::string& schema) const {
+    TFakeJson full = KeokAnswer(card);
+    if (!full.contains("ProvinceRegionCommune") && full.contains("WasteOriginAddressFormatted"))
+      full["ProvinceRegionCommune"] = full["WasteOriginAddressFormatted"];
+    return FakeSchemaView(full, schema);
+  }
+
   // Whether an entry names the KPOK.
   bool IsUsed(const std::string& kpokId) const {
     for (const auto& [segment, entries] : Entries)
@@ -408,7 +417,7 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
       if (FakeStr(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
         found.push_back(&*it);
     return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-                                   return data->KeokAnswer(*found[static_cast<std::size_t>(i)]);
+                                   return data->KeokView(*found[static_cast<std::size_t>(i)], "KeokListItem");
                                  }));
   });
 
@@ -468,7 +477,8 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
       const TFakeJson body = request.Json();
       const auto [index, size] = FakePageOf(body);
       const std::string keokId = FakeStr(body, "KeokId");
-      if (!data->FindKeok(keokId, FakeCallerEup(request, state)))
+      const TFakeJson* card = data->FindKeok(keokId, FakeCallerEup(request, state));
+      if (!card)
         return NoKeok();
       std::vector<const TFakeJson*> found;
       for (const TFakeJson& entry : data->Entries[kind.Segment])
@@ -480,7 +490,8 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
         return item;
       };
       return TFakeHttpAnswer::Json(
-          200, TFakeJson{{kind.Container, FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt)}});
+          200, TFakeJson{{"KeokCardInfo", data->KeokView(*card, "KeokCardInfo")},
+                         {kind.Container, FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt)}});
     });
 
     // A create keeps the entry as a list answers it.
