@@ -216,36 +216,6 @@ std::string MemberKey(const std::string& name) {
   return key;
 }
 
-// Members the fake still answers beyond the schema because a window reads
-// them; each goes once its window no longer does.
-struct TAnswerExemption {
-  const char* Path;   // the route's path under the API base
-  const char* Member; // as "$.Items[].Name"
-};
-const char* const KeoSearch = "/WasteRegister/WasteRecordCard/v1/Keo/search";
-const char* const KeokSearch = "/WasteRegister/MunicipalWasteRecordCard/v1/Keok/search";
-const TAnswerExemption AnswerExemptions[] = {
-    // The record card list fills its activity and mass columns from the items.
-    {KeoSearch, "$.Items[].IsWasteGenerating"},
-    {KeoSearch, "$.Items[].IsWasteCollecting"},
-    {KeoSearch, "$.Items[].IsSalvage"},
-    {KeoSearch, "$.Items[].IsNeutralization"},
-    {KeoSearch, "$.Items[].WasteMass"},
-    // The municipal record card list does the same.
-    {KeokSearch, "$.Items[].IsWasteReceive"},
-    {KeokSearch, "$.Items[].IsWasteCollecting"},
-    {KeokSearch, "$.Items[].IsSalvage"},
-    {KeokSearch, "$.Items[].IsNeutralization"},
-    {KeokSearch, "$.Items[].InitialWasteMass"},
-};
-
-bool Exempt(const TFakeContractRoute& route, const std::string& where) {
-  for (const TAnswerExemption& exemption : AnswerExemptions)
-    if (route.Path == exemption.Path && FakeLower(where) == FakeLower(exemption.Member))
-      return true;
-  return false;
-}
-
 } // namespace
 
 void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& declared, const std::string& where,
@@ -282,7 +252,7 @@ void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& dec
                                       [&](const auto& f) { return MemberKey(f.first) == MemberKey(name); });
       if (field != members->end())
         AnswerFits(member, field->second, at, route, faults);
-      else if (!Exempt(route, at))
+      else
         faults.push_back(at + ": a member " + type.substr(7) + " does not have");
     }
     return;
