@@ -195,12 +195,21 @@ bool TfrmBdoReport::Recalculate() {
     const TBdoList<TBdoKeo> found = api->SearchKeo(year);
     incomplete = !found.Complete();
     RequireComplete(found.Complete(), QStringLiteral("Lista kart ewidencji odpadów za %1 r.").arg(year));
-    for (const TBdoKeo& card : found.Items) {
-      const TBdoList<TBdoKeoGenerated> generated = api->KeoGenerated(card.KeoId);
+    for (const TBdoKeo& item : found.Items) {
+      // The list items carry no activities, mass or code id: those come
+      // from the card the register sends beside its entries.
+      TBdoCardRead<TBdoKeo> read;
+      const TBdoList<TBdoKeoGenerated> generated = api->KeoGenerated(item.KeoId, &read);
       incomplete = !generated.Complete();
       RequireComplete(generated.Complete(),
                       QStringLiteral("Lista wpisów „Wytworzone” karty ewidencji %1 (%2)")
-                          .arg(card.CardNumber, card.WasteCode));
+                          .arg(item.CardNumber, item.WasteCode));
+      TBdoKeo card = item;
+      if (read.Sent) {
+        card.Activities = read.Card.Activities;
+        if (read.Card.WasteCodeId > 0)
+          card.WasteCodeId = read.Card.WasteCodeId;
+      }
       cards.append({card, generated.Items});
     }
   }, QString());

@@ -232,8 +232,9 @@ TEST_F(ProgramSettingsForm, TheFailingFieldIsFocused) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.activateWindow();
   form.grpTabs->SelectPage(0);
-  const QString message = QStringLiteral("Katalog kopii: podaj pełną ścieżkę (baza SQL Server - na "
-                                         "komputerze z serwerem), np. C:\\Kopie lub \\\\serwer\\kopie.");
+  // The program's database is a SQLite file: the example is a path of this system.
+  const QString message = QStringLiteral("Katalog kopii: podaj pełną ścieżkę katalogu na tym komputerze, np. %1.")
+                              .arg(QDir(QDir::homePath()).filePath(QStringLiteral("Kopie")));
   // A drive path names no folder of this computer for a SQLite database.
   for (const char16_t* folder : {u"kopie", u"C:\\Kopie"}) {
     form.edtBackupDirectory->setText(QString::fromUtf16(folder));

@@ -397,7 +397,7 @@ TEST_F(BdoKeoEditors, ACreateAfterAFailureThatMayHaveReachedTheRegisterAsksBefor
     AForm.FConfirm = AConfirm;
     AForm.FSaveButton->click();
     EXPECT_TRUE(AForm.CreateMayExist());
-    EXPECT_TRUE(AForm.StatusText().endsWith(ANote)) << AForm.StatusText().toStdString();
+    EXPECT_TRUE(AForm.StatusText().startsWith(ANote)) << AForm.StatusText().toStdString();
     AForm.FSaveButton->click();
     AForm.FSaveButton->click();
     return AForm.result() == mrOk;

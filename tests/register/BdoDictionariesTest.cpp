@@ -281,16 +281,27 @@ TEST_F(TBdoApiGetEupsTest, StopsOnlyWhenThereIsNoNextPage) {
   const TFakeJson one = OneEup();
   ExpectPage(EupPage(TFakeJson::array(), true));
   ExpectPage(EupPage(one, true));
-  ExpectPage(EupPage(one, std::nullopt));
+  ExpectPage(EupPage(one, false));
   EXPECT_EQ(GetEups().size(), 2);
   EXPECT_EQ(Server.CountOf("POST", Path), 3);
+}
 
-  Server.ClearRequests();
-  ExpectPage(TFakeJson{{"Items", one}, {"HasNextPage", "true"}});
-  EXPECT_EQ(GetEups().size(), 1);
-  ExpectPage(TFakeJson::array({one}));
-  EXPECT_TRUE(GetEups().isEmpty());
-  EXPECT_EQ(Server.CountOf("POST", Path), 2);
+// An answer that is no page is never taken for the last, empty one.
+TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageIsRefused) {
+  const TFakeJson one = OneEup();
+  const std::vector<TFakeJson> odd = {EupPage(one, std::nullopt), TFakeJson{{"Items", "one"}, {"HasNextPage", false}},
+                                      TFakeJson{{"Items", TFakeJson::array({one})}, {"HasNextPage", "true"}},
+                                      TFakeJson::array({one}), TFakeJson::object()};
+  for (const TFakeJson& answer : odd) {
+    Server.ClearRequests();
+    ExpectPage(answer);
+    try {
+      GetEups();
+      ADD_FAILURE() << answer.dump();
+    } catch (const EBdoError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("nieoczekiwanym formacie"))) << answer.dump();
+    }
+  }
 }
 
 TEST_F(TBdoApiGetEupsTest, NeverReadsMoreThan200Pages) {

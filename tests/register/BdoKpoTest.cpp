@@ -121,7 +121,7 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
              pagination + R"("SearchInCarriers":false,"SearchInReceivers":false,"Name":null,"CardNumber":null,)" +
                  R"("WasteCodeAndDescription":"15 01","TransportDateRange":false,)" +
                  R"("ReceiveConfirmationDateRange":false})",
-             TFakeHttpAnswer::Json(200, TFakeJson::array()));
+             TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
   const TBdoKpoPage none = api.SearchKpo(bcrSender, empty, -3);
   EXPECT_EQ(none.PageNumber, 0);
   EXPECT_EQ(none.TotalPages, 0);

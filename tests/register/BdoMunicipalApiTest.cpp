@@ -861,7 +861,7 @@ TEST_F(TBdoMunicipalRegisterTest, EntriesAreBasedOnConfirmedCardsThatAreThenNoLo
   EXPECT_EQ(changed.Activities, (TBdoKeokActivities{bkkReceive, bkkNeutralization}));
   changed.Activities = {bkkCollecting};
   Client.UpdateKeok(changed);
-  EXPECT_EQ(Client.SearchKeok(2024).Items.value(0).Activities, TBdoKeokActivities{bkkCollecting});
+  EXPECT_EQ(Client.GetKeok(card.KeokId).Activities, TBdoKeokActivities{bkkCollecting});
   EXPECT_EQ(Client.PrintKeok(card.KeokId).left(4), QByteArray("%PDF"));
   EXPECT_EQ(Refused([&] { Receiver.GetKeok(card.KeokId); }), 404);
   Client.DeleteKeok(card.KeokId);
