@@ -203,7 +203,9 @@ TEST_F(UserSessions, AnAdministratorDemotedMeanwhileStopsTheRefreshAndIsToldOnly
       QTest::mouseClick(form->RefreshButton(), Qt::LeftButton);
     } else if (road == byTimer) {
       form->Timer()->setInterval(5);
-      QTest::qWait(60);
+      // A loaded machine may be late with the tick: wait for it, bounded.
+      for (int i = 0; i < 200 && form->Timer()->isActive(); ++i)
+        QTest::qWait(25);
     } else {
       ASSERT_TRUE(form->SelectUser(Jan.Id));
       QTest::mouseClick(form->LogoutButton(), Qt::LeftButton);
