@@ -41,25 +41,6 @@ template <class T> void FreeField(T*& AField) {
   delete object;
 }
 
-// The new local database is created private here, so that its password
-// hashes, rights and sealed secrets are never readable by others. SQLite
-// writes its header into the empty file at once: the start refuses an empty
-// file, which only a damaged or truncated database leaves.
-void CreatePrivateFile(const QString& AFileName) {
-  const int fd = ::open(QFile::encodeName(AFileName).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return;
-  ::close(fd);
-  TDbConnectSettings settings;
-  settings.Provider = QStringLiteral("SQLite");
-  settings.Database = AFileName;
-  TDbConnection connection;
-  connection.SetSettings(settings);
-  connection.Connect();
-  TDbQuery(connection, QStringLiteral("PRAGMA user_version = 0")).ExecSQL();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -378,7 +359,7 @@ bool TWastrixProgramApp::ChooseFirstDatabase(TWastrixProgramSession& ASession) {
   case mrYes:
     connection = LocalConnectionParams(file);
     AppPaths::EnsureFolder(QFileInfo(file).absolutePath(), 0700);
-    CreatePrivateFile(file);
+    CreatePrivateSqliteFile(file);
     break;
   case mrOk:
     connection = sibling;

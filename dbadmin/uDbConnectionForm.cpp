@@ -59,8 +59,8 @@ bool MissingSqliteFile(const TDbConnectionParams& AParams) {
 
 // For a SQLite connection whose file does not exist: asks whether to make a
 // new, empty program database there, and makes it private as the first start
-// does (the file 0600, new folders 0700); SQLite takes an empty file as a new
-// database and the program builds its tables at the first connection. The
+// does (the file 0600 with SQLite's header, new folders 0700); the program
+// builds its tables at the first connection. The
 // report of a made database is added to AMade; false with AError when the
 // making failed.
 bool OfferNewDatabase(const TDbConnectionParams& AParams, QStringList& AMade, QString& AError) {
@@ -84,13 +84,17 @@ bool OfferNewDatabase(const TDbConnectionParams& AParams, QStringList& AMade, QS
     AError = QStringLiteral("Nie można utworzyć katalogu %1.").arg(folder);
     return false;
   }
-  const int fd = ::open(QFile::encodeName(file).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    AError = QStringLiteral("Nie można utworzyć pliku bazy danych %1: %2").arg(file, SystemErrorText(errno));
+  int error = 0;
+  try {
+    error = CreatePrivateSqliteFile(file);
+  } catch (const EAppError& e) {
+    AError = QStringLiteral("Nie można utworzyć pliku bazy danych %1: %2").arg(file, e.Message());
     return false;
   }
-  ::close(fd);
+  if (error != 0) {
+    AError = QStringLiteral("Nie można utworzyć pliku bazy danych %1: %2").arg(file, SystemErrorText(error));
+    return false;
+  }
   AMade.append(QStringLiteral("Utworzono nową, pustą bazę danych programu: %1.").arg(file));
   return true;
 }

@@ -1,5 +1,11 @@
 #include "uDbQuery.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "uAppText.h"
 
 namespace {
@@ -202,3 +208,20 @@ TDbValue TDbQuery::FieldByName(QStringView name) const {
     throw EDbError(QStringLiteral("Wynik zapytania nie ma pola \"%1\".").arg(name));
   return FStatement->Column(index);
 }
+
+int CreatePrivateSqliteFile(const QString& AFileName) {
+  const int fd = ::open(QFile::encodeName(AFileName).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return errno;
+  ::close(fd);
+  TDbConnectSettings settings;
+  settings.Provider = QStringLiteral("SQLite");
+  settings.Database = AFileName;
+  TDbConnection connection;
+  connection.SetSettings(settings);
+  connection.Connect();
+  TDbQuery(connection, QStringLiteral("PRAGMA user_version = 0")).ExecSQL();
+  return 0;
+}
+

@@ -80,3 +80,11 @@ private:
   bool FActive = false;
   bool FHasRow = false;
 };
+
+// Makes a new SQLite database file private to the user (0600) and writes
+// SQLite's header into it at once: the program refuses an empty file, which
+// only a damaged or truncated database leaves. An existing file is never
+// touched. 0, or the errno of the failed creation; a failed header write
+// raises as any statement does.
+int CreatePrivateSqliteFile(const QString& AFileName);
+

@@ -4,7 +4,6 @@
 
 #include "AppTestKit.h"
 #include "uDatabase.h"
-#include "uDbConnection.h"
 #include "uDbConnectionForm.h"
 #include "uDbMaintenance.h"
 #include "uDbQuery.h"
@@ -61,17 +60,7 @@ TEST_F(AppStartupConnectionEditor, TheStartHandsTheProgramTitleToDatabaseAdminis
 TEST_F(AppStartupConnectionEditor, AFailedConnectionOpensTheEditorAndReconnectsWithTheEditedOne) {
   const QString file = Dir.File(QStringLiteral("lista.dat"));
   const QString db = Dir.File(QStringLiteral("baza.db"));
-  TestKit::WriteFile(db, {});
-  {
-    // An empty file is no database: give it SQLite's header.
-    TDbConnectSettings settings;
-    settings.Provider = QStringLiteral("SQLite");
-    settings.Database = db;
-    TDbConnection connection;
-    connection.SetSettings(settings);
-    connection.Connect();
-    TDbQuery(connection, QStringLiteral("PRAGMA user_version = 0")).ExecSQL();
-  }
+  ASSERT_EQ(CreatePrivateSqliteFile(db), 0);
   TDbConnectionParams broken =
       SqliteConnection(QStringLiteral("Lokalna"), Dir.File(QStringLiteral("brak/baza.db")));
   broken.SpecificOptions.clear();

@@ -617,6 +617,8 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
         << folder.toStdString();
   EXPECT_EQ(QFileInfo(tested).permissions() & 0x7777,
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  // The start refuses an empty file: the new one has SQLite's header.
+  EXPECT_GT(QFileInfo(tested).size(), 0);
 
   form.DatabaseCombo()->setEditText(saved);
   {
