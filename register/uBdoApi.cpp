@@ -332,6 +332,9 @@ QString EupAddress(const TBdoJson& item) {
     const QString building = Trimmed(item, "building_number");
     if (!building.isEmpty())
       out += QLatin1Char(' ') + building;
+    const QString local = Trimmed(item, "local_number");
+    if (!local.isEmpty())
+      out += QLatin1Char('/') + local;
     const QString postal = Trimmed(item, "postal_code");
     if (!postal.isEmpty())
       out += QStringLiteral(", ") + postal;

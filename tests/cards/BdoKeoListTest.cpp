@@ -495,7 +495,7 @@ TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour
     SCOPED_TRACE(c.Name);
     const TFakeJson answer = c.Answer;
     Server.AddRoute("POST", KeoApi + "/search",
-                    [answer](const TFakeHttpRequest&, TFakeBdoState&) { return TFakeHttpAnswer::Json(200, answer); });
+                    [answer](const TFakeHttpRequest&, TFakeBdoState&) { return TFakeHttpAnswer::Json(200, answer).Odd(); });
     TfrmBdoKeoList list(nullptr, Context(), Today, true);
     EXPECT_TRUE(list.Cards().isEmpty());
     EXPECT_EQ(list.StatusText(), QStringLiteral("Kart ewidencji odpadów w 2026 r.: 0. ") + malformed +

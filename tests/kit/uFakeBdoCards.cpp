@@ -529,7 +529,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
                          {"WasteCode", Str(card, "WasteCode")},
                          {"WasteCodeDescription", Str(card, "WasteCodeDescription")},
                          {"WasteMass", card.value("WasteMass", 0.0)},
-                         {"ReceiveConfirmationTime", Str(card, "ReceiveConfirmationTime")},
+                         {"ReceiveConfirmationTime", card.value("ReceiveConfirmationTime", TFakeJson())},
                          {"IsUsed", data->IsUsed(usedBy, Str(card, "KpoId"))}};
       }));
     };

@@ -274,29 +274,76 @@ void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& dec
     fault("a value of another type: " + value.dump());
 }
 
+const TFakeContractRoute* TFakeBdoContract::AnsweredRoute(const TFakeHttpRequest& request,
+                                                         const TFakeHttpAnswer& answer) const {
+  const TFakeContractCheck check = Check(request);
+  if (!check.Route || answer.Stall || answer.Status < 200 || answer.Status > 299 ||
+      check.Route->AnswerKind == "string" || answer.Body.empty())
+    return nullptr;
+  return check.Route;
+}
+
 std::vector<std::string> TFakeBdoContract::CheckAnswer(const TFakeHttpRequest& request,
                                                        const TFakeHttpAnswer& answer) const {
   std::vector<std::string> faults;
-  const TFakeContractCheck check = Check(request);
-  if (!check.Route || answer.Stall || answer.Status < 200 || answer.Status > 299)
-    return faults;
-  const TFakeContractRoute& route = *check.Route;
-  if (route.AnswerKind == "string")
-    return faults;
-  if (answer.Body.empty())
+  const TFakeContractRoute* route = AnsweredRoute(request, answer);
+  if (!route)
     return faults;
   const TFakeJson body = TFakeJson::parse(answer.Body, nullptr, false);
   if (body.is_discarded()) {
     faults.push_back("$: not JSON");
     return faults;
   }
-  if (route.AnswerKind == "empty") {
+  if (route->AnswerKind == "empty") {
     if (!body.is_object() || !body.empty())
       faults.push_back("$: " + body.dump() + " where the contract answers no members");
     return faults;
   }
-  AnswerFits(body, (route.AnswerKind == "array" ? "array:" : "object:") + route.AnswerSchema, "$", route, faults);
+  AnswerFits(body, (route->AnswerKind == "array" ? "array:" : "object:") + route->AnswerSchema, "$", *route,
+             faults);
   return faults;
+}
+
+void TFakeBdoContract::Cut(TFakeJson& value, const std::string& declared, const TFakeContractRoute& route) const {
+  std::string type = declared;
+  Nullable(type);
+  if (type.rfind("array:", 0) == 0) {
+    if (!value.is_array())
+      return;
+    std::string item = type.substr(6);
+    Nullable(item);
+    if (item == "T")
+      item = route.ItemSchema;
+    for (TFakeJson& element : value)
+      Cut(element, "object:" + item, route);
+    return;
+  }
+  if (type.rfind("object:", 0) != 0 || !value.is_object())
+    return;
+  const auto* members = Schema(type.substr(7));
+  if (!members)
+    return;
+  TFakeJson kept = TFakeJson::object();
+  for (auto& [name, member] : value.items()) {
+    const auto field = std::find_if(members->begin(), members->end(),
+                                    [&](const auto& f) { return MemberKey(f.first) == MemberKey(name); });
+    if (field == members->end())
+      continue;
+    Cut(member, field->second, route);
+    kept[name] = std::move(member);
+  }
+  value = std::move(kept);
+}
+
+void TFakeBdoContract::CutAnswerToContract(const TFakeHttpRequest& request, TFakeHttpAnswer& answer) const {
+  const TFakeContractRoute* route = AnsweredRoute(request, answer);
+  if (!route || route->AnswerKind == "empty")
+    return;
+  TFakeJson body = TFakeJson::parse(answer.Body, nullptr, false);
+  if (body.is_discarded())
+    return;
+  Cut(body, (route->AnswerKind == "array" ? "array:" : "object:") + route->AnswerSchema, *route);
+  answer.Body = body.dump();
 }
 
 TFakeHttpAnswer FakeValidationProblem(const std::vector<std::string>& errors) {

@@ -57,11 +57,17 @@ public:
   // schema, as "$.Member: text": members the schema lacks and values of a
   // JSON type it does not name. Error answers and printouts are not checked.
   std::vector<std::string> CheckAnswer(const TFakeHttpRequest& request, const TFakeHttpAnswer& answer) const;
+  // The successful JSON answer cut to the members of the route's answer
+  // schema (the fake's own records keep more for its bookkeeping); values of
+  // another type are kept, for CheckAnswer to report.
+  void CutAnswerToContract(const TFakeHttpRequest& request, TFakeHttpAnswer& answer) const;
 
 private:
   TFakeBdoContract();
   void AnswerFits(const TFakeJson& value, const std::string& type, const std::string& where,
                   const TFakeContractRoute& route, std::vector<std::string>& faults) const;
+  void Cut(TFakeJson& value, const std::string& type, const TFakeContractRoute& route) const;
+  const TFakeContractRoute* AnsweredRoute(const TFakeHttpRequest& request, const TFakeHttpAnswer& answer) const;
   std::vector<TFakeContractRoute> FRoutes;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> FSchemas;
 };

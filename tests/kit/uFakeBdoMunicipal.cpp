@@ -371,7 +371,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
         item["WasteCode"] = card.value("WasteCode", "");
         item["WasteCodeDescription"] = card.value("WasteCodeDescription", "");
         item["WasteMass"] = card.value("CorrectedWasteMass", card.value("WasteMass", 0.0));
-        item["ReceiveConfirmationTime"] = card.value("ReceiveConfirmationTime", "");
+        item["ReceiveConfirmationTime"] = card.value("ReceiveConfirmationTime", TFakeJson());
         item["IsUsed"] = used;
         found.push_back(item);
       }
@@ -513,7 +513,7 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
       if (segment == "/collectedFromRealEstateOwner") {
         entry["CollectedWasteMass"] = member("CollectedWasteMass");
         const TFakeJson* card = data->FindKpok(kpokId);
-        entry["ReceiveDate"] = card ? card->value("ReceiveConfirmationTime", "") : "";
+        entry["ReceiveDate"] = card ? card->value("ReceiveConfirmationTime", TFakeJson()) : TFakeJson();
       } else if (segment == "/received") {
         entry["CollectionWay"] = member("CollectionWay");
         if (!FakeStr(body, "KpoId").empty())

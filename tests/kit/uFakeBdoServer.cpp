@@ -68,8 +68,7 @@ TFakeJson SnakeEup(const TFakeJson& eup) {
                    {"address", eup.value("Street", "")},
                    {"building_number", eup.value("BuildingNumber", "")},
                    {"local_number", eup.value("LocalNumber", "")},
-                   {"postal_code", eup.value("PostalCode", "")},
-                   {"locality", eup.value("Locality", "")}};
+                   {"postal_code", eup.value("PostalCode", "")}};
 }
 
 TFakeHttpAnswer Unauthorized() {
@@ -435,6 +434,10 @@ void TFakeBdoServer::Handle(const TFakeHttpRequest& request, TFakeHttpAnswer& an
       }
     }
     answer = route->second.Route(request, FState);
+    // The fake's records keep more than the register shows; it answers only
+    // what the answer's schema holds.
+    if (request.Path.rfind(ContractArea, 0) == 0 && !answer.OffContract)
+      TFakeBdoContract::Instance().CutAnswerToContract(request, answer);
   }
   // The register answers only the members of its answer schemas.
   if (FHoldAnswers && request.Path.rfind(ContractArea, 0) == 0 && !answer.OffContract)
@@ -532,7 +535,7 @@ void TFakeBdoServer::InstallRoutes() {
   AddRoute("GET", v1 + "/Search/searcheupsbycompanyid", eupsOfCompany);
   AddRoute("GET", v1 + "/Search/geteupbyid", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
     if (const TFakeJson* eup = state.FindEup(request.Param("eupId")))
-      return TFakeHttpAnswer::Json(200, *eup);
+      return TFakeHttpAnswer::Json(200, SnakeEup(*eup));
     return TFakeHttpAnswer::Message(404, "Nie znaleziono miejsca prowadzenia działalności.");
   });
 }

@@ -14,10 +14,11 @@
 // layer: routes by path over a small register that keeps API keys, tokens,
 // companies, places of business and dictionaries, and that later register
 // units extend with their own routes (AddRoute, Edit). Every request is
-// recorded for assertions. Once HoldAnswersToContract is on, a successful
-// answer of either layer holds only the members of the contract's answer
-// schema (uFakeBdoContract.h); anything beyond fails the test, unless the
-// answer is marked odd on purpose.
+// recorded for assertions. The stateful layer's answers are cut to the
+// members of the contract's answer schema (uFakeBdoContract.h), and every
+// successful answer of either layer is held to it: a member beyond it or a
+// value of another type fails the test, unless the answer is marked odd on
+// purpose (or HoldAnswersToContract(false) is called).
 //
 // Answers come in the casings the register is known to use: capitalised
 // words for most records, camelCase for the key-list pages and lower case
@@ -166,8 +167,9 @@ public:
   void Expect(TFakeExpectation expectation);
   void Expect(const std::string& method, const std::string& path, TFakeHttpAnswer answer);
   int PendingExpectations() const;
-  // Every later successful answer is checked against the contract's answer
-  // schema; a fault is reported as a test failure when the server goes.
+  // Whether later successful answers are checked against the contract's
+  // answer schema (on from the start); a fault is reported as a test failure
+  // when the server goes.
   void HoldAnswersToContract(bool AHold = true);
   std::vector<std::string> Failures() const;
 
@@ -203,7 +205,7 @@ private:
   mutable std::mutex FMutex;
   std::condition_variable FStallRelease;
   bool FStopping = false;
-  bool FHoldAnswers = false;
+  bool FHoldAnswers = true;
   std::vector<TFakeExpectation> FExpectations;
   std::vector<std::string> FFailures;
   std::vector<TFakeHttpRequest> FRequests;

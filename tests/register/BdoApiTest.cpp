@@ -194,7 +194,7 @@ TEST_F(TBdoApiTest, AnAnswerWithoutATokenAndIncompleteSettingsAreRefused) {
   const std::string auth = ApiPath("/WasteRegister/v1/Auth/generateEupAccessToken");
   for (const TFakeJson& answer : {TFakeJson{{"AccessToken", ""}, {"ExpiresIn", 3600}},
                                   TFakeJson{{"ExpiresIn", 3600}}, TFakeJson::array({"token"})}) {
-    Server.Expect("POST", auth, TFakeHttpAnswer::Json(200, answer));
+    Server.Expect("POST", auth, TFakeHttpAnswer::Json(200, answer).Odd());
     TBdoApi api(Settings());
     const EBdoApiError error = Raised<EBdoApiError>([&] { api.Authenticate(); });
     EXPECT_EQ(error.StatusCode(), 0) << answer.dump();
@@ -363,7 +363,7 @@ TEST_F(TBdoApiTest, DeeplyNestedAnswersAreAnUnexpectedFormat) {
   TBdoApi api(Settings());
   for (const bool objects : {false, true}) {
     const std::string deep = Nested(100000, objects);
-    Server.Expect("GET", codes, TFakeHttpAnswer::Text(200, deep, "application/json"));
+    Server.Expect("GET", codes, TFakeHttpAnswer::Text(200, deep, "application/json").Odd());
     const EBdoApiError error = Raised<EBdoApiError>([&] { api.WasteCodes(); });
     EXPECT_EQ(error.Message(), QStringLiteral("Pobieranie katalogu kodów odpadów: BDO zwróciło "
                                               "odpowiedź w nieoczekiwanym formacie."));

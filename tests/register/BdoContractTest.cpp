@@ -158,7 +158,6 @@ TEST(RegisterContract, TheFakeFailsTheTestWhoseAnswerGoesBeyondTheContract) {
   EXPECT_NONFATAL_FAILURE(
       {
         TFakeBdoServer server;
-        server.HoldAnswersToContract();
         server.Expect("GET", Kpo + "/approved/card",
                       TFakeHttpAnswer::Json(200, {{"KpoId", "0a0b0c0d-1111-4222-8333-444455556666"},
                                                   {"IsRoadTransport", true}}));
@@ -169,7 +168,6 @@ TEST(RegisterContract, TheFakeFailsTheTestWhoseAnswerGoesBeyondTheContract) {
       "$.IsRoadTransport");
   // An odd answer a test gives on purpose is not held to it.
   TFakeBdoServer server;
-  server.HoldAnswersToContract();
   server.Expect("GET", Kpo + "/approved/card", TFakeHttpAnswer::Json(200, {{"IsRoadTransport", true}}).Odd());
   httplib::Client client("127.0.0.1", server.Port());
   EXPECT_EQ(client.Get(Kpo + "/approved/card")->status, 200);

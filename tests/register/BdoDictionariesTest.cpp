@@ -50,13 +50,17 @@ protected:
 };
 
 TEST_F(TBdoApiDictionariesTest, WasteCodesAndProcessesAreReadFromTheirArrays) {
+  // Odd on purpose: an item that is no object and a level given as text.
+  Server.Expect("GET", ApiPath("/WasteRegister/v1/WasteCode"),
+                TFakeHttpAnswer::Json(
+                    200, TFakeJson::array(
+                             {TFakeJson{{"WasteCodeId", 1}, {"Code", " 01 "}, {"Description", " Odpady z górnictwa "},
+                                        {"IsDangerous", false}, {"Level", 1}, {"ParentId", nullptr}, {"Deleted", false}},
+                              "not a code",
+                              TFakeJson{{"wasteCodeId", 2}, {"code", "01 01 01*"}, {"description", "Odpady"},
+                                        {"isDangerous", true}, {"level", "3"}, {"parentId", 1}, {"deleted", true}}}))
+                    .Odd());
   Server.Edit([](TFakeBdoState& state) {
-    state.WasteCodes = TFakeJson::array(
-        {TFakeJson{{"WasteCodeId", 1}, {"Code", " 01 "}, {"Description", " Odpady z górnictwa "},
-                   {"IsDangerous", false}, {"Level", 1}, {"ParentId", nullptr}, {"Deleted", false}},
-         "not a code",
-         TFakeJson{{"wasteCodeId", 2}, {"code", "01 01 01*"}, {"description", "Odpady"},
-                   {"isDangerous", true}, {"level", "3"}, {"parentId", 1}, {"deleted", true}}});
     state.WasteProcesses = TFakeJson::array(
         {TFakeJson{{"WasteProcessId", 11}, {"CodeName", " R1 "}, {"Name", " Wykorzystanie "}, {"ParentId", 0}}});
   });
@@ -82,7 +86,7 @@ TEST_F(TBdoApiDictionariesTest, WasteCodesAndProcessesAreReadFromTheirArrays) {
   EXPECT_EQ(processes[0].Name, QStringLiteral("Wykorzystanie"));
 
   // An answer that is not a list is an empty dictionary, not an error.
-  Server.Expect("GET", ApiPath("/WasteRegister/v1/WasteCode"), TFakeHttpAnswer::Json(200, {{"Items", 1}}));
+  Server.Expect("GET", ApiPath("/WasteRegister/v1/WasteCode"), TFakeHttpAnswer::Json(200, {{"Items", 1}}).Odd());
   EXPECT_TRUE(api.WasteCodes().isEmpty());
 }
 
@@ -117,7 +121,7 @@ TEST_F(TBdoApiDictionariesTest, IdentifiersAreNormalisedAndCannotChangeTheReques
   EXPECT_EQ(eup.EupId, QString::fromLatin1(EupId));
   EXPECT_EQ(eup.CompanyId, QString::fromLatin1(CompanyId));
   EXPECT_EQ(eup.Name, QStringLiteral("Baza główna"));
-  EXPECT_EQ(eup.Address, QStringLiteral("ul. Polna 5/2, Kraków"));
+  EXPECT_EQ(eup.Address, QStringLiteral("ul. Polna 5/2, 30-001"));
   EXPECT_TRUE(eup.IsActive);
 
   const QList<TBdoEup> all = api.SearchEups(QString::fromLatin1(CompanyId).toUpper(), QStringLiteral("  "));
@@ -126,7 +130,7 @@ TEST_F(TBdoApiDictionariesTest, IdentifiersAreNormalisedAndCannotChangeTheReques
   ASSERT_EQ(all.size(), 2);
   EXPECT_EQ(all[1].Name, QStringLiteral("Oddział Nowa Huta"));
   EXPECT_EQ(all[1].IdentificationNumber, QStringLiteral("000123456-5a5a"));
-  EXPECT_EQ(all[1].Address, QStringLiteral("ul. Polna 5, 30-001")); // search records carry no flat
+  EXPECT_EQ(all[1].Address, QStringLiteral("ul. Polna 5/2, 30-001"));
 
   const QList<TBdoEup> some = api.SearchEups(QString::fromLatin1(CompanyId), QStringLiteral(" nowa huta "));
   EXPECT_EQ(Server.Requests().back().Target,
@@ -157,14 +161,14 @@ TEST_F(TBdoApiDictionariesTest, IdentifiersAreNormalisedAndCannotChangeTheReques
 TEST_F(TBdoApiDictionariesTest, SingleRecordsThatAreNotObjectsAreEmpty) {
   TBdoApi api(Settings());
   Server.Expect("GET", ApiPath("/WasteRegister/v1/Search/getcompanybyid"),
-                TFakeHttpAnswer::Json(200, TFakeJson::array({TFakeJson::object({{"company_id", TBdoServerTest::CompanyId}})})));
+                TFakeHttpAnswer::Json(200, TFakeJson::array({TFakeJson::object({{"company_id", TBdoServerTest::CompanyId}})})).Odd());
   EXPECT_TRUE(api.GetCompany(QString::fromLatin1(CompanyId)).CompanyId.isEmpty());
-  Server.Expect("GET", ApiPath("/WasteRegister/v1/Search/geteupbyid"), TFakeHttpAnswer::Json(200, "x"));
+  Server.Expect("GET", ApiPath("/WasteRegister/v1/Search/geteupbyid"), TFakeHttpAnswer::Json(200, "x").Odd());
   const TBdoEup eup = api.GetEup(QString::fromLatin1(EupId));
   EXPECT_TRUE(eup.EupId.isEmpty());
   EXPECT_FALSE(eup.IsActive);
   Server.Expect("GET", ApiPath("/WasteRegister/v1/Search/geteupsbycompanyid"),
-                TFakeHttpAnswer::Json(200, {{"eup_id", EupId}}));
+                TFakeHttpAnswer::Json(200, {{"eup_id", EupId}}).Odd());
   EXPECT_TRUE(api.SearchEups(QString::fromLatin1(CompanyId), {}).isEmpty());
 }
 
@@ -202,6 +206,8 @@ TEST(EupsFromJson, ReadsBothCasingsAndBuildsTheAddress) {
         {"Locality", "Kraków"}, {"LocalNumber", "2"}},
        u"ul. Polna 5, 30-001"},
       {{{"address", "ul. Polna"}, {"postal_code", "30-001"}}, u"ul. Polna, 30-001"},
+      {{{"address", "ul. Polna"}, {"building_number", "5"}, {"local_number", " 2 "}, {"postal_code", "30-001"}},
+       u"ul. Polna 5/2, 30-001"},
       {{{"address", "  "}, {"Street", "Rynek"}, {"BuildingNumber", "1"}}, u"Rynek 1"},
       {TFakeJson::object(), u""},
   };
@@ -294,7 +300,7 @@ TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageIsRefused) {
                                       TFakeJson::array({one}), TFakeJson::object()};
   for (const TFakeJson& answer : odd) {
     Server.ClearRequests();
-    ExpectPage(answer);
+    Server.Expect("POST", Path, TFakeHttpAnswer::Json(200, answer).Odd());
     try {
       GetEups();
       ADD_FAILURE() << answer.dump();

@@ -96,9 +96,11 @@ TEST_F(TBdoKeoTest, CardBodiesAndTheSearchBodyFollowTheirOrder) {
       R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"zmiana",)"
       R"("InstallationName":null})";
   ExpectBody("POST", Keo + "/create", "{" + card,
+             // Odd on purpose: an id in braces and spaces.
              TFakeHttpAnswer::Json(200, {{"KeoId", CardIdBraced}, {"Year", 2024}, {"CardNumber", "KEO/1"},
-                                         {"WasteCodeId", 150101}, {"WasteCode", nullptr}, {"IsSalvage", true},
-                                         {"WasteMass", 0.12345}, {"CanBeDeleted", true}}));
+                                         {"WasteCodeId", 150101}, {"IsSalvage", true},
+                                         {"WasteMass", 0.12345}, {"CanBeDeleted", true}})
+                 .Odd());
   const TBdoKeo created = Api.CreateKeo(Card());
   EXPECT_EQ(created.KeoId, QString::fromLatin1(CardId));
   EXPECT_EQ(created.CardNumber, QStringLiteral("KEO/1"));
@@ -220,8 +222,10 @@ TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
     const std::string base = Keo + "/" + kind.Segment;
     ExpectBody("DELETE", base + "/delete", std::string("{\"") + kind.IdMember + "\":\"" + EntryId + "\"}");
     kind.Delete(QStringLiteral(" {77706973-0000-4000-8000-000000000009} "));
+    // Odd on purpose: an item that is no object is passed over.
     const TFakeJson page{{"Items", {{{kind.IdMember, EntryId}}, 7}}, {"HasNextPage", false}};
-    ExpectBody("POST", base + "/search", keo + Pagination + "}", TFakeHttpAnswer::Json(200, {{kind.Container, page}}));
+    ExpectBody("POST", base + "/search", keo + Pagination + "}",
+               TFakeHttpAnswer::Json(200, {{kind.Container, page}}).Odd());
     EXPECT_EQ(kind.List(QString::fromLatin1(CardIdBraced)), 1) << kind.Segment;
   }
 }
@@ -249,7 +253,7 @@ TEST_F(TBdoKeoTest, CreatesAnsweredWithoutAnIdRaiseWithStatusZero) {
   for (const Case& c : cases)
     for (const TFakeJson& answer : {TFakeJson{{"Id", EntryId}, {"CardNumber", "KEO/1"}},
                                     TFakeJson{{"KeoId", " "}}, TFakeJson::array({EntryId})}) {
-      Server.Expect("POST", c.Path, TFakeHttpAnswer::Json(200, answer));
+      Server.Expect("POST", c.Path, TFakeHttpAnswer::Json(200, answer).Odd());
       const EBdoApiError error = Raised<EBdoApiError>(c.Create);
       EXPECT_EQ(error.StatusCode(), 0) << c.Path << ' ' << answer.dump();
       EXPECT_EQ(error.Message(), QString::fromUtf16(c.Message));
@@ -339,7 +343,7 @@ TEST_F(TBdoKeoTest, ListsStopByTheirRulesAndSayWhenTheyWereCut) {
   const std::string search = Keo + "/search";
   const TFakeJson card{{"KeoId", CardId}};
   // A page that claims more but brings nothing ends the list.
-  Server.Expect("POST", search, TFakeHttpAnswer::Json(200, {{"Items", {card, "x"}}, {"HasNextPage", true}}));
+  Server.Expect("POST", search, TFakeHttpAnswer::Json(200, {{"Items", {card, "x"}}, {"HasNextPage", true}}).Odd());
   Server.Expect("POST", search, TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}, {"HasNextPage", true}}));
   TBdoList<TBdoKeo> cards = Api.SearchKeo(0);
   EXPECT_EQ(cards.Items.size(), 1);
@@ -349,10 +353,10 @@ TEST_F(TBdoKeoTest, ListsStopByTheirRulesAndSayWhenTheyWereCut) {
   // An answer that is not an object, or a missing container, ends a list with what was read.
   Server.ClearRequests();
   Server.Expect("POST", search, TFakeHttpAnswer::Json(200, {{"Items", {card}}, {"HasNextPage", true}}));
-  Server.Expect("POST", search, TFakeHttpAnswer::Json(200, TFakeJson::array({card})));
+  Server.Expect("POST", search, TFakeHttpAnswer::Json(200, TFakeJson::array({card})).Odd());
   EXPECT_EQ(Api.SearchKeo(0).Items.size(), 1);
   const std::string generated = Keo + "/KeoGenerated/search";
-  Server.Expect("POST", generated, TFakeHttpAnswer::Json(200, {{"Items", {card}}, {"HasNextPage", true}}));
+  Server.Expect("POST", generated, TFakeHttpAnswer::Json(200, {{"Items", {card}}, {"HasNextPage", true}}).Odd());
   EXPECT_TRUE(Api.KeoGenerated(QString::fromLatin1(CardId)).Items.isEmpty());
 
   // A register that never ends: exactly 200 pages, and the list says it was cut.
@@ -478,7 +482,11 @@ TEST_F(TBdoKeoRegisterTest, ACardAndItsEntriesAreKeptThroughEveryOperation) {
   TBdoKeo changed = card;
   changed.InstallationName = QStringLiteral(" Linia 2 ");
   Api.UpdateKeo(changed);
-  EXPECT_EQ(Api.GetKeo(card.KeoId).InstallationName, QStringLiteral("Linia 2"));
+  const std::vector<TFakeHttpRequest> updates = Server.RequestsTo("PUT", ApiPath("/WasteRegister/WasteRecordCard/v1/Keo/update"));
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].Json()["InstallationName"], "Linia 2");
+  // The register's card read has no installation name.
+  EXPECT_TRUE(Api.GetKeo(card.KeoId).InstallationName.isEmpty());
   Api.CreateKeo(Card());
   EXPECT_EQ(Api.SearchKeo(2024).Items.size(), 2);
   EXPECT_TRUE(Api.SearchKeo(2023).Items.isEmpty());

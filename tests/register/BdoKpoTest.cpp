@@ -57,7 +57,8 @@ TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
                  R"("ReceiverEupId":"bbbbbbbb-0000-4000-8000-0000000000e2",)" +
                  R"("WasteCodeId":17,"VehicleRegNumber":"KR 12345","WasteMass":1.2346,)" +
                  R"("PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)" + PlannedTail,
-             TFakeHttpAnswer::Json(200, {{"KpoId", " {0A0B0C0D-1111-4222-8333-444455556666} "}}));
+             // Odd on purpose: an id in braces and spaces.
+             TFakeHttpAnswer::Json(200, {{"KpoId", " {0A0B0C0D-1111-4222-8333-444455556666} "}}).Odd());
   const TBdoKpo planned = PlannedCard();
   EXPECT_EQ(api.PlanKpo(planned), QString::fromLatin1(CardId));
 
@@ -287,7 +288,7 @@ TEST_F(TBdoKpoTest, WritesAreCheckedBeforeAnythingIsSent) {
 TEST_F(TBdoKpoTest, APlanAnsweredWithoutAnIdRaisesWithStatusZero) {
   TBdoApi api(Settings());
   for (const TFakeJson& answer : {TFakeJson{{"KpoId", " "}}, TFakeJson{{"Id", CardId}}, TFakeJson::array({CardId})}) {
-    Server.Expect("POST", Kpo + "/create/plannedcard", TFakeHttpAnswer::Json(200, answer));
+    Server.Expect("POST", Kpo + "/create/plannedcard", TFakeHttpAnswer::Json(200, answer).Odd());
     const EBdoApiError error = Raised<EBdoApiError>([&] { api.PlanKpo(PlannedCard()); });
     EXPECT_EQ(error.StatusCode(), 0) << answer.dump();
     EXPECT_EQ(error.Message(),

@@ -119,7 +119,7 @@ TEST_F(TBdoMunicipalApiTest, CardBodiesCarryTheMassOnlyForTransferAndThePartiesO
                              R"("VehicleRegNumber":"KR 12345",)";
   const std::string planned = R"("PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)";
   ExpectBody("POST", Kpok + "/create/plannedreceivecard", "{" + Parties + common + planned + CardTail,
-              TFakeHttpAnswer::Json(200, {{"KpokId", CardIdBraced}}));
+              TFakeHttpAnswer::Json(200, {{"KpokId", CardIdBraced}}).Odd());
   EXPECT_EQ(Client.PlanKpok(PlannedCard(bksReceive)), QString::fromLatin1(CardId));
   ExpectBody("POST", Kpok + "/create/plannedtransfercard", "{" + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail,
               TFakeHttpAnswer::Json(200, {{"KpokId", CardId}}));
@@ -173,7 +173,7 @@ TEST_F(TBdoMunicipalApiTest, SearchBodiesLeaveOutTheOwnRoleAndCarryTheSubtype) {
               "{" + Pagination1 + R"(,"SearchInSenders":false,"SearchInCarriers":false,"Name":null,)" +
                   R"("CardNumber":null,"WasteCodeAndDescription":"20 03 01",)" +
                   R"("CardSubtype":"RECEIVE","TransportDateRange":false,"ReceiveConfirmationDateRange":false})",
-              TFakeHttpAnswer::Json(200, TFakeJson::array()));
+              TFakeHttpAnswer::Json(200, TFakeJson::array()).Odd());
   EXPECT_TRUE(Client.SearchKpok(bcrReceiver, empty).Items.isEmpty());
 }
 
@@ -183,7 +183,7 @@ TEST_F(TBdoMunicipalApiTest, SearchPagesGoOnWhileTheRegisterOffersMoreAndSayWhen
     for (int i = 0; i < items; ++i)
       list.push_back({{"KpokId", FakeGuid(i + 1)}, {"CardNumber", "KPOK/" + std::to_string(i)}});
     list.push_back("nie obiekt");
-    return TFakeHttpAnswer::Json(200, {{"Items", list}, {"HasNextPage", next}});
+    return TFakeHttpAnswer::Json(200, {{"Items", list}, {"HasNextPage", next}}).Odd();
   };
   struct Case {
     std::vector<TFakeHttpAnswer> Pages;
@@ -191,8 +191,8 @@ TEST_F(TBdoMunicipalApiTest, SearchPagesGoOnWhileTheRegisterOffersMoreAndSayWhen
   };
   const std::vector<Case> cases = {
       {{page(2, true), page(1, false)}, 3},
-      {{page(2, true), TFakeHttpAnswer::Json(200, {{"HasNextPage", true}})}, 2},
-      {{page(1, true), TFakeHttpAnswer::Json(200, TFakeJson::array({1}))}, 1},
+      {{page(2, true), TFakeHttpAnswer::Json(200, {{"HasNextPage", true}}).Odd()}, 2},
+      {{page(1, true), TFakeHttpAnswer::Json(200, TFakeJson::array({1})).Odd()}, 1},
   };
   for (const Case& c : cases) {
     Server.ClearRequests();
@@ -326,7 +326,7 @@ TEST_F(TBdoMunicipalApiTest, CardWritesAreCheckedBeforeAnythingIsSent) {
 
 TEST_F(TBdoMunicipalApiTest, APlanAnsweredWithoutAnIdRaisesWithStatusZero) {
   for (const TFakeJson& answer : {TFakeJson{{"KpokId", " "}}, TFakeJson{{"KpoId", CardId}}, TFakeJson::array({CardId})}) {
-    Server.Expect("POST", Kpok + "/create/plannedreceivecard", TFakeHttpAnswer::Json(200, answer));
+    Server.Expect("POST", Kpok + "/create/plannedreceivecard", TFakeHttpAnswer::Json(200, answer).Odd());
     const EBdoApiError error = Raised<EBdoApiError>([&] { Client.PlanKpok(PlannedCard(bksReceive)); });
     EXPECT_EQ(error.StatusCode(), 0) << answer.dump();
     EXPECT_EQ(error.Message(),
@@ -404,9 +404,9 @@ TEST_F(TBdoMunicipalApiTest, CommunesAreSoughtFromThreeCharactersAndNamedWithout
   EXPECT_TRUE(Server.Requests().empty());
 
   // Answers of another shape give nothing; a body that is not JSON is no name either.
-  Server.Expect("GET", "/api/WasteRegister/v1/Search/searchterytcommune", TFakeHttpAnswer::Json(200, {{"PK", "1"}}));
+  Server.Expect("GET", "/api/WasteRegister/v1/Search/searchterytcommune", TFakeHttpAnswer::Json(200, {{"PK", "1"}}).Odd());
   EXPECT_TRUE(Client.SearchCommunes(QStringLiteral("Kraków")).isEmpty());
-  Server.Expect("GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", TFakeHttpAnswer::Text(200, "<html>"));
+  Server.Expect("GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", TFakeHttpAnswer::Text(200, "<html>").Odd());
   EXPECT_EQ(Client.CommuneName(QStringLiteral("1261011")), QString());
 }
 
@@ -531,26 +531,26 @@ const std::string RecordBody =
 } // namespace
 
 TEST_F(TBdoMunicipalApiTest, RecordCardBodiesAndACreateThatMustGiveTheId) {
-  ExpectBody("POST", Keok, "{" + RecordBody, TFakeHttpAnswer::Json(200, {{"KeokId", CardIdBraced}}));
+  ExpectBody("POST", Keok, "{" + RecordBody, TFakeHttpAnswer::Json(200, {{"KeokId", CardIdBraced}}).Odd());
   const TBdoKeok created = Client.CreateKeok(RecordCard());
   EXPECT_EQ(created.KeokId, QString::fromLatin1(CardId));
   EXPECT_EQ(created.CommuneId, RecordCard().CommuneId);
 
   ExpectBody("PUT", Keok, std::string(R"({"KeokId":")") + CardId + "\"," + RecordBody,
-             TFakeHttpAnswer::Text(200, "nie JSON"));
+             TFakeHttpAnswer::Text(200, "nie JSON").Odd());
   Client.UpdateKeok(created);
 
   for (const TFakeJson& answer : {TFakeJson{{"KeokId", ""}}, TFakeJson{{"Id", CardId}}}) {
-    Server.Expect("POST", Keok, TFakeHttpAnswer::Json(200, answer));
+    Server.Expect("POST", Keok, TFakeHttpAnswer::Json(200, answer).Odd());
     const EBdoApiError error = Raised<EBdoApiError>([&] { Client.CreateKeok(RecordCard()); });
     EXPECT_EQ(error.StatusCode(), 0);
     EXPECT_EQ(error.Message(),
               QStringLiteral("Zapis karty ewidencji odpadów komunalnych: BDO nie zwróciło identyfikatora karty."));
   }
 
-  ExpectBody("POST", Keok + "/search", "{" + Pagination1 + "}", TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}}));
+  ExpectBody("POST", Keok + "/search", "{" + Pagination1 + "}", TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}}).Odd());
   EXPECT_TRUE(Client.SearchKeok(0).Items.isEmpty());
-  ExpectBody("POST", Keok + "/search", R"({"Year":2024,)" + Pagination1 + "}", TFakeHttpAnswer::Json(200, TFakeJson::array()));
+  ExpectBody("POST", Keok + "/search", R"({"Year":2024,)" + Pagination1 + "}", TFakeHttpAnswer::Json(200, TFakeJson::array()).Odd());
   EXPECT_TRUE(Client.SearchKeok(2024).Items.isEmpty());
   ExpectBody("DELETE", Keok, IdBody("KeokId"));
   Client.DeleteKeok(QString::fromLatin1(CardIdBraced));
@@ -583,7 +583,7 @@ TEST_F(TBdoMunicipalApiTest, EntryBodiesCarryTheirWaysAndConstantMembers) {
              R"({"ReceivedWasteMass":1.5000,)" + keok +
                  R"(,"KpokId":null,"KpoId":null,"CollectionWay":"NOT_OBLIGATED_WASTE_HOLDER",)" +
                  R"("ReceiveDate":"2024-02-02T09:00:00.000+01:00","AdditionalInfo":null,"InstallationName":"Sortownia"})",
-             TFakeHttpAnswer::Json(200, {{"KeokReceivedId", "r1"}}));
+             TFakeHttpAnswer::Json(200, {{"KeokReceivedId", FakeGuid(11)}}));
   Client.CreateKeokReceived(received);
 
   const std::string transferTail =
@@ -601,14 +601,14 @@ TEST_F(TBdoMunicipalApiTest, EntryBodiesCarryTheirWaysAndConstantMembers) {
              R"({"ReceivedWasteMass":2.2500,)" + keok + R"(,"KpoId":null,"KpokId":")" + kpok +
                  R"(","AdditionalInfo":null,"TransferAbroad":false,"TransferToNaturalPersons":false,)" +
                  R"("OwnerExemptFromRecords":false,"WasteCollectionDate":null,)" + transferTail,
-             TFakeHttpAnswer::Json(200, {{"KeokTransferredId", "t1"}}));
+             TFakeHttpAnswer::Json(200, {{"KeokTransferredId", FakeGuid(12)}}));
   Client.CreateKeokTransferred(transferred);
   transferred.Way = bktNaturalPersons;
   ExpectBody("POST", Keok + "/transferred",
              R"({"ReceivedWasteMass":2.2500,)" + keok + R"(,"KpoId":null,"KpokId":null,"AdditionalInfo":null,)" +
                  R"("TransferAbroad":false,"TransferToNaturalPersons":true,"OwnerExemptFromRecords":false,)" +
                  R"("WasteCollectionDate":"2024-02-03T00:00:00.000+01:00",)" + transferTail,
-             TFakeHttpAnswer::Json(200, {{"KeokTransferredId", "t2"}}));
+             TFakeHttpAnswer::Json(200, {{"KeokTransferredId", FakeGuid(13)}}));
   Client.CreateKeokTransferred(transferred);
 
   TBdoKeokProcessed processed;
@@ -624,16 +624,16 @@ TEST_F(TBdoMunicipalApiTest, EntryBodiesCarryTheirWaysAndConstantMembers) {
       R"("WasteRecycleTime":"2024-02-04T00:00:00.000+01:00","Type":null,"LossOfWasteStatus":false})";
   ExpectBody("POST", Keok + "/processed",
              R"({"ProcessedWasteMass":0.5000,"PcbContent":null,"MassInTonnes":null,)" + keok + "," + processedTail,
-             TFakeHttpAnswer::Json(200, {{"KeokProcessedId", "p1"}}));
+             TFakeHttpAnswer::Json(200, {{"KeokProcessedId", FakeGuid(14)}}));
   Client.CreateKeokProcessed(processed);
   processed.PcbContent = 0.25;
   ExpectBody("POST", Keok + "/processed",
              R"({"ProcessedWasteMass":0.5000,"PcbContent":0.25,"MassInTonnes":null,)" + keok + "," + processedTail,
-             TFakeHttpAnswer::Json(200, {{"KeokProcessedId", "p2"}}));
+             TFakeHttpAnswer::Json(200, {{"KeokProcessedId", FakeGuid(15)}}));
   Client.CreateKeokProcessed(processed);
 
   // A create answered without the entry's id is refused, so a second save cannot add it again.
-  Server.Expect("POST", Keok + "/processed", TFakeHttpAnswer::Json(200, {{"Id", "p3"}}));
+  Server.Expect("POST", Keok + "/processed", TFakeHttpAnswer::Json(200, {{"Id", FakeGuid(16)}}).Odd());
   const EBdoApiError error = Raised<EBdoApiError>([&] { Client.CreateKeokProcessed(processed); });
   EXPECT_EQ(error.StatusCode(), 0);
   EXPECT_EQ(error.Message(),
@@ -703,13 +703,16 @@ TEST_F(TBdoMunicipalApiTest, CompletedCardsAreReadPerSubtypeUntilAPageIsNotFull)
   // A card without an id is left out; the cap holds for each subtype.
   Server.ClearRequests();
   const std::string sender = Kpok + "/receivercards/sender";
-  TFakeJson full = cards(50).Body.empty() ? TFakeJson() : TFakeJson::parse(cards(50).Body);
-  full[0]["KpokId"] = " ";
+  TFakeJson full = TFakeJson::array();
+  for (int i = 0; i < 50; ++i)
+    full.push_back({{"KpokId", i == 0 ? " " : FakeGuid(i + 1)}, {"ReceiverCompanyName", "Odbiorca"}, {"IsUsed", false}});
+  // Odd on purpose: a card whose id is blank.
   for (int i = 0; i < 2 * BdoMaxPages; ++i)
-    Server.Expect("POST", sender, TFakeHttpAnswer::Json(200, full));
+    Server.Expect("POST", sender, TFakeHttpAnswer::Json(200, full).Odd());
   const TBdoList<TBdoKpoForKeo> capped = Client.KpokForKeokAsSender(0);
   EXPECT_TRUE(capped.Capped);
   EXPECT_EQ(capped.Items.size(), 2 * BdoMaxPages * 49);
+  EXPECT_EQ(capped.Items[0].ReceiverName, QStringLiteral("Odbiorca"));
   const std::vector<TFakeHttpRequest> senderPages = Server.RequestsTo("POST", sender);
   ASSERT_EQ(senderPages.size(), static_cast<std::size_t>(2 * BdoMaxPages));
   EXPECT_TRUE(senderPages[0].Json()["Year"].is_null());
@@ -848,15 +851,20 @@ TEST_F(TBdoMunicipalRegisterTest, EntriesAreBasedOnConfirmedCardsThatAreThenNoLo
   EXPECT_EQ(treated.Items[0].WasteProcessText, QStringLiteral("R12 Wymiana odpadów"));
   EXPECT_TRUE(Client.KeokCollected(card.KeokId).Items.isEmpty());
 
-  // A card with entries stays; once they are gone it can be deleted.
-  EXPECT_FALSE(Client.GetKeok(card.KeokId).CanBeDeleted);
+  // A card with entries stays; once they are gone it can be deleted (the
+  // list items say so, the card read does not).
+  const auto deletable = [&] {
+    const TBdoList<TBdoKeok> cards = Client.SearchKeok(2024);
+    return cards.Items.size() == 1 && cards.Items[0].CanBeDeleted;
+  };
+  EXPECT_FALSE(deletable());
   EXPECT_EQ(Refused([&] { Client.DeleteKeok(card.KeokId); }), 400);
   Client.DeleteKeokTransferred(savedTransfer.Id);
   Client.DeleteKeokReceived(receipts.Items[0].Id);
   Client.DeleteKeokProcessed(treated.Items[0].Id);
   EXPECT_EQ(Client.KpokForKeokAsSender(2024).Items.size(), 1);
+  EXPECT_TRUE(deletable());
   TBdoKeok changed = Client.GetKeok(card.KeokId);
-  EXPECT_TRUE(changed.CanBeDeleted);
   EXPECT_EQ(changed.WasteCode, QStringLiteral("20 03 01"));
   EXPECT_EQ(changed.Activities, (TBdoKeokActivities{bkkReceive, bkkNeutralization}));
   changed.Activities = {bkkCollecting};

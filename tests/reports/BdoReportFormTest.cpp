@@ -208,7 +208,7 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
     const char16_t* List;
   } cases[] = {
       {"cards not an object",
-       [&] { Server.Expect("POST", KeoSearch, TFakeHttpAnswer::Json(200, TFakeJson::array())); },
+       [&] { Server.Expect("POST", KeoSearch, TFakeHttpAnswer::Json(200, TFakeJson::array()).Odd()); },
        u"Lista kart ewidencji odpadów za 2025 r."},
       {"cards at the page cap",
        [&] {
@@ -218,7 +218,19 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
        },
        u"Lista kart ewidencji odpadów za 2025 r."},
       {"entries not an object",
-       [&] { Server.Expect("POST", GeneratedSearch, TFakeHttpAnswer::Json(200, "brak")); },
+       [&] { Server.Expect("POST", GeneratedSearch, TFakeHttpAnswer::Json(200, "brak").Odd()); },
+       u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
+      {"cards page without its items",
+       [&] { Server.Expect("POST", KeoSearch, TFakeHttpAnswer::Json(200, TFakeJson{{"HasNextPage", false}})); },
+       u"Lista kart ewidencji odpadów za 2025 r."},
+      {"entries without their page",
+       [&] { Server.Expect("POST", GeneratedSearch, TFakeHttpAnswer::Json(200, TFakeJson::object())); },
+       u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
+      {"entries page without its items",
+       [&] {
+         Server.Expect("POST", GeneratedSearch,
+                       TFakeHttpAnswer::Json(200, TFakeJson{{"GeneratedKeos", {{"HasNextPage", false}}}}));
+       },
        u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
   };
   for (const TCase& c : cases) {
