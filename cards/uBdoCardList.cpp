@@ -205,12 +205,19 @@ void TBdoCardListCore::UpdateActionButtons(TBdoKpoActions ASelected, bool ASetti
   }
 }
 
-void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped, const QString& ALeadingFilter) {
-  if (ACapped) {
+void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped, const QString& AMalformed,
+                                  const QString& ALeadingFilter) {
+  const QString count = QStringLiteral("Kart: %1 (%2).").arg(ACount).arg(FilterText(ALeadingFilter));
+  if (!AMalformed.isEmpty())
+    FWarning = AMalformed + QStringLiteral(" Lista kart jest niepełna. ") + count;
+  else if (ACapped)
     FWarning = QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(ACount);
-    SetBdoWarning(FForm, FWarning);
-  } else
-    FForm->SetStatus(QStringLiteral("Kart: %1 (%2).").arg(ACount).arg(FilterText(ALeadingFilter)), false);
+  else {
+    FWarning.clear();
+    FForm->SetStatus(count, false);
+    return;
+  }
+  SetBdoWarning(FForm, FWarning);
 }
 
 void TBdoCardListCore::ThemeChanged() {

@@ -110,8 +110,9 @@ public:
   // settings, but for the printouts).
   void UpdateActionButtons(TBdoKpoActions ASelected, bool ASettingsComplete);
 
-  // The count of a load, or the warning that the list stopped at the page cap.
-  void ShowLoaded(int ACount, bool ACapped, const QString& ALeadingFilter = {});
+  // The count of a load, or the warning that the list stopped at the page cap
+  // or at an answer that was no page (AMalformed, the error of that answer).
+  void ShowLoaded(int ACount, bool ACapped, const QString& AMalformed, const QString& ALeadingFilter = {});
   // After a change of appearance: the capped warning, while shown, keeps its colour.
   void ThemeChanged();
 

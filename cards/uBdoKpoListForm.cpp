@@ -95,7 +95,7 @@ bool TfrmBdoKpoList::LoadCards(const QString& ASelectId) {
   FDetails.clear();
   FillGrid(ASelectId);
   // Written last, after whatever the details fetch left there.
-  FCore.ShowLoaded(static_cast<int>(FItems.size()), found.Capped);
+  FCore.ShowLoaded(static_cast<int>(FItems.size()), found.Capped, found.MalformedMessage());
   return true;
 }
 

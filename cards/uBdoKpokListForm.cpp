@@ -128,7 +128,8 @@ bool TfrmBdoKpokList::LoadCards(const QString& ASelectId) {
   FDetails.clear();
   FillGrid(ASelectId);
   // Written last, after whatever the details fetch left there.
-  FCore.ShowLoaded(static_cast<int>(FItems.size()), found.Capped, BdoLowerText(KpokSubtypeName(filter.Subtype)));
+  FCore.ShowLoaded(static_cast<int>(FItems.size()), found.Capped, found.MalformedMessage(),
+                   BdoLowerText(KpokSubtypeName(filter.Subtype)));
   return true;
 }
 

@@ -115,8 +115,7 @@ struct TBdoEntryTabState {
 template <typename T> TBdoEntryTabState BdoEntryTabStateOf(const TBdoList<T>& AList) {
   TBdoEntryTabState state;
   state.Capped = AList.Capped;
-  if (AList.Malformed)
-    state.Malformed = AList.MalformedText.isEmpty() ? BdoUnexpectedFormatText({}) : AList.MalformedText;
+  state.Malformed = AList.MalformedMessage();
   return state;
 }
 
@@ -402,7 +401,7 @@ public:
     const int keep = select.isEmpty() ? -1 : IndexOfBdoRecord(FCards, FSpec.Id, select);
     FCardKeyed->Fill(static_cast<int>(FCards.size()), FSpec.FillCardRow, keep);
     ShowCount(FSpec.CountText.arg(year).arg(FCards.size()), static_cast<int>(FCards.size()), cards.Capped,
-              cards.Malformed ? cards.MalformedText : QString(), BdoIncompleteTabsWarning<N>(FTabStates, FSpec.TabCaptions));
+              cards.MalformedMessage(), BdoIncompleteTabsWarning<N>(FTabStates, FSpec.TabCaptions));
     return true;
   }
 

@@ -189,6 +189,7 @@ struct TBdoKpoPage {
 // stopped at an answer that was no page (no object, no "Items", no
 // "HasNextPage", or the page's wrapper missing); MalformedText then says so
 // as the operation's error.
+QString BdoUnexpectedFormatText(const QString& operation);
 template <typename T> struct TBdoList {
   QList<T> Items;
   bool Capped = false;
@@ -196,6 +197,13 @@ template <typename T> struct TBdoList {
   QString MalformedText;
   // Everything the register holds was read.
   bool Complete() const { return !Capped && !Malformed; }
+  // What a window says of a list that stopped at an answer that was no page;
+  // empty when none did.
+  QString MalformedMessage() const {
+    if (!Malformed)
+      return {};
+    return MalformedText.isEmpty() ? BdoUnexpectedFormatText({}) : MalformedText;
+  }
 };
 
 // A record card as an answer beside an entry list shows it: only what the

@@ -324,6 +324,22 @@ TEST_F(BdoKpoList, AListStoppedAtThePageCapSaysSoInTheWarningColour) {
   EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
 
+TEST_F(BdoKpoList, APageWithoutItsItemsLeavesTheListIncompleteInTheWarningColour) {
+  Cards.OnSearchPage([](int APage, TFakeBdoState&) -> std::optional<TFakeHttpAnswer> {
+    if (APage > 1)
+      return TFakeHttpAnswer::Json(200, TFakeJson{{"HasNextPage", false}});
+    return TFakeHttpAnswer::Json(200, FakePageAnswer(2, APage, 1, [](int) {
+      return TFakeJson{{"KpoId", FakeGuid(1, 7)}, {"CardStatusCodeName", "PLANNED"}};
+    }));
+  });
+  auto list = List();
+  ASSERT_EQ(list->Items().size(), 1);
+  EXPECT_TRUE(list->StatusText().contains(u"nieoczekiwanym formacie")) << list->StatusText().toStdString();
+  EXPECT_TRUE(list->StatusText().contains(u"Lista kart jest niepełna.")) << list->StatusText().toStdString();
+  EXPECT_FALSE(list->StatusIsError());
+  EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+}
+
 TEST_F(BdoKpoList, AFailedReloadAfterAnActionIsSaidBesideTheSuccess) {
   const std::string id = AddCard(bcrSender, "PLANNED", 2026);
   auto list = List();
