@@ -200,6 +200,10 @@ void TfrmBdoKeoEntry::BuildGenerated() {
   FServices->setChecked(FGenerated.WasteFromServices);
   FCommune = AddText(group, QStringLiteral("Gmina pochodzenia odpadów (kod TERYT):"), 20, 160);
   FCommune->setText(FGenerated.CommuneId);
+  // The register's entry lists leave the commune out; a change must not send
+  // it empty as if the user had cleared it.
+  if (!FGenerated.Id.isEmpty() && FGenerated.WasteFromServices && TrimText(FGenerated.CommuneId).isEmpty())
+    FCommune->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podaje; wpisz kod TERYT gminy"));
   connect(FServices, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
   connect(FMassInstallation, &TAppNumberEdit::ValueChanged, this, Guarded([this] { UpdateControls(); }));
 }

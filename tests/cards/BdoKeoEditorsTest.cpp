@@ -218,6 +218,31 @@ TEST_F(BdoKeoEditors, AGeneratedEntryIsCheckedThenCreatedAndOpensAgainAsAChange)
   EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/KeoGenerated/update"), 1);
 }
 
+TEST_F(BdoKeoEditors, AGeneratedEntryReadFromTheRegisterAsksForTheCommuneTheListDoesNotCarry) {
+  TBdoKeoGenerated entry;
+  entry.KeoId = Card.KeoId;
+  entry.ManufactureDate = QDateTime(QDate(2024, 2, 1), QTime());
+  entry.MassExcludingInstallation = 0.5;
+  entry.WasteFromServices = true;
+  entry.CommuneId = QStringLiteral("1261011");
+  Api->CreateKeoGenerated(entry);
+  const TBdoList<TBdoKeoGenerated> listed = Api->KeoGenerated(Card.KeoId);
+  ASSERT_EQ(listed.Items.size(), 1);
+  ASSERT_TRUE(listed.Items[0].CommuneId.isEmpty());
+
+  TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemGenerated, listed.Items[0]);
+  EXPECT_TRUE(form.FCommune->text().isEmpty());
+  EXPECT_TRUE(form.FCommune->placeholderText().startsWith(u"nieznana")) << form.FCommune->placeholderText().toStdString();
+  EXPECT_FALSE(form.Save());
+  EXPECT_TRUE(form.StatusText().startsWith(u"Podaj gminę pochodzenia odpadów")) << form.StatusText().toStdString();
+  EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/KeoGenerated/update"), 0);
+  QTest::keyClicks(form.FCommune, QStringLiteral("1261011"));
+  ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
+  const auto updates = Server.RequestsTo("PUT", KeoApi + "/KeoGenerated/update");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].Json()["CommuneId"], "1261011");
+}
+
 TEST_F(BdoKeoEditors, TheForwardedEntryOffersTheCardsOfTheSameCodeDigitsAndAnotherWayGoesWithoutOne) {
   CompletedKpo(true, "KPO/1", "150110", "2024-05-01T08:00:00.000+02:00");
   CompletedKpo(true, "KPO/2", "15 01 01", "2024-05-02T08:00:00.000+02:00");
