@@ -13,8 +13,9 @@
 
 TAppGrid* TAppCodeForm::AddGrid(TAppLayoutGroup* parent, TAppGridView*& view, int height) {
   auto* grid = new TAppGrid(this);
-  // Its height is the least it takes: the grid grows with the window.
-  grid->setMinimumHeight(height);
+  // The design's height is what the grid asks for; it grows with the window
+  // and gives way down to a few rows (TAppFormFit) when the window is short.
+  grid->SetDesignHeight(height);
   view = grid->View();
   PrepareGridView(view);
   AddItem(parent, grid, QString(), ahClient);

@@ -796,3 +796,14 @@ TAppGrid::TAppGrid(QWidget* parent) : QFrame(parent) {
   FFooter->hide();
 }
 
+void TAppGrid::SetDesignHeight(int pixels) {
+  FDesignHeight = std::max(0, pixels);
+  updateGeometry();
+}
+
+QSize TAppGrid::sizeHint() const {
+  QSize hint = QFrame::sizeHint();
+  hint.setHeight(std::max(hint.height(), ScaledPixels(this, FDesignHeight)));
+  return hint;
+}
+

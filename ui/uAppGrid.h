@@ -197,8 +197,13 @@ public:
   TAppGridView* View() const { return FView; }
   TAppGridGroupBox* GroupBox() const { return FGroupBox; }
   TAppGridFooter* Footer() const { return FFooter; }
+  // The height the window's design gives the list, at 100 %: what it asks
+  // for, not its least, so a short window keeps the lines below it in view.
+  void SetDesignHeight(int pixels);
+  QSize sizeHint() const override;
 
 private:
+  int FDesignHeight = 0;
   TAppGridGroupBox* FGroupBox;
   TAppGridView* FView;
   TAppGridFooter* FFooter;

@@ -290,6 +290,12 @@ TAppLayoutItem* TAppLayoutGroup::AddItem(QWidget* control, const QString& captio
   return item;
 }
 
+int TAppLayoutGroup::heightForWidth(int width) const {
+  if (FScrollBox && layout() && layout()->hasHeightForWidth())
+    return layout()->totalMinimumHeightForWidth(width);
+  return QWidget::heightForWidth(width);
+}
+
 TAppLayoutGroup* TAppLayoutGroup::AddGroup(const QString& caption, TAppLayoutDirection direction,
                                            bool scrolled) {
   TAppLayoutGroup* group = nullptr;

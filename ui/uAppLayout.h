@@ -144,6 +144,10 @@ public:
 
   // The scroll box of a scrolled group; null otherwise.
   QScrollArea* ScrollBox() const { return FScrollBox.data(); }
+  // In a scroll box, the least height the content takes at a width: the box
+  // scrolls only below it, and a short box shrinks lists to their least
+  // instead of scrolling the lines below them away.
+  int heightForWidth(int width) const override;
 
   // Builds the group's layout again from its elements.
   void Relayout();

@@ -7,6 +7,7 @@
 #include "uAppGridLayout.h"
 #include "uAppGridSearch.h"
 #include "uAppLayout.h"
+#include "uAppScale.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QSignalSpy>
@@ -420,6 +422,35 @@ TEST_F(AppGrid, RowHeightsFollowTheWindowScale) {
     EXPECT_EQ(view->rowHeight(0), MulDiv(designed, scale, 100)) << scale;
     EXPECT_GE(view->rowHeight(0) - view->fontMetrics().height(), MulDiv(padding, scale, 100) - 2) << scale;
   }
+}
+
+TEST_F(AppGrid, AShortWindowShrinksTheListInsteadOfScrollingTheLinesBelowItAway) {
+  TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
+  TAppGridView* view = nullptr;
+  TAppGrid* grid = form.AddGrid(form.Body(), view, 360);
+  TAppCodeForm::AddGridColumn(view, QStringLiteral("Kod"), TAppValueType::String, 80, false);
+  TAppCodeForm::SetGridRowCount(view, 20);
+  // A wrapping line, as the lists' details lines are.
+  TAppLabel* details = form.AddLabel(form.Body(), QStringLiteral("Szczegóły karty"), false);
+  details->setWordWrap(true);
+  form.AfterConstruction();
+  form.SetStatus(QStringLiteral("Kart: 20."), false);
+  form.show();
+  auto* box = form.findChild<TAppScrollBox*>();
+  ASSERT_TRUE(box);
+  for (int scale : {100, 150}) {
+    SetWindowScale(scale, false);
+    form.resize(MulDiv(500, scale, 100), MulDiv(330, scale, 100));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << scale;
+    EXPECT_LT(grid->height(), ScaledPixels(grid, 360)) << scale;
+    EXPECT_GE(view->height(), 3 * view->verticalHeader()->defaultSectionSize()) << scale;
+    EXPECT_GE(grid->sizeHint().height(), ScaledPixels(grid, 360)) << scale;
+    EXPECT_LE(details->mapTo(box->viewport(), QPoint(0, details->height())).y(), box->viewport()->height())
+        << scale;
+  }
+  SetWindowScale(100, false);
 }
 
 TEST_F(AppGrid, GroupByChipsAreReusedAndTheOldOnesLeaveTheScreen) {
