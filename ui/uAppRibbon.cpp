@@ -308,7 +308,26 @@ void SetCommandVisible(QAction* action, bool visible) {
 TAppStatusPane::TAppStatusPane(int baseWidth, QWidget* parent) : TAppLabel(parent), FBaseWidth(baseWidth) {
   SetEndEllipsis(true);
   SetTextHint(true);
+  if (IsFill())
+    SetMaxLines(2);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+int TAppStatusPane::LinesWanted() const {
+  return MaxLines() > 1 && !text().isEmpty() && TextWidth() > width() ? MaxLines() : 1;
+}
+
+int TAppStatusPane::LinesHeight() const {
+  return QLabel::sizeHint().height() + (LinesWanted() - 1) * fontMetrics().lineSpacing();
+}
+
+void TAppStatusPane::resizeEvent(QResizeEvent* event) {
+  TAppLabel::resizeEvent(event);
+  // A new width may take the text onto a second line or back onto one.
+  if (const int lines = LinesWanted(); lines != FLines) {
+    FLines = lines;
+    updateGeometry();
+  }
 }
 
 int TAppStatusPane::TextWidth() const {
@@ -321,7 +340,7 @@ int TAppStatusPane::TextWidth() const {
 QSize TAppStatusPane::sizeHint() const {
   const auto* bar = qobject_cast<const TAppStatusBar*>(parentWidget());
   const bool bases = !bar || bar->HasRoomForBases();
-  return QSize(bases ? std::max(FBaseWidth, TextWidth()) : TextWidth(), QLabel::sizeHint().height());
+  return QSize(bases ? std::max(FBaseWidth, TextWidth()) : TextWidth(), LinesHeight());
 }
 
 // A text shorter than the base width is never cut; the rest-taking pane's
@@ -332,7 +351,7 @@ QSize TAppStatusPane::minimumSizeHint() const {
     const auto* bar = qobject_cast<const TAppStatusBar*>(parentWidget());
     least = text().isEmpty() || !bar ? 1 : std::min(TextWidth(), bar->RoomFor(this));
   }
-  return QSize(std::max(1, least), QLabel::minimumSizeHint().height());
+  return QSize(std::max(1, least), std::max(QLabel::minimumSizeHint().height(), LinesHeight()));
 }
 
 TAppStatusBar::TAppStatusBar(QWidget* parent) : QStatusBar(parent) {

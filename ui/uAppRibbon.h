@@ -131,7 +131,8 @@ void SetCommandVisible(QAction* action, bool visible);
 // first give up the room beyond their texts, then width alike, none below
 // its base width; a text cut then ends with an ellipsis, and the pane's hint
 // shows it whole. A pane of base width 0 takes the rest of the bar, and its
-// text goes before the others' beyond their base widths.
+// text goes before the others' beyond their base widths; a text longer than
+// its room wraps onto a second line (the bar grows for it) before it is cut.
 class TAppStatusPane : public TAppLabel {
   Q_OBJECT
 public:
@@ -140,11 +141,18 @@ public:
   bool IsCut() const { return ShownText() != text(); }
   int BaseWidth() const { return FBaseWidth; }
   int TextWidth() const;
+  // The lines the text takes at the pane's width.
+  int LinesWanted() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
+  int LinesHeight() const;
   int FBaseWidth;
+  int FLines = 1;
 };
 
 // The status bar of the main window: panes side by side, each a label. The

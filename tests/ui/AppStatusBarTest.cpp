@@ -193,3 +193,37 @@ TEST_F(AppStatusBar, ANewFontLaysTheBarOutAgain) {
   EXPECT_FALSE(PaneAt(bar, 0)->IsCut());
   EXPECT_GE(PaneAt(bar, 0)->width(), PaneAt(bar, 0)->TextWidth());
 }
+
+// The tab's status, longer than the room beside the other panes, takes a
+// second line before it is cut; the bar is one line high again for a short
+// text.
+TEST_F(AppStatusBar, ALongTabStatusWrapsOntoASecondLineBeforeItIsCut) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->addStretch(1);
+  auto* bar = new TAppStatusBar;
+  layout->addWidget(bar);
+  bar->AddPane(200)->setText(QStringLiteral("Użytkownik: Administrator (Admin)"));
+  QLabel* status = bar->AddPane(0);
+  window.resize(700, 200);
+  window.show();
+  QCoreApplication::processEvents();
+  const int oneLine = bar->height();
+  auto* pane = PaneAt(bar, 1);
+  const QString text = QStringLiteral("Uzupełnij ustawienia BDO: Podaj identyfikator klienta API (Client ID) i "
+                                      "klucz API (Client Secret) z konta BDO firmy.");
+  status->setText(text);
+  ASSERT_GT(pane->TextWidth(), pane->width());
+  for (int i = 0; i < 4; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_EQ(pane->LinesWanted(), 2);
+  EXPECT_GT(bar->height(), oneLine);
+  EXPECT_FALSE(pane->IsCut()) << pane->ShownText().toStdString();
+  EXPECT_TRUE(pane->ShownText().startsWith(u"Uzupełnij ustawienia BDO"));
+
+  status->setText(QStringLiteral("Kart: 3."));
+  for (int i = 0; i < 4; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_EQ(pane->LinesWanted(), 1);
+  EXPECT_EQ(bar->height(), oneLine);
+}
