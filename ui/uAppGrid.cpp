@@ -256,7 +256,9 @@ void TAppGridView::SetEmptyText(const QString& text) {
 
 void TAppGridView::SetColumnAutoWidth(bool on) {
   FAutoWidth = on;
-  setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  // Auto width fills the view but squeezes no column below its design width,
+  // so a view narrower than those still scrolls sideways.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   FitColumns();
 }
 
@@ -386,7 +388,7 @@ void TAppGridView::FitColumns() {
   const int available = viewport()->width();
   if (available <= 0)
     return;
-  int fixed = 0, flexible = 0;
+  int fixed = 0, flexible = 0, designed = 0;
   std::vector<int> shares;
   for (int c = 0; c < ColumnCount(); ++c) {
     if (header->isSectionHidden(c))
@@ -395,12 +397,16 @@ void TAppGridView::FitColumns() {
       fixed += header->sectionSize(c);
     else {
       flexible += std::max(1, header->sectionSize(c));
+      designed += std::max(MinColumnWidth, ScaledPixels(this, FData->Column(c).Width));
       shares.push_back(c);
     }
   }
   if (shares.empty() || flexible <= 0)
     return;
-  const int room = std::max(static_cast<int>(shares.size()) * MinColumnWidth, available - fixed);
+  // The design widths at the window's scale are the least the columns share:
+  // at 150 % the texts are wider, and squeezing them back to the view's
+  // width would cut them as if the scale had not changed.
+  const int room = std::max(designed, available - fixed);
   if (room == flexible)
     return;
   FFitting = true;

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -234,4 +235,33 @@ TEST_F(AppGridLayout, ColumnWidthsFollowTheWindowScale) {
   ASSERT_TRUE(TAppGridLayout::Reset(view));
   EXPECT_EQ(view->ColumnWidth(number), 150);
   EXPECT_EQ(view->ColumnWidth(date), 90);
+}
+
+// Auto width fills a wide view, and a view narrower than the design widths
+// at the scale scrolls sideways instead of cutting every text back to its
+// 100 % width.
+TEST_F(AppGridLayout, AutoWidthSqueezesNoColumnBelowItsDesignWidthAtTheScale) {
+  TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
+  TAppGridView* view = nullptr;
+  form.AddGrid(form.Body(), view, 200);
+  const int number = TAppCodeForm::AddGridColumn(view, QStringLiteral("Numer karty"), TAppValueType::String, 300, false);
+  const int date = TAppCodeForm::AddGridDateColumn(view, QStringLiteral("Data"), 200);
+  TAppCodeForm::SetGridRowCount(view, 1);
+  TAppCodeForm::SetGridValue(view, 0, number, QStringLiteral("KPO/00000201/2026"));
+  form.AfterConstruction();
+  form.show();
+  form.resize(700, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(view->horizontalHeader()->length(), view->viewport()->width());
+  EXPECT_GT(view->ColumnWidth(number), 300);
+
+  SetWindowScale(150, false);
+  form.resize(700, 300);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_GE(view->ColumnWidth(number), 450);
+  EXPECT_GE(view->ColumnWidth(date), 300);
+  EXPECT_GT(view->horizontalHeader()->length(), view->viewport()->width()) << form.width();
+  EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
+  SetWindowScale(100, false);
 }
