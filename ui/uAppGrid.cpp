@@ -509,6 +509,13 @@ void TAppGridView::resizeEvent(QResizeEvent* event) {
   FitColumns();
 }
 
+void TAppGridView::showEvent(QShowEvent* event) {
+  QTableView::showEvent(event);
+  // A list on a tab page not yet shown keeps its size when the page comes
+  // up: the widths it could not fit while hidden are fitted now.
+  FitColumns();
+}
+
 void TAppGridView::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
   if (dx != 0)

@@ -498,6 +498,8 @@ TEST_F(UserForm, RightsColumnsShowTheirCaptionsWhole) {
     EXPECT_GT(header->sectionSize(TfrmUser::colFunction), header->sectionSize(TfrmUser::colRolePermissions));
     EXPECT_GT(header->sectionSize(TfrmUser::colFunction), header->sectionSize(TfrmUser::colView));
     EXPECT_LE(header->length(), view->viewport()->width()) << scale;
+    // The columns fill the list once its page is shown.
+    EXPECT_EQ(header->length(), view->viewport()->width()) << scale;
   }
 }
 
