@@ -43,33 +43,34 @@ QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skip
     hash.addData(QByteArrayView("\x1f", 1));
   };
   for (QWidget* w : WindowWidgets<QWidget>(window)) {
-    add(w->objectName());
+    // Only what holds a value counts, under its name: widgets that come and
+    // go on their own (a list's inner parts, a popup made on first use) are
+    // no change of the user's.
+    QStringList values;
     if (auto* number = qobject_cast<TAppNumberEdit*>(w)) {
-      add(number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString());
-      add(number->isModified() ? number->text() : QString());
+      values << (number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString())
+             << (number->isModified() ? number->text() : QString());
     } else if (auto* date = qobject_cast<TAppDateEdit*>(w)) {
-      add(date->DateTime().toString(Qt::ISODate));
-      add(date->isModified() ? date->text() : QString());
+      values << date->DateTime().toString(Qt::ISODate) << (date->isModified() ? date->text() : QString());
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
       // The line edit of a combo counts with the combo.
       if (!qobject_cast<QComboBox*>(w->parentWidget()))
-        add(edit->text());
+        values << edit->text();
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
-      add(memo->toPlainText());
+      values << memo->toPlainText();
     } else if (auto* text = qobject_cast<QTextEdit*>(w)) {
       if (!text->isReadOnly())
-        add(text->toPlainText());
+        values << text->toPlainText();
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-      add(QString::number(combo->currentIndex()));
-      add(combo->currentText());
+      values << QString::number(combo->currentIndex()) << combo->currentText();
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       if (button->isCheckable())
-        add(button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        values << (button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
-      add(spin->text());
+      values << spin->text();
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
       if (!skipped.contains(label))
-        add(label->text());
+        values << label->text();
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
       const QAbstractItemModel* model = view->model();
       if (!model)
@@ -77,10 +78,14 @@ QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skip
       for (int row = 0; row < model->rowCount(); ++row)
         for (int column = 0; column < model->columnCount(); ++column) {
           const QModelIndex index = model->index(row, column);
-          add(index.data(Qt::EditRole).toString());
-          add(index.data(Qt::CheckStateRole).toString());
+          values << index.data(Qt::EditRole).toString() << index.data(Qt::CheckStateRole).toString();
         }
     }
+    if (values.isEmpty())
+      continue;
+    add(w->objectName());
+    for (const QString& value : values)
+      add(value);
   }
   return hash.result();
 }

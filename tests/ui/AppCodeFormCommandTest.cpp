@@ -146,6 +146,14 @@ TEST_F(AppCodeFormCommand, EscAsksBeforeDiscardingChanges) {
   };
   const TCase cases[] = {
       {"nothing changed", {}, std::nullopt, true},
+      // As a list's inner parts or a popup made on first use.
+      {"a widget holding no value made after opening",
+       [](TCommandForm& f) {
+         auto* part = new QWidget(f.Body());
+         part->setObjectName(QStringLiteral("partMadeLater"));
+         part->show();
+       },
+       std::nullopt, true},
       {"a typed name kept", [](TCommandForm& f) { QTest::keyClicks(f.Name, QStringLiteral("x")); }, dbNo,
        false},
       {"a typed mass dropped", [](TCommandForm& f) { QTest::keyClicks(f.Mass, QStringLiteral("7")); }, dbYes,
