@@ -22,6 +22,10 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 std::function<void(TAppCodeForm*)> CodeFormStatusHook;
 
 namespace {
@@ -37,15 +41,12 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 // lists and the labels that show what was picked (all but the status line and
 // the titles). Equal digests mean nothing was changed.
 QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skipped) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  const auto add = [&](const QString& text) {
-    hash.addData(text.toUtf8());
-    hash.addData(QByteArrayView("\x1f", 1));
-  };
+  // Each widget's values under the widget itself, in a fixed order: showing
+  // a tab page raises it among its siblings, which is no change of the
+  // user's; nor are widgets that hold no value (a list's inner parts, a
+  // popup made on first use).
+  std::vector<std::pair<quintptr, QStringList>> entries;
   for (QWidget* w : WindowWidgets<QWidget>(window)) {
-    // Only what holds a value counts, under its name: widgets that come and
-    // go on their own (a list's inner parts, a popup made on first use) are
-    // no change of the user's.
     QStringList values;
     if (auto* number = qobject_cast<TAppNumberEdit*>(w)) {
       values << (number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString())
@@ -81,11 +82,19 @@ QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skip
           values << index.data(Qt::EditRole).toString() << index.data(Qt::CheckStateRole).toString();
         }
     }
-    if (values.isEmpty())
-      continue;
-    add(w->objectName());
-    for (const QString& value : values)
-      add(value);
+    if (!values.isEmpty())
+      entries.emplace_back(reinterpret_cast<quintptr>(w), std::move(values));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (const auto& [widget, values] : entries) {
+    hash.addData(QByteArray::number(static_cast<qulonglong>(widget)));
+    for (const QString& value : values) {
+      hash.addData(QByteArrayView("\x1f", 1));
+      hash.addData(value.toUtf8());
+    }
+    hash.addData(QByteArrayView("\x1e", 1));
   }
   return hash.result();
 }

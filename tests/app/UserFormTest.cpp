@@ -10,6 +10,7 @@
 #include "uUserRepository.h"
 
 #include <QDir>
+#include <QTest>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -471,6 +472,21 @@ TEST_F(UserForm, AdministratorRightsAreShownGrantedAndLocked) {
 
 // Every tab of a user with rights, roles and companies, and the permission
 // editor, drawn to files of the test root.
+TEST_F(UserForm, ItsPagesShownOneByOneAreNoChange) {
+  auto form = Open(TUser());
+  form->show();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(form->HasUnsavedChanges());
+  for (int page : {1, 2, 3, 0}) {
+    form->grpTabs->SelectPage(page);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->HasUnsavedChanges()) << page;
+  }
+  QTest::keyClicks(form->edLogin, QStringLiteral("ewa"));
+  EXPECT_TRUE(form->HasUnsavedChanges());
+}
+
 TEST_F(UserForm, RightsColumnsShowTheirCaptionsWhole) {
   const TUserRole keeper = NewRole(QStringLiteral("Magazyn"), true, {{Bdo, {upView, upPrint}}});
   TUser ewa = NewUser(QStringLiteral("Ewa"), false);

@@ -154,6 +154,8 @@ TEST_F(AppCodeFormCommand, EscAsksBeforeDiscardingChanges) {
          part->show();
        },
        std::nullopt, true},
+      // As a tab page is raised when it is shown.
+      {"a field raised among its siblings", [](TCommandForm& f) { f.Mass->raise(); }, std::nullopt, true},
       {"a typed name kept", [](TCommandForm& f) { QTest::keyClicks(f.Name, QStringLiteral("x")); }, dbNo,
        false},
       {"a typed mass dropped", [](TCommandForm& f) { QTest::keyClicks(f.Mass, QStringLiteral("7")); }, dbYes,
