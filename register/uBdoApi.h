@@ -522,6 +522,19 @@ TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEn
   }, BdoMaxPages, operation);
 }
 
+// The same, the card read beside the first page through `readCard` into
+// `cardRead` when one is given.
+template <typename T, typename TCard>
+TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind,
+                           const QString& cardId, TBdoCardRead<TCard>* cardRead,
+                           TBdoCardRead<TCard> (*readCard)(const TBdoJson&)) {
+  TBdoJson read;
+  TBdoList<T> list = ListBdoEntries(api, card, kind, cardId, cardRead ? &read : nullptr);
+  if (cardRead)
+    *cardRead = readCard(read);
+  return list;
+}
+
 // The entry with the id of the answer; its check raises before anything is sent.
 template <typename T>
 T CreateBdoEntry(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind, const T& entry) {

@@ -60,16 +60,6 @@ const TKeoEntryKind<TBdoKeoTreated> Treated{
     "/KeoTreated", "TreatedKeos", "KeoTreatedId", u"Przetwarzane odpady",
     &KeoTreatedFromJson, &ValidateKeoTreated, &KeoTreatedJson, nullptr};
 
-template <typename T>
-TBdoList<T> EntryList(TBdoApi& api, const TKeoEntryKind<T>& kind, const QString& keoId,
-                      TBdoCardRead<TBdoKeo>* card) {
-  TBdoJson read;
-  TBdoList<T> list = ListBdoEntries(api, KeoCard, kind, keoId, card ? &read : nullptr);
-  if (card)
-    *card = KeoReadFromJson(read);
-  return list;
-}
-
 template <typename T> T CreateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry) {
   return CreateBdoEntry(api, KeoCard, kind, entry);
 }
@@ -394,19 +384,19 @@ QByteArray TBdoApi::PrintKeo(const QString& keoId) {
 // Entries
 
 TBdoList<TBdoKeoGenerated> TBdoApi::KeoGenerated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return EntryList(*this, Generated, keoId, card);
+  return ListBdoEntries(*this, KeoCard, Generated, keoId, card, &KeoReadFromJson);
 }
 TBdoList<TBdoKeoExcavated> TBdoApi::KeoExcavated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return EntryList(*this, Excavated, keoId, card);
+  return ListBdoEntries(*this, KeoCard, Excavated, keoId, card, &KeoReadFromJson);
 }
 TBdoList<TBdoKeoForwarded> TBdoApi::KeoForwarded(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return EntryList(*this, Forwarded, keoId, card);
+  return ListBdoEntries(*this, KeoCard, Forwarded, keoId, card, &KeoReadFromJson);
 }
 TBdoList<TBdoKeoCollected> TBdoApi::KeoCollected(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return EntryList(*this, Collected, keoId, card);
+  return ListBdoEntries(*this, KeoCard, Collected, keoId, card, &KeoReadFromJson);
 }
 TBdoList<TBdoKeoTreated> TBdoApi::KeoTreated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return EntryList(*this, Treated, keoId, card);
+  return ListBdoEntries(*this, KeoCard, Treated, keoId, card, &KeoReadFromJson);
 }
 
 TBdoKeoGenerated TBdoApi::CreateKeoGenerated(const TBdoKeoGenerated& entry) {

@@ -128,16 +128,6 @@ const QString KpokSaveOperation = QStringLiteral("Zapis karty przekazania odpad√
 const QString ConfirmationOperation = QStringLiteral("Wygenerowanie potwierdzenia");
 const QString KeokSaveOperation = QStringLiteral("Zapis karty ewidencji odpad√≥w komunalnych");
 
-template <typename T>
-TBdoList<T> EntryList(TBdoApi& api, const TKeokEntryKind<T>& kind, const QString& keokId,
-                      TBdoCardRead<TBdoKeok>* card) {
-  TBdoJson read;
-  TBdoList<T> list = ListBdoEntries(api, KeokCard, kind, keokId, card ? &read : nullptr);
-  if (card)
-    *card = KeokReadFromJson(read);
-  return list;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -609,16 +599,16 @@ QByteArray TBdoMunicipalApi::PrintKeok(const QString& keokId) {
 // KEOK entries
 
 TBdoList<TBdoKeokCollected> TBdoMunicipalApi::KeokCollected(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
-  return EntryList(FApi, Collected, keokId, card);
+  return ListBdoEntries(FApi, KeokCard, Collected, keokId, card, &KeokReadFromJson);
 }
 TBdoList<TBdoKeokReceived> TBdoMunicipalApi::KeokReceived(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
-  return EntryList(FApi, Received, keokId, card);
+  return ListBdoEntries(FApi, KeokCard, Received, keokId, card, &KeokReadFromJson);
 }
 TBdoList<TBdoKeokTransferred> TBdoMunicipalApi::KeokTransferred(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
-  return EntryList(FApi, Transferred, keokId, card);
+  return ListBdoEntries(FApi, KeokCard, Transferred, keokId, card, &KeokReadFromJson);
 }
 TBdoList<TBdoKeokProcessed> TBdoMunicipalApi::KeokProcessed(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
-  return EntryList(FApi, Processed, keokId, card);
+  return ListBdoEntries(FApi, KeokCard, Processed, keokId, card, &KeokReadFromJson);
 }
 
 TBdoKeokCollected TBdoMunicipalApi::CreateKeokCollected(const TBdoKeokCollected& entry) {
