@@ -25,12 +25,9 @@
 #include <QTextFrame>
 #include <QTimer>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include <memory>
 
@@ -391,21 +388,7 @@ TEST_F(AppMessagesNotifier, StaysHiddenWithoutAService) {
 // and with it the notifier, goes): the download ends with it instead of
 // keeping the process alive until its time-outs (30 s and more).
 TEST_F(AppMessagesNotifier, TheProgramsEndCancelsAStalledDownloadWithoutWaitingForIt) {
-  std::mutex mutex;
-  std::condition_variable released;
-  bool release = false;
-  Fake.SetOverride([&](const TMessageJson&, int) -> std::optional<TFakeMessageAnswer> {
-    std::unique_lock lock(mutex);
-    released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
-    return std::nullopt;
-  });
-  const auto unstall = qScopeGuard([&] {
-    {
-      std::lock_guard lock(mutex);
-      release = true;
-    }
-    released.notify_all();
-  });
+  Fake.StallAnswers();
   Notifier->Start(Settings);
   ASSERT_TRUE(Notifier->Checking());
   ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 1; }, 10000));

@@ -91,6 +91,7 @@ TFakeMessageServer::TFakeMessageServer() : FServer(std::make_unique<httplib::Ser
 }
 
 TFakeMessageServer::~TFakeMessageServer() {
+  ReleaseStalled();
   FServer->stop();
   if (FThread.joinable())
     FThread.join();
@@ -123,6 +124,19 @@ void TFakeMessageServer::SetOverride(
   FOverride = std::move(AOverride);
 }
 
+void TFakeMessageServer::StallAnswers() {
+  std::lock_guard lock(FMutex);
+  FStalling = true;
+}
+
+void TFakeMessageServer::ReleaseStalled() {
+  {
+    std::lock_guard lock(FMutex);
+    FStalling = false;
+  }
+  FStallRelease.notify_all();
+}
+
 std::vector<TMessageJson> TFakeMessageServer::Requests() const {
   std::lock_guard lock(FMutex);
   return FRequests;
@@ -135,7 +149,8 @@ std::string TFakeMessageServer::SignedReply(const TMessageJson& APayload) const 
 TFakeMessageAnswer TFakeMessageServer::Answer(const TMessageJson& ARequest, int AIndex) {
   std::function<std::optional<TFakeMessageAnswer>(const TMessageJson&, int)> override;
   {
-    std::lock_guard lock(FMutex);
+    std::unique_lock lock(FMutex);
+    FStallRelease.wait(lock, [this] { return !FStalling; });
     override = FOverride;
   }
   if (override)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,11 @@ public:
   // Replaces the answer to a request (the request body and its number from
   // 0); no value lets the feed answer.
   void SetOverride(std::function<std::optional<TFakeMessageAnswer>(const TMessageJson&, int)> AOverride);
+  // Holds every answer from now on until ReleaseStalled() or the server's
+  // end. The wait lives in the server, so a test never hands its own stack
+  // to a handler thread that may outlive the test's body.
+  void StallAnswers();
+  void ReleaseStalled();
   // The signed reply of a payload: {"ok": true, "messages": <JWS>}.
   std::string SignedReply(const TMessageJson& APayload) const;
 
@@ -96,6 +102,8 @@ private:
   std::vector<std::pair<long long, TMessageJson>> FFeed;
   std::vector<TMessageJson> FRequests;
   std::function<std::optional<TFakeMessageAnswer>(const TMessageJson&, int)> FOverride;
+  std::condition_variable FStallRelease;
+  bool FStalling = false;
   int FPageSize = 0;
   std::string FToken = "token-testowy";
 };
