@@ -28,8 +28,11 @@ install(TARGETS Wastrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/wastrix.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${WASTRIX_DESKTOP_ID}.desktop)
-# The program's own icon is its 128-pixel logo; the sources hold no vector
-# drawing of it.
+# The program's own icon: the logo drawn as vectors, and its 128-pixel
+# picture for desktops that take no SVG.
+install(FILES ${PROJECT_SOURCE_DIR}/ui/logo/VYX_LOGO.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${WASTRIX_DESKTOP_ID}.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/ui/logo/VYX_LOGO_128.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps
         RENAME ${WASTRIX_DESKTOP_ID}.png)

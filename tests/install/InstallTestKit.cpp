@@ -67,6 +67,9 @@ QString ExpectedTree() {
       QStringLiteral("usr/share/icons/hicolor/128x128/ 0755"),
       QStringLiteral("usr/share/icons/hicolor/128x128/apps/ 0755"),
       QStringLiteral("usr/share/icons/hicolor/128x128/apps/wastrix.png 0644"),
+      QStringLiteral("usr/share/icons/hicolor/scalable/ 0755"),
+      QStringLiteral("usr/share/icons/hicolor/scalable/apps/ 0755"),
+      QStringLiteral("usr/share/icons/hicolor/scalable/apps/wastrix.svg 0644"),
   }.join(QLatin1Char('\n'));
 }
 

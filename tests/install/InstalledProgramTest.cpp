@@ -74,6 +74,8 @@ TEST(InstalledProgram, StagedInstallationHoldsTheProgramEntryAndIconAndKeepsItsF
   const QString program = usr + QStringLiteral("/bin/Wastrix");
   EXPECT_EQ(TestKit::ReadFile(usr + QStringLiteral("/share/icons/hicolor/128x128/apps/wastrix.png")),
             TestKit::ReadFile(QStringLiteral(WASTRIX_SOURCE_DIR "/ui/logo/VYX_LOGO_128.png")));
+  EXPECT_EQ(TestKit::ReadFile(usr + QStringLiteral("/share/icons/hicolor/scalable/apps/wastrix.svg")),
+            TestKit::ReadFile(QStringLiteral(WASTRIX_SOURCE_DIR "/ui/logo/VYX_LOGO.svg")));
 
   // The desktop entry is valid without a warning or hint, and names the
   // installed program without a path and its icon.
