@@ -2,13 +2,14 @@
 #   make test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
 #   make bench  build Release, run the benchmarks
 #   make run    build Release, start the program
+#   make package  build Release, make the Debian package in build/release
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: test bench run deps clean
+.PHONY: test bench run package deps clean
 
 deps:
 	tools/install-deps
@@ -30,6 +31,11 @@ run: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DWASTRIX_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target Wastrix
 	tools/run-program $(RELEASE_DIR)
+
+package: deps
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DWASTRIX_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target Wastrix
+	cd $(RELEASE_DIR) && cpack -G DEB
 
 clean:
 	rm -rf build

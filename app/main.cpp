@@ -59,8 +59,21 @@ int main(int argc, char** argv) {
   TAppApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Vid Arividur"));
   QCoreApplication::setApplicationName(QStringLiteral("Wastrix"));
+  // The desktop entry of the installed program: the desktop matches the
+  // program's windows to its name and icon through it.
+  QGuiApplication::setDesktopFileName(QStringLiteral(WASTRIX_DESKTOP_ID));
   // Not Qt's display name: the X11 platform would append it to every title.
   SetApplicationTitle(QString::fromUtf16(TWastrixProgramApp::ProgramTitle));
+  // The installation's check: the start as far as the settings, then where
+  // the program keeps its files, and nothing else.
+  if (QCoreApplication::arguments().contains(QStringLiteral("--check-settings"))) {
+    TWastrixProgramSession session;
+    QString report;
+    const bool read = TWastrixProgramApp::CheckSettings(session, report);
+    std::fputs(report.toUtf8().constData(), read ? stdout : stderr);
+    TWastrixProgramApp::ReleaseSession(session);
+    return read ? 0 : 1;
+  }
   RegisterProgramMigrations(TDbMigrator::Global());
   DbConnectionEditorHook = [](const QString& AFileName) { return TfrmDbConnection::Execute(AFileName); };
 

@@ -46,16 +46,38 @@ template <class T> void FreeField(T*& AField) {
 // ---------------------------------------------------------------------------
 // The start
 
-bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
-  const QString title = Text(ProgramTitle);
+void TWastrixProgramApp::BeginRun(TWastrixProgramSession& ASession) {
   RegisterPermissionModules();
-  TAppStartup::Initialize(title);
+  TAppStartup::Initialize(Text(ProgramTitle));
   if (ASession.ConfigFileName.isEmpty())
     ASession.ConfigFileName = TDbConnectionConfig::DefaultFileName();
   // What writes cut short by a crash left beside the kept files goes at every
   // start, not only at the next save of the same file.
   AtomicFile::RemoveStaleTemporaries(ASession.ConfigFileName);
   AtomicFile::RemoveStaleTemporaries(InstallationSettings::FileName());
+}
+
+bool TWastrixProgramApp::CheckSettings(TWastrixProgramSession& ASession, QString& AReport) {
+  BeginRun(ASession);
+  AReport = QStringLiteral("Ustawienia instalacji: %1\nPołączenia z bazą danych: %2\nDziennik: %3\n")
+                .arg(InstallationSettings::FileName(), ASession.ConfigFileName, LogFileName());
+  TDbConnectionConfig config;
+  try {
+    config.LoadFromFile(ASession.ConfigFileName);
+  } catch (const std::exception& e) {
+    AReport += QStringLiteral("Nie można odczytać pliku połączeń z bazą danych: ") + ExceptionMessage(e) +
+               QLatin1Char('\n');
+    return false;
+  }
+  TDbConnectionParams params;
+  AReport += QStringLiteral("Połączenie domyślne: ") +
+             (config.GetDefault(params) ? params.Name : QStringLiteral("brak")) + QLatin1Char('\n');
+  return true;
+}
+
+bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
+  const QString title = Text(ProgramTitle);
+  BeginRun(ASession);
   if (!HasDefaultConnection(ASession.ConfigFileName) && !ChooseFirstDatabase(ASession))
     return false;
 

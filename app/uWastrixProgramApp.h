@@ -63,6 +63,12 @@ public:
   // The start; true lets the main window open. False: the start ended (the
   // reason is logged and, where the user must know, shown).
   static bool Run(TWastrixProgramSession& ASession);
+  // The start as far as the settings: the start-up services, the connection
+  // list beside the program read with the installation settings it is sealed
+  // with; then, in AReport, where the installation settings, the list and the
+  // log lie and the default connection. False (the reason in AReport) when
+  // the list cannot be read. The installation's check starts the program so.
+  static bool CheckSettings(TWastrixProgramSession& ASession, QString& AReport);
   // Frees what the session owns and clears it.
   static void ReleaseSession(TWastrixProgramSession& ASession);
   // Set by the main window after a restore from a backup.
@@ -101,6 +107,9 @@ public:
 
   // Steps of the start.
   static void RegisterPermissionModules();
+  // The first steps of every start: the start-up services, the name of the
+  // connection list, what writes cut short left beside the kept files.
+  static void BeginRun(TWastrixProgramSession& ASession);
   static void SetConnection(TWastrixProgramSession& ASession, const TDbConnectionParams& AConnection);
   // Checks the provider, migrates every registered module, puts the log's
   // table on the connection and creates the repositories (the administrator

@@ -18,6 +18,15 @@ bool FolderWritable(const QString& folder) {
   const QByteArray path = QFile::encodeName(folder);
   return !path.isEmpty() && ::access(path.constData(), W_OK | X_OK) == 0;
 }
+
+// The system's programs under /usr are not for the program to write into,
+// even when root runs it: what it left there would be found there by every
+// other user (and could not be read by them), and outlive the package.
+bool SystemProgramFolder(const QString& folder) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  const QString path = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+  return path == QLatin1String("/usr") || path.startsWith(QLatin1String("/usr/"));
+}
 } // namespace
 
 namespace AppPaths {
@@ -41,7 +50,7 @@ QString ProgramBaseName() { return QFileInfo(ProgramFile()).completeBaseName(); 
 
 QString BesideProgramFolder() {
   const QString folder = ProgramFolder();
-  if (FolderWritable(folder))
+  if (!SystemProgramFolder(folder) && FolderWritable(folder))
     return folder;
   const QString fallback = UserConfigFolder() + QStringLiteral("/Wastrix");
   EnsureFolder(fallback);

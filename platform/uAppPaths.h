@@ -1,9 +1,10 @@
 #pragma once
 // Where the program's files live.
 //
-// "Beside the program" is the folder of the executable when it is writable,
-// otherwise "<user config folder>/Vid Arividur/Wastrix". The connection list,
-// the log and the installation settings live there.
+// "Beside the program" is the folder of the executable when it is writable
+// and not one of the system's under /usr, otherwise "<user config
+// folder>/Vid Arividur/Wastrix". The connection list, the log and the
+// installation settings live there.
 
 #include <QString>
 

@@ -10,6 +10,7 @@
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
 #include "uInstallationSettings.h"
+#include "uLogger.h"
 #include "uModalKit.h"
 #include "uProgramParameters.h"
 #include "uRememberedLogin.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -184,6 +186,51 @@ TEST_F(WastrixProgramApp, AnUnreadableListSkipsTheChoiceAndIsReported) {
   EXPECT_EQ(script.Dialogs()[0].Title, u"Brak połączenia z bazą danych"_qs);
   EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs));
   EXPECT_EQ(script.Unexpected(), 0);
+}
+
+// The installation's check reads the settings as the start does and names
+// where they lie, for no list, a list with a default and a damaged list,
+// and shows no window.
+TEST_F(WastrixProgramApp, TheSettingsCheckNamesTheFilesAndTheDefaultConnection) {
+  const QString file = TDbConnectionConfig::DefaultFileName();
+  const QString files = u"Ustawienia instalacji: %1\nPołączenia z bazą danych: %2\nDziennik: %3\n"_qs.arg(
+      InstallationSettings::FileName(), file, LogFileName());
+  struct TCase {
+    const char* Name;
+    std::function<void()> Prepare;
+    bool Read;
+    QString Last;
+  } cases[] = {
+      {"no list", [] {}, true, u"Połączenie domyślne: brak\n"_qs},
+      {"a list with a default",
+       [&] {
+         TDbConnectionConfig list;
+         TDbConnectionParams params = TWastrixProgramApp::LocalConnectionParams(u"/dane/biuro.db"_qs);
+         params.Name = u"Biuro"_qs;
+         list.AddOrUpdate(params);
+         list.SetDefaultName(params.Name);
+         list.SaveToFile(file);
+       },
+       true, u"Połączenie domyślne: Biuro\n"_qs},
+      {"a damaged list", [&] { WriteDamagedList(file); }, false,
+       u"Nie można odczytać pliku połączeń z bazą danych: "_qs},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RemoveProgramFiles();
+    c.Prepare();
+    TModalScript script;
+    TWastrixProgramSession session;
+    QString report;
+    EXPECT_EQ(TWastrixProgramApp::CheckSettings(session, report), c.Read);
+    EXPECT_TRUE(report.startsWith(files)) << report.toStdString();
+    EXPECT_TRUE(c.Read ? report.endsWith(c.Last) : report.mid(files.size()).startsWith(c.Last))
+        << report.toStdString();
+    EXPECT_TRUE(script.Dialogs().isEmpty());
+    EXPECT_EQ(session.Database, nullptr);
+    TWastrixProgramApp::ReleaseSession(session);
+  }
+  EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Uruchomiono program Wastrix - ewidencja odpadów."_qs));
 }
 
 TEST_F(WastrixProgramApp, AProviderOtherThanSqlServerAndSqliteIsRefused) {
