@@ -4,6 +4,7 @@
 #include "uAppError.h"
 #include "uAppPaths.h"
 #include "uAppSystem.h"
+#include "uAtomicFile.h"
 #include "uDbQuery.h"
 
 #include <QDir>
@@ -93,19 +94,6 @@ QByteArray LineOf(const TLogEntry& entry) {
       .toUtf8();
 }
 
-// Renames without replacing: 0, EEXIST when the target exists, or the error number.
-int RenameNew(const QByteArray& from, const QByteArray& to) {
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-    return 0;
-  if (errno != EINVAL && errno != ENOSYS)
-    return errno;
-  // A file system without the flag: test first, then rename.
-  struct stat st {};
-  if (::lstat(to.constData(), &st) == 0)
-    return EEXIST;
-  return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
 void MoveAsideWhenFull(const QString& fileName, qint64 bytes, qint64 limit) {
   const QFileInfo info(fileName);
   if (!info.exists() || info.size() == 0 || info.size() + bytes <= limit)
@@ -113,11 +101,10 @@ void MoveAsideWhenFull(const QString& fileName, qint64 bytes, qint64 limit) {
   const QString stem = QDir(info.absolutePath()).filePath(info.completeBaseName()) +
                        QLatin1Char('_') +
                        AppClock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  const QByteArray from = QFile::encodeName(fileName);
   for (int counter = 0;; ++counter) {
     const QString target = counter == 0 ? stem + QStringLiteral(".log")
                                         : QStringLiteral("%1-%2.log").arg(stem).arg(counter);
-    const int error = RenameNew(from, QFile::encodeName(target));
+    const int error = AtomicFile::RenameNoReplace(fileName, target);
     if (error == 0)
       return;
     if (error != EEXIST)

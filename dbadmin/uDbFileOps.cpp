@@ -1,5 +1,7 @@
 #include "uDbFileOps.h"
 
+#include "uAtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,23 +44,6 @@ void SyncFolderOf(const QString& AFile) {
 
 QString MoveText(const QString& AFrom, const QString& ATo) {
   return QStringLiteral("Nie można przenieść pliku %1 do %2").arg(AFrom, ATo);
-}
-
-// rename() that fails with EEXIST instead of replacing; link and unlink where
-// the file system lacks the flag.
-int RenameNoReplace(const QByteArray& AFrom, const QByteArray& ATo) {
-  if (::renameat2(AT_FDCWD, AFrom.constData(), AT_FDCWD, ATo.constData(), RENAME_NOREPLACE) == 0)
-    return 0;
-  if (errno != EINVAL && errno != ENOSYS)
-    return errno;
-  if (::link(AFrom.constData(), ATo.constData()) != 0)
-    return errno;
-  if (::unlink(AFrom.constData()) != 0) {
-    const int err = errno;
-    ::unlink(ATo.constData());
-    return err;
-  }
-  return 0;
 }
 
 // Whether another process holds a lock within [AStart, AStart + ALength) of the file.
@@ -113,7 +98,7 @@ bool OpenByAnyProcess(const QString& AFile) {
 } // namespace
 
 void TDbFileOps::Move(const QString& AFrom, const QString& ATo) {
-  if (const int err = RenameNoReplace(Native(AFrom), Native(ATo)))
+  if (const int err = AtomicFile::RenameNoReplace(AFrom, ATo))
     Raise(MoveText(AFrom, ATo), err);
   SyncFolderOf(ATo);
   if (QFileInfo(AFrom).absolutePath() != QFileInfo(ATo).absolutePath())
