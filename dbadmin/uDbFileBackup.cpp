@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <zip.h>
 
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <optional>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,12 +101,13 @@ QString ZipReason(int ACode, const QString& AFile) {
   return text;
 }
 
-// An archive the restore cannot read: its message, before anything is checked.
-struct TDamaged {
+// A restore stopped with the message the user reads as it is: a refusal
+// before anything changed, or a damaged archive.
+struct TRefusal {
   QString Message;
 };
 
-TDamaged DamagedBy(const zip_error_t* AError, const QString& AFile) {
+TRefusal DamagedBy(const zip_error_t* AError, const QString& AFile) {
   const QString reason = ZipReason(AError, AFile);
   if (IsEncryption(zip_error_code_zip(AError)))
     return {QStringLiteral("Plik kopii jest zaszyfrowany hasłem - program odtwarza tylko kopie bez "
@@ -112,18 +115,13 @@ TDamaged DamagedBy(const zip_error_t* AError, const QString& AFile) {
   return {QStringLiteral("Plik kopii jest uszkodzony: ") + reason};
 }
 
-TDamaged DamagedBy(int ACode, const QString& AFile) {
+TRefusal DamagedBy(int ACode, const QString& AFile) {
   zip_error_t error;
   zip_error_init_with_code(&error, ACode);
-  const TDamaged damaged = DamagedBy(&error, AFile);
+  const TRefusal damaged = DamagedBy(&error, AFile);
   zip_error_fini(&error);
   return damaged;
 }
-
-// An entry refused on its first block or its size: nothing was written.
-struct TRefused {
-  QString Message;
-};
 
 void IgnoreErrors(const std::function<void()>& AWork) {
   try {
@@ -156,11 +154,10 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
   MakeFolder(QFileInfo(AArchive).absolutePath());
   const QString part = AArchive + QStringLiteral(".part");
   DbDeleteIfExists(part);
-  const TDbWorkingFile held(part, 0600);
+  TDbWorkingFile held(part, 0600);
   int code = 0;
   zip_t* archive = zip_open(Native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive) {
-    IgnoreErrors([&] { DbFileOps().Remove(part); });
     throw EDbFileError(
         QStringLiteral("Nie można utworzyć archiwum %1: %2").arg(part, ZipReason(code, part)));
   }
@@ -188,10 +185,10 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
     archive = nullptr;
     DbFileOps().SyncFile(part);
     DbFileOps().Replace(part, AArchive);
+    held.Keep();
   } catch (...) {
     if (archive)
       zip_discard(archive);
-    IgnoreErrors([&] { DbFileOps().Remove(part); });
     throw;
   }
 }
@@ -220,11 +217,11 @@ public:
   }
 
   // Reads the entry to its very end (so that libzip checks its CRC) into the
-  // file, created anew with the mode; throws TDamaged when the data do not
-  // read back whole. `AAccept` sees the first block (the header's length at
-  // least, when the entry has it) before anything is written: false passes
-  // the entry over (nothing written, the answer false), TRefused refuses it.
-  bool Extract(zip_uint64_t AIndex, const QString& ATarget, unsigned AMode,
+  // working file; throws TRefusal when the data do not read back whole.
+  // `AAccept` sees the first block (the header's length at least, when the
+  // entry has it) before anything is written: false passes the entry over
+  // (nothing written, the answer false), TRefusal refuses it.
+  bool Extract(zip_uint64_t AIndex, TDbWorkingFile& ATarget,
                const std::function<bool(const QByteArray&)>& AAccept = {}) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -233,14 +230,13 @@ public:
     zip_file_t* entry = zip_fopen_index(FArchive, AIndex, 0);
     if (!entry)
       throw DamagedBy(zip_get_error(FArchive), FFile);
-    std::optional<TDamaged> damage;
+    std::optional<TRefusal> damage;
     auto read = [&](char* AData, qint64 ASize) -> qint64 {
       const zip_int64_t count = zip_fread(entry, AData, static_cast<zip_uint64_t>(ASize));
       if (count < 0)
         damage = DamagedBy(zip_file_get_error(entry), FFile);
       return count;
     };
-    std::optional<QFile> target;
     try {
       QByteArray buffer(CopyBlock, Qt::Uninitialized);
       qint64 first = 0;
@@ -255,18 +251,13 @@ public:
         return false;
       }
       if (!damage) {
-        const TDbWorkingFile created(ATarget, AMode);
-        target.emplace(ATarget);
-        if (!target->open(QIODevice::WriteOnly))
-          throw EDbFileError(QStringLiteral("Nie można utworzyć pliku %1: %2")
-                                 .arg(ATarget, target->errorString()));
         quint64 total = 0;
         for (qint64 count = first; count > 0; count = read(buffer.data(), buffer.size())) {
-          DbFileOps().Write(*target, buffer.constData(), count);
+          ATarget.Write(buffer.constData(), count);
           total += static_cast<quint64>(count);
         }
         if (!damage && (stat.valid & ZIP_STAT_SIZE) && total != stat.size)
-          damage = TDamaged{QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku %1 różni się od "
+          damage = TRefusal{QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku %1 różni się od "
                                            "zapisanego w archiwum")
                                 .arg(Name(AIndex))};
       }
@@ -277,12 +268,6 @@ public:
     const int closed = zip_fclose(entry);
     if (!damage && closed != 0)
       damage = DamagedBy(closed, FFile);
-    if (target) {
-      if (!target->flush() && !damage)
-        throw EDbFileError(
-            QStringLiteral("Nie można zapisać pliku %1: %2").arg(ATarget, target->errorString()));
-      target->close();
-    }
     if (damage)
       throw *damage;
     return true;
@@ -338,29 +323,25 @@ void Announce(const TDbMaintenanceProgress& AProgress, const QString& AText) {
     AProgress(AText);
 }
 
-void CopyFile(const QString& ASource, const QString& ATarget, unsigned AMode) {
-  QFile source(ASource);
-  if (!source.open(QIODevice::ReadOnly))
+// The whole file into the working file.
+void CopyFile(const QString& ASource, TDbWorkingFile& ATarget) {
+  const int source = ::open(Native(ASource).constData(), O_RDONLY | O_CLOEXEC);
+  if (source < 0)
     throw EDbFileError(
-        QStringLiteral("Nie można otworzyć pliku %1: %2").arg(ASource, source.errorString()));
-  const TDbWorkingFile created(ATarget, AMode);
-  QFile target(ATarget);
-  if (!target.open(QIODevice::WriteOnly))
-    throw EDbFileError(
-        QStringLiteral("Nie można utworzyć pliku %1: %2").arg(ATarget, target.errorString()));
+        QStringLiteral("Nie można otworzyć pliku %1: %2").arg(ASource, SystemErrorText(errno)));
+  const auto closing = qScopeGuard([&] { ::close(source); });
   QByteArray buffer(CopyBlock, Qt::Uninitialized);
   for (;;) {
-    const qint64 read = source.read(buffer.data(), buffer.size());
+    const ssize_t read = ::read(source, buffer.data(), static_cast<size_t>(buffer.size()));
+    if (read < 0 && errno == EINTR)
+      continue;
     if (read < 0)
       throw EDbFileError(
-          QStringLiteral("Nie można odczytać pliku %1: %2").arg(ASource, source.errorString()));
+          QStringLiteral("Nie można odczytać pliku %1: %2").arg(ASource, SystemErrorText(errno)));
     if (read == 0)
       break;
-    DbFileOps().Write(target, buffer.constData(), read);
+    ATarget.Write(buffer.constData(), read);
   }
-  if (!target.flush())
-    throw EDbFileError(
-        QStringLiteral("Nie można zapisać pliku %1: %2").arg(ATarget, target.errorString()));
 }
 
 // Both files hold the same bytes.
@@ -406,8 +387,10 @@ public:
         DbFileOps().Link(FDatabase, FBase);
       } catch (const EDbFileError&) {
         DbDeleteIfExists(FBase);
-        CopyFile(FDatabase, FBase, DbFileMode(FDatabase, 0600) & 0666);
+        TDbWorkingFile copy(FBase, DbFileMode(FDatabase, 0600) & 0666);
+        CopyFile(FDatabase, copy);
         DbFileOps().SyncFile(FBase);
+        copy.Keep();
       }
       FMoved.append(QString());
       for (const QString& suffix : Companions) {
@@ -600,7 +583,7 @@ void CheckFreeSpace(quint64 ASize, const QString& ATarget) {
   const QString folder = QFileInfo(ATarget).absolutePath();
   const qint64 free = DbFileOps().FreeSpace(folder);
   if (free >= 0 && ASize > static_cast<quint64>(free))
-    throw TRefused{QStringLiteral("Za mało miejsca na dysku: baza z kopii zajmie %1, a w katalogu %2 "
+    throw TRefusal{QStringLiteral("Za mało miejsca na dysku: baza z kopii zajmie %1, a w katalogu %2 "
                                   "wolne jest %3 - odtworzenie przerwane.")
                        .arg(SizeText(static_cast<qint64>(ASize)), folder, SizeText(free))};
 }
@@ -784,6 +767,57 @@ void TDbFileBackup::ZipDatabaseFile(const QString& AArchive, const QString& ADat
   WriteArchive(AArchive, entries);
 }
 
+namespace {
+
+// The database of the archive into the working file (its "-wal" and
+// "-journal" beside it when the archive holds them); false with the message
+// when there is none. A damaged archive or an entry refused on its size
+// raises TRefusal, write errors raise EDbFileError.
+bool ExtractInto(const TZipReader& AZip, const QString& ADatabaseFile, TDbWorkingFile& ATarget,
+                 QString& AMessage) {
+  const QString name = QFileInfo(ADatabaseFile).fileName();
+  QList<zip_uint64_t> candidates;
+  for (zip_uint64_t i = 0; i < AZip.Count(); ++i) {
+    const QString entry = AZip.Name(i);
+    if (EntryFileName(entry).compare(name, Qt::CaseInsensitive) == 0) {
+      candidates.insert(0, i);
+    } else if (!entry.endsWith(u'/')) {
+      candidates.append(i);
+    }
+  }
+  // The restored file takes the mode of the file it replaces.
+  const unsigned mode = DbFileMode(ADatabaseFile, 0600) & 0666;
+  for (zip_uint64_t candidate : std::as_const(candidates)) {
+    const QString path = EntryPath(AZip.Name(candidate));
+    QList<QPair<zip_uint64_t, QString>> companions;
+    quint64 size = AZip.Size(candidate);
+    for (zip_uint64_t i = 0; i < AZip.Count(); ++i)
+      for (const QString& suffix : DataCompanions)
+        if (EntryPath(AZip.Name(i)).compare(path + suffix, Qt::CaseInsensitive) == 0) {
+          companions.append({i, suffix});
+          size += AZip.Size(i);
+        }
+    const bool database = AZip.Extract(candidate, ATarget, [&](const QByteArray& AFirst) {
+      if (!AFirst.startsWith(SqliteHeader))
+        return false;
+      CheckFreeSpace(size, ATarget.Name());
+      return true;
+    });
+    if (!database)
+      continue;
+    for (const auto& [index, suffix] : std::as_const(companions)) {
+      TDbWorkingFile companion(ATarget.Name() + suffix, mode);
+      AZip.Extract(index, companion);
+      companion.Keep();
+    }
+    return true;
+  }
+  AMessage = QStringLiteral("W archiwum kopii nie ma pliku bazy danych SQLite.");
+  return false;
+}
+
+} // namespace
+
 bool TDbFileBackup::ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
                                     const QString& ATargetFile, QString& AMessage) {
   AMessage.clear();
@@ -793,52 +827,16 @@ bool TDbFileBackup::ExtractDatabase(const QString& AArchive, const QString& ADat
     AMessage = QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + error;
     return false;
   }
-  const QString name = QFileInfo(ADatabaseFile).fileName();
-  QList<zip_uint64_t> candidates;
-  for (zip_uint64_t i = 0; i < zip->Count(); ++i) {
-    const QString entry = zip->Name(i);
-    if (EntryFileName(entry).compare(name, Qt::CaseInsensitive) == 0) {
-      candidates.insert(0, i);
-    } else if (!entry.endsWith(u'/')) {
-      candidates.append(i);
-    }
-  }
-  // The restored file takes the mode of the file it replaces.
-  const unsigned mode = DbFileMode(ADatabaseFile, 0600) & 0666;
   try {
-    for (zip_uint64_t candidate : std::as_const(candidates)) {
-      const QString path = EntryPath(zip->Name(candidate));
-      QList<QPair<zip_uint64_t, QString>> companions;
-      quint64 size = zip->Size(candidate);
-      for (zip_uint64_t i = 0; i < zip->Count(); ++i)
-        for (const QString& suffix : DataCompanions)
-          if (EntryPath(zip->Name(i)).compare(path + suffix, Qt::CaseInsensitive) == 0) {
-            companions.append({i, suffix});
-            size += zip->Size(i);
-          }
-      const bool database = zip->Extract(candidate, ATargetFile, mode, [&](const QByteArray& AFirst) {
-        if (!AFirst.startsWith(SqliteHeader))
-          return false;
-        CheckFreeSpace(size, ATargetFile);
-        return true;
-      });
-      if (!database)
-        continue;
-      for (const auto& [index, suffix] : std::as_const(companions))
-        zip->Extract(index, ATargetFile + suffix, mode);
-      return true;
-    }
-  } catch (const TDamaged& damaged) {
-    RemoveWithCompanions(ATargetFile);
-    AMessage = damaged.Message;
-    return false;
-  } catch (const TRefused& refused) {
-    RemoveWithCompanions(ATargetFile);
-    AMessage = refused.Message;
+    TDbWorkingFile target(ATargetFile, DbFileMode(ADatabaseFile, 0600) & 0666);
+    if (!ExtractInto(*zip, ADatabaseFile, target, AMessage))
+      return false;
+    target.Keep();
+    return true;
+  } catch (const TRefusal& refusal) {
+    AMessage = refusal.Message;
     return false;
   }
-  AMessage = QStringLiteral("W archiwum kopii nie ma pliku bazy danych SQLite.");
-  return false;
 }
 
 bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QString& AArchive,
@@ -871,7 +869,8 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
     RemoveStaleWorkingFiles(QFileInfo(AArchive).absolutePath(), database);
     RemoveWithCompanions(image);
     {
-      // VACUUM INTO fills an empty file and keeps its mode.
+      // VACUUM INTO fills an empty file and keeps its mode; the image goes
+      // with its journal, whatever happens.
       const TDbWorkingFile held(image, 0600);
       {
         // A writer that commits all the time leaves the file free only for
@@ -894,8 +893,6 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
   } catch (const std::exception& e) {
     AMessage = QStringLiteral("Nie można wykonać kopii bazy danych: ") + ExceptionMessage(e);
   }
-  // A failed image may leave its journal as well.
-  IgnoreErrors([&] { RemoveWithCompanions(image); });
   return done;
 }
 
@@ -947,171 +944,199 @@ QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
   return text;
 }
 
-TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& AParams,
-                                                const QString& ABackupFile,
-                                                const QString& ASafetyFolder,
-                                                const TDbMaintenanceProgress& AProgress) {
-  TDbRestoreResult result;
-  if (!IsSqlite(AParams.Provider)) {
-    result.Message =
-        QStringLiteral("Odtworzenie pliku bazy: obsługiwane tylko dla bazy SQLite (wybrano: %1).")
-            .arg(AParams.Provider);
-    return result;
-  }
-  const QString database = AParams.Database;
-  if (TrimText(database).isEmpty()) {
-    result.Message = QStringLiteral("Nie podano pliku bazy danych do odtworzenia.");
-    return result;
-  }
-  if (TrimText(ABackupFile).isEmpty() || !QFileInfo(ABackupFile).isFile()) {
-    result.Message = QStringLiteral("Nie znaleziono pliku kopii %1.").arg(ABackupFile);
-    return result;
-  }
-  if (DbSameFile(ABackupFile, database)) {
-    result.Message = QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych.");
-    return result;
-  }
-  const QString restoring = database + RestoringSuffix;
-  // The restore deletes that file before it reads the backup.
-  if (IsWorkingName(ABackupFile) || DbSameFile(ABackupFile, restoring)) {
-    result.Message = QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
-                                    "plikiem kopii.")
-                         .arg(ABackupFile);
-    return result;
-  }
-  RecoverInterruptedRestore(database);
-  if (DbFileExists(database) && FileInUse(database)) {
-    result.Message = InUseText + u'.';
-    return result;
-  }
+namespace {
 
-  auto dropRestoring = [&] { IgnoreErrors([&] { RemoveWithCompanions(restoring); }); };
-  try {
-    MakeFolder(QFileInfo(database).absolutePath());
-    // A "-wal" left by an earlier run would be replayed into the new copy.
-    RemoveWithCompanions(restoring);
-    const QString safetyFolder = ResolveBackupDirectory(ASafetyFolder, database);
-    RemoveStaleWorkingFiles(safetyFolder, database);
-    Announce(AProgress, QStringLiteral("Rozpakowanie kopii %1...").arg(ABackupFile));
-    if (QFileInfo(ABackupFile).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0) {
-      QString message;
-      if (!ExtractDatabase(ABackupFile, database, restoring, message)) {
-        dropRestoring();
-        result.Message = message;
-        return result;
-      }
-    } else {
-      if (!IsSqliteFile(ABackupFile)) {
-        result.Message = QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.");
-        return result;
-      }
-      try {
-        CheckFreeSpace(static_cast<quint64>(QFileInfo(ABackupFile).size()), restoring);
-      } catch (const TRefused& refused) {
-        result.Message = refused.Message;
-        return result;
-      }
-      CopyFile(ABackupFile, restoring, DbFileMode(database, 0600) & 0666);
-      if (!IsSqliteFile(restoring)) {
-        dropRestoring();
-        result.Message = QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.");
-        return result;
-      }
+// One restore, in its phases: the request checked (nothing touched), the
+// backup's database staged beside the database under its working name, the
+// staged copy verified, the safety archive of the current file, and the swap.
+// The working file removes itself unless the swap takes it; a phase stops
+// the restore by raising TRefusal with the user's message, any other error
+// becomes "Nie można odtworzyć bazy danych: " and its text.
+class TDbRestore {
+public:
+  TDbRestore(const TDbConnectionParams& AParams, const QString& ABackupFile, const QString& ASafetyFolder,
+             const TDbMaintenanceProgress& AProgress)
+      : FParams(AParams), FDatabase(AParams.Database), FBackup(ABackupFile),
+        FRestoring(AParams.Database + RestoringSuffix), FSafetyFolder(ASafetyFolder), FProgress(AProgress) {}
+
+  TDbRestoreResult Run() {
+    try {
+      CheckRequest();
+      const std::unique_ptr<TDbWorkingFile> staged = Stage();
+      Verify(*staged);
+      SafetyCopy();
+      Swap(*staged);
+      FResult.Success = true;
+      FResult.Message = QStringLiteral("Odtworzono bazę danych z kopii %1.").arg(FBackup);
+      if (!FResult.SafetyBackupFile.isEmpty())
+        FResult.Message +=
+            QStringLiteral(" Kopia bezpieczeństwa poprzedniej bazy: %1.").arg(FResult.SafetyBackupFile);
+      if (!FLeftAside.isEmpty())
+        FResult.Message += QStringLiteral(" Nie można usunąć plików poprzedniej bazy: %1.")
+                               .arg(FLeftAside.join(QStringLiteral(", ")));
+    } catch (const TRefusal& refusal) {
+      FResult.Success = false;
+      FResult.Message = refusal.Message;
+    } catch (const std::exception& e) {
+      FResult.Success = false;
+      FResult.Message = QStringLiteral("Nie można odtworzyć bazy danych: ") + ExceptionMessage(e);
     }
+    return FResult;
+  }
 
-    Announce(AProgress, QStringLiteral("Sprawdzanie bazy z kopii..."));
+private:
+  // Refusals before anything is touched.
+  void CheckRequest() {
+    if (!TDbFileBackup::IsSqlite(FParams.Provider))
+      throw TRefusal{QStringLiteral("Odtworzenie pliku bazy: obsługiwane tylko dla bazy SQLite (wybrano: %1).")
+                         .arg(FParams.Provider)};
+    if (TrimText(FDatabase).isEmpty())
+      throw TRefusal{QStringLiteral("Nie podano pliku bazy danych do odtworzenia.")};
+    if (TrimText(FBackup).isEmpty() || !QFileInfo(FBackup).isFile())
+      throw TRefusal{QStringLiteral("Nie znaleziono pliku kopii %1.").arg(FBackup)};
+    if (DbSameFile(FBackup, FDatabase))
+      throw TRefusal{QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych.")};
+    // The restore deletes that file before it reads the backup.
+    if (IsWorkingName(FBackup) || DbSameFile(FBackup, FRestoring))
+      throw TRefusal{QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
+                                    "plikiem kopii.")
+                         .arg(FBackup)};
+    TDbFileBackup::RecoverInterruptedRestore(FDatabase);
+    RefuseWhileInUse();
+  }
+
+  void RefuseWhileInUse() const {
+    if (DbFileExists(FDatabase) && TDbFileBackup::FileInUse(FDatabase))
+      throw TRefusal{InUseText + u'.'};
+  }
+
+  // The backup's database under the working name, whole, flushed.
+  std::unique_ptr<TDbWorkingFile> Stage() {
+    MakeFolder(QFileInfo(FDatabase).absolutePath());
+    // A "-wal" left by an earlier run would be replayed into the new copy.
+    RemoveWithCompanions(FRestoring);
+    RemoveStaleWorkingFiles(SafetyFolder(), FDatabase);
+    Announce(FProgress, QStringLiteral("Rozpakowanie kopii %1...").arg(FBackup));
+    const bool zip = QFileInfo(FBackup).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
+    std::unique_ptr<TDbWorkingFile> staged;
+    if (zip) {
+      QString error;
+      const std::unique_ptr<TZipReader> archive = OpenZip(FBackup, error);
+      if (!archive)
+        throw TRefusal{QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + error};
+      staged = std::make_unique<TDbWorkingFile>(FRestoring, RestoredMode());
+      QString message;
+      if (!ExtractInto(*archive, FDatabase, *staged, message))
+        throw TRefusal{message};
+    } else {
+      if (!TDbFileBackup::IsSqliteFile(FBackup))
+        throw TRefusal{QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.")};
+      CheckFreeSpace(static_cast<quint64>(QFileInfo(FBackup).size()), FRestoring);
+      staged = std::make_unique<TDbWorkingFile>(FRestoring, RestoredMode());
+      CopyFile(FBackup, *staged);
+      if (!TDbFileBackup::IsSqliteFile(FRestoring))
+        throw TRefusal{QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.")};
+    }
+    return staged;
+  }
+
+  // The staged copy passes SQLite's quick check, holds its "-wal" pages in
+  // the file and is a database of this program no newer than it.
+  void Verify(const TDbWorkingFile& AStaged) {
+    Announce(FProgress, QStringLiteral("Sprawdzanie bazy z kopii..."));
     QString problems, foreign;
     {
-      const std::unique_ptr<TDbConnection> connection = OpenConnection(AParams, restoring);
-      problems = QuickCheck(*connection);
+      const std::unique_ptr<TDbConnection> connection = TDbFileBackup::OpenConnection(FParams, AStaged.Name());
+      problems = TDbFileBackup::QuickCheck(*connection);
       // The pages of an extracted "-wal" belong in the file before it is removed.
       if (problems.isEmpty()) {
         TDbQuery checkpoint(*connection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         checkpoint.Open();
         if (!checkpoint.Eof() && checkpoint.Field(0).AsInt32() != 0)
-          throw EDbFileError(QStringLiteral("nie można przenieść dziennika WAL do pliku %1").arg(restoring));
+          throw EDbFileError(QStringLiteral("nie można przenieść dziennika WAL do pliku %1").arg(AStaged.Name()));
         foreign = ProgramDatabaseProblem(*connection);
       }
     }
     for (const QString& suffix : Companions)
-      DbDeleteIfExists(restoring + suffix);
-    if (!problems.isEmpty()) {
-      dropRestoring();
-      result.Message =
-          QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: ") + problems;
-      return result;
-    }
-    if (!foreign.isEmpty()) {
-      dropRestoring();
-      result.Message = foreign;
-      return result;
-    }
-    DbFileOps().SyncFile(restoring);
+      DbDeleteIfExists(AStaged.Name() + suffix);
+    if (!problems.isEmpty())
+      throw TRefusal{QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: ") + problems};
+    if (!foreign.isEmpty())
+      throw TRefusal{foreign};
+    DbFileOps().SyncFile(AStaged.Name());
+  }
 
-    if (DbFileExists(database)) {
-      result.SafetyBackupFile =
-          BackupFileName(safetyFolder, database, AppClock::Now(), QStringLiteral("przed_odtworzeniem"));
-      Announce(AProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...")
-                              .arg(result.SafetyBackupFile));
-      try {
-        ZipDatabaseFile(result.SafetyBackupFile, database);
-      } catch (const std::exception& e) {
-        result.SafetyBackupFile.clear();
-        dropRestoring();
-        result.Message =
-            QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. ") +
-            ExceptionMessage(e);
-        return result;
-      }
+  // The current file with its companions into the safety archive.
+  void SafetyCopy() {
+    if (!DbFileExists(FDatabase))
+      return;
+    FResult.SafetyBackupFile = TDbFileBackup::BackupFileName(SafetyFolder(), FDatabase, AppClock::Now(),
+                                                             QStringLiteral("przed_odtworzeniem"));
+    Announce(FProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...")
+                            .arg(FResult.SafetyBackupFile));
+    try {
+      TDbFileBackup::ZipDatabaseFile(FResult.SafetyBackupFile, FDatabase);
+    } catch (const std::exception& e) {
+      FResult.SafetyBackupFile.clear();
+      throw TRefusal{QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. ") +
+                     ExceptionMessage(e)};
     }
+  }
 
-    Announce(AProgress, QStringLiteral("Podmiana pliku bazy danych..."));
+  // The staged file under the database's name in one rename, the old file
+  // and its companions kept aside until then.
+  void Swap(TDbWorkingFile& AStaged) {
+    Announce(FProgress, QStringLiteral("Podmiana pliku bazy danych..."));
     // The safety copy took a while: a program may have opened the file since.
-    if (DbFileExists(database) && FileInUse(database)) {
-      dropRestoring();
-      result.Message = InUseText + u'.';
-      return result;
-    }
-    TAsideSet aside(database);
-    if (DbFileExists(database)) {
+    RefuseWhileInUse();
+    TAsideSet aside(FDatabase);
+    if (DbFileExists(FDatabase)) {
       try {
         aside.KeepAside();
       } catch (const std::exception& e) {
-        dropRestoring();
-        result.Message = InUseText + QStringLiteral(": ") + ExceptionMessage(e);
-        return result;
+        throw TRefusal{InUseText + QStringLiteral(": ") + ExceptionMessage(e)};
       }
     }
     try {
       for (const QString& suffix : Companions)
-        if (DbFileExists(database + suffix))
+        if (DbFileExists(FDatabase + suffix))
           throw EDbFileError(
-              QStringLiteral("plik %1 pojawił się w trakcie podmiany").arg(database + suffix));
+              QStringLiteral("plik %1 pojawił się w trakcie podmiany").arg(FDatabase + suffix));
       // One rename: the name holds the old database or the new one, never
       // neither; without an old one, nothing that appeared since is replaced.
       if (aside.Kept())
-        DbFileOps().Replace(restoring, database);
+        DbFileOps().Replace(AStaged.Name(), FDatabase);
       else
-        DbFileOps().Move(restoring, database);
+        DbFileOps().Move(AStaged.Name(), FDatabase);
     } catch (const std::exception& e) {
-      const QString back = aside.MoveBack();
-      throw EDbFileError(ExceptionMessage(e) +
-                         (back.isEmpty() ? QString() : QStringLiteral("; ") + back));
+      // A rename that took place and failed only to flush its folder is done.
+      if (!AStaged.IsAt(FDatabase)) {
+        const QString back = aside.MoveBack();
+        throw EDbFileError(ExceptionMessage(e) + (back.isEmpty() ? QString() : QStringLiteral("; ") + back));
+      }
     }
-
-    result.Success = true;
-    result.Message = QStringLiteral("Odtworzono bazę danych z kopii %1.").arg(ABackupFile);
-    if (!result.SafetyBackupFile.isEmpty())
-      result.Message +=
-          QStringLiteral(" Kopia bezpieczeństwa poprzedniej bazy: %1.").arg(result.SafetyBackupFile);
-    const QStringList left = aside.Remove();
-    if (!left.isEmpty())
-      result.Message += QStringLiteral(" Nie można usunąć plików poprzedniej bazy: %1.")
-                            .arg(left.join(QStringLiteral(", ")));
-  } catch (const std::exception& e) {
-    result.Success = false;
-    result.Message = QStringLiteral("Nie można odtworzyć bazy danych: ") + ExceptionMessage(e);
-    dropRestoring();
+    AStaged.Keep();
+    FLeftAside = aside.Remove();
   }
-  return result;
+
+  unsigned RestoredMode() const { return DbFileMode(FDatabase, 0600) & 0666; }
+  QString SafetyFolder() const { return TDbFileBackup::ResolveBackupDirectory(FSafetyFolder, FDatabase); }
+
+  const TDbConnectionParams& FParams;
+  const QString FDatabase;
+  const QString FBackup;
+  const QString FRestoring;
+  const QString FSafetyFolder;
+  const TDbMaintenanceProgress& FProgress;
+  TDbRestoreResult FResult;
+  QStringList FLeftAside;
+};
+
+} // namespace
+
+TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& AParams,
+                                                const QString& ABackupFile,
+                                                const QString& ASafetyFolder,
+                                                const TDbMaintenanceProgress& AProgress) {
+  return TDbRestore(AParams, ABackupFile, ASafetyFolder, AProgress).Run();
 }

@@ -118,12 +118,13 @@ void TDbFileOps::Remove(const QString& AFile) {
 
 void TDbFileOps::SyncFile(const QString& AFile) { SyncPath(AFile, O_RDONLY); }
 
-void TDbFileOps::Write(QFile& AFile, const char* AData, qint64 ASize) {
+void TDbFileOps::Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize) {
   while (ASize > 0) {
-    const qint64 written = AFile.write(AData, ASize);
+    const ssize_t written = ::write(AHandle, AData, static_cast<size_t>(ASize));
+    if (written < 0 && errno == EINTR)
+      continue;
     if (written <= 0)
-      throw EDbFileError(QStringLiteral("Nie można zapisać pliku %1: %2")
-                             .arg(AFile.fileName(), AFile.errorString()));
+      Raise(QStringLiteral("Nie można zapisać pliku %1").arg(AFile), written < 0 ? errno : ENOSPC);
     AData += written;
     ASize -= written;
   }
@@ -166,7 +167,7 @@ unsigned DbFileMode(const QString& AFile, unsigned ADefault) {
   return ::stat(Native(AFile).constData(), &info) == 0 ? info.st_mode & 07777 : ADefault;
 }
 
-TDbWorkingFile::TDbWorkingFile(const QString& AFile, unsigned AMode) {
+TDbWorkingFile::TDbWorkingFile(const QString& AFile, unsigned AMode) : FFile(AFile) {
   FHandle = ::open(Native(AFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (FHandle < 0)
     Raise(QStringLiteral("Nie można utworzyć pliku %1").arg(AFile), errno);
@@ -179,7 +180,25 @@ TDbWorkingFile::TDbWorkingFile(const QString& AFile, unsigned AMode) {
   }
 }
 
-TDbWorkingFile::~TDbWorkingFile() { ::close(FHandle); }
+TDbWorkingFile::~TDbWorkingFile() {
+  // Removed while still locked: no clean-up of another process takes it for stale meanwhile.
+  if (!FKept) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      try {
+        DbDeleteIfExists(FFile + QLatin1String(suffix));
+      } catch (const std::exception&) {
+        // What stays is a stale working file for the next run's clean-up.
+      }
+    }
+  }
+  ::close(FHandle);
+}
+
+bool TDbWorkingFile::IsAt(const QString& AName) const {
+  struct stat own {}, named {};
+  return ::fstat(FHandle, &own) == 0 && ::stat(Native(AName).constData(), &named) == 0 &&
+         own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
 
 bool DbWorkingFileHeld(const QString& AFile) {
   const int fd = ::open(Native(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
