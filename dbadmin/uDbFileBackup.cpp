@@ -12,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <ctime>
 #include <optional>
@@ -50,6 +52,8 @@ QByteArray Native(const QString& AFile) { return QFile::encodeName(AFile); }
 // Files kept by the working names of a restore; never taken as a backup.
 const QString RestoringSuffix = QStringLiteral(".odtwarzana");
 const QString AsideSuffix = QStringLiteral(".poprzednia");
+// An aside copy (where the file system has no second links) until it is whole.
+const QString CopyingSuffix = QStringLiteral(".kopiowana");
 
 bool IsEncryption(int ACode) {
   return ACode == ZIP_ER_NOPASSWD || ACode == ZIP_ER_WRONGPASSWD || ACode == ZIP_ER_ENCRNOTSUPP;
@@ -386,10 +390,18 @@ public:
       try {
         DbFileOps().Link(FDatabase, FBase);
       } catch (const EDbFileError&) {
+        // No second link on this file system: a copy, compared with the
+        // database before it takes the aside name, so that a copy cut short
+        // by a stop is never taken for the old database.
         DbDeleteIfExists(FBase);
-        TDbWorkingFile copy(FBase, DbFileMode(FDatabase, 0600) & 0666);
+        const QString copying = FBase + CopyingSuffix;
+        DbDeleteIfExists(copying);
+        TDbWorkingFile copy(copying, DbFileMode(FDatabase, 0600) & 0666);
         CopyFile(FDatabase, copy);
-        DbFileOps().SyncFile(FBase);
+        DbFileOps().SyncFile(copying);
+        if (!SameContent(FDatabase, copying))
+          throw EDbFileError(QStringLiteral("kopia %1 różni się od pliku bazy").arg(copying));
+        DbFileOps().Move(copying, FBase);
         copy.Keep();
       }
       FMoved.append(QString());
@@ -425,17 +437,18 @@ public:
 
   bool Kept() const { return !FMoved.isEmpty(); }
 
-  // Removes what this run kept aside; the names that stayed.
+  // Removes what this run kept aside, the old database last, so that a
+  // stop midway leaves a set the next start recognises; the names that stayed.
   QStringList Remove() {
     QStringList left;
-    for (const QString& suffix : std::as_const(FMoved)) {
+    while (!FMoved.isEmpty()) {
+      const QString file = FBase + FMoved.takeLast();
       try {
-        DbFileOps().Remove(FBase + suffix);
+        DbFileOps().Remove(file);
       } catch (const std::exception&) {
-        left.append(FBase + suffix);
+        left.prepend(file);
       }
     }
-    FMoved.clear();
     return left;
   }
 
@@ -445,23 +458,63 @@ private:
   QStringList FMoved;
 };
 
-// The aside names of the database ("<db>.poprzednia", "<db>.poprzednia.2", ...)
-// whose main file exists.
-QStringList AsideNames(const QString& ADatabase) {
+// What restores of the database may have left beside it: the staged copy
+// ("<db>.odtwarzana"), the sets kept aside by a swap ("<db>.poprzednia",
+// "<db>.poprzednia.2", ...) and aside copies being made ("<aside>.kopiowana"),
+// each with its companions; full names, sorted.
+struct TRestoreLeftovers {
+  QStringList Staged;
+  // Each set's main name with the names of the set that exist.
+  QMap<QString, QStringList> Sets;
+  QStringList Copies;
+
+  bool IsEmpty() const { return Staged.isEmpty() && Sets.isEmpty() && Copies.isEmpty(); }
+  QStringList All() const {
+    QStringList all = Staged + Copies;
+    for (const QStringList& set : Sets)
+      all += set;
+    all.sort();
+    return all;
+  }
+};
+
+TRestoreLeftovers FindRestoreLeftovers(const QString& ADatabase) {
   const QFileInfo info(ADatabase);
-  const QRegularExpression pattern(u'^' + QRegularExpression::escape(info.fileName() + AsideSuffix) +
-                                   QStringLiteral("(\\.[0-9]+)?$"));
-  QStringList names;
+  const QRegularExpression pattern(
+      u'^' + QRegularExpression::escape(info.fileName()) + QStringLiteral("(") +
+      QRegularExpression::escape(RestoringSuffix) + QStringLiteral("|") +
+      QRegularExpression::escape(AsideSuffix) + QStringLiteral("(?:\\.[0-9]+)?(") +
+      QRegularExpression::escape(CopyingSuffix) + QStringLiteral(")?)(-wal|-shm|-journal)?$"));
+  TRestoreLeftovers found;
   DIR* folder = ::opendir(Native(info.absolutePath()).constData());
   if (!folder)
-    return names;
+    return found;
   while (const dirent* entry = ::readdir(folder)) {
     const QString name = QFile::decodeName(entry->d_name);
-    if (pattern.match(name).hasMatch())
-      names.append(info.absolutePath() + u'/' + name);
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+      continue;
+    const QString file = info.absolutePath() + u'/' + name;
+    if (match.captured(1) == RestoringSuffix)
+      found.Staged.append(file);
+    else if (match.hasCaptured(2))
+      found.Copies.append(file);
+    else
+      found.Sets[info.absolutePath() + u'/' + info.fileName() + match.captured(1)].append(file);
   }
   ::closedir(folder);
-  return names;
+  found.Staged.sort();
+  found.Copies.sort();
+  for (QStringList& set : found.Sets)
+    set.sort();
+  return found;
+}
+
+// Removes the files, companions before their main file.
+void RemoveLeftovers(QStringList AFiles) {
+  std::sort(AFiles.begin(), AFiles.end(), std::greater<>());
+  for (const QString& file : std::as_const(AFiles))
+    DbDeleteIfExists(file);
 }
 
 // Puts the companions kept under the aside name back beside the database
@@ -901,47 +954,93 @@ QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
     return QString();
   const QString database = QFileInfo(ADatabaseFile).absoluteFilePath();
   const QString restoring = database + RestoringSuffix;
-  const QStringList asides = AsideNames(database);
-  if (asides.isEmpty())
+  // A restore that runs now holds its staged file for the whole run.
+  if (DbWorkingFileHeld(restoring))
+    return QString();
+  TRestoreLeftovers left = FindRestoreLeftovers(database);
+  if (left.IsEmpty())
     return QString();
   QString text;
   try {
-    if (!DbFileExists(database)) {
-      // Moved aside by a run that stopped before the new file took the
-      // name: the newest of the kept databases is the one it replaced.
-      QString newest = asides.front();
-      for (const QString& aside : asides)
-        if (QFileInfo(aside).lastModified() > QFileInfo(newest).lastModified())
-          newest = aside;
-      PutBack(newest, database, true);
-      IgnoreErrors([&] { RemoveWithCompanions(restoring); });
-      text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
-                            "przywrócono poprzednią bazę z pliku %2.")
-                 .arg(database, newest);
-    } else if (DbFileExists(restoring)) {
-      // The new file never took the name: the database there is the old one,
-      // also kept under the aside name.
-      for (const QString& aside : asides) {
-        if (!DbSameFile(aside, database) && !SameContent(aside, database))
-          continue;
-        PutBack(aside, database, false);
-        DbFileOps().Remove(aside);
-        IgnoreErrors([&] { RemoveWithCompanions(restoring); });
-        text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane przed podmianą pliku - "
-                              "baza pozostała bez zmian; usunięto pliki robocze %2 i %3.")
-                   .arg(database, restoring, aside);
-        break;
+    QString putBack;
+    if (!DbFileExists(database) && DbFileExists(restoring)) {
+      // The swap stopped before the staged file took the name, and the name
+      // has been emptied since: the old database comes back, but only from
+      // a set known whole (a second link, or a copy compared and renamed).
+      QString newest;
+      for (auto it = left.Sets.cbegin(); it != left.Sets.cend(); ++it)
+        if (DbFileExists(it.key()) &&
+            (newest.isEmpty() || QFileInfo(it.key()).lastModified() > QFileInfo(newest).lastModified()))
+          newest = it.key();
+      if (!newest.isEmpty()) {
+        PutBack(newest, database, true);
+        putBack = newest;
+        left = FindRestoreLeftovers(database);
       }
     }
+    if (!DbFileExists(database)) {
+      // Nothing is put under the name from a set of a finished restore (its
+      // data are older than the restored ones) or from a copy not known
+      // whole: the start reports the missing file and names these.
+      text = QStringLiteral("Nie znaleziono pliku bazy danych %1; pozostałe pliki odtworzenia bazy nie "
+                            "zostały przywrócone: %2.")
+                 .arg(database, left.All().join(QStringLiteral(", ")));
+      LogWarning(text);
+      return text;
+    }
+    const bool swapped = !DbFileExists(restoring);
+    // Companions moved aside by a swap that never took place belong to the
+    // database at the name: they come back beside it.
+    if (!swapped || putBack.isEmpty())
+      for (auto it = left.Sets.cbegin(); it != left.Sets.cend(); ++it)
+        if (DbFileExists(it.key()) &&
+            (DbSameFile(it.key(), database) || (!swapped && SameContent(it.key(), database)))) {
+          PutBack(it.key(), database, false);
+          left = FindRestoreLeftovers(database);
+          break;
+        }
+    // Whatever is left is a leftover: a finished restore's old database is
+    // in its safety archive, a stopped one left the database unchanged.
+    const QStringList removed = left.All();
+    RemoveLeftovers(removed);
+    QStringList names;
+    for (const QString& file : removed)
+      names.append(QFileInfo(file).fileName());
+    const QString files = names.join(QStringLiteral(", "));
+    if (!putBack.isEmpty())
+      text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
+                            "przywrócono poprzednią bazę z pliku %2.")
+                 .arg(database, putBack);
+    else if (swapped)
+      text = QStringLiteral("Odtworzenie bazy danych %1 zakończyło się przed usunięciem plików poprzedniej "
+                            "bazy (jest ona w kopii bezpieczeństwa) - usunięto je: %2.")
+                 .arg(database, files);
+    else
+      text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane przed podmianą pliku - baza "
+                            "pozostała bez zmian; usunięto pliki robocze: %2.")
+                 .arg(database, files);
   } catch (const std::exception& e) {
     text = QStringLiteral("Nie można uporządkować plików przerwanego odtworzenia bazy danych %1: %2")
                .arg(database, ExceptionMessage(e));
     LogError(text);
     return text;
   }
-  if (!text.isEmpty())
-    LogWarning(text);
+  LogWarning(text);
   return text;
+}
+
+QString TDbFileBackup::MissingDatabaseNote(const QString& ADatabaseFile) {
+  if (TrimText(ADatabaseFile).isEmpty())
+    return QString();
+  const QString database = QFileInfo(ADatabaseFile).absoluteFilePath();
+  if (DbFileExists(database))
+    return QString();
+  const QStringList left = FindRestoreLeftovers(database).All();
+  if (left.isEmpty())
+    return QString();
+  return QStringLiteral("W jego katalogu są pliki przerwanego odtworzenia bazy (%1) - program nie "
+                        "przywraca ich sam, bo nie wiadomo, czy są kompletne i aktualne.")
+      .arg(left.join(QStringLiteral(", ")));
 }
 
 namespace {
@@ -1001,7 +1100,15 @@ private:
       throw TRefusal{QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
                                     "plikiem kopii.")
                          .arg(FBackup)};
+    // Another restore of this database holds its staged file while it runs.
+    if (DbWorkingFileHeld(FRestoring))
+      throw TRefusal{QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie.")};
     TDbFileBackup::RecoverInterruptedRestore(FDatabase);
+    // What a stopped restore left beside a missing database stays for the
+    // user to look at: a new file under the name would have it removed.
+    if (const QString note = TDbFileBackup::MissingDatabaseNote(FDatabase); !note.isEmpty())
+      throw TRefusal{QStringLiteral("Nie znaleziono pliku bazy danych %1. ").arg(FDatabase) + note +
+                     QStringLiteral(" Przenieś je albo usuń, a następnie spróbuj ponownie.")};
     RefuseWhileInUse();
   }
 

@@ -1,0 +1,256 @@
+// Restores under faults: a restore killed at every step, what a stopped one
+// leaves and what the next start makes of it, archives that are no backup or
+// lie about their sizes, files of the database chosen as backups, folder
+// modes and a disk that fills.
+
+#include "uAppClock.h"
+#include "uDbAdminTestKit.h"
+#include "uDbRestoreFixture.h"
+#include "uDbFileBackup.h"
+#include "uDbTestKit.h"
+#include "uFolderKit.h"
+#include "uLogger.h"
+#include "uTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+using DbAdminKit::Files;
+using DbAdminKit::LogSince;
+using DbAdminKit::MakeDatabase;
+using DbAdminKit::MakeZip;
+using DbAdminKit::Rows;
+using DbAdminKit::SqliteParams;
+
+namespace {
+
+// Copies every file of a folder (hard links become copies).
+void CopyFolder(const QString& AFrom, const QString& ATo) {
+  QDir().mkpath(ATo);
+  for (const QString& name : Files(AFrom))
+    ASSERT_TRUE(QFile::copy(AFrom + u'/' + name, ATo + u'/' + name)) << name.toStdString();
+}
+
+// The rows of the database under the name, read from a copy of it with its
+// companions, so that reading changes nothing the next start will see.
+QStringList RowsOfCopy(const QString& ADatabase, const QString& ACopyFolder) {
+  QDir(ACopyFolder).removeRecursively();
+  QDir().mkpath(ACopyFolder);
+  const QString copy = ACopyFolder + u'/' + QFileInfo(ADatabase).fileName();
+  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")})
+    if (QFileInfo::exists(ADatabase + suffix)) {
+      EXPECT_TRUE(QFile::copy(ADatabase + suffix, copy + suffix));
+    }
+  auto connection = TestKit::OpenSqlite(copy);
+  EXPECT_EQ(TestKit::SqlValue(*connection, QStringLiteral("PRAGMA quick_check")).AsText(), u"ok");
+  connection.reset();
+  return Rows(copy);
+}
+
+} // namespace
+
+// The restore run by a second program that kills itself before each of its
+// file operations in turn: the name holds the old or the new database,
+// whole, every time, and the next start leaves nothing of the restore.
+TEST_F(DbFileRestore, KilledAtEveryStepTheNameHoldsAWholeDatabaseAndTheNextStartLeavesNothing) {
+  struct TVariant {
+    const char* Name;
+    bool Wal;
+    bool NoLinks;
+  };
+  const TVariant variants[] = {{"dziennik wycofań", false, false}, {"WAL", true, false}, {"bez dowiązań", false, true}};
+  for (const TVariant& variant : variants) {
+    SCOPED_TRACE(variant.Name);
+    const QString model = Dir.File(QStringLiteral("wzor/%1").arg(variant.Name));
+    const QString modelDatabase = model + QStringLiteral("/Firma.db");
+    QStringList oldRows;
+    if (variant.Wal) {
+      // A program that died with committed rows only in its WAL.
+      const QString live = Dir.File(QStringLiteral("zywa/Firma.db"));
+      MakeDatabase(live, 20, QStringLiteral("stare"));
+      auto connection = TestKit::OpenSqlite(live);
+      TestKit::ExecSql(*connection, QStringLiteral("PRAGMA journal_mode=WAL"));
+      TestKit::ExecSql(*connection, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+      TestKit::ExecSql(*connection, QStringLiteral("UPDATE pozycja SET nazwa = 'w dzienniku ' || id"));
+      QDir().mkpath(model);
+      ASSERT_TRUE(QFile::copy(live, modelDatabase));
+      ASSERT_TRUE(QFile::copy(live + QStringLiteral("-wal"), modelDatabase + QStringLiteral("-wal")));
+      connection.reset();
+      oldRows = RowsOfCopy(modelDatabase, Dir.File(QStringLiteral("odczyt")));
+    } else {
+      CopyFolder(Data, model);
+      oldRows = OldRows;
+    }
+    const QStringList modelFiles = Files(model);
+    const QString stateRoot = Dir.File(QStringLiteral("stan/%1").arg(variant.Name));
+    // The children of a few steps at a time, each on its own copy.
+    auto start = [&](long AStopAt, const QString& AFolder) {
+      auto child = std::make_unique<QProcess>();
+      QStringList args{AFolder + QStringLiteral("/Firma.db"), Backup, AFolder + QStringLiteral("-kopie"),
+                       QString::number(AStopAt)};
+      if (variant.NoLinks)
+        args.append(QStringLiteral("nolinks"));
+      CopyFolder(model, AFolder);
+      child->start(QStringLiteral(WASTRIX_RESTORE_CHILD), args);
+      return child;
+    };
+    auto finish = [](QProcess& AChild) {
+      EXPECT_TRUE(AChild.waitForFinished(60000));
+      return std::make_pair(AChild.exitStatus() == QProcess::CrashExit ? -1 : AChild.exitCode(),
+                            AChild.readAllStandardOutput().trimmed() + AChild.readAllStandardError());
+    };
+    // A run to its end counts the steps.
+    const auto counted = start(0, stateRoot + QStringLiteral("/0"));
+    const auto [code, output] = finish(*counted);
+    ASSERT_EQ(code, 0) << output.constData();
+    const long steps = output.toLong();
+    ASSERT_GT(steps, 5) << output.constData();
+    constexpr long AtOnce = 3;
+    bool sawOld = false, sawNew = false;
+    for (long first = 1; first <= steps; first += AtOnce) {
+      std::vector<std::unique_ptr<QProcess>> children;
+      for (long stop = first; stop < first + AtOnce && stop <= steps; ++stop)
+        children.push_back(start(stop, stateRoot + u'/' + QString::number(stop)));
+      for (long stop = first; stop < first + AtOnce && stop <= steps; ++stop) {
+        SCOPED_TRACE(stop);
+        const QString folder = stateRoot + u'/' + QString::number(stop);
+        const QString database = folder + QStringLiteral("/Firma.db");
+        const auto [killedCode, killedOutput] = finish(*children[std::size_t(stop - first)]);
+        ASSERT_EQ(killedCode, -1) << killedOutput.constData();
+        ASSERT_TRUE(QFileInfo::exists(database)) << Files(folder).join(u' ').toStdString();
+        const QStringList rows = RowsOfCopy(database, Dir.File(QStringLiteral("odczyt")));
+        ASSERT_TRUE(rows == oldRows || rows == NewRows);
+        sawOld |= rows == oldRows;
+        sawNew |= rows == NewRows;
+        // The next start: only the database is left, with the companions the
+        // old one had (its WAL only until the safety copy folded it in).
+        TDbFileBackup::RecoverInterruptedRestore(database);
+        if (rows == NewRows) {
+          EXPECT_EQ(Files(folder), QStringList{QStringLiteral("Firma.db")});
+        } else if (!variant.Wal) {
+          EXPECT_EQ(Files(folder), modelFiles);
+        } else {
+          for (const QString& name : Files(folder))
+            EXPECT_TRUE(modelFiles.contains(name)) << name.toStdString();
+        }
+        EXPECT_EQ(Rows(database), rows);
+        QDir(folder).removeRecursively();
+        QDir(folder + QStringLiteral("-kopie")).removeRecursively();
+      }
+    }
+    EXPECT_TRUE(sawOld && sawNew);
+  }
+}
+
+// What a stopped restore can leave beside the database, and what the next
+// start does with it: every combination of the name (old database, new one,
+// empty), the staged file and the set kept aside (a second link, a copy
+// compared whole, a copy cut short).
+TEST_F(DbFileRestore, TheNextStartTidiesEveryLeftoverAndPutsBackOnlyAWholeDatabase) {
+  enum TName { nOld, nNew, nEmpty };
+  enum TAside { aNone, aLink, aCopy, aTornCopy };
+  struct TCase {
+    TName Name;
+    bool Staged;
+    TAside Aside;
+    // After the start: the rows under the name (empty: no file), and the files left.
+    bool Old;
+    bool Untouched;
+  };
+  const TCase cases[] = {
+      // The swap never happened: the old database stays, its companions come back.
+      {nOld, true, aNone, true, false},      {nOld, true, aLink, true, false},
+      {nOld, true, aCopy, true, false},      {nOld, true, aTornCopy, true, false},
+      // The swap happened: the old database's set goes (it is in the safety archive).
+      {nNew, false, aLink, false, false},    {nNew, false, aCopy, false, false},
+      // The name emptied since: only a whole database of a swap that did not finish comes back.
+      {nEmpty, true, aLink, true, false},    {nEmpty, true, aCopy, true, false},
+      {nEmpty, true, aTornCopy, false, true}, {nEmpty, false, aLink, false, true},
+      {nEmpty, false, aCopy, false, true},   {nEmpty, true, aNone, false, true},
+  };
+  const QString aside = Database + QStringLiteral(".poprzednia");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "nazwa " << c.Name << ", odtwarzana " << c.Staged << ", obok " << c.Aside);
+    QDir(Data).removeRecursively();
+    QDir().mkpath(Data);
+    MakeDatabase(Database, 30, QStringLiteral("stare"));
+    TestKit::WriteFile(Database + QStringLiteral("-shm"), "pamięć");
+    if (c.Aside == aLink) {
+      ASSERT_EQ(::link(QFile::encodeName(Database).constData(), QFile::encodeName(aside).constData()), 0);
+    } else if (c.Aside == aCopy) {
+      ASSERT_TRUE(QFile::copy(Database, aside));
+    } else if (c.Aside == aTornCopy) {
+      TestKit::WriteFile(aside + QStringLiteral(".kopiowana"), TestKit::ReadFile(Database).left(1024));
+    }
+    // Companions move aside only after the set's database is whole.
+    if (c.Aside == aLink || c.Aside == aCopy) {
+      ASSERT_TRUE(QFile::rename(Database + QStringLiteral("-shm"), aside + QStringLiteral("-shm")));
+    }
+    if (c.Staged) {
+      ASSERT_TRUE(QFile::copy(Source, Database + QStringLiteral(".odtwarzana")));
+      TestKit::WriteFile(Database + QStringLiteral(".odtwarzana-journal"), QByteArray());
+    }
+    if (c.Name == nNew) {
+      ASSERT_TRUE(QFile::remove(Database) && QFile::copy(Source, Database));
+    }
+    if (c.Name == nEmpty) {
+      ASSERT_TRUE(QFile::remove(Database));
+    }
+    const QStringList before = Files(Data);
+    const qint64 logStart = QFile(LogFileName()).size();
+
+    const QString logged = TDbFileBackup::RecoverInterruptedRestore(Database);
+    EXPECT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(LogSince(logStart).contains(logged));
+    if (c.Untouched) {
+      // Reported, never put under the name: the start names the files.
+      EXPECT_EQ(Files(Data), before);
+      const QString note = TDbFileBackup::MissingDatabaseNote(Database);
+      EXPECT_TRUE(note.startsWith(QStringLiteral("W jego katalogu są pliki przerwanego odtworzenia bazy ("))) << note.toStdString();
+      for (const QString& name : before)
+        if (name.contains(QStringLiteral(".odtwarzana")) || name.contains(QStringLiteral(".poprzednia"))) {
+          EXPECT_TRUE(note.contains(Data + u'/' + name)) << name.toStdString();
+        }
+      // A restore into that name does not remove them either.
+      const TDbRestoreResult result = Restore(Backup);
+      EXPECT_FALSE(result.Success);
+      EXPECT_TRUE(result.Message.startsWith(QStringLiteral("Nie znaleziono pliku bazy danych %1. W jego katalogu").arg(Database)))
+          << result.Message.toStdString();
+      EXPECT_EQ(Files(Data), before);
+      continue;
+    }
+    EXPECT_EQ(Rows(Database), c.Old ? OldRows : NewRows);
+    // Nothing of the restore is left; the old database has its companion.
+    EXPECT_EQ(Files(Data), c.Old ? (QStringList{QStringLiteral("Firma.db"), QStringLiteral("Firma.db-shm")})
+                                 : QStringList{QStringLiteral("Firma.db")});
+    if (c.Old) {
+      EXPECT_EQ(TestKit::ReadFile(Database + QStringLiteral("-shm")), QByteArray("pamięć"));
+    }
+    EXPECT_TRUE(TDbFileBackup::MissingDatabaseNote(Database).isEmpty());
+    EXPECT_TRUE(TDbFileBackup::RecoverInterruptedRestore(Database).isEmpty());
+  }
+}
+
+TEST_F(DbFileRestore, ARestoreThatRunsNowIsLeftAlone) {
+  const QString staged = Database + QStringLiteral(".odtwarzana");
+  const TDbWorkingFile running(staged, 0600);
+  TestKit::WriteFile(Database + QStringLiteral(".poprzednia"), "obok");
+  EXPECT_TRUE(TDbFileBackup::RecoverInterruptedRestore(Database).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(staged));
+  EXPECT_TRUE(QFileInfo::exists(Database + QStringLiteral(".poprzednia")));
+  // A second restore of the database waits for it.
+  EXPECT_EQ(Restore(Backup).Message, QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie."));
+  EXPECT_TRUE(QFileInfo::exists(staged));
+}
