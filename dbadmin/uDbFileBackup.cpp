@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -220,51 +221,72 @@ public:
     return zip_stat_index(FArchive, AIndex, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
   }
 
+  // Whether the entry's first bytes are the SQLite header: only they are
+  // read (a damaged or encrypted entry raises TRefusal).
+  bool StartsWithHeader(zip_uint64_t AIndex) const {
+    zip_file_t* entry = zip_fopen_index(FArchive, AIndex, 0);
+    if (!entry)
+      throw DamagedBy(zip_get_error(FArchive), FFile);
+    QByteArray first(SqliteHeader.size(), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < first.size()) {
+      const zip_int64_t count =
+          zip_fread(entry, first.data() + got, static_cast<zip_uint64_t>(first.size() - got));
+      if (count < 0) {
+        const TRefusal damaged = DamagedBy(zip_file_get_error(entry), FFile);
+        zip_fclose(entry);
+        throw damaged;
+      }
+      if (count == 0)
+        break;
+      got += count;
+    }
+    zip_fclose(entry);
+    return got == first.size() && first == SqliteHeader;
+  }
+
   // Reads the entry to its very end (so that libzip checks its CRC) into the
-  // working file; throws TRefusal when the data do not read back whole.
-  // `AAccept` sees the first block (the header's length at least, when the
-  // entry has it) before anything is written: false passes the entry over
-  // (nothing written, the answer false), TRefusal refuses it.
-  bool Extract(zip_uint64_t AIndex, TDbWorkingFile& ATarget,
-               const std::function<bool(const QByteArray&)>& AAccept = {}) const {
+  // working file; throws TRefusal when the data do not read back whole, and
+  // as soon as more bytes come than the archive records for the entry, so
+  // that no entry writes more than the free-space check allowed.
+  void Extract(zip_uint64_t AIndex, TDbWorkingFile& ATarget) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(FArchive, AIndex, 0, &stat) != 0)
       throw DamagedBy(zip_get_error(FArchive), FFile);
+    const TRefusal lying{QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku %1 różni się od "
+                                        "zapisanego w archiwum")
+                             .arg(Name(AIndex))};
+    if (!(stat.valid & ZIP_STAT_SIZE))
+      throw lying;
+    const quint64 declared = stat.size;
     zip_file_t* entry = zip_fopen_index(FArchive, AIndex, 0);
     if (!entry)
       throw DamagedBy(zip_get_error(FArchive), FFile);
     std::optional<TRefusal> damage;
-    auto read = [&](char* AData, qint64 ASize) -> qint64 {
-      const zip_int64_t count = zip_fread(entry, AData, static_cast<zip_uint64_t>(ASize));
-      if (count < 0)
-        damage = DamagedBy(zip_file_get_error(entry), FFile);
-      return count;
-    };
     try {
       QByteArray buffer(CopyBlock, Qt::Uninitialized);
-      qint64 first = 0;
-      while (first < SqliteHeader.size()) {
-        const qint64 count = read(buffer.data() + first, buffer.size() - first);
-        if (count <= 0)
+      quint64 total = 0;
+      for (;;) {
+        // One byte past the declared size is enough to know it lies.
+        const quint64 room = declared - total + 1;
+        const zip_int64_t count = zip_fread(
+            entry, buffer.data(), std::min<quint64>(room, static_cast<quint64>(buffer.size())));
+        if (count < 0) {
+          damage = DamagedBy(zip_file_get_error(entry), FFile);
           break;
-        first += count;
-      }
-      if (!damage && AAccept && !AAccept(QByteArray::fromRawData(buffer.constData(), first))) {
-        zip_fclose(entry);
-        return false;
-      }
-      if (!damage) {
-        quint64 total = 0;
-        for (qint64 count = first; count > 0; count = read(buffer.data(), buffer.size())) {
-          ATarget.Write(buffer.constData(), count);
-          total += static_cast<quint64>(count);
         }
-        if (!damage && (stat.valid & ZIP_STAT_SIZE) && total != stat.size)
-          damage = TRefusal{QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku %1 różni się od "
-                                           "zapisanego w archiwum")
-                                .arg(Name(AIndex))};
+        if (count == 0)
+          break;
+        if (static_cast<quint64>(count) >= room) {
+          damage = lying;
+          break;
+        }
+        ATarget.Write(buffer.constData(), count);
+        total += static_cast<quint64>(count);
       }
+      if (!damage && total != declared)
+        damage = lying;
     } catch (...) {
       zip_fclose(entry);
       throw;
@@ -274,7 +296,6 @@ public:
       damage = DamagedBy(closed, FFile);
     if (damage)
       throw *damage;
-    return true;
   }
 
 private:
@@ -828,36 +849,51 @@ namespace {
 // raises TRefusal, write errors raise EDbFileError.
 bool ExtractInto(const TZipReader& AZip, const QString& ADatabaseFile, TDbWorkingFile& ATarget,
                  QString& AMessage) {
+  // A backup holds the database and its journals, an archive made by hand a
+  // few files more: one of thousands of entries is no backup, and is
+  // refused before a single entry is read.
+  constexpr zip_uint64_t MaxBackupEntries = 1000;
+  // This many candidates are tested for the SQLite header before the archive
+  // is taken for one without a database.
+  constexpr int MaxTestedCandidates = 32;
+  const zip_uint64_t count = AZip.Count();
+  if (count > MaxBackupEntries)
+    throw TRefusal{QStringLiteral("Plik kopii nie jest kopią bazy danych: archiwum ZIP zawiera %1 plików, "
+                                  "a kopia bazy - najwyżej kilka.")
+                       .arg(count)};
+  // One pass over the names: the candidates in their order, and every
+  // entry by its path for the companions.
   const QString name = QFileInfo(ADatabaseFile).fileName();
   QList<zip_uint64_t> candidates;
-  for (zip_uint64_t i = 0; i < AZip.Count(); ++i) {
+  QHash<QString, zip_uint64_t> byPath;
+  for (zip_uint64_t i = 0; i < count; ++i) {
     const QString entry = AZip.Name(i);
+    const QString path = EntryPath(entry).toCaseFolded();
+    if (!byPath.contains(path))
+      byPath.insert(path, i);
     if (EntryFileName(entry).compare(name, Qt::CaseInsensitive) == 0) {
       candidates.insert(0, i);
     } else if (!entry.endsWith(u'/')) {
       candidates.append(i);
     }
   }
+  if (candidates.size() > MaxTestedCandidates)
+    candidates.resize(MaxTestedCandidates);
   // The restored file takes the mode of the file it replaces.
   const unsigned mode = DbFileMode(ADatabaseFile, 0600) & 0666;
   for (zip_uint64_t candidate : std::as_const(candidates)) {
+    if (!AZip.StartsWithHeader(candidate))
+      continue;
     const QString path = EntryPath(AZip.Name(candidate));
     QList<QPair<zip_uint64_t, QString>> companions;
     quint64 size = AZip.Size(candidate);
-    for (zip_uint64_t i = 0; i < AZip.Count(); ++i)
-      for (const QString& suffix : DataCompanions)
-        if (EntryPath(AZip.Name(i)).compare(path + suffix, Qt::CaseInsensitive) == 0) {
-          companions.append({i, suffix});
-          size += AZip.Size(i);
-        }
-    const bool database = AZip.Extract(candidate, ATarget, [&](const QByteArray& AFirst) {
-      if (!AFirst.startsWith(SqliteHeader))
-        return false;
-      CheckFreeSpace(size, ATarget.Name());
-      return true;
-    });
-    if (!database)
-      continue;
+    for (const QString& suffix : DataCompanions)
+      if (const auto found = byPath.constFind((path + suffix).toCaseFolded()); found != byPath.cend()) {
+        companions.append({found.value(), suffix});
+        size += AZip.Size(found.value());
+      }
+    CheckFreeSpace(size, ATarget.Name());
+    AZip.Extract(candidate, ATarget);
     for (const auto& [index, suffix] : std::as_const(companions)) {
       TDbWorkingFile companion(ATarget.Name() + suffix, mode);
       AZip.Extract(index, companion);

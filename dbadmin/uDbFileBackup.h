@@ -79,8 +79,10 @@ public:
   static void ZipDatabaseFile(const QString& AArchive, const QString& ADatabaseFile);
   // The database of an archive into the target file (with the entry's "-wal"
   // and "-journal" beside it when the archive holds them); false with the
-  // message when the archive is no zip, is damaged or holds no SQLite file.
-  // Write errors raise.
+  // message when the archive is no zip, is damaged, is plainly no backup (far
+  // more entries than one has, no SQLite file among its first entries), holds
+  // an entry longer than it says, or would not fit on the disk. Only the
+  // chosen entry is written; write errors raise.
   static bool ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
                               const QString& ATargetFile, QString& AMessage);
 };

@@ -59,6 +59,51 @@ QStringList RowsOfCopy(const QString& ADatabase, const QString& ACopyFolder) {
   return Rows(copy);
 }
 
+// A zip made byte by byte: `ACount` stored entries of one byte, none a database.
+QByteArray ZipOfManyEntries(int ACount) {
+  QByteArray local, central;
+  auto le16 = [](QByteArray& AOut, quint16 AValue) {
+    AOut.append(char(AValue & 0xff)).append(char(AValue >> 8));
+  };
+  auto le32 = [&](QByteArray& AOut, quint32 AValue) {
+    le16(AOut, quint16(AValue & 0xffff));
+    le16(AOut, quint16(AValue >> 16));
+  };
+  // CRC-32 of the one byte "x".
+  constexpr quint32 Crc = 0x8CDC1683;
+  for (int i = 0; i < ACount; ++i) {
+    const QByteArray name = QByteArray::number(i) + ".txt";
+    const quint32 offset = quint32(local.size());
+    le32(local, 0x04034b50);
+    le16(local, 10), le16(local, 0), le16(local, 0), le16(local, 0), le16(local, 0);
+    le32(local, Crc), le32(local, 1), le32(local, 1);
+    le16(local, quint16(name.size())), le16(local, 0);
+    local.append(name).append('x');
+    le32(central, 0x02014b50);
+    le16(central, 20), le16(central, 10), le16(central, 0), le16(central, 0), le16(central, 0), le16(central, 0);
+    le32(central, Crc), le32(central, 1), le32(central, 1);
+    le16(central, quint16(name.size())), le16(central, 0), le16(central, 0), le16(central, 0), le16(central, 0);
+    le32(central, 0), le32(central, offset);
+    central.append(name);
+  }
+  QByteArray zip = local + central;
+  // The end record counts in 16 bits: more entries need the zip64 records.
+  const quint64 centralStart = quint64(local.size());
+  const quint64 zip64End = quint64(zip.size());
+  le32(zip, 0x06064b50);
+  zip.append(QByteArray(8, '\0'));
+  zip[zip.size() - 8] = char(44);
+  le16(zip, 45), le16(zip, 45), le32(zip, 0), le32(zip, 0);
+  le32(zip, quint32(ACount)), le32(zip, 0), le32(zip, quint32(ACount)), le32(zip, 0);
+  le32(zip, quint32(central.size())), le32(zip, 0), le32(zip, quint32(centralStart)), le32(zip, 0);
+  le32(zip, 0x07064b50);
+  le32(zip, 0), le32(zip, quint32(zip64End)), le32(zip, 0), le32(zip, 1);
+  le32(zip, 0x06054b50);
+  le16(zip, 0), le16(zip, 0), le16(zip, 0xffff), le16(zip, 0xffff);
+  le32(zip, 0xffffffff), le32(zip, 0xffffffff), le16(zip, 0);
+  return zip;
+}
+
 } // namespace
 
 // The restore run by a second program that kills itself before each of its
@@ -253,4 +298,64 @@ TEST_F(DbFileRestore, ARestoreThatRunsNowIsLeftAlone) {
   // A second restore of the database waits for it.
   EXPECT_EQ(Restore(Backup).Message, QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie."));
   EXPECT_TRUE(QFileInfo::exists(staged));
+}
+
+TEST_F(DbFileRestore, AnArchiveOfManyEntriesIsRefusedAtOnceAndOneWithoutADatabaseAfterItsFirstEntries) {
+  struct TCase {
+    int Entries;
+    QString Message;
+  };
+  const TCase cases[] = {
+      {100000, QStringLiteral("Plik kopii nie jest kopią bazy danych: archiwum ZIP zawiera 100000 plików, a "
+                              "kopia bazy - najwyżej kilka.")},
+      {1000, QStringLiteral("W archiwum kopii nie ma pliku bazy danych SQLite.")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Entries);
+    const QString archive = Dir.File(QStringLiteral("wiele_%1.zip").arg(c.Entries));
+    TestKit::WriteFile(archive, ZipOfManyEntries(c.Entries));
+    QElapsedTimer timer;
+    timer.start();
+    const TDbRestoreResult result = Restore(archive);
+    // Quadratic work took 37 s for 8,000 entries; refusing these reads a few entries at most.
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(result.Message, c.Message);
+    ExpectOldDatabaseWhole();
+  }
+  // The database among the first entries of an archive made by hand is still found.
+  QList<QPair<QString, QByteArray>> entries;
+  for (int i = 0; i < 20; ++i)
+    entries.append({QStringLiteral("opis%1.txt").arg(i), "tekst"});
+  entries.append({QStringLiteral("baza.bin"), TestKit::ReadFile(Source)});
+  const QString mixed = Dir.File(QStringLiteral("mieszane.zip"));
+  MakeZip(mixed, entries);
+  const TDbRestoreResult result = Restore(mixed);
+  ASSERT_TRUE(result.Success) << result.Message.toStdString();
+  EXPECT_EQ(Rows(Database), NewRows);
+}
+
+TEST_F(DbFileRestore, AnEntryThatInflatesPastItsDeclaredSizeIsRefusedBeforeMoreIsWritten) {
+  // 4 MiB that begin like a database, declared as 100 bytes in both headers.
+  QByteArray content = TestKit::ReadFile(Source).left(100);
+  content.append(QByteArray(4 * 1024 * 1024, 'z'));
+  const QString archive = Dir.File(QStringLiteral("klamliwa.zip"));
+  MakeZip(archive, {{QStringLiteral("Firma.db"), content}});
+  QByteArray bytes = TestKit::ReadFile(archive);
+  const qsizetype local = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+  const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+  ASSERT_GE(local, 0);
+  ASSERT_GT(central, local);
+  qToLittleEndian<quint32>(100, bytes.data() + local + 22);
+  qToLittleEndian<quint32>(100, bytes.data() + central + 24);
+  TestKit::WriteFile(archive, bytes);
+  TDbRestoreResult result;
+  {
+    TFreeSpaceFileOps ops(qint64(1) << 40);
+    result = Restore(archive);
+    EXPECT_LE(ops.Written(), 100);
+  }
+  EXPECT_EQ(result.Message, QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku Firma.db różni się od zapisanego "
+                                           "w archiwum"));
+  ExpectOldDatabaseWhole();
+  EXPECT_FALSE(QFileInfo::exists(SafetyFolder));
 }
