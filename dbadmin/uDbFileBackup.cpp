@@ -1131,11 +1131,19 @@ private:
       throw TRefusal{QStringLiteral("Nie znaleziono pliku kopii %1.").arg(FBackup)};
     if (DbSameFile(FBackup, FDatabase))
       throw TRefusal{QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych.")};
-    // The restore deletes that file before it reads the backup.
-    if (IsWorkingName(FBackup) || DbSameFile(FBackup, FRestoring))
+    // The restore deletes or moves these files before it reads the backup.
+    if (IsWorkingName(FBackup) || DbSameFile(FBackup, FRestoring) ||
+        FindRestoreLeftovers(FDatabase).All().contains(QFileInfo(FBackup).absoluteFilePath()))
       throw TRefusal{QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
                                     "plikiem kopii.")
                          .arg(FBackup)};
+    for (const QString& suffix : Companions)
+      if (DbFileExists(FDatabase + suffix) ? DbSameFile(FBackup, FDatabase + suffix)
+                                           : QFileInfo(FBackup).absoluteFilePath() ==
+                                                 QFileInfo(FDatabase + suffix).absoluteFilePath())
+        throw TRefusal{QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie "
+                                      "może być plikiem kopii.")
+                           .arg(FBackup)};
     // Another restore of this database holds its staged file while it runs.
     if (DbWorkingFileHeld(FRestoring))
       throw TRefusal{QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie.")};

@@ -359,3 +359,50 @@ TEST_F(DbFileRestore, AnEntryThatInflatesPastItsDeclaredSizeIsRefusedBeforeMoreI
   ExpectOldDatabaseWhole();
   EXPECT_FALSE(QFileInfo::exists(SafetyFolder));
 }
+
+// Files the restore moves or deletes beside the database are no backups,
+// whatever they hold.
+TEST_F(DbFileRestore, FilesOfTheDatabaseAndOfRestoresBesideItAreNoBackups) {
+  struct TCase {
+    QString Name;
+    QString Message;
+  };
+  const QString companion = QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie może być "
+                                           "plikiem kopii.");
+  const QString working = QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być plikiem kopii.");
+  const TCase cases[] = {
+      {QStringLiteral("Firma.db-wal"), companion},        {QStringLiteral("Firma.db-journal"), companion},
+      {QStringLiteral("Firma.db-shm"), companion},        {QStringLiteral("Firma.db.odtwarzana"), working},
+      {QStringLiteral("Firma.db.poprzednia"), working},   {QStringLiteral("Firma.db.poprzednia.2"), working},
+      {QStringLiteral("Firma.db.poprzednia.kopiowana"), working},
+  };
+  const QByteArray database = TestKit::ReadFile(Database);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    const QString file = Data + u'/' + c.Name;
+    const bool existed = QFileInfo::exists(file);
+    const QByteArray kept = existed ? TestKit::ReadFile(file) : QByteArray();
+    if (!existed) {
+      ASSERT_TRUE(QFile::copy(Source, file));
+    } else {
+      TestKit::WriteFile(file, TestKit::ReadFile(Source));
+    }
+    const TDbRestoreResult result = Restore(file);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message, c.Message.arg(file));
+    EXPECT_EQ(TestKit::ReadFile(file), TestKit::ReadFile(Source));
+    EXPECT_EQ(TestKit::ReadFile(Database), database);
+    if (existed)
+      TestKit::WriteFile(file, kept);
+    else
+      QFile::remove(file);
+  }
+  EXPECT_EQ(Files(Data), FilesBefore);
+  // The same name elsewhere is a backup like any other.
+  const QString elsewhere = Dir.File(QStringLiteral("inne/Firma.db-wal"));
+  QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+  ASSERT_TRUE(QFile::copy(Source, elsewhere));
+  const TDbRestoreResult result = Restore(elsewhere);
+  ASSERT_TRUE(result.Success) << result.Message.toStdString();
+  EXPECT_EQ(Rows(Database), NewRows);
+}
