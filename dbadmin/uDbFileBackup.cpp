@@ -2,6 +2,7 @@
 
 #include "uAppClock.h"
 #include "uAppFormat.h"
+#include "uAppPaths.h"
 #include "uAppText.h"
 #include "uDatabase.h"
 #include "uDbFileOps.h"
@@ -141,9 +142,17 @@ void RemoveWithCompanions(const QString& AFile) {
     DbDeleteIfExists(AFile + suffix);
 }
 
+// The folder with its missing parents, each new one private (0700) like the
+// files the backups put there.
 void MakeFolder(const QString& AFolder) {
-  if (!QDir().mkpath(AFolder))
-    throw EDbFileError(QStringLiteral("Nie można utworzyć katalogu %1.").arg(AFolder));
+  errno = 0;
+  if (AppPaths::EnsureFolder(AFolder, 0700))
+    return;
+  const int error = errno;
+  const QFileInfo info(AFolder);
+  const QString reason = info.exists() && !info.isDir() ? QStringLiteral("istnieje plik o tej nazwie.")
+                                                        : SystemErrorText(error ? error : EIO);
+  throw EDbFileError(QStringLiteral("Nie można utworzyć katalogu %1: %2").arg(AFolder, reason));
 }
 
 struct TZipEntry {

@@ -406,3 +406,26 @@ TEST_F(DbFileRestore, FilesOfTheDatabaseAndOfRestoresBesideItAreNoBackups) {
   ASSERT_TRUE(result.Success) << result.Message.toStdString();
   EXPECT_EQ(Rows(Database), NewRows);
 }
+
+TEST_F(DbFileRestore, FoldersTheBackupsAndTheRestoreMakeArePrivate) {
+  const TUmask umask(022);
+  QString message;
+  // A folder typed with new parents, the default "Kopie", the safety folder
+  // and the folder of a database restored where none was.
+  const QString typed = Dir.File(QStringLiteral("nowy/katalog/kopii"));
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), typed + QStringLiteral("/Firma_20250303_140509.zip"),
+                                            message))
+      << message.toStdString();
+  const QString defaults = TDbFileBackup::DefaultBackupDirectory(Database);
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(
+      SqliteParams(Database), TDbFileBackup::BackupFileName(defaults, Database, AppClock::Now()), message))
+      << message.toStdString();
+  ASSERT_TRUE(Restore(Backup).Success);
+  const QString fresh = Dir.File(QStringLiteral("nowa/baza/Firma.db"));
+  ASSERT_TRUE(TDbFileBackup::RestoreDatabase(SqliteParams(fresh), Backup, {}).Success);
+  for (const QString& folder : {Dir.File(QStringLiteral("nowy")), Dir.File(QStringLiteral("nowy/katalog")), typed,
+                                defaults, SafetyFolder, Dir.File(QStringLiteral("nowa")), QFileInfo(fresh).absolutePath()})
+    EXPECT_EQ(Mode(folder), 0700u) << folder.toStdString();
+  for (const QString& file : {typed + QStringLiteral("/Firma_20250303_140509.zip"), fresh})
+    EXPECT_EQ(Mode(file), 0600u) << file.toStdString();
+}
