@@ -155,6 +155,13 @@ void MakeFolder(const QString& AFolder) {
   throw EDbFileError(QStringLiteral("Nie można utworzyć katalogu %1: %2").arg(AFolder, reason));
 }
 
+// The message of an error; a database engine's own words go to the log.
+QString ReportedText(const std::exception& AError, const QString& AWhat) {
+  if (const auto* database = dynamic_cast<const EDbError*>(&AError); database && !database->EngineText().isEmpty())
+    LogWarning(QStringLiteral("%1: %2 (SQLite: %3)").arg(AWhat, database->Message(), database->EngineText()));
+  return ExceptionMessage(AError);
+}
+
 struct TZipEntry {
   QString File;
   QString Name;
@@ -989,7 +996,8 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
     }
     done = true;
   } catch (const std::exception& e) {
-    AMessage = QStringLiteral("Nie można wykonać kopii bazy danych: ") + ExceptionMessage(e);
+    AMessage = QStringLiteral("Nie można wykonać kopii bazy danych: ") +
+               ReportedText(e, QStringLiteral("Kopia bazy danych %1").arg(database));
   }
   return done;
 }
@@ -1123,7 +1131,8 @@ public:
       FResult.Message = refusal.Message;
     } catch (const std::exception& e) {
       FResult.Success = false;
-      FResult.Message = QStringLiteral("Nie można odtworzyć bazy danych: ") + ExceptionMessage(e);
+      FResult.Message = QStringLiteral("Nie można odtworzyć bazy danych: ") +
+                        ReportedText(e, QStringLiteral("Odtworzenie bazy danych %1").arg(FDatabase));
     }
     return FResult;
   }
@@ -1219,8 +1228,13 @@ private:
     }
     for (const QString& suffix : Companions)
       DbDeleteIfExists(AStaged.Name() + suffix);
-    if (!problems.isEmpty())
-      throw TRefusal{QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: ") + problems};
+    if (!problems.isEmpty()) {
+      // SQLite names the damage in its own words: they go to the log.
+      LogWarning(QStringLiteral("Baza z kopii %1 nie przeszła sprawdzenia (PRAGMA quick_check): %2")
+                     .arg(FBackup, problems));
+      throw TRefusal{QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: SQLite wykrył "
+                                    "błędy w jej strukturze (opis w dzienniku programu).")};
+    }
     if (!foreign.isEmpty())
       throw TRefusal{foreign};
     DbFileOps().SyncFile(AStaged.Name());
@@ -1239,7 +1253,7 @@ private:
     } catch (const std::exception& e) {
       FResult.SafetyBackupFile.clear();
       throw TRefusal{QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. ") +
-                     ExceptionMessage(e)};
+                     ReportedText(e, QStringLiteral("Kopia bezpieczeństwa bazy danych %1").arg(FDatabase))};
     }
   }
 

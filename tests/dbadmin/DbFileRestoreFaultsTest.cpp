@@ -429,3 +429,46 @@ TEST_F(DbFileRestore, FoldersTheBackupsAndTheRestoreMakeArePrivate) {
   for (const QString& file : {typed + QStringLiteral("/Firma_20250303_140509.zip"), fresh})
     EXPECT_EQ(Mode(file), 0600u) << file.toStdString();
 }
+
+// A disk that fills (the file size limit of the process) and the library's
+// English: the user reads Polish, the log gets the library's words.
+TEST_F(DbFileRestore, AFullDiskAndDamagedFilesAreToldInPolish) {
+  const qint64 logStart = QFile(LogFileName()).size();
+  {
+    // The staged copy cannot be written whole.
+    const TFileSizeLimit full(8192);
+    const TDbRestoreResult result = Restore(Source);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message, QStringLiteral("Nie można odtworzyć bazy danych: Nie można zapisać pliku %1.odtwarzana: "
+                                             "Plik przekroczył największy dozwolony rozmiar.")
+                                  .arg(Database));
+  }
+  ExpectOldDatabaseWhole();
+  {
+    // The backup's image cannot be written: SQLite's failure, with the system's reason.
+    const TFileSizeLimit full(8192);
+    QString message;
+    EXPECT_FALSE(TDbFileBackup::BackupDatabase(SqliteParams(Database), Dir.File(QStringLiteral("pelny/Firma_20250303_140509.zip")),
+                                               message));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Nie można wykonać kopii bazy danych: ")));
+    EXPECT_TRUE(message.endsWith(QStringLiteral(": Plik przekroczył największy dozwolony rozmiar."))) << message.toStdString();
+  }
+  // A file with the header and nothing of a database after it.
+  const QString notDatabase = Dir.File(QStringLiteral("naglowek.db"));
+  TestKit::WriteFile(notDatabase, QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
+  EXPECT_EQ(Restore(notDatabase).Message, QStringLiteral("Nie można odtworzyć bazy danych: Plik nie jest bazą danych SQLite."));
+  // A copy whose pages SQLite finds wrong.
+  QByteArray image = TestKit::ReadFile(Source);
+  const int pageSize = (uchar(image[16]) << 8) | uchar(image[17]);
+  image.append(QByteArray(pageSize, '\0'));
+  const quint32 pages = quint32(image.size() / pageSize);
+  qToBigEndian<quint32>(pages, image.data() + 28);
+  const QString damaged = Dir.File(QStringLiteral("zepsuta.db"));
+  TestKit::WriteFile(damaged, image);
+  EXPECT_EQ(Restore(damaged).Message, QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: SQLite wykrył "
+                                                     "błędy w jej strukturze (opis w dzienniku programu)."));
+  ExpectOldDatabaseWhole();
+  const QString log = LogSince(logStart);
+  EXPECT_TRUE(log.contains(QStringLiteral("(SQLite: file is not a database)"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("nie przeszła sprawdzenia (PRAGMA quick_check): "))) << log.toStdString();
+}

@@ -60,8 +60,13 @@ TEST(TDbConnection, OpensOnlyExistingFilesUnlessToldToCreate) {
 
   TestKit::WriteFile(dir.File(QStringLiteral("tekst.db")), "to nie jest baza danych, tylko tekst");
   connection.SetSettings(SqliteSettings(dir.File(QStringLiteral("tekst.db"))));
-  EXPECT_EQ(RaisedMessage([&] { connection.Connect(); }),
-            "Plik nie jest bazą danych SQLite: file is not a database");
+  // The user reads Polish; the engine's words stay with the error for the log.
+  EXPECT_EQ(RaisedMessage([&] { connection.Connect(); }), "Plik nie jest bazą danych SQLite.");
+  try {
+    connection.Connect();
+  } catch (const EDbError& e) {
+    EXPECT_EQ(e.EngineText(), u"file is not a database");
+  }
   EXPECT_FALSE(connection.Connected());
 
   connection.SetSettings(SqliteSettings(QStringLiteral("  ")));
