@@ -9,6 +9,7 @@
 #include "uDbAdminTestKit.h"
 #include "uDbMaintenance.h"
 #include "uDbRecording.h"
+#include "uFolderKit.h"
 #include "uLoopbackKit.h"
 #include "uModalKit.h"
 #include "uSqlServerBrowser.h"
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -634,6 +636,38 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
   // Both open as SQLite databases.
   EXPECT_TRUE(form.TestConnection()) << form.StatusText().toStdString();
+}
+
+// A new file whose header cannot be written (a full disk) is not left
+// behind: the next test offers to make it again, and makes it.
+TEST_F(DbConnectionForm, ANewSqliteDatabaseThatCannotBeWrittenLeavesNothingAndIsOfferedAgain) {
+  const QString file = Dir.File(QStringLiteral("pelny/Firma.db"));
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("lista.dat")));
+  form.AddConnection();
+  form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
+  form.DatabaseCombo()->setEditText(file);
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full);
+    TestKit::TModalScript script;
+    script.Answer(dbYes);
+    bool connected = false;
+    {
+      std::optional<TFileSizeLimit> limit;
+      if (full)
+        limit.emplace(1024);
+      connected = form.TestConnection();
+    }
+    EXPECT_EQ(script.Dialogs().size(), 1);
+    EXPECT_EQ(connected, !full) << form.StatusText().toStdString();
+    if (full) {
+      EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Nie można utworzyć pliku bazy danych %1: ").arg(file)))
+          << form.StatusText().toStdString();
+      EXPECT_FALSE(QFileInfo::exists(file));
+    } else {
+      EXPECT_GT(QFileInfo(file).size(), 0);
+    }
+  }
 }
 
 } // namespace
