@@ -180,7 +180,7 @@ void TfrmDbBackup::SetStatus(const QString& AText, TBackupStatusKind AKind) {
   QPalette palette = StatusLabel()->palette();
   palette.setColor(QPalette::WindowText, KindColour(AKind));
   StatusLabel()->setPalette(palette);
-  StatusLabel()->setToolTip(AText);
+  StatusLabel()->setToolTip(StatusToolTip(AText));
 }
 
 void TfrmDbBackup::ThemeChanged() {

@@ -413,11 +413,20 @@ void TAppCodeForm::SetControlEnabled(QWidget* control, bool enabled) {
   control->setEnabled(enabled);
 }
 
+QString StatusToolTip(const QString& text) {
+  // A long text as rich text: Qt wraps it to the screen instead of running
+  // it past the screen's edges.
+  constexpr qsizetype WrapFrom = 80;
+  if (text.size() < WrapFrom)
+    return text;
+  return QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 void TAppCodeForm::SetStatus(const QString& text, bool isError) {
   UntieStatus();
   FStatusIsError = isError;
   FStatus->setText(text);
-  FStatus->setToolTip(text);
+  FStatus->setToolTip(StatusToolTip(text));
   SetTextColour(FStatus, isError ? ErrorTextColor() : InfoTextColor());
   UpdateFooter();
   if (FCompactFooter && CodeFormStatusHook)
