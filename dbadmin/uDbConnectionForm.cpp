@@ -554,6 +554,14 @@ void TfrmDbConnection::UpdateControls() {
   const bool credentials = selected && !(windowsAuth && FWindowsAuthCheck->isChecked());
   for (QWidget* w : std::initializer_list<QWidget*>{FUserEdit, FPasswordEdit, FShowPasswordCheck})
     SetControlEnabled(w, credentials);
+  // Only what the provider uses: a database file has no server, port or
+  // login, and SQLite's file no password either.
+  const bool file = TdmDatabase::IsFileProvider(provider);
+  for (QWidget* w : std::initializer_list<QWidget*>{FServerCombo, FSearchButton, FPortEdit, FUserEdit})
+    SetControlVisible(w, !file);
+  const bool password = !SameText(provider, u"SQLite");
+  for (QWidget* w : std::initializer_list<QWidget*>{FPasswordEdit, FShowPasswordCheck})
+    SetControlVisible(w, password);
 }
 
 void TfrmDbConnection::ShowInvalid(QWidget* AEditor, const QString& AMessage) {

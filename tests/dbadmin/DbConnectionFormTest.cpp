@@ -639,6 +639,35 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
   EXPECT_TRUE(form.TestConnection()) << form.StatusText().toStdString();
 }
 
+// Each provider shows only the fields its connections use.
+TEST_F(DbConnectionForm, TheEditorShowsOnlyWhatTheProviderUses) {
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  form.AddConnection();
+  struct TCase {
+    QString Provider;
+    bool Server, Login, Password;
+  };
+  const TCase cases[] = {{QStringLiteral("SQLite"), false, false, false},
+                         {QStringLiteral("SQL Server"), true, true, true},
+                         {QStringLiteral("SQL Server Compact"), false, false, true},
+                         // Back and forth: what was hidden comes back.
+                         {QStringLiteral("SQLite"), false, false, false},
+                         {QStringLiteral("SQL Server"), true, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Provider.toStdString());
+    form.ProviderCombo()->setCurrentText(c.Provider);
+    ASSERT_EQ(form.ProviderCombo()->currentText(), c.Provider);
+    EXPECT_EQ(form.IsControlShown(form.ServerCombo()), c.Server);
+    EXPECT_EQ(form.IsControlShown(form.SearchButton()), c.Server);
+    EXPECT_EQ(form.IsControlShown(form.PortEdit()), c.Server);
+    EXPECT_EQ(form.IsControlShown(form.UserEdit()), c.Login);
+    EXPECT_EQ(form.IsControlShown(form.PasswordEdit()), c.Password);
+    EXPECT_EQ(form.IsControlShown(form.ShowPasswordCheck()), c.Password);
+    EXPECT_TRUE(form.IsControlShown(form.DatabaseCombo()));
+  }
+}
+
 // The test's status and wait cursor are on the screen before the connection
 // blocks the window; a server that does not answer is not asked a second
 // time whether the database is there, and its failure reads in Polish.
