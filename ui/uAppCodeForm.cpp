@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <utility>
@@ -458,6 +459,8 @@ void TAppCodeForm::TieStatusToField(QWidget* field) {
     FStatusTies.push_back(connect(edit, &QLineEdit::textChanged, this, clear));
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
     FStatusTies.push_back(connect(memo, &QPlainTextEdit::textChanged, this, clear));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+    FStatusTies.push_back(connect(spin, &QSpinBox::valueChanged, this, clear));
   } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
     FStatusTies.push_back(connect(combo, &QComboBox::currentIndexChanged, this, clear));
   } else if (auto* check = qobject_cast<QAbstractButton*>(field); check && check->isCheckable()) {
