@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QtEndian>
 
 #include <zip.h>
 
@@ -327,6 +328,58 @@ std::unique_ptr<TZipReader> OpenZip(const QString& AArchive, QString& AError) {
     return nullptr;
   }
   return std::make_unique<TZipReader>(archive, AArchive);
+}
+
+// A backup holds the database and its journals, an archive made by hand a
+// few files more: one of thousands of entries is no backup.
+constexpr quint64 MaxBackupEntries = 1000;
+
+void RefuseManyEntries(quint64 ACount) {
+  if (ACount > MaxBackupEntries)
+    throw TRefusal{QStringLiteral("Plik kopii nie jest kopią bazy danych: archiwum ZIP zawiera %1 plików, "
+                                  "a kopia bazy - najwyżej kilka.")
+                       .arg(ACount)};
+}
+
+// The number of entries the archive's end record declares, read without its
+// central directory; 0 when the record cannot be read (libzip then says why).
+quint64 DeclaredZipEntries(const QString& AArchive) {
+  QFile file(AArchive);
+  if (!file.open(QIODevice::ReadOnly))
+    return 0;
+  constexpr qint64 EndRecord = 22;
+  const qint64 tail = std::min<qint64>(file.size(), EndRecord + 65535);
+  if (!file.seek(file.size() - tail))
+    return 0;
+  const QByteArray data = file.read(tail);
+  const qsizetype end = data.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  if (end < 0 || end + EndRecord > data.size())
+    return 0;
+  const quint16 count = qFromLittleEndian<quint16>(data.constData() + end + 10);
+  if (count != 0xffff)
+    return count;
+  // Zip64: the locator just before the end record leads to the zip64 end
+  // record, whose total count of entries lies 32 bytes in.
+  if (end < 20 || data.mid(end - 20, 4) != QByteArray("PK\x06\x07", 4))
+    return 0;
+  if (!file.seek(static_cast<qint64>(qFromLittleEndian<quint64>(data.constData() + end - 20 + 8))))
+    return 0;
+  const QByteArray record = file.read(40);
+  if (record.size() < 40 || !record.startsWith(QByteArray("PK\x06\x06", 4)))
+    return 0;
+  return qFromLittleEndian<quint64>(record.constData() + 32);
+}
+
+// The archive of a backup, opened for the restore: one that is no zip, or
+// plainly no backup, is refused before libzip reads its central directory
+// (for an archive of a hundred thousand entries that alone takes a while).
+std::unique_ptr<TZipReader> OpenBackupArchive(const QString& AArchive) {
+  RefuseManyEntries(DeclaredZipEntries(AArchive));
+  QString error;
+  std::unique_ptr<TZipReader> zip = OpenZip(AArchive, error);
+  if (!zip)
+    throw TRefusal{QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + error};
+  return zip;
 }
 
 // An entry's name with "/" read as "\".
@@ -865,18 +918,12 @@ namespace {
 // raises TRefusal, write errors raise EDbFileError.
 bool ExtractInto(const TZipReader& AZip, const QString& ADatabaseFile, TDbWorkingFile& ATarget,
                  QString& AMessage) {
-  // A backup holds the database and its journals, an archive made by hand a
-  // few files more: one of thousands of entries is no backup, and is
-  // refused before a single entry is read.
-  constexpr zip_uint64_t MaxBackupEntries = 1000;
   // This many candidates are tested for the SQLite header before the archive
   // is taken for one without a database.
   constexpr int MaxTestedCandidates = 32;
+  // What libzip counts, should the end record have said less.
   const zip_uint64_t count = AZip.Count();
-  if (count > MaxBackupEntries)
-    throw TRefusal{QStringLiteral("Plik kopii nie jest kopią bazy danych: archiwum ZIP zawiera %1 plików, "
-                                  "a kopia bazy - najwyżej kilka.")
-                       .arg(count)};
+  RefuseManyEntries(count);
   // One pass over the names: the candidates in their order, and every
   // entry by its path for the companions.
   const QString name = QFileInfo(ADatabaseFile).fileName();
@@ -926,13 +973,8 @@ bool ExtractInto(const TZipReader& AZip, const QString& ADatabaseFile, TDbWorkin
 bool TDbFileBackup::ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
                                     const QString& ATargetFile, QString& AMessage) {
   AMessage.clear();
-  QString error;
-  const std::unique_ptr<TZipReader> zip = OpenZip(AArchive, error);
-  if (!zip) {
-    AMessage = QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + error;
-    return false;
-  }
   try {
+    const std::unique_ptr<TZipReader> zip = OpenBackupArchive(AArchive);
     TDbWorkingFile target(ATargetFile, DbFileMode(ADatabaseFile, 0600) & 0666);
     if (!ExtractInto(*zip, ADatabaseFile, target, AMessage))
       return false;
@@ -1189,10 +1231,7 @@ private:
     const bool zip = QFileInfo(FBackup).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
     std::unique_ptr<TDbWorkingFile> staged;
     if (zip) {
-      QString error;
-      const std::unique_ptr<TZipReader> archive = OpenZip(FBackup, error);
-      if (!archive)
-        throw TRefusal{QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + error};
+      const std::unique_ptr<TZipReader> archive = OpenBackupArchive(FBackup);
       staged = std::make_unique<TDbWorkingFile>(FRestoring, RestoredMode());
       QString message;
       if (!ExtractInto(*archive, FDatabase, *staged, message))

@@ -322,6 +322,15 @@ TEST_F(DbFileRestore, AnArchiveOfManyEntriesIsRefusedAtOnceAndOneWithoutADatabas
     EXPECT_EQ(result.Message, c.Message);
     ExpectOldDatabaseWhole();
   }
+  // The count comes from the archive's end record, before its central
+  // directory is read at all: one made unreadable is refused by its count.
+  QByteArray many = ZipOfManyEntries(100000);
+  const qsizetype central = many.indexOf(QByteArray("PK\x01\x02", 4));
+  ASSERT_GT(central, 0);
+  many[central] = 'X';
+  const QString unreadable = Dir.File(QStringLiteral("nieczytelne.zip"));
+  TestKit::WriteFile(unreadable, many);
+  EXPECT_EQ(Restore(unreadable).Message, cases[0].Message);
   // The database among the first entries of an archive made by hand is still found.
   QList<QPair<QString, QByteArray>> entries;
   for (int i = 0; i < 20; ++i)
