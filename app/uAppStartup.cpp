@@ -156,6 +156,9 @@ bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
     if (!fault.isEmpty()) {
       AError = QStringLiteral("Nie można połączyć się z bazą danych \"%1\": ").arg(params.Name) +
                fault.arg(file.filePath());
+      // Files a stopped restore left beside a missing database are named, never put in its place.
+      if (const QString note = TDbFileBackup::MissingDatabaseNote(file.filePath()); !note.isEmpty())
+        AError += u' ' + note;
       return false;
     }
   }

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -165,7 +166,9 @@ bool TfrmProgramSettings::Execute() { return Execute(TProgramSettingsOptions());
 
 QSpinBox* TfrmProgramSettings::AddSpin(TAppLayoutGroup* AParent, const QString& ACaption) {
   auto* spin = new QSpinBox(this);
-  spin->setRange(0, TDbAutoBackup::MaxKeepCount);
+  // Any number typed stays as typed, so that one out of range meets the
+  // check's message instead of being cut to fit.
+  spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   spin->setFixedWidth(100);
   AddItem(AParent, spin, ACaption, ahLeft);
   return spin;
@@ -306,20 +309,22 @@ void TfrmProgramSettings::FocusOnPage(QWidget* AControl) {
   FocusControl(AControl);
 }
 
-void TfrmProgramSettings::FocusBackupField(const QString& AMessage) {
+QWidget* TfrmProgramSettings::BackupField(const QString& AMessage) const {
   if (AMessage.startsWith(QStringLiteral("Katalog")))
-    FocusOnPage(edtBackupDirectory);
-  else if (AMessage.startsWith(QStringLiteral("Liczba")))
-    FocusOnPage(seBackupKeepCount);
-  else
-    FocusOnPage(seBackupReminderDays);
+    return edtBackupDirectory;
+  if (AMessage.startsWith(QStringLiteral("Liczba")))
+    return seBackupKeepCount;
+  return seBackupReminderDays;
 }
+
+void TfrmProgramSettings::FocusBackupField(const QString& AMessage) { FocusOnPage(BackupField(AMessage)); }
 
 bool TfrmProgramSettings::CheckBackupControls() {
   QString message;
   if (TDbAutoBackup::Validate(BackupSettings(), message, FOptions.ConnectionParams.Provider))
     return true;
-  SetStatus(message, true);
+  // The error goes once the field is changed; the next save checks it again.
+  SetFieldError(BackupField(message), message);
   FocusBackupField(message);
   return false;
 }
@@ -328,7 +333,7 @@ bool TfrmProgramSettings::CheckWhiteListControls() {
   QString message;
   if (TestWhiteListDirectory(TrimText(edtWhiteListDirectory->text()), message))
     return true;
-  SetStatus(message, true);
+  SetFieldError(edtWhiteListDirectory, message);
   FocusOnPage(edtWhiteListDirectory);
   return false;
 }

@@ -100,6 +100,8 @@ private:
   void ShowBackupSettings(const TDbAutoBackupSettings& ASettings);
   QSpinBox* AddSpin(TAppLayoutGroup* AParent, const QString& ACaption);
   void FocusOnPage(QWidget* AControl);
+  // The field the backup check's message is about.
+  QWidget* BackupField(const QString& AMessage) const;
   void FitHeight();
   bool AdministratorAllows();
 

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -378,11 +379,30 @@ bool TWastrixProgramApp::ChooseFirstDatabase(TWastrixProgramSession& ASession) {
 
   TDbConnectionParams connection;
   switch (ShowAppDialog(options)) {
-  case mrYes:
+  case mrYes: {
     connection = LocalConnectionParams(file);
-    AppPaths::EnsureFolder(QFileInfo(file).absolutePath(), 0700);
-    CreatePrivateSqliteFile(file);
+    // A file already there is the database; one that cannot be made ends
+    // the choice, rather than leaving the start a file it would refuse.
+    QString error;
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!AppPaths::EnsureFolder(folder, 0700)) {
+      error = QStringLiteral("nie można utworzyć katalogu %1.").arg(folder);
+    } else {
+      try {
+        if (const int made = CreatePrivateSqliteFile(file); made != 0 && made != EEXIST)
+          error = SystemErrorText(made);
+      } catch (const std::exception& e) {
+        error = ExceptionMessage(e);
+      }
+    }
+    if (!error.isEmpty()) {
+      error = QStringLiteral("Nie można utworzyć pliku bazy danych %1: %2").arg(file, error);
+      LogError(error);
+      ShowErrorDialog(error, title);
+      return false;
+    }
     break;
+  }
   case mrOk:
     connection = sibling;
     connection.Name = Text(SiblingConnectionName);

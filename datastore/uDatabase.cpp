@@ -1,6 +1,7 @@
 #include "uDatabase.h"
 
 #include "uAppText.h"
+#include "uDbOdbc.h"
 #include "uDbPolish.h"
 #include "uSqlCompact.h"
 #include "uSqlServerBrowser.h"
@@ -59,6 +60,9 @@ TDbConnectSettings SettingsOf(const TDbConnectionParams& AParams) {
 
 // How long the Browsers are listened to.
 constexpr int SqlServerBrowserTimeoutMs = 2000;
+// How long a named instance's port is asked for before the connection:
+// the driver's own question waits 16 s for a computer that does not answer.
+constexpr int SqlServerInstanceLookupMs = 2500;
 
 } // namespace
 
@@ -66,6 +70,11 @@ std::function<void(QStringList&, int)> SqlServerBrowserQueryHook = [](QStringLis
                                                                       int ATimeoutMs) {
   QuerySqlServerBrowser(AList, ATimeoutMs);
 };
+
+std::function<TSqlServerInstanceLookup(const QString&, const QString&, int, int&)> SqlServerInstanceLookupHook =
+    [](const QString& AHost, const QString& AInstance, int ATimeoutMs, int& APort) {
+      return LookUpSqlServerInstance(AHost, AInstance, ATimeoutMs, APort);
+    };
 
 TdmDatabase::TdmDatabase() = default;
 
@@ -263,6 +272,8 @@ bool TdmDatabase::ConnectWith(const TDbConnectSettings& ASettings) {
     FConnection.Connect();
   } catch (const std::exception& e) {
     FLastError = ExceptionMessage(e);
+    if (const auto* database = dynamic_cast<const EDbError*>(&e))
+      FLastErrorCode = database->NativeCode();
     return false;
   }
   return FConnection.Connected();
@@ -270,6 +281,7 @@ bool TdmDatabase::ConnectWith(const TDbConnectSettings& ASettings) {
 
 bool TdmDatabase::Connect(const TDbConnectionParams& AParams) {
   FLastError.clear();
+  FLastErrorCode = 0;
   try {
     Disconnect();
   } catch (const std::exception&) {
@@ -283,11 +295,53 @@ bool TdmDatabase::Connect(const TDbConnectionParams& AParams) {
   }
   if (IsSqlCompactProvider(AParams.Provider) && !PrepareSqlCompactFile(AParams))
     return false;
-  return ConnectWith(SettingsOf(AParams));
+  TDbConnectSettings settings = SettingsOf(AParams);
+  if (SameText(AParams.Provider, SqlServerProvider) && !FindInstancePort(settings))
+    return false;
+  return ConnectWith(settings);
+}
+
+bool TdmDatabase::FindInstancePort(TDbConnectSettings& ASettings) {
+  // "host\instance" without a port: the instance's port comes from the
+  // computer's Browser, asked here within a bound and handed to the driver.
+  const QString server = TrimText(ASettings.Server);
+  const qsizetype slash = server.indexOf(u'\\');
+  if (slash < 0 || ASettings.Port != 0 || server.contains(u','))
+    return true;
+  const QString host = TrimText(QStringView(server).left(slash));
+  const QString instance = TrimText(QStringView(server).mid(slash + 1));
+  // Without the question the driver asks its own.
+  if (host.isEmpty() || instance.isEmpty() || !SqlServerInstanceLookupHook)
+    return true;
+  int port = 0;
+  const TSqlServerInstanceLookup found =
+      SqlServerInstanceLookupHook(host, instance, SqlServerInstanceLookupMs, port);
+  const QString failed = QStringLiteral("Nie można połączyć się z serwerem SQL Server %1: ").arg(server);
+  switch (found) {
+  case TSqlServerInstanceLookup::Found:
+    ASettings.Server = host;
+    ASettings.Port = port;
+    return true;
+  case TSqlServerInstanceLookup::NotFound:
+    FLastError = failed + QStringLiteral("na komputerze %1 nie ma instancji %2 dostępnej przez TCP/IP.").arg(host, instance);
+    break;
+  case TSqlServerInstanceLookup::NoAnswer:
+    FLastError = failed + QStringLiteral("serwer nie odpowiada albo nie istnieje (usługa SQL Server Browser "
+                                         "komputera %1 nie podała portu instancji %2).")
+                              .arg(host, instance);
+    FLastErrorCode = SqlServerNotReachedCode;
+    break;
+  case TSqlServerInstanceLookup::UnknownHost:
+    FLastError = failed + QStringLiteral("nie znaleziono komputera %1.").arg(host);
+    FLastErrorCode = SqlServerUnknownHostCode;
+    break;
+  }
+  return false;
 }
 
 bool TdmDatabase::ConnectByString(const QString& AConnectString) {
   FLastError.clear();
+  FLastErrorCode = 0;
   try {
     Disconnect();
     FConnection.SetConnectString(AConnectString);

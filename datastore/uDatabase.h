@@ -9,11 +9,19 @@
 
 #include <QVariant>
 
+#include "uSqlServerBrowser.h"
+
 #include <functional>
 #include <memory>
 
 // How GetServerList asks the SQL Server Browsers (tests put a fake in its place).
 extern std::function<void(QStringList& AList, int ATimeoutMs)> SqlServerBrowserQueryHook;
+// How Connect asks a computer's Browser for the port of a named instance;
+// empty leaves the question to the driver (the tests' default: nothing of
+// theirs leaves the loopback unless a test gives a fake).
+extern std::function<TSqlServerInstanceLookup(const QString& AHost, const QString& AInstance, int ATimeoutMs,
+                                              int& APort)>
+    SqlServerInstanceLookupHook;
 
 class TdmDatabase {
 public:
@@ -87,15 +95,20 @@ public:
 
   // Why the last Connect or ConnectByString failed; empty after a success.
   const QString& LastError() const { return FLastError; }
+  // The engine's error number of that failure; 0 when it gave none.
+  int LastErrorCode() const { return FLastErrorCode; }
   // The connection, for repositories that run their own SQL on it.
   TDbConnection& Connection() { return FConnection; }
 
 private:
   bool PrepareSqlCompactFile(const TDbConnectionParams& AParams);
   bool ConnectWith(const TDbConnectSettings& ASettings);
+  // Puts the port of a named instance into the settings; false with LastError.
+  bool FindInstancePort(TDbConnectSettings& ASettings);
   std::unique_ptr<TDbQuery> BoundQuery(const QString& ASQL, const QStringList& ANames,
                                        const QList<TDbValue>& AValues);
 
   TDbConnection FConnection;
   QString FLastError;
+  int FLastErrorCode = 0;
 };

@@ -4,6 +4,7 @@
 #include "uAppError.h"
 #include "uAppPaths.h"
 #include "uAppSystem.h"
+#include "uAtomicFile.h"
 #include "uDbQuery.h"
 
 #include <QDir>
@@ -28,11 +29,17 @@ namespace {
 
 constexpr int FileAttempts = 6;
 constexpr auto FileAttemptPause = std::chrono::milliseconds(250);
+// After a line the file refused for any reason but another writer's lock,
+// the file rests this long: a full disk or a file of another account would
+// otherwise cost every caller the same failure again.
+constexpr qint64 FilePauseAfterFailureSeconds = 30;
 // Entries written in one transaction at most; reaching it writes at once.
 constexpr std::size_t BatchLimit = 500;
 constexpr int TransactionRetryMs = 100;
 
 WASTRIX_DECLARE_ERROR(ELogFileError, EAppError);
+// Another program writes the file just now: worth another attempt.
+WASTRIX_DECLARE_ERROR(ELogFileBusy, ELogFileError);
 
 struct TLogEntry {
   QDateTime Time;
@@ -64,6 +71,10 @@ struct TLogState {
   std::deque<TLogEntry> Queue;
   std::unique_ptr<TDbQuery> Insert;
   QString InsertTable;
+  // The file that last failed, the reason and until when it rests.
+  QString FailedFile;
+  QString FailedReason;
+  QDateTime FileRestsUntil;
 };
 
 TLogState& State() {
@@ -93,19 +104,6 @@ QByteArray LineOf(const TLogEntry& entry) {
       .toUtf8();
 }
 
-// Renames without replacing: 0, EEXIST when the target exists, or the error number.
-int RenameNew(const QByteArray& from, const QByteArray& to) {
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-    return 0;
-  if (errno != EINVAL && errno != ENOSYS)
-    return errno;
-  // A file system without the flag: test first, then rename.
-  struct stat st {};
-  if (::lstat(to.constData(), &st) == 0)
-    return EEXIST;
-  return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
 void MoveAsideWhenFull(const QString& fileName, qint64 bytes, qint64 limit) {
   const QFileInfo info(fileName);
   if (!info.exists() || info.size() == 0 || info.size() + bytes <= limit)
@@ -113,11 +111,10 @@ void MoveAsideWhenFull(const QString& fileName, qint64 bytes, qint64 limit) {
   const QString stem = QDir(info.absolutePath()).filePath(info.completeBaseName()) +
                        QLatin1Char('_') +
                        AppClock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  const QByteArray from = QFile::encodeName(fileName);
   for (int counter = 0;; ++counter) {
     const QString target = counter == 0 ? stem + QStringLiteral(".log")
                                         : QStringLiteral("%1-%2.log").arg(stem).arg(counter);
-    const int error = RenameNew(from, QFile::encodeName(target));
+    const int error = AtomicFile::RenameNoReplace(fileName, target);
     if (error == 0)
       return;
     if (error != EEXIST)
@@ -146,7 +143,7 @@ void AppendToFile(const QString& fileName, const QByteArray& line, qint64 limit)
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
       ::close(fd);
-      throw ELogFileError(
+      throw ELogFileBusy(
           QStringLiteral("Plik \"%1\" jest zapisywany przez inny program.").arg(fileName));
     }
     fail(QStringLiteral("Nie można zablokować pliku \"%1\": %2"));
@@ -173,15 +170,31 @@ void AppendToFile(const QString& fileName, const QByteArray& line, qint64 limit)
 
 bool WriteToFile(TLogState& state, const QByteArray& line) {
   const QString fileName = FileNameOf(state.Settings);
+  const QDateTime now = AppClock::Now();
+  if (fileName == state.FailedFile && now < state.FileRestsUntil) {
+    AddReason(state, QStringLiteral("Plik logu \"%1\": zapis wstrzymany do %2 po błędzie. %3")
+                         .arg(fileName, state.FileRestsUntil.toString(QStringLiteral("HH:mm:ss")),
+                              state.FailedReason));
+    return false;
+  }
   QString reason;
   for (int attempt = 0; attempt < FileAttempts; ++attempt) {
     if (attempt > 0)
       std::this_thread::sleep_for(FileAttemptPause);
     try {
       AppendToFile(fileName, line, state.Settings.LogMaxFileSize);
+      state.FailedFile.clear();
       return true;
+    } catch (const ELogFileBusy& e) {
+      reason = e.Message();
     } catch (const std::exception& e) {
-      reason = ExceptionMessage(e);
+      // Waiting does not mend a missing folder, a full disk or a refused
+      // access: the caller goes on at once.
+      state.FailedFile = fileName;
+      state.FailedReason = ExceptionMessage(e);
+      state.FileRestsUntil = now.addSecs(FilePauseAfterFailureSeconds);
+      AddReason(state, QStringLiteral("Plik logu \"%1\": %2").arg(fileName, state.FailedReason));
+      return false;
     }
   }
   AddReason(state, QStringLiteral("Plik logu \"%1\": zapis przerwany po %2 powtórzeniach. %3")
@@ -352,6 +365,8 @@ void SetLogSettings(const TLogSettings& settings) {
   std::lock_guard lock(state.Lock);
   ChangeConnection(state, settings.LogConnection);
   state.Settings = settings;
+  // New settings may have mended the file: the next line tries it.
+  state.FailedFile.clear();
 }
 
 void SetLogConnection(TDbConnection* connection) {

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <iconv.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr unsigned char BrowserRequest = 0x02;
+// The question to one computer for all its instances.
+constexpr unsigned char HostRequest = 0x03;
 constexpr unsigned char BrowserReply = 0x05;
 
 class TSocket {
@@ -50,6 +53,17 @@ QString RecordName(const QStringList& items) {
   if (instance.isEmpty() || SameText(instance, u"MSSQLSERVER"))
     return server;
   return server + QLatin1Char('\\') + instance;
+}
+
+// The text of a Browser's answer; empty when it is none.
+QString ReplyText(const QByteArray& AData) {
+  if (AData.size() <= 2 || static_cast<unsigned char>(AData[0]) != BrowserReply)
+    return {};
+  const qsizetype size = static_cast<unsigned char>(AData[1]) |
+                         (qsizetype(static_cast<unsigned char>(AData[2])) << 8);
+  if (size == 0 || AData.size() < size + 3)
+    return {};
+  return DecodeWindows1250(AData.mid(3, size));
 }
 
 } // namespace
@@ -85,13 +99,9 @@ QString DecodeWindows1250(const QByteArray& ABytes) {
 }
 
 bool ParseSqlServerBrowserReply(const QByteArray& AData, QStringList& AList) {
-  if (AData.size() <= 2 || static_cast<unsigned char>(AData[0]) != BrowserReply)
+  const QString text = ReplyText(AData);
+  if (text.isEmpty())
     return false;
-  const qsizetype size = static_cast<unsigned char>(AData[1]) |
-                         (qsizetype(static_cast<unsigned char>(AData[2])) << 8);
-  if (size == 0 || AData.size() < size + 3)
-    return false;
-  const QString text = DecodeWindows1250(AData.mid(3, size));
   bool added = false;
   for (const QString& record : text.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
     const QString name = RecordName(record.split(QLatin1Char(';')));
@@ -149,4 +159,70 @@ void QuerySqlServerBrowser(QStringList& AList, int ATimeoutMs, const QStringList
     ParseSqlServerBrowserReply(QByteArray(buffer.data(), qsizetype(n)), collected);
   }
   AList.append(SortedDistinctNames(collected));
+}
+
+int SqlServerInstancePort(const QByteArray& AData, const QString& AInstance) {
+  for (const QString& record : ReplyText(AData).split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+    const QStringList items = record.split(QLatin1Char(';'));
+    QString instance;
+    int port = 0;
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+      if (SameText(items[i], u"InstanceName"))
+        instance = TrimText(items[i + 1]);
+      else if (SameText(items[i], u"tcp"))
+        port = TrimText(items[i + 1]).toInt();
+    }
+    if (!instance.isEmpty() && SameText(instance, TrimText(AInstance)))
+      return port;
+  }
+  return -1;
+}
+
+TSqlServerInstanceLookup LookUpSqlServerInstance(const QString& AHost, const QString& AInstance, int ATimeoutMs,
+                                                 int& APort, quint16 ABrowserPort) {
+  APort = 0;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(TrimText(AHost).toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
+    return TSqlServerInstanceLookup::UnknownHost;
+  sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  ::freeaddrinfo(found);
+  address.sin_port = htons(ABrowserPort);
+  const TSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (socket.Fd() < 0)
+    return TSqlServerInstanceLookup::NoAnswer;
+  // UDP may lose the question or the answer: it is asked again meanwhile.
+  constexpr int AskEveryMs = 500;
+  bool answered = false;
+  std::vector<char> buffer(65535);
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  qint64 nextAsk = 0;
+  while (stopwatch.elapsed() < ATimeoutMs) {
+    if (stopwatch.elapsed() >= nextAsk) {
+      ::sendto(socket.Fd(), &HostRequest, 1, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      nextAsk = stopwatch.elapsed() + AskEveryMs;
+    }
+    pollfd wait{socket.Fd(), POLLIN, 0};
+    const qint64 until = std::min<qint64>(nextAsk, ATimeoutMs);
+    const int ready = ::poll(&wait, 1, int(std::max<qint64>(0, until - stopwatch.elapsed())));
+    if (ready <= 0)
+      continue;
+    const ssize_t n = ::recv(socket.Fd(), buffer.data(), buffer.size(), 0);
+    if (n <= 0)
+      continue;
+    const QByteArray reply(buffer.data(), qsizetype(n));
+    if (ReplyText(reply).isEmpty())
+      continue;
+    answered = true;
+    const int port = SqlServerInstancePort(reply, AInstance);
+    if (port > 0) {
+      APort = port;
+      return TSqlServerInstanceLookup::Found;
+    }
+    break;
+  }
+  return answered ? TSqlServerInstanceLookup::NotFound : TSqlServerInstanceLookup::NoAnswer;
 }

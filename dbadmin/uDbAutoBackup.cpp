@@ -1,6 +1,7 @@
 #include "uDbAutoBackup.h"
 
 #include "uAppClock.h"
+#include "uAppError.h"
 #include "uAppText.h"
 #include "uDbFileBackup.h"
 #include "uDbMaintenance.h"
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -313,10 +316,9 @@ void TDbAutoBackup::RunSqlite(const TDbConnectionParams& AParams,
     return;
   }
   for (const QString& file : doomed) {
-    QFile archive(file);
-    if (archive.remove())
+    if (::unlink(QFile::encodeName(file).constData()) == 0)
       ++AResult.DeletedCount;
     else if (AResult.Warning.isEmpty())
-      AResult.Warning = RetentionWarning(archive.errorString());
+      AResult.Warning = RetentionWarning(QStringLiteral("%1: %2").arg(file, SystemErrorText(errno)));
   }
 }

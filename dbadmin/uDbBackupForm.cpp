@@ -180,7 +180,7 @@ void TfrmDbBackup::SetStatus(const QString& AText, TBackupStatusKind AKind) {
   QPalette palette = StatusLabel()->palette();
   palette.setColor(QPalette::WindowText, KindColour(AKind));
   StatusLabel()->setPalette(palette);
-  StatusLabel()->setToolTip(AText);
+  StatusLabel()->setToolTip(StatusToolTip(AText));
 }
 
 void TfrmDbBackup::ThemeChanged() {
@@ -322,6 +322,17 @@ void TfrmDbBackup::SelectHistory(int AIndex) {
 }
 
 bool TfrmDbBackup::AdministratorAllows() {
+  // The check reads through the program's connections: once they are
+  // closed, the answer given just before is the one that holds, for the
+  // same administrator has the window still.
+  if (FConnectionsReleased) {
+    if (FAdministratorConfirmed)
+      return true;
+    SetStatus(QStringLiteral("Połączenia programu z bazą danych są zamknięte - zamknij okno, program "
+                             "uruchomi się ponownie."),
+              TBackupStatusKind::bskError);
+    return false;
+  }
   QString reason;
   if (::AdministratorAllows(AdministratorCheck, reason))
     return true;
@@ -383,6 +394,11 @@ bool TfrmDbBackup::StartRestore() {
     SetStatus(QStringLiteral("Odtworzenie anulowane - program nie zamknął połączeń z bazą."),
               TBackupStatusKind::bskWarning);
     return false;
+  }
+  if (ReleaseDatabase) {
+    // The rights were checked at the start of this call, before the release.
+    FConnectionsReleased = true;
+    FAdministratorConfirmed = true;
   }
   const QString safety = TrimText(edBackupDirectory->text());
   const TDbConnectionParams params = FParams;

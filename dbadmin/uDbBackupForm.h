@@ -115,6 +115,10 @@ private:
   QList<TDbBackupInfo> FHistory;
   TBackupOperation FOperation = TBackupOperation::boNone;
   bool FRestored = false;
+  // ReleaseDatabase closed the program's connections; the administrator
+  // check had passed right before.
+  bool FConnectionsReleased = false;
+  bool FAdministratorConfirmed = false;
   TBackupStatusKind FStatusKind = TBackupStatusKind::bskInfo;
   // The design-time texts SQL Server keeps.
   QString FServerHint;

@@ -9,6 +9,7 @@
 #include "uDatabase.h"
 #include "uDbFileBackup.h"
 #include "uDbMaintenance.h"
+#include "uDbOdbc.h"
 #include "uSqlServerSetup.h"
 #include "uSqlServerSetupForm.h"
 
@@ -107,6 +108,13 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
   setObjectName(QStringLiteral("frmDbConnection"));
   FInstallFunc = [](TDbConnectionParams& AParams, QString& AMessage) {
     return TfrmSqlServerSetup::Execute(AParams, AMessage);
+  };
+  FConnectFunc = [](const TDbConnectionParams& AParams, QString& AError, int& ACode) {
+    TdmDatabase database;
+    const bool connected = database.Connect(AParams);
+    AError = database.LastError();
+    ACode = database.LastErrorCode();
+    return connected;
   };
   resize(900, 540);
   setMinimumSize(780, 480);
@@ -546,6 +554,14 @@ void TfrmDbConnection::UpdateControls() {
   const bool credentials = selected && !(windowsAuth && FWindowsAuthCheck->isChecked());
   for (QWidget* w : std::initializer_list<QWidget*>{FUserEdit, FPasswordEdit, FShowPasswordCheck})
     SetControlEnabled(w, credentials);
+  // Only what the provider uses: a database file has no server, port or
+  // login, and SQLite's file no password either.
+  const bool file = TdmDatabase::IsFileProvider(provider);
+  for (QWidget* w : std::initializer_list<QWidget*>{FServerCombo, FSearchButton, FPortEdit, FUserEdit})
+    SetControlVisible(w, !file);
+  const bool password = !SameText(provider, u"SQLite");
+  for (QWidget* w : std::initializer_list<QWidget*>{FPasswordEdit, FShowPasswordCheck})
+    SetControlVisible(w, password);
 }
 
 void TfrmDbConnection::ShowInvalid(QWidget* AEditor, const QString& AMessage) {
@@ -653,21 +669,28 @@ bool TfrmDbConnection::TestConnection() {
   }
   SetStatus(QStringLiteral("Łączenie..."), false);
   bool connected = false;
+  int code = 0;
   {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    TdmDatabase database;
-    connected = database.Connect(p);
-    error = database.LastError();
+    // The connection blocks this thread for as long as the login waits:
+    // the status and the cursor reach the screen first.
+    PaintNow();
+    connected = FConnectFunc && FConnectFunc(p, error, code);
   }
   if (connected) {
     created.append(QStringLiteral("Połączenie \"%1\" działa poprawnie.").arg(p.Name));
     SetStatus(created.join(u' '), false);
     return true;
   }
+  // Only a server that answered can say whether the database is there; one
+  // that did not would make the user wait for a second login.
+  const TSqlServerRefusal refusal = SqlServerRefusal(QString(), code);
+  const bool reached = refusal != TSqlServerRefusal::NotReached && refusal != TSqlServerRefusal::UnknownHost &&
+                       refusal != TSqlServerRefusal::LoginRefused;
   bool exists = true;
   QString message;
-  if (TDbMaintenance::IsSqlServer(p.Provider) && !p.Server.isEmpty() && !p.Database.isEmpty() &&
+  if (TDbMaintenance::IsSqlServer(p.Provider) && !p.Server.isEmpty() && !p.Database.isEmpty() && reached &&
       TDbMaintenance::DatabaseExists(p, p.Database, exists, message) && !exists)
     SetStatus(QStringLiteral("Baza %1 nie istnieje na serwerze %2 - kliknij "
                              "„Utwórz bazę”, aby ją "
@@ -677,6 +700,14 @@ bool TfrmDbConnection::TestConnection() {
   else
     SetStatus(QStringLiteral("Nie udało się połączyć: ") + error, true);
   return false;
+}
+
+void TfrmDbConnection::PaintNow() {
+  if (!isVisible())
+    return;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  repaint();
+  QGuiApplication::sync();
 }
 
 void TfrmDbConnection::ScaleChanged() {

@@ -28,6 +28,10 @@ using TDbConnectionBackupFunc = std::function<bool(const TDbConnectionParams& AP
 // The installation of a server: true with the ready connection, false with a
 // message when it failed (empty when the window was only closed).
 using TSqlServerInstallFunc = std::function<bool(TDbConnectionParams& AParams, QString& AMessage)>;
+// The connection of "Testuj połączenie": true when it connected, else false
+// with the reason and the engine's error number (0 when none).
+using TDbConnectTestFunc =
+    std::function<bool(const TDbConnectionParams& AParams, QString& AError, int& ACode)>;
 
 enum TBackgroundList { blServers, blDatabases };
 
@@ -76,6 +80,8 @@ public:
   void ApplyInstalledServer(const TDbConnectionParams& AParams, const QString& AMessage);
   // The installation window; tests replace it.
   TSqlServerInstallFunc FInstallFunc;
+  // A connection of its own for the test; tests replace it.
+  TDbConnectTestFunc FConnectFunc;
   // Shows "Kopia..." for SQL Server connections when set.
   void SetBackupFunc(TDbConnectionBackupFunc AFunc);
   // The database the running program works on: its backup and restore go
@@ -146,6 +152,8 @@ private:
   QString UniqueName(const QString& ABase) const;
   QString ProviderText() const;
   bool AdministratorAllows();
+  // The window as it is now on the screen, before the thread blocks.
+  void PaintNow();
 
   QString FFileName;
   TAdministratorCheck FAdministratorCheck;

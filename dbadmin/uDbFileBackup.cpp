@@ -2,6 +2,7 @@
 
 #include "uAppClock.h"
 #include "uAppFormat.h"
+#include "uAppPaths.h"
 #include "uAppText.h"
 #include "uDatabase.h"
 #include "uDbFileOps.h"
@@ -12,15 +13,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QtEndian>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <ctime>
 #include <optional>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +55,8 @@ QByteArray Native(const QString& AFile) { return QFile::encodeName(AFile); }
 // Files kept by the working names of a restore; never taken as a backup.
 const QString RestoringSuffix = QStringLiteral(".odtwarzana");
 const QString AsideSuffix = QStringLiteral(".poprzednia");
+// An aside copy (where the file system has no second links) until it is whole.
+const QString CopyingSuffix = QStringLiteral(".kopiowana");
 
 bool IsEncryption(int ACode) {
   return ACode == ZIP_ER_NOPASSWD || ACode == ZIP_ER_WRONGPASSWD || ACode == ZIP_ER_ENCRNOTSUPP;
@@ -99,12 +108,13 @@ QString ZipReason(int ACode, const QString& AFile) {
   return text;
 }
 
-// An archive the restore cannot read: its message, before anything is checked.
-struct TDamaged {
+// A restore stopped with the message the user reads as it is: a refusal
+// before anything changed, or a damaged archive.
+struct TRefusal {
   QString Message;
 };
 
-TDamaged DamagedBy(const zip_error_t* AError, const QString& AFile) {
+TRefusal DamagedBy(const zip_error_t* AError, const QString& AFile) {
   const QString reason = ZipReason(AError, AFile);
   if (IsEncryption(zip_error_code_zip(AError)))
     return {QStringLiteral("Plik kopii jest zaszyfrowany hasłem - program odtwarza tylko kopie bez "
@@ -112,18 +122,13 @@ TDamaged DamagedBy(const zip_error_t* AError, const QString& AFile) {
   return {QStringLiteral("Plik kopii jest uszkodzony: ") + reason};
 }
 
-TDamaged DamagedBy(int ACode, const QString& AFile) {
+TRefusal DamagedBy(int ACode, const QString& AFile) {
   zip_error_t error;
   zip_error_init_with_code(&error, ACode);
-  const TDamaged damaged = DamagedBy(&error, AFile);
+  const TRefusal damaged = DamagedBy(&error, AFile);
   zip_error_fini(&error);
   return damaged;
 }
-
-// An entry refused on its first block or its size: nothing was written.
-struct TRefused {
-  QString Message;
-};
 
 void IgnoreErrors(const std::function<void()>& AWork) {
   try {
@@ -138,9 +143,24 @@ void RemoveWithCompanions(const QString& AFile) {
     DbDeleteIfExists(AFile + suffix);
 }
 
+// The folder with its missing parents, each new one private (0700) like the
+// files the backups put there.
 void MakeFolder(const QString& AFolder) {
-  if (!QDir().mkpath(AFolder))
-    throw EDbFileError(QStringLiteral("Nie można utworzyć katalogu %1.").arg(AFolder));
+  errno = 0;
+  if (AppPaths::EnsureFolder(AFolder, 0700))
+    return;
+  const int error = errno;
+  const QFileInfo info(AFolder);
+  const QString reason = info.exists() && !info.isDir() ? QStringLiteral("istnieje plik o tej nazwie.")
+                                                        : SystemErrorText(error ? error : EIO);
+  throw EDbFileError(QStringLiteral("Nie można utworzyć katalogu %1: %2").arg(AFolder, reason));
+}
+
+// The message of an error; a database engine's own words go to the log.
+QString ReportedText(const std::exception& AError, const QString& AWhat) {
+  if (const auto* database = dynamic_cast<const EDbError*>(&AError); database && !database->EngineText().isEmpty())
+    LogWarning(QStringLiteral("%1: %2 (SQLite: %3)").arg(AWhat, database->Message(), database->EngineText()));
+  return ExceptionMessage(AError);
 }
 
 struct TZipEntry {
@@ -156,11 +176,10 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
   MakeFolder(QFileInfo(AArchive).absolutePath());
   const QString part = AArchive + QStringLiteral(".part");
   DbDeleteIfExists(part);
-  const TDbWorkingFile held(part, 0600);
+  TDbWorkingFile held(part, 0600);
   int code = 0;
   zip_t* archive = zip_open(Native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive) {
-    IgnoreErrors([&] { DbFileOps().Remove(part); });
     throw EDbFileError(
         QStringLiteral("Nie można utworzyć archiwum %1: %2").arg(part, ZipReason(code, part)));
   }
@@ -188,10 +207,10 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
     archive = nullptr;
     DbFileOps().SyncFile(part);
     DbFileOps().Replace(part, AArchive);
+    held.Keep();
   } catch (...) {
     if (archive)
       zip_discard(archive);
-    IgnoreErrors([&] { DbFileOps().Remove(part); });
     throw;
   }
 }
@@ -219,57 +238,72 @@ public:
     return zip_stat_index(FArchive, AIndex, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
   }
 
+  // Whether the entry's first bytes are the SQLite header: only they are
+  // read (a damaged or encrypted entry raises TRefusal).
+  bool StartsWithHeader(zip_uint64_t AIndex) const {
+    zip_file_t* entry = zip_fopen_index(FArchive, AIndex, 0);
+    if (!entry)
+      throw DamagedBy(zip_get_error(FArchive), FFile);
+    QByteArray first(SqliteHeader.size(), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < first.size()) {
+      const zip_int64_t count =
+          zip_fread(entry, first.data() + got, static_cast<zip_uint64_t>(first.size() - got));
+      if (count < 0) {
+        const TRefusal damaged = DamagedBy(zip_file_get_error(entry), FFile);
+        zip_fclose(entry);
+        throw damaged;
+      }
+      if (count == 0)
+        break;
+      got += count;
+    }
+    zip_fclose(entry);
+    return got == first.size() && first == SqliteHeader;
+  }
+
   // Reads the entry to its very end (so that libzip checks its CRC) into the
-  // file, created anew with the mode; throws TDamaged when the data do not
-  // read back whole. `AAccept` sees the first block (the header's length at
-  // least, when the entry has it) before anything is written: false passes
-  // the entry over (nothing written, the answer false), TRefused refuses it.
-  bool Extract(zip_uint64_t AIndex, const QString& ATarget, unsigned AMode,
-               const std::function<bool(const QByteArray&)>& AAccept = {}) const {
+  // working file; throws TRefusal when the data do not read back whole, and
+  // as soon as more bytes come than the archive records for the entry, so
+  // that no entry writes more than the free-space check allowed.
+  void Extract(zip_uint64_t AIndex, TDbWorkingFile& ATarget) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(FArchive, AIndex, 0, &stat) != 0)
       throw DamagedBy(zip_get_error(FArchive), FFile);
+    const TRefusal lying{QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku %1 różni się od "
+                                        "zapisanego w archiwum")
+                             .arg(Name(AIndex))};
+    if (!(stat.valid & ZIP_STAT_SIZE))
+      throw lying;
+    const quint64 declared = stat.size;
     zip_file_t* entry = zip_fopen_index(FArchive, AIndex, 0);
     if (!entry)
       throw DamagedBy(zip_get_error(FArchive), FFile);
-    std::optional<TDamaged> damage;
-    auto read = [&](char* AData, qint64 ASize) -> qint64 {
-      const zip_int64_t count = zip_fread(entry, AData, static_cast<zip_uint64_t>(ASize));
-      if (count < 0)
-        damage = DamagedBy(zip_file_get_error(entry), FFile);
-      return count;
-    };
-    std::optional<QFile> target;
+    std::optional<TRefusal> damage;
     try {
       QByteArray buffer(CopyBlock, Qt::Uninitialized);
-      qint64 first = 0;
-      while (first < SqliteHeader.size()) {
-        const qint64 count = read(buffer.data() + first, buffer.size() - first);
-        if (count <= 0)
+      quint64 total = 0;
+      for (;;) {
+        // One byte past the declared size is enough to know it lies.
+        const quint64 room = declared - total + 1;
+        const zip_int64_t count = zip_fread(
+            entry, buffer.data(), std::min<quint64>(room, static_cast<quint64>(buffer.size())));
+        if (count < 0) {
+          damage = DamagedBy(zip_file_get_error(entry), FFile);
           break;
-        first += count;
-      }
-      if (!damage && AAccept && !AAccept(QByteArray::fromRawData(buffer.constData(), first))) {
-        zip_fclose(entry);
-        return false;
-      }
-      if (!damage) {
-        const TDbWorkingFile created(ATarget, AMode);
-        target.emplace(ATarget);
-        if (!target->open(QIODevice::WriteOnly))
-          throw EDbFileError(QStringLiteral("Nie można utworzyć pliku %1: %2")
-                                 .arg(ATarget, target->errorString()));
-        quint64 total = 0;
-        for (qint64 count = first; count > 0; count = read(buffer.data(), buffer.size())) {
-          DbFileOps().Write(*target, buffer.constData(), count);
-          total += static_cast<quint64>(count);
         }
-        if (!damage && (stat.valid & ZIP_STAT_SIZE) && total != stat.size)
-          damage = TDamaged{QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku %1 różni się od "
-                                           "zapisanego w archiwum")
-                                .arg(Name(AIndex))};
+        if (count == 0)
+          break;
+        if (static_cast<quint64>(count) >= room) {
+          damage = lying;
+          break;
+        }
+        ATarget.Write(buffer.constData(), count);
+        total += static_cast<quint64>(count);
       }
+      if (!damage && total != declared)
+        damage = lying;
     } catch (...) {
       zip_fclose(entry);
       throw;
@@ -277,15 +311,8 @@ public:
     const int closed = zip_fclose(entry);
     if (!damage && closed != 0)
       damage = DamagedBy(closed, FFile);
-    if (target) {
-      if (!target->flush() && !damage)
-        throw EDbFileError(
-            QStringLiteral("Nie można zapisać pliku %1: %2").arg(ATarget, target->errorString()));
-      target->close();
-    }
     if (damage)
       throw *damage;
-    return true;
   }
 
 private:
@@ -301,6 +328,58 @@ std::unique_ptr<TZipReader> OpenZip(const QString& AArchive, QString& AError) {
     return nullptr;
   }
   return std::make_unique<TZipReader>(archive, AArchive);
+}
+
+// A backup holds the database and its journals, an archive made by hand a
+// few files more: one of thousands of entries is no backup.
+constexpr quint64 MaxBackupEntries = 1000;
+
+void RefuseManyEntries(quint64 ACount) {
+  if (ACount > MaxBackupEntries)
+    throw TRefusal{QStringLiteral("Plik kopii nie jest kopią bazy danych: archiwum ZIP zawiera %1 plików, "
+                                  "a kopia bazy - najwyżej kilka.")
+                       .arg(ACount)};
+}
+
+// The number of entries the archive's end record declares, read without its
+// central directory; 0 when the record cannot be read (libzip then says why).
+quint64 DeclaredZipEntries(const QString& AArchive) {
+  QFile file(AArchive);
+  if (!file.open(QIODevice::ReadOnly))
+    return 0;
+  constexpr qint64 EndRecord = 22;
+  const qint64 tail = std::min<qint64>(file.size(), EndRecord + 65535);
+  if (!file.seek(file.size() - tail))
+    return 0;
+  const QByteArray data = file.read(tail);
+  const qsizetype end = data.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  if (end < 0 || end + EndRecord > data.size())
+    return 0;
+  const quint16 count = qFromLittleEndian<quint16>(data.constData() + end + 10);
+  if (count != 0xffff)
+    return count;
+  // Zip64: the locator just before the end record leads to the zip64 end
+  // record, whose total count of entries lies 32 bytes in.
+  if (end < 20 || data.mid(end - 20, 4) != QByteArray("PK\x06\x07", 4))
+    return 0;
+  if (!file.seek(static_cast<qint64>(qFromLittleEndian<quint64>(data.constData() + end - 20 + 8))))
+    return 0;
+  const QByteArray record = file.read(40);
+  if (record.size() < 40 || !record.startsWith(QByteArray("PK\x06\x06", 4)))
+    return 0;
+  return qFromLittleEndian<quint64>(record.constData() + 32);
+}
+
+// The archive of a backup, opened for the restore: one that is no zip, or
+// plainly no backup, is refused before libzip reads its central directory
+// (for an archive of a hundred thousand entries that alone takes a while).
+std::unique_ptr<TZipReader> OpenBackupArchive(const QString& AArchive) {
+  RefuseManyEntries(DeclaredZipEntries(AArchive));
+  QString error;
+  std::unique_ptr<TZipReader> zip = OpenZip(AArchive, error);
+  if (!zip)
+    throw TRefusal{QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + error};
+  return zip;
 }
 
 // An entry's name with "/" read as "\".
@@ -338,29 +417,25 @@ void Announce(const TDbMaintenanceProgress& AProgress, const QString& AText) {
     AProgress(AText);
 }
 
-void CopyFile(const QString& ASource, const QString& ATarget, unsigned AMode) {
-  QFile source(ASource);
-  if (!source.open(QIODevice::ReadOnly))
+// The whole file into the working file.
+void CopyFile(const QString& ASource, TDbWorkingFile& ATarget) {
+  const int source = ::open(Native(ASource).constData(), O_RDONLY | O_CLOEXEC);
+  if (source < 0)
     throw EDbFileError(
-        QStringLiteral("Nie można otworzyć pliku %1: %2").arg(ASource, source.errorString()));
-  const TDbWorkingFile created(ATarget, AMode);
-  QFile target(ATarget);
-  if (!target.open(QIODevice::WriteOnly))
-    throw EDbFileError(
-        QStringLiteral("Nie można utworzyć pliku %1: %2").arg(ATarget, target.errorString()));
+        QStringLiteral("Nie można otworzyć pliku %1: %2").arg(ASource, SystemErrorText(errno)));
+  const auto closing = qScopeGuard([&] { ::close(source); });
   QByteArray buffer(CopyBlock, Qt::Uninitialized);
   for (;;) {
-    const qint64 read = source.read(buffer.data(), buffer.size());
+    const ssize_t read = ::read(source, buffer.data(), static_cast<size_t>(buffer.size()));
+    if (read < 0 && errno == EINTR)
+      continue;
     if (read < 0)
       throw EDbFileError(
-          QStringLiteral("Nie można odczytać pliku %1: %2").arg(ASource, source.errorString()));
+          QStringLiteral("Nie można odczytać pliku %1: %2").arg(ASource, SystemErrorText(errno)));
     if (read == 0)
       break;
-    DbFileOps().Write(target, buffer.constData(), read);
+    ATarget.Write(buffer.constData(), read);
   }
-  if (!target.flush())
-    throw EDbFileError(
-        QStringLiteral("Nie można zapisać pliku %1: %2").arg(ATarget, target.errorString()));
 }
 
 // Both files hold the same bytes.
@@ -405,9 +480,19 @@ public:
       try {
         DbFileOps().Link(FDatabase, FBase);
       } catch (const EDbFileError&) {
+        // No second link on this file system: a copy, compared with the
+        // database before it takes the aside name, so that a copy cut short
+        // by a stop is never taken for the old database.
         DbDeleteIfExists(FBase);
-        CopyFile(FDatabase, FBase, DbFileMode(FDatabase, 0600) & 0666);
-        DbFileOps().SyncFile(FBase);
+        const QString copying = FBase + CopyingSuffix;
+        DbDeleteIfExists(copying);
+        TDbWorkingFile copy(copying, DbFileMode(FDatabase, 0600) & 0666);
+        CopyFile(FDatabase, copy);
+        DbFileOps().SyncFile(copying);
+        if (!SameContent(FDatabase, copying))
+          throw EDbFileError(QStringLiteral("kopia %1 różni się od pliku bazy").arg(copying));
+        DbFileOps().Move(copying, FBase);
+        copy.Keep();
       }
       FMoved.append(QString());
       for (const QString& suffix : Companions) {
@@ -442,17 +527,18 @@ public:
 
   bool Kept() const { return !FMoved.isEmpty(); }
 
-  // Removes what this run kept aside; the names that stayed.
+  // Removes what this run kept aside, the old database last, so that a
+  // stop midway leaves a set the next start recognises; the names that stayed.
   QStringList Remove() {
     QStringList left;
-    for (const QString& suffix : std::as_const(FMoved)) {
+    while (!FMoved.isEmpty()) {
+      const QString file = FBase + FMoved.takeLast();
       try {
-        DbFileOps().Remove(FBase + suffix);
+        DbFileOps().Remove(file);
       } catch (const std::exception&) {
-        left.append(FBase + suffix);
+        left.prepend(file);
       }
     }
-    FMoved.clear();
     return left;
   }
 
@@ -462,23 +548,63 @@ private:
   QStringList FMoved;
 };
 
-// The aside names of the database ("<db>.poprzednia", "<db>.poprzednia.2", ...)
-// whose main file exists.
-QStringList AsideNames(const QString& ADatabase) {
+// What restores of the database may have left beside it: the staged copy
+// ("<db>.odtwarzana"), the sets kept aside by a swap ("<db>.poprzednia",
+// "<db>.poprzednia.2", ...) and aside copies being made ("<aside>.kopiowana"),
+// each with its companions; full names, sorted.
+struct TRestoreLeftovers {
+  QStringList Staged;
+  // Each set's main name with the names of the set that exist.
+  QMap<QString, QStringList> Sets;
+  QStringList Copies;
+
+  bool IsEmpty() const { return Staged.isEmpty() && Sets.isEmpty() && Copies.isEmpty(); }
+  QStringList All() const {
+    QStringList all = Staged + Copies;
+    for (const QStringList& set : Sets)
+      all += set;
+    all.sort();
+    return all;
+  }
+};
+
+TRestoreLeftovers FindRestoreLeftovers(const QString& ADatabase) {
   const QFileInfo info(ADatabase);
-  const QRegularExpression pattern(u'^' + QRegularExpression::escape(info.fileName() + AsideSuffix) +
-                                   QStringLiteral("(\\.[0-9]+)?$"));
-  QStringList names;
+  const QRegularExpression pattern(
+      u'^' + QRegularExpression::escape(info.fileName()) + QStringLiteral("(") +
+      QRegularExpression::escape(RestoringSuffix) + QStringLiteral("|") +
+      QRegularExpression::escape(AsideSuffix) + QStringLiteral("(?:\\.[0-9]+)?(") +
+      QRegularExpression::escape(CopyingSuffix) + QStringLiteral(")?)(-wal|-shm|-journal)?$"));
+  TRestoreLeftovers found;
   DIR* folder = ::opendir(Native(info.absolutePath()).constData());
   if (!folder)
-    return names;
+    return found;
   while (const dirent* entry = ::readdir(folder)) {
     const QString name = QFile::decodeName(entry->d_name);
-    if (pattern.match(name).hasMatch())
-      names.append(info.absolutePath() + u'/' + name);
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+      continue;
+    const QString file = info.absolutePath() + u'/' + name;
+    if (match.captured(1) == RestoringSuffix)
+      found.Staged.append(file);
+    else if (match.hasCaptured(2))
+      found.Copies.append(file);
+    else
+      found.Sets[info.absolutePath() + u'/' + info.fileName() + match.captured(1)].append(file);
   }
   ::closedir(folder);
-  return names;
+  found.Staged.sort();
+  found.Copies.sort();
+  for (QStringList& set : found.Sets)
+    set.sort();
+  return found;
+}
+
+// Removes the files, companions before their main file.
+void RemoveLeftovers(QStringList AFiles) {
+  std::sort(AFiles.begin(), AFiles.end(), std::greater<>());
+  for (const QString& file : std::as_const(AFiles))
+    DbDeleteIfExists(file);
 }
 
 // Puts the companions kept under the aside name back beside the database
@@ -600,7 +726,7 @@ void CheckFreeSpace(quint64 ASize, const QString& ATarget) {
   const QString folder = QFileInfo(ATarget).absolutePath();
   const qint64 free = DbFileOps().FreeSpace(folder);
   if (free >= 0 && ASize > static_cast<quint64>(free))
-    throw TRefused{QStringLiteral("Za mało miejsca na dysku: baza z kopii zajmie %1, a w katalogu %2 "
+    throw TRefusal{QStringLiteral("Za mało miejsca na dysku: baza z kopii zajmie %1, a w katalogu %2 "
                                   "wolne jest %3 - odtworzenie przerwane.")
                        .arg(SizeText(static_cast<qint64>(ASize)), folder, SizeText(free))};
 }
@@ -784,61 +910,80 @@ void TDbFileBackup::ZipDatabaseFile(const QString& AArchive, const QString& ADat
   WriteArchive(AArchive, entries);
 }
 
-bool TDbFileBackup::ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
-                                    const QString& ATargetFile, QString& AMessage) {
-  AMessage.clear();
-  QString error;
-  const std::unique_ptr<TZipReader> zip = OpenZip(AArchive, error);
-  if (!zip) {
-    AMessage = QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ") + error;
-    return false;
-  }
+namespace {
+
+// The database of the archive into the working file (its "-wal" and
+// "-journal" beside it when the archive holds them); false with the message
+// when there is none. A damaged archive or an entry refused on its size
+// raises TRefusal, write errors raise EDbFileError.
+bool ExtractInto(const TZipReader& AZip, const QString& ADatabaseFile, TDbWorkingFile& ATarget,
+                 QString& AMessage) {
+  // This many candidates are tested for the SQLite header before the archive
+  // is taken for one without a database.
+  constexpr int MaxTestedCandidates = 32;
+  // What libzip counts, should the end record have said less.
+  const zip_uint64_t count = AZip.Count();
+  RefuseManyEntries(count);
+  // One pass over the names: the candidates in their order, and every
+  // entry by its path for the companions.
   const QString name = QFileInfo(ADatabaseFile).fileName();
   QList<zip_uint64_t> candidates;
-  for (zip_uint64_t i = 0; i < zip->Count(); ++i) {
-    const QString entry = zip->Name(i);
+  QHash<QString, zip_uint64_t> byPath;
+  for (zip_uint64_t i = 0; i < count; ++i) {
+    const QString entry = AZip.Name(i);
+    const QString path = EntryPath(entry).toCaseFolded();
+    if (!byPath.contains(path))
+      byPath.insert(path, i);
     if (EntryFileName(entry).compare(name, Qt::CaseInsensitive) == 0) {
       candidates.insert(0, i);
     } else if (!entry.endsWith(u'/')) {
       candidates.append(i);
     }
   }
+  if (candidates.size() > MaxTestedCandidates)
+    candidates.resize(MaxTestedCandidates);
   // The restored file takes the mode of the file it replaces.
   const unsigned mode = DbFileMode(ADatabaseFile, 0600) & 0666;
-  try {
-    for (zip_uint64_t candidate : std::as_const(candidates)) {
-      const QString path = EntryPath(zip->Name(candidate));
-      QList<QPair<zip_uint64_t, QString>> companions;
-      quint64 size = zip->Size(candidate);
-      for (zip_uint64_t i = 0; i < zip->Count(); ++i)
-        for (const QString& suffix : DataCompanions)
-          if (EntryPath(zip->Name(i)).compare(path + suffix, Qt::CaseInsensitive) == 0) {
-            companions.append({i, suffix});
-            size += zip->Size(i);
-          }
-      const bool database = zip->Extract(candidate, ATargetFile, mode, [&](const QByteArray& AFirst) {
-        if (!AFirst.startsWith(SqliteHeader))
-          return false;
-        CheckFreeSpace(size, ATargetFile);
-        return true;
-      });
-      if (!database)
-        continue;
-      for (const auto& [index, suffix] : std::as_const(companions))
-        zip->Extract(index, ATargetFile + suffix, mode);
-      return true;
+  for (zip_uint64_t candidate : std::as_const(candidates)) {
+    if (!AZip.StartsWithHeader(candidate))
+      continue;
+    const QString path = EntryPath(AZip.Name(candidate));
+    QList<QPair<zip_uint64_t, QString>> companions;
+    quint64 size = AZip.Size(candidate);
+    for (const QString& suffix : DataCompanions)
+      if (const auto found = byPath.constFind((path + suffix).toCaseFolded()); found != byPath.cend()) {
+        companions.append({found.value(), suffix});
+        size += AZip.Size(found.value());
+      }
+    CheckFreeSpace(size, ATarget.Name());
+    AZip.Extract(candidate, ATarget);
+    for (const auto& [index, suffix] : std::as_const(companions)) {
+      TDbWorkingFile companion(ATarget.Name() + suffix, mode);
+      AZip.Extract(index, companion);
+      companion.Keep();
     }
-  } catch (const TDamaged& damaged) {
-    RemoveWithCompanions(ATargetFile);
-    AMessage = damaged.Message;
-    return false;
-  } catch (const TRefused& refused) {
-    RemoveWithCompanions(ATargetFile);
-    AMessage = refused.Message;
-    return false;
+    return true;
   }
   AMessage = QStringLiteral("W archiwum kopii nie ma pliku bazy danych SQLite.");
   return false;
+}
+
+} // namespace
+
+bool TDbFileBackup::ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
+                                    const QString& ATargetFile, QString& AMessage) {
+  AMessage.clear();
+  try {
+    const std::unique_ptr<TZipReader> zip = OpenBackupArchive(AArchive);
+    TDbWorkingFile target(ATargetFile, DbFileMode(ADatabaseFile, 0600) & 0666);
+    if (!ExtractInto(*zip, ADatabaseFile, target, AMessage))
+      return false;
+    target.Keep();
+    return true;
+  } catch (const TRefusal& refusal) {
+    AMessage = refusal.Message;
+    return false;
+  }
 }
 
 bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QString& AArchive,
@@ -871,7 +1016,8 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
     RemoveStaleWorkingFiles(QFileInfo(AArchive).absolutePath(), database);
     RemoveWithCompanions(image);
     {
-      // VACUUM INTO fills an empty file and keeps its mode.
+      // VACUUM INTO fills an empty file and keeps its mode; the image goes
+      // with its journal, whatever happens.
       const TDbWorkingFile held(image, 0600);
       {
         // A writer that commits all the time leaves the file free only for
@@ -892,10 +1038,9 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
     }
     done = true;
   } catch (const std::exception& e) {
-    AMessage = QStringLiteral("Nie można wykonać kopii bazy danych: ") + ExceptionMessage(e);
+    AMessage = QStringLiteral("Nie można wykonać kopii bazy danych: ") +
+               ReportedText(e, QStringLiteral("Kopia bazy danych %1").arg(database));
   }
-  // A failed image may leave its journal as well.
-  IgnoreErrors([&] { RemoveWithCompanions(image); });
   return done;
 }
 
@@ -904,214 +1049,307 @@ QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
     return QString();
   const QString database = QFileInfo(ADatabaseFile).absoluteFilePath();
   const QString restoring = database + RestoringSuffix;
-  const QStringList asides = AsideNames(database);
-  if (asides.isEmpty())
+  // A restore that runs now holds its staged file for the whole run.
+  if (DbWorkingFileHeld(restoring))
+    return QString();
+  TRestoreLeftovers left = FindRestoreLeftovers(database);
+  if (left.IsEmpty())
     return QString();
   QString text;
   try {
-    if (!DbFileExists(database)) {
-      // Moved aside by a run that stopped before the new file took the
-      // name: the newest of the kept databases is the one it replaced.
-      QString newest = asides.front();
-      for (const QString& aside : asides)
-        if (QFileInfo(aside).lastModified() > QFileInfo(newest).lastModified())
-          newest = aside;
-      PutBack(newest, database, true);
-      IgnoreErrors([&] { RemoveWithCompanions(restoring); });
-      text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
-                            "przywrócono poprzednią bazę z pliku %2.")
-                 .arg(database, newest);
-    } else if (DbFileExists(restoring)) {
-      // The new file never took the name: the database there is the old one,
-      // also kept under the aside name.
-      for (const QString& aside : asides) {
-        if (!DbSameFile(aside, database) && !SameContent(aside, database))
-          continue;
-        PutBack(aside, database, false);
-        DbFileOps().Remove(aside);
-        IgnoreErrors([&] { RemoveWithCompanions(restoring); });
-        text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane przed podmianą pliku - "
-                              "baza pozostała bez zmian; usunięto pliki robocze %2 i %3.")
-                   .arg(database, restoring, aside);
-        break;
+    QString putBack;
+    if (!DbFileExists(database) && DbFileExists(restoring)) {
+      // The swap stopped before the staged file took the name, and the name
+      // has been emptied since: the old database comes back, but only from
+      // a set known whole (a second link, or a copy compared and renamed).
+      QString newest;
+      for (auto it = left.Sets.cbegin(); it != left.Sets.cend(); ++it)
+        if (DbFileExists(it.key()) &&
+            (newest.isEmpty() || QFileInfo(it.key()).lastModified() > QFileInfo(newest).lastModified()))
+          newest = it.key();
+      if (!newest.isEmpty()) {
+        PutBack(newest, database, true);
+        putBack = newest;
+        left = FindRestoreLeftovers(database);
       }
     }
+    if (!DbFileExists(database)) {
+      // Nothing is put under the name from a set of a finished restore (its
+      // data are older than the restored ones) or from a copy not known
+      // whole: the start reports the missing file and names these.
+      text = QStringLiteral("Nie znaleziono pliku bazy danych %1; pozostałe pliki odtworzenia bazy nie "
+                            "zostały przywrócone: %2.")
+                 .arg(database, left.All().join(QStringLiteral(", ")));
+      LogWarning(text);
+      return text;
+    }
+    const bool swapped = !DbFileExists(restoring);
+    // Companions moved aside by a swap that never took place belong to the
+    // database at the name: they come back beside it.
+    if (!swapped || putBack.isEmpty())
+      for (auto it = left.Sets.cbegin(); it != left.Sets.cend(); ++it)
+        if (DbFileExists(it.key()) &&
+            (DbSameFile(it.key(), database) || (!swapped && SameContent(it.key(), database)))) {
+          PutBack(it.key(), database, false);
+          left = FindRestoreLeftovers(database);
+          break;
+        }
+    // Whatever is left is a leftover: a finished restore's old database is
+    // in its safety archive, a stopped one left the database unchanged.
+    const QStringList removed = left.All();
+    RemoveLeftovers(removed);
+    QStringList names;
+    for (const QString& file : removed)
+      names.append(QFileInfo(file).fileName());
+    const QString files = names.join(QStringLiteral(", "));
+    if (!putBack.isEmpty())
+      text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
+                            "przywrócono poprzednią bazę z pliku %2.")
+                 .arg(database, putBack);
+    else if (swapped)
+      text = QStringLiteral("Odtworzenie bazy danych %1 zakończyło się przed usunięciem plików poprzedniej "
+                            "bazy (jest ona w kopii bezpieczeństwa) - usunięto je: %2.")
+                 .arg(database, files);
+    else
+      text = QStringLiteral("Odtworzenie bazy danych %1 zostało przerwane przed podmianą pliku - baza "
+                            "pozostała bez zmian; usunięto pliki robocze: %2.")
+                 .arg(database, files);
   } catch (const std::exception& e) {
     text = QStringLiteral("Nie można uporządkować plików przerwanego odtworzenia bazy danych %1: %2")
                .arg(database, ExceptionMessage(e));
     LogError(text);
     return text;
   }
-  if (!text.isEmpty())
-    LogWarning(text);
+  LogWarning(text);
   return text;
 }
 
-TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& AParams,
-                                                const QString& ABackupFile,
-                                                const QString& ASafetyFolder,
-                                                const TDbMaintenanceProgress& AProgress) {
-  TDbRestoreResult result;
-  if (!IsSqlite(AParams.Provider)) {
-    result.Message =
-        QStringLiteral("Odtworzenie pliku bazy: obsługiwane tylko dla bazy SQLite (wybrano: %1).")
-            .arg(AParams.Provider);
-    return result;
-  }
-  const QString database = AParams.Database;
-  if (TrimText(database).isEmpty()) {
-    result.Message = QStringLiteral("Nie podano pliku bazy danych do odtworzenia.");
-    return result;
-  }
-  if (TrimText(ABackupFile).isEmpty() || !QFileInfo(ABackupFile).isFile()) {
-    result.Message = QStringLiteral("Nie znaleziono pliku kopii %1.").arg(ABackupFile);
-    return result;
-  }
-  if (DbSameFile(ABackupFile, database)) {
-    result.Message = QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych.");
-    return result;
-  }
-  const QString restoring = database + RestoringSuffix;
-  // The restore deletes that file before it reads the backup.
-  if (IsWorkingName(ABackupFile) || DbSameFile(ABackupFile, restoring)) {
-    result.Message = QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
-                                    "plikiem kopii.")
-                         .arg(ABackupFile);
-    return result;
-  }
-  RecoverInterruptedRestore(database);
-  if (DbFileExists(database) && FileInUse(database)) {
-    result.Message = InUseText + u'.';
-    return result;
-  }
+QString TDbFileBackup::MissingDatabaseNote(const QString& ADatabaseFile) {
+  if (TrimText(ADatabaseFile).isEmpty())
+    return QString();
+  const QString database = QFileInfo(ADatabaseFile).absoluteFilePath();
+  if (DbFileExists(database))
+    return QString();
+  const QStringList left = FindRestoreLeftovers(database).All();
+  if (left.isEmpty())
+    return QString();
+  return QStringLiteral("W jego katalogu są pliki przerwanego odtworzenia bazy (%1) - program nie "
+                        "przywraca ich sam, bo nie wiadomo, czy są kompletne i aktualne.")
+      .arg(left.join(QStringLiteral(", ")));
+}
 
-  auto dropRestoring = [&] { IgnoreErrors([&] { RemoveWithCompanions(restoring); }); };
-  try {
-    MakeFolder(QFileInfo(database).absolutePath());
-    // A "-wal" left by an earlier run would be replayed into the new copy.
-    RemoveWithCompanions(restoring);
-    const QString safetyFolder = ResolveBackupDirectory(ASafetyFolder, database);
-    RemoveStaleWorkingFiles(safetyFolder, database);
-    Announce(AProgress, QStringLiteral("Rozpakowanie kopii %1...").arg(ABackupFile));
-    if (QFileInfo(ABackupFile).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0) {
-      QString message;
-      if (!ExtractDatabase(ABackupFile, database, restoring, message)) {
-        dropRestoring();
-        result.Message = message;
-        return result;
-      }
-    } else {
-      if (!IsSqliteFile(ABackupFile)) {
-        result.Message = QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.");
-        return result;
-      }
-      try {
-        CheckFreeSpace(static_cast<quint64>(QFileInfo(ABackupFile).size()), restoring);
-      } catch (const TRefused& refused) {
-        result.Message = refused.Message;
-        return result;
-      }
-      CopyFile(ABackupFile, restoring, DbFileMode(database, 0600) & 0666);
-      if (!IsSqliteFile(restoring)) {
-        dropRestoring();
-        result.Message = QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.");
-        return result;
-      }
+namespace {
+
+// One restore, in its phases: the request checked (nothing touched), the
+// backup's database staged beside the database under its working name, the
+// staged copy verified, the safety archive of the current file, and the swap.
+// The working file removes itself unless the swap takes it; a phase stops
+// the restore by raising TRefusal with the user's message, any other error
+// becomes "Nie można odtworzyć bazy danych: " and its text.
+class TDbRestore {
+public:
+  TDbRestore(const TDbConnectionParams& AParams, const QString& ABackupFile, const QString& ASafetyFolder,
+             const TDbMaintenanceProgress& AProgress)
+      : FParams(AParams), FDatabase(AParams.Database), FBackup(ABackupFile),
+        FRestoring(AParams.Database + RestoringSuffix), FSafetyFolder(ASafetyFolder), FProgress(AProgress) {}
+
+  TDbRestoreResult Run() {
+    try {
+      CheckRequest();
+      const std::unique_ptr<TDbWorkingFile> staged = Stage();
+      Verify(*staged);
+      SafetyCopy();
+      Swap(*staged);
+      FResult.Success = true;
+      FResult.Message = QStringLiteral("Odtworzono bazę danych z kopii %1.").arg(FBackup);
+      if (!FResult.SafetyBackupFile.isEmpty())
+        FResult.Message +=
+            QStringLiteral(" Kopia bezpieczeństwa poprzedniej bazy: %1.").arg(FResult.SafetyBackupFile);
+      if (!FLeftAside.isEmpty())
+        FResult.Message += QStringLiteral(" Nie można usunąć plików poprzedniej bazy: %1.")
+                               .arg(FLeftAside.join(QStringLiteral(", ")));
+    } catch (const TRefusal& refusal) {
+      FResult.Success = false;
+      FResult.Message = refusal.Message;
+    } catch (const std::exception& e) {
+      FResult.Success = false;
+      FResult.Message = QStringLiteral("Nie można odtworzyć bazy danych: ") +
+                        ReportedText(e, QStringLiteral("Odtworzenie bazy danych %1").arg(FDatabase));
     }
+    return FResult;
+  }
 
-    Announce(AProgress, QStringLiteral("Sprawdzanie bazy z kopii..."));
+private:
+  // Refusals before anything is touched.
+  void CheckRequest() {
+    if (!TDbFileBackup::IsSqlite(FParams.Provider))
+      throw TRefusal{QStringLiteral("Odtworzenie pliku bazy: obsługiwane tylko dla bazy SQLite (wybrano: %1).")
+                         .arg(FParams.Provider)};
+    if (TrimText(FDatabase).isEmpty())
+      throw TRefusal{QStringLiteral("Nie podano pliku bazy danych do odtworzenia.")};
+    if (TrimText(FBackup).isEmpty() || !QFileInfo(FBackup).isFile())
+      throw TRefusal{QStringLiteral("Nie znaleziono pliku kopii %1.").arg(FBackup)};
+    if (DbSameFile(FBackup, FDatabase))
+      throw TRefusal{QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych.")};
+    // The restore deletes or moves these files before it reads the backup.
+    if (IsWorkingName(FBackup) || DbSameFile(FBackup, FRestoring) ||
+        FindRestoreLeftovers(FDatabase).All().contains(QFileInfo(FBackup).absoluteFilePath()))
+      throw TRefusal{QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
+                                    "plikiem kopii.")
+                         .arg(FBackup)};
+    for (const QString& suffix : Companions)
+      if (DbFileExists(FDatabase + suffix) ? DbSameFile(FBackup, FDatabase + suffix)
+                                           : QFileInfo(FBackup).absoluteFilePath() ==
+                                                 QFileInfo(FDatabase + suffix).absoluteFilePath())
+        throw TRefusal{QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie "
+                                      "może być plikiem kopii.")
+                           .arg(FBackup)};
+    // Another restore of this database holds its staged file while it runs.
+    if (DbWorkingFileHeld(FRestoring))
+      throw TRefusal{QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie.")};
+    TDbFileBackup::RecoverInterruptedRestore(FDatabase);
+    // What a stopped restore left beside a missing database stays for the
+    // user to look at: a new file under the name would have it removed.
+    if (const QString note = TDbFileBackup::MissingDatabaseNote(FDatabase); !note.isEmpty())
+      throw TRefusal{QStringLiteral("Nie znaleziono pliku bazy danych %1. ").arg(FDatabase) + note +
+                     QStringLiteral(" Przenieś je albo usuń, a następnie spróbuj ponownie.")};
+    RefuseWhileInUse();
+  }
+
+  void RefuseWhileInUse() const {
+    if (DbFileExists(FDatabase) && TDbFileBackup::FileInUse(FDatabase))
+      throw TRefusal{InUseText + u'.'};
+  }
+
+  // The backup's database under the working name, whole, flushed.
+  std::unique_ptr<TDbWorkingFile> Stage() {
+    MakeFolder(QFileInfo(FDatabase).absolutePath());
+    // A "-wal" left by an earlier run would be replayed into the new copy.
+    RemoveWithCompanions(FRestoring);
+    RemoveStaleWorkingFiles(SafetyFolder(), FDatabase);
+    Announce(FProgress, QStringLiteral("Rozpakowanie kopii %1...").arg(FBackup));
+    const bool zip = QFileInfo(FBackup).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
+    std::unique_ptr<TDbWorkingFile> staged;
+    if (zip) {
+      const std::unique_ptr<TZipReader> archive = OpenBackupArchive(FBackup);
+      staged = std::make_unique<TDbWorkingFile>(FRestoring, RestoredMode());
+      QString message;
+      if (!ExtractInto(*archive, FDatabase, *staged, message))
+        throw TRefusal{message};
+    } else {
+      if (!TDbFileBackup::IsSqliteFile(FBackup))
+        throw TRefusal{QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.")};
+      CheckFreeSpace(static_cast<quint64>(QFileInfo(FBackup).size()), FRestoring);
+      staged = std::make_unique<TDbWorkingFile>(FRestoring, RestoredMode());
+      CopyFile(FBackup, *staged);
+      if (!TDbFileBackup::IsSqliteFile(FRestoring))
+        throw TRefusal{QStringLiteral("Plik kopii nie zawiera bazy danych SQLite.")};
+    }
+    return staged;
+  }
+
+  // The staged copy passes SQLite's quick check, holds its "-wal" pages in
+  // the file and is a database of this program no newer than it.
+  void Verify(const TDbWorkingFile& AStaged) {
+    Announce(FProgress, QStringLiteral("Sprawdzanie bazy z kopii..."));
     QString problems, foreign;
     {
-      const std::unique_ptr<TDbConnection> connection = OpenConnection(AParams, restoring);
-      problems = QuickCheck(*connection);
+      const std::unique_ptr<TDbConnection> connection = TDbFileBackup::OpenConnection(FParams, AStaged.Name());
+      problems = TDbFileBackup::QuickCheck(*connection);
       // The pages of an extracted "-wal" belong in the file before it is removed.
       if (problems.isEmpty()) {
         TDbQuery checkpoint(*connection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         checkpoint.Open();
         if (!checkpoint.Eof() && checkpoint.Field(0).AsInt32() != 0)
-          throw EDbFileError(QStringLiteral("nie można przenieść dziennika WAL do pliku %1").arg(restoring));
+          throw EDbFileError(QStringLiteral("nie można przenieść dziennika WAL do pliku %1").arg(AStaged.Name()));
         foreign = ProgramDatabaseProblem(*connection);
       }
     }
     for (const QString& suffix : Companions)
-      DbDeleteIfExists(restoring + suffix);
+      DbDeleteIfExists(AStaged.Name() + suffix);
     if (!problems.isEmpty()) {
-      dropRestoring();
-      result.Message =
-          QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: ") + problems;
-      return result;
+      // SQLite names the damage in its own words: they go to the log.
+      LogWarning(QStringLiteral("Baza z kopii %1 nie przeszła sprawdzenia (PRAGMA quick_check): %2")
+                     .arg(FBackup, problems));
+      throw TRefusal{QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: SQLite wykrył "
+                                    "błędy w jej strukturze (opis w dzienniku programu).")};
     }
-    if (!foreign.isEmpty()) {
-      dropRestoring();
-      result.Message = foreign;
-      return result;
-    }
-    DbFileOps().SyncFile(restoring);
+    if (!foreign.isEmpty())
+      throw TRefusal{foreign};
+    DbFileOps().SyncFile(AStaged.Name());
+  }
 
-    if (DbFileExists(database)) {
-      result.SafetyBackupFile =
-          BackupFileName(safetyFolder, database, AppClock::Now(), QStringLiteral("przed_odtworzeniem"));
-      Announce(AProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...")
-                              .arg(result.SafetyBackupFile));
-      try {
-        ZipDatabaseFile(result.SafetyBackupFile, database);
-      } catch (const std::exception& e) {
-        result.SafetyBackupFile.clear();
-        dropRestoring();
-        result.Message =
-            QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. ") +
-            ExceptionMessage(e);
-        return result;
-      }
+  // The current file with its companions into the safety archive.
+  void SafetyCopy() {
+    if (!DbFileExists(FDatabase))
+      return;
+    FResult.SafetyBackupFile = TDbFileBackup::BackupFileName(SafetyFolder(), FDatabase, AppClock::Now(),
+                                                             QStringLiteral("przed_odtworzeniem"));
+    Announce(FProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...")
+                            .arg(FResult.SafetyBackupFile));
+    try {
+      TDbFileBackup::ZipDatabaseFile(FResult.SafetyBackupFile, FDatabase);
+    } catch (const std::exception& e) {
+      FResult.SafetyBackupFile.clear();
+      throw TRefusal{QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. ") +
+                     ReportedText(e, QStringLiteral("Kopia bezpieczeństwa bazy danych %1").arg(FDatabase))};
     }
+  }
 
-    Announce(AProgress, QStringLiteral("Podmiana pliku bazy danych..."));
+  // The staged file under the database's name in one rename, the old file
+  // and its companions kept aside until then.
+  void Swap(TDbWorkingFile& AStaged) {
+    Announce(FProgress, QStringLiteral("Podmiana pliku bazy danych..."));
     // The safety copy took a while: a program may have opened the file since.
-    if (DbFileExists(database) && FileInUse(database)) {
-      dropRestoring();
-      result.Message = InUseText + u'.';
-      return result;
-    }
-    TAsideSet aside(database);
-    if (DbFileExists(database)) {
+    RefuseWhileInUse();
+    TAsideSet aside(FDatabase);
+    if (DbFileExists(FDatabase)) {
       try {
         aside.KeepAside();
       } catch (const std::exception& e) {
-        dropRestoring();
-        result.Message = InUseText + QStringLiteral(": ") + ExceptionMessage(e);
-        return result;
+        throw TRefusal{InUseText + QStringLiteral(": ") + ExceptionMessage(e)};
       }
     }
     try {
       for (const QString& suffix : Companions)
-        if (DbFileExists(database + suffix))
+        if (DbFileExists(FDatabase + suffix))
           throw EDbFileError(
-              QStringLiteral("plik %1 pojawił się w trakcie podmiany").arg(database + suffix));
+              QStringLiteral("plik %1 pojawił się w trakcie podmiany").arg(FDatabase + suffix));
       // One rename: the name holds the old database or the new one, never
       // neither; without an old one, nothing that appeared since is replaced.
       if (aside.Kept())
-        DbFileOps().Replace(restoring, database);
+        DbFileOps().Replace(AStaged.Name(), FDatabase);
       else
-        DbFileOps().Move(restoring, database);
+        DbFileOps().Move(AStaged.Name(), FDatabase);
     } catch (const std::exception& e) {
-      const QString back = aside.MoveBack();
-      throw EDbFileError(ExceptionMessage(e) +
-                         (back.isEmpty() ? QString() : QStringLiteral("; ") + back));
+      // A rename that took place and failed only to flush its folder is done.
+      if (!AStaged.IsAt(FDatabase)) {
+        const QString back = aside.MoveBack();
+        throw EDbFileError(ExceptionMessage(e) + (back.isEmpty() ? QString() : QStringLiteral("; ") + back));
+      }
     }
-
-    result.Success = true;
-    result.Message = QStringLiteral("Odtworzono bazę danych z kopii %1.").arg(ABackupFile);
-    if (!result.SafetyBackupFile.isEmpty())
-      result.Message +=
-          QStringLiteral(" Kopia bezpieczeństwa poprzedniej bazy: %1.").arg(result.SafetyBackupFile);
-    const QStringList left = aside.Remove();
-    if (!left.isEmpty())
-      result.Message += QStringLiteral(" Nie można usunąć plików poprzedniej bazy: %1.")
-                            .arg(left.join(QStringLiteral(", ")));
-  } catch (const std::exception& e) {
-    result.Success = false;
-    result.Message = QStringLiteral("Nie można odtworzyć bazy danych: ") + ExceptionMessage(e);
-    dropRestoring();
+    AStaged.Keep();
+    FLeftAside = aside.Remove();
   }
-  return result;
+
+  unsigned RestoredMode() const { return DbFileMode(FDatabase, 0600) & 0666; }
+  QString SafetyFolder() const { return TDbFileBackup::ResolveBackupDirectory(FSafetyFolder, FDatabase); }
+
+  const TDbConnectionParams& FParams;
+  const QString FDatabase;
+  const QString FBackup;
+  const QString FRestoring;
+  const QString FSafetyFolder;
+  const TDbMaintenanceProgress& FProgress;
+  TDbRestoreResult FResult;
+  QStringList FLeftAside;
+};
+
+} // namespace
+
+TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& AParams,
+                                                const QString& ABackupFile,
+                                                const QString& ASafetyFolder,
+                                                const TDbMaintenanceProgress& AProgress) {
+  return TDbRestore(AParams, ABackupFile, ASafetyFolder, AProgress).Run();
 }

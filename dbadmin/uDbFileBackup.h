@@ -10,7 +10,8 @@
 // restore keeps the database under a second name and moves its "-wal",
 // "-shm" and "-journal" files aside, so SQLite never replays an old journal
 // into the restored file, and renames the new file over the database in one
-// step, so the database's name always holds a whole database.
+// step, so the database's name always holds a whole database; the next start
+// or restore tidies what a stopped one left.
 
 #include "uDbConnection.h"
 #include "uDbConnectionConfig.h"
@@ -49,11 +50,18 @@ public:
   // Never raises.
   static bool BackupDatabase(const TDbConnectionParams& AParams, const QString& AArchive,
                              QString& AMessage);
-  // Puts back the database of a restore that was stopped during its swap
-  // (the database found only under "<db>.poprzednia", or the working files of
-  // a swap that never happened) and says so in the log; the text logged,
-  // empty when there was nothing to do. Never raises.
+  // Tidies what a stopped restore left beside the database and says so in
+  // the log; the text logged, empty when there was nothing to do. With the
+  // database at its name every leftover goes (a finished restore's old
+  // database is in its safety archive; a swap that never happened gets the
+  // companions it moved aside back). With the name empty, only a database
+  // kept aside whole by a swap that did not finish is put back; anything
+  // else stays for the user (see MissingDatabaseNote). Passes over a
+  // restore that runs now. Never raises.
   static QString RecoverInterruptedRestore(const QString& ADatabaseFile);
+  // For a database file that is missing: the sentence that names the files
+  // of an interrupted restore beside it; empty when there are none.
+  static QString MissingDatabaseNote(const QString& ADatabaseFile);
   // Never raises.
   static TDbRestoreResult RestoreDatabase(const TDbConnectionParams& AParams,
                                           const QString& ABackupFile, const QString& ASafetyFolder,
@@ -71,8 +79,10 @@ public:
   static void ZipDatabaseFile(const QString& AArchive, const QString& ADatabaseFile);
   // The database of an archive into the target file (with the entry's "-wal"
   // and "-journal" beside it when the archive holds them); false with the
-  // message when the archive is no zip, is damaged or holds no SQLite file.
-  // Write errors raise.
+  // message when the archive is no zip, is damaged, is plainly no backup (far
+  // more entries than one has, no SQLite file among its first entries), holds
+  // an entry longer than it says, or would not fit on the disk. Only the
+  // chosen entry is written; write errors raise.
   static bool ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
                               const QString& ATargetFile, QString& AMessage);
 };

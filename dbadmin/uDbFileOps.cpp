@@ -1,5 +1,7 @@
 #include "uDbFileOps.h"
 
+#include "uAtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,23 +44,6 @@ void SyncFolderOf(const QString& AFile) {
 
 QString MoveText(const QString& AFrom, const QString& ATo) {
   return QStringLiteral("Nie można przenieść pliku %1 do %2").arg(AFrom, ATo);
-}
-
-// rename() that fails with EEXIST instead of replacing; link and unlink where
-// the file system lacks the flag.
-int RenameNoReplace(const QByteArray& AFrom, const QByteArray& ATo) {
-  if (::renameat2(AT_FDCWD, AFrom.constData(), AT_FDCWD, ATo.constData(), RENAME_NOREPLACE) == 0)
-    return 0;
-  if (errno != EINVAL && errno != ENOSYS)
-    return errno;
-  if (::link(AFrom.constData(), ATo.constData()) != 0)
-    return errno;
-  if (::unlink(AFrom.constData()) != 0) {
-    const int err = errno;
-    ::unlink(ATo.constData());
-    return err;
-  }
-  return 0;
 }
 
 // Whether another process holds a lock within [AStart, AStart + ALength) of the file.
@@ -113,7 +98,7 @@ bool OpenByAnyProcess(const QString& AFile) {
 } // namespace
 
 void TDbFileOps::Move(const QString& AFrom, const QString& ATo) {
-  if (const int err = RenameNoReplace(Native(AFrom), Native(ATo)))
+  if (const int err = AtomicFile::RenameNoReplace(AFrom, ATo))
     Raise(MoveText(AFrom, ATo), err);
   SyncFolderOf(ATo);
   if (QFileInfo(AFrom).absolutePath() != QFileInfo(ATo).absolutePath())
@@ -133,12 +118,13 @@ void TDbFileOps::Remove(const QString& AFile) {
 
 void TDbFileOps::SyncFile(const QString& AFile) { SyncPath(AFile, O_RDONLY); }
 
-void TDbFileOps::Write(QFile& AFile, const char* AData, qint64 ASize) {
+void TDbFileOps::Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize) {
   while (ASize > 0) {
-    const qint64 written = AFile.write(AData, ASize);
+    const ssize_t written = ::write(AHandle, AData, static_cast<size_t>(ASize));
+    if (written < 0 && errno == EINTR)
+      continue;
     if (written <= 0)
-      throw EDbFileError(QStringLiteral("Nie można zapisać pliku %1: %2")
-                             .arg(AFile.fileName(), AFile.errorString()));
+      Raise(QStringLiteral("Nie można zapisać pliku %1").arg(AFile), written < 0 ? errno : ENOSPC);
     AData += written;
     ASize -= written;
   }
@@ -181,7 +167,7 @@ unsigned DbFileMode(const QString& AFile, unsigned ADefault) {
   return ::stat(Native(AFile).constData(), &info) == 0 ? info.st_mode & 07777 : ADefault;
 }
 
-TDbWorkingFile::TDbWorkingFile(const QString& AFile, unsigned AMode) {
+TDbWorkingFile::TDbWorkingFile(const QString& AFile, unsigned AMode) : FFile(AFile) {
   FHandle = ::open(Native(AFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (FHandle < 0)
     Raise(QStringLiteral("Nie można utworzyć pliku %1").arg(AFile), errno);
@@ -194,7 +180,25 @@ TDbWorkingFile::TDbWorkingFile(const QString& AFile, unsigned AMode) {
   }
 }
 
-TDbWorkingFile::~TDbWorkingFile() { ::close(FHandle); }
+TDbWorkingFile::~TDbWorkingFile() {
+  // Removed while still locked: no clean-up of another process takes it for stale meanwhile.
+  if (!FKept) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      try {
+        DbDeleteIfExists(FFile + QLatin1String(suffix));
+      } catch (const std::exception&) {
+        // What stays is a stale working file for the next run's clean-up.
+      }
+    }
+  }
+  ::close(FHandle);
+}
+
+bool TDbWorkingFile::IsAt(const QString& AName) const {
+  struct stat own {}, named {};
+  return ::fstat(FHandle, &own) == 0 && ::stat(Native(AName).constData(), &named) == 0 &&
+         own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
 
 bool DbWorkingFileHeld(const QString& AFile) {
   const int fd = ::open(Native(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -9,8 +9,6 @@
 
 #include <QString>
 
-class QFile;
-
 // A file operation failed; the message names the file and the system's reason.
 WASTRIX_DECLARE_ERROR(EDbFileError, EAppError);
 
@@ -25,8 +23,8 @@ public:
   virtual void Remove(const QString& AFile);
   // Flushes a file's content to disk.
   virtual void SyncFile(const QString& AFile);
-  // Writes the whole block to an open file.
-  virtual void Write(QFile& AFile, const char* AData, qint64 ASize);
+  // Writes the whole block to the open file `AHandle` named `AFile`.
+  virtual void Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize);
   // A second name `ATo` (which must not exist) for the file `AFrom`; the folder is flushed.
   virtual void Link(const QString& AFrom, const QString& ATo);
   // The bytes this user may still write in the folder; -1 when unknown.
@@ -47,8 +45,12 @@ bool DbSameFile(const QString& A, const QString& B);
 unsigned DbFileMode(const QString& AFile, unsigned ADefault);
 
 // A new file (failing when the name exists) with exactly the mode, whatever
-// the umask, locked (flock) for as long as the object lives, so that the
-// clean-up of stale working files passes it over. Raises EDbFileError.
+// the umask, open for writing and locked (flock) for as long as the object
+// lives, so that the clean-up of stale working files passes it over. When
+// the object goes, the file and its "-wal", "-shm" and "-journal" are
+// removed, unless Keep() said that the file was taken under another name,
+// so no way out of the work that made it needs a clean-up of its own.
+// Raises EDbFileError.
 class TDbWorkingFile {
 public:
   TDbWorkingFile(const QString& AFile, unsigned AMode);
@@ -56,8 +58,18 @@ public:
   TDbWorkingFile(const TDbWorkingFile&) = delete;
   TDbWorkingFile& operator=(const TDbWorkingFile&) = delete;
 
+  const QString& Name() const { return FFile; }
+  int Handle() const { return FHandle; }
+  // Writes the whole block at the end of what was written.
+  void Write(const char* AData, qint64 ASize) { DbFileOps().Write(FHandle, FFile, AData, ASize); }
+  // True when `AName` leads to this file (it was renamed there).
+  bool IsAt(const QString& AName) const;
+  void Keep() { FKept = true; }
+
 private:
+  QString FFile;
   int FHandle = -1;
+  bool FKept = false;
 };
 // True when the file exists and a TDbWorkingFile (of any process) holds it.
 bool DbWorkingFileHeld(const QString& AFile);

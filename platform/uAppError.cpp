@@ -32,6 +32,7 @@ QString SystemErrorText(int errorNumber) {
   case ENFILE: return QStringLiteral("Otwarto zbyt wiele plików.");
   case ELOOP: return QStringLiteral("Ścieżka zawiera pętlę dowiązań symbolicznych.");
   case ENOTEMPTY: return QStringLiteral("Katalog nie jest pusty.");
+  case EFBIG: return QStringLiteral("Plik przekroczył największy dozwolony rozmiar.");
   default:
     return QStringLiteral("Błąd systemu %1 (%2).")
         .arg(errorNumber)

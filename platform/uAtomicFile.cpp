@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -134,6 +135,28 @@ bool TryWrite(const QString& fileName, const QByteArray& data, QString* error, u
 void RemoveStaleTemporaries(const QString& fileName) {
   const QFileInfo target(fileName);
   RemoveStaleIn(target.absolutePath(), target.fileName(), true);
+}
+
+int LinkRenameNoReplace(const QString& from, const QString& to) {
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  if (::link(source.constData(), target.constData()) != 0)
+    return errno;
+  if (::unlink(source.constData()) != 0) {
+    const int err = errno;
+    ::unlink(target.constData());
+    return err;
+  }
+  return 0;
+}
+
+int RenameNoReplace(const QString& from, const QString& to) {
+  if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                  QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS)
+    return errno;
+  return LinkRenameNoReplace(from, to);
 }
 
 void Write(const QString& fileName, const QByteArray& data, unsigned mode) {

@@ -24,4 +24,12 @@ bool TryWrite(const QString& fileName, const QByteArray& data, QString* error,
 // reaches a save cannot fill the disk.
 void RemoveStaleTemporaries(const QString& fileName);
 
+// Renames `from` to `to` in one step unless `to` exists (also as a dangling
+// link): 0, EEXIST when it does, or another error number. A file system
+// without the kernel's flag for it gets a second link and the removal of the
+// old name, which never replaces either.
+int RenameNoReplace(const QString& from, const QString& to);
+// That second way alone.
+int LinkRenameNoReplace(const QString& from, const QString& to);
+
 } // namespace AtomicFile

@@ -624,10 +624,11 @@ void TOdbcBackend::Open(const TDbConnectSettings& settings) {
                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
       const TDiagnostics d = Diagnose(SQL_HANDLE_DBC, FDbc);
-      const QString reason =
-          d.Message.isEmpty() ? QStringLiteral("sterownik nie podał przyczyny") : d.Message;
-      throw EDbError(FProfile.ConnectFailure ? FProfile.ConnectFailure(settings, reason) : reason,
-                     KindOf(d), d.NativeCode);
+      const TOdbcFailure failure{
+          d.State, d.NativeCode,
+          d.Message.isEmpty() ? QStringLiteral("sterownik nie podał przyczyny") : d.Message};
+      throw EDbError(FProfile.ConnectFailure ? FProfile.ConnectFailure(settings, failure) : failure.Message,
+                     KindOf(d), d.NativeCode, d.Message);
     }
     FConnected = true;
     for (const QString& statement : FProfile.SessionStatements)
@@ -856,6 +857,68 @@ QString SqlServerInsertReturningSql(const QString& insertSql, const QString& idC
          sql.mid(i);
 }
 
+TSqlServerRefusal SqlServerRefusal(const QString& AState, int ANativeCode) {
+  switch (ANativeCode) {
+  // The server's refusals of a login, and FreeTDS's "Login incorrect".
+  case 18452:
+  case 18456:
+  case 18470:
+  case 18486:
+  case 18487:
+  case 18488:
+  case 20014: return TSqlServerRefusal::LoginRefused;
+  // FreeTDS: no such computer, or a server name it cannot resolve.
+  case 20012:
+  case 20013: return TSqlServerRefusal::UnknownHost;
+  // FreeTDS: no connection, a timed-out one, one that failed at once.
+  case 20002:
+  case 20003:
+  case 20009: return TSqlServerRefusal::NotReached;
+  default: break;
+  }
+  if (AState == u"28000")
+    return TSqlServerRefusal::LoginRefused;
+  if (AState == u"08001" || AState == u"HYT00" || AState == u"08S01")
+    return TSqlServerRefusal::NotReached;
+  return TSqlServerRefusal::Other;
+}
+
+QString SqlServerConnectFailure(const TDbConnectSettings& settings, const TOdbcFailure& failure) {
+  const QString server = TrimText(settings.Server);
+  const bool windows = SqlServerWindowsLogin(settings);
+  QString instance;
+  // The instance's port comes from the server's Browser unless a port is given.
+  if (const qsizetype slash = server.indexOf(u'\\');
+      slash >= 0 && settings.Port == 0 && !server.contains(u','))
+    instance = TrimText(QStringView(server).mid(slash + 1));
+  QString cause;
+  switch (SqlServerRefusal(failure.State, failure.NativeCode)) {
+  case TSqlServerRefusal::NotReached:
+    cause = instance.isEmpty()
+                ? QStringLiteral("serwer nie odpowiada albo nie istnieje")
+                : QStringLiteral("serwer nie odpowiada, nie istnieje albo nie ma na nim instancji %1 "
+                                 "(jej port podaje usługa SQL Server Browser)")
+                      .arg(instance);
+    break;
+  case TSqlServerRefusal::UnknownHost:
+    cause = QStringLiteral("nie znaleziono komputera o tej nazwie");
+    break;
+  case TSqlServerRefusal::LoginRefused:
+    cause = windows ? QStringLiteral("serwer odrzucił logowanie kontem Windows")
+                    : QStringLiteral("serwer odrzucił logowanie (sprawdź użytkownika i hasło)");
+    break;
+  case TSqlServerRefusal::Other:
+    break;
+  }
+  QString text = windows ? QStringLiteral("Nie można zalogować się do serwera SQL Server %1 kontem Windows "
+                                          "(logowanie zintegrowane Kerberos): ")
+                               .arg(server)
+                         : QStringLiteral("Nie można połączyć się z serwerem SQL Server %1: ").arg(server);
+  if (cause.isEmpty())
+    return text + failure.Message;
+  return text + cause + QStringLiteral(". Komunikat sterownika: ") + failure.Message;
+}
+
 TOdbcProfile SqlServerOdbcProfile() {
   TOdbcProfile profile;
   profile.ConnectionString = &SqlServerConnectionString;
@@ -866,14 +929,7 @@ TOdbcProfile SqlServerOdbcProfile() {
                      "SET QUOTED_IDENTIFIER ON")};
   profile.InsertReturningSql = &SqlServerInsertReturningSql;
   profile.DatabaseListSql = QStringLiteral("SELECT name FROM sys.databases");
-  profile.ConnectFailure = [](const TDbConnectSettings& settings, const QString& reason) {
-    if (SqlServerWindowsLogin(settings))
-      return QStringLiteral("Nie można zalogować się do serwera SQL Server %1 kontem Windows "
-                            "(logowanie zintegrowane Kerberos): %2")
-          .arg(TrimText(settings.Server), reason);
-    return QStringLiteral("Nie można połączyć się z serwerem SQL Server %1: %2")
-        .arg(TrimText(settings.Server), reason);
-  };
+  profile.ConnectFailure = &SqlServerConnectFailure;
   return profile;
 }
 

@@ -31,6 +31,14 @@ QString OdbcConnectionString(const QList<TOdbcKeyValue>& parts);
 // parameter of each marker, in order, goes to `markerParams`.
 QString OdbcStatementText(const TDbSqlText& sql, QList<int>* markerParams = nullptr);
 
+// What the driver said when a connection was refused: the first record's
+// SQLSTATE and native error number, and the text of all records.
+struct TOdbcFailure {
+  QString State;
+  int NativeCode = 0;
+  QString Message;
+};
+
 struct TOdbcProfile {
   // The connection string of the settings.
   std::function<QString(const TDbConnectSettings&)> ConnectionString;
@@ -40,8 +48,8 @@ struct TOdbcProfile {
   std::function<QString(const QString& insertSql, const QString& idColumn)> InsertReturningSql;
   // A statement whose first column lists the databases of the server.
   QString DatabaseListSql;
-  // The message of a refused connection from the driver's reason.
-  std::function<QString(const TDbConnectSettings&, const QString& reason)> ConnectFailure;
+  // The message of a refused connection from what the driver said.
+  std::function<QString(const TDbConnectSettings&, const TOdbcFailure& failure)> ConnectFailure;
 };
 
 std::unique_ptr<IDbBackend> CreateOdbcBackend(TOdbcProfile profile);
@@ -57,5 +65,15 @@ bool SqlServerWindowsLogin(const TDbConnectSettings& settings);
 QString SqlServerConnectionString(const TDbConnectSettings& settings);
 // "INSERT INTO t (a) OUTPUT INSERTED.id VALUES (...)".
 QString SqlServerInsertReturningSql(const QString& insertSql, const QString& idColumn);
+// FreeTDS's numbers for a server that did not answer and for a computer
+// whose name does not resolve.
+inline constexpr int SqlServerNotReachedCode = 20009;
+inline constexpr int SqlServerUnknownHostCode = 20013;
+// Why a connection to SQL Server failed, as far as the driver's answer tells.
+enum class TSqlServerRefusal { Other, NotReached, UnknownHost, LoginRefused };
+TSqlServerRefusal SqlServerRefusal(const QString& AState, int ANativeCode);
+// "Nie można połączyć się z serwerem SQL Server <server>: " with the Polish
+// cause, then the driver's own text.
+QString SqlServerConnectFailure(const TDbConnectSettings& settings, const TOdbcFailure& failure);
 TOdbcProfile SqlServerOdbcProfile();
 std::unique_ptr<IDbBackend> CreateSqlServerBackend();

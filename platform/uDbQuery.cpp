@@ -215,13 +215,22 @@ int CreatePrivateSqliteFile(const QString& AFileName) {
   if (fd < 0)
     return errno;
   ::close(fd);
-  TDbConnectSettings settings;
-  settings.Provider = QStringLiteral("SQLite");
-  settings.Database = AFileName;
-  TDbConnection connection;
-  connection.SetSettings(settings);
-  connection.Connect();
-  TDbQuery(connection, QStringLiteral("PRAGMA user_version = 0")).ExecSQL();
+  try {
+    TDbConnectSettings settings;
+    settings.Provider = QStringLiteral("SQLite");
+    settings.Database = AFileName;
+    TDbConnection connection;
+    connection.SetSettings(settings);
+    connection.Connect();
+    TDbQuery(connection, QStringLiteral("PRAGMA user_version = 0")).ExecSQL();
+  } catch (...) {
+    // A file without its header (a full disk) would stand in the way of the
+    // next attempt and be refused as a damaged database: this call made it,
+    // so it goes, with the journal the failed write may have left.
+    for (const char* suffix : {"", "-journal"})
+      ::unlink(QFile::encodeName(AFileName + QLatin1String(suffix)).constData());
+    throw;
+  }
   return 0;
 }
 

@@ -85,6 +85,6 @@ private:
 // SQLite's header into it at once: the program refuses an empty file, which
 // only a damaged or truncated database leaves. An existing file is never
 // touched. 0, or the errno of the failed creation; a failed header write
-// raises as any statement does.
+// removes the file again and raises as any statement does.
 int CreatePrivateSqliteFile(const QString& AFileName);
 

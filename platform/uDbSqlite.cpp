@@ -1,5 +1,6 @@
 #include "uDbSqlite.h"
 
+#include "uAppError.h"
 #include "uAppText.h"
 
 #include <QElapsedTimer>
@@ -49,15 +50,27 @@ TDbErrorKind KindOf(int code) {
   }
 }
 
-EDbError SqliteError(int code, const char* engineMessage) {
-  return EDbError(PolishDescription(code) + QStringLiteral(": ") +
-                      QString::fromUtf8(engineMessage ? engineMessage : sqlite3_errstr(code)),
-                  KindOf(code), code);
+// The Polish description; the engine's text follows only where it says more
+// than its generic text for the code (which names, for instance, the table
+// or the constraint), and a failed file operation adds the system's reason.
+// The engine's own words stay with the error for the log.
+EDbError SqliteError(int code, sqlite3* db) {
+  const QString engine = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  QString message = PolishDescription(code);
+  const int primary = code & 0xff;
+  const bool known = primary != SQLITE_ERROR && !message.startsWith(QStringLiteral("Błąd bazy danych SQLite"));
+  const bool generic = known && engine == QString::fromUtf8(sqlite3_errstr(code));
+  const int system = db ? sqlite3_system_errno(db) : 0;
+  if (!generic)
+    message += QStringLiteral(": ") + engine;
+  if (system != 0 && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN))
+    message += QStringLiteral(": ") + SystemErrorText(system);
+  else if (generic)
+    message += u'.';
+  return EDbError(message, KindOf(code), code, engine);
 }
 
-[[noreturn]] void RaiseSqlite(sqlite3* db, int code) {
-  throw SqliteError(code, db ? sqlite3_errmsg(db) : nullptr);
-}
+[[noreturn]] void RaiseSqlite(sqlite3* db, int code) { throw SqliteError(code, db); }
 
 [[noreturn]] void RaiseClosed() {
   throw EDbError(QStringLiteral("Połączenie z bazą danych zostało zamknięte."));
@@ -351,7 +364,7 @@ bool TSqliteStatement::Step() {
     sqlite3_reset(statement);
     return false;
   }
-  const EDbError error = SqliteError(rc, sqlite3_errmsg(FDb));
+  const EDbError error = SqliteError(rc, FDb);
   sqlite3_reset(statement);
   throw error;
 }
@@ -383,7 +396,7 @@ void TSqliteBackend::Open(const TDbConnectSettings& settings) {
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_EXRESCODE;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    const EDbError error = SqliteError(rc, db ? sqlite3_errmsg(db) : nullptr);
+    const EDbError error = SqliteError(rc, db);
     sqlite3_close_v2(db);
     throw error;
   }

@@ -22,16 +22,20 @@ enum class TDbErrorKind { General, UniqueViolation, ForeignKeyViolation, Constra
 class EDbError : public EAppError {
 public:
   explicit EDbError(QString message, TDbErrorKind kind = TDbErrorKind::General,
-                    int nativeCode = 0)
-      : EAppError(std::move(message)), FKind(kind), FNativeCode(nativeCode) {}
+                    int nativeCode = 0, QString engineText = {})
+      : EAppError(std::move(message)), FKind(kind), FNativeCode(nativeCode),
+        FEngineText(std::move(engineText)) {}
   const char* ClassName() const noexcept override { return "EDbError"; }
   TDbErrorKind Kind() const noexcept { return FKind; }
   // The engine's own error code (SQLite extended result code, server error number).
   int NativeCode() const noexcept { return FNativeCode; }
+  // The engine's own (English) words, for the log; empty when not kept.
+  const QString& EngineText() const noexcept { return FEngineText; }
 
 private:
   TDbErrorKind FKind;
   int FNativeCode;
+  QString FEngineText;
 };
 
 enum class TDbValueType { Null, Int32, Int64, Double, Text, DateTime, Bool, Bytes };

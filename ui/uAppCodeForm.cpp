@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <utility>
@@ -413,11 +414,20 @@ void TAppCodeForm::SetControlEnabled(QWidget* control, bool enabled) {
   control->setEnabled(enabled);
 }
 
+QString StatusToolTip(const QString& text) {
+  // A long text as rich text: Qt wraps it to the screen instead of running
+  // it past the screen's edges.
+  constexpr qsizetype WrapFrom = 80;
+  if (text.size() < WrapFrom)
+    return text;
+  return QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 void TAppCodeForm::SetStatus(const QString& text, bool isError) {
   UntieStatus();
   FStatusIsError = isError;
   FStatus->setText(text);
-  FStatus->setToolTip(text);
+  FStatus->setToolTip(StatusToolTip(text));
   SetTextColour(FStatus, isError ? ErrorTextColor() : InfoTextColor());
   UpdateFooter();
   if (FCompactFooter && CodeFormStatusHook)
@@ -449,6 +459,8 @@ void TAppCodeForm::TieStatusToField(QWidget* field) {
     FStatusTies.push_back(connect(edit, &QLineEdit::textChanged, this, clear));
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
     FStatusTies.push_back(connect(memo, &QPlainTextEdit::textChanged, this, clear));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+    FStatusTies.push_back(connect(spin, &QSpinBox::valueChanged, this, clear));
   } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
     FStatusTies.push_back(connect(combo, &QComboBox::currentIndexChanged, this, clear));
   } else if (auto* check = qobject_cast<QAbstractButton*>(field); check && check->isCheckable()) {

@@ -46,6 +46,9 @@ inline constexpr int CodeFormGlyphSize = 16;
 inline constexpr const char* CodeFormModalResultProperty = "modalResult";
 inline constexpr const char* CodeFormHasClickProperty = "hasClickHandler";
 
+// The hint of a status line: the text, wrapped by the tool tip when it is long.
+QString StatusToolTip(const QString& text);
+
 class TAppCodeForm : public QDialog {
   Q_OBJECT
 public:

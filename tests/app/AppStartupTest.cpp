@@ -195,6 +195,30 @@ TEST_F(AppStartup, ADatabaseLeftAsideByAStoppedRestoreIsPutBackAndLogged) {
   delete database;
 }
 
+// A restore that finished left the old database aside, and the database
+// was moved away since: the start never puts the old data under the name,
+// it says the file is missing and names what is beside it.
+TEST_F(AppStartup, AnOldDatabaseAsideIsNeverPutBackInSilence) {
+  TdmDatabase* database = nullptr;
+  TDbConnectionParams connection;
+  QString error;
+  QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  const QString db = Dir.File(u"baza.db"_qs);
+  WriteList(file, {SqliteConnection(u"Baza lokalna"_qs, db)});
+  {
+    auto own = TestKit::OpenSqlite(db);
+    TestKit::ExecSql(*own, u"CREATE TABLE dane (tekst TEXT)"_qs);
+  }
+  ASSERT_TRUE(QFile::rename(db, db + u".poprzednia"_qs));
+  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy danych "_qs + db +
+                       u". W jego katalogu są pliki przerwanego odtworzenia bazy ("_qs + db +
+                       u".poprzednia) - program nie przywraca ich sam, bo nie wiadomo, czy są kompletne i aktualne."_qs);
+  EXPECT_FALSE(QFileInfo::exists(db));
+  EXPECT_TRUE(QFileInfo::exists(db + u".poprzednia"_qs));
+  delete database;
+}
+
 TEST_F(AppStartup, ConnectLoopWithoutTheEditorShowsTheFailureAndEnds) {
   TModalScript script;
   script.Answer(dbOk);

@@ -122,7 +122,8 @@ TEST_F(ProgramSettingsForm, TheBackupSettingsAreShownAndKept) {
   EXPECT_EQ(form.edtBackupDirectory->text(), stored.Directory);
   EXPECT_EQ(form.edtBackupDirectory->maxLength(), 260);
   EXPECT_EQ(form.seBackupKeepCount->value(), 5);
-  EXPECT_EQ(form.seBackupReminderDays->maximum(), 365);
+  // A number past the rules can be typed: the check refuses it with its message.
+  EXPECT_GT(form.seBackupReminderDays->maximum(), TDbAutoBackup::MaxReminderDays);
   EXPECT_EQ(form.lblBackupHint->text(),
             QStringLiteral("Kopia wykonuje się przy zamykaniu programu. Katalog kopii jest na tym "
                            "komputerze (puste pole - %1). Usuwane są tylko najstarsze kopie "
@@ -356,4 +357,57 @@ TEST_F(ProgramSettingsForm, AFailedWriteStopsWithTheReason) {
       << form.StatusText().toStdString();
   // Nothing after the failure was applied.
   EXPECT_EQ(WindowScale(), scale);
+}
+
+// A number out of range stays as typed and is refused with its field's
+// message; a refusal goes from the status line once its field is changed.
+TEST_F(ProgramSettingsForm, WhatIsTypedIsCheckedAsTypedAndItsErrorGoesWithTheCorrection) {
+  TfrmProgramSettings form;
+  form.Initialize(Options);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.activateWindow();
+  const auto type = [&](QWidget* AField, const QString& AText) {
+    form.grpTabs->SelectPage(form.grpTabs->IndexOf(form.tabBackup));
+    AField->setFocus();
+    QTest::keyClick(AField, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(AField, AText);
+  };
+  struct TCase {
+    QSpinBox* Field;
+    QString Typed, Message, Corrected;
+  };
+  const TCase cases[] = {
+      {form.seBackupKeepCount, QStringLiteral("999"),
+       QStringLiteral("Liczba zachowanych kopii: od 0 do 365 (0 - bez usuwania starych kopii)."), QStringLiteral("30")},
+      {form.seBackupReminderDays, QStringLiteral("1000"),
+       QStringLiteral("Przypomnienie o kopii: od 0 do 365 dni (0 - bez przypomnienia)."), QStringLiteral("365")},
+      {form.seBackupKeepCount, QStringLiteral("-1"),
+       QStringLiteral("Liczba zachowanych kopii: od 0 do 365 (0 - bez usuwania starych kopii)."), QStringLiteral("0")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed.toStdString());
+    type(c.Field, c.Typed);
+    EXPECT_EQ(c.Field->text(), c.Typed);
+    QTest::mouseClick(form.btnSave, Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.StatusText(), c.Message);
+    EXPECT_TRUE(form.StatusIsError());
+    EXPECT_EQ(QApplication::focusWidget(), c.Field);
+    EXPECT_EQ(c.Field->value(), c.Typed.toInt());
+    EXPECT_EQ(BackupParameterCount(), 0);
+    type(c.Field, c.Corrected);
+    EXPECT_EQ(form.StatusText(), QString());
+    EXPECT_FALSE(form.StatusIsError());
+  }
+  // The folder: its error goes once it is typed again.
+  type(form.edtBackupDirectory, QStringLiteral("kopie"));
+  QTest::mouseClick(form.btnSave, Qt::LeftButton);
+  EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Katalog kopii: podaj pełną ścieżkę"))) << form.StatusText().toStdString();
+  type(form.edtBackupDirectory, DataDir.File(QStringLiteral("kopie")));
+  EXPECT_EQ(form.StatusText(), QString());
+  TModalScript script;
+  QTest::mouseClick(form.btnSave, Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(BackupParameterCount(), 5);
 }

@@ -10,6 +10,7 @@
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
 #include "uInstallationSettings.h"
+#include "uFolderKit.h"
 #include "uLogger.h"
 #include "uModalKit.h"
 #include "uProgramParameters.h"
@@ -341,6 +342,31 @@ TEST_F(WastrixProgramApp, AListThatCannotBeSavedEndsTheChoice) {
   EXPECT_EQ(script.Dialogs()[1].Title, u"Baza danych programu"_qs);
   EXPECT_EQ(script.Dialogs()[1].Kind, dkError);
   EXPECT_TRUE(script.Dialogs()[1].Message.startsWith(u"Nie można zapisać pliku połączeń z bazą danych: "_qs));
+}
+
+// A local database whose header cannot be written (a full disk) ends the
+// choice with the reason and leaves no file for the next start to refuse.
+TEST_F(WastrixProgramApp, ALocalDatabaseThatCannotBeMadeEndsTheChoiceAndLeavesNothing) {
+  Session.ConfigFileName = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  const QString file = TWastrixProgramApp::DefaultDatabaseFile();
+  QFile::remove(file);
+  TModalScript script;
+  script.Answer(dbYes);
+  script.Answer(dbOk);
+  {
+    const TFileSizeLimit full(1024);
+    EXPECT_FALSE(TWastrixProgramApp::ChooseFirstDatabase(Session));
+  }
+  ASSERT_EQ(script.Dialogs().size(), 2);
+  EXPECT_EQ(script.Dialogs()[1].Kind, dkError);
+  EXPECT_TRUE(script.Dialogs()[1].Message.startsWith(u"Nie można utworzyć pliku bazy danych "_qs + file + u": "_qs))
+      << script.Dialogs()[1].Message.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(file));
+  EXPECT_FALSE(QFileInfo::exists(Session.ConfigFileName));
+  // The next start makes it.
+  script.Answer(dbYes);
+  EXPECT_TRUE(TWastrixProgramApp::ChooseFirstDatabase(Session));
+  EXPECT_EQ(TestKit::ReadFile(file).left(16), QByteArray("SQLite format 3\0", 16));
 }
 
 TEST_F(WastrixProgramApp, AnotherDatabaseGoesThroughTheConnectionEditor) {

@@ -1,12 +1,14 @@
 #include "uDbMigrations.h"
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
+#include "uFolderKit.h"
 #include "uLogger.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -148,16 +150,51 @@ TEST_F(LoggerTest, FileMovesAsideOnlyPastTheLimit) {
   EXPECT_EQ(TestKit::ReadFile(LogFile()), Bom + line);
 }
 
-TEST_F(LoggerTest, FolderThatIsAFileExhaustsTheAttempts) {
+// A file that cannot be written for any reason but another writer's lock
+// fails its line at once, then rests for a while; the table goes on.
+TEST_F(LoggerTest, AnUnwritableFileFailsAtOnceAndRestsWhileTheTableGoesOn) {
   const QString notFolder = Dir.File(QStringLiteral("plik"));
   TestKit::WriteFile(notFolder, "x");
-  ChangeSettings([&](TLogSettings& s) { s.LogFolder = notFolder; });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(LogInfo(QStringLiteral("nie trafi")));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1250));
-  EXPECT_EQ(LogLastError(), QStringLiteral("Plik logu \"%1/Wastrix.log\": zapis przerwany po 5 "
-                                           "powtórzeniach. Nie można utworzyć katalogu \"%1\".")
-                                .arg(notFolder));
+  // A folder in the way of the file, and a folder the user may not write into.
+  const QString locked = Dir.File(QStringLiteral("zablokowany"));
+  QDir().mkpath(locked);
+  const TImmutableFolder immutable(locked);
+  struct TCase {
+    QString Folder;
+    QString Reason;
+  };
+  QList<TCase> cases{{notFolder, QStringLiteral("Nie można utworzyć katalogu \"%1\".").arg(notFolder)}};
+  if (immutable.On())
+    cases.append({locked, QStringLiteral("Nie można otworzyć pliku \"%1/Wastrix.log\": Odmowa dostępu.").arg(locked)});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Folder.toStdString());
+    const auto db = LogDatabase();
+    const TLogConnectionScope sink(db.get());
+    const int rows = TestKit::SqlValue(*db, QStringLiteral("SELECT COUNT(*) FROM dziennik")).AsInt32();
+    ChangeSettings([&](TLogSettings& s) { s.LogFolder = c.Folder; });
+    const QString file = c.Folder + QStringLiteral("/Wastrix.log");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LogInfo(QStringLiteral("pierwszy")));
+    EXPECT_EQ(LogLastError(), QStringLiteral("Plik logu \"%1\": %2").arg(file, c.Reason));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(LogInfo(QStringLiteral("kolejny %1").arg(i)));
+      EXPECT_EQ(LogLastError(), QStringLiteral("Plik logu \"%1\": zapis wstrzymany do 14:05:39 po błędzie. %2")
+                                    .arg(file, c.Reason));
+    }
+    // Four lines took 5.1 s when every one waited out six attempts.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    FlushLogQueue();
+    EXPECT_EQ(TestKit::SqlValue(*db, QStringLiteral("SELECT COUNT(*) FROM dziennik")).AsInt32(), rows + 4);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    // After the rest the file is tried again.
+    Clock.AdvanceSeconds(31);
+    EXPECT_FALSE(LogInfo(QStringLiteral("po przerwie")));
+    EXPECT_EQ(LogLastError(), QStringLiteral("Plik logu \"%1\": %2").arg(file, c.Reason));
+    Clock.AdvanceSeconds(-31);
+  }
+  // Settings that mend the file write the next line at once.
+  ChangeSettings([&](TLogSettings& s) { s.LogFolder = Dir.Path(); });
+  EXPECT_TRUE(LogInfo(QStringLiteral("naprawiony")));
   EXPECT_EQ(TestKit::ReadFile(notFolder), "x");
 }
 

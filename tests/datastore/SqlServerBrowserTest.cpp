@@ -126,3 +126,42 @@ TEST(SqlServerBrowser, SilenceIsNoFailure) {
   EXPECT_EQ(RaisedMessage([&] { QuerySqlServerBrowser(list, 200, {QStringLiteral("serwer")}, browser.Port); }),
             "Nie można wysłać zapytania do SQL Server Browser (błąd 22).");
 }
+
+// The port of one named instance, asked of one computer's Browser within a
+// bound: the driver's own question waits 16 s for a computer that is silent.
+TEST(SqlServerBrowser, TheInstancePortComesFromTheComputersBrowserWithinTheBound) {
+  struct TCase {
+    const char* Name;
+    QList<QByteArray> Answers;
+    QString Instance;
+    TSqlServerInstanceLookup Found;
+    int Port;
+  };
+  const QByteArray two = "ServerName;SRV;InstanceName;MSSQLSERVER;tcp;1433;;" + Express;
+  const TCase cases[] = {
+      {"named instance", {Reply(two)}, QStringLiteral("sqlexpress"), TSqlServerInstanceLookup::Found, 50123},
+      {"default instance", {Reply(two)}, QStringLiteral("MSSQLSERVER"), TSqlServerInstanceLookup::Found, 1433},
+      {"another instance", {Reply(two)}, QStringLiteral("BIURO"), TSqlServerInstanceLookup::NotFound, 0},
+      {"no TCP", {Reply("ServerName;SRV;InstanceName;BIURO;np;\\\\SRV\\pipe;;")}, QStringLiteral("BIURO"),
+       TSqlServerInstanceLookup::NotFound, 0},
+      {"malformed, then silent", {Reply("x", 40)}, QStringLiteral("SQLEXPRESS"), TSqlServerInstanceLookup::NoAnswer, 0},
+      {"silent", {}, QStringLiteral("SQLEXPRESS"), TSqlServerInstanceLookup::NoAnswer, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeBrowser browser(c.Answers);
+    int port = -1;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(LookUpSqlServerInstance(QStringLiteral("127.0.0.1"), c.Instance, 700, port, browser.Port), c.Found);
+    EXPECT_EQ(port, c.Port);
+    EXPECT_LT(timer.elapsed(), 3000);
+    if (c.Found == TSqlServerInstanceLookup::NoAnswer) {
+      // Asked again while it stayed silent, never past the bound.
+      EXPECT_GE(timer.elapsed(), 700);
+      EXPECT_GE(browser.Requests.size(), 2);
+    }
+    for (const QByteArray& request : browser.Requests)
+      EXPECT_EQ(request, QByteArray("\x03", 1));
+  }
+}

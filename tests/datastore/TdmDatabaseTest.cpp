@@ -1,5 +1,6 @@
 #include "uAppPaths.h"
 #include "uDatabase.h"
+#include "uDbOdbc.h"
 #include "uDbTestKit.h"
 #include "uSqlCompact.h"
 #include "uSqlServerBrowser.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 
 using TestKit::RaisedMessage;
@@ -310,6 +312,69 @@ TEST_F(TdmDatabaseSqlServer, WindowsLoginSendsNoUserNameOrPassword) {
   EXPECT_FALSE(db.Connect(params));
   EXPECT_EQ(db.LastError(), QStringLiteral("Odmowa logowania."));
   EXPECT_FALSE(db.IsConnected());
+}
+
+// A named instance without a port: its port is asked of the computer's
+// Browser first, within a bound, and an instance that is not there or a
+// computer that is silent fails before any login waits.
+TEST_F(TdmDatabaseSqlServer, ANamedInstanceGetsItsPortBeforeTheLogin) {
+  const auto saved = SqlServerInstanceLookupHook;
+  const auto restore = qScopeGuard([&] { SqlServerInstanceLookupHook = saved; });
+  struct TCase {
+    TSqlServerInstanceLookup Found;
+    QString Error;
+    int Code;
+  };
+  const TCase cases[] = {
+      {TSqlServerInstanceLookup::Found, QString(), 0},
+      {TSqlServerInstanceLookup::NotFound,
+       QStringLiteral("Nie można połączyć się z serwerem SQL Server srv\\BIURO: na komputerze srv nie ma instancji BIURO "
+                      "dostępnej przez TCP/IP."),
+       0},
+      {TSqlServerInstanceLookup::NoAnswer,
+       QStringLiteral("Nie można połączyć się z serwerem SQL Server srv\\BIURO: serwer nie odpowiada albo nie istnieje "
+                      "(usługa SQL Server Browser komputera srv nie podała portu instancji BIURO)."),
+       SqlServerNotReachedCode},
+      {TSqlServerInstanceLookup::UnknownHost,
+       QStringLiteral("Nie można połączyć się z serwerem SQL Server srv\\BIURO: nie znaleziono komputera srv."),
+       SqlServerUnknownHostCode},
+  };
+  TDbConnectionParams params;
+  params.Provider = QStringLiteral("SQL Server");
+  params.Server = QStringLiteral(" srv\\BIURO ");
+  params.Database = QStringLiteral("Wastrix");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Found));
+    QStringList asked;
+    SqlServerInstanceLookupHook = [&](const QString& AHost, const QString& AInstance, int ATimeoutMs, int& APort) {
+      asked << AHost << AInstance;
+      EXPECT_LE(ATimeoutMs, 3000);
+      APort = 50123;
+      return c.Found;
+    };
+    Recorded.Settings = TDbConnectSettings();
+    TdmDatabase db;
+    EXPECT_EQ(db.Connect(params), c.Error.isEmpty());
+    EXPECT_EQ(asked, (QStringList{"srv", "BIURO"}));
+    EXPECT_EQ(db.LastError(), c.Error);
+    EXPECT_EQ(db.LastErrorCode(), c.Code);
+    // The driver gets the computer and the port, or nothing at all.
+    EXPECT_EQ(Recorded.Settings.Server, c.Error.isEmpty() ? QStringLiteral("srv") : QString());
+    EXPECT_EQ(Recorded.Settings.Port, c.Error.isEmpty() ? 50123 : 0);
+  }
+  // A given port, a port after a comma and a server without an instance ask nothing.
+  SqlServerInstanceLookupHook = [](const QString&, const QString&, int, int&) {
+    ADD_FAILURE() << "asked";
+    return TSqlServerInstanceLookup::NoAnswer;
+  };
+  for (const auto& [server, port] : {std::pair{QStringLiteral("srv\\BIURO"), 1433},
+                                     std::pair{QStringLiteral("srv\\BIURO,1500"), 0}, std::pair{QStringLiteral("srv"), 0}}) {
+    params.Server = server;
+    params.Port = port;
+    TdmDatabase db;
+    EXPECT_TRUE(db.Connect(params)) << db.LastError().toStdString();
+    EXPECT_EQ(Recorded.Settings.Server, server);
+  }
 }
 
 TEST_F(TdmDatabaseSqlServer, DatabaseListFromMaster) {

@@ -522,3 +522,57 @@ TEST_F(DbBackupForm, TheHistoryColumnsKeepTheirDesignWidths) {
   EXPECT_NEAR(file / size, 520.0 / 90.0, 0.2) << date << " " << file << " " << size;
   EXPECT_NEAR(date / size, 130.0 / 90.0, 0.1) << date << " " << file << " " << size;
 }
+
+// The administrator check reads through the program's connection, which a
+// restore's release closes: a refused restore leaves the window working for
+// the next backup and restore on the answer given before the release.
+TEST_F(DbBackupForm, ARefusedRestoreIsFollowedByAGoodOneInTheSameWindow) {
+  std::unique_ptr<TDbConnection> program = TestKit::OpenSqlite(Database);
+  int checks = 0, releases = 0;
+  TfrmDbBackup form;
+  form.AdministratorCheck = [&](QString& AReason) {
+    ++checks;
+    if (program && program->Connected())
+      return true;
+    AReason = QStringLiteral("Nie udało się sprawdzić uprawnień administratora: Brak połączenia z bazą danych.");
+    return false;
+  };
+  form.ReleaseDatabase = [&] {
+    ++releases;
+    program.reset();
+    return true;
+  };
+  form.LoadDatabase(SqliteParams(Database));
+  ASSERT_TRUE(Idle(form));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QString text = Dir.File(QStringLiteral("notatka.zip"));
+  TestKit::WriteFile(text, "to nie jest kopia");
+  const auto restore = [&](const QString& AFile) {
+    form.edRestoreFile->selectAll();
+    QTest::keyClick(form.edRestoreFile, Qt::Key_Delete);
+    QTest::keyClicks(form.edRestoreFile, AFile);
+    if (!form.chkConfirmRestore->isChecked())
+      QTest::mouseClick(form.chkConfirmRestore, Qt::LeftButton);
+    QTest::mouseClick(form.btnRestore, Qt::LeftButton);
+    EXPECT_TRUE(Idle(form));
+  };
+  restore(text);
+  EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskError);
+  EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ")))
+      << form.StatusText().toStdString();
+  EXPECT_EQ(releases, 1);
+  EXPECT_FALSE(program);
+
+  QTest::mouseClick(form.btnBackup, Qt::LeftButton);
+  ASSERT_TRUE(Idle(form));
+  EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskSuccess) << form.StatusText().toStdString();
+  ASSERT_EQ(form.History().size(), 1);
+  TestKit::ExecSql(*TestKit::OpenSqlite(Database), QStringLiteral("DELETE FROM pozycja WHERE id > 5"));
+  restore(form.History()[0].FileName);
+  EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskSuccess) << form.StatusText().toStdString();
+  EXPECT_TRUE(form.Restored());
+  EXPECT_EQ(Rows(Database).size(), 20);
+  // Asked once, while the connection was there.
+  EXPECT_EQ(checks, 1);
+}

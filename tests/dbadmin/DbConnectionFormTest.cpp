@@ -8,7 +8,9 @@
 #include "uDatabase.h"
 #include "uDbAdminTestKit.h"
 #include "uDbMaintenance.h"
+#include "uDbOdbc.h"
 #include "uDbRecording.h"
+#include "uFolderKit.h"
 #include "uLoopbackKit.h"
 #include "uModalKit.h"
 #include "uSqlServerBrowser.h"
@@ -26,6 +28,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -634,6 +637,132 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
   // Both open as SQLite databases.
   EXPECT_TRUE(form.TestConnection()) << form.StatusText().toStdString();
+}
+
+// Each provider shows only the fields its connections use.
+TEST_F(DbConnectionForm, TheEditorShowsOnlyWhatTheProviderUses) {
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  form.AddConnection();
+  struct TCase {
+    QString Provider;
+    bool Server, Login, Password;
+  };
+  const TCase cases[] = {{QStringLiteral("SQLite"), false, false, false},
+                         {QStringLiteral("SQL Server"), true, true, true},
+                         {QStringLiteral("SQL Server Compact"), false, false, true},
+                         // Back and forth: what was hidden comes back.
+                         {QStringLiteral("SQLite"), false, false, false},
+                         {QStringLiteral("SQL Server"), true, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Provider.toStdString());
+    form.ProviderCombo()->setCurrentText(c.Provider);
+    ASSERT_EQ(form.ProviderCombo()->currentText(), c.Provider);
+    EXPECT_EQ(form.IsControlShown(form.ServerCombo()), c.Server);
+    EXPECT_EQ(form.IsControlShown(form.SearchButton()), c.Server);
+    EXPECT_EQ(form.IsControlShown(form.PortEdit()), c.Server);
+    EXPECT_EQ(form.IsControlShown(form.UserEdit()), c.Login);
+    EXPECT_EQ(form.IsControlShown(form.PasswordEdit()), c.Password);
+    EXPECT_EQ(form.IsControlShown(form.ShowPasswordCheck()), c.Password);
+    EXPECT_TRUE(form.IsControlShown(form.DatabaseCombo()));
+  }
+}
+
+// The test's status and wait cursor are on the screen before the connection
+// blocks the window; a server that does not answer is not asked a second
+// time whether the database is there, and its failure reads in Polish.
+TEST_F(DbConnectionForm, TheTestPaintsItsStatusFirstAndTellsWhyTheServerRefused) {
+  TestKit::TRecordingDb server;
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  form.AddConnection();
+  form.ServerCombo()->setEditText(QStringLiteral("SRV\\BIURO"));
+  form.DatabaseCombo()->setEditText(QStringLiteral("Firma"));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // What the status line showed each time it was painted.
+  struct TPaints : QObject {
+    QStringList Texts;
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+      if (AEvent->type() == QEvent::Paint)
+        Texts.append(static_cast<QLabel*>(AObject)->text());
+      return false;
+    }
+  } paints;
+  form.StatusLabel()->installEventFilter(&paints);
+  struct TCase {
+    TOdbcFailure Failure;
+    QString Cause;
+  };
+  const TCase cases[] = {
+      {{QStringLiteral("08001"), 20009, QStringLiteral("Unable to connect: Adaptive Server is unavailable or does not exist")},
+       QStringLiteral("serwer nie odpowiada, nie istnieje albo nie ma na nim instancji BIURO (jej port podaje usługa "
+                      "SQL Server Browser). Komunikat sterownika: Unable to connect: Adaptive Server is unavailable or "
+                      "does not exist")},
+      {{QStringLiteral("28000"), 18456, QStringLiteral("Login failed for user 'sa'.")},
+       QStringLiteral("serwer odrzucił logowanie (sprawdź użytkownika i hasło). Komunikat sterownika: Login failed for "
+                      "user 'sa'.")},
+      {{QStringLiteral("08001"), 20013, QStringLiteral("Unknown host machine name.")},
+       QStringLiteral("nie znaleziono komputera o tej nazwie. Komunikat sterownika: Unknown host machine name.")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Failure.NativeCode);
+    int calls = 0;
+    form.FConnectFunc = [&](const TDbConnectionParams& AParams, QString& AError, int& ACode) {
+      ++calls;
+      EXPECT_EQ(form.StatusText(), u"Łączenie...");
+      EXPECT_EQ(paints.Texts.value(paints.Texts.size() - 1), u"Łączenie...");
+      EXPECT_TRUE(QGuiApplication::overrideCursor() &&
+                  QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+      TDbConnectSettings settings;
+      settings.Server = AParams.Server;
+      AError = SqlServerConnectFailure(settings, c.Failure);
+      ACode = c.Failure.NativeCode;
+      return false;
+    };
+    paints.Texts.clear();
+    QTest::mouseClick(form.TestButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(form.StatusText(),
+              QStringLiteral("Nie udało się połączyć: Nie można połączyć się z serwerem SQL Server SRV\\BIURO: ") + c.Cause);
+    EXPECT_TRUE(form.StatusIsError());
+    // The long text wraps in its hint instead of running past the screen.
+    EXPECT_TRUE(form.StatusLabel()->toolTip().startsWith(u"<p>"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(server.Connects().isEmpty());
+  }
+}
+
+// A new file whose header cannot be written (a full disk) is not left
+// behind: the next test offers to make it again, and makes it.
+TEST_F(DbConnectionForm, ANewSqliteDatabaseThatCannotBeWrittenLeavesNothingAndIsOfferedAgain) {
+  const QString file = Dir.File(QStringLiteral("pelny/Firma.db"));
+  TfrmDbConnection form;
+  form.LoadFromFile(Dir.File(QStringLiteral("lista.dat")));
+  form.AddConnection();
+  form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
+  form.DatabaseCombo()->setEditText(file);
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full);
+    TestKit::TModalScript script;
+    script.Answer(dbYes);
+    bool connected = false;
+    {
+      std::optional<TFileSizeLimit> limit;
+      if (full)
+        limit.emplace(1024);
+      connected = form.TestConnection();
+    }
+    EXPECT_EQ(script.Dialogs().size(), 1);
+    EXPECT_EQ(connected, !full) << form.StatusText().toStdString();
+    if (full) {
+      EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Nie można utworzyć pliku bazy danych %1: ").arg(file)))
+          << form.StatusText().toStdString();
+      EXPECT_FALSE(QFileInfo::exists(file));
+    } else {
+      EXPECT_GT(QFileInfo(file).size(), 0);
+    }
+  }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "uAppClock.h"
 #include "uDbAdminTestKit.h"
+#include "uDbRestoreFixture.h"
 #include "uDbFileBackup.h"
 #include "uDbTestKit.h"
 #include "uTestKit.h"
@@ -32,48 +33,6 @@ namespace {
 const QString InUse = QStringLiteral(
     "Nie można podmienić pliku bazy - baza jest otwarta (zamknij program i połączenia z bazą, a "
     "następnie spróbuj ponownie)");
-
-// The current database "dane/Firma.db" with companions SQLite leaves alone
-// (an empty "-journal", a "-shm" without a WAL), and a backup of other rows.
-class DbFileRestore : public ::testing::Test {
-protected:
-  void SetUp() override {
-    QDir().mkpath(Data);
-    MakeDatabase(Database, 30, QStringLiteral("stare"));
-    OldRows = Rows(Database);
-    TestKit::WriteFile(Database + QStringLiteral("-journal"), QByteArray());
-    TestKit::WriteFile(Database + QStringLiteral("-shm"), "pamięć");
-    MakeDatabase(Source, 12, QStringLiteral("z kopii"));
-    NewRows = Rows(Source);
-    QString message;
-    ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Source), Backup, message)) << message.toStdString();
-    FilesBefore = Files(Data);
-  }
-
-  TDbRestoreResult Restore(const QString& backup) {
-    return TDbFileBackup::RestoreDatabase(SqliteParams(Database), backup, SafetyFolder,
-                                          [this](const QString& step) { Steps.append(step); });
-  }
-  QString SafetyName() const {
-    return SafetyFolder + QStringLiteral("/Firma_20250303_140509_przed_odtworzeniem.zip");
-  }
-  // The old database is at its name with its rows and its companions.
-  void ExpectOldDatabaseWhole() {
-    EXPECT_EQ(Files(Data), FilesBefore);
-    EXPECT_EQ(TestKit::ReadFile(Database + QStringLiteral("-shm")), QByteArray("pamięć"));
-    EXPECT_EQ(TestKit::ReadFile(Database + QStringLiteral("-journal")), QByteArray());
-    EXPECT_EQ(Rows(Database), OldRows);
-  }
-
-  TTempDir Dir;
-  TFakeClock Clock{QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9))};
-  const QString Data = Dir.File(QStringLiteral("dane"));
-  const QString Database = Data + QStringLiteral("/Firma.db");
-  const QString Source = Dir.File(QStringLiteral("zrodlo/Firma.db"));
-  const QString Backup = Dir.File(QStringLiteral("kopie/Firma_20250301_120000.zip"));
-  const QString SafetyFolder = Dir.File(QStringLiteral("bezpieczne"));
-  QStringList OldRows, NewRows, FilesBefore, Steps;
-};
 
 } // namespace
 
@@ -148,16 +107,20 @@ TEST_F(DbFileRestore, CleanUpFailureAfterTheSwapIsASuccessWithAWarning) {
   EXPECT_EQ(Files(Data), (QStringList{QStringLiteral("Firma.db"), QStringLiteral("Firma.db.poprzednia-shm")}));
 }
 
-TEST_F(DbFileRestore, LeftoversOfAnEarlierRunAreNeitherUsedNorDeleted) {
-  // A set moved aside by an interrupted run may be the only copy of its data.
+TEST_F(DbFileRestore, LeftoversOfAnEarlierRunAreRemovedFirstAndLogged) {
+  // A set moved aside by a finished run (its database is in that run's
+  // safety archive), and a stale WAL that would be replayed into the new copy.
   TestKit::WriteFile(Database + QStringLiteral(".poprzednia"), "poprzednia z innego razu");
-  // A stale WAL beside the extracted copy would be replayed into it.
   TestKit::WriteFile(Database + QStringLiteral(".odtwarzana-wal"), QByteArray(4096, 'w'));
+  const qint64 logStart = QFile(LogFileName()).size();
   const TDbRestoreResult result = Restore(Backup);
   ASSERT_TRUE(result.Success) << result.Message.toStdString();
   EXPECT_EQ(Rows(Database), NewRows);
-  EXPECT_EQ(TestKit::ReadFile(Database + QStringLiteral(".poprzednia")), QByteArray("poprzednia z innego razu"));
-  EXPECT_EQ(Files(Data), (QStringList{QStringLiteral("Firma.db"), QStringLiteral("Firma.db.poprzednia")}));
+  EXPECT_EQ(Files(Data), QStringList{QStringLiteral("Firma.db")});
+  EXPECT_TRUE(LogSince(logStart).contains(
+      QStringLiteral("Odtworzenie bazy danych %1 zakończyło się przed usunięciem plików poprzedniej bazy (jest ona "
+                     "w kopii bezpieczeństwa) - usunięto je: Firma.db.odtwarzana-wal, Firma.db.poprzednia.")
+          .arg(Database)));
 }
 
 TEST(DbFileRestoreWal, CommittedRowsInTheOldWalAreKeptAndNeverReplayedIntoTheNewFile) {
@@ -392,21 +355,6 @@ TEST(DbFileOpsMoves, AMoveNeverReplaces) {
 
 namespace {
 
-unsigned Mode(const QString& AFile) {
-  struct stat info {};
-  return ::stat(QFile::encodeName(AFile).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
-}
-
-// The umask of an office's machine for the life of the object.
-class TUmask {
-public:
-  explicit TUmask(mode_t AMask) : FOld(::umask(AMask)) {}
-  ~TUmask() { ::umask(FOld); }
-
-private:
-  mode_t FOld;
-};
-
 // The mode of every file of the folders at each step of the file work.
 class TModeWatch : public TDbFileOps {
 public:
@@ -455,22 +403,17 @@ TEST_F(DbFileRestore, StoppedAtAnyStepTheNameHoldsAWholeDatabaseAndTheNextRunPut
     const bool aside = QFileInfo::exists(database + QStringLiteral(".poprzednia"));
     const bool restoring = QFileInfo::exists(database + QStringLiteral(".odtwarzana"));
     sawAside |= aside;
-    // The next start (or restore) finds what the swap left.
+    // The next start (or restore) finds what the swap left and removes it.
     const QString logged = TDbFileBackup::RecoverInterruptedRestore(database);
     EXPECT_EQ(Rows(database), rows);
-    EXPECT_EQ(logged.isEmpty(), !(aside && restoring)) << logged.toStdString();
+    EXPECT_EQ(logged.isEmpty(), !aside && !restoring) << logged.toStdString();
     if (rows == OldRows) {
       // The old companions are back beside the old file, nothing is kept aside.
       EXPECT_EQ(TestKit::ReadFile(database + QStringLiteral("-shm")), QByteArray("pamięć"));
-      EXPECT_TRUE(QFileInfo::exists(database + QStringLiteral("-journal")));
-      EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral(".poprzednia")));
-      if (aside) {
-        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral(".odtwarzana")));
-      }
+      EXPECT_EQ(Files(state), FilesBefore);
     } else {
       // The new file never sees the old companions.
-      EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-shm")));
-      EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+      EXPECT_EQ(Files(state), QStringList{QStringLiteral("Firma.db")});
     }
   }
   EXPECT_TRUE(sawOld && sawNew && sawAside);
@@ -492,6 +435,7 @@ TEST_F(DbFileRestore, TheLeftoversOfASwapStoppedBetweenTwoRenamesArePutBackAndLo
 
   // A restore that finds them does the same first.
   ASSERT_TRUE(QFile::rename(Database, Database + QStringLiteral(".poprzednia")));
+  ASSERT_TRUE(QFile::copy(Source, Database + QStringLiteral(".odtwarzana")));
   const TDbRestoreResult result = Restore(Backup);
   ASSERT_TRUE(result.Success) << result.Message.toStdString();
   EXPECT_EQ(Rows(Database), NewRows);

@@ -170,9 +170,9 @@ void TFailingFileOps::SyncFile(const QString& AFile) {
   TDbFileOps::SyncFile(AFile);
 }
 
-void TFailingFileOps::Write(QFile& AFile, const char* AData, qint64 ASize) {
-  Check(QStringLiteral("Write"), AFile.fileName());
-  TDbFileOps::Write(AFile, AData, ASize);
+void TFailingFileOps::Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize) {
+  Check(QStringLiteral("Write"), AFile);
+  TDbFileOps::Write(AHandle, AFile, AData, ASize);
 }
 
 void TFailingFileOps::Link(const QString& AFrom, const QString& ATo) {
@@ -238,7 +238,7 @@ TFreeSpaceFileOps::TFreeSpaceFileOps(qint64 AFree) : FFree(AFree) { SetDbFileOps
 
 TFreeSpaceFileOps::~TFreeSpaceFileOps() { SetDbFileOps(nullptr); }
 
-void TFreeSpaceFileOps::Write(QFile& AFile, const char* AData, qint64 ASize) {
+void TFreeSpaceFileOps::Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize) {
   FWritten += ASize;
-  TDbFileOps::Write(AFile, AData, ASize);
+  TDbFileOps::Write(AHandle, AFile, AData, ASize);
 }

@@ -59,7 +59,7 @@ public:
   void Replace(const QString& AFrom, const QString& ATo) override;
   void Remove(const QString& AFile) override;
   void SyncFile(const QString& AFile) override;
-  void Write(QFile& AFile, const char* AData, qint64 ASize) override;
+  void Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize) override;
   void Link(const QString& AFrom, const QString& ATo) override;
 
   bool Fired() const { return FFired; }
@@ -104,7 +104,7 @@ public:
   qint64 FreeSpace(const QString&) override { return FFree; }
   // The bytes written through Write.
   qint64 Written() const { return FWritten; }
-  void Write(QFile& AFile, const char* AData, qint64 ASize) override;
+  void Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize) override;
 
 private:
   qint64 FFree;

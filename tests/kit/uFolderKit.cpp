@@ -5,9 +5,13 @@
 
 #include <QFile>
 
+#include "uLogger.h"
+
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 TImmutableFolder::TImmutableFolder(const QString& folder)
@@ -31,4 +35,24 @@ TProgramFileScope::TProgramFileScope(const QString& file) { AppPaths::SetProgram
 
 TProgramFileScope::~TProgramFileScope() {
   AppPaths::SetProgramFileOverride(TestKit::ProgramFolder() + QStringLiteral("/Wastrix"));
+}
+
+TFileSizeLimit::TFileSizeLimit(qint64 bytes) {
+  struct rlimit limit {};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  FCurrent = limit.rlim_cur;
+  FMaximum = limit.rlim_max;
+  // Without this the kernel ends the process instead of failing the write.
+  FSignal = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TFileSizeLimit::~TFileSizeLimit() {
+  struct rlimit limit {};
+  limit.rlim_cur = static_cast<rlim_t>(FCurrent);
+  limit.rlim_max = static_cast<rlim_t>(FMaximum);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, FSignal);
+  SetLogSettings(LogSettings());
 }

@@ -103,3 +103,27 @@ TEST(AtomicFile, WhatKilledWritesOfAFileAndItsCopiesLeftIsRemovedWithoutAWrite) 
                          QStringLiteral(".b.dat.Wx34Yz")}));
   EXPECT_FALSE(QFile::exists(file));
 }
+
+// Both ways of the rename that never replaces: the kernel's flag and, for
+// file systems without it, a second link and the removal of the old name.
+TEST(AtomicFile, ARenameWithoutReplaceNeverReplacesAnything) {
+  for (const auto rename : {&AtomicFile::RenameNoReplace, &AtomicFile::LinkRenameNoReplace}) {
+    TTempDir dir;
+    const QString from = dir.File(QStringLiteral("a")), to = dir.File(QStringLiteral("b"));
+    TestKit::WriteFile(from, "a");
+    TestKit::WriteFile(to, "b");
+    // An existing file, and a link that leads nowhere, stay as they are.
+    EXPECT_EQ(rename(from, to), EEXIST);
+    EXPECT_EQ(TestKit::ReadFile(to), QByteArray("b"));
+    const QString dangling = dir.File(QStringLiteral("zerwane"));
+    ASSERT_EQ(::symlink("brak", QFile::encodeName(dangling).constData()), 0);
+    EXPECT_EQ(rename(from, dangling), EEXIST);
+    EXPECT_EQ(TestKit::ReadFile(from), QByteArray("a"));
+    // A free name takes the file and the old name goes.
+    EXPECT_EQ(rename(from, dir.File(QStringLiteral("c"))), 0);
+    EXPECT_EQ(TestKit::ReadFile(dir.File(QStringLiteral("c"))), QByteArray("a"));
+    EXPECT_EQ(TestKit::ReadFile(to), QByteArray("b"));
+    EXPECT_FALSE(QFile::exists(from));
+    EXPECT_EQ(rename(from, dir.File(QStringLiteral("d"))), ENOENT);
+  }
+}

@@ -1,5 +1,7 @@
+#include "uDbQuery.h"
 #include "uDbSqlite.h"
 #include "uDbTestKit.h"
+#include "uFolderKit.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cerrno>
 #include <optional>
 
 using TestKit::ExecSql;
@@ -60,8 +63,13 @@ TEST(TDbConnection, OpensOnlyExistingFilesUnlessToldToCreate) {
 
   TestKit::WriteFile(dir.File(QStringLiteral("tekst.db")), "to nie jest baza danych, tylko tekst");
   connection.SetSettings(SqliteSettings(dir.File(QStringLiteral("tekst.db"))));
-  EXPECT_EQ(RaisedMessage([&] { connection.Connect(); }),
-            "Plik nie jest bazą danych SQLite: file is not a database");
+  // The user reads Polish; the engine's words stay with the error for the log.
+  EXPECT_EQ(RaisedMessage([&] { connection.Connect(); }), "Plik nie jest bazą danych SQLite.");
+  try {
+    connection.Connect();
+  } catch (const EDbError& e) {
+    EXPECT_EQ(e.EngineText(), u"file is not a database");
+  }
   EXPECT_FALSE(connection.Connected());
 
   connection.SetSettings(SqliteSettings(QStringLiteral("  ")));
@@ -351,4 +359,24 @@ TEST(TDbQuery, AFailedStepEndsTheRun) {
   EXPECT_EQ(RaisedMessage([&] { query.Next(); }), "Błąd instrukcji SQL: malformed JSON");
   EXPECT_TRUE(query.Eof());
   EXPECT_FALSE(query.Active());
+}
+
+// A disk that fills (the file size limit) while a new database gets its
+// header leaves no file behind, so the next attempt makes it afresh; the
+// write's failure names the system's reason in Polish.
+TEST(CreatePrivateSqliteFile, AHeaderThatCannotBeWrittenLeavesNothing) {
+  TTempDir dir;
+  const QString file = dir.File(QStringLiteral("nowa.db"));
+  {
+    const TFileSizeLimit full(1024);
+    const std::string message = RaisedMessage([&] { CreatePrivateSqliteFile(file); });
+    EXPECT_EQ(message.rfind("Błąd odczytu lub zapisu pliku bazy danych", 0), 0u) << message;
+    EXPECT_EQ(message.find("disk"), std::string::npos) << message;
+  }
+  EXPECT_EQ(TestKit::FolderEntries(dir.Path()), QStringList());
+  ASSERT_EQ(CreatePrivateSqliteFile(file), 0);
+  EXPECT_EQ(TestKit::ReadFile(file).left(16), QByteArray("SQLite format 3\0", 16));
+  EXPECT_EQ(TestKit::FileMode(file), 0600);
+  // An existing file is never touched.
+  EXPECT_EQ(CreatePrivateSqliteFile(file), EEXIST);
 }

@@ -43,7 +43,8 @@ TOdbcProfile SqliteOdbcProfile() {
   profile.SessionStatements = {QStringLiteral("CREATE TEMP TABLE sesja (x INTEGER)")};
   // This driver gives no rows from an INSERT: the OUTPUT form is checked as text.
   profile.DatabaseListSql = QStringLiteral("SELECT name FROM pragma_database_list");
-  profile.ConnectFailure = [](const TDbConnectSettings&, const QString& reason) {
+  profile.ConnectFailure = [](const TDbConnectSettings&, const TOdbcFailure& failure) {
+    const QString& reason = failure.Message;
     return QStringLiteral("Brak połączenia: ") + reason;
   };
   return profile;
@@ -400,4 +401,34 @@ TEST(DbOdbc, PasswordCannotMoveTheDriverToAnotherPort) {
     ConnectMessage(s);
   }
   EXPECT_EQ(listening.Accepted, tries);
+}
+
+// The Polish cause of a refused connection comes first, the driver's own
+// words after it; what the driver's answer does not tell stays its text.
+TEST(SqlServerOdbc, ARefusedConnectionGivesItsCauseInPolish) {
+  TDbConnectSettings settings;
+  settings.Provider = QStringLiteral("SQL Server");
+  settings.Server = QStringLiteral("SRV");
+  struct TCase {
+    TOdbcFailure Failure;
+    bool Windows;
+    QString Message;
+  };
+  const QString to = QStringLiteral("Nie można połączyć się z serwerem SQL Server SRV: ");
+  const QString windows = QStringLiteral("Nie można zalogować się do serwera SQL Server SRV kontem Windows (logowanie "
+                                         "zintegrowane Kerberos): ");
+  const TCase cases[] = {
+      {{QStringLiteral("HYT00"), 0, QStringLiteral("Login timeout expired")}, false,
+       to + QStringLiteral("serwer nie odpowiada albo nie istnieje. Komunikat sterownika: Login timeout expired")},
+      {{QStringLiteral("28000"), 18456, QStringLiteral("Login failed")}, true,
+       windows + QStringLiteral("serwer odrzucił logowanie kontem Windows. Komunikat sterownika: Login failed")},
+      {{QStringLiteral("42000"), 4060, QStringLiteral("Cannot open database \"Firma\"")}, false,
+       to + QStringLiteral("Cannot open database \"Firma\"")},
+  };
+  for (const TCase& c : cases) {
+    settings.Options = c.Windows ? QStringList{QStringLiteral("SQL Server.Authentication=auWindows")} : QStringList();
+    EXPECT_EQ(SqlServerConnectFailure(settings, c.Failure), c.Message);
+  }
+  EXPECT_EQ(SqlServerRefusal(QString(), SqlServerNotReachedCode), TSqlServerRefusal::NotReached);
+  EXPECT_EQ(SqlServerRefusal(QString(), SqlServerUnknownHostCode), TSqlServerRefusal::UnknownHost);
 }

@@ -3,6 +3,10 @@
 // touches the real user's files.
 
 #include "uAppPaths.h"
+#if __has_include("uDatabase.h")
+#include "uDatabase.h"
+#define WASTRIX_TEST_HAS_DATASTORE
+#endif
 #include "uFileEncryption.h"
 #include "uTestKit.h"
 #if __has_include("uUser.h")
@@ -88,6 +92,10 @@ int main(int argc, char** argv) {
   TFileEncryption::SetWriteIterations(TFileEncryption::MinIterations);
 #ifdef WASTRIX_TEST_HAS_ACCOUNTS
   SetPasswordIterations(PasswordMinIterations);
+#endif
+#ifdef WASTRIX_TEST_HAS_DATASTORE
+  // A named SQL Server instance is never looked up on the network.
+  SqlServerInstanceLookupHook = nullptr;
 #endif
 
   const int rc = RUN_ALL_TESTS();
