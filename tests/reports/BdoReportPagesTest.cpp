@@ -113,6 +113,74 @@ TEST_F(BdoReportPages, EveryReportingListEndsAtALastPageAndStopsIncompleteAtNoPa
   }
 }
 
+// The open report's header of either API: the report open, however the
+// header leaves its id out; an answer that is no record, or names another
+// report, is refused.
+TEST_F(BdoReportPages, AHeaderIsTheOpenReportsOrRefused) {
+  const std::string id = "6f1d8b3c-1e2f-4a31-9b4c-000000000001";
+  const std::string other = "6f1d8b3c-1e2f-4a31-9b4c-000000000002";
+  const QString refused = BdoUnexpectedFormatText(QStringLiteral("Pobieranie nagłówka sprawozdania"));
+  const struct {
+    const char* Name;
+    std::string Token, Header;
+    const char* IdMember;
+    std::function<TBdoReportInfo()> Read;
+  } apis[] = {
+      {"annual", TFakeBdoReports::ReportPath(BdoReportApiPath::ExistingReportToken),
+       TFakeBdoReports::ReportPath(BdoReportApiPath::Header), "reportId",
+       [&] {
+         TBdoReportApi api(Settings());
+         api.OpenReport(Q(id));
+         return api.Header();
+       }},
+      {"product", TFakeBdoProductReports::Path(BdoProductReportApiPath::ExistingReportToken),
+       TFakeBdoProductReports::Path(BdoProductReportApiPath::Header), "ReportId",
+       [&] {
+         TBdoProductReportApi api(Settings());
+         api.OpenReport(Q(id));
+         return api.Header();
+       }},
+  };
+  for (const auto& a : apis) {
+    SCOPED_TRACE(a.Name);
+    const struct {
+      TFakeJson Answer;
+      bool Refused;
+    } cases[] = {
+        {{{a.IdMember, id}}, false},
+        {{{a.IdMember, nullptr}}, false},
+        {TFakeJson::object(), false},
+        {{{a.IdMember, other}}, true},
+        {nullptr, true},
+        {TFakeJson::array(), true},
+    };
+    for (const auto& c : cases) {
+      Server.Expect("POST", a.Token, TFakeHttpAnswer::Json(200, {{"AccessToken", "raport"}}));
+      Server.Expect("GET", a.Header, TFakeHttpAnswer::Json(200, c.Answer));
+      if (c.Refused)
+        EXPECT_EQ(Raised<EBdoApiError>(a.Read).Message(), refused) << c.Answer.dump();
+      else
+        EXPECT_EQ(S(a.Read().ReportId), id) << c.Answer.dump();
+    }
+  }
+}
+
+// A new product report is told by the lists before and after; a list that
+// stopped at no page cannot tell it, and nothing is created.
+TEST_F(BdoReportPages, ANewProductReportNeedsAWholeListBeforeIt) {
+  TBdoSettings settings = Settings();
+  settings.BdoCompanyId = QString::fromLatin1(CompanyId);
+  const std::string list = TFakeBdoProductReports::Path(BdoProductReportApiPath::ReportList);
+  Server.Expect("POST", list, TFakeHttpAnswer::Json(200, {{"PaginatedProductReportsItems", "x"}}));
+  TBdoProductReportApi api(settings);
+  const EBdoApiError error = Raised<EBdoApiError>([&] {
+    api.NewReport(2025, QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), {}, {},
+                  {QStringLiteral("IntroducingPackagedProducts")});
+  });
+  EXPECT_EQ(error.Message(), BdoUnexpectedFormatText(QStringLiteral("Pobieranie sprawozdań z BDO")));
+  EXPECT_EQ(Server.CountOf("POST", TFakeBdoProductReports::Path(BdoProductReportApiPath::NewReportToken)), 0);
+}
+
 namespace {
 
 class BdoReportPagesWindow : public TBdoWindowFixture {
