@@ -95,9 +95,7 @@ bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const TFetch& AFetch, cons
                                  .arg(BdoMaxPages) +
                              shown);
   else if (answer.Malformed)
-    SetBdoWarning(AForm, QStringLiteral("Lista kart jest niepełna: BDO zwróciło stronę listy w nieoczekiwanym "
-                                        "formacie") +
-                             shown);
+    SetBdoWarning(AForm, answer.MalformedMessage() + QStringLiteral(" Lista kart jest niepełna") + shown);
   else if (FCards.isEmpty())
     AForm->SetStatus(AEmptyMessage, false);
   return true;

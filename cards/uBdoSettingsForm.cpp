@@ -209,12 +209,15 @@ bool TfrmBdoSettings::LoadEups() {
     return false;
   }
   const TBdoSettings s = EditedSettings();
-  QList<TBdoEup> eups;
+  TBdoList<TBdoEup> eups;
   if (!RunBdoCall(this, [&] {
         eups = TBdoApi::GetEups(s.Environment, s.ClientId, s.ClientSecret, FContext.Transport);
+        // A list that stopped at an answer that was no page offers no place to choose from.
+        if (eups.Malformed)
+          throw EBdoApiError(0, eups.MalformedMessage());
       }, QString()))
     return false;
-  FEups = eups;
+  FEups = eups.Items;
   FillGrid();
   if (FEups.isEmpty()) {
     SetStatus(QStringLiteral("BDO nie zwróciło miejsc prowadzenia działalności dla tych kluczy."), true);
@@ -222,7 +225,12 @@ bool TfrmBdoSettings::LoadEups() {
   }
   if (!SelectEup(FSettings.EupId))
     SelectEup(FEups.first().EupId);
-  SetStatus(QStringLiteral("Pobrano miejsca prowadzenia działalności: %1.").arg(FEups.size()), false);
+  const QString count = QStringLiteral("Pobrano miejsca prowadzenia działalności: %1.").arg(FEups.size());
+  if (eups.Capped)
+    SetStatus(QStringLiteral("Lista miejsc prowadzenia działalności jest niepełna: odczytano z BDO tylko "
+                             "pierwsze %1 stron. ").arg(BdoMaxPages) + count, true);
+  else
+    SetStatus(count, false);
   return true;
 }
 

@@ -353,16 +353,24 @@ QString EupAddress(const TBdoJson& item) {
 
 QString Path(const char* path) { return QString::fromLatin1(path); }
 
-// One record for each item of an answer list that is an object; an answer
-// that is not a list gives none.
-template <typename T, typename F> QList<T> ObjectsOf(const TBdoJson& answer, F read) {
+// One record for each item of an answer list that is an object.
+template <typename T, typename F> QList<T> ObjectsOf(const TBdoJson& list, F read) {
   QList<T> out;
-  if (!answer.is_array())
-    return out;
-  for (const TBdoJson& item : answer)
+  for (const TBdoJson& item : list)
     if (item.is_object())
       out << read(item);
   return out;
+}
+
+TBdoEup EupFromJson(const TBdoJson& item) {
+  TBdoEup eup;
+  eup.EupId = EitherId(item, "EupId", "eup_id");
+  eup.CompanyId = EitherId(item, "CompanyId", "company_id");
+  eup.Name = JsonStr(item, "Name");
+  eup.IdentificationNumber = EitherStr(item, "IdentificationNumber", "registration_number");
+  eup.Address = EupAddress(item);
+  eup.IsActive = !JsonFind(item, "IsActive") || JsonBool(item, "IsActive");
+  return eup;
 }
 
 } // namespace
@@ -556,18 +564,9 @@ TBdoCompany CompanyFromJson(const TBdoJson& object) {
 }
 
 QList<TBdoEup> EupsFromJson(const TBdoJson* array) {
-  if (!array)
+  if (!array || !array->is_array())
     return {};
-  return ObjectsOf<TBdoEup>(*array, [](const TBdoJson& item) {
-    TBdoEup eup;
-    eup.EupId = EitherId(item, "EupId", "eup_id");
-    eup.CompanyId = EitherId(item, "CompanyId", "company_id");
-    eup.Name = JsonStr(item, "Name");
-    eup.IdentificationNumber = EitherStr(item, "IdentificationNumber", "registration_number");
-    eup.Address = EupAddress(item);
-    eup.IsActive = !JsonFind(item, "IsActive") || JsonBool(item, "IsActive");
-    return eup;
-  });
+  return ObjectsOf<TBdoEup>(*array, &EupFromJson);
 }
 
 // ---------------------------------------------------------------------------
@@ -660,11 +659,40 @@ void TBdoApi::CheckResponse(const TBdoHttpResponse& response, const QString& ope
   throw EBdoApiError(response.StatusCode, message);
 }
 
-bool IsBdoPage(const TBdoJson* page, std::string_view itemsName, std::string_view nextName) {
-  if (!page || !page->is_object() || !JsonArrayValue(*page, itemsName))
-    return false;
-  const TBdoJson* next = JsonFind(*page, nextName);
-  return next && next->is_boolean();
+TBdoPage ReadBdoPage(const TBdoJson* page, const QString& operation, const TBdoJson* outer) {
+  if (!page || !page->is_object())
+    throw EBdoMalformedPage(BdoUnexpectedFormatText(operation));
+  TBdoPage read;
+  read.Items = JsonFind(*page, "Items");
+  const TBdoJson* next = JsonFind(*page, "HasNextPage");
+  if (!next && outer && outer->is_object())
+    next = JsonFind(*outer, "HasNextPage");
+  if ((read.Items && !read.Items->is_array()) || (next && !next->is_boolean()))
+    throw EBdoMalformedPage(BdoUnexpectedFormatText(operation));
+  read.HasNextPage = next && next->get<bool>();
+  return read;
+}
+
+const TBdoJson& BdoRecordAnswer(const TBdoJson& answer, const QString& operation) {
+  if (!answer.is_object())
+    throw EBdoApiError(0, BdoUnexpectedFormatText(operation));
+  return answer;
+}
+
+const TBdoJson& BdoListAnswer(const TBdoJson& answer, const QString& operation) {
+  if (!answer.is_array())
+    throw EBdoApiError(0, BdoUnexpectedFormatText(operation));
+  return answer;
+}
+
+QString BdoReadId(const QString& readId, const QString& askedId, const QString& operation) {
+  const QString asked = NormalizeBdoId(askedId);
+  const QString read = NormalizeBdoId(readId);
+  if (read.isEmpty())
+    return asked;
+  if (read != asked)
+    throw EBdoApiError(0, BdoUnexpectedFormatText(operation));
+  return read;
 }
 
 QString CreatedBdoId(const TBdoJson& answer, std::string_view member, const QString& operation,
@@ -721,9 +749,9 @@ QByteArray TBdoApi::GetDocument(const QString& path, const QString& operation) {
 // Dictionaries, companies and places
 
 QList<TBdoWasteCode> TBdoApi::WasteCodes() {
-  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::WasteCodes), {},
-                                   QStringLiteral("Pobieranie katalogu kodów odpadów"));
-  return ObjectsOf<TBdoWasteCode>(answer, [](const TBdoJson& item) {
+  const QString operation = QStringLiteral("Pobieranie katalogu kodów odpadów");
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::WasteCodes), {}, operation);
+  return ObjectsOf<TBdoWasteCode>(BdoListAnswer(answer, operation), [](const TBdoJson& item) {
     TBdoWasteCode code;
     code.Id = JsonInt(item, "WasteCodeId");
     code.Code = Trimmed(item, "Code");
@@ -737,10 +765,9 @@ QList<TBdoWasteCode> TBdoApi::WasteCodes() {
 }
 
 QList<TBdoWasteProcess> TBdoApi::WasteProcesses() {
-  const TBdoJson answer =
-      SendJson(bhmGet, Path(BdoApiPath::WasteProcesses), {},
-               QStringLiteral("Pobieranie słownika procesów przetwarzania odpadów"));
-  return ObjectsOf<TBdoWasteProcess>(answer, [](const TBdoJson& item) {
+  const QString operation = QStringLiteral("Pobieranie słownika procesów przetwarzania odpadów");
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::WasteProcesses), {}, operation);
+  return ObjectsOf<TBdoWasteProcess>(BdoListAnswer(answer, operation), [](const TBdoJson& item) {
     TBdoWasteProcess process;
     process.Id = JsonInt(item, "WasteProcessId");
     process.CodeName = Trimmed(item, "CodeName");
@@ -754,15 +781,17 @@ QList<TBdoCompany> TBdoApi::SearchCompanies(const QString& query) {
   const QString text = TrimText(query);
   if (text.isEmpty())
     return {};
-  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::SearchCompany) + QueryValue(text), {},
-                                   QStringLiteral("Wyszukiwanie podmiotu w BDO"));
-  return ObjectsOf<TBdoCompany>(answer, &CompanyFromJson);
+  const QString operation = QStringLiteral("Wyszukiwanie podmiotu w BDO");
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::SearchCompany) + QueryValue(text), {}, operation);
+  return ObjectsOf<TBdoCompany>(BdoListAnswer(answer, operation), &CompanyFromJson);
 }
 
 TBdoCompany TBdoApi::GetCompany(const QString& companyId) {
-  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::CompanyById) + QueryId(companyId), {},
-                                   QStringLiteral("Pobieranie danych podmiotu z BDO"));
-  return answer.is_object() ? CompanyFromJson(answer) : TBdoCompany();
+  const QString operation = QStringLiteral("Pobieranie danych podmiotu z BDO");
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::CompanyById) + QueryId(companyId), {}, operation);
+  TBdoCompany company = CompanyFromJson(BdoRecordAnswer(answer, operation));
+  company.CompanyId = BdoReadId(company.CompanyId, companyId, operation);
+  return company;
 }
 
 QList<TBdoEup> TBdoApi::SearchEups(const QString& companyId, const QString& query) {
@@ -771,23 +800,21 @@ QList<TBdoEup> TBdoApi::SearchEups(const QString& companyId, const QString& quer
                            ? Path(BdoApiPath::EupsByCompany) + QueryId(companyId)
                            : Path(BdoApiPath::SearchEups) + QueryId(companyId) +
                                  Path(BdoApiPath::SearchEupsQuery) + QueryValue(text);
-  const TBdoJson answer = SendJson(bhmGet, path, {},
-                                   QStringLiteral("Wyszukiwanie miejsc prowadzenia działalności w BDO"));
-  return EupsFromJson(&answer);
+  const QString operation = QStringLiteral("Wyszukiwanie miejsc prowadzenia działalności w BDO");
+  const TBdoJson answer = SendJson(bhmGet, path, {}, operation);
+  return ObjectsOf<TBdoEup>(BdoListAnswer(answer, operation), &EupFromJson);
 }
 
 TBdoEup TBdoApi::GetEup(const QString& eupId) {
-  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::EupById) + QueryId(eupId), {},
-                                   QStringLiteral("Pobieranie miejsca prowadzenia działalności z BDO"));
-  if (!answer.is_object())
-    return {};
-  const TBdoJson single = TBdoJson::array({answer});
-  const QList<TBdoEup> eups = EupsFromJson(&single);
-  return eups.isEmpty() ? TBdoEup() : eups.first();
+  const QString operation = QStringLiteral("Pobieranie miejsca prowadzenia działalności z BDO");
+  const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::EupById) + QueryId(eupId), {}, operation);
+  TBdoEup eup = EupFromJson(BdoRecordAnswer(answer, operation));
+  eup.EupId = BdoReadId(eup.EupId, eupId, operation);
+  return eup;
 }
 
-QList<TBdoEup> TBdoApi::GetEups(TBdoEnvironment environment, const QString& clientId,
-                                const QString& clientSecret, IBdoTransportPtr transport) {
+TBdoList<TBdoEup> TBdoApi::GetEups(TBdoEnvironment environment, const QString& clientId,
+                                   const QString& clientSecret, IBdoTransportPtr transport) {
   const QString id = NormalizeBdoId(clientId);
   const QString secret = TrimText(clientSecret);
   if (id.isEmpty() || secret.isEmpty())
@@ -799,19 +826,16 @@ QList<TBdoEup> TBdoApi::GetEups(TBdoEnvironment environment, const QString& clie
   TBdoHttpRequest request;
   request.Method = bhmPost;
   request.Url = BdoApiBaseUrl(environment) + Path(BdoApiPath::AuthEupList);
-  QList<TBdoEup> out;
-  for (int page = 1; page <= BdoMaxPages; ++page) {
+  return CollectBdoPages<TBdoEup>(operation, [&](int page, QList<TBdoEup>& items) {
     TBdoJsonObject body;
     body.AddString("ClientId", id);
     body.AddString("ClientSecret", secret);
     body.AddObject("PaginationParameters", JsonPagination(page));
     request.Body = JsonText(body);
     const TBdoJson answer = ParseBody(transport->Execute(request), operation);
-    if (!IsBdoPage(&answer))
-      throw EBdoApiError(0, BdoUnexpectedFormatText(operation));
-    out << EupsFromJson(JsonArrayValue(answer, "Items"));
-    if (!JsonBool(answer, "HasNextPage"))
-      break;
-  }
-  return out;
+    const TBdoPage found = ReadBdoPage(&answer, operation);
+    items << EupsFromJson(found.Items);
+    // The key list goes on past an empty page while it offers another.
+    return found.HasNextPage;
+  });
 }

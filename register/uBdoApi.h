@@ -120,44 +120,66 @@ QList<TBdoEup> EupsFromJson(const TBdoJson* array);
 // page's items to `items` and answers whether the register offers another
 // page. After `maxPages` pages that still offer more, the list is capped. A
 // page reader that meets no page raises EBdoMalformedPage: the list stops
-// there, malformed, with `operation`'s text (the exception's own without one).
+// there, malformed, with "<operation>: BDO zwróciło odpowiedź w
+// nieoczekiwanym formacie.".
 template <typename T, typename F>
-TBdoList<T> CollectBdoPages(F&& readPage, int maxPages = BdoMaxPages, const QString& operation = {}) {
+TBdoList<T> CollectBdoPages(const QString& operation, F&& readPage, int maxPages = BdoMaxPages) {
   TBdoList<T> list;
   try {
     for (int page = 1; page <= maxPages; ++page)
       if (!readPage(page, list.Items))
         return list;
-  } catch (const EBdoMalformedPage& error) {
+  } catch (const EBdoMalformedPage&) {
     list.Malformed = true;
-    list.MalformedText = operation.isEmpty() ? error.Message() : BdoUnexpectedFormatText(operation);
+    list.MalformedText = BdoUnexpectedFormatText(operation);
     return list;
   }
   list.Capped = true;
   return list;
 }
 
-// A list page: an object with its "Items" array and its "HasNextPage" flag.
-bool IsBdoPage(const TBdoJson* page, std::string_view itemsName = "Items",
-               std::string_view nextName = "HasNextPage");
+// One page of a register list as its answer gives it: the "Items" array
+// (none when the page has it null or left out) and whether the register
+// offers another page ("HasNextPage" true; null or left out is the list's
+// last page). A page that is none (no object, "Items" or "HasNextPage" of
+// another type) raises EBdoMalformedPage with `operation`'s text. Where the
+// page leaves "HasNextPage" out, `outer`, the answer around the page, may
+// say it.
+struct TBdoPage {
+  const TBdoJson* Items = nullptr;
+  bool HasNextPage = false;
+  // Most lists read the next page only when this one brought items.
+  bool Next() const { return HasNextPage && Items && !Items->empty(); }
+};
+TBdoPage ReadBdoPage(const TBdoJson* page, const QString& operation, const TBdoJson* outer = nullptr);
 
-// Appends the object items of a page and answers whether to read the next:
-// only when the page says so and brought items. `keep` may drop items. No
-// page raises EBdoMalformedPage.
+// Appends the object items of a page (ReadBdoPage) that `keep` takes, each
+// read by `read`, and answers whether to read the next page.
 template <typename T, typename F, typename K>
-bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read, K keep) {
-  if (!IsBdoPage(page))
-    throw EBdoMalformedPage(BdoUnexpectedFormatText({}));
-  const TBdoJson* list = JsonArrayValue(*page, "Items");
-  for (const TBdoJson& item : *list)
-    if (item.is_object() && keep(item))
-      items << read(item);
-  return JsonBool(*page, "HasNextPage") && !list->empty();
+bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read, K keep, const TBdoJson* outer = nullptr) {
+  const TBdoPage found = ReadBdoPage(page, {}, outer);
+  if (found.Items)
+    for (const TBdoJson& item : *found.Items)
+      if (item.is_object() && keep(item))
+        items << read(item);
+  return found.Next();
 }
 
 template <typename T, typename F> bool ReadPageItems(const TBdoJson* page, QList<T>& items, F read) {
   return ReadPageItems(page, items, read, [](const TBdoJson&) { return true; });
 }
+
+// The answer of a read of one record; an answer that is no object (null
+// included) raises EBdoApiError with status 0 and the operation's
+// "nieoczekiwanym formacie" text, so it never reads as an empty record.
+const TBdoJson& BdoRecordAnswer(const TBdoJson& answer, const QString& operation);
+// The items of an answer that is a list; an answer that is no list raises as
+// above, so it never reads as a complete empty list.
+const TBdoJson& BdoListAnswer(const TBdoJson& answer, const QString& operation);
+// The id of a record read by its id: the normalised `askedId` when the answer
+// leaves the id out (`readId` empty); an answer that names another record
+// raises as above.
+QString BdoReadId(const QString& readId, const QString& askedId, const QString& operation);
 
 // The normalised id member of a create's answer. An answer without it would
 // let the next save create the record again, so it raises EBdoApiError with
@@ -398,7 +420,7 @@ public:
   QList<TBdoEup> SearchEups(const QString& companyId, const QString& query);
   TBdoEup GetEup(const QString& eupId);
   // The places of business a pair of API keys may act for (no token needed).
-  static QList<TBdoEup> GetEups(TBdoEnvironment environment, const QString& clientId,
+  static TBdoList<TBdoEup> GetEups(TBdoEnvironment environment, const QString& clientId,
                                 const QString& clientSecret, IBdoTransportPtr transport = nullptr);
 
   // Waste transfer cards. Writes run their check first and raise EBdoError
@@ -503,36 +525,31 @@ template <typename T> struct TBdoEntryKind {
   QString DeleteName() const { return Operation(u"Usunięcie wpisu „%1”"); }
 };
 
-// All pages of the card's entries of the kind; `cardRead`, when given, gets
-// the card as the first answer shows it beside the page (null when absent).
-template <typename T>
+// All pages of the card's entries of the kind. `cardRead`, when given, gets
+// the card as the first answer shows it beside the page, read by `readCard`
+// (not sent when absent); the card is the one asked for, its id member
+// `idField` filled in when the answer leaves it out, and an answer naming
+// another card raises EBdoApiError in the unexpected format's words.
+template <typename T, typename TCard>
 TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind,
-                           const QString& cardId, TBdoJson* cardRead = nullptr) {
+                           const QString& cardId, TBdoCardRead<TCard>* cardRead,
+                           TBdoCardRead<TCard> (*readCard)(const TBdoJson&), QString TCard::*idField) {
   const QString id = NormalizeBdoId(cardId);
   TBdoJsonObject head;
   JsonAddId(head, card.IdMember, id);
   const QString operation = kind.SearchName();
-  return CollectBdoPages<T>([&](int page, QList<T>& items) {
+  return CollectBdoPages<T>(operation, [&](int page, QList<T>& items) {
     const TBdoJson answer = api.SendJson(bhmPost, kind.Path(card, "/search"),
                                          JsonPagedBody(head, page, card.PagesByDefaultColumn), operation);
-    if (cardRead && page == 1 && answer.is_object())
-      *cardRead = JsonObjectValue(answer, card.CardMember) ? *JsonObjectValue(answer, card.CardMember) : TBdoJson();
+    if (cardRead && page == 1) {
+      const TBdoJson* shown = JsonObjectValue(answer, card.CardMember);
+      *cardRead = readCard(shown ? *shown : TBdoJson());
+      if (cardRead->Sent)
+        cardRead->Card.*idField = BdoReadId(cardRead->Card.*idField, id, operation);
+    }
     return ReadPageItems(JsonObjectValue(answer, kind.Container), items,
                          [&](const TBdoJson& item) { return kind.Read(item, id); });
-  }, BdoMaxPages, operation);
-}
-
-// The same, the card read beside the first page through `readCard` into
-// `cardRead` when one is given.
-template <typename T, typename TCard>
-TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind,
-                           const QString& cardId, TBdoCardRead<TCard>* cardRead,
-                           TBdoCardRead<TCard> (*readCard)(const TBdoJson&)) {
-  TBdoJson read;
-  TBdoList<T> list = ListBdoEntries(api, card, kind, cardId, cardRead ? &read : nullptr);
-  if (cardRead)
-    *cardRead = readCard(read);
-  return list;
+  });
 }
 
 // The entry with the id of the answer; its check raises before anything is sent.

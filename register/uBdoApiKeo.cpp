@@ -78,7 +78,7 @@ template <typename T> void DeleteEntry(TBdoApi& api, const TKeoEntryKind<T>& kin
 // take no year, so the year of the receipt's confirmation is kept here.
 TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const QString& operation,
                                        int year, bool onlyUnused, bool asReceiver) {
-  return CollectBdoPages<TBdoKpoForKeo>([&](int page, QList<TBdoKpoForKeo>& items) {
+  return CollectBdoPages<TBdoKpoForKeo>(operation, [&](int page, QList<TBdoKpoForKeo>& items) {
     QString path = head + QString::number(page) + QStringLiteral("&PaginationParameters.Page.Size=") +
                    QString::number(BdoPageSize) +
                    QStringLiteral("&PaginationParameters.Order.IsAscending=false");
@@ -336,15 +336,18 @@ TBdoList<TBdoKeo> TBdoApi::SearchKeo(int year) {
   if (year > 0)
     JsonAddInt(head, "Year", year, false);
   const QString operation = QStringLiteral("Wyszukiwanie kart ewidencji odpadów");
-  return CollectBdoPages<TBdoKeo>([&](int page, QList<TBdoKeo>& items) {
+  return CollectBdoPages<TBdoKeo>(operation, [&](int page, QList<TBdoKeo>& items) {
     const TBdoJson answer = SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false), operation);
     return ReadPageItems(&answer, items, &KeoFromJson);
-  }, BdoMaxPages, operation);
+  });
 }
 
 TBdoKeo TBdoApi::GetKeo(const QString& keoId) {
-  return KeoFromJson(SendJson(bhmGet, KeoPath("/card?KeoId=") + QueryId(keoId), {},
-                              QStringLiteral("Pobieranie karty ewidencji odpadów")));
+  const QString operation = QStringLiteral("Pobieranie karty ewidencji odpadów");
+  const TBdoJson answer = SendJson(bhmGet, KeoPath("/card?KeoId=") + QueryId(keoId), {}, operation);
+  TBdoKeo keo = KeoFromJson(BdoRecordAnswer(answer, operation));
+  keo.KeoId = BdoReadId(keo.KeoId, keoId, operation);
+  return keo;
 }
 
 TBdoKeo TBdoApi::CreateKeo(const TBdoKeo& keo) {
@@ -384,19 +387,19 @@ QByteArray TBdoApi::PrintKeo(const QString& keoId) {
 // Entries
 
 TBdoList<TBdoKeoGenerated> TBdoApi::KeoGenerated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return ListBdoEntries(*this, KeoCard, Generated, keoId, card, &KeoReadFromJson);
+  return ListBdoEntries(*this, KeoCard, Generated, keoId, card, &KeoReadFromJson, &TBdoKeo::KeoId);
 }
 TBdoList<TBdoKeoExcavated> TBdoApi::KeoExcavated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return ListBdoEntries(*this, KeoCard, Excavated, keoId, card, &KeoReadFromJson);
+  return ListBdoEntries(*this, KeoCard, Excavated, keoId, card, &KeoReadFromJson, &TBdoKeo::KeoId);
 }
 TBdoList<TBdoKeoForwarded> TBdoApi::KeoForwarded(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return ListBdoEntries(*this, KeoCard, Forwarded, keoId, card, &KeoReadFromJson);
+  return ListBdoEntries(*this, KeoCard, Forwarded, keoId, card, &KeoReadFromJson, &TBdoKeo::KeoId);
 }
 TBdoList<TBdoKeoCollected> TBdoApi::KeoCollected(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return ListBdoEntries(*this, KeoCard, Collected, keoId, card, &KeoReadFromJson);
+  return ListBdoEntries(*this, KeoCard, Collected, keoId, card, &KeoReadFromJson, &TBdoKeo::KeoId);
 }
 TBdoList<TBdoKeoTreated> TBdoApi::KeoTreated(const QString& keoId, TBdoCardRead<TBdoKeo>* card) {
-  return ListBdoEntries(*this, KeoCard, Treated, keoId, card, &KeoReadFromJson);
+  return ListBdoEntries(*this, KeoCard, Treated, keoId, card, &KeoReadFromJson, &TBdoKeo::KeoId);
 }
 
 TBdoKeoGenerated TBdoApi::CreateKeoGenerated(const TBdoKeoGenerated& entry) {

@@ -304,22 +304,22 @@ TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role) {
 TBdoKpoPage TBdoApi::SearchKpo(TBdoCardRole role, const TBdoKpoFilter& filter, int page) {
   const QString path = KpoBase + QLatin1Char('/') + CardRolePath(role) + QStringLiteral("/search");
   const TBdoJson answer = SendJson(bhmPost, path, SearchKpoPage(role, filter, page), SearchOperation);
-  if (!IsBdoPage(&answer))
-    throw EBdoMalformedPage(BdoUnexpectedFormatText(SearchOperation));
+  const TBdoPage found = ReadBdoPage(&answer, SearchOperation);
   TBdoKpoPage result;
   result.PageNumber = JsonInt(answer, "PageNumber");
   result.TotalPages = JsonInt(answer, "TotalPagesNumber");
   result.TotalCount = JsonInt(answer, "TotalResultNumber");
-  for (const TBdoJson& item : *JsonArrayValue(answer, "Items"))
-    if (item.is_object())
-      result.Items << KpoFromSearchItem(item, role);
-  if (!JsonBool(answer, "HasNextPage"))
+  if (found.Items)
+    for (const TBdoJson& item : *found.Items)
+      if (item.is_object())
+        result.Items << KpoFromSearchItem(item, role);
+  if (!found.HasNextPage)
     result.TotalPages = result.PageNumber;
   return result;
 }
 
 TBdoList<TBdoKpo> TBdoApi::SearchAllKpo(TBdoCardRole role, const TBdoKpoFilter& filter) {
-  return CollectBdoPages<TBdoKpo>([&](int page, QList<TBdoKpo>& items) {
+  return CollectBdoPages<TBdoKpo>(SearchOperation, [&](int page, QList<TBdoKpo>& items) {
     const TBdoKpoPage found = SearchKpo(role, filter, page);
     items << found.Items;
     return found.HasNextPage() && !found.Items.isEmpty();
@@ -327,9 +327,11 @@ TBdoList<TBdoKpo> TBdoApi::SearchAllKpo(TBdoCardRole role, const TBdoKpoFilter& 
 }
 
 TBdoKpo TBdoApi::GetKpo(const QString& kpoId, TBdoCardStatus status, TBdoCardRole role) {
-  const TBdoJson answer = GetCardByStatus(*this, KpoBase, "KpoId", kpoId, status, role,
-                                          QStringLiteral("Pobieranie karty przekazania odpadów"));
-  return KpoFromJson(answer, role);
+  const QString operation = QStringLiteral("Pobieranie karty przekazania odpadów");
+  const TBdoJson answer = GetCardByStatus(*this, KpoBase, "KpoId", kpoId, status, role, operation);
+  TBdoKpo kpo = KpoFromJson(BdoRecordAnswer(answer, operation), role);
+  kpo.KpoId = BdoReadId(kpo.KpoId, kpoId, operation);
+  return kpo;
 }
 
 // ---------------------------------------------------------------------------

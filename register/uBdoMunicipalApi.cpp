@@ -85,25 +85,23 @@ const TKeokEntryKind<TBdoKeokProcessed> Processed{
 // list takes a subtype, otherwise once. The answer is a bare array, so a next
 // page is asked for only after a full one.
 TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year, bool asReceiver) {
+  const QString operation = QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów komunalnych");
   TBdoList<TBdoKpoForKeo> out;
   const std::vector<std::optional<TBdoKpokSubtype>> subtypes =
       asReceiver ? std::vector<std::optional<TBdoKpokSubtype>>{std::nullopt}
                  : std::vector<std::optional<TBdoKpokSubtype>>{bksReceive, bksTransfer};
   for (const std::optional<TBdoKpokSubtype>& subtype : subtypes) {
     const TBdoList<TBdoKpoForKeo> cards =
-        CollectBdoPages<TBdoKpoForKeo>([&](int page, QList<TBdoKpoForKeo>& items) {
+        CollectBdoPages<TBdoKpoForKeo>(operation, [&](int page, QList<TBdoKpoForKeo>& items) {
           TBdoJsonObject body;
           body.AddObject("PaginationParameters", PaginationJson(page));
           body.AddBool("IsUsed", false);
           if (subtype)
             body.AddString("CardSubtype", KpokSubtypeCode(*subtype));
           JsonAddInt(body, "Year", year, true);
-          const TBdoJson answer = api.SendJson(
-              bhmPost, KpokPath(tail), JsonText(body),
-              QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów komunalnych"));
+          const TBdoJson answer = api.SendJson(bhmPost, KpokPath(tail), JsonText(body), operation);
           if (!answer.is_array())
-            throw EBdoMalformedPage(BdoUnexpectedFormatText(
-                QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów komunalnych")));
+            throw EBdoMalformedPage(BdoUnexpectedFormatText(operation));
           for (const TBdoJson& item : answer) {
             if (!item.is_object())
               continue;
@@ -404,18 +402,20 @@ TBdoMunicipalApi::TBdoMunicipalApi(TBdoApi* api) : FApi(Required(api)) {}
 TBdoList<TBdoKpok> TBdoMunicipalApi::SearchKpok(TBdoCardRole role, const TBdoKpokFilter& filter) {
   const QString path = KpokBase + QLatin1Char('/') + CardRolePath(role) + QStringLiteral("/search");
   const QString operation = QStringLiteral("Wyszukiwanie kart przekazania odpadów komunalnych");
-  return CollectBdoPages<TBdoKpok>([&](int page, QList<TBdoKpok>& items) {
+  return CollectBdoPages<TBdoKpok>(operation, [&](int page, QList<TBdoKpok>& items) {
     const TBdoJson answer = FApi.SendJson(bhmPost, path, SearchKpokPage(role, filter, page), operation);
     return ReadPageItems(&answer, items, [&](const TBdoJson& item) {
       return KpokFromSearchItem(item, role, filter.Subtype);
     });
-  }, BdoMaxPages, operation);
+  });
 }
 
 TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardStatus status, TBdoCardRole role) {
-  const TBdoJson answer = GetCardByStatus(FApi, KpokBase, "KpokId", kpokId, status, role,
-                                          QStringLiteral("Pobieranie karty przekazania odpadów komunalnych"));
-  return KpokFromJson(answer, role);
+  const QString operation = QStringLiteral("Pobieranie karty przekazania odpadów komunalnych");
+  const TBdoJson answer = GetCardByStatus(FApi, KpokBase, "KpokId", kpokId, status, role, operation);
+  TBdoKpok kpok = KpokFromJson(BdoRecordAnswer(answer, operation), role);
+  kpok.KpokId = BdoReadId(kpok.KpokId, kpokId, operation);
+  return kpok;
 }
 
 // ---------------------------------------------------------------------------
@@ -517,13 +517,12 @@ QList<TBdoCommune> TBdoMunicipalApi::SearchCommunes(const QString& query) {
   QList<TBdoCommune> out;
   if (text.size() < 3)
     return out;
+  const QString operation = QStringLiteral("Wyszukiwanie gminy w BDO");
   const TBdoJson answer =
       FApi.SendJson(bhmGet, QStringLiteral("/WasteRegister/v1/Search/searchterytcommune?query=") +
                                 TBdoApi::QueryValue(text),
-                    {}, QStringLiteral("Wyszukiwanie gminy w BDO"));
-  if (!answer.is_array())
-    return out;
-  for (const TBdoJson& item : answer)
+                    {}, operation);
+  for (const TBdoJson& item : BdoListAnswer(answer, operation))
     if (item.is_object()) {
       const TBdoCommune commune = CommuneFromJson(item);
       if (!commune.Id.isEmpty())
@@ -556,22 +555,32 @@ TBdoList<TBdoKeok> TBdoMunicipalApi::SearchKeok(int year) {
   if (year > 0)
     JsonAddInt(head, "Year", year, false);
   const QString operation = QStringLiteral("Wyszukiwanie kart ewidencji odpadów komunalnych");
-  return CollectBdoPages<TBdoKeok>([&](int page, QList<TBdoKeok>& items) {
+  return CollectBdoPages<TBdoKeok>(operation, [&](int page, QList<TBdoKeok>& items) {
     const TBdoJson answer =
         FApi.SendJson(bhmPost, KeokBase + QStringLiteral("/search"), JsonPagedBody(head, page, true), operation);
     return ReadPageItems(&answer, items, &KeokFromJson);
-  }, BdoMaxPages, operation);
+  });
 }
 
 TBdoKeok TBdoMunicipalApi::GetKeok(const QString& keokId) {
-  return KeokFromJson(FApi.SendJson(bhmGet, KeokBase + QStringLiteral("?KeokId=") + TBdoApi::QueryId(keokId),
-                                    {}, QStringLiteral("Pobieranie karty ewidencji odpadów komunalnych")));
+  const QString operation = QStringLiteral("Pobieranie karty ewidencji odpadów komunalnych");
+  const TBdoJson answer =
+      FApi.SendJson(bhmGet, KeokBase + QStringLiteral("?KeokId=") + TBdoApi::QueryId(keokId), {}, operation);
+  TBdoKeok keok = KeokFromJson(BdoRecordAnswer(answer, operation));
+  keok.KeokId = BdoReadId(keok.KeokId, keokId, operation);
+  return keok;
 }
 
 TBdoKeok TBdoMunicipalApi::CreateKeok(const TBdoKeok& keok) {
   Raise(ValidateKeok(keok));
   const TBdoJson answer = FApi.SendJson(bhmPost, KeokBase, KeokToJson(keok, false), KeokSaveOperation);
+  // The card as the register keeps it: what the body sent.
   TBdoKeok created = keok;
+  created.CommuneId = TrimText(keok.CommuneId);
+  created.WasteCodeExtendedDescription =
+      keok.WasteCodeExtended ? TrimText(keok.WasteCodeExtendedDescription) : QString();
+  created.HazardousWasteReclassificationDescription =
+      keok.HazardousWasteReclassification ? TrimText(keok.HazardousWasteReclassificationDescription) : QString();
   if (answer.is_object())
     created.KeokId = Id(answer, "KeokId");
   if (NormalizeBdoId(created.KeokId).isEmpty())
@@ -599,16 +608,16 @@ QByteArray TBdoMunicipalApi::PrintKeok(const QString& keokId) {
 // KEOK entries
 
 TBdoList<TBdoKeokCollected> TBdoMunicipalApi::KeokCollected(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
-  return ListBdoEntries(FApi, KeokCard, Collected, keokId, card, &KeokReadFromJson);
+  return ListBdoEntries(FApi, KeokCard, Collected, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
 TBdoList<TBdoKeokReceived> TBdoMunicipalApi::KeokReceived(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
-  return ListBdoEntries(FApi, KeokCard, Received, keokId, card, &KeokReadFromJson);
+  return ListBdoEntries(FApi, KeokCard, Received, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
 TBdoList<TBdoKeokTransferred> TBdoMunicipalApi::KeokTransferred(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
-  return ListBdoEntries(FApi, KeokCard, Transferred, keokId, card, &KeokReadFromJson);
+  return ListBdoEntries(FApi, KeokCard, Transferred, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
 TBdoList<TBdoKeokProcessed> TBdoMunicipalApi::KeokProcessed(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
-  return ListBdoEntries(FApi, KeokCard, Processed, keokId, card, &KeokReadFromJson);
+  return ListBdoEntries(FApi, KeokCard, Processed, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
 
 TBdoKeokCollected TBdoMunicipalApi::CreateKeokCollected(const TBdoKeokCollected& entry) {

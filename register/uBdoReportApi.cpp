@@ -14,19 +14,10 @@ QString PagingQuery(int page) {
       .arg(BdoPageSize);
 }
 
-// The items of one list page that are objects; false when the list ends here.
-// No page (or no wrapper of it) raises EBdoMalformedPage.
-bool TakePage(const TBdoJson* list, std::string_view itemsName, std::string_view nextName,
-              QList<TBdoJson>& out) {
-  if (!IsBdoPage(list, itemsName, nextName))
-    throw EBdoMalformedPage(BdoUnexpectedFormatText({}));
-  const TBdoJson* items = JsonArrayValue(*list, itemsName);
-  if (items->empty())
-    return false;
-  for (const TBdoJson& item : *items)
-    if (item.is_object())
-      out << item;
-  return JsonBool(*list, nextName);
+// The object items of one page of the list under `listName` ("items" and
+// "hasNextPage" in camelCase, the same members as every register page).
+bool TakePage(const TBdoJson& answer, std::string_view listName, QList<TBdoJson>& out) {
+  return ReadPageItems(JsonObjectValue(answer, listName), out, [](const TBdoJson& item) { return item; });
 }
 
 TBdoReportInfo ReportInfoFromJson(const TBdoJson& object) {
@@ -141,6 +132,7 @@ TBdoList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
     throw EBdoError(ValidateBdoSettings(FSettings));
   const QString operation = QStringLiteral("Pobieranie sprawozdań z BDO");
   const TBdoList<TBdoJson> pages = CollectBdoPages<TBdoJson>(
+      operation,
       [&](int page, QList<TBdoJson>& items) {
         TBdoJsonObject body;
         body.AddString("clientId", FSettings.ClientId);
@@ -150,9 +142,9 @@ TBdoList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
         body.AddObject("paginationParameters", JsonPagination(page, true));
         const TBdoJson answer =
             ReadJson(bhmPost, Path(BdoReportApiPath::ReportList), JsonText(body), operation, false);
-        return TakePage(JsonObjectValue(answer, "reports"), "items", "hasNextPage", items);
+        return TakePage(answer, "reports", items);
       },
-      BdoReportMaxPages, operation);
+      BdoReportMaxPages);
   TBdoList<TBdoReportInfo> out;
   out.Capped = pages.Capped;
   out.Malformed = pages.Malformed;
@@ -219,13 +211,14 @@ TBdoList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
   request.Method = bhmGet;
   request.BearerToken = token;
   const TBdoList<TBdoJson> pages = CollectBdoPages<TBdoJson>(
+      operation,
       [&](int page, QList<TBdoJson>& items) {
         request.Url = BdoProductReportApiUrl(FSettings.Environment) +
                       Path(BdoReportApiPath::MarshallOffices) + QLatin1Char('?') + PagingQuery(page);
         const TBdoJson answer = TBdoApi::ParseBody(FTransport->Execute(request), operation);
-        return TakePage(JsonObjectValue(answer, "PaginatedPage"), "Items", "HasNextPage", items);
+        return TakePage(answer, "PaginatedPage", items);
       },
-      BdoReportMaxPages, operation);
+      BdoReportMaxPages);
   TBdoList<TBdoOffice> out;
   out.Capped = pages.Capped;
   out.Malformed = pages.Malformed;
@@ -246,10 +239,10 @@ TBdoList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
 
 TBdoReportInfo TBdoReportApi::Header() {
   RequireOpenReport();
-  const TBdoJson answer = ReadJson(bhmGet, Path(BdoReportApiPath::Header), {},
-                                   QStringLiteral("Pobieranie nagłówka sprawozdania"));
-  TBdoReportInfo info = answer.is_object() ? ReportInfoFromJson(answer) : TBdoReportInfo();
-  info.ReportId = FReportId;
+  const QString operation = QStringLiteral("Pobieranie nagłówka sprawozdania");
+  const TBdoJson answer = ReadJson(bhmGet, Path(BdoReportApiPath::Header), {}, operation);
+  TBdoReportInfo info = ReportInfoFromJson(BdoRecordAnswer(answer, operation));
+  info.ReportId = BdoReadId(info.ReportId, FReportId, operation);
   return info;
 }
 
@@ -257,13 +250,12 @@ QList<TBdoPkd> TBdoReportApi::SearchPkd(const QString& query) {
   const QString text = TrimText(query);
   if (text.isEmpty())
     return {};
+  const QString operation = QStringLiteral("Wyszukiwanie kodu PKD w BDO");
   const TBdoJson answer = ReadJson(
       bhmGet, Path(BdoReportApiPath::PkdSearch) + QStringLiteral("?query=") + TBdoApi::QueryValue(text), {},
-      QStringLiteral("Wyszukiwanie kodu PKD w BDO"));
+      operation);
   QList<TBdoPkd> out;
-  if (!answer.is_array())
-    return out;
-  for (const TBdoJson& item : answer) {
+  for (const TBdoJson& item : BdoListAnswer(answer, operation)) {
     if (!item.is_object())
       continue;
     TBdoPkd pkd;
@@ -287,11 +279,12 @@ int TBdoReportApi::PkdId(const QString& symbol) {
 TBdoList<TBdoJson> TBdoReportApi::SectionItems(const QString& path, std::string_view listName,
                                                const QString& operation) {
   const TBdoList<TBdoJson> list = CollectBdoPages<TBdoJson>(
+      operation,
       [&](int page, QList<TBdoJson>& items) {
         const TBdoJson answer = ReadJson(bhmGet, path + QLatin1Char('?') + PagingQuery(page), {}, operation);
-        return TakePage(JsonObjectValue(answer, listName), "items", "hasNextPage", items);
+        return TakePage(answer, listName, items);
       },
-      BdoReportMaxPages, operation);
+      BdoReportMaxPages);
   if (list.Malformed)
     throw EBdoApiError(0, list.MalformedText + QStringLiteral(" Sprawozdania nie zmieniono."));
   // The place's entries may be on a page never read: writing now would keep

@@ -10,7 +10,7 @@
 #include "uDbQuery.h"
 #include "uFileEncryption.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -255,8 +255,15 @@ bool TryDecryptSecret(const QString& stored, QString& secret) {
   return true;
 }
 
-constexpr qint64 MsPerDay = 86400000;
-constexpr qint64 DictionaryRefreshDays = 30;
+constexpr int DictionaryRefreshDays = 30;
+
+// Fewer than the given whole days apart, counted in local days: a day across
+// a clock change is a day, whatever its hours.
+bool WithinLocalDays(const QDateTime& a, const QDateTime& b, int days) {
+  const QDateTime first = std::min(a, b).toLocalTime();
+  const QDateTime last = std::max(a, b).toLocalTime();
+  return first.addDays(days) > last;
+}
 
 } // namespace
 
@@ -550,8 +557,7 @@ void TBdoRepository::SaveWasteProcesses(const QList<TBdoWasteProcess>& AProcesse
 bool TBdoRepository::RefreshDictionaries(TBdoApi& AApi, bool AForce) {
   if (!AForce) {
     const QDateTime updated = WasteCodesUpdatedAt();
-    if (updated.isValid() &&
-        std::llabs(updated.msecsTo(FClock())) / MsPerDay < DictionaryRefreshDays &&
+    if (updated.isValid() && WithinLocalDays(updated, FClock(), DictionaryRefreshDays) &&
         !WasteProcesses().isEmpty())
       return false;
   }

@@ -567,6 +567,7 @@ TBdoList<TBdoReportInfo> TBdoProductReportApi::Reports(int year) {
     throw EBdoError(ValidateBdoSettings(FSettings));
   const QString operation = QStringLiteral("Pobieranie sprawozdań z BDO");
   const TBdoList<TBdoJson> pages = CollectBdoPages<TBdoJson>(
+      operation,
       [&](int page, QList<TBdoJson>& items) {
         TBdoJsonObject body;
         body.AddString("ClientId", FSettings.ClientId);
@@ -576,24 +577,29 @@ TBdoList<TBdoReportInfo> TBdoProductReportApi::Reports(int year) {
         body.AddObject("PaginationParameters", JsonPagination(page));
         const TBdoJson answer =
             ReadJson(bhmPost, BdoProductReportApiPath::ReportList, JsonText(body), operation, false);
-        const TBdoJson* container = JsonObjectValue(answer, "PaginatedProductReportsItems");
-        if (!container)
-          return false;
-        const TBdoJson* list = JsonArrayValue(*container, "Items");
-        if (list)
-          for (const TBdoJson& item : *list)
-            if (item.is_object())
-              items << item;
-        // The register has been seen to say it either beside the list or above it.
-        const bool next = JsonBool(*container, "HasNextPage") || JsonBool(answer, "HasNextPage");
-        return next && list && !list->empty();
+        // The register has been seen to say "HasNextPage" either beside the
+        // list or above it.
+        return ReadPageItems(JsonObjectValue(answer, "PaginatedProductReportsItems"), items,
+                             [](const TBdoJson& item) { return item; }, [](const TBdoJson&) { return true; },
+                             &answer);
       },
       BdoReportMaxPages);
   TBdoList<TBdoReportInfo> out;
   out.Capped = pages.Capped;
+  out.Malformed = pages.Malformed;
+  out.MalformedText = pages.MalformedText;
   for (const TBdoJson& item : pages.Items)
     out.Items << ProductReportInfoFromJson(item);
   return out;
+}
+
+// The new report is told from the others by the lists before and after; a
+// list that is no list cannot tell it.
+QList<TBdoReportInfo> TBdoProductReportApi::CompleteReports(int year) {
+  const TBdoList<TBdoReportInfo> reports = Reports(year);
+  if (reports.Malformed)
+    throw EBdoApiError(0, reports.MalformedText);
+  return reports.Items;
 }
 
 void TBdoProductReportApi::OpenReport(const QString& reportId) {
@@ -623,7 +629,7 @@ QString TBdoProductReportApi::NewReport(int year, const QString& officeId, const
   if (companyTypes.isEmpty())
     throw EBdoError(QStringLiteral("Wybierz rodzaj działalności w sprawozdaniu (np. wprowadzający produkty "
                                    "w opakowaniach)."));
-  const QList<TBdoReportInfo> before = Reports(year).Items;
+  const QList<TBdoReportInfo> before = CompleteReports(year);
 
   const QString operation = QStringLiteral("Utworzenie sprawozdania w BDO");
   TBdoJsonObject body;
@@ -643,16 +649,16 @@ QString TBdoProductReportApi::NewReport(int year, const QString& officeId, const
   FToken.clear();
   FToken = ReportAccessToken(answer, operation);
   FReportId.clear();
-  FReportId = NewReportId(before, Reports(year).Items, operation);
+  FReportId = NewReportId(before, CompleteReports(year), operation);
   return FReportId;
 }
 
 TBdoReportInfo TBdoProductReportApi::Header() {
   RequireOpenReport();
-  const TBdoJson answer = ReadJson(bhmGet, BdoProductReportApiPath::Header, {},
-                                   QStringLiteral("Pobieranie nagłówka sprawozdania"), true);
-  TBdoReportInfo info = answer.is_object() ? ProductReportInfoFromJson(answer) : TBdoReportInfo();
-  info.ReportId = FReportId;
+  const QString operation = QStringLiteral("Pobieranie nagłówka sprawozdania");
+  const TBdoJson answer = ReadJson(bhmGet, BdoProductReportApiPath::Header, {}, operation, true);
+  TBdoReportInfo info = ProductReportInfoFromJson(BdoRecordAnswer(answer, operation));
+  info.ReportId = BdoReadId(info.ReportId, FReportId, operation);
   return info;
 }
 

@@ -89,6 +89,8 @@ private:
   struct TRead;
   struct TWrite;
 
+  // The reports of the year; a list that is no list raises.
+  QList<TBdoReportInfo> CompleteReports(int year);
   TBdoHttpResponse Exchange(TBdoHttpMethod method, const char* path, const QString& body, bool withToken);
   TBdoJson ReadJson(TBdoHttpMethod method, const char* path, const QString& body, const QString& operation,
                     bool withToken);

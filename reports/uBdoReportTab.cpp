@@ -16,6 +16,22 @@ bool ReceiptStatus(TBdoReportStatus AStatus) {
   return AStatus == brsSubmitted || AStatus == brsConfirmed || AStatus == brsCorrected;
 }
 
+// The status of a list read from the register: the count, and before it, in
+// the error colour, why the list is not the register's whole list.
+template <typename T> void ShowListStatus(TAppCodeForm* AForm, const TBdoList<T>& AList, const QString& AWhat,
+                                          const QString& ACount) {
+  if (AList.Malformed)
+    AForm->SetStatus(AList.MalformedMessage() + QStringLiteral(" Lista %1 jest niepełna. ").arg(AWhat) + ACount, true);
+  else if (AList.Capped)
+    AForm->SetStatus(QStringLiteral("Lista %1 jest niepełna: odczytano z BDO tylko pierwsze %2 stron. ")
+                             .arg(AWhat)
+                             .arg(BdoReportMaxPages) +
+                         ACount,
+                     true);
+  else
+    AForm->SetStatus(ACount, false);
+}
+
 } // namespace
 
 TBdoReportTab::TBdoReportTab(TAppCodeForm* AForm, TAppLayoutGroup* ATabs, const TBdoContext& AContext,
@@ -143,7 +159,7 @@ bool TBdoReportTab::LoadReports() {
     return false;
   FReports = reports.Items;
   FillReportGrid();
-  FForm->SetStatus(FTexts.ListText.arg(year).arg(FReports.size()), false);
+  ShowListStatus(FForm, reports, QStringLiteral("sprawozdań"), FTexts.ListText.arg(year).arg(FReports.size()));
   return true;
 }
 
@@ -171,7 +187,8 @@ bool TBdoReportTab::LoadOffices() {
       FOffice->addItem(office.Name);
     FOffice->setCurrentIndex(FOffices.isEmpty() ? -1 : 0);
   }
-  FForm->SetStatus(QStringLiteral("Pobrano urzędy marszałkowskie: %1.").arg(FOffices.size()), false);
+  ShowListStatus(FForm, offices, QStringLiteral("urzędów"),
+                 QStringLiteral("Pobrano urzędy marszałkowskie: %1.").arg(FOffices.size()));
   UpdateActions();
   return true;
 }

@@ -6,6 +6,7 @@
 #include "uAppTheme.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoVariants.h"
 #include "uModalKit.h"
 
 #include <QComboBox>
@@ -318,7 +319,8 @@ TEST_F(BdoKeoList, AnEntryListThatFailedMarksItsTabUntilAReloadBringsIt) {
   Server.AddRoute("POST", KeoApi + "/KeoForwarded/search", [&failures](const TFakeHttpRequest&, TFakeBdoState&) {
     if (failures-- > 0)
       return TFakeHttpAnswer::Message(500, "Awaria rejestru.");
-    return TFakeHttpAnswer::Json(200, {{"ForwardedForwardedKeos", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
+    return FakeContractAnswer("POST", KeoApi + "/KeoForwarded/search",
+                              {{"ForwardedForwardedKeos", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
   });
   TfrmBdoKeoList list(nullptr, Context(), Today, false);
   EXPECT_FALSE(list.LoadEntries());
@@ -346,7 +348,8 @@ TEST_F(BdoKeoList, ListsCutShortByThePageCapSayTheyAreIncomplete) {
   // The register always offers one more page.
   Server.AddRoute("POST", KeoApi + "/KeoGenerated/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
     TFakeJson item{{"KeoGeneratedId", FakeGuid(1, 7)}, {"WasteMassInstallation", 0.0001}};
-    return TFakeHttpAnswer::Json(200, {{"GeneratedKeos", {{"Items", {item}}, {"HasNextPage", true}}}});
+    return FakeContractAnswer("POST", KeoApi + "/KeoGenerated/search",
+                              {{"GeneratedKeos", {{"Items", {item}}, {"HasNextPage", true}}}});
   });
   TfrmBdoKeoList list(nullptr, Context(), Today, true);
   EXPECT_EQ(list.GeneratedEntries().size(), BdoMaxPages);
@@ -357,8 +360,8 @@ TEST_F(BdoKeoList, ListsCutShortByThePageCapSayTheyAreIncomplete) {
   EXPECT_FALSE(list.StatusIsError());
 
   Server.AddRoute("POST", KeoApi + "/search", [id](const TFakeHttpRequest&, TFakeBdoState&) {
-    TFakeJson item{{"KeoId", id}, {"Year", 2026}, {"CardNumber", "KEO/2026/1"}, {"WasteCodeId", 150101}};
-    return TFakeHttpAnswer::Json(200, {{"Items", {item}}, {"HasNextPage", true}});
+    TFakeJson item{{"KeoId", id}, {"Year", 2026}, {"CardNumber", "KEO/2026/1"}};
+    return FakeContractAnswer("POST", KeoApi + "/search", {{"Items", {item}}, {"HasNextPage", true}});
   });
   ASSERT_TRUE(list.Refresh());
   EXPECT_EQ(list.Cards().size(), BdoMaxPages);
@@ -486,10 +489,9 @@ TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour
     const char* Name;
     TFakeJson Answer;
   } cases[] = {
-      {"no items", {{"HasNextPage", false}}},
-      {"no paging", {{"Items", TFakeJson::array()}}},
       {"items not a list", {{"Items", TFakeJson::object()}, {"HasNextPage", false}}},
-      {"another object", {{"KeoId", id}}},
+      {"paging not a flag", {{"Items", TFakeJson::array()}, {"HasNextPage", "false"}}},
+      {"no object", TFakeJson::array({{{"KeoId", id}}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -504,13 +506,24 @@ TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour
     EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   }
 
+  // A page the contract allows without its items is the last, empty page.
+  for (const TFakeJson& page : {TFakeJson{{"Items", nullptr}, {"HasNextPage", false}}, TFakeJson{{"HasNextPage", false}}}) {
+    Server.AddRoute("POST", KeoApi + "/search", [page](const TFakeHttpRequest&, TFakeBdoState&) {
+      return FakeContractAnswer("POST", KeoApi + "/search", page);
+    });
+    TfrmBdoKeoList list(nullptr, Context(), Today, true);
+    EXPECT_TRUE(list.Cards().isEmpty());
+    EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów w 2026 r.: 0.");
+    EXPECT_NE(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+  }
+
   // An entry answer without its page's wrapper.
   Server.AddRoute("POST", KeoApi + "/search", [id](const TFakeHttpRequest&, TFakeBdoState&) {
     TFakeJson item{{"KeoId", id}, {"Year", 2026}, {"CardNumber", "KEO/2026/1"}, {"WasteCode", "15 01 01"}};
-    return TFakeHttpAnswer::Json(200, {{"Items", {item}}, {"HasNextPage", false}});
+    return FakeContractAnswer("POST", KeoApi + "/search", {{"Items", {item}}, {"HasNextPage", false}});
   });
   Server.AddRoute("POST", KeoApi + "/KeoTreated/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
-    return TFakeHttpAnswer::Json(200, {{"RecycleSum", 0}});
+    return TFakeHttpAnswer::Json(200, {{"RecycleSum", 0}}).Odd();
   });
   TfrmBdoKeoList list(nullptr, Context(), Today, true);
   ASSERT_EQ(list.SelectedCardIndex(), 0);

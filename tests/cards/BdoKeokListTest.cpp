@@ -4,6 +4,7 @@
 #include "uAppShell.h"
 #include "uAppTheme.h"
 #include "uBdoWindowFixture.h"
+#include "uFakeBdoVariants.h"
 #include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
 #include "uModalKit.h"
@@ -278,7 +279,8 @@ TEST_F(BdoKeokList, TwoSmallMassesOfATabAddUpExactly) {
   Server.AddRoute("POST", KeokApi + "/received/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
     TFakeJson items{{{"KeokReceivedId", FakeGuid(1, 7)}, {"ReceivedWasteMass", 0.1}},
                     {{"KeokReceivedId", FakeGuid(2, 7)}, {"ReceivedWasteMass", 0.2}}};
-    return TFakeHttpAnswer::Json(200, {{"KeoksReceived", {{"Items", items}, {"HasNextPage", false}}}});
+    return FakeContractAnswer("POST", KeokApi + "/received/search",
+                              {{"KeoksReceived", {{"Items", items}, {"HasNextPage", false}}}});
   });
   TfrmBdoKeokList list(nullptr, Context(), Today, true);
   EXPECT_EQ(Sum(list, ktReceived), u"Wpisów: 2, przyjęto razem 0,3000 Mg.");
@@ -290,7 +292,8 @@ TEST_F(BdoKeokList, AnEntryListThatFailedMarksItsTabAndCappedListsSayTheyAreInco
   Server.AddRoute("POST", KeokApi + "/received/search", [&failures](const TFakeHttpRequest&, TFakeBdoState&) {
     if (failures-- > 0)
       return TFakeHttpAnswer::Message(500, "Awaria rejestru.");
-    return TFakeHttpAnswer::Json(200, {{"KeoksReceived", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
+    return FakeContractAnswer("POST", KeokApi + "/received/search",
+                              {{"KeoksReceived", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
   });
   TfrmBdoKeokList list(nullptr, Context(), Today, false);
   ASSERT_TRUE(list.LoadCards(QString()));
@@ -309,7 +312,8 @@ TEST_F(BdoKeokList, AnEntryListThatFailedMarksItsTabAndCappedListsSayTheyAreInco
   // The register always offers one more page.
   Server.AddRoute("POST", KeokApi + "/processed/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
     TFakeJson item{{"KeokProcessedId", FakeGuid(1, 7)}, {"ProcessedWasteMass", 0.0001}};
-    return TFakeHttpAnswer::Json(200, {{"KeoksProcessed", {{"Items", {item}}, {"HasNextPage", true}}}});
+    return FakeContractAnswer("POST", KeokApi + "/processed/search",
+                              {{"KeoksProcessed", {{"Items", {item}}, {"HasNextPage", true}}}});
   });
   ASSERT_TRUE(list.Refresh());
   EXPECT_EQ(list.ProcessedEntries().size(), BdoMaxPages);

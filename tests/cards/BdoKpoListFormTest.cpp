@@ -324,20 +324,26 @@ TEST_F(BdoKpoList, AListStoppedAtThePageCapSaysSoInTheWarningColour) {
   EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
 
-TEST_F(BdoKpoList, APageWithoutItsItemsLeavesTheListIncompleteInTheWarningColour) {
-  Cards.OnSearchPage([](int APage, TFakeBdoState&) -> std::optional<TFakeHttpAnswer> {
-    if (APage > 1)
-      return TFakeHttpAnswer::Json(200, TFakeJson{{"HasNextPage", false}});
-    return TFakeHttpAnswer::Json(200, FakePageAnswer(2, APage, 1, [](int) {
-      return TFakeJson{{"KpoId", FakeGuid(1, 7)}, {"CardStatusCodeName", "PLANNED"}};
-    }));
-  });
-  auto list = List();
-  ASSERT_EQ(list->Items().size(), 1);
-  EXPECT_TRUE(list->StatusText().contains(u"nieoczekiwanym formacie")) << list->StatusText().toStdString();
-  EXPECT_TRUE(list->StatusText().contains(u"Lista kart jest niepełna.")) << list->StatusText().toStdString();
-  EXPECT_FALSE(list->StatusIsError());
-  EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+// A page the contract allows without its items is the list's last page; one
+// whose items are of another type leaves the list incomplete.
+TEST_F(BdoKpoList, APageWithoutItsItemsEndsTheListAndOneOfAnotherTypeLeavesItIncomplete) {
+  for (const bool odd : {false, true}) {
+    SCOPED_TRACE(odd ? "items of another type" : "no items");
+    Cards.OnSearchPage([odd](int APage, TFakeBdoState&) -> std::optional<TFakeHttpAnswer> {
+      if (APage > 1)
+        return odd ? TFakeHttpAnswer::Json(200, TFakeJson{{"Items", "x"}, {"HasNextPage", false}}).Odd()
+                   : TFakeHttpAnswer::Json(200, TFakeJson{{"HasNextPage", false}});
+      return TFakeHttpAnswer::Json(200, FakePageAnswer(2, APage, 1, [](int) {
+        return TFakeJson{{"KpoId", FakeGuid(1, 7)}, {"CardStatusCodeName", "PLANNED"}};
+      }));
+    });
+    auto list = List();
+    ASSERT_EQ(list->Items().size(), 1);
+    EXPECT_EQ(list->StatusText().contains(u"nieoczekiwanym formacie"), odd) << list->StatusText().toStdString();
+    EXPECT_EQ(list->StatusText().contains(u"Lista kart jest niepełna."), odd) << list->StatusText().toStdString();
+    EXPECT_FALSE(list->StatusIsError());
+    EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText) == WarningTextColor(), odd);
+  }
 }
 
 TEST_F(BdoKpoList, AFailedReloadAfterAnActionIsSaidBesideTheSuccess) {

@@ -85,7 +85,7 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
   const std::shared_ptr<TData> data = FData;
 
   // Plan: the caller is the sender; the answer is the planned card.
-  server.AddRoute("POST", KpoApi + "/create/plannedcard", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("POST", KpoApi + "/create/plannedcard", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     if (!body.is_object())
       return FakeInvalid("body", "Nieprawidłowe dane karty.");
@@ -113,7 +113,7 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
   for (const TFakeStatusRead& read : FakeStatusReads) {
     const std::string schema = std::string(read.Stem) == "Withdrawn" ? "GetWithdrawnKpoDto"
                                                                       : std::string(read.Stem) + "KpoDto";
-    server.AddRoute("GET", KpoApi + "/" + read.Word + "/card",
+    server.AddRegisterRoute("GET", KpoApi + "/" + read.Word + "/card",
                     FakeStatusReadRoute(read, "KpoId", schema, cards, NotFound));
   }
 
@@ -122,7 +122,7 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
       {"sender", TFakeParty::Sender}, {"receiver", TFakeParty::Receiver}, {"carrier", TFakeParty::Carrier}};
   for (const auto& [word, party] : roles) {
     const TFakeParty role = party;
-    server.AddRoute("POST", KpoApi + "/" + word + "/search",
+    server.AddRegisterRoute("POST", KpoApi + "/" + word + "/search",
                     [data, role](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       const auto [index, size] = FakePageOf(body);
@@ -232,8 +232,8 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
   };
 
   for (const auto& [path, step] : transitions)
-    server.AddRoute("PUT", KpoApi + path, FakeTransitionRoute(step, "KpoId", cards, NotFound));
-  server.AddRoute("DELETE", KpoApi + "/delete",
+    server.AddRegisterRoute("PUT", KpoApi + path, FakeTransitionRoute(step, "KpoId", cards, NotFound));
+  server.AddRegisterRoute("DELETE", KpoApi + "/delete",
                   FakeTransitionRoute({{TFakeParty::Sender}, {"PLANNED"}, std::nullopt, nullptr}, "KpoId", cards,
                                       NotFound));
 
@@ -248,11 +248,11 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
       const std::string status = Str(*card, "CardStatusCodeName");
       if (confirmation && (status == "PLANNED" || status == "APPROVED" || status == "WITHDRAWN"))
         return FakeWrongStatus(status);
-      return TFakeHttpAnswer::PdfBase64(FakePdfBytes());
+      return TFakeHttpAnswer::PdfJsonString(FakePdfBytes());
     };
   };
-  server.AddRoute("GET", KpoDocumentApi + "/printingpage", printout(false));
-  server.AddRoute("GET", KpoDocumentApi + "/confirmation", printout(true));
+  server.AddRegisterRoute("GET", KpoDocumentApi + "/printingpage", printout(false));
+  server.AddRegisterRoute("GET", KpoDocumentApi + "/confirmation", printout(true));
   InstallKeoRoutes(server);
 }
 
@@ -365,7 +365,7 @@ bool TFakeBdoCards::TData::IsUsed(const char* segment, const std::string& kpoId)
 void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
   const std::shared_ptr<TData> data = FData;
 
-  server.AddRoute("POST", KeoApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("POST", KeoApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     const auto [index, size] = FakePageOf(body);
     const std::string eup = FakeCallerEup(request, state);
@@ -380,12 +380,12 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
                                  }));
   });
 
-  server.AddRoute("GET", KeoApi + "/card", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("GET", KeoApi + "/card", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson* card = data->FindKeo(request.Param("KeoId"), FakeCallerEup(request, state));
     return card ? TFakeHttpAnswer::Json(200, data->KeoAnswer(*card)) : NoKeo();
   });
 
-  server.AddRoute("POST", KeoApi + "/create", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("POST", KeoApi + "/create", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     if (!body.is_object() || body.value("WasteCodeId", 0) <= 0)
       return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
@@ -402,7 +402,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
     return TFakeHttpAnswer::Json(200, data->KeoAnswer(card));
   });
 
-  server.AddRoute("PUT", KeoApi + "/update", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("PUT", KeoApi + "/update", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     TFakeJson* card = data->FindKeo(Str(body, "KeoId"), FakeCallerEup(request, state));
     if (!card)
@@ -411,7 +411,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
     return TFakeHttpAnswer::Empty(200);
   });
 
-  server.AddRoute("DELETE", KeoApi + "/delete", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("DELETE", KeoApi + "/delete", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const std::string id = Str(request.Json(), "KeoId");
     TFakeJson* card = data->FindKeo(id, FakeCallerEup(request, state));
     if (!card)
@@ -422,17 +422,18 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
     return TFakeHttpAnswer::Empty(200);
   });
 
-  server.AddRoute("GET", "/api/WasteRegister/DocumentService/v1/keo/printingpage",
+  server.AddRegisterRoute("GET", "/api/WasteRegister/DocumentService/v1/keo/printingpage",
                   [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson* card = data->FindKeo(request.Param("KeoId"), FakeCallerEup(request, state));
-    return card ? TFakeHttpAnswer::Html("<html><body>Karta ewidencji " + Str(*card, "CardNumber") +
-                                        "</body></html>")
+    // The printout is a JSON string; this one holds an HTML page.
+    return card ? TFakeHttpAnswer::Json(200, TFakeJson("<html><body>Karta ewidencji " + Str(*card, "CardNumber") +
+                                                       "</body></html>"))
                 : NoKeo();
   });
 
   for (const TFakeEntryKind& kind : EntryKinds) {
     const std::string base = KeoApi + "/" + kind.Segment;
-    server.AddRoute("POST", base + "/search", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    server.AddRegisterRoute("POST", base + "/search", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       const std::string keoId = Str(body, "KeoId");
       const TFakeJson* card = data->FindKeo(keoId, FakeCallerEup(request, state));
@@ -453,7 +454,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
           200, TFakeJson{{"KeoDto", FakeSchemaView(data->KeoAnswer(*card), "KeoDto")}, {kind.Container, page}});
     });
 
-    server.AddRoute("POST", base + "/create", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    server.AddRegisterRoute("POST", base + "/create", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
       TFakeJson entry = request.Json();
       if (!entry.is_object() || !data->FindKeo(Str(entry, "KeoId"), FakeCallerEup(request, state)))
         return NoKeo();
@@ -480,7 +481,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
     });
 
     if (kind.Updatable)
-      server.AddRoute("PUT", base + "/update", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
+      server.AddRegisterRoute("PUT", base + "/update", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
         const TFakeJson body = request.Json();
         for (TFakeJson& entry : data->Entries[kind.Segment])
           if (Str(entry, kind.IdMember) == Str(body, kind.IdMember)) {
@@ -491,7 +492,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
         return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
       });
 
-    server.AddRoute("DELETE", base + "/delete", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
+    server.AddRegisterRoute("DELETE", base + "/delete", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
       const std::string id = Str(request.Json(), kind.IdMember);
       std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
       const auto it = std::find_if(entries.begin(), entries.end(),
@@ -534,9 +535,9 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
       }));
     };
   };
-  server.AddRoute("GET", KpoApi + "/receivercards/sender",
+  server.AddRegisterRoute("GET", KpoApi + "/receivercards/sender",
                   completed(TFakeParty::Sender, "ReceiverCompanyName", "KeoForwarded"));
-  server.AddRoute("GET", KpoApi + "/sendercards/receiver",
+  server.AddRegisterRoute("GET", KpoApi + "/sendercards/receiver",
                   completed(TFakeParty::Receiver, "NameOrFirstNameAndLastName", "KeoCollected"));
 }
 

@@ -23,21 +23,33 @@ bool Nullable(std::string& type) {
   return false;
 }
 
-bool IsGuid(const std::string& text) {
+// A GUID of the framework's JSON form: 36 characters with hyphens; a query
+// value is parsed by the model binder, which takes braces too.
+bool IsGuid(const std::string& text, bool braces = false) {
   static const QRegularExpression guid(
+      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+  static const QRegularExpression braced(
       QStringLiteral("^\\{?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\}?$"));
-  return guid.match(QString::fromStdString(text)).hasMatch();
+  return (braces ? braced : guid).match(QString::fromStdString(text)).hasMatch();
 }
 
-bool IsIsoDateTime(const std::string& text) {
+// An ISO 8601 time. The framework reads a date alone as its midnight, but it
+// always writes a time of day.
+bool IsIsoDateTime(const std::string& text, bool dateAlone = true) {
   static const QRegularExpression iso(QStringLiteral(
       "^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,7})?)?(Z|[+-]\\d{2}:\\d{2})?)?$"));
-  return iso.match(QString::fromStdString(text)).hasMatch();
+  static const QRegularExpression written(QStringLiteral(
+      "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,7})?)?(Z|[+-]\\d{2}:\\d{2})?$"));
+  return (dateAlone ? iso : written).match(QString::fromStdString(text)).hasMatch();
 }
 
 bool IsInteger(const std::string& text) {
   static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
   return integer.match(QString::fromStdString(text)).hasMatch();
+}
+
+bool IsReference(const std::string& type) {
+  return type.rfind("object:", 0) == 0 || type.rfind("array:", 0) == 0;
 }
 
 // The .NET type named in the framework's message.
@@ -115,7 +127,7 @@ bool TFakeBdoContract::QueryFits(const std::string& value, const std::string& de
   std::string type = declared;
   Nullable(type);
   if (type == "uuid")
-    return IsGuid(value);
+    return IsGuid(value, true);
   if (type == "int64")
     return IsInteger(value);
   if (type.rfind("int32", 0) == 0) {
@@ -142,9 +154,7 @@ bool TFakeBdoContract::Fits(const TFakeJson& value, const std::string& declared,
     return false;
   };
   if (value.is_null())
-    return nullable || type == "string" || type.rfind("object:", 0) == 0 || type.rfind("array:", 0) == 0
-               ? true
-               : fail();
+    return nullable || type == "string" || IsReference(type) ? true : fail();
   if (type == "string")
     return value.is_string() ? true : fail();
   if (type == "uuid")
@@ -206,14 +216,31 @@ TFakeContractCheck TFakeBdoContract::Check(const TFakeHttpRequest& request) cons
 
 namespace {
 
-// Member names in any of the register's casings: capitalised words, camelCase
-// or lower case with underscores.
-std::string MemberKey(const std::string& name) {
-  std::string key;
-  for (const char c : name)
-    if (c != '_')
-      key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return key;
+// A member name of an answer matches the schema's own spelling, ignoring
+// case: the register answers some lists in camelCase, but a name of another
+// spelling (company_id for CompanyId) is another member.
+bool SameMember(const std::string& schemaName, const std::string& name) {
+  return Lower(schemaName) == Lower(name);
+}
+
+// A neutral value of a type, for a member the schema requires and the fake's
+// records do not keep.
+TFakeJson NeutralValue(const std::string& declared) {
+  std::string type = declared;
+  Nullable(type);
+  if (type.rfind("array:", 0) == 0)
+    return TFakeJson::array();
+  if (type.rfind("object:", 0) == 0)
+    return TFakeJson::object();
+  if (type == "boolean")
+    return false;
+  if (type == "double" || type == "int64" || type.rfind("int32", 0) == 0)
+    return 0;
+  if (type == "uuid")
+    return "00000000-0000-0000-0000-000000000000";
+  if (type == "date-time")
+    return "0001-01-01T00:00:00";
+  return "";
 }
 
 } // namespace
@@ -222,10 +249,9 @@ void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& dec
                                   const TFakeContractRoute& route, std::vector<std::string>& faults) const {
   std::string type = declared;
   const bool nullable = Nullable(type);
-  const bool reference = type.rfind("object:", 0) == 0 || type.rfind("array:", 0) == 0;
   const auto fault = [&](const std::string& what) { faults.push_back(where + ": " + what + " (" + declared + ")"); };
   if (value.is_null()) {
-    if (!nullable && !reference)
+    if (!nullable)
       fault("null where the schema names no null");
     return;
   }
@@ -249,11 +275,20 @@ void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& dec
     for (const auto& [name, member] : value.items()) {
       const std::string at = where + "." + name;
       const auto field = std::find_if(members->begin(), members->end(),
-                                      [&](const auto& f) { return MemberKey(f.first) == MemberKey(name); });
+                                      [&](const auto& f) { return SameMember(f.first, name); });
       if (field != members->end())
         AnswerFits(member, field->second, at, route, faults);
       else
         faults.push_back(at + ": a member " + type.substr(7) + " does not have");
+    }
+    // What the schema does not mark nullable is always there.
+    for (const auto& [field, fieldType] : *members) {
+      if (!fieldType.empty() && fieldType.back() == '?')
+        continue;
+      const bool present = std::any_of(value.items().begin(), value.items().end(),
+                                       [&](const auto& member) { return SameMember(field, member.key()); });
+      if (!present)
+        faults.push_back(where + "." + field + ": left out where the schema names no null (" + fieldType + ")");
     }
     return;
   }
@@ -263,7 +298,7 @@ void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& dec
   else if (type == "uuid")
     fits = value.is_string() && IsGuid(value.get<std::string>());
   else if (type == "date-time")
-    fits = value.is_string() && IsIsoDateTime(value.get<std::string>());
+    fits = value.is_string() && IsIsoDateTime(value.get<std::string>(), false);
   else if (type == "boolean")
     fits = value.is_boolean();
   else if (type == "double")
@@ -277,8 +312,7 @@ void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& dec
 const TFakeContractRoute* TFakeBdoContract::AnsweredRoute(const TFakeHttpRequest& request,
                                                          const TFakeHttpAnswer& answer) const {
   const TFakeContractCheck check = Check(request);
-  if (!check.Route || answer.Stall || answer.Status < 200 || answer.Status > 299 ||
-      check.Route->AnswerKind == "string" || answer.Body.empty())
+  if (!check.Route || answer.Stall || answer.Status < 200 || answer.Status > 299)
     return nullptr;
   return check.Route;
 }
@@ -289,6 +323,12 @@ std::vector<std::string> TFakeBdoContract::CheckAnswer(const TFakeHttpRequest& r
   const TFakeContractRoute* route = AnsweredRoute(request, answer);
   if (!route)
     return faults;
+  if (answer.Body.empty()) {
+    if (route->AnswerKind != "empty")
+      faults.push_back("$: no body where the contract answers " + (route->AnswerKind.empty() ? std::string("a value")
+                                                                                              : route->AnswerKind));
+    return faults;
+  }
   const TFakeJson body = TFakeJson::parse(answer.Body, nullptr, false);
   if (body.is_discarded()) {
     faults.push_back("$: not JSON");
@@ -299,12 +339,19 @@ std::vector<std::string> TFakeBdoContract::CheckAnswer(const TFakeHttpRequest& r
       faults.push_back("$: " + body.dump() + " where the contract answers no members");
     return faults;
   }
+  // A printout is a JSON string (Base64 of the document).
+  if (route->AnswerKind == "string") {
+    if (!body.is_string())
+      faults.push_back("$: not a JSON string (the contract answers a string)");
+    return faults;
+  }
   AnswerFits(body, (route->AnswerKind == "array" ? "array:" : "object:") + route->AnswerSchema, "$", *route,
              faults);
   return faults;
 }
 
-void TFakeBdoContract::Cut(TFakeJson& value, const std::string& declared, const TFakeContractRoute& route) const {
+void TFakeBdoContract::Fit(TFakeJson& value, const std::string& declared, const TFakeContractRoute& route,
+                           bool cut) const {
   std::string type = declared;
   Nullable(type);
   if (type.rfind("array:", 0) == 0) {
@@ -315,7 +362,7 @@ void TFakeBdoContract::Cut(TFakeJson& value, const std::string& declared, const 
     if (item == "T")
       item = route.ItemSchema;
     for (TFakeJson& element : value)
-      Cut(element, "object:" + item, route);
+      Fit(element, "object:" + item, route, cut);
     return;
   }
   if (type.rfind("object:", 0) != 0 || !value.is_object())
@@ -326,24 +373,52 @@ void TFakeBdoContract::Cut(TFakeJson& value, const std::string& declared, const 
   TFakeJson kept = TFakeJson::object();
   for (auto& [name, member] : value.items()) {
     const auto field = std::find_if(members->begin(), members->end(),
-                                    [&](const auto& f) { return MemberKey(f.first) == MemberKey(name); });
-    if (field == members->end())
+                                    [&](const auto& f) { return SameMember(f.first, name); });
+    if (field == members->end()) {
+      if (!cut)
+        kept[name] = std::move(member);
       continue;
-    Cut(member, field->second, route);
+    }
+    Fit(member, field->second, route, cut);
     kept[name] = std::move(member);
+  }
+  for (const auto& [field, fieldType] : *members) {
+    if (!fieldType.empty() && fieldType.back() == '?')
+      continue;
+    const bool present = std::any_of(kept.items().begin(), kept.items().end(),
+                                     [&](const auto& member) { return SameMember(field, member.key()); });
+    if (present)
+      continue;
+    TFakeJson neutral = NeutralValue(fieldType);
+    Fit(neutral, fieldType, route, cut);
+    kept[field] = std::move(neutral);
   }
   value = std::move(kept);
 }
 
-void TFakeBdoContract::CutAnswerToContract(const TFakeHttpRequest& request, TFakeHttpAnswer& answer) const {
+void TFakeBdoContract::FitAnswerToContract(const TFakeHttpRequest& request, TFakeHttpAnswer& answer) const {
   const TFakeContractRoute* route = AnsweredRoute(request, answer);
-  if (!route || route->AnswerKind == "empty")
+  if (!route || route->AnswerKind == "empty" || route->AnswerKind == "string")
     return;
-  TFakeJson body = TFakeJson::parse(answer.Body, nullptr, false);
+  const bool array = route->AnswerKind == "array";
+  // A step of a card's life cycle that the fake answers without a body gets
+  // the route's answer all the same.
+  TFakeJson body = answer.Body.empty() ? (array ? TFakeJson::array() : TFakeJson::object())
+                                       : TFakeJson::parse(answer.Body, nullptr, false);
   if (body.is_discarded())
     return;
-  Cut(body, (route->AnswerKind == "array" ? "array:" : "object:") + route->AnswerSchema, *route);
+  Fit(body, (array ? "array:" : "object:") + route->AnswerSchema, *route);
   answer.Body = body.dump();
+  if (answer.ContentType.empty())
+    answer.ContentType = "application/json; charset=utf-8";
+}
+
+TFakeJson TFakeBdoContract::WithRequired(const TFakeContractRoute& route, TFakeJson body) const {
+  if (route.AnswerKind == "object" || route.AnswerKind == "page")
+    Fit(body, "object:" + route.AnswerSchema, route, false);
+  else if (route.AnswerKind == "array")
+    Fit(body, "array:" + route.AnswerSchema, route, false);
+  return body;
 }
 
 TFakeHttpAnswer FakeValidationProblem(const std::vector<std::string>& errors) {

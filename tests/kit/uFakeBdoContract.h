@@ -53,20 +53,30 @@ public:
   bool Fits(const TFakeJson& value, const std::string& type, const std::string& where,
             std::vector<std::string>& errors) const;
   static bool QueryFits(const std::string& value, const std::string& type);
-  // What a successful answer of the route holds beyond the contract's answer
-  // schema, as "$.Member: text": members the schema lacks and values of a
-  // JSON type it does not name. Error answers and printouts are not checked.
+  // Where a successful answer of the route leaves the contract's answer
+  // schema, as "$.Member: text": members the schema lacks (a name matches the
+  // schema's own spelling ignoring case only), values of a JSON type it does
+  // not name (a GUID in braces, a date without its time included), a null or
+  // a member left out where the schema names no null (objects and arrays
+  // too), no body or no JSON string where the route answers one (printouts
+  // are JSON strings). Error answers are not checked.
   std::vector<std::string> CheckAnswer(const TFakeHttpRequest& request, const TFakeHttpAnswer& answer) const;
-  // The successful JSON answer cut to the members of the route's answer
-  // schema (the fake's own records keep more for its bookkeeping); values of
-  // another type are kept, for CheckAnswer to report.
-  void CutAnswerToContract(const TFakeHttpRequest& request, TFakeHttpAnswer& answer) const;
+  // The fake's own successful JSON answer fitted to the route's answer
+  // schema: cut to the schema's members (its records keep more for its
+  // bookkeeping) and completed with neutral values where the schema requires
+  // a member its records do not keep. Values of another type are kept, for
+  // CheckAnswer to report.
+  void FitAnswerToContract(const TFakeHttpRequest& request, TFakeHttpAnswer& answer) const;
+  // The answer body of the route with the members its schema requires and
+  // the body lacks added with neutral values; nothing is taken away.
+  TFakeJson WithRequired(const TFakeContractRoute& route, TFakeJson body) const;
 
 private:
   TFakeBdoContract();
   void AnswerFits(const TFakeJson& value, const std::string& type, const std::string& where,
                   const TFakeContractRoute& route, std::vector<std::string>& faults) const;
-  void Cut(TFakeJson& value, const std::string& type, const TFakeContractRoute& route) const;
+  // Cuts what the schema lacks (unless `complete` alone) and completes what it requires.
+  void Fit(TFakeJson& value, const std::string& type, const TFakeContractRoute& route, bool cut = true) const;
   const TFakeContractRoute* AnsweredRoute(const TFakeHttpRequest& request, const TFakeHttpAnswer& answer) const;
   std::vector<TFakeContractRoute> FRoutes;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> FSchemas;

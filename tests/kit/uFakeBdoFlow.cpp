@@ -63,9 +63,11 @@ TFakeJson FakePageAnswer(int count, int index, int size, const std::function<TFa
     items.push_back(itemAt(i));
   const int pages = (count + size - 1) / size;
   return TFakeJson{{"Items", items},
+                   {"PageSize", size},
                    {"PageNumber", index},
                    {"TotalPagesNumber", pages},
                    {"TotalResultNumber", count},
+                   {"HasPreviousPage", index > 1},
                    {"HasNextPage", index < pages}};
 }
 

@@ -162,7 +162,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   for (const char* word : Subtypes) {
     const std::string subtype = SubtypeCode(word);
     const std::string stem = Stem(word);
-    server.AddRoute("POST", KpokApi + "/create/planned" + word + "card",
+    server.AddRegisterRoute("POST", KpokApi + "/create/planned" + word + "card",
                     [data, subtype, stem](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       if (!body.is_object())
@@ -196,7 +196,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   // Reads per status, for the party the caller names.
   const auto cards = [data]() -> std::vector<TFakeJson>& { return data->Kpoks; };
   for (const TFakeStatusRead& read : FakeStatusReads)
-    server.AddRoute("GET", KpokApi + "/" + read.Word + "/card",
+    server.AddRegisterRoute("GET", KpokApi + "/" + read.Word + "/card",
                     FakeStatusReadRoute(read, "KpokId", std::string(read.Stem) + "KpokDto", cards, NoKpok));
 
   // Search: the cards of the role and subtype, filtered, newest first.
@@ -204,7 +204,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
       {"sender", TFakeParty::Sender}, {"receiver", TFakeParty::Receiver}, {"carrier", TFakeParty::Carrier}};
   for (const auto& [word, party] : roles) {
     const TFakeParty role = party;
-    server.AddRoute("POST", KpokApi + "/" + word + "/search",
+    server.AddRegisterRoute("POST", KpokApi + "/" + word + "/search",
                     [data, role](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       const auto [index, size] = FakePageOf(body);
@@ -251,7 +251,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
 
   // The steps of the life cycle.
   const auto step = [&](const std::string& method, const std::string& path, TFakeTransition transition) {
-    server.AddRoute(method, KpokApi + path, FakeTransitionRoute(std::move(transition), "KpokId", cards, NoKpok));
+    server.AddRegisterRoute(method, KpokApi + path, FakeTransitionRoute(std::move(transition), "KpokId", cards, NoKpok));
   };
   for (const char* word : Subtypes) {
     const std::string subtype = SubtypeCode(word);
@@ -333,12 +333,12 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
         return NoKpok();
       if (!subtype && (status == "PLANNED" || status == "APPROVED" || status == "WITHDRAWN"))
         return FakeWrongStatus(status);
-      return TFakeHttpAnswer::PdfBase64(FakePdfBytes());
+      return TFakeHttpAnswer::PdfJsonString(FakePdfBytes());
     };
   };
   for (const char* word : Subtypes)
-    server.AddRoute("GET", KpokDocumentApi + "/" + word + "/printingpage", printout(SubtypeCode(word)));
-  server.AddRoute("GET", KpokDocumentApi + "/confirmation", printout(std::nullopt));
+    server.AddRegisterRoute("GET", KpokDocumentApi + "/" + word + "/printingpage", printout(SubtypeCode(word)));
+  server.AddRegisterRoute("GET", KpokDocumentApi + "/confirmation", printout(std::nullopt));
 
   // The confirmed cards of one side that record card entries may name, as a bare array.
   const auto completed = [data](TFakeParty side) {
@@ -382,11 +382,11 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
       return TFakeHttpAnswer::Json(200, page);
     };
   };
-  server.AddRoute("POST", KpokApi + "/receivercards/sender", completed(TFakeParty::Sender));
-  server.AddRoute("POST", KpokApi + "/sendercards/receiver", completed(TFakeParty::Receiver));
+  server.AddRegisterRoute("POST", KpokApi + "/receivercards/sender", completed(TFakeParty::Sender));
+  server.AddRegisterRoute("POST", KpokApi + "/sendercards/receiver", completed(TFakeParty::Receiver));
 
   // Communes: a search by name, a read by id.
-  server.AddRoute("GET", SearchApi + "/searchterytcommune", [data](const TFakeHttpRequest& request, TFakeBdoState&) {
+  server.AddRegisterRoute("GET", SearchApi + "/searchterytcommune", [data](const TFakeHttpRequest& request, TFakeBdoState&) {
     const std::string query = request.Param("query");
     if (query.size() < 3)
       return FakeInvalid("query", "Podaj co najmniej 3 znaki.");
@@ -396,7 +396,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
         found.push_back(commune);
     return TFakeHttpAnswer::Json(200, found);
   });
-  server.AddRoute("GET", SearchApi + "/getterytcommunebyid", [data](const TFakeHttpRequest& request, TFakeBdoState&) {
+  server.AddRegisterRoute("GET", SearchApi + "/getterytcommunebyid", [data](const TFakeHttpRequest& request, TFakeBdoState&) {
     for (const TFakeJson& commune : data->Communes)
       if (FakeStr(commune, "PK") == request.Param("query"))
         return TFakeHttpAnswer::Json(200, commune);
@@ -407,7 +407,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
 void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
   const std::shared_ptr<TData> data = FData;
 
-  server.AddRoute("POST", KeokApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("POST", KeokApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     const auto [index, size] = FakePageOf(body);
     const std::string eup = FakeCallerEup(request, state);
@@ -421,12 +421,12 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
                                  }));
   });
 
-  server.AddRoute("GET", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("GET", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson* card = data->FindKeok(request.Param("KeokId"), FakeCallerEup(request, state));
     return card ? TFakeHttpAnswer::Json(200, data->KeokAnswer(*card)) : NoKeok();
   });
 
-  server.AddRoute("POST", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("POST", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     if (!body.is_object() || body.value("WasteCodeId", 0) <= 0)
       return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
@@ -443,7 +443,7 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
     return TFakeHttpAnswer::Json(200, TFakeJson{{"KeokId", card["KeokId"]}});
   });
 
-  server.AddRoute("PUT", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("PUT", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson body = request.Json();
     TFakeJson* card = data->FindKeok(FakeStr(body, "KeokId"), FakeCallerEup(request, state));
     if (!card)
@@ -452,7 +452,7 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
     return TFakeHttpAnswer::Empty(200);
   });
 
-  server.AddRoute("DELETE", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  server.AddRegisterRoute("DELETE", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const std::string id = FakeStr(request.Json(), "KeokId");
     TFakeJson* card = data->FindKeok(id, FakeCallerEup(request, state));
     if (!card)
@@ -463,16 +463,16 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
     return TFakeHttpAnswer::Empty(200);
   });
 
-  server.AddRoute("GET", "/api/WasteRegister/DocumentService/v1/keok/printingpage",
+  server.AddRegisterRoute("GET", "/api/WasteRegister/DocumentService/v1/keok/printingpage",
                   [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     return data->FindKeok(request.Param("KeokId"), FakeCallerEup(request, state))
-               ? TFakeHttpAnswer::PdfBase64(FakePdfBytes())
+               ? TFakeHttpAnswer::PdfJsonString(FakePdfBytes())
                : NoKeok();
   });
 
   for (const TFakeKeokKind& kind : KeokKinds) {
     const std::string segment = kind.Segment;
-    server.AddRoute("POST", KeokApi + segment + "/search",
+    server.AddRegisterRoute("POST", KeokApi + segment + "/search",
                     [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       const auto [index, size] = FakePageOf(body);
@@ -495,7 +495,7 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
     });
 
     // A create keeps the entry as a list answers it.
-    server.AddRoute("POST", KeokApi + segment, [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    server.AddRegisterRoute("POST", KeokApi + segment, [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const TFakeJson body = request.Json();
       const std::string keokId = FakeStr(body, "KeokId");
       if (!data->FindKeok(keokId, FakeCallerEup(request, state)))
@@ -548,7 +548,7 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
       return TFakeHttpAnswer::Json(200, TFakeJson{{kind.IdMember, entry[kind.IdMember]}});
     });
 
-    server.AddRoute("DELETE", KeokApi + segment, [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+    server.AddRegisterRoute("DELETE", KeokApi + segment, [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const std::string id = FakeStr(request.Json(), kind.IdMember);
       std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
       const auto it = std::find_if(entries.begin(), entries.end(), [&](const TFakeJson& entry) {

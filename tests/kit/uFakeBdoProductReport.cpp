@@ -212,7 +212,7 @@ void TFakeBdoProductReports::InstallRoutes() {
   TFakeBdoProductReportState& s = FState;
   using TReportRoute = std::function<TFakeHttpAnswer(const TFakeHttpRequest&, TFakeBdoProductReport&)>;
   const auto reportRoute = [this, &s](const std::string& method, const std::string& path, TReportRoute route) {
-    FServer.AddRoute(
+    FServer.AddRegisterRoute(
         method, Path(path),
         [&s, route](const TFakeHttpRequest& request, TFakeBdoState&) {
           TFakeBdoProductReport* report = ReportOf(request, s);
@@ -221,7 +221,7 @@ void TFakeBdoProductReports::InstallRoutes() {
         false);
   };
   const auto keysRoute = [this](const std::string& path, std::function<TFakeHttpAnswer(const TFakeJson&)> route) {
-    FServer.AddRoute(
+    FServer.AddRegisterRoute(
         "POST", Path(path),
         [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
           const TFakeJson body = request.Json();

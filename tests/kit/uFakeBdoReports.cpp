@@ -139,7 +139,7 @@ void TFakeBdoReports::InstallRoutes() {
       [this,
        &s](const std::string& method, const std::string& path,
            std::function<TFakeHttpAnswer(const TFakeHttpRequest&, TFakeBdoReport&, TFakeBdoState&)> route) {
-        FServer.AddRoute(
+        FServer.AddRegisterRoute(
             method, ReportPath(path),
             [&s, route](const TFakeHttpRequest& request, TFakeBdoState& state) {
               TFakeBdoReport* report = ReportOf(request, s);
@@ -149,7 +149,7 @@ void TFakeBdoReports::InstallRoutes() {
       };
   const auto keysRoute = [this](const std::string& path,
                                 std::function<TFakeHttpAnswer(const TFakeJson&)> route) {
-    FServer.AddRoute(
+    FServer.AddRegisterRoute(
         "POST", ReportPath(path),
         [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
           const TFakeJson body = request.Json();
@@ -212,7 +212,7 @@ void TFakeBdoReports::InstallRoutes() {
   });
 
   // The marshal offices, with the token of a place of business.
-  FServer.AddRoute("GET", ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice"),
+  FServer.AddRegisterRoute("GET", ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice"),
                    [&s](const TFakeHttpRequest& request, TFakeBdoState&) {
                      return TFakeHttpAnswer::Json(
                          200,

@@ -308,11 +308,6 @@ void TFakeBdoServer::Expect(const std::string& method, const std::string& path,
   Expect(std::move(expectation));
 }
 
-void TFakeBdoServer::HoldAnswersToContract(bool AHold) {
-  std::lock_guard lock(FMutex);
-  FHoldAnswers = AHold;
-}
-
 int TFakeBdoServer::PendingExpectations() const {
   std::lock_guard lock(FMutex);
   return static_cast<int>(FExpectations.size());
@@ -350,7 +345,23 @@ void TFakeBdoServer::ClearRequests() {
 void TFakeBdoServer::AddRoute(const std::string& method, const std::string& path, TRoute route,
                               bool needsToken) {
   std::lock_guard lock(FMutex);
-  FRoutes[{method, path}] = TRouteEntry{std::move(route), needsToken};
+  FRoutes[{method, path}] = TRouteEntry{std::move(route), needsToken, false};
+}
+
+void TFakeBdoServer::AddRegisterRoute(const std::string& method, const std::string& path, TRoute route,
+                                      bool needsToken) {
+  std::lock_guard lock(FMutex);
+  FRoutes[{method, path}] = TRouteEntry{std::move(route), needsToken, true};
+}
+
+void TFakeBdoServer::VaryAnswers(const std::string& method, const std::string& path, TVary vary, int count) {
+  std::lock_guard lock(FMutex);
+  FVaried[{method, path}] = TVaryEntry{std::move(vary), count};
+}
+
+void TFakeBdoServer::StopVarying() {
+  std::lock_guard lock(FMutex);
+  FVaried.clear();
 }
 
 void TFakeBdoServer::Edit(const std::function<void(TFakeBdoState&)>& edit) {
@@ -434,13 +445,20 @@ void TFakeBdoServer::Handle(const TFakeHttpRequest& request, TFakeHttpAnswer& an
       }
     }
     answer = route->second.Route(request, FState);
-    // The fake's records keep more than the register shows; it answers only
-    // what the answer's schema holds.
-    if (request.Path.rfind(ContractArea, 0) == 0 && !answer.OffContract)
-      TFakeBdoContract::Instance().CutAnswerToContract(request, answer);
+    // The fake's records keep more than the register shows, and less than
+    // its schemas require; it answers what the answer's schema holds.
+    if (route->second.FitToContract && request.Path.rfind(ContractArea, 0) == 0 && !answer.OffContract)
+      TFakeBdoContract::Instance().FitAnswerToContract(request, answer);
+  }
+  const auto varied = FVaried.find({request.Method, request.Path});
+  if (varied != FVaried.end() && varied->second.Remaining != 0 && !answer.Stall && answer.Status >= 200 &&
+      answer.Status <= 299) {
+    varied->second.Vary(answer);
+    if (varied->second.Remaining > 0)
+      --varied->second.Remaining;
   }
   // The register answers only the members of its answer schemas.
-  if (FHoldAnswers && request.Path.rfind(ContractArea, 0) == 0 && !answer.OffContract)
+  if (request.Path.rfind(ContractArea, 0) == 0 && !answer.OffContract)
     for (const std::string& fault : TFakeBdoContract::Instance().CheckAnswer(request, answer))
       FFailures.push_back("answer of " + request.Method + ' ' + request.Path +
                           " beyond the contract: " + fault);
@@ -451,7 +469,7 @@ void TFakeBdoServer::Handle(const TFakeHttpRequest& request, TFakeHttpAnswer& an
 void TFakeBdoServer::InstallRoutes() {
   const std::string v1 = std::string(Api) + "/WasteRegister/v1";
 
-  AddRoute(
+  AddRegisterRoute(
       "POST", v1 + "/Auth/generateEupAccessToken",
       [](const TFakeHttpRequest& request, TFakeBdoState& state) {
         const TFakeJson body = request.Json();
@@ -462,14 +480,15 @@ void TFakeBdoServer::InstallRoutes() {
         const std::string token = "token-" + std::to_string(++state.IssuedTokens);
         state.Tokens[token] = eupId;
         TFakeJson answer{{"AccessToken", token}, {"TokenType", "Bearer"}};
-        if (state.TokenLifetime)
-          answer["ExpiresIn"] = *state.TokenLifetime;
+        if (!state.TokenLifetime) // a test that leaves it out does so on purpose
+          return TFakeHttpAnswer::Json(200, answer).Odd();
+        answer["ExpiresIn"] = *state.TokenLifetime;
         return TFakeHttpAnswer::Json(200, answer);
       },
       false);
 
   // Pages of the places the keys may act for, in camelCase.
-  AddRoute(
+  AddRegisterRoute(
       "POST", v1 + "/Auth/getEupList",
       [](const TFakeHttpRequest& request, TFakeBdoState& state) {
         const TFakeJson body = request.Json();
@@ -500,14 +519,14 @@ void TFakeBdoServer::InstallRoutes() {
       },
       false);
 
-  AddRoute("GET", v1 + "/WasteCode", [](const TFakeHttpRequest&, TFakeBdoState& state) {
+  AddRegisterRoute("GET", v1 + "/WasteCode", [](const TFakeHttpRequest&, TFakeBdoState& state) {
     return TFakeHttpAnswer::Json(200, state.WasteCodes);
   });
-  AddRoute("GET", v1 + "/WasteProcess", [](const TFakeHttpRequest&, TFakeBdoState& state) {
+  AddRegisterRoute("GET", v1 + "/WasteProcess", [](const TFakeHttpRequest&, TFakeBdoState& state) {
     return TFakeHttpAnswer::Json(200, state.WasteProcesses);
   });
 
-  AddRoute("GET", v1 + "/Search/searchcompany", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  AddRegisterRoute("GET", v1 + "/Search/searchcompany", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const std::string query = request.Param("query");
     TFakeJson out = TFakeJson::array();
     for (const TFakeJson& company : state.Companies)
@@ -515,7 +534,7 @@ void TFakeBdoServer::InstallRoutes() {
         out.push_back(FakeRecased(company, TFakeCasing::Snake));
     return TFakeHttpAnswer::Json(200, out);
   });
-  AddRoute("GET", v1 + "/Search/getcompanybyid", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  AddRegisterRoute("GET", v1 + "/Search/getcompanybyid", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
     if (const TFakeJson* company = state.FindCompany(request.Param("companyId")))
       return TFakeHttpAnswer::Json(200, FakeRecased(*company, TFakeCasing::Snake));
     return TFakeHttpAnswer::Message(404, "Nie znaleziono podmiotu.");
@@ -531,9 +550,9 @@ void TFakeBdoServer::InstallRoutes() {
         out.push_back(SnakeEup(eup));
     return TFakeHttpAnswer::Json(200, out);
   };
-  AddRoute("GET", v1 + "/Search/geteupsbycompanyid", eupsOfCompany);
-  AddRoute("GET", v1 + "/Search/searcheupsbycompanyid", eupsOfCompany);
-  AddRoute("GET", v1 + "/Search/geteupbyid", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
+  AddRegisterRoute("GET", v1 + "/Search/geteupsbycompanyid", eupsOfCompany);
+  AddRegisterRoute("GET", v1 + "/Search/searcheupsbycompanyid", eupsOfCompany);
+  AddRegisterRoute("GET", v1 + "/Search/geteupbyid", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
     if (const TFakeJson* eup = state.FindEup(request.Param("eupId")))
       return TFakeHttpAnswer::Json(200, SnakeEup(*eup));
     return TFakeHttpAnswer::Message(404, "Nie znaleziono miejsca prowadzenia działalności.");

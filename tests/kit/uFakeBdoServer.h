@@ -13,12 +13,14 @@
 // same method and path. What no expectation claims goes to the stateful
 // layer: routes by path over a small register that keeps API keys, tokens,
 // companies, places of business and dictionaries, and that later register
-// units extend with their own routes (AddRoute, Edit). Every request is
-// recorded for assertions. The stateful layer's answers are cut to the
-// members of the contract's answer schema (uFakeBdoContract.h), and every
-// successful answer of either layer is held to it: a member beyond it or a
-// value of another type fails the test, unless the answer is marked odd on
-// purpose (or HoldAnswersToContract(false) is called).
+// units extend with their own routes (AddRegisterRoute, Edit), and tests with
+// theirs (AddRoute). Every request is recorded for assertions. The answers of
+// the fake's own register routes are fitted to the contract's answer schema
+// (uFakeBdoContract.h), and every successful answer of either layer, a
+// test's own route included, is held to it: a member beyond it, a value of
+// another type or a required member null or left out fails the test, unless
+// the answer is marked odd on purpose (Odd()); nothing else turns the check
+// off.
 //
 // Answers come in the casings the register is known to use: capitalised
 // words for most records, camelCase for the key-list pages and lower case
@@ -135,7 +137,8 @@ struct TFakeBdoState {
   TFakeJson Eups = TFakeJson::array();
   TFakeJson WasteCodes = TFakeJson::array();
   TFakeJson WasteProcesses = TFakeJson::array();
-  // "ExpiresIn" of new tokens; none leaves the member out.
+  // "ExpiresIn" of new tokens; none leaves the member out (an odd answer: the
+  // contract requires it).
   std::optional<int> TokenLifetime = 3600;
   std::map<std::string, std::string> Tokens; // live token -> place of business
   int IssuedTokens = 0;
@@ -167,10 +170,8 @@ public:
   void Expect(TFakeExpectation expectation);
   void Expect(const std::string& method, const std::string& path, TFakeHttpAnswer answer);
   int PendingExpectations() const;
-  // Whether later successful answers are checked against the contract's
-  // answer schema (on from the start); a fault is reported as a test failure
-  // when the server goes.
-  void HoldAnswersToContract(bool AHold = true);
+  // Answers beyond the contract and scripted requests that did not match;
+  // each is reported as a test failure when the server goes.
   std::vector<std::string> Failures() const;
 
   // Recorded requests.
@@ -180,9 +181,20 @@ public:
   void ClearRequests();
 
   // Stateful layer. A route that needs a token answers 401 to a request
-  // without a live one.
+  // without a live one. A test's own route answers as it is written, held
+  // to the contract like a scripted answer.
   void AddRoute(const std::string& method, const std::string& path, TRoute route,
                 bool needsToken = true);
+  // A route of the fake register over its records (the kit's), whose
+  // answers are fitted to the contract before they are held to it.
+  void AddRegisterRoute(const std::string& method, const std::string& path, TRoute route,
+                        bool needsToken = true);
+  // Later successful answers of the route, of either layer, pass through
+  // `vary` before they are held to the contract: `count` answers in all,
+  // every one when it is negative. A later call replaces it.
+  using TVary = std::function<void(TFakeHttpAnswer&)>;
+  void VaryAnswers(const std::string& method, const std::string& path, TVary vary, int count = -1);
+  void StopVarying();
   // Runs `edit` on the state under the server's lock.
   void Edit(const std::function<void(TFakeBdoState&)>& edit);
   void AddClient(TFakeBdoClient client);
@@ -200,16 +212,21 @@ private:
   struct TRouteEntry {
     TRoute Route;
     bool NeedsToken;
+    bool FitToContract;
+  };
+  struct TVaryEntry {
+    TVary Vary;
+    int Remaining;
   };
 
   mutable std::mutex FMutex;
   std::condition_variable FStallRelease;
   bool FStopping = false;
-  bool FHoldAnswers = true;
   std::vector<TFakeExpectation> FExpectations;
   std::vector<std::string> FFailures;
   std::vector<TFakeHttpRequest> FRequests;
   std::map<std::pair<std::string, std::string>, TRouteEntry> FRoutes;
+  std::map<std::pair<std::string, std::string>, TVaryEntry> FVaried;
   TFakeBdoState FState;
   std::vector<std::pair<std::string, std::string>> FSavedHosts; // key, value before UseAsHost
 

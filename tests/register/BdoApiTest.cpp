@@ -385,9 +385,10 @@ TEST_F(TBdoApiTest, PrintoutsBecomePdfBytesOrTheUtf8OfTheAnswer) {
     QByteArray Expected;
   };
   const Case cases[] = {
-      {TFakeHttpAnswer::PdfBase64(pdf), pdfBytes},
+      // The contract answers a JSON string; a bare Base64 text and a page are odd, and read all the same.
+      {TFakeHttpAnswer::PdfBase64(pdf).Odd(), pdfBytes},
       {TFakeHttpAnswer::PdfJsonString(pdf), pdfBytes},
-      {TFakeHttpAnswer::Html(html), QByteArray::fromStdString(html)},
+      {TFakeHttpAnswer::Html(html).Odd(), QByteArray::fromStdString(html)},
   };
   const std::string path = ApiPath("/WasteRegister/DocumentService/v1/kpo/printingpage");
   TBdoApi api(Settings());

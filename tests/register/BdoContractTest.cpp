@@ -17,7 +17,6 @@ namespace {
 
 const std::string Kpo = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
 const char* const ReceiverCompany = BdoReceiver.Company;
-const char* const ReceiverEup = BdoReceiver.Eup;
 const char* const CarrierCompany = BdoCarrier.Company;
 
 TFakeHttpRequest Request(const std::string& method, const std::string& path, const std::string& body,
@@ -28,32 +27,6 @@ TFakeHttpRequest Request(const std::string& method, const std::string& path, con
   request.Body = body;
   request.Params = std::move(params);
   return request;
-}
-
-template <typename TCard> void FillPlanned(TCard& card) {
-  card.CarrierCompanyId = QString::fromLatin1(CarrierCompany);
-  card.ReceiverCompanyId = QString::fromLatin1(ReceiverCompany);
-  card.ReceiverEupId = QString::fromLatin1(ReceiverEup);
-  card.WasteCodeId = 17;
-  card.VehicleRegNumber = QStringLiteral("KR 12345");
-  card.WasteMass = 1.5;
-  card.PlannedTransportTime = Local(2024, 3, 5, 14, 30);
-  card.TransportKinds = {btkRoad};
-}
-
-TBdoKpo PlannedKpo() {
-  TBdoKpo kpo;
-  NewKpo(kpo, bcrSender);
-  FillPlanned(kpo);
-  return kpo;
-}
-
-TBdoKpok PlannedKpok(TBdoKpokSubtype subtype) {
-  TBdoKpok kpok = NewKpok(subtype, bcrSender);
-  FillPlanned(kpok);
-  kpok.CommuneId = QStringLiteral("1261011");
-  kpok.CommuneArea = QStringLiteral("miejski");
-  return kpok;
 }
 
 } // namespace
@@ -104,6 +77,7 @@ TEST(RegisterContract, AnAnswerHoldsOnlyTheMembersAndTypesOfItsSchema) {
   const std::string read = Kpo + "/approved/card";
   const std::string search = Kpo + "/sender/search";
   const std::string entries = "/api/WasteRegister/WasteRecordCard/v1/Keo/KeoGenerated/search";
+  const std::string printout = "/api/WasteRegister/DocumentService/v1/kpo/printingpage";
   struct Case {
     TFakeHttpRequest Request;
     TFakeHttpAnswer Answer;
@@ -111,37 +85,87 @@ TEST(RegisterContract, AnAnswerHoldsOnlyTheMembersAndTypesOfItsSchema) {
   };
   const auto json = [](const TFakeJson& body, int status = 200) { return TFakeHttpAnswer::Json(status, body); };
   const TFakeJson item{{"KpoId", id}, {"CardNumber", "KPO/1"}, {"RealTransportTime", nullptr}};
+  // The generic page's counters are never null.
+  const auto page = [](const TFakeJson& items) {
+    return TFakeJson{{"PageSize", 50},          {"PageNumber", 1},      {"TotalPagesNumber", 1},
+                     {"TotalResultNumber", 1},  {"HasPreviousPage", false}, {"HasNextPage", false},
+                     {"Items", items}};
+  };
+  const auto without = [](TFakeJson value, const char* member) {
+    value.erase(member);
+    return value;
+  };
+  const auto with = [](TFakeJson value, const char* member, const TFakeJson& set) {
+    value[member] = set;
+    return value;
+  };
+  const TFakeJson wrapper{{"WasteMassSum", 1.0},
+                          {"KeoDto", {{"KeoId", id}}},
+                          {"GeneratedKeos", {{"Items", {{{"KeoGeneratedId", id}}}}}}};
   const Case cases[] = {
       {Request("GET", read, ""), json({{"KpoId", id}, {"WasteMass", 1.5}, {"Year", 2024}, {"CardStatus", nullptr}}), {}},
       // A member the schema lacks, a value of another type, a null where none is named.
       {Request("GET", read, ""), json({{"KpoId", id}, {"IsRoadTransport", true}}), {"$.IsRoadTransport: a member"}},
       {Request("GET", read, ""), json({{"WasteMass", "1.5"}, {"KpoId", "1"}, {"Year", 2024.5}}),
        {"$.WasteMass: a value of another type", "$.KpoId: a value of another type", "$.Year: a value of another type"}},
-      // Pages: the items of the route's item schema, in whatever casing.
-      {Request("POST", search, "{}"), json({{"Items", {item}}, {"PageNumber", 1}, {"HasNextPage", false}}), {}},
-      {Request("POST", search, "{}"), json({{"items", {item}}, {"pageNumber", 1}}), {}},
-      {Request("POST", search, "{}"), json({{"Items", {{{"KpoId", id}, {"ReceiveConfirmationTime", nullptr}}}}}),
+      // The framework writes a GUID without braces and a time with its time of day.
+      {Request("GET", read, ""), json({{"KpoId", "{" + id + "}"}}), {"$.KpoId: a value of another type"}},
+      {Request("GET", read, ""), json({{"RealTransportTime", "2024-03-05"}}), {"$.RealTransportTime: a value of another type"}},
+      {Request("GET", read, ""), json({{"RealTransportTime", "2024-03-05T14:30:00.000+01:00"}}), {}},
+      // Pages: the items of the route's item schema; a case variant of the schema's names.
+      {Request("POST", search, "{}"), json(page(TFakeJson::array({item}))), {}},
+      {Request("POST", search, "{}"), json(FakeRecased(page(TFakeJson::array({item})), TFakeCasing::Camel)), {}},
+      {Request("POST", search, "{}"), json(page(nullptr)), {}},
+      {Request("POST", search, "{}"), json(with(page(TFakeJson::array({item})), "Items", TFakeJson::array())), {}},
+      {Request("POST", search, "{}"), json(page(TFakeJson::array({{{"KpoId", id}, {"ReceiveConfirmationTime", nullptr}}}))),
        {"$.Items[].ReceiveConfirmationTime: a member"}},
-      {Request("POST", search, "{}"), json({{"Items", {item}}, {"PageNumber", nullptr}}), {"$.PageNumber: null"}},
+      {Request("POST", search, "{}"), json(with(page(TFakeJson::array({item})), "PageNumber", nullptr)), {"$.PageNumber: null"}},
+      // A member the schema does not mark nullable is never left out.
+      {Request("POST", search, "{}"), json(without(page(TFakeJson::array({item})), "HasNextPage")), {"$.HasNextPage: left out"}},
+      {Request("POST", search, "{}"), json({{"Items", {item}}, {"HasNextPage", false}}),
+       {"$.PageSize: left out", "$.PageNumber: left out", "$.TotalPagesNumber: left out",
+        "$.TotalResultNumber: left out", "$.HasPreviousPage: left out"}},
       {Request("POST", search, "{}"), json(TFakeJson::array()), {"$: not an object"}},
-      // A wrapper holds its page under its own name.
+      // Another spelling is another member: lower case with underscores for capitalised words.
+      {Request("POST", search, "{}"), json(with(without(page(TFakeJson::array({item})), "PageSize"), "page_size", 50)),
+       {"$.page_size: a member", "$.PageSize: left out"}},
+      // A wrapper holds its page under its own name; its card and its page are always there.
+      {Request("POST", entries, "{}"), json(wrapper), {}},
       {Request("POST", entries, "{}"),
-       json({{"WasteMassSum", 1.0}, {"GeneratedKeos", {{"Items", {{{"KeoGeneratedId", id}, {"KeoId", id}}}}}}}),
+       json(with(wrapper, "GeneratedKeos", {{"Items", {{{"KeoGeneratedId", id}, {"KeoId", id}}}}})),
        {"$.GeneratedKeos.Items[].KeoId: a member"}},
-      // Search records in lower case with underscores, arrays of records.
+      {Request("POST", entries, "{}"), json(with(wrapper, "KeoDto", nullptr)), {"$.KeoDto: null"}},
+      {Request("POST", entries, "{}"), json(without(wrapper, "GeneratedKeos")), {"$.GeneratedKeos: left out"}},
+      {Request("POST", entries, "{}"), json(with(wrapper, "GeneratedKeos", TFakeJson::array())),
+       {"$.GeneratedKeos: not an object"}},
+      // Search records in lower case with underscores; capitals are a case variant, a name without its underscore is not.
       {Request("GET", "/api/WasteRegister/v1/Search/searchcompany", ""),
        json({{{"company_id", id}, {"name", "Alfa"}, {"nip", "1"}}}), {}},
-      {Request("GET", "/api/WasteRegister/v1/WasteCode", ""), json({{{"WasteCodeId", 1}, {"Code", "15"}, {"Kind", 2}}}),
+      {Request("GET", "/api/WasteRegister/v1/Search/searchcompany", ""),
+       json({{{"CompanyId", id}, {"Name", "Alfa"}}}), {"$[].CompanyId: a member"}},
+      // The key list's records in capitalised words, and not with underscores.
+      {Request("POST", "/api/WasteRegister/v1/Auth/getEupList", "{}"), json({{"items", {{{"eupId", id}}}}}), {}},
+      {Request("POST", "/api/WasteRegister/v1/Auth/getEupList", "{}"), json({{"items", {{{"eup_id", id}}}}}),
+       {"$.items[].eup_id: a member"}},
+      {Request("GET", "/api/WasteRegister/v1/WasteCode", ""),
+       json({{{"WasteCodeId", 1}, {"DateCreated", "2020-01-01T00:00:00"}, {"Code", "15"}, {"IsDangerous", false},
+              {"Deleted", false}, {"Level", 1}, {"Kind", 2}}}),
        {"$[].Kind: a member"}},
+      {Request("GET", "/api/WasteRegister/v1/WasteCode", ""), json({{{"WasteCodeId", 1}, {"Code", "15"}}}),
+       {"$[].DateCreated: left out", "$[].IsDangerous: left out", "$[].Deleted: left out", "$[].Level: left out"}},
       // Answers without members: nothing or an empty object.
       {Request("PUT", Kpo + "/reject", "{}"), TFakeHttpAnswer::Empty(204), {}},
       {Request("PUT", Kpo + "/reject", "{}"), json(TFakeJson::object()), {}},
       {Request("PUT", Kpo + "/reject", "{}"), json({{"Remarks", "x"}}), {"$: {\"Remarks\":\"x\"}"}},
-      // Nothing is no member beyond the schema.
-      {Request("GET", read, ""), TFakeHttpAnswer::Empty(200), {}},
-      // Failures, printouts and routes the register does not serve are not held to a schema.
+      // Nothing where the contract answers a record.
+      {Request("GET", read, ""), TFakeHttpAnswer::Empty(200), {"$: no body where the contract answers object"}},
+      // A printout is a JSON string: Base64 or a page as text are not.
+      {Request("GET", printout, ""), TFakeHttpAnswer::PdfJsonString("x"), {}},
+      {Request("GET", printout, ""), TFakeHttpAnswer::PdfBase64("x"), {"$: not JSON"}},
+      {Request("GET", printout, ""), TFakeHttpAnswer::Html("<html></html>"), {"$: not JSON"}},
+      {Request("GET", printout, ""), json({{"Document", "x"}}), {"$: not a JSON string"}},
+      // Failures and routes the register does not serve are not held to a schema.
       {Request("GET", read, ""), json({{"message", "Nie znaleziono karty."}}, 404), {}},
-      {Request("GET", "/api/WasteRegister/DocumentService/v1/kpo/printingpage", ""), TFakeHttpAnswer::PdfBase64("x"), {}},
       {Request("GET", Kpo + "/card", ""), json({{"Anything", 1}}), {}},
   };
   for (const Case& c : cases) {
@@ -153,24 +177,90 @@ TEST(RegisterContract, AnAnswerHoldsOnlyTheMembersAndTypesOfItsSchema) {
   }
 }
 
+TEST(RegisterContract, ARequestBodyHoldsGuidsWithoutBracesAndMayGiveADateAlone) {
+  const TFakeBdoContract& contract = TFakeBdoContract::Instance();
+  const std::string id = "0a0b0c0d-1111-4222-8333-444455556666";
+  struct Case {
+    TFakeHttpRequest Request;
+    std::size_t TypeErrors;
+  };
+  const Case cases[] = {
+      {Request("DELETE", Kpo + "/delete", R"({"KpoId":")" + id + "\"}"), 0},
+      {Request("DELETE", Kpo + "/delete", R"({"KpoId":"{)" + id + "}\"}"), 1},
+      // The model binder of a query takes braces.
+      {Request("GET", Kpo + "/approved/card", "", {{"KpoId", "{" + id + "}"}, {"CompanyType", "0"}}), 0},
+      {Request("POST", Kpo + "/sender/search", R"({"TransportDateFrom":"2024-01-01"})"), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(contract.Check(c.Request).TypeErrors.size(), c.TypeErrors) << c.Request.Body;
+}
+
 TEST(RegisterContract, TheFakeFailsTheTestWhoseAnswerGoesBeyondTheContract) {
+  const std::string id = "0a0b0c0d-1111-4222-8333-444455556666";
   // A member the schema lacks fails the test that caused it, when the fake goes.
   EXPECT_NONFATAL_FAILURE(
       {
         TFakeBdoServer server;
         server.Expect("GET", Kpo + "/approved/card",
-                      TFakeHttpAnswer::Json(200, {{"KpoId", "0a0b0c0d-1111-4222-8333-444455556666"},
-                                                  {"IsRoadTransport", true}}));
+                      TFakeHttpAnswer::Json(200, {{"KpoId", id}, {"IsRoadTransport", true}}));
         httplib::Client client("127.0.0.1", server.Port());
         EXPECT_EQ(client.Get(Kpo + "/approved/card")->status, 200);
       },
       "answer of GET /api/WasteRegister/WasteTransferCard/v1/Kpo/approved/card beyond the contract: "
       "$.IsRoadTransport");
+  // So does a test's own stateful route: only the fake's own records are cut to the schema.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TFakeBdoServer server;
+        server.AddRoute(
+            "GET", Kpo + "/approved/card",
+            [id](const TFakeHttpRequest&, TFakeBdoState&) {
+              return TFakeHttpAnswer::Json(200, {{"KpoId", id}, {"IsRoadTransport", true}});
+            },
+            false);
+        httplib::Client client("127.0.0.1", server.Port());
+        EXPECT_EQ(client.Get(Kpo + "/approved/card")->status, 200);
+      },
+      "beyond the contract: $.IsRoadTransport");
+  {
+    TFakeBdoServer server;
+    server.AddRegisterRoute(
+        "GET", Kpo + "/approved/card",
+        [id](const TFakeHttpRequest&, TFakeBdoState&) {
+          return TFakeHttpAnswer::Json(200, {{"KpoId", id}, {"IsRoadTransport", true}, {"EupId", id}});
+        },
+        false);
+    httplib::Client client("127.0.0.1", server.Port());
+    const auto answer = client.Get(Kpo + "/approved/card");
+    EXPECT_EQ(TFakeJson::parse(answer->body), TFakeJson({{"KpoId", id}}));
+    EXPECT_TRUE(server.Failures().empty());
+  }
   // An odd answer a test gives on purpose is not held to it.
   TFakeBdoServer server;
   server.Expect("GET", Kpo + "/approved/card", TFakeHttpAnswer::Json(200, {{"IsRoadTransport", true}}).Odd());
   httplib::Client client("127.0.0.1", server.Port());
   EXPECT_EQ(client.Get(Kpo + "/approved/card")->status, 200);
+  EXPECT_TRUE(server.Failures().empty());
+}
+
+TEST(RegisterContract, TheFakesOwnRecordsAreFittedToTheSchemaTheyAnswer) {
+  // The fake's records of waste codes keep only what a test gave; the
+  // register always sends the schema's required members.
+  TFakeBdoServer server;
+  server.Edit([](TFakeBdoState& state) {
+    state.WasteCodes = TFakeJson::array({{{"WasteCodeId", 150101}, {"Code", "15 01 01"}, {"Note", "x"}}});
+    state.Tokens["t"] = "e";
+  });
+  httplib::Client client("127.0.0.1", server.Port());
+  const auto answer = client.Get("/api/WasteRegister/v1/WasteCode", {{"Authorization", "Bearer t"}});
+  ASSERT_EQ(answer->status, 200);
+  EXPECT_EQ(TFakeJson::parse(answer->body),
+            TFakeJson::array({{{"WasteCodeId", 150101},
+                               {"Code", "15 01 01"},
+                               {"DateCreated", "0001-01-01T00:00:00"},
+                               {"IsDangerous", false},
+                               {"Deleted", false},
+                               {"Level", 0}}}));
   EXPECT_TRUE(server.Failures().empty());
 }
 
@@ -195,7 +285,7 @@ TEST_F(TBdoContractTest, TheFakeServesOnlyTheContractsRoutesAndRefusesMembersOfT
   EXPECT_TRUE(error.Message().contains(QStringLiteral("System.Int32"))) << S(error.Message());
 
   // A member it does not know reaches the route.
-  Server.Expect("POST", ApiPath(S(path)), TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}}));
+  Server.Expect("POST", ApiPath(S(path)), FakeContractAnswer("POST", ApiPath(S(path)), {{"Items", TFakeJson::array()}}));
   EXPECT_EQ(api.Send(bhmPost, path, QStringLiteral(R"({"IsOtherTransport":true})")).StatusCode, 200);
 }
 

@@ -85,9 +85,10 @@ TEST_F(TBdoApiDictionariesTest, WasteCodesAndProcessesAreReadFromTheirArrays) {
   EXPECT_EQ(processes[0].CodeName, QStringLiteral("R1"));
   EXPECT_EQ(processes[0].Name, QStringLiteral("Wykorzystanie"));
 
-  // An answer that is not a list is an empty dictionary, not an error.
+  // An answer that is not a list is no empty dictionary: the refresh would count it done.
   Server.Expect("GET", ApiPath("/WasteRegister/v1/WasteCode"), TFakeHttpAnswer::Json(200, {{"Items", 1}}).Odd());
-  EXPECT_TRUE(api.WasteCodes().isEmpty());
+  EXPECT_EQ(Raised<EBdoApiError>([&] { api.WasteCodes(); }).Message(),
+            QStringLiteral("Pobieranie katalogu kodów odpadów: BDO zwróciło odpowiedź w nieoczekiwanym formacie."));
 }
 
 TEST_F(TBdoApiDictionariesTest, CompanySearchEncodesTheQueryAndReadsSearchRecords) {
@@ -158,18 +159,40 @@ TEST_F(TBdoApiDictionariesTest, IdentifiersAreNormalisedAndCannotChangeTheReques
   EXPECT_EQ(TBdoApi::QueryId(braced), QString::fromLatin1(EupId));
 }
 
-TEST_F(TBdoApiDictionariesTest, SingleRecordsThatAreNotObjectsAreEmpty) {
+// A record answered with no object, or a list with no list, is the
+// unexpected format: never an empty record or an empty list.
+TEST_F(TBdoApiDictionariesTest, RecordsAndListsOfAnotherShapeAreRefused) {
   TBdoApi api(Settings());
-  Server.Expect("GET", ApiPath("/WasteRegister/v1/Search/getcompanybyid"),
-                TFakeHttpAnswer::Json(200, TFakeJson::array({TFakeJson::object({{"company_id", TBdoServerTest::CompanyId}})})).Odd());
-  EXPECT_TRUE(api.GetCompany(QString::fromLatin1(CompanyId)).CompanyId.isEmpty());
-  Server.Expect("GET", ApiPath("/WasteRegister/v1/Search/geteupbyid"), TFakeHttpAnswer::Json(200, "x").Odd());
-  const TBdoEup eup = api.GetEup(QString::fromLatin1(EupId));
-  EXPECT_TRUE(eup.EupId.isEmpty());
-  EXPECT_FALSE(eup.IsActive);
-  Server.Expect("GET", ApiPath("/WasteRegister/v1/Search/geteupsbycompanyid"),
-                TFakeHttpAnswer::Json(200, {{"eup_id", EupId}}).Odd());
-  EXPECT_TRUE(api.SearchEups(QString::fromLatin1(CompanyId), {}).isEmpty());
+  const QString company = QStringLiteral("Pobieranie danych podmiotu z BDO");
+  const QString place = QStringLiteral("Pobieranie miejsca prowadzenia działalności z BDO");
+  const QString places = QStringLiteral("Wyszukiwanie miejsc prowadzenia działalności w BDO");
+  const struct {
+    std::string Path;
+    TFakeJson Answer;
+    QString Operation;
+    std::function<void()> Call;
+  } cases[] = {
+      {"/WasteRegister/v1/Search/getcompanybyid",
+       TFakeJson::array({TFakeJson::object({{"company_id", TBdoServerTest::CompanyId}})}), company,
+       [&] { api.GetCompany(QString::fromLatin1(CompanyId)); }},
+      {"/WasteRegister/v1/Search/getcompanybyid", nullptr, company, [&] { api.GetCompany(QString::fromLatin1(CompanyId)); }},
+      {"/WasteRegister/v1/Search/geteupbyid", "x", place, [&] { api.GetEup(QString::fromLatin1(EupId)); }},
+      {"/WasteRegister/v1/Search/geteupbyid", nullptr, place, [&] { api.GetEup(QString::fromLatin1(EupId)); }},
+      {"/WasteRegister/v1/Search/geteupsbycompanyid", {{"eup_id", EupId}}, places,
+       [&] { api.SearchEups(QString::fromLatin1(CompanyId), {}); }},
+      {"/WasteRegister/v1/Search/searcheupsbycompanyid", nullptr, places,
+       [&] { api.SearchEups(QString::fromLatin1(CompanyId), QStringLiteral("Baza")); }},
+      {"/WasteRegister/v1/Search/searchcompany", {{"company_id", CompanyId}},
+       QStringLiteral("Wyszukiwanie podmiotu w BDO"), [&] { api.SearchCompanies(QStringLiteral("Zakład")); }},
+      {"/WasteRegister/v1/WasteProcess", TFakeJson::object(),
+       QStringLiteral("Pobieranie słownika procesów przetwarzania odpadów"), [&] { api.WasteProcesses(); }},
+  };
+  for (const auto& c : cases) {
+    Server.Expect("GET", ApiPath(c.Path), TFakeHttpAnswer::Json(200, c.Answer).Odd());
+    const EBdoApiError error = Raised<EBdoApiError>(c.Call);
+    EXPECT_EQ(error.Message(), BdoUnexpectedFormatText(c.Operation)) << c.Path << ' ' << c.Answer.dump();
+    EXPECT_EQ(error.StatusCode(), 0);
+  }
 }
 
 TEST(CompanyFromJson, BuildsTheAddressFromStreetHouseAndFlat) {
@@ -251,8 +274,8 @@ class TBdoApiGetEupsTest : public TBdoServerTest {
 protected:
   const std::string Path = ApiPath("/WasteRegister/v1/Auth/getEupList");
 
-  QList<TBdoEup> GetEups(const QString& clientId = QString::fromLatin1(ClientId),
-                         const QString& secret = QString::fromLatin1(Secret)) {
+  TBdoList<TBdoEup> GetEups(const QString& clientId = QString::fromLatin1(ClientId),
+                            const QString& secret = QString::fromLatin1(Secret)) {
     return TBdoApi::GetEups(beTest, clientId, secret);
   }
   void ExpectPage(const TFakeJson& page) { Server.Expect("POST", Path, TFakeHttpAnswer::Json(200, page)); }
@@ -267,7 +290,8 @@ TEST_F(TBdoApiGetEupsTest, ReadsEveryPageWithTheKeysAndNoToken) {
   Server.Edit([&](TFakeBdoState& state) { state.Clients = {client}; });
 
   const QList<TBdoEup> eups = GetEups(QStringLiteral(" {2F6C1A4E-0B3D-4C5E-9F70-1A2B3C4D5E6F} "),
-                                      QStringLiteral("  sekret-klienta\t"));
+                                      QStringLiteral("  sekret-klienta\t"))
+                                  .Items;
   ASSERT_EQ(eups.size(), 120);
   EXPECT_EQ(eups[0].Name, QStringLiteral("Miejsce 1"));
   EXPECT_EQ(eups[119].EupId, QString::fromStdString(EupGuid(120)));
@@ -288,25 +312,42 @@ TEST_F(TBdoApiGetEupsTest, StopsOnlyWhenThereIsNoNextPage) {
   ExpectPage(EupPage(TFakeJson::array(), true));
   ExpectPage(EupPage(one, true));
   ExpectPage(EupPage(one, false));
-  EXPECT_EQ(GetEups().size(), 2);
+  const TBdoList<TBdoEup> eups = GetEups();
+  EXPECT_EQ(eups.Items.size(), 2);
+  EXPECT_TRUE(eups.Complete());
   EXPECT_EQ(Server.CountOf("POST", Path), 3);
 }
 
-// An answer that is no page is never taken for the last, empty one.
-TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageIsRefused) {
+// Every member of the key list's page may be null: a page without "Items" or
+// "HasNextPage" is the last one, as the contract allows it.
+TEST_F(TBdoApiGetEupsTest, APageWithoutItemsOrNextPageIsTheLast) {
   const TFakeJson one = OneEup();
-  const std::vector<TFakeJson> odd = {EupPage(one, std::nullopt), TFakeJson{{"Items", "one"}, {"HasNextPage", false}},
+  ExpectPage(EupPage(one, true));
+  ExpectPage(EupPage(one, std::nullopt));
+  TBdoList<TBdoEup> eups = GetEups();
+  EXPECT_EQ(eups.Items.size(), 2);
+  EXPECT_TRUE(eups.Complete());
+  ExpectPage(TFakeJson{{"Items", nullptr}, {"HasNextPage", nullptr}});
+  eups = GetEups();
+  EXPECT_TRUE(eups.Items.isEmpty());
+  EXPECT_TRUE(eups.Complete());
+}
+
+// An answer that is no page is never taken for the last, empty one.
+TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageStopsTheListAsMalformed) {
+  const TFakeJson one = OneEup();
+  const std::vector<TFakeJson> odd = {TFakeJson{{"Items", "one"}, {"HasNextPage", false}},
                                       TFakeJson{{"Items", TFakeJson::array({one})}, {"HasNextPage", "true"}},
-                                      TFakeJson::array({one}), TFakeJson::object()};
+                                      TFakeJson::array({one}), TFakeJson("x")};
   for (const TFakeJson& answer : odd) {
     Server.ClearRequests();
+    ExpectPage(EupPage(one, true));
     Server.Expect("POST", Path, TFakeHttpAnswer::Json(200, answer).Odd());
-    try {
-      GetEups();
-      ADD_FAILURE() << answer.dump();
-    } catch (const EBdoError& e) {
-      EXPECT_TRUE(e.Message().contains(QStringLiteral("nieoczekiwanym formacie"))) << answer.dump();
-    }
+    const TBdoList<TBdoEup> eups = GetEups();
+    EXPECT_TRUE(eups.Malformed) << answer.dump();
+    EXPECT_EQ(eups.MalformedMessage(), QStringLiteral("Pobieranie miejsc prowadzenia działalności: BDO zwróciło "
+                                                      "odpowiedź w nieoczekiwanym formacie."));
+    EXPECT_EQ(eups.Items.size(), 1);
   }
 }
 
@@ -317,7 +358,9 @@ TEST_F(TBdoApiGetEupsTest, NeverReadsMoreThan200Pages) {
         return TFakeHttpAnswer::Json(200, EupPage(OneEup(), true));
       },
       false);
-  EXPECT_EQ(GetEups().size(), 200);
+  const TBdoList<TBdoEup> eups = GetEups();
+  EXPECT_EQ(eups.Items.size(), 200);
+  EXPECT_TRUE(eups.Capped);
   EXPECT_EQ(Server.CountOf("POST", Path), 200);
 }
 

@@ -119,9 +119,9 @@ TEST_F(TBdoKeoTest, CardBodiesAndTheSearchBodyFollowTheirOrder) {
   Api.DeleteKeo(QString::fromLatin1(CardIdBraced));
 
   const TFakeJson empty{{"Items", TFakeJson::array()}, {"HasNextPage", false}};
-  ExpectBody("POST", Keo + "/search", "{" + Pagination + "}", TFakeHttpAnswer::Json(200, empty));
+  ExpectBody("POST", Keo + "/search", "{" + Pagination + "}", FakeContractAnswer("POST", Keo + "/search", empty));
   EXPECT_TRUE(Api.SearchKeo(0).Items.isEmpty());
-  ExpectBody("POST", Keo + "/search", R"({"Year":2024,)" + Pagination + "}", TFakeHttpAnswer::Json(200, empty));
+  ExpectBody("POST", Keo + "/search", R"({"Year":2024,)" + Pagination + "}", FakeContractAnswer("POST", Keo + "/search", empty));
   EXPECT_TRUE(Api.SearchKeo(2024).Items.isEmpty());
 }
 
@@ -344,7 +344,7 @@ TEST_F(TBdoKeoTest, ListsStopByTheirRulesAndSayWhenTheyWereCut) {
   const TFakeJson card{{"KeoId", CardId}};
   // A page that claims more but brings nothing ends the list.
   Server.Expect("POST", search, TFakeHttpAnswer::Json(200, {{"Items", {card, "x"}}, {"HasNextPage", true}}).Odd());
-  Server.Expect("POST", search, TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}, {"HasNextPage", true}}));
+  Server.Expect("POST", search, FakeContractAnswer("POST", search, {{"Items", TFakeJson::array()}, {"HasNextPage", true}}));
   TBdoList<TBdoKeo> cards = Api.SearchKeo(0);
   EXPECT_EQ(cards.Items.size(), 1);
   EXPECT_FALSE(cards.Capped);
@@ -352,7 +352,7 @@ TEST_F(TBdoKeoTest, ListsStopByTheirRulesAndSayWhenTheyWereCut) {
 
   // An answer that is not an object, or a missing container, ends a list with what was read.
   Server.ClearRequests();
-  Server.Expect("POST", search, TFakeHttpAnswer::Json(200, {{"Items", {card}}, {"HasNextPage", true}}));
+  Server.Expect("POST", search, FakeContractAnswer("POST", search, {{"Items", {card}}, {"HasNextPage", true}}));
   Server.Expect("POST", search, TFakeHttpAnswer::Json(200, TFakeJson::array({card})).Odd());
   EXPECT_EQ(Api.SearchKeo(0).Items.size(), 1);
   const std::string generated = Keo + "/KeoGenerated/search";
@@ -363,7 +363,7 @@ TEST_F(TBdoKeoTest, ListsStopByTheirRulesAndSayWhenTheyWereCut) {
   Server.ClearRequests();
   for (int page = 1; page <= 200; ++page)
     Server.Expect("POST", Keo + "/KeoTreated/search",
-                  TFakeHttpAnswer::Json(200, {{"TreatedKeos",
+                  FakeContractAnswer("POST", Keo + "/KeoTreated/search", {{"TreatedKeos",
                                                {{"Items", TFakeJson::array({TFakeJson{{"KeoTreatedId", FakeGuid(page)}}})},
                                                 {"HasNextPage", true}}}}));
   const TBdoList<TBdoKeoTreated> treated = Api.KeoTreated(QString::fromLatin1(CardId));
@@ -376,15 +376,15 @@ TEST_F(TBdoKeoTest, ListsStopByTheirRulesAndSayWhenTheyWereCut) {
   const std::string sender = KpoApi + "/receivercards/sender";
   const TFakeJson used{{"KpoId", KpoId}, {"IsUsed", true}};
   const TFakeJson unusedCard{{"KpoId", FakeGuid(1)}, {"IsUsed", false}};
-  Server.Expect("GET", sender, TFakeHttpAnswer::Json(200, {{"Items", {used, unusedCard}}, {"HasNextPage", true}}));
-  Server.Expect("GET", sender, TFakeHttpAnswer::Json(200, {{"Items", {used}}, {"HasNextPage", false}}));
+  Server.Expect("GET", sender, FakeContractAnswer("GET", sender, {{"Items", {used, unusedCard}}, {"HasNextPage", true}}));
+  Server.Expect("GET", sender, FakeContractAnswer("GET", sender, {{"Items", {used}}, {"HasNextPage", false}}));
   const TBdoList<TBdoKpoForKeo> unused = Api.KpoForKeo(0, true);
   ASSERT_EQ(unused.Items.size(), 1);
   EXPECT_EQ(unused.Items[0].KpoId, Q(FakeGuid(1)));
   EXPECT_EQ(Server.CountOf("GET", sender), 2);
   const std::vector<TFakeHttpRequest> pages = Server.RequestsTo("GET", sender);
   EXPECT_EQ(pages[1].Param("PaginationParameters.Page.Index"), "2");
-  Server.Expect("GET", sender, TFakeHttpAnswer::Json(200, {{"Items", {used}}, {"HasNextPage", false}}));
+  Server.Expect("GET", sender, FakeContractAnswer("GET", sender, {{"Items", {used}}, {"HasNextPage", false}}));
   EXPECT_EQ(Api.KpoForKeo(0, false).Items.size(), 1);
 }
 

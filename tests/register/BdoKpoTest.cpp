@@ -109,7 +109,8 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
   TBdoApi api(Settings());
   for (const Case& c : cases) {
     ExpectBody("POST", Kpo + "/" + c.Word + "/search", pagination + c.Members + "," + rest,
-               TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
+               FakeContractAnswer("POST", Kpo + "/" + c.Word + "/search",
+                                  {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
     const TBdoKpoPage page = api.SearchKpo(c.Role, filter, 0);
     EXPECT_TRUE(page.Items.isEmpty()) << c.Word;
     EXPECT_FALSE(page.HasNextPage()) << c.Word;
@@ -122,7 +123,7 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
              pagination + R"("SearchInCarriers":false,"SearchInReceivers":false,"Name":null,"CardNumber":null,)" +
                  R"("WasteCodeAndDescription":"15 01","TransportDateRange":false,)" +
                  R"("ReceiveConfirmationDateRange":false})",
-             TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
+             FakeContractAnswer("POST", Kpo + "/sender/search", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
   const TBdoKpoPage none = api.SearchKpo(bcrSender, empty, -3);
   EXPECT_EQ(none.PageNumber, 0);
   EXPECT_EQ(none.TotalPages, 0);
@@ -464,9 +465,9 @@ TEST_F(TBdoKpoRegisterTest, SearchingAllPagesStopsByItsRules) {
   Server.ClearRequests();
   const TFakeJson item{{"KpoId", CardId}};
   Server.Expect("POST", search,
-                TFakeHttpAnswer::Json(200, {{"Items", {item}}, {"PageNumber", 1}, {"TotalPagesNumber", 5}, {"HasNextPage", true}}));
+                FakeContractAnswer("POST", search, {{"Items", {item}}, {"PageNumber", 1}, {"TotalPagesNumber", 5}, {"HasNextPage", true}}));
   Server.Expect("POST", search,
-                TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}, {"PageNumber", 2}, {"TotalPagesNumber", 5}, {"HasNextPage", true}}));
+                FakeContractAnswer("POST", search, {{"Items", TFakeJson::array()}, {"PageNumber", 2}, {"TotalPagesNumber", 5}, {"HasNextPage", true}}));
   all = Sender.SearchAllKpo(bcrSender, {});
   EXPECT_EQ(all.Items.size(), 1);
   EXPECT_FALSE(all.Capped);

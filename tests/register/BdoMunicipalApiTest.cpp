@@ -161,7 +161,8 @@ TEST_F(TBdoMunicipalApiTest, SearchBodiesLeaveOutTheOwnRoleAndCarryTheSubtype) {
       R"("TransportDateTo":"2024-12-31T23:59:59.000+01:00","ReceiveConfirmationDateRange":false})";
   for (const Case& c : cases) {
     ExpectBody("POST", Kpok + "/" + c.Word + "/search", "{" + Pagination1 + "," + c.Members + "," + rest,
-                TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
+                FakeContractAnswer("POST", Kpok + "/" + c.Word + "/search",
+                                   {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
     const TBdoList<TBdoKpok> found = Client.SearchKpok(c.Role, filter);
     EXPECT_TRUE(found.Items.isEmpty()) << c.Word;
     EXPECT_FALSE(found.Capped) << c.Word;
@@ -403,9 +404,13 @@ TEST_F(TBdoMunicipalApiTest, CommunesAreSoughtFromThreeCharactersAndNamedWithout
   EXPECT_EQ(Client.CommuneName(QStringLiteral("  ")), QString());
   EXPECT_TRUE(Server.Requests().empty());
 
-  // Answers of another shape give nothing; a body that is not JSON is no name either.
+  // A search answered with no list is the unexpected format, not "nothing found";
+  // a name the details cannot read (no record, no JSON) is no name.
   Server.Expect("GET", "/api/WasteRegister/v1/Search/searchterytcommune", TFakeHttpAnswer::Json(200, {{"PK", "1"}}).Odd());
-  EXPECT_TRUE(Client.SearchCommunes(QStringLiteral("Kraków")).isEmpty());
+  EXPECT_EQ(Raised<EBdoApiError>([&] { Client.SearchCommunes(QStringLiteral("Kraków")); }).Message(),
+            QStringLiteral("Wyszukiwanie gminy w BDO: BDO zwróciło odpowiedź w nieoczekiwanym formacie."));
+  Server.Expect("GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", TFakeHttpAnswer::Json(200, nullptr).Odd());
+  EXPECT_EQ(Client.CommuneName(QStringLiteral("1261011")), QString());
   Server.Expect("GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", TFakeHttpAnswer::Text(200, "<html>").Odd());
   EXPECT_EQ(Client.CommuneName(QStringLiteral("1261011")), QString());
 }
@@ -534,7 +539,11 @@ TEST_F(TBdoMunicipalApiTest, RecordCardBodiesAndACreateThatMustGiveTheId) {
   ExpectBody("POST", Keok, "{" + RecordBody, TFakeHttpAnswer::Json(200, {{"KeokId", CardIdBraced}}).Odd());
   const TBdoKeok created = Client.CreateKeok(RecordCard());
   EXPECT_EQ(created.KeokId, QString::fromLatin1(CardId));
-  EXPECT_EQ(created.CommuneId, RecordCard().CommuneId);
+  // The card comes back as the body sent it: trimmed, a description without its flag gone.
+  EXPECT_EQ(created.CommuneId, QStringLiteral("1261011"));
+  EXPECT_EQ(created.WasteCodeExtendedDescription, QStringLiteral("odpady ż"));
+  EXPECT_TRUE(created.HazardousWasteReclassificationDescription.isEmpty());
+  EXPECT_EQ(created.InitialWasteMass, RecordCard().InitialWasteMass);
 
   ExpectBody("PUT", Keok, std::string(R"({"KeokId":")") + CardId + "\"," + RecordBody,
              TFakeHttpAnswer::Text(200, "nie JSON").Odd());
@@ -569,7 +578,9 @@ TEST_F(TBdoMunicipalApiTest, EntryBodiesCarryTheirWaysAndConstantMembers) {
   collected.AdditionalInfo = QStringLiteral("  ");
   ExpectBody("POST", Keok + "/collectedFromRealEstateOwner",
              R"({"CollectedWasteMass":3.0000,)" + keok + R"(,"KpokId":")" + kpok + R"(","AdditionalInfo":null})",
-             TFakeHttpAnswer::Json(200, {{"KeokCollectedFromRealEstateOwnerId", "{AAAAAAAA-0000-4000-8000-000000000001}"}}));
+             // Odd on purpose: an id in braces and capitals comes back normalised.
+             TFakeHttpAnswer::Json(200, {{"KeokCollectedFromRealEstateOwnerId", "{AAAAAAAA-0000-4000-8000-000000000001}"}})
+                 .Odd());
   EXPECT_EQ(Client.CreateKeokCollected(collected).Id, QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
 
   TBdoKeokReceived received;

@@ -377,3 +377,55 @@ TEST_F(BdoRepositoryTest, RefreshDownloadsEveryThirtyDaysOrWhenForced) {
   EXPECT_EQ(Repo->WasteCodes().size(), 2);
   EXPECT_EQ(Repo->WasteProcesses().size(), 1);
 }
+
+// Thirty days are thirty local days: the day the clocks go forward has 23
+// hours, and the catalogue is not a day late for it.
+TEST_F(BdoRepositoryTest, RefreshCountsLocalDaysAcrossTheClockChange) {
+  Server.Edit([](TFakeBdoState& state) {
+    state.WasteCodes = TFakeJson::array({TFakeJson{{"WasteCodeId", 1}, {"Code", "01"}}});
+    state.WasteProcesses = TFakeJson::array({TFakeJson{{"WasteProcessId", 1}, {"CodeName", "R1"}}});
+  });
+  Repo->SaveSettings(Complete(), u"jan"_qs);
+  const std::unique_ptr<TBdoApi> api = Repo->CreateApi(Company, nullptr);
+  const struct {
+    QDateTime Downloaded, Now;
+    bool Downloads;
+  } cases[] = {
+      {Local(2026, 3, 1, 0, 30), Local(2026, 3, 31, 0, 29), false},
+      {Local(2026, 3, 1, 0, 30), Local(2026, 3, 31, 0, 30), true}, // 719 hours later
+      {Local(2026, 10, 1, 12, 0), Local(2026, 10, 31, 11, 59), false}, // 720 hours and 59 minutes later
+      {Local(2026, 10, 1, 12, 0), Local(2026, 10, 31, 12, 0), true},
+      // A clock set back a month or more downloads as well.
+      {Local(2026, 5, 1, 12, 0), Local(2026, 4, 1, 12, 0), true},
+  };
+  for (const auto& c : cases) {
+    Clock.Set(c.Downloaded);
+    EXPECT_TRUE(Repo->RefreshDictionaries(*api, true));
+    Clock.Set(c.Now);
+    Server.ClearRequests();
+    EXPECT_EQ(Repo->RefreshDictionaries(*api, false), c.Downloads) << S(c.Now.toString(Qt::ISODate));
+  }
+}
+
+// A process list that is no list is not an empty one: the refresh is not
+// counted done and neither table changes.
+TEST_F(BdoRepositoryTest, ADictionaryAnswerThatIsNoListLeavesBothTablesAsTheyWere) {
+  Server.Edit([](TFakeBdoState& state) {
+    state.WasteCodes = TFakeJson::array({TFakeJson{{"WasteCodeId", 1}, {"Code", "01"}}});
+    state.WasteProcesses = TFakeJson::array({TFakeJson{{"WasteProcessId", 1}, {"CodeName", "R1"}}});
+  });
+  Repo->SaveSettings(Complete(), u"jan"_qs);
+  const std::unique_ptr<TBdoApi> api = Repo->CreateApi(Company, nullptr);
+  EXPECT_TRUE(Repo->RefreshDictionaries(*api, true));
+  Server.Edit([](TFakeBdoState& state) {
+    state.WasteCodes = TFakeJson::array({TFakeJson{{"WasteCodeId", 1}, {"Code", "01"}},
+                                         TFakeJson{{"WasteCodeId", 2}, {"Code", "01 01"}}});
+  });
+  for (const std::string& path : {ApiPath(BdoApiPath::WasteProcesses), ApiPath(BdoApiPath::WasteCodes)}) {
+    Server.Expect("GET", path, TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}}).Odd());
+    const EBdoApiError error = Raised<EBdoApiError>([&] { Repo->RefreshDictionaries(*api, true); });
+    EXPECT_TRUE(error.Message().endsWith(u": BDO zwróciło odpowiedź w nieoczekiwanym formacie.")) << S(error.Message());
+    EXPECT_EQ(Repo->WasteCodes().size(), 1);
+    EXPECT_EQ(Repo->WasteProcesses().size(), 1);
+  }
+}

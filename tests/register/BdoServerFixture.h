@@ -3,12 +3,15 @@
 // the settings of a local company that uses them in the test environment.
 
 #include "uBdoApi.h"
+#include "uBdoMunicipal.h"
 #include "uFakeBdoContract.h"
 #include "uFakeBdoServer.h"
+#include "uFakeBdoVariants.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,34 @@ inline constexpr TBdoParty BdoReceiver{"bbbbbbbb-0000-4000-8000-000000000002", "
                                        "bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy"};
 inline constexpr TBdoParty BdoCarrier{"cccccccc-0000-4000-8000-000000000003", "cccccccc-0000-4000-8000-0000000000e3",
                                       "cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika"};
+
+// A planned transfer card of the sender to the receiver by the carrier, as
+// its check takes it.
+template <typename TCard> void FillPlannedCard(TCard& card) {
+  card.CarrierCompanyId = QString::fromLatin1(BdoCarrier.Company);
+  card.ReceiverCompanyId = QString::fromLatin1(BdoReceiver.Company);
+  card.ReceiverEupId = QString::fromLatin1(BdoReceiver.Eup);
+  card.WasteCodeId = 17;
+  card.VehicleRegNumber = QStringLiteral("KR 12345");
+  card.WasteMass = 1.5;
+  card.PlannedTransportTime = Local(2024, 3, 5, 14, 30);
+  card.TransportKinds = {btkRoad};
+}
+
+inline TBdoKpo PlannedKpo() {
+  TBdoKpo kpo;
+  NewKpo(kpo, bcrSender);
+  FillPlannedCard(kpo);
+  return kpo;
+}
+
+inline TBdoKpok PlannedKpok(TBdoKpokSubtype subtype) {
+  TBdoKpok kpok = NewKpok(subtype, bcrSender);
+  FillPlannedCard(kpok);
+  kpok.CommuneId = QStringLiteral("1261011");
+  kpok.CommuneArea = QStringLiteral("miejski");
+  return kpok;
+}
 
 class TBdoServerTest : public ::testing::Test {
 public:
@@ -86,14 +117,17 @@ protected:
     return settings;
   }
 
-  // A scripted request whose body must be exactly `body`.
+  // A scripted request whose body must be exactly `body`; without an
+  // answer, the least the route's contract answers (nothing, or the members
+  // its answer schema requires).
   void ExpectBody(const std::string& method, const std::string& path, const std::string& body,
-                  TFakeHttpAnswer answer = TFakeHttpAnswer::Empty(200)) {
+                  std::optional<TFakeHttpAnswer> answer = std::nullopt) {
     TFakeExpectation expectation;
     expectation.Method = method;
     expectation.Path = path;
     expectation.Body = body;
-    expectation.Answer = std::move(answer);
+    const bool contract = path.rfind("/api/", 0) == 0 && TFakeBdoContract::Instance().Find(method, path.substr(4));
+    expectation.Answer = answer ? *answer : contract ? FakeContractAnswer(method, path) : TFakeHttpAnswer::Empty(200);
     Server.Expect(std::move(expectation));
   }
 

@@ -5,6 +5,7 @@
 #include "uBdoWindowKit.h"
 #include "uDbQuery.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoVariants.h"
 #include "uFakeBdoReports.h"
 
 #include <QComboBox>
@@ -214,22 +215,27 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
        [&] {
          for (int page = 1; page <= BdoMaxPages; ++page)
            Server.Expect("POST", KeoSearch,
-                         TFakeHttpAnswer::Json(200, TFakeJson{{"Items", {card}}, {"HasNextPage", true}}));
+                         FakeContractAnswer("POST", KeoSearch, TFakeJson{{"Items", {card}}, {"HasNextPage", true}}));
        },
        u"Lista kart ewidencji odpadów za 2025 r."},
       {"entries not an object",
        [&] { Server.Expect("POST", GeneratedSearch, TFakeHttpAnswer::Json(200, "brak").Odd()); },
        u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
-      {"cards page without its items",
-       [&] { Server.Expect("POST", KeoSearch, TFakeHttpAnswer::Json(200, TFakeJson{{"HasNextPage", false}})); },
+      {"cards page with items of another type",
+       [&] {
+         Server.Expect("POST", KeoSearch,
+                       TFakeHttpAnswer::Json(200, FakeWithRequired("POST", KeoSearch, {{"Items", "x"}})).Odd());
+       },
        u"Lista kart ewidencji odpadów za 2025 r."},
       {"entries without their page",
-       [&] { Server.Expect("POST", GeneratedSearch, TFakeHttpAnswer::Json(200, TFakeJson::object())); },
+       [&] { Server.Expect("POST", GeneratedSearch, TFakeHttpAnswer::Json(200, TFakeJson::object()).Odd()); },
        u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
-      {"entries page without its items",
+      {"entries page with items of another type",
        [&] {
          Server.Expect("POST", GeneratedSearch,
-                       TFakeHttpAnswer::Json(200, TFakeJson{{"GeneratedKeos", {{"HasNextPage", false}}}}));
+                       TFakeHttpAnswer::Json(200, TFakeJson{{"KeoDto", TFakeJson::object()},
+                                                            {"GeneratedKeos", {{"Items", 1}, {"HasNextPage", false}}}})
+                           .Odd());
        },
        u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
   };
