@@ -20,8 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
+
+#include <memory>
 
 using DbAdminKit::Files;
 using DbAdminKit::LogSince;
@@ -33,22 +36,23 @@ using TestKit::TModalScript;
 namespace {
 
 // Keeps every worker of the pool waiting, so that new work waits its turn
-// until Open().
+// until Open(). The workers share the semaphore, so one still waking from
+// its wait never touches a gate that has gone.
 class TPoolGate {
 public:
   TPoolGate() {
     for (int i = 0; i < TAppBackgroundJobs::MaxThreads; ++i)
-      TAppBackgroundJobs::Start(nullptr, [this](const TAppJobPost&) { FGate.acquire(); });
+      TAppBackgroundJobs::Start(nullptr, [gate = FGate](const TAppJobPost&) { gate->acquire(); });
   }
   ~TPoolGate() { Open(); }
   void Open() {
     if (!FOpen)
-      FGate.release(TAppBackgroundJobs::MaxThreads);
+      FGate->release(TAppBackgroundJobs::MaxThreads);
     FOpen = true;
   }
 
 private:
-  QSemaphore FGate;
+  std::shared_ptr<QSemaphore> FGate = std::make_shared<QSemaphore>();
   bool FOpen = false;
 };
 
@@ -367,12 +371,15 @@ TEST_F(DbAutoBackupForm, TheWindowShowsEachOutcomeAndClosesItselfOnlyAfterAClean
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    QSemaphore gate;
-    TfrmDbAutoBackup::Work = [&](const TDbConnectionParams&, const TDbAutoBackupSettings&,
-                                 const TDbAutoBackup::TProgress& AProgress) {
+    // Shared with the worker and opened on every way out, so a failed
+    // expectation never leaves the worker waiting on a gate that has gone.
+    const auto gate = std::make_shared<QSemaphore>();
+    const auto open = qScopeGuard([gate] { gate->release(); });
+    TfrmDbAutoBackup::Work = [gate, result = c.Result](const TDbConnectionParams&, const TDbAutoBackupSettings&,
+                                                       const TDbAutoBackup::TProgress& AProgress) {
       AProgress(QStringLiteral("Kopia bazy danych do pliku a.zip..."));
-      gate.acquire();
-      return c.Result;
+      gate->acquire();
+      return result;
     };
     const qint64 logStart = QFile(LogFileName()).size();
     TModalScript script;
@@ -384,7 +391,7 @@ TEST_F(DbAutoBackupForm, TheWindowShowsEachOutcomeAndClosesItselfOnlyAfterAClean
       form->close();
       EXPECT_TRUE(form->isVisible());
       EXPECT_EQ(form->StatusText(), u"Trwa kopia bazy danych - poczekaj na jej zakończenie.");
-      gate.release();
+      gate->release();
       ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsFinished(); }, 30000));
       EXPECT_EQ(form->StatusKind(), c.Kind);
       EXPECT_EQ(form->StatusText(), c.Status);
