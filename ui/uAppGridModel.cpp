@@ -438,12 +438,15 @@ void TAppGridRows::Rebuild() {
           group.Sums.push_back(SumOf(item, start, stop - start));
         const bool expanded = !FCollapsed.contains(group.Key);
         const int g = static_cast<int>(FGroups.size());
-        FGroups.push_back(group);
+        // The inner levels get their own copy of the key: FGroups grows
+        // while they run, and a reference into it would dangle.
+        const QString key = group.Key;
+        FGroups.push_back(std::move(group));
         if (visible)
           FRows.push_back({TAppGridRowKind::Group, level, -1, g});
         const bool inner = visible && expanded;
         if (level + 1 < levels) {
-          self(self, level + 1, start, stop, FGroups[static_cast<std::size_t>(g)].Key, inner);
+          self(self, level + 1, start, stop, key, inner);
         } else if (inner) {
           for (int i = start; i < stop; ++i) {
             const int record = FRecords[static_cast<std::size_t>(i)];

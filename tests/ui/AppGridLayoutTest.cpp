@@ -1,5 +1,6 @@
 #include "UiTestKit.h"
 
+#include "GridUserKit.h"
 #include "uAppCodeForm.h"
 #include "uAppGridLayout.h"
 #include "uAppPaths.h"
@@ -29,13 +30,14 @@ protected:
   // A window with one list of four columns, the key column hidden.
   struct TWindow {
     std::unique_ptr<QDialog> Dialog = std::make_unique<QDialog>();
+    TAppGrid* Grid = nullptr;
     TAppGridView* View = nullptr;
     explicit TWindow(const QStringList& captions = {QStringLiteral("Nazwa"), QStringLiteral("Data"),
                                                      QStringLiteral("Kwota")}) {
       auto* layout = new QVBoxLayout(Dialog.get());
-      auto* grid = new TAppGrid(Dialog.get());
-      layout->addWidget(grid);
-      View = grid->View();
+      Grid = new TAppGrid(Dialog.get());
+      layout->addWidget(Grid);
+      View = Grid->View();
       TAppCodeForm::PrepareGridView(View);
       TAppCodeForm::AddGridColumn(View, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
       for (const QString& caption : captions)
@@ -264,4 +266,54 @@ TEST_F(AppGridLayout, AutoWidthSqueezesNoColumnBelowItsDesignWidthAtTheScale) {
   EXPECT_GT(view->horizontalHeader()->length(), view->viewport()->width()) << form.width();
   EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
   SetWindowScale(100, false);
+}
+
+// Five rows grouped by two columns, their headers dragged into the group-by
+// box one after the other; the window stores the grouping and opens with it.
+TEST_F(AppGridLayout, TwoLevelGroupingOfFiveRowsAndItsStoredLayout) {
+  const QStringList captions{QStringLiteral("Gmina"), QStringLiteral("Rok"), QStringLiteral("Nazwa")};
+  const auto fill = [](TAppGridView* view) {
+    const char* const rows[][3] = {{"Gdańsk", "2025", "A"}, {"Gdańsk", "2026", "B"}, {"Kraków", "2025", "C"},
+                                   {"Kraków", "2026", "D"}, {"Kraków", "2026", "E"}};
+    view->BeginUpdate();
+    TAppCodeForm::SetGridRowCount(view, 5);
+    for (int r = 0; r < 5; ++r) {
+      TAppCodeForm::SetGridValue(view, r, 0, r + 1);
+      for (int c = 0; c < 3; ++c)
+        TAppCodeForm::SetGridValue(view, r, c + 1, QString::fromUtf8(rows[r][c]));
+    }
+    view->EndUpdate();
+  };
+  // Group rows by their captions, data rows by their names.
+  const auto shown = [](const TAppGridView* view) {
+    QStringList texts;
+    const TAppGridRows* rows = view->Rows();
+    for (int r = 0; r < rows->RowCount(); ++r)
+      texts << (rows->RowKind(r) == TAppGridRowKind::Data
+                    ? view->Data()->DisplayText(rows->RowRecord(r), 3)
+                    : QString(rows->RowLevel(r), QLatin1Char('>')) + rows->GroupRowText(r));
+    return texts;
+  };
+  const QStringList grouped{"Gmina: Gdańsk", ">Rok: 2025", "A", ">Rok: 2026", "B",
+                            "Gmina: Kraków", ">Rok: 2025", "C", ">Rok: 2026", "D", "E"};
+  {
+    TWindow window(captions);
+    fill(window.View);
+    window.Dialog->show();
+    window.Show();
+    GridUser::DragHeaderToGroupBox(window.Grid, 1);
+    GridUser::DragHeaderToGroupBox(window.Grid, 2);
+    EXPECT_EQ(window.View->Grouping(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(shown(window.View), grouped);
+    // Closing "Kraków / 2025" closes that group alone.
+    GridUser::ClickGroupMark(window.View, 6);
+    EXPECT_EQ(shown(window.View), (QStringList{"Gmina: Gdańsk", ">Rok: 2025", "A", ">Rok: 2026", "B",
+                                               "Gmina: Kraków", ">Rok: 2025", ">Rok: 2026", "D", "E"}));
+  }
+  TWindow again(captions);
+  fill(again.View);
+  again.Dialog->show();
+  again.Show();
+  EXPECT_EQ(again.View->Grouping(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(shown(again.View), grouped);
 }
