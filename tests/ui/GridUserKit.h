@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 namespace GridUser {
@@ -26,7 +27,22 @@ inline void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseBu
   QApplication::sendEvent(target, &event);
 }
 
-inline QPoint SectionCentre(const TAppGridView* view, int column) {
+// Scrolls the list sideways until the column's header is in sight, as the
+// user would.
+inline void RevealSection(TAppGridView* view, int column) {
+  const QHeaderView* header = view->horizontalHeader();
+  QScrollBar* bar = view->horizontalScrollBar();
+  for (int i = 0; i <= bar->maximum() && header->sectionViewportPosition(column) < 0 && bar->value() > bar->minimum(); ++i)
+    bar->setValue(bar->value() - 1);
+  for (int i = 0; i <= bar->maximum() &&
+                  header->sectionViewportPosition(column) + header->sectionSize(column) > header->viewport()->width() &&
+                  header->sectionViewportPosition(column) > 0 && bar->value() < bar->maximum();
+       ++i)
+    bar->setValue(bar->value() + 1);
+}
+
+inline QPoint SectionCentre(TAppGridView* view, int column) {
+  RevealSection(view, column);
   const QHeaderView* header = view->horizontalHeader();
   return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                 header->viewport()->height() / 2);
@@ -98,7 +114,9 @@ inline void ClickHeader(TAppGridView* view, int column) {
 inline void DragHeaderOnto(TAppGridView* view, int column, int target) {
   QWidget* port = view->horizontalHeader()->viewport();
   const QPoint start = SectionCentre(view, column);
-  const QPoint end = SectionCentre(view, target);
+  // Past the middle of the target: there the header takes its place.
+  const int beyond = view->horizontalHeader()->sectionSize(target) / 4 * (start.x() < SectionCentre(view, target).x() ? 1 : -1);
+  const QPoint end = SectionCentre(view, target) + QPoint(beyond, 0);
   SendMouse(port, QEvent::MouseButtonPress, start, Qt::LeftButton);
   const int steps = 4;
   for (int i = 1; i <= steps; ++i)
