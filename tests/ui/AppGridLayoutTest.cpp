@@ -4,8 +4,10 @@
 #include "uAppCodeForm.h"
 #include "uAppGridLayout.h"
 #include "uAppPaths.h"
+#include "uLogger.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QMenu>
@@ -153,7 +155,12 @@ TEST_F(AppGridLayout, DamagedOrForeignLayoutsAreDiscarded) {
       {"not a number", "x", "Kolumna2", 96},
       {"another DPI", nullptr, nullptr, 110},
   };
+  const auto logged = [] {
+    QFile log(LogFileName());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+  };
   for (const Case& c : cases) {
+    const qsizetype logStart = logged().size();
     TWindow window;
     const QString sub = TAppGridLayout::StorageKey(TAppGridLayout::WindowKey(window.Dialog.get()), name) +
                         QLatin1Char('\\') + name;
@@ -171,6 +178,13 @@ TEST_F(AppGridLayout, DamagedOrForeignLayoutsAreDiscarded) {
     EXPECT_EQ(window.View->ColumnOrder(), (std::vector<int>{0, 1, 2, 3})) << c.What;
     EXPECT_EQ(window.View->VisibleOfferedCount(), 3) << c.What;
     EXPECT_FALSE(AppSettings::KeyExists(sub)) << c.What;
+    // A layout that does not fit is dropped with a word in the log; one of
+    // another DPI is simply not used.
+    const QString line = logged().mid(logStart);
+    EXPECT_EQ(line.contains(QStringLiteral("[OSTRZEŻENIE] Zapisany układ listy ") + name +
+                            QStringLiteral(" okna QDialog nie dał się zastosować")),
+              c.Dpi == 96)
+        << c.What << ": " << line.toStdString();
   }
   // Near a window scale's DPI the layout applies.
   for (int dpi : {95, 97, 119, 121, 143, 145}) {
