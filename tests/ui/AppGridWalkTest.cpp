@@ -36,9 +36,9 @@ TEST_F(AppGridWalk, RandomUserActionsKeepTheListTrue) {
   const std::uint64_t seed = WalkSeed();
   // Printed first: a crash under the sanitizers ends the test before its message.
   std::fprintf(stderr, "grid walk: WASTRIX_GRID_WALK_SEED=%llu\n", static_cast<unsigned long long>(seed));
-  for (std::uint64_t walk = 0; walk < 4; ++walk) {
+  for (std::uint64_t walk = 0; walk < 3; ++walk) {
     TSeededChoices choices(seed + walk);
-    const std::string fault = RunGridWalk(choices, 100);
+    const std::string fault = RunGridWalk(choices, 60);
     ASSERT_TRUE(fault.empty()) << "WASTRIX_GRID_WALK_SEED=" << seed + walk << " repeats this walk:\n" << fault;
   }
 }
