@@ -8,6 +8,19 @@ if(WASTRIX_SANITIZE)
   add_link_options(${WASTRIX_SANITIZER_FLAGS})
 endif()
 
+# The fuzz targets: every library gets libFuzzer's coverage and the
+# sanitizers, which clang alone gives.
+if(WASTRIX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "WASTRIX_FUZZ needs clang: tools/install-deps --fuzz, then "
+                        "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ in a build folder of its own")
+  endif()
+  set(WASTRIX_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+  add_compile_options(${WASTRIX_FUZZ_FLAGS} -O1 -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Precompiled Qt headers: most of the build time goes to them.
 function(wastrix_precompile target kind)
   if(kind STREQUAL "widgets")

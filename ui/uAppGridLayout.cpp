@@ -4,6 +4,7 @@
 #include "uAppPaths.h"
 #include "uAppScale.h"
 #include "uAppSettings.h"
+#include "uLogger.h"
 #include "uAppWindowServices.h"
 
 #include <QContextMenuEvent>
@@ -268,11 +269,29 @@ bool TAppGridLayout::RestoreGrid(TAppGridView* view, const QString& windowKey, c
     state.SortColumn = (*sort)[0];
     state.SortDescending = (*sort)[1] != 0;
   }
-  if (!sound || count < 0 || !Apply(view, state)) {
-    DeleteGrid(windowKey, name);
+  if (!sound || count < 0 || !Valid(view, state)) {
+    DropGrid(windowKey, name, QStringLiteral("nie pasuje do kolumn listy"));
+    return false;
+  }
+  // One that fails while it is applied is not tried again at the next
+  // opening: the list goes back to its built layout.
+  const TAppGridLayoutState built = Capture(view);
+  try {
+    Apply(view, state);
+  } catch (...) {
+    const QString reason = DescribeException(std::current_exception()).Message;
+    RunGuarded([&] { Apply(view, built); });
+    DropGrid(windowKey, name, reason);
     return false;
   }
   return true;
+}
+
+void TAppGridLayout::DropGrid(const QString& windowKey, const QString& name, const QString& reason) {
+  DeleteGrid(windowKey, name);
+  LogWarning(QStringLiteral("Zapisany układ listy %1 okna %2 nie dał się zastosować (%3) i został usunięty; "
+                            "lista ma układ domyślny.")
+                 .arg(name, windowKey.section(QLatin1Char('\\'), -1), reason));
 }
 
 std::vector<TAppGridView*> TAppGridLayout::WindowViews(QWidget* window) {

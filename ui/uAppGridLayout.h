@@ -56,6 +56,8 @@ void StoreState(const TAppGridLayoutState& state, int dpi, const QString& window
 // not fit the view's columns, is deleted and the built layout kept.
 bool RestoreGrid(TAppGridView* view, const QString& windowKey, const QString& name);
 void DeleteGrid(const QString& windowKey, const QString& name);
+// Deletes a stored layout that cannot be applied, and says so in the log.
+void DropGrid(const QString& windowKey, const QString& name, const QString& reason);
 int ViewDpi(const TAppGridView* view);
 bool DpiMatches(const TAppGridView* view, int sourceDpi);
 

@@ -39,6 +39,45 @@ QDateTime DateTimeOf(const QVariant& value) {
   return value.toDateTime();
 }
 
+// A date column keeps the date alone: a time of day would part the records
+// of one day in sorting and grouping while every one shows the same date.
+QVariant DateOnly(const QVariant& value) {
+  if (IsEmptyValue(value))
+    return value;
+  const QDateTime when = DateTimeOf(value);
+  return when.isValid() ? QVariant(when.date().startOfDay()) : value;
+}
+
+bool IsDateOnly(const TAppGridColumn& column) {
+  return column.ValueType == TAppValueType::DateTime && column.Editor == TAppColumnEditor::Date;
+}
+
+bool IsCheckColumn(const TAppGridColumn& column) {
+  return column.ValueType == TAppValueType::Boolean || column.Editor == TAppColumnEditor::Check;
+}
+
+// A value's identity as the comparison of records sees it: records of one
+// group give one key, neighbouring groups different ones, whatever the
+// column's format shows of them.
+QString ValueKey(TAppValueType type, const QVariant& value) {
+  if (IsEmptyValue(value))
+    return QStringLiteral("-");
+  switch (type) {
+  case TAppValueType::Integer:
+  case TAppValueType::Float:
+  case TAppValueType::Currency:
+  case TAppValueType::Boolean:
+    return QLatin1Char('n') + MachineNumber(NumberOf(value) + 0.0); // -0 is 0
+  case TAppValueType::DateTime: {
+    const QDateTime when = DateTimeOf(value);
+    return when.isValid() ? QLatin1Char('d') + QString::number(when.toMSecsSinceEpoch()) : QStringLiteral("d");
+  }
+  case TAppValueType::String:
+    break;
+  }
+  return QLatin1Char('s') + PolishLower(value.toString());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,6 +146,9 @@ void TAppGridData::ChangeColumn(int column, const TAppGridColumn& definition) {
   const int id = target.Id;
   target = definition;
   target.Id = id;
+  if (IsDateOnly(target))
+    for (QVariant& cell : FCells[static_cast<std::size_t>(column)])
+      cell = DateOnly(cell);
   FSearchCached[static_cast<std::size_t>(column)].clear();
   ColumnsReset();
 }
@@ -130,7 +172,8 @@ bool TAppGridData::ValidCell(int record, int column) const {
 void TAppGridData::SetValue(int record, int column, const QVariant& value) {
   if (!ValidCell(record, column))
     RaiseListIndexError(column >= 0 && column < ColumnCount() ? record : column);
-  FCells[static_cast<std::size_t>(column)][static_cast<std::size_t>(record)] = value;
+  FCells[static_cast<std::size_t>(column)][static_cast<std::size_t>(record)] =
+      IsDateOnly(FColumns[static_cast<std::size_t>(column)]) ? DateOnly(value) : value;
   auto& cached = FSearchCached[static_cast<std::size_t>(column)];
   if (static_cast<std::size_t>(record) < cached.size())
     cached[static_cast<std::size_t>(record)] = 0;
@@ -178,6 +221,22 @@ QString TAppGridData::DisplayText(int record, int column) const {
   return FormatValue(column, Value(record, column));
 }
 
+QString TAppGridData::GroupText(int record, int column) const {
+  // A check column shows no text; its groups are told apart in words.
+  if (ValidCell(record, column) && IsCheckColumn(FColumns[static_cast<std::size_t>(column)])) {
+    const QVariant value = Value(record, column);
+    if (IsEmptyValue(value))
+      return QString();
+    return value.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
+  }
+  return DisplayText(record, column);
+}
+
+QString TAppGridData::GroupKey(int record, int column) const {
+  return QString::number(column) + QLatin1Char(':') +
+         ValueKey(FColumns[static_cast<std::size_t>(column)].ValueType, Value(record, column));
+}
+
 const QString& TAppGridData::SearchText(int record, int column) const {
   auto& cached = FSearchCached[static_cast<std::size_t>(column)];
   auto& texts = FSearchCache[static_cast<std::size_t>(column)];
@@ -211,7 +270,7 @@ QVariant TAppGridData::data(const QModelIndex& index, int role) const {
   case Qt::EditRole:
     return Value(index.row(), index.column());
   case Qt::CheckStateRole:
-    if (c.ValueType == TAppValueType::Boolean || c.Editor == TAppColumnEditor::Check)
+    if (IsCheckColumn(c))
       return Value(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
     return QVariant();
   case Qt::TextAlignmentRole:
@@ -432,18 +491,20 @@ void TAppGridRows::Rebuild() {
         group.Column = column;
         group.First = start;
         group.Count = stop - start;
-        group.Key = parentKey + QChar(0x1F) +
-                    FData->DisplayText(FRecords[static_cast<std::size_t>(start)], column);
+        group.Key = parentKey + QChar(0x1F) + FData->GroupKey(FRecords[static_cast<std::size_t>(start)], column);
         for (const TAppGridSummaryItem& item : FGroupItems)
           group.Sums.push_back(SumOf(item, start, stop - start));
         const bool expanded = !FCollapsed.contains(group.Key);
         const int g = static_cast<int>(FGroups.size());
-        FGroups.push_back(group);
+        // The inner levels get their own copy of the key: FGroups grows
+        // while they run, and a reference into it would dangle.
+        const QString key = group.Key;
+        FGroups.push_back(std::move(group));
         if (visible)
           FRows.push_back({TAppGridRowKind::Group, level, -1, g});
         const bool inner = visible && expanded;
         if (level + 1 < levels) {
-          self(self, level + 1, start, stop, FGroups[static_cast<std::size_t>(g)].Key, inner);
+          self(self, level + 1, start, stop, key, inner);
         } else if (inner) {
           for (int i = start; i < stop; ++i) {
             const int record = FRecords[static_cast<std::size_t>(i)];
@@ -491,8 +552,7 @@ QString TAppGridRows::GroupRowText(int row) const {
     return QString();
   const TGroup& g = FGroups[static_cast<std::size_t>(FRows[static_cast<std::size_t>(row)].Group)];
   const int first = FRecords[static_cast<std::size_t>(g.First)];
-  QString text = FData->Column(g.Column).Caption + QStringLiteral(": ") +
-                 FData->DisplayText(first, g.Column);
+  QString text = FData->Column(g.Column).Caption + QStringLiteral(": ") + FData->GroupText(first, g.Column);
   QStringList sums;
   for (std::size_t i = 0; i < FGroupItems.size(); ++i)
     if (!FGroupItems[i].InGroupFooter)

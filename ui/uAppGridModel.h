@@ -74,6 +74,10 @@ public:
 
   // The text shown for a cell, and the same lower-cased for the search.
   QString DisplayText(int record, int column) const;
+  // The value's text in a group row, and the group's key: records of equal
+  // values (as sorting compares them) share it.
+  QString GroupText(int record, int column) const;
+  QString GroupKey(int record, int column) const;
   const QString& SearchText(int record, int column) const;
   // A value written by a column's format (a sum in the column's footer).
   QString FormatValue(int column, const QVariant& value, const QString& format = QString()) const;
@@ -197,7 +201,7 @@ private:
   std::vector<TGroup> FGroups;
   std::vector<TRow> FRows;
   std::vector<int> FRowOfRecord;
-  QSet<QString> FCollapsed; // keys of closed groups
+  QSet<QString> FCollapsed; // keys of closed groups: their columns and values from the outermost
   bool FDirty = false;
   bool FQueued = false;
 };

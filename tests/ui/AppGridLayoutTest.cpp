@@ -1,10 +1,13 @@
 #include "UiTestKit.h"
 
+#include "GridUserKit.h"
 #include "uAppCodeForm.h"
 #include "uAppGridLayout.h"
 #include "uAppPaths.h"
+#include "uLogger.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QMenu>
@@ -29,13 +32,14 @@ protected:
   // A window with one list of four columns, the key column hidden.
   struct TWindow {
     std::unique_ptr<QDialog> Dialog = std::make_unique<QDialog>();
+    TAppGrid* Grid = nullptr;
     TAppGridView* View = nullptr;
     explicit TWindow(const QStringList& captions = {QStringLiteral("Nazwa"), QStringLiteral("Data"),
                                                      QStringLiteral("Kwota")}) {
       auto* layout = new QVBoxLayout(Dialog.get());
-      auto* grid = new TAppGrid(Dialog.get());
-      layout->addWidget(grid);
-      View = grid->View();
+      Grid = new TAppGrid(Dialog.get());
+      layout->addWidget(Grid);
+      View = Grid->View();
       TAppCodeForm::PrepareGridView(View);
       TAppCodeForm::AddGridColumn(View, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
       for (const QString& caption : captions)
@@ -151,7 +155,12 @@ TEST_F(AppGridLayout, DamagedOrForeignLayoutsAreDiscarded) {
       {"not a number", "x", "Kolumna2", 96},
       {"another DPI", nullptr, nullptr, 110},
   };
+  const auto logged = [] {
+    QFile log(LogFileName());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+  };
   for (const Case& c : cases) {
+    const qsizetype logStart = logged().size();
     TWindow window;
     const QString sub = TAppGridLayout::StorageKey(TAppGridLayout::WindowKey(window.Dialog.get()), name) +
                         QLatin1Char('\\') + name;
@@ -169,6 +178,13 @@ TEST_F(AppGridLayout, DamagedOrForeignLayoutsAreDiscarded) {
     EXPECT_EQ(window.View->ColumnOrder(), (std::vector<int>{0, 1, 2, 3})) << c.What;
     EXPECT_EQ(window.View->VisibleOfferedCount(), 3) << c.What;
     EXPECT_FALSE(AppSettings::KeyExists(sub)) << c.What;
+    // A layout that does not fit is dropped with a word in the log; one of
+    // another DPI is simply not used.
+    const QString line = logged().mid(logStart);
+    EXPECT_EQ(line.contains(QStringLiteral("[OSTRZEŻENIE] Zapisany układ listy ") + name +
+                            QStringLiteral(" okna QDialog nie dał się zastosować")),
+              c.Dpi == 96)
+        << c.What << ": " << line.toStdString();
   }
   // Near a window scale's DPI the layout applies.
   for (int dpi : {95, 97, 119, 121, 143, 145}) {
@@ -264,4 +280,54 @@ TEST_F(AppGridLayout, AutoWidthSqueezesNoColumnBelowItsDesignWidthAtTheScale) {
   EXPECT_GT(view->horizontalHeader()->length(), view->viewport()->width()) << form.width();
   EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
   SetWindowScale(100, false);
+}
+
+// Five rows grouped by two columns, their headers dragged into the group-by
+// box one after the other; the window stores the grouping and opens with it.
+TEST_F(AppGridLayout, TwoLevelGroupingOfFiveRowsAndItsStoredLayout) {
+  const QStringList captions{QStringLiteral("Gmina"), QStringLiteral("Rok"), QStringLiteral("Nazwa")};
+  const auto fill = [](TAppGridView* view) {
+    const char* const rows[][3] = {{"Gdańsk", "2025", "A"}, {"Gdańsk", "2026", "B"}, {"Kraków", "2025", "C"},
+                                   {"Kraków", "2026", "D"}, {"Kraków", "2026", "E"}};
+    view->BeginUpdate();
+    TAppCodeForm::SetGridRowCount(view, 5);
+    for (int r = 0; r < 5; ++r) {
+      TAppCodeForm::SetGridValue(view, r, 0, r + 1);
+      for (int c = 0; c < 3; ++c)
+        TAppCodeForm::SetGridValue(view, r, c + 1, QString::fromUtf8(rows[r][c]));
+    }
+    view->EndUpdate();
+  };
+  // Group rows by their captions, data rows by their names.
+  const auto shown = [](const TAppGridView* view) {
+    QStringList texts;
+    const TAppGridRows* rows = view->Rows();
+    for (int r = 0; r < rows->RowCount(); ++r)
+      texts << (rows->RowKind(r) == TAppGridRowKind::Data
+                    ? view->Data()->DisplayText(rows->RowRecord(r), 3)
+                    : QString(rows->RowLevel(r), QLatin1Char('>')) + rows->GroupRowText(r));
+    return texts;
+  };
+  const QStringList grouped{"Gmina: Gdańsk", ">Rok: 2025", "A", ">Rok: 2026", "B",
+                            "Gmina: Kraków", ">Rok: 2025", "C", ">Rok: 2026", "D", "E"};
+  {
+    TWindow window(captions);
+    fill(window.View);
+    window.Dialog->show();
+    window.Show();
+    GridUser::DragHeaderToGroupBox(window.Grid, 1);
+    GridUser::DragHeaderToGroupBox(window.Grid, 2);
+    EXPECT_EQ(window.View->Grouping(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(shown(window.View), grouped);
+    // Closing "Kraków / 2025" closes that group alone.
+    GridUser::ClickGroupMark(window.View, 6);
+    EXPECT_EQ(shown(window.View), (QStringList{"Gmina: Gdańsk", ">Rok: 2025", "A", ">Rok: 2026", "B",
+                                               "Gmina: Kraków", ">Rok: 2025", ">Rok: 2026", "D", "E"}));
+  }
+  TWindow again(captions);
+  fill(again.View);
+  again.Dialog->show();
+  again.Show();
+  EXPECT_EQ(again.View->Grouping(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(shown(again.View), grouped);
 }

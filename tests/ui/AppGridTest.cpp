@@ -1,5 +1,7 @@
 #include "UiTestKit.h"
 
+#include "GridUserKit.h"
+
 #include "uAppError.h"
 #include "uAppCodeForm.h"
 #include "uAppGrid.h"
@@ -536,4 +538,66 @@ TEST_F(AppGrid, AChildDialogsListsAreNotTheParentWindows) {
   EXPECT_EQ(OwningWindow(childView), child);
   EXPECT_TRUE(BelongsToWindow(own, &parent));
   EXPECT_FALSE(BelongsToWindow(childView, &parent));
+}
+
+// Grouped by a date column, the records of one day are one group whatever
+// their times; groups are told apart by their values, so closing one closes
+// it alone, also where two values show alike; a check column's groups read
+// "Tak" and "Nie".
+TEST_F(AppGrid, GroupsFollowTheValuesOfTheirColumns) {
+  const int received = TAppCodeForm::AddGridDateColumn(View(), QStringLiteral("Data odbioru"), 90);
+  const int active = TAppCodeForm::AddGridColumn(View(), QStringLiteral("Aktywna"), TAppValueType::Boolean, 50, false);
+  const QDate may4(2026, 5, 4), may5(2026, 5, 5);
+  const QDateTime times[] = {QDateTime(may4, QTime(8, 15)), QDateTime(may5, QTime(9, 0)), QDateTime(may4, QTime(14, 30)),
+                             QDateTime(may4, QTime(23, 59)), QDateTime(may5, QTime(0, 0))};
+  Fill({{"A", "Kraków", 1.00001, 1}, {"B", "Kraków", 1.00002, 1}, {"C", "Gdańsk", 1.00001, 1},
+        {"D", "Gdańsk", 2, 1}, {"E", "Gdańsk", 1.00002, 1}});
+  for (int r = 0; r < 5; ++r) {
+    TAppCodeForm::SetGridDate(View(), r, received, times[r]);
+    TAppCodeForm::SetGridValue(View(), r, active, r % 2 == 0);
+  }
+  // The date column keeps the date alone.
+  EXPECT_EQ(TAppCodeForm::GetGridValue(View(), 2, received).toDateTime(), may4.startOfDay());
+  Grid->show();
+  struct Case {
+    int Column;
+    QStringList Groups; // each with its count of records
+  };
+  const Case cases[] = {
+      {received, {"Data odbioru: 04.05.2026 (3)", "Data odbioru: 05.05.2026 (2)"}},
+      // 1.00001 and 1.00002 both show as 1,0000.
+      {3, {"Masa [Mg]: 1,0000 (2)", "Masa [Mg]: 1,0000 (2)", "Masa [Mg]: 2,0000 (1)"}},
+      {active, {"Aktywna: Nie (2)", "Aktywna: Tak (3)"}},
+  };
+  const TAppGridRows* rows = View()->Rows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Column);
+    GridUser::DragHeaderToGroupBox(Grid.get(), c.Column);
+    ASSERT_EQ(View()->Grouping(), std::vector<int>{c.Column});
+    const auto groups = [&] {
+      QStringList texts;
+      std::vector<int> members;
+      for (int r = 0; r < rows->RowCount(); ++r)
+        if (rows->RowKind(r) == TAppGridRowKind::Group) {
+          texts << rows->GroupRowText(r);
+          members.push_back(0);
+        } else if (rows->RowKind(r) == TAppGridRowKind::Data && !members.empty()) {
+          ++members.back();
+        }
+      for (qsizetype i = 0; i < texts.size(); ++i)
+        texts[i] += QStringLiteral(" (%1)").arg(members[static_cast<std::size_t>(i)]);
+      return texts;
+    };
+    ASSERT_EQ(groups().join(QStringLiteral(" | ")).toStdString(), c.Groups.join(QStringLiteral(" | ")).toStdString());
+    // Closing the first group leaves the others open.
+    GridUser::ClickGroupMark(View(), 0);
+    EXPECT_FALSE(rows->IsExpanded(0));
+    int open = 0;
+    for (int r = 1; r < rows->RowCount(); ++r)
+      open += rows->RowKind(r) == TAppGridRowKind::Group && rows->IsExpanded(r) ? 1 : 0;
+    EXPECT_EQ(open, c.Groups.size() - 1);
+    GridUser::ClickGroupMark(View(), 0);
+    ASSERT_TRUE(GridUser::DragChipOut(Grid.get(), c.Column));
+    EXPECT_TRUE(View()->Grouping().empty());
+  }
 }
