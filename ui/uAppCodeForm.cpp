@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCryptographicHash>
@@ -172,7 +173,22 @@ TAppCodeForm::TAppCodeForm(QWidget* owner, const QString& title, const QString& 
   AddThemeListener(this, [this] { ThemeChanged(); });
 }
 
-TAppCodeForm::~TAppCodeForm() { RemoveThemeListener(this); }
+TAppCodeForm::~TAppCodeForm() {
+  RemoveThemeListener(this);
+  // The program frees windows that are shown (the session taken over, the
+  // user logged out). The focused edit takes what was typed when it loses
+  // the focus, and hiding moves the focus: that happens here, with the
+  // fields untied and silent, not later in ~QDialog where the handlers would
+  // run on a window whose parts are gone.
+  UntieStatus();
+  std::vector<QSignalBlocker> silent;
+  silent.emplace_back(this);
+  for (QWidget* w : findChildren<QWidget*>())
+    silent.emplace_back(w);
+  hide();
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    focused->clearFocus();
+}
 
 void TAppCodeForm::AfterConstruction() {
   if (!FindScaleMarker(this))

@@ -78,7 +78,9 @@ QString AppEditorText(TAppEditorText text) {
 
 void TAppEditorError::ShowError(QWidget* editor, const QString& text) {
   FLastError = text;
-  if (editor)
+  // A hidden edit (its window going, its tab page not shown) has no place
+  // for a hint; the message still reaches the status line.
+  if (editor && editor->isVisible())
     QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), text, editor);
 }
 

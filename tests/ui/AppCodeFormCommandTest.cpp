@@ -1,6 +1,6 @@
 #include "UiTestKit.h"
 
-#include "uAppCodeForm.h"
+#include "CommandFormKit.h"
 #include "uModalKit.h"
 
 #include <QTest>
@@ -9,35 +9,6 @@
 #include <optional>
 
 namespace {
-
-// An editor with a mass, a date, a name and the two footer commands; the
-// save counts its runs and keeps the values it read.
-class TCommandForm : public TAppCodeForm {
-public:
-  TCommandForm() : TAppCodeForm(nullptr, QStringLiteral("Karta"), QString()) {
-    TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Dane"), ldVertical);
-    Name = AddText(group, QStringLiteral("Nazwa:"), 50, 0);
-    Mass = AddNumber(group, QStringLiteral("Masa [Mg]:"), 4, 120);
-    Mass->SetValue(1.5);
-    Date = AddDate(group, QStringLiteral("Data:"));
-    Date->SetDate(QDate(2024, 3, 5));
-    Save = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-      ++Saves;
-      SavedMass = Mass->Value();
-      SavedDate = Date->Date();
-    }, mrNone);
-    Cancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
-    AfterConstruction();
-  }
-  QLineEdit* Name;
-  TAppNumberEdit* Mass;
-  TAppDateEdit* Date;
-  QPushButton* Save;
-  QPushButton* Cancel;
-  int Saves = 0;
-  double SavedMass = 0;
-  QDate SavedDate;
-};
 
 class AppCodeFormCommand : public TUiTest {
 protected:
