@@ -76,6 +76,14 @@ QString AppEditorText(TAppEditorText text) {
   return QString();
 }
 
+void TAppEditorError::Refuse(QLineEdit* editor, const QString& text) {
+  // What was typed stays, selected, so that the user mends it rather than
+  // types it all again; it is still input to be taken.
+  editor->selectAll();
+  editor->setModified(true);
+  ShowError(editor, text);
+}
+
 void TAppEditorError::ShowError(QWidget* editor, const QString& text) {
   FLastError = text;
   // A hidden edit (its window going, its tab page not shown) has no place
@@ -236,8 +244,7 @@ std::optional<QDateTime> TAppDateEdit::ParseText(const QString& text) const {
 bool TAppDateEdit::Commit() {
   const std::optional<QDateTime> parsed = ParseText(text());
   if (!parsed) {
-    setText(FormatValue(FValue));
-    ShowError(this, AppEditorText(etInvalidDate));
+    Refuse(this, AppEditorText(etInvalidDate));
     return false;
   }
   SetValue(*parsed);
@@ -279,6 +286,54 @@ void TAppDateEdit::keyPressEvent(QKeyEvent* event) {
 QString NumberDisplayFormat(int decimals) {
   const QString zeros(std::max(0, decimals), QLatin1Char('0'));
   return QStringLiteral(",0.") + zeros + QStringLiteral(";-,0.") + zeros;
+}
+
+std::optional<double> ParseDisplayNumber(QStringView text, const QString& displayFormat) {
+  const QString typed = TrimText(text);
+  const TNumberSection shown = ParseSection(displayFormat.section(QLatin1Char(';'), 0, 0));
+  const TFormatSettings& settings = AppFormatSettings();
+  qsizetype i = 0;
+  QByteArray machine;
+  if (i < typed.size() && typed[i] == QLatin1Char('-')) {
+    machine.append('-');
+    ++i;
+  }
+  // The whole part: digits, grouped by threes as the display groups them
+  // (its separator or a blank typed for it) or not grouped at all.
+  const auto isGroupMark = [&](QChar c) {
+    return c == settings.ThousandSeparator || c == QChar(0x202F) || c == QLatin1Char(' ');
+  };
+  int run = 0;
+  int groups = 0;
+  for (; i < typed.size(); ++i) {
+    const QChar c = typed[i];
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+      machine.append(static_cast<char>(c.unicode()));
+      ++run;
+    } else if (isGroupMark(c) && shown.Grouping && run > 0) {
+      if (groups == 0 ? run > 3 : run != 3)
+        return std::nullopt;
+      ++groups;
+      run = 0;
+    } else {
+      break;
+    }
+  }
+  if (run == 0 || (groups > 0 && run != 3))
+    return std::nullopt;
+  // The fraction after the decimal comma.
+  if (i < typed.size() && typed[i] == settings.DecimalSeparator) {
+    ++i;
+    machine.append('.');
+    int digits = 0;
+    for (; i < typed.size() && typed[i] >= QLatin1Char('0') && typed[i] <= QLatin1Char('9'); ++i, ++digits)
+      machine.append(static_cast<char>(typed[i].unicode()));
+    if (digits == 0)
+      return std::nullopt;
+  }
+  if (i != typed.size())
+    return std::nullopt;
+  return ParseMachineNumber(QString::fromLatin1(machine));
 }
 
 QString FormatDisplayNumber(double value, const QString& displayFormat) {
@@ -350,19 +405,15 @@ bool TAppNumberEdit::Commit() {
     Q_EMIT Accepted();
     return true;
   }
-  const std::optional<double> parsed = ParseUserNumber(typed);
+  const std::optional<double> parsed = ParseDisplayNumber(typed, FDisplayFormat);
   if (!parsed || !std::isfinite(*parsed)) {
-    ShowValue(hasFocus());
-    setModified(false);
-    ShowError(this, QStringLiteral("Niepoprawna liczba"));
+    Refuse(this, QStringLiteral("Niepoprawna liczba"));
     return false;
   }
   const double value = RoundHalfEven(*parsed, FDecimals);
   if (value < FMinValue || value > FMaxValue) {
-    ShowValue(hasFocus());
-    setModified(false);
-    ShowError(this, QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
-                        .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
+    Refuse(this, QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
+               .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
     return false;
   }
   SetValue(value);
@@ -374,14 +425,16 @@ bool TAppNumberEdit::Commit() {
 
 void TAppNumberEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  RunGuarded([&] { ShowValue(true); });
+  // A refused text waits for the user to mend it.
+  if (LastError().isEmpty())
+    RunGuarded([&] { ShowValue(true); });
 }
 
 void TAppNumberEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   RunGuarded([&] {
-    Commit();
-    ShowValue(false);
+    if (Commit())
+      ShowValue(false);
   });
 }
 
