@@ -141,21 +141,30 @@ TAppDatePopup::TAppDatePopup(TAppDateEdit* edit) : QFrame(edit, Qt::Popup), FEdi
     FEdit->SetValue(chosen);
     close();
   };
+  const auto chooseDay = [this, choose](QDate date, QTime time) {
+    const QDateTime chosen(date, time);
+    if (!chosen.isValid()) {
+      // The popup stays open for another time; the edit keeps its value.
+      QToolTip::showText(FTime->mapToGlobal(QPoint(0, FTime->height())), SkippedHourText(), FTime);
+      return;
+    }
+    choose(chosen);
+  };
   connect(FToday, &QPushButton::clicked, this, Guarded([=, this] {
-            choose(QDateTime(QDate::currentDate(), FEdit->ShowTime() ? FTime->time() : QTime(0, 0)));
+            chooseDay(QDate::currentDate(), FEdit->ShowTime() ? FTime->time() : QTime(0, 0));
           }));
   connect(FNow, &QPushButton::clicked, this, Guarded([=] { choose(QDateTime::currentDateTime()); }));
   connect(FClear, &QPushButton::clicked, this, Guarded([=] { choose(QDateTime()); }));
   connect(FOk, &QPushButton::clicked, this,
-          Guarded([=, this] { choose(QDateTime(FCalendar->selectedDate(), FTime->time())); }));
+          Guarded([=, this] { chooseDay(FCalendar->selectedDate(), FTime->time()); }));
   connect(FCancel, &QPushButton::clicked, this, Guarded([this] { close(); }));
   connect(FCalendar, &QCalendarWidget::activated, this, Guarded([=, this](QDate date) {
-            choose(QDateTime(date, FEdit->ShowTime() ? FTime->time() : QTime(0, 0)));
+            chooseDay(date, FEdit->ShowTime() ? FTime->time() : QTime(0, 0));
           }));
   connect(FCalendar, &QCalendarWidget::clicked, this, Guarded([=, this](QDate date) {
             // Without time a click chooses; with time OK does.
             if (!FEdit->ShowTime())
-              choose(QDateTime(date, QTime(0, 0)));
+              chooseDay(date, QTime(0, 0));
           }));
 }
 
@@ -212,6 +221,16 @@ QString TAppDateEdit::FormatValue(const QDateTime& value) const {
 }
 
 std::optional<QDateTime> TAppDateEdit::ParseText(const QString& text) const {
+  QString refusal;
+  return ReadText(text, refusal);
+}
+
+QString SkippedHourText() {
+  return QStringLiteral("Taka godzina nie istnieje - o tej porze zmieniono czas na letni.");
+}
+
+std::optional<QDateTime> TAppDateEdit::ReadText(const QString& text, QString& refusal) const {
+  refusal = AppEditorText(etInvalidDate);
   const QString trimmed = TrimText(text).simplified();
   if (trimmed.isEmpty())
     return QDateTime();
@@ -238,13 +257,21 @@ std::optional<QDateTime> TAppDateEdit::ParseText(const QString& text) const {
     if (!time.isValid())
       return std::nullopt;
   }
-  return QDateTime(date, time);
+  // The hour the clock skips in spring is no time at all; the repeated
+  // autumn hour is taken as the local time gives it.
+  const QDateTime value(date, time);
+  if (!value.isValid()) {
+    refusal = SkippedHourText();
+    return std::nullopt;
+  }
+  return value;
 }
 
 bool TAppDateEdit::Commit() {
-  const std::optional<QDateTime> parsed = ParseText(text());
+  QString refusal;
+  const std::optional<QDateTime> parsed = ReadText(text(), refusal);
   if (!parsed) {
-    Refuse(this, AppEditorText(etInvalidDate));
+    Refuse(this, refusal);
     return false;
   }
   SetValue(*parsed);

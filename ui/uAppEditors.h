@@ -42,6 +42,9 @@ private:
 // ---------------------------------------------------------------------------
 // Dates
 
+// The refusal of a time in the hour the spring clock change skips.
+QString SkippedHourText();
+
 class TAppDateEdit;
 
 // The calendar pop-up: "Dziś", "Teraz" (with time), "Wyczyść"; with time
@@ -93,7 +96,8 @@ public:
   // gives nothing.
   std::optional<QDateTime> ParseText(const QString& text) const;
   // Takes the typed text as the value; an invalid text is refused with
-  // "Niepoprawna data", and both the value and the typed text stay.
+  // "Niepoprawna data" (a time the spring clock change skips with its own
+  // message), and both the value and the typed text stay.
   bool Commit();
 
   void ShowPopup();
@@ -111,6 +115,8 @@ protected:
 private:
   friend class TAppDatePopup;
   void SetValue(const QDateTime& value);
+  // ParseText with the message of a refusal.
+  std::optional<QDateTime> ReadText(const QString& text, QString& refusal) const;
   bool FShowTime = false;
   QDateTime FValue;
   QPointer<TAppDatePopup> FPopup;

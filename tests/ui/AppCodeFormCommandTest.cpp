@@ -265,3 +265,35 @@ TEST_F(AppCodeFormCommand, ANumberIsTakenOnlyInTheFormsTheDisplayWrites) {
     }
   }
 }
+
+// The hour the clock skips in spring is refused at its field; every other
+// time of that day and of the autumn day with its repeated hour is taken.
+TEST_F(AppCodeFormCommand, ATimeInTheSkippedSpringHourIsRefusedAtItsField) {
+  ASSERT_FALSE(QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid()) << "the local zone has no summer time";
+  TypeInto(Form->Time, QStringLiteral("29.03.2026 02:30"));
+  QTest::mouseClick(Form->Save, Qt::LeftButton);
+  EXPECT_EQ(Form->Saves, 0);
+  EXPECT_EQ(Form->StatusText(),
+            QStringLiteral("Planowany czas: Taka godzina nie istnieje - o tej porze zmieniono czas na letni."));
+  EXPECT_EQ(Form->focusWidget(), Form->Time);
+  EXPECT_EQ(Form->Time->text(), QStringLiteral("29.03.2026 02:30"));
+  EXPECT_EQ(Form->Time->DateTime(), QDateTime(QDate(2026, 3, 28), QTime(8, 0)));
+
+  for (const QDate day : {QDate(2026, 3, 29), QDate(2026, 10, 25)})
+    for (int minutes = 0; minutes < 24 * 60; minutes += 15) {
+      const QTime time(minutes / 60, minutes % 60);
+      const QString typed = day.toString(QStringLiteral("dd.MM.yyyy")) + time.toString(QStringLiteral(" HH:mm"));
+      SCOPED_TRACE(typed.toStdString());
+      const bool skipped = day.month() == 3 && time.hour() == 2;
+      TypeInto(Form->Time, typed);
+      const int saves = Form->Saves;
+      QTest::mouseClick(Form->Save, Qt::LeftButton);
+      EXPECT_EQ(Form->Saves, saves + (skipped ? 0 : 1));
+      EXPECT_EQ(Form->StatusText().endsWith(SkippedHourText()), skipped);
+      if (!skipped) {
+        EXPECT_EQ(Form->SavedTime.date(), day);
+        EXPECT_EQ(Form->SavedTime.time(), time);
+        EXPECT_EQ(Form->Time->text(), typed);
+      }
+    }
+}
