@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCryptographicHash>
@@ -37,17 +38,32 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-// What the user can change in a window, as one digest: the texts and values
-// of its editors, the choices of its combos and check boxes, the cells of its
-// lists and the labels that show what was picked (all but the status line and
-// the titles). Equal digests mean nothing was changed.
+// A widget of a list: the list counts by its records alone.
+bool InsideGrid(const QWidget* widget, const QWidget* window) {
+  for (const QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget())
+    if (qobject_cast<const TAppGrid*>(w))
+      return true;
+  return false;
+}
+
+// The values a window edits, as one digest: the texts and values of its
+// editors, the choices of its combos and check boxes, the records of its
+// lists and the labels that show what was picked. What only shows the
+// values another way (a list sorted, searched or grouped, the sums and hints
+// of info labels, the status line, the titles) is no value. Equal digests
+// mean nothing was changed.
 QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skipped) {
   // Each widget's values under the widget itself, in a fixed order: showing
   // a tab page raises it among its siblings, which is no change of the
-  // user's; nor are widgets that hold no value (a list's inner parts, a
-  // popup made on first use).
+  // user's; nor are widgets that hold no value (a popup made on first use).
   std::vector<std::pair<quintptr, QStringList>> entries;
+  // A search box narrows the lists it searches; it edits nothing.
+  QList<const QWidget*> searches;
+  for (const TAppGridSearch* search : window->findChildren<TAppGridSearch*>())
+    searches.append(search->Edit());
   for (QWidget* w : WindowWidgets<QWidget>(window)) {
+    if (InsideGrid(w, window) || searches.contains(w))
+      continue;
     QStringList values;
     if (auto* number = qobject_cast<TAppNumberEdit*>(w)) {
       values << (number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString())
@@ -73,6 +89,13 @@ QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skip
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
       if (!skipped.contains(label))
         values << label->text();
+    } else if (auto* grid = qobject_cast<TAppGrid*>(w)) {
+      // The records in their own order, whatever order the list shows.
+      const TAppGridData* data = grid->View()->Data();
+      values << QString::number(data->RecordCount());
+      for (int record = 0; record < data->RecordCount(); ++record)
+        for (int column = 0; column < data->ColumnCount(); ++column)
+          values << data->Value(record, column).toString();
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
       const QAbstractItemModel* model = view->model();
       if (!model)
@@ -172,7 +195,22 @@ TAppCodeForm::TAppCodeForm(QWidget* owner, const QString& title, const QString& 
   AddThemeListener(this, [this] { ThemeChanged(); });
 }
 
-TAppCodeForm::~TAppCodeForm() { RemoveThemeListener(this); }
+TAppCodeForm::~TAppCodeForm() {
+  RemoveThemeListener(this);
+  // The program frees windows that are shown (the session taken over, the
+  // user logged out). The focused edit takes what was typed when it loses
+  // the focus, and hiding moves the focus: that happens here, with the
+  // fields untied and silent, not later in ~QDialog where the handlers would
+  // run on a window whose parts are gone.
+  UntieStatus();
+  std::vector<QSignalBlocker> silent;
+  silent.emplace_back(this);
+  for (QWidget* w : findChildren<QWidget*>())
+    silent.emplace_back(w);
+  hide();
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    focused->clearFocus();
+}
 
 void TAppCodeForm::AfterConstruction() {
   if (!FindScaleMarker(this))
@@ -506,12 +544,22 @@ bool TAppCodeForm::CommitEdits() {
   return false;
 }
 
+QList<const QWidget*> TAppCodeForm::ShownTexts() const {
+  // The status line, the titles and the info labels (hints and sums) show
+  // what the window says, not what it edits.
+  QList<const QWidget*> shown{FStatus, FTitle, FSubtitle};
+  for (const QPointer<TAppLabel>& label : FInfoLabels)
+    if (label)
+      shown.append(label.data());
+  return shown;
+}
+
 bool TAppCodeForm::HasUnsavedChanges() const {
-  return FValuesKept && EditedValues(this, {FStatus, FTitle, FSubtitle}) != FKeptValues;
+  return FValuesKept && EditedValues(this, ShownTexts()) != FKeptValues;
 }
 
 void TAppCodeForm::KeepValues() {
-  FKeptValues = EditedValues(this, {FStatus, FTitle, FSubtitle});
+  FKeptValues = EditedValues(this, ShownTexts());
   FValuesKept = true;
 }
 

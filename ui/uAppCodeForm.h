@@ -179,6 +179,7 @@ protected:
 private:
   // False when the user chose to keep editing.
   bool MayDiscard();
+  QList<const QWidget*> ShownTexts() const;
   void UntieStatus();
 
   template <class T>

@@ -76,9 +76,19 @@ QString AppEditorText(TAppEditorText text) {
   return QString();
 }
 
+void TAppEditorError::Refuse(QLineEdit* editor, const QString& text) {
+  // What was typed stays, selected, so that the user mends it rather than
+  // types it all again; it is still input to be taken.
+  editor->selectAll();
+  editor->setModified(true);
+  ShowError(editor, text);
+}
+
 void TAppEditorError::ShowError(QWidget* editor, const QString& text) {
   FLastError = text;
-  if (editor)
+  // A hidden edit (its window going, its tab page not shown) has no place
+  // for a hint; the message still reaches the status line.
+  if (editor && editor->isVisible())
     QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), text, editor);
 }
 
@@ -131,21 +141,30 @@ TAppDatePopup::TAppDatePopup(TAppDateEdit* edit) : QFrame(edit, Qt::Popup), FEdi
     FEdit->SetValue(chosen);
     close();
   };
+  const auto chooseDay = [this, choose](QDate date, QTime time) {
+    const QDateTime chosen(date, time);
+    if (!chosen.isValid()) {
+      // The popup stays open for another time; the edit keeps its value.
+      QToolTip::showText(FTime->mapToGlobal(QPoint(0, FTime->height())), SkippedHourText(), FTime);
+      return;
+    }
+    choose(chosen);
+  };
   connect(FToday, &QPushButton::clicked, this, Guarded([=, this] {
-            choose(QDateTime(QDate::currentDate(), FEdit->ShowTime() ? FTime->time() : QTime(0, 0)));
+            chooseDay(QDate::currentDate(), FEdit->ShowTime() ? FTime->time() : QTime(0, 0));
           }));
   connect(FNow, &QPushButton::clicked, this, Guarded([=] { choose(QDateTime::currentDateTime()); }));
   connect(FClear, &QPushButton::clicked, this, Guarded([=] { choose(QDateTime()); }));
   connect(FOk, &QPushButton::clicked, this,
-          Guarded([=, this] { choose(QDateTime(FCalendar->selectedDate(), FTime->time())); }));
+          Guarded([=, this] { chooseDay(FCalendar->selectedDate(), FTime->time()); }));
   connect(FCancel, &QPushButton::clicked, this, Guarded([this] { close(); }));
   connect(FCalendar, &QCalendarWidget::activated, this, Guarded([=, this](QDate date) {
-            choose(QDateTime(date, FEdit->ShowTime() ? FTime->time() : QTime(0, 0)));
+            chooseDay(date, FEdit->ShowTime() ? FTime->time() : QTime(0, 0));
           }));
   connect(FCalendar, &QCalendarWidget::clicked, this, Guarded([=, this](QDate date) {
             // Without time a click chooses; with time OK does.
             if (!FEdit->ShowTime())
-              choose(QDateTime(date, QTime(0, 0)));
+              chooseDay(date, QTime(0, 0));
           }));
 }
 
@@ -202,6 +221,16 @@ QString TAppDateEdit::FormatValue(const QDateTime& value) const {
 }
 
 std::optional<QDateTime> TAppDateEdit::ParseText(const QString& text) const {
+  QString refusal;
+  return ReadText(text, refusal);
+}
+
+QString SkippedHourText() {
+  return QStringLiteral("Taka godzina nie istnieje - o tej porze zmieniono czas na letni.");
+}
+
+std::optional<QDateTime> TAppDateEdit::ReadText(const QString& text, QString& refusal) const {
+  refusal = AppEditorText(etInvalidDate);
   const QString trimmed = TrimText(text).simplified();
   if (trimmed.isEmpty())
     return QDateTime();
@@ -228,14 +257,21 @@ std::optional<QDateTime> TAppDateEdit::ParseText(const QString& text) const {
     if (!time.isValid())
       return std::nullopt;
   }
-  return QDateTime(date, time);
+  // The hour the clock skips in spring is no time at all; the repeated
+  // autumn hour is taken as the local time gives it.
+  const QDateTime value(date, time);
+  if (!value.isValid()) {
+    refusal = SkippedHourText();
+    return std::nullopt;
+  }
+  return value;
 }
 
 bool TAppDateEdit::Commit() {
-  const std::optional<QDateTime> parsed = ParseText(text());
+  QString refusal;
+  const std::optional<QDateTime> parsed = ReadText(text(), refusal);
   if (!parsed) {
-    setText(FormatValue(FValue));
-    ShowError(this, AppEditorText(etInvalidDate));
+    Refuse(this, refusal);
     return false;
   }
   SetValue(*parsed);
@@ -277,6 +313,54 @@ void TAppDateEdit::keyPressEvent(QKeyEvent* event) {
 QString NumberDisplayFormat(int decimals) {
   const QString zeros(std::max(0, decimals), QLatin1Char('0'));
   return QStringLiteral(",0.") + zeros + QStringLiteral(";-,0.") + zeros;
+}
+
+std::optional<double> ParseDisplayNumber(QStringView text, const QString& displayFormat) {
+  const QString typed = TrimText(text);
+  const TNumberSection shown = ParseSection(displayFormat.section(QLatin1Char(';'), 0, 0));
+  const TFormatSettings& settings = AppFormatSettings();
+  qsizetype i = 0;
+  QByteArray machine;
+  if (i < typed.size() && typed[i] == QLatin1Char('-')) {
+    machine.append('-');
+    ++i;
+  }
+  // The whole part: digits, grouped by threes as the display groups them
+  // (its separator or a blank typed for it) or not grouped at all.
+  const auto isGroupMark = [&](QChar c) {
+    return c == settings.ThousandSeparator || c == QChar(0x202F) || c == QLatin1Char(' ');
+  };
+  int run = 0;
+  int groups = 0;
+  for (; i < typed.size(); ++i) {
+    const QChar c = typed[i];
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+      machine.append(static_cast<char>(c.unicode()));
+      ++run;
+    } else if (isGroupMark(c) && shown.Grouping && run > 0) {
+      if (groups == 0 ? run > 3 : run != 3)
+        return std::nullopt;
+      ++groups;
+      run = 0;
+    } else {
+      break;
+    }
+  }
+  if (run == 0 || (groups > 0 && run != 3))
+    return std::nullopt;
+  // The fraction after the decimal comma.
+  if (i < typed.size() && typed[i] == settings.DecimalSeparator) {
+    ++i;
+    machine.append('.');
+    int digits = 0;
+    for (; i < typed.size() && typed[i] >= QLatin1Char('0') && typed[i] <= QLatin1Char('9'); ++i, ++digits)
+      machine.append(static_cast<char>(typed[i].unicode()));
+    if (digits == 0)
+      return std::nullopt;
+  }
+  if (i != typed.size())
+    return std::nullopt;
+  return ParseMachineNumber(QString::fromLatin1(machine));
 }
 
 QString FormatDisplayNumber(double value, const QString& displayFormat) {
@@ -348,19 +432,15 @@ bool TAppNumberEdit::Commit() {
     Q_EMIT Accepted();
     return true;
   }
-  const std::optional<double> parsed = ParseUserNumber(typed);
+  const std::optional<double> parsed = ParseDisplayNumber(typed, FDisplayFormat);
   if (!parsed || !std::isfinite(*parsed)) {
-    ShowValue(hasFocus());
-    setModified(false);
-    ShowError(this, QStringLiteral("Niepoprawna liczba"));
+    Refuse(this, QStringLiteral("Niepoprawna liczba"));
     return false;
   }
   const double value = RoundHalfEven(*parsed, FDecimals);
   if (value < FMinValue || value > FMaxValue) {
-    ShowValue(hasFocus());
-    setModified(false);
-    ShowError(this, QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
-                        .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
+    Refuse(this, QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
+               .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
     return false;
   }
   SetValue(value);
@@ -372,14 +452,16 @@ bool TAppNumberEdit::Commit() {
 
 void TAppNumberEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  RunGuarded([&] { ShowValue(true); });
+  // A refused text waits for the user to mend it.
+  if (LastError().isEmpty())
+    RunGuarded([&] { ShowValue(true); });
 }
 
 void TAppNumberEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   RunGuarded([&] {
-    Commit();
-    ShowValue(false);
+    if (Commit())
+      ShowValue(false);
   });
 }
 

@@ -31,6 +31,8 @@ public:
 
 protected:
   void ShowError(QWidget* editor, const QString& text);
+  // Refuses the edit's text: it stays as typed, selected, with the message.
+  void Refuse(QLineEdit* editor, const QString& text);
   void ClearError() { FLastError.clear(); }
 
 private:
@@ -39,6 +41,9 @@ private:
 
 // ---------------------------------------------------------------------------
 // Dates
+
+// The refusal of a time in the hour the spring clock change skips.
+QString SkippedHourText();
 
 class TAppDateEdit;
 
@@ -91,7 +96,8 @@ public:
   // gives nothing.
   std::optional<QDateTime> ParseText(const QString& text) const;
   // Takes the typed text as the value; an invalid text is refused with
-  // "Niepoprawna data" and the edit shows its value again.
+  // "Niepoprawna data" (a time the spring clock change skips with its own
+  // message), and both the value and the typed text stay.
   bool Commit();
 
   void ShowPopup();
@@ -109,6 +115,8 @@ protected:
 private:
   friend class TAppDatePopup;
   void SetValue(const QDateTime& value);
+  // ParseText with the message of a refusal.
+  std::optional<QDateTime> ReadText(const QString& text, QString& refusal) const;
   bool FShowTime = false;
   QDateTime FValue;
   QPointer<TAppDatePopup> FPopup;
@@ -121,6 +129,11 @@ private:
 // section for negative values (its leading "-" is written before the
 // number). The value is rounded to the number of zeros after the point.
 QString FormatDisplayNumber(double value, const QString& displayFormat);
+// Reads a number typed in the form the display format writes: an optional
+// minus, the whole part with or without the display's grouping, the decimal
+// comma and its digits. Anything else (a unit, a point, an exponent) is no
+// number. The one reading of every number edit.
+std::optional<double> ParseDisplayNumber(QStringView text, const QString& displayFormat);
 // ",0." followed by `decimals` zeros, then ";-,0." and the same zeros.
 QString NumberDisplayFormat(int decimals);
 
@@ -147,7 +160,8 @@ public:
   void Clear();
 
   // Takes the typed text as the value; a text that is no number or a value
-  // outside the range is refused with a message and the value stays.
+  // outside the range is refused with a message, and both the value and the
+  // typed text stay.
   bool Commit();
 
 Q_SIGNALS:

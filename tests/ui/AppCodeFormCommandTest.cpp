@@ -1,43 +1,17 @@
 #include "UiTestKit.h"
 
-#include "uAppCodeForm.h"
+#include "CommandFormKit.h"
+#include "uAppFormat.h"
 #include "uModalKit.h"
 
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <optional>
+#include <random>
 
 namespace {
-
-// An editor with a mass, a date, a name and the two footer commands; the
-// save counts its runs and keeps the values it read.
-class TCommandForm : public TAppCodeForm {
-public:
-  TCommandForm() : TAppCodeForm(nullptr, QStringLiteral("Karta"), QString()) {
-    TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Dane"), ldVertical);
-    Name = AddText(group, QStringLiteral("Nazwa:"), 50, 0);
-    Mass = AddNumber(group, QStringLiteral("Masa [Mg]:"), 4, 120);
-    Mass->SetValue(1.5);
-    Date = AddDate(group, QStringLiteral("Data:"));
-    Date->SetDate(QDate(2024, 3, 5));
-    Save = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-      ++Saves;
-      SavedMass = Mass->Value();
-      SavedDate = Date->Date();
-    }, mrNone);
-    Cancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
-    AfterConstruction();
-  }
-  QLineEdit* Name;
-  TAppNumberEdit* Mass;
-  TAppDateEdit* Date;
-  QPushButton* Save;
-  QPushButton* Cancel;
-  int Saves = 0;
-  double SavedMass = 0;
-  QDate SavedDate;
-};
 
 class AppCodeFormCommand : public TUiTest {
 protected:
@@ -67,7 +41,7 @@ TEST_F(AppCodeFormCommand, RefusedTextStopsTheCommandWithTheFieldsMessage) {
     const char* Name;
     bool Mass; // else the date
     QString Typed;
-    bool LeaveFirst; // the field is left (and shows its old value) before the click
+    bool LeaveFirst; // the field is left before the click
     QString Message;
   };
   const TCase cases[] = {
@@ -78,6 +52,8 @@ TEST_F(AppCodeFormCommand, RefusedTextStopsTheCommandWithTheFieldsMessage) {
       {"date, clicked from the field", false, QStringLiteral("31.02.2024"), false,
        QStringLiteral("Data: Niepoprawna data")},
       {"date, left first", false, QStringLiteral("5 marca"), true, QStringLiteral("Data: Niepoprawna data")},
+      {"mass with an exponent", true, QStringLiteral("1e3"), false, QStringLiteral("Masa [Mg]: Niepoprawna liczba")},
+      {"mass with a point", true, QStringLiteral("3.25"), true, QStringLiteral("Masa [Mg]: Niepoprawna liczba")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -89,13 +65,16 @@ TEST_F(AppCodeFormCommand, RefusedTextStopsTheCommandWithTheFieldsMessage) {
     TypeInto(edit, c.Typed);
     if (c.LeaveFirst) {
       Form->Name->setFocus();
-      EXPECT_NE(edit->text(), c.Typed);
+      EXPECT_EQ(edit->text(), c.Typed);
     }
     QTest::mouseClick(Form->Save, Qt::LeftButton);
     EXPECT_EQ(Form->Saves, 0);
     EXPECT_EQ(Form->StatusText(), c.Message);
     EXPECT_TRUE(Form->StatusIsError());
     EXPECT_EQ(Form->focusWidget(), edit);
+    // What was typed stays, selected, to be mended rather than typed again.
+    EXPECT_EQ(edit->text(), c.Typed);
+    EXPECT_EQ(edit->selectedText(), c.Typed);
     EXPECT_DOUBLE_EQ(Form->Mass->Value(), 1.5);
     EXPECT_EQ(Form->Date->Date(), QDate(2024, 3, 5));
 
@@ -214,4 +193,107 @@ TEST_F(AppCodeFormCommand, ALongStatusTakesItsRowAndASecondLineBeforeItIsCut) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(sum->ShownText() != sum->text()) << sum->ShownText().toStdString();
   EXPECT_GT(sum->width(), form.width() / 2);
+}
+
+// A number edit reads what the display writes and nothing else.
+TEST_F(AppCodeFormCommand, ANumberIsTakenOnlyInTheFormsTheDisplayWrites) {
+  struct TCase {
+    QString Typed;
+    std::optional<double> Value; // none: refused
+  };
+  const TCase cases[] = {
+      {QStringLiteral("3,25"), 3.25},
+      {QStringLiteral("12"), 12},
+      {QStringLiteral(" 7,5 "), 7.5},
+      {QStringLiteral("-2,5"), -2.5},
+      {QStringLiteral("1 234,5"), 1234.5},
+      {QString::fromUtf16(u"1\u00A0234\u00A0567,125"), 1234567.125},
+      {QStringLiteral("1234567,125"), 1234567.125},
+      {QStringLiteral("0,00005"), 0.0}, // rounded to the four places shown, half to even
+      {QStringLiteral("1e3"), std::nullopt},
+      {QStringLiteral("1E3"), std::nullopt},
+      {QStringLiteral("3,25 Mg"), std::nullopt},
+      {QStringLiteral("3.25"), std::nullopt},
+      {QStringLiteral("1.250,5"), std::nullopt},
+      {QStringLiteral("+5"), std::nullopt},
+      {QStringLiteral("--5"), std::nullopt},
+      {QStringLiteral("5-"), std::nullopt},
+      {QStringLiteral(",5"), std::nullopt},
+      {QStringLiteral("5,"), std::nullopt},
+      {QStringLiteral("1,2,3"), std::nullopt},
+      {QStringLiteral("12 34"), std::nullopt},
+      {QStringLiteral("1 2345"), std::nullopt},
+      {QStringLiteral("1234 567"), std::nullopt},
+      {QStringLiteral("0x10"), std::nullopt},
+      {QStringLiteral("inf"), std::nullopt},
+      {QStringLiteral("nan"), std::nullopt},
+      {QStringLiteral("-"), std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed.toStdString());
+    Form->Mass->SetValue(1.5);
+    TypeInto(Form->Mass, c.Typed);
+    QTest::mouseClick(Form->Save, Qt::LeftButton);
+    if (c.Value) {
+      EXPECT_TRUE(Form->StatusText().isEmpty()) << Form->StatusText().toStdString();
+      EXPECT_DOUBLE_EQ(Form->SavedMass, *c.Value);
+    } else {
+      EXPECT_EQ(Form->StatusText(), QStringLiteral("Masa [Mg]: Niepoprawna liczba"));
+      EXPECT_EQ(Form->Mass->text(), c.Typed);
+      EXPECT_DOUBLE_EQ(Form->Mass->Value(), 1.5);
+    }
+  }
+  // Grouping is the display's: a format that does not group takes no blanks.
+  Form->Mass->SetDisplayFormat(QStringLiteral("0.0000"));
+  TypeInto(Form->Mass, QStringLiteral("1 234,5"));
+  QTest::mouseClick(Form->Save, Qt::LeftButton);
+  EXPECT_EQ(Form->StatusText(), QStringLiteral("Masa [Mg]: Niepoprawna liczba"));
+
+  // Every value the edit shows, as the display and as the editing text, is
+  // read back as itself.
+  Form->Mass->SetDisplayFormat(NumberDisplayFormat(4));
+  std::mt19937_64 random(20260329);
+  for (int i = 0; i < 200; ++i) {
+    const double value = RoundHalfEven(std::ldexp(static_cast<double>(random() % 2000001) - 1000000.0, -7) *
+                                           std::pow(10.0, static_cast<int>(random() % 6)),
+                                       4);
+    for (const QString& shown : {FormatDisplayNumber(value, Form->Mass->DisplayFormat()), FormatFixed(value, 4)}) {
+      SCOPED_TRACE(shown.toStdString());
+      const std::optional<double> read = ParseDisplayNumber(shown, Form->Mass->DisplayFormat());
+      ASSERT_TRUE(read.has_value());
+      EXPECT_DOUBLE_EQ(RoundHalfEven(*read, 4), value);
+    }
+  }
+}
+
+// The hour the clock skips in spring is refused at its field; every other
+// time of that day and of the autumn day with its repeated hour is taken.
+TEST_F(AppCodeFormCommand, ATimeInTheSkippedSpringHourIsRefusedAtItsField) {
+  ASSERT_FALSE(QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid()) << "the local zone has no summer time";
+  TypeInto(Form->Time, QStringLiteral("29.03.2026 02:30"));
+  QTest::mouseClick(Form->Save, Qt::LeftButton);
+  EXPECT_EQ(Form->Saves, 0);
+  EXPECT_EQ(Form->StatusText(),
+            QStringLiteral("Planowany czas: Taka godzina nie istnieje - o tej porze zmieniono czas na letni."));
+  EXPECT_EQ(Form->focusWidget(), Form->Time);
+  EXPECT_EQ(Form->Time->text(), QStringLiteral("29.03.2026 02:30"));
+  EXPECT_EQ(Form->Time->DateTime(), QDateTime(QDate(2026, 3, 28), QTime(8, 0)));
+
+  for (const QDate day : {QDate(2026, 3, 29), QDate(2026, 10, 25)})
+    for (int minutes = 0; minutes < 24 * 60; minutes += 15) {
+      const QTime time(minutes / 60, minutes % 60);
+      const QString typed = day.toString(QStringLiteral("dd.MM.yyyy")) + time.toString(QStringLiteral(" HH:mm"));
+      SCOPED_TRACE(typed.toStdString());
+      const bool skipped = day.month() == 3 && time.hour() == 2;
+      TypeInto(Form->Time, typed);
+      const int saves = Form->Saves;
+      QTest::mouseClick(Form->Save, Qt::LeftButton);
+      EXPECT_EQ(Form->Saves, saves + (skipped ? 0 : 1));
+      EXPECT_EQ(Form->StatusText().endsWith(SkippedHourText()), skipped);
+      if (!skipped) {
+        EXPECT_EQ(Form->SavedTime.date(), day);
+        EXPECT_EQ(Form->SavedTime.time(), time);
+        EXPECT_EQ(Form->Time->text(), typed);
+      }
+    }
 }

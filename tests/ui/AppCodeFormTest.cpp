@@ -383,12 +383,12 @@ TEST_F(AppCodeForm, DateEditRoundTrip) {
   EXPECT_EQ(date->text(), QStringLiteral("05.03.2024"));
   EXPECT_EQ(changes, 1);
 
-  // Not a date: refused, the value stays.
+  // Not a date: refused, the value stays and so does the typed text.
   date->setText(QStringLiteral("31.02.2024"));
   EXPECT_FALSE(date->Commit());
   EXPECT_EQ(date->LastError(), QStringLiteral("Niepoprawna data"));
   EXPECT_EQ(date->Date(), QDate(2024, 3, 5));
-  EXPECT_EQ(date->text(), QStringLiteral("05.03.2024"));
+  EXPECT_EQ(date->text(), QStringLiteral("31.02.2024"));
 
   // A time is not kept without time.
   date->SetDateTime(QDateTime(QDate(2024, 6, 1), QTime(13, 45)));
