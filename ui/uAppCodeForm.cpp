@@ -203,13 +203,21 @@ TAppCodeForm::~TAppCodeForm() {
   // fields untied and silent, not later in ~QDialog where the handlers would
   // run on a window whose parts are gone.
   UntieStatus();
-  std::vector<QSignalBlocker> silent;
-  silent.emplace_back(this);
+  // Hiding may free some of them (a hint shown at an edit).
+  QList<QPointer<QWidget>> silent;
   for (QWidget* w : findChildren<QWidget*>())
-    silent.emplace_back(w);
+    if (!w->signalsBlocked()) {
+      w->blockSignals(true);
+      silent.append(w);
+    }
+  const bool wasSilent = blockSignals(true);
   hide();
   if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
     focused->clearFocus();
+  blockSignals(wasSilent);
+  for (const QPointer<QWidget>& w : silent)
+    if (w)
+      w->blockSignals(false);
 }
 
 void TAppCodeForm::AfterConstruction() {

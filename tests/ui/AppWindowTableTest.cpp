@@ -1,0 +1,420 @@
+// Every window of the program built through the code-form framework, from a
+// table of their factories: shown at 100 % and 150 %, given a refused value
+// in a focused edit and freed while shown, as the program frees its windows
+// when the session is taken over; and closed with Esc after the user only
+// sorted, searched and grouped its lists. Under the sanitizers a handler
+// running on a window being destroyed reads freed memory and fails the run.
+
+#include "UiTestKit.h"
+
+#include "../app/AppTestKit.h"
+
+#include "FormUserKit.h"
+#include "uAppMdi.h"
+#include "uAppMessagesForm.h"
+#include "uAppRibbon.h"
+#include "uBdoCommunePickForm.h"
+#include "uBdoCompanyPickForm.h"
+#include "uBdoKeoCardForm.h"
+#include "uBdoKeoEntryForm.h"
+#include "uBdoKeoListForm.h"
+#include "uBdoKeoReceiveForm.h"
+#include "uBdoKeokCardForm.h"
+#include "uBdoKeokEntryForm.h"
+#include "uBdoKeokListForm.h"
+#include "uBdoKpoActionForm.h"
+#include "uBdoKpoForm.h"
+#include "uBdoKpoListForm.h"
+#include "uBdoKpokForm.h"
+#include "uBdoKpokListForm.h"
+#include "uBdoPackagingEntryForm.h"
+#include "uBdoPackagingForm.h"
+#include "uBdoPackagingRepository.h"
+#include "uBdoReportForm.h"
+#include "uBdoSettingsForm.h"
+#include "uBdoWasteCodePickForm.h"
+#include "uBdoWindowFixture.h"
+#include "uCompanyForm.h"
+#include "uCompanySelectForm.h"
+#include "uDatabase.h"
+#include "uDbAutoBackupForm.h"
+#include "uDbBackupForm.h"
+#include "uDbConnectionForm.h"
+#include "uFakeBdoCards.h"
+#include "uLoginForm.h"
+#include "uModalKit.h"
+#include "uProgramMigrations.h"
+#include "uProgramSettingsForm.h"
+#include "uUserForm.h"
+#include "uUserPermissionForm.h"
+#include "uUserRepository.h"
+#include "uUserRoleForm.h"
+#include "uUserRolesForm.h"
+#include "uUserSessionLock.h"
+#include "uUserSessionsForm.h"
+#include "uUsersForm.h"
+#include "uWastrixProgramApp.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct TProgramFiles : TAppTest {
+  using TAppTest::SqliteConnection;
+};
+
+class WindowTable;
+
+struct TWindowFactory {
+  const char* Name;
+  std::function<TAppCodeForm*(WindowTable&)> Make;
+  // Esc closes the window (the role editor leaves it to "Anuluj" and the close box).
+  bool EscCloses = true;
+};
+
+// The register windows' ground, with the program's own database (its
+// administrator, a session lock) beside it.
+class WindowTable : public TBdoWindowFixture {
+public:
+  using TBdoWindowFixture::Context;
+  using TBdoWindowFixture::Dir;
+  void SetUp() override {
+    TBdoWindowFixture::SetUp();
+    InitializeAppearance();
+    ResetWindows();
+    RegisterProgramMigrations(TDbMigrator::Global());
+    TWastrixProgramApp::RegisterPermissionModules();
+    TWastrixProgramApp::SetConnection(Session, ProgramDatabase());
+    Session.Database = new TdmDatabase;
+    ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams)) << Session.Database->LastError().toStdString();
+    bool adminCreated = false;
+    QString error;
+    ASSERT_TRUE(TWastrixProgramApp::PrepareDatabase(Session, adminCreated, error)) << error.toStdString();
+    ASSERT_TRUE(Session.Users->FindByLogin(QStringLiteral("Admin"), Admin));
+    Session.User = Admin;
+    Lock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(), QStringLiteral("VYX_WASTRIX"),
+                                              QStringLiteral("TU"));
+    TUserSessionInfo info;
+    ASSERT_TRUE(Lock->Acquire(Admin.Id, info));
+    Api = Context().CreateApi();
+    Municipal = std::make_unique<TBdoMunicipalApi>(Api.get());
+    Packaging = std::make_unique<TBdoPackagingRepository>(Repo.get());
+    Keo.KeoId = QString::fromStdString(Cards.AddKeo(
+        {{"Year", 2026}, {"CardNumber", "KEO/2026/7"}, {"WasteCodeId", 150101}, {"WasteCode", "15 01 01"}}, EupId));
+    Keo.Year = 2026;
+    Keo.CardNumber = QStringLiteral("KEO/2026/7");
+    Keo.WasteCodeId = 150101;
+    Keo.WasteCode = QStringLiteral("15 01 01");
+    Keo.InstallationName = QStringLiteral("Linia 1");
+    Keo.Activities = {bkeGenerating};
+    Keok = NewKeok(2026);
+    Keok.KeokId = QStringLiteral("5e000000-0000-4000-8000-000000000001");
+    Keok.CardNumber = QStringLiteral("KEOK/2026/1");
+    Keok.WasteCodeId = 200301;
+    Keok.WasteCode = QStringLiteral("20 03 01");
+    Messages.Product = QStringLiteral("VYX_WASTRIX");
+    Messages.Connection = [this] { return &Session.Database->Connection(); };
+    Messages.UserId = Admin.Id;
+  }
+  void TearDown() override {
+    TAppMdi::FreeAll();
+    TAppMdi::Finalize();
+    Lock.reset();
+    TWastrixProgramApp::ReleaseSession(Session);
+    ResetWindows();
+  }
+
+  static void ResetWindows() {
+    CodeFormStatusHook = {};
+    SetWindowScale(100, false);
+    SetAppMainWindow(nullptr);
+    SetThemeMode(tmLight, false);
+  }
+
+  // The program's database: a SQLite file as the first-run choice leaves it.
+  TDbConnectionParams ProgramDatabase() {
+    return TProgramFiles::SqliteConnection(QStringLiteral("Testowa"), Dir.File(QStringLiteral("program.db")));
+  }
+
+  TBdoKpo Kpo() const {
+    TBdoKpo kpo;
+    NewKpo(kpo, bcrSender);
+    kpo.KpoId = QStringLiteral("6b700000-0000-4000-8000-000000000001");
+    kpo.CardNumber = QStringLiteral("KPO/2026/1");
+    kpo.ReceiverCompanyId = Q(ReceiverId);
+    kpo.ReceiverEupId = Q(ReceiverEupId);
+    kpo.ReceiverName = QStringLiteral("Odzysk Recykling S.A. - Sortownia");
+    kpo.CarrierCompanyId = Q(CarrierId);
+    kpo.CarrierName = QStringLiteral("Odzysk Transport");
+    kpo.WasteCodeId = 150101;
+    kpo.WasteCode = QStringLiteral("15 01 01");
+    kpo.WasteMass = 1.5;
+    kpo.PlannedTransportTime = QDateTime(QDate(2026, 3, 12), QTime(8, 30));
+    return kpo;
+  }
+  TBdoKpok Kpok() const {
+    TBdoKpok kpok = NewKpok(bksTransfer, bcrSender);
+    kpok.KpokId = QStringLiteral("6c700000-0000-4000-8000-000000000001");
+    kpok.ReceiverCompanyId = Q(ReceiverId);
+    kpok.ReceiverEupId = Q(ReceiverEupId);
+    kpok.CarrierCompanyId = Q(CarrierId);
+    kpok.WasteCodeId = 200301;
+    kpok.WasteCode = QStringLiteral("20 03 01");
+    kpok.WasteMass = 2.5;
+    return kpok;
+  }
+
+  // A field the user can type into: a number or date edit before a text.
+  static QLineEdit* TypingField(TAppCodeForm* form) {
+    QLineEdit* text = nullptr;
+    for (QLineEdit* edit : WindowWidgets<QLineEdit>(form)) {
+      if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly() || edit->focusPolicy() == Qt::NoFocus)
+        continue;
+      if (qobject_cast<TAppNumberEdit*>(edit) || qobject_cast<TAppDateEdit*>(edit))
+        return edit;
+      if (!text && !qobject_cast<QComboBox*>(edit->parentWidget()))
+        text = edit;
+    }
+    return text;
+  }
+
+  static QString RefusedText(QLineEdit* edit) {
+    if (qobject_cast<TAppNumberEdit*>(edit))
+      return QStringLiteral("3,25 Mg");
+    if (auto* date = qobject_cast<TAppDateEdit*>(edit))
+      return date->ShowTime() ? QStringLiteral("29.03.2026 02:30") : QStringLiteral("31.02.2026");
+    return QStringLiteral("Zmieniony tekst");
+  }
+
+  TWastrixProgramSession Session;
+  TUser Admin;
+  std::unique_ptr<TUserSessionLock> Lock;
+  std::unique_ptr<TBdoApi> Api;
+  std::unique_ptr<TBdoMunicipalApi> Municipal;
+  std::unique_ptr<TBdoPackagingRepository> Packaging;
+  TFakeBdoCards Cards{Server};
+  TBdoKeo Keo;
+  TBdoKeok Keok;
+  TAppMessageSettings Messages;
+};
+
+// Every class built on the code-form framework, in app/, cards/, dbadmin/ and
+// reports/; a window with modes is here in each mode that builds other fields.
+const std::vector<TWindowFactory>& AllFactories() {
+  using W = WindowTable;
+  static const std::vector<TWindowFactory> all = {
+      {"login", [](W&) { return static_cast<TAppCodeForm*>(new TfrmLogin); }},
+      {"company", [](W& t) {
+         auto* form = new TfrmCompany;
+         TCompany company;
+         InitCompany(company, ckBusiness);
+         form->Initialize(company, t.Session.Companies);
+         return static_cast<TAppCodeForm*>(form);
+       }},
+      {"company choice", [](W& t) {
+         auto* form = new TfrmCompanySelect;
+         form->Initialize(t.Session.Companies, 0);
+         return static_cast<TAppCodeForm*>(form);
+       }},
+      {"program settings", [](W& t) {
+         auto* form = new TfrmProgramSettings;
+         TProgramSettingsOptions options;
+         options.Parameters = t.Session.Parameters;
+         options.ConnectionParams = t.Session.ConnectionParams;
+         options.CanEditBackup = options.WhiteList = options.CanEditWhiteList = true;
+         options.Registries = options.CanEditRegistries = true;
+         form->Initialize(options);
+         return static_cast<TAppCodeForm*>(form);
+       }},
+      {"users", [](W& t) {
+         auto* form = new TfrmUsers;
+         form->Initialize(t.Session.Users, t.Admin);
+         return static_cast<TAppCodeForm*>(form);
+       }},
+      {"user", [](W& t) {
+         auto* form = new TfrmUser;
+         form->SetRepository(t.Session.Users);
+         form->SetCurrentUserId(t.Admin.Id);
+         TUser user;
+         InitUser(user);
+         form->LoadUser(user);
+         return static_cast<TAppCodeForm*>(form);
+       }},
+      {"user permission", [](W&) {
+         auto* form = new TfrmUserPermission;
+         TAppFunction function{QStringLiteral("BDO"), QStringLiteral("Karty"), QStringLiteral("BDO"),
+                               TUserPermissions{upView, upAdd, upEdit, upDelete, upSend, upReceive}};
+         form->LoadPermissions(function, {upView}, QStringLiteral("jan"), false);
+         return static_cast<TAppCodeForm*>(form);
+       }},
+      {"user roles", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmUserRoles(nullptr, t.Session.Users, t.Admin)); }},
+      {"user role", [](W& t) {
+         TUserRole role;
+         InitRole(role);
+         role.Name = QStringLiteral("Magazyn");
+         return static_cast<TAppCodeForm*>(new TfrmUserRole(nullptr, t.Session.Users, role, true));
+       },
+       false},
+      {"user sessions",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmUserSessions(nullptr, t.Lock.get(), t.Admin, t.Session.Users)); }},
+      {"messages", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmAppMessages(nullptr, t.Messages, 0)); }},
+      {"connections", [](W& t) {
+         auto* form = new TfrmDbConnection;
+         form->LoadFromFile(t.Dir.File(QStringLiteral("Polaczenia.dat")));
+         return static_cast<TAppCodeForm*>(form);
+       }},
+      {"backup", [](W& t) {
+         auto* form = new TfrmDbBackup;
+         form->LoadDatabase(t.Session.ConnectionParams);
+         return static_cast<TAppCodeForm*>(form);
+       }},
+      {"automatic backup", [](W&) { return static_cast<TAppCodeForm*>(new TfrmDbAutoBackup); }},
+      {"KPO list", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpoList(nullptr, t.Context(), QDate(2026, 3, 10), true)); }},
+      {"KPO card", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmPlanned)); }},
+      {"KPO card approved",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmApproved)); }},
+      {"KPO card of the carrier",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmCarrier)); }},
+      {"KPO decision, receive",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaConfirmReceive)); }},
+      {"KPO decision, reject",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaReject)); }},
+      {"KPO decision, withdraw",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaWithdraw)); }},
+      {"KPOK list", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpokList(nullptr, t.Context(), QDate(2026, 3, 10), true)); }},
+      {"KPOK card",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpok(nullptr, t.Context(), t.Municipal.get(), t.Kpok(), kkmPlanned)); }},
+      {"KPOK card in transport",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpok(nullptr, t.Context(), t.Municipal.get(), t.Kpok(), kkmTransport)); }},
+      {"KEO list", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeoList(nullptr, t.Context(), QDate(2026, 3, 10), true)); }},
+      {"KEO card", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeoCard(nullptr, t.Context(), t.Api.get(), t.Keo)); }},
+      {"KEO entry, generated", [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, kemGenerated, TBdoKeoGenerated()));
+       }},
+      {"KEO entry, forwarded", [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, kemForwarded, TBdoKeoGenerated()));
+       }},
+      {"KEO entry, excavated", [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, TBdoKeoExcavated()));
+       }},
+      {"KEO receipt, collected",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeoReceive(nullptr, t.Context(), t.Api.get(), t.Keo, krmCollected)); }},
+      {"KEO receipt, treated",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeoReceive(nullptr, t.Context(), t.Api.get(), t.Keo, krmTreated)); }},
+      {"KEOK list", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokList(nullptr, t.Context(), QDate(2026, 3, 10), true)); }},
+      {"KEOK card", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokCard(nullptr, t.Context(), t.Municipal.get(), t.Keok)); }},
+      {"KEOK entry, collected",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekCollected)); }},
+      {"KEOK entry, received",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekReceived)); }},
+      {"KEOK entry, transferred", [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekTransferred));
+       }},
+      {"KEOK entry, processed",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekProcessed)); }},
+      {"register settings", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoSettings(nullptr, t.Context())); }},
+      {"waste code choice",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoWasteCodePick(nullptr, t.Context(), QString(), true)); }},
+      {"company choice of the register",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoCompanyPick(nullptr, t.Context(), true, QString())); }},
+      {"commune choice", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoCommunePick(nullptr, t.Context(), QString())); }},
+      {"annual reports", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoReport(nullptr, t.Context(), QDate(2026, 3, 10))); }},
+      {"packaging", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoPackaging(nullptr, t.Context(), QDate(2026, 3, 10))); }},
+      {"packaging entry", [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemEntry, {}, {}, {}));
+       }},
+      {"packaging recycling", [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemRecycling, {}, {}, {}));
+       }},
+      {"packaging rate", [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemRate, {}, {}, {}));
+       }},
+      {"bag entry",
+       [](W& t) { return static_cast<TAppCodeForm*>(TfrmBdoPackagingEntry::CreateBag(nullptr, t.Context(), t.Packaging.get(), {})); }},
+      {"bag rate", [](W& t) {
+         return static_cast<TAppCodeForm*>(TfrmBdoPackagingEntry::CreateBagRate(nullptr, t.Context(), t.Packaging.get(), {}, true));
+       }},
+  };
+  return all;
+}
+
+enum TPlace { plWindow, plTab };
+
+} // namespace
+
+TEST_F(WindowTable, EveryWindowFreedWhileShownWithARefusedValueInItsFocusedEdit) {
+  QWidget main;
+  auto* layout = new QVBoxLayout(&main);
+  layout->addWidget(new TAppTabHost, 1);
+  auto* status = new TAppStatusBar;
+  status->AddPane(280);
+  layout->addWidget(status);
+  main.resize(1200, 800);
+  for (const int scale : {100, 150})
+    for (const TPlace place : {plWindow, plTab})
+      for (const TWindowFactory& factory : AllFactories()) {
+        SCOPED_TRACE(testing::Message() << factory.Name << " at " << scale << " %"
+                                        << (place == plTab ? " in a tab" : " as a window"));
+        SetWindowScale(scale, false);
+        TestKit::TModalScript script;
+        TAppCodeForm* form = nullptr;
+        if (place == plWindow) {
+          SetAppMainWindow(nullptr);
+          form = factory.Make(*this);
+          TAppMdi::RegisterWindow(QStringLiteral("OKNO"), form);
+          form->show();
+        } else {
+          SetAppMainWindow(&main);
+          TAppMdi::Initialize(&main);
+          main.show();
+          TAppMdi::Open(QStringLiteral("OKNO"), [&] { return form = factory.Make(*this); });
+        }
+        ASSERT_NE(form, nullptr);
+        form->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
+        if (QLineEdit* edit = TypingField(form)) {
+          edit->setFocus();
+          edit->selectAll();
+          QTest::keyClicks(edit, RefusedText(edit));
+          // A number or date edit refuses the text; a text edit gets the
+          // error of a check about it.
+          if (form->CommitEdits())
+            form->SetFieldError(edit, QStringLiteral("Pole wymaga poprawy."));
+          EXPECT_EQ(QApplication::focusWidget(), edit);
+          EXPECT_TRUE(form->StatusIsError());
+        }
+        TAppMdi::FreeAll();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TAppMdi::WindowCount(), 0);
+        EXPECT_EQ(script.Unexpected(), 0);
+        TAppMdi::Finalize();
+      }
+}
+
+TEST_F(WindowTable, EveryWindowClosesWithEscWithoutAQuestionAfterItsListsWereOnlyShownAnotherWay) {
+  for (const TWindowFactory& factory : AllFactories()) {
+    SCOPED_TRACE(factory.Name);
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QCoreApplication::processEvents();
+    FormUser::SortLists(form.get());
+    FormUser::SearchLists(form.get(), QStringLiteral("a"));
+    FormUser::GroupLists(form.get());
+    QCoreApplication::processEvents();
+    TestKit::TModalScript script;
+    QWidget* target = form.get();
+    if (const QList<TAppGrid*> grids = FormUser::ShownGrids(form.get()); !grids.isEmpty())
+      target = grids.first()->View();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_TRUE(script.Dialogs().isEmpty());
+    EXPECT_EQ(form->isVisible(), !factory.EscCloses);
+  }
+}
