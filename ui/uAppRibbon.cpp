@@ -204,8 +204,38 @@ TAppRibbonTab* TAppRibbon::AddTab(const QString& caption) {
   auto* tab = new TAppRibbonTab(caption, page);
   tab->setAutoFillBackground(false);
   page->setWidget(tab);
+  // A tab's groups that grow (a new scale, a command shown) may need the
+  // scroll bar's row, though the ribbon keeps its width.
+  tab->installEventFilter(this);
   addTab(page, caption);
   return tab;
+}
+
+bool TAppRibbon::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && qobject_cast<TAppRibbonTab*>(watched))
+    QueueScrollCheck();
+  return QTabWidget::eventFilter(watched, event);
+}
+
+void TAppRibbon::QueueScrollCheck() {
+  if (FCheckQueued)
+    return;
+  FCheckQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FCheckQueued = false;
+        RunGuarded([this] { UpdateScrolls(); });
+      },
+      Qt::QueuedConnection);
+}
+
+void TAppRibbon::UpdateScrolls() {
+  const bool scrolls = NeedsScrollBar();
+  if (scrolls != FScrolls) {
+    FScrolls = scrolls;
+    updateGeometry();
+  }
 }
 
 TAppRibbonTab* TAppRibbon::TabAt(int index) const {
@@ -263,8 +293,11 @@ void TAppRibbon::SetActiveTab(TAppRibbonTab* tab) {
 TAppRibbonTab* TAppRibbon::ActiveTab() const { return TabAt(currentIndex()); }
 
 bool TAppRibbon::NeedsScrollBar() const {
+  // The room of a page: the ribbon's width less the page's own frame.
+  const auto* page = qobject_cast<const QScrollArea*>(currentWidget());
+  const int room = width() - (page ? page->frameWidth() * 2 : 0);
   for (TAppRibbonTab* tab : Tabs())
-    if (tab->minimumSizeHint().width() > width())
+    if (tab->minimumSizeHint().width() > room)
       return true;
   return false;
 }
@@ -293,11 +326,13 @@ QSize TAppRibbon::minimumSizeHint() const {
 
 void TAppRibbon::resizeEvent(QResizeEvent* event) {
   QTabWidget::resizeEvent(event);
-  const bool scrolls = NeedsScrollBar();
-  if (scrolls != FScrolls) {
-    FScrolls = scrolls;
-    updateGeometry();
-  }
+  UpdateScrolls();
+}
+
+void TAppRibbon::changeEvent(QEvent* event) {
+  QTabWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    QueueScrollCheck();
 }
 
 void SetCommandVisible(QAction* action, bool visible) {

@@ -113,15 +113,23 @@ public:
   // them sideways instead of taking the groups' width as its least width.
   QSize minimumSizeHint() const override;
 
+  // Some tab's groups are wider than the ribbon: the scroll bar has a row
+  // of its own below the groups.
+  bool Scrolls() const { return FScrolls; }
+
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   TAppRibbonTab* TabAt(int index) const;
   int IndexOfTab(const TAppRibbonTab* tab) const;
-  // Some tab's groups are wider than the ribbon: its scroll bar takes height.
   bool NeedsScrollBar() const;
+  void UpdateScrolls();
+  void QueueScrollCheck();
   bool FScrolls = false;
+  bool FCheckQueued = false;
 };
 
 // Shows or hides a command; a hidden command is disabled as well.
