@@ -371,6 +371,9 @@ bool TWastrixProgramApp::ChooseFirstDatabase(TWastrixProgramSession& ASession) {
   if (hasEditor) {
     options.Buttons.Include(dbNo);
     options.Captions[dbNo] = QStringLiteral("Inna baza...");
+    // The button opens the connection list, not a refusal.
+    options.CustomIcons.Include(dbNo);
+    options.Icons[dbNo] = aiDatabase;
   }
   if (hasSibling) {
     options.Buttons.Include(dbOk);

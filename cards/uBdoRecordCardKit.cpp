@@ -211,7 +211,7 @@ void TBdoRecordCardListBase::ShowCount(const QString& ACountText, int ACount, bo
   if (!AMalformed.isEmpty())
     warning = AMalformed + QStringLiteral(" Lista kart jest niepełna.") +
               (warning.isEmpty() ? QString() : u' ' + warning);
-  ShowBdoCardCount(FForm, lead + ACountText, ACount, ACapped, warning);
+  ShowBdoCardCount(FForm, ACountText, ACount, ACapped, warning, lead);
 }
 
 bool TBdoRecordCardListBase::ReloadAfter(const QString& ADone, const QString& AKeepId) {

@@ -72,12 +72,7 @@ bool CheckBdoSearch(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QStrin
   return ShowRefusal(AForm, ATrimmed.size() < 3 ? ATooShort : QString());
 }
 
-void SetBdoWarning(TAppCodeForm* AForm, const QString& AText) {
-  AForm->SetStatus(AText, false);
-  QPalette palette = AForm->StatusLabel()->palette();
-  palette.setColor(QPalette::WindowText, WarningTextColor());
-  AForm->StatusLabel()->setPalette(palette);
-}
+void SetBdoWarning(TAppCodeForm* AForm, const QString& AText) { AForm->SetWarning(AText); }
 
 // ---------------------------------------------------------------------------
 // The window's client
@@ -358,11 +353,12 @@ bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess) {
 }
 
 void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
-                      const QString& AEntriesWarning) {
+                      const QString& AEntriesWarning, const QString& ALead) {
+  // The incompleteness goes before the count, so a cut line still says it.
   if (ACapped)
-    SetBdoWarning(AForm, ACount + u' ' + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(AShown));
+    SetBdoWarning(AForm, ALead + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(AShown) + u' ' + ACount);
   else if (!AEntriesWarning.isEmpty())
-    SetBdoWarning(AForm, ACount + u' ' + AEntriesWarning);
+    SetBdoWarning(AForm, ALead + AEntriesWarning + u' ' + ACount);
   else
-    AForm->SetStatus(ACount, false);
+    AForm->SetStatus(ALead + ACount, false);
 }

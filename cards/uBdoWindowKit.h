@@ -51,11 +51,12 @@ void SetBdoWarning(TAppCodeForm* AForm, const QString& AText);
 // message on the status line as an error when it is not granted.
 bool CheckBdoDelete(TAppCodeForm* AForm, const TBdoAccess& AAccess);
 bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess);
-// The count line of a card list: ACount in the info colour, or with the
+// The count line of a card list: ACount in the info colour, or after the
 // warning that the list was cut short (ACapped: the cards themselves, else
-// AEntriesWarning when not empty) in the warning colour.
+// AEntriesWarning when not empty) in the warning colour; ALead (the result
+// of a command) first.
 void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
-                      const QString& AEntriesWarning);
+                      const QString& AEntriesWarning, const QString& ALead = QString());
 
 // ---------------------------------------------------------------------------
 // The window's client

@@ -231,7 +231,7 @@ void TAppCodeForm::ThemeChanged() {
   for (const QPointer<TAppLabel>& label : FInfoLabels)
     if (label)
       SetTextColour(label, InfoTextColor());
-  SetStatus(StatusText(), FStatusIsError);
+  ShowStatus(StatusText(), FStatusIsError, FStatusIsWarning);
 }
 
 QWidget* TAppCodeForm::InitialFocusControl() { return nullptr; }
@@ -469,12 +469,17 @@ QString StatusToolTip(const QString& text) {
   return QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
-void TAppCodeForm::SetStatus(const QString& text, bool isError) {
+void TAppCodeForm::SetStatus(const QString& text, bool isError) { ShowStatus(text, isError, false); }
+
+void TAppCodeForm::SetWarning(const QString& text) { ShowStatus(text, false, true); }
+
+void TAppCodeForm::ShowStatus(const QString& text, bool isError, bool isWarning) {
   UntieStatus();
   FStatusIsError = isError;
+  FStatusIsWarning = isWarning && !isError;
   FStatus->setText(text);
   FStatus->setToolTip(StatusToolTip(text));
-  SetTextColour(FStatus, isError ? ErrorTextColor() : InfoTextColor());
+  SetTextColour(FStatus, isError ? ErrorTextColor() : FStatusIsWarning ? WarningTextColor() : InfoTextColor());
   UpdateFooter();
   if (FCompactFooter && CodeFormStatusHook)
     CodeFormStatusHook(this);

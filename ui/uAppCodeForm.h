@@ -69,6 +69,9 @@ public:
   TAppLabel* StatusLabel() const { return FStatus; }
   QString StatusText() const;
   bool StatusIsError() const { return FStatusIsError; }
+  // The status is a warning (an incomplete list, say): neither an error nor
+  // a plain result, shown in the warning colour.
+  bool StatusIsWarning() const { return FStatusIsWarning; }
   bool IsFooterCompact() const { return FCompactFooter; }
 
   // Called after the appearance changed: info labels and the status line
@@ -112,6 +115,7 @@ public:
   void SetControlEnabled(QWidget* control, bool enabled);
 
   void SetStatus(const QString& text, bool isError);
+  void SetWarning(const QString& text);
   // An error about one field: it goes when the user changes that field (or
   // with the next status).
   void SetFieldError(QWidget* field, const QString& text);
@@ -181,6 +185,7 @@ private:
   bool MayDiscard();
   QList<const QWidget*> ShownTexts() const;
   void UntieStatus();
+  void ShowStatus(const QString& text, bool isError, bool isWarning);
 
   template <class T>
   T* PlaceCombo(T* combo, TAppLayoutGroup* parent, const QString& caption, const QStringList& items,
@@ -195,6 +200,7 @@ private:
   TAppLabel* FSubtitle = nullptr;
   TAppLabel* FStatus = nullptr;
   bool FStatusIsError = false;
+  bool FStatusIsWarning = false;
   bool FCompactFooter = false;
   std::vector<QPointer<TAppLabel>> FInfoLabels;
   bool FAskBeforeDiscard = false;

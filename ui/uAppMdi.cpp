@@ -233,6 +233,8 @@ void TAppTabHost::ShowActiveStatus() {
   QPalette palette = panel->parentWidget() ? panel->parentWidget()->palette() : QPalette();
   if (shown && form->StatusIsError())
     palette.setColor(QPalette::WindowText, ErrorTextColor());
+  else if (shown && form->StatusIsWarning())
+    palette.setColor(QPalette::WindowText, WarningTextColor());
   panel->setPalette(palette);
   panel->setText(shown ? form->StatusText() : QString());
 }

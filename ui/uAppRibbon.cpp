@@ -6,12 +6,14 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -202,8 +204,38 @@ TAppRibbonTab* TAppRibbon::AddTab(const QString& caption) {
   auto* tab = new TAppRibbonTab(caption, page);
   tab->setAutoFillBackground(false);
   page->setWidget(tab);
+  // A tab's groups that grow (a new scale, a command shown) may need the
+  // scroll bar's row, though the ribbon keeps its width.
+  tab->installEventFilter(this);
   addTab(page, caption);
   return tab;
+}
+
+bool TAppRibbon::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && qobject_cast<TAppRibbonTab*>(watched))
+    QueueScrollCheck();
+  return QTabWidget::eventFilter(watched, event);
+}
+
+void TAppRibbon::QueueScrollCheck() {
+  if (FCheckQueued)
+    return;
+  FCheckQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FCheckQueued = false;
+        RunGuarded([this] { UpdateScrolls(); });
+      },
+      Qt::QueuedConnection);
+}
+
+void TAppRibbon::UpdateScrolls() {
+  const bool scrolls = NeedsScrollBar();
+  if (scrolls != FScrolls) {
+    FScrolls = scrolls;
+    updateGeometry();
+  }
 }
 
 TAppRibbonTab* TAppRibbon::TabAt(int index) const {
@@ -261,8 +293,11 @@ void TAppRibbon::SetActiveTab(TAppRibbonTab* tab) {
 TAppRibbonTab* TAppRibbon::ActiveTab() const { return TabAt(currentIndex()); }
 
 bool TAppRibbon::NeedsScrollBar() const {
+  // The room of a page: the ribbon's width less the page's own frame.
+  const auto* page = qobject_cast<const QScrollArea*>(currentWidget());
+  const int room = width() - (page ? page->frameWidth() * 2 : 0);
   for (TAppRibbonTab* tab : Tabs())
-    if (tab->minimumSizeHint().width() > width())
+    if (tab->minimumSizeHint().width() > room)
       return true;
   return false;
 }
@@ -291,11 +326,13 @@ QSize TAppRibbon::minimumSizeHint() const {
 
 void TAppRibbon::resizeEvent(QResizeEvent* event) {
   QTabWidget::resizeEvent(event);
-  const bool scrolls = NeedsScrollBar();
-  if (scrolls != FScrolls) {
-    FScrolls = scrolls;
-    updateGeometry();
-  }
+  UpdateScrolls();
+}
+
+void TAppRibbon::changeEvent(QEvent* event) {
+  QTabWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    QueueScrollCheck();
 }
 
 void SetCommandVisible(QAction* action, bool visible) {
@@ -343,10 +380,19 @@ QSize TAppStatusPane::sizeHint() const {
   return QSize(bases ? std::max(FBaseWidth, TextWidth()) : TextWidth(), LinesHeight());
 }
 
-// A text shorter than the base width is never cut; the rest-taking pane's
-// text is cut only where the others have given all they can.
+int TAppStatusPane::LeastWidth() const {
+  if (IsFill() || text().size() <= LeastChars)
+    return TextWidth();
+  const QMargins m = contentsMargins();
+  const QString shown = text().left(LeastChars).trimmed() + QChar(0x2026);
+  return std::min(TextWidth(), static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(shown))) +
+                                   2 * margin() + m.left() + m.right());
+}
+
+// The rest-taking pane (the tab's status) has the room first: the others
+// give way down to the beginnings of their texts before it is cut.
 QSize TAppStatusPane::minimumSizeHint() const {
-  int least = std::min(FBaseWidth, TextWidth());
+  int least = LeastWidth();
   if (IsFill()) {
     const auto* bar = qobject_cast<const TAppStatusBar*>(parentWidget());
     least = text().isEmpty() || !bar ? 1 : std::min(TextWidth(), bar->RoomFor(this));
@@ -356,6 +402,29 @@ QSize TAppStatusPane::minimumSizeHint() const {
 
 TAppStatusBar::TAppStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName(QStringLiteral("AppStatusBar"));
+  connect(this, &QStatusBar::messageChanged, this,
+          [this](const QString& message) { RunGuarded([&] { KeepPanesUnderMessage(message); }); });
+}
+
+// Qt hides the panes under a passing message (a command's hint), but every
+// new layout of the bar (a pane's text taking a second line, a new font, a
+// new pane) shows them again beneath it, and both become unreadable. Marked
+// as hidden on purpose, they stay hidden until the message goes.
+void TAppStatusBar::KeepPanesUnderMessage(const QString& message) {
+  if (message.isEmpty()) {
+    const QList<QPointer<QLabel>> hidden = std::exchange(FUnderMessage, {});
+    for (const QPointer<QLabel>& pane : hidden)
+      if (pane) {
+        pane->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        pane->show();
+      }
+    return;
+  }
+  for (QLabel* pane : FPanes)
+    if (pane->isHidden() && !pane->testAttribute(Qt::WA_WState_ExplicitShowHide) && !FUnderMessage.contains(pane)) {
+      pane->setAttribute(Qt::WA_WState_ExplicitShowHide, true);
+      FUnderMessage.append(pane);
+    }
 }
 
 QLabel* TAppStatusBar::AddPane(int width) {
@@ -363,27 +432,27 @@ QLabel* TAppStatusBar::AddPane(int width) {
   pane->setTextFormat(Qt::PlainText);
   addWidget(pane, width > 0 ? 0 : 1);
   FPanes.append(pane);
-  if (!currentMessage().isEmpty()) {
-    // Added under a passing message (a command's hint): the bar hides the
-    // pane for good unless it is told the hiding was its own, and the new
-    // layout shows the panes the message hides.
-    pane->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
-    QMetaObject::invokeMethod(this, [this] { hideOrShow(); }, Qt::QueuedConnection);
-  }
+  // Added under a passing message, the pane comes with the others after it.
+  if (!currentMessage().isEmpty() && pane->isHidden())
+    FUnderMessage.append(pane);
   return pane;
 }
 
 int TAppStatusBar::RoomFor(const QWidget* pane) const {
-  // The bar's own spacing between and around its items, and the size grip.
-  int used = 3 + 24;
+  // The bar's own spacing between and around its items, and the size grip:
+  // as laid out, else as the bar usually spaces them.
+  int spacing = 3 + 24, shown = 0, used = 0;
   for (QLabel* other : FPanes) {
     if (other->isHidden())
       continue;
-    used += 6;
+    spacing += 6;
+    shown += other->width();
     if (other != pane)
       used += other->minimumSizeHint().width();
   }
-  return std::max(1, contentsRect().width() - used);
+  if (const int laidOut = contentsRect().width() - shown; isVisible() && laidOut >= 0 && laidOut < spacing)
+    spacing = laidOut;
+  return std::max(1, contentsRect().width() - spacing - used);
 }
 
 QSize TAppStatusBar::minimumSizeHint() const {

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -112,15 +113,23 @@ public:
   // them sideways instead of taking the groups' width as its least width.
   QSize minimumSizeHint() const override;
 
+  // Some tab's groups are wider than the ribbon: the scroll bar has a row
+  // of its own below the groups.
+  bool Scrolls() const { return FScrolls; }
+
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   TAppRibbonTab* TabAt(int index) const;
   int IndexOfTab(const TAppRibbonTab* tab) const;
-  // Some tab's groups are wider than the ribbon: its scroll bar takes height.
   bool NeedsScrollBar() const;
+  void UpdateScrolls();
+  void QueueScrollCheck();
   bool FScrolls = false;
+  bool FCheckQueued = false;
 };
 
 // Shows or hides a command; a hidden command is disabled as well.
@@ -128,19 +137,25 @@ void SetCommandVisible(QAction* action, bool visible);
 
 // A pane of the status bar: as wide as its text wants, and at least its base
 // width while the bar has room for every pane's. When it has not, the panes
-// first give up the room beyond their texts, then width alike, none below
-// its base width; a text cut then ends with an ellipsis, and the pane's hint
-// shows it whole. A pane of base width 0 takes the rest of the bar, and its
-// text goes before the others' beyond their base widths; a text longer than
-// its room wraps onto a second line (the bar grows for it) before it is cut.
+// first give up the room beyond their texts, then width alike down to the
+// first characters of their texts; a text cut then ends with an ellipsis,
+// and the pane's hint shows it whole. A pane of base width 0 (the tab's
+// status) takes the rest of the bar, and its text goes before the others':
+// they are cut before it; a text longer than its room wraps onto a second
+// line (the bar grows for it) before it is cut.
 class TAppStatusPane : public TAppLabel {
   Q_OBJECT
 public:
+  // The characters a pane other than the rest-taking one keeps when cut.
+  static constexpr int LeastChars = 16;
   TAppStatusPane(int baseWidth, QWidget* parent);
   bool IsFill() const { return FBaseWidth == 0; }
   bool IsCut() const { return ShownText() != text(); }
   int BaseWidth() const { return FBaseWidth; }
   int TextWidth() const;
+  // The least width: the whole text of the rest-taking pane, the first
+  // characters and an ellipsis of another.
+  int LeastWidth() const;
   // The lines the text takes at the pane's width.
   int LinesWanted() const;
   QSize sizeHint() const override;
@@ -185,7 +200,10 @@ protected:
 private:
   // The panes' hints follow whether the bases fit.
   void UpdateRoom();
+  void KeepPanesUnderMessage(const QString& message);
   QList<QLabel*> FPanes;
+  // The panes a passing message hides, shown again when it goes.
+  QList<QPointer<QLabel>> FUnderMessage;
   bool FRoomForBases = true;
   bool FRelayoutQueued = false;
 };

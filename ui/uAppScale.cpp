@@ -269,8 +269,10 @@ void Rescale(QWidget* root, TAppScaleMarker& marker, int from, int to) {
   }
 
   // A window's own size counts only where the program or the user gave one;
-  // otherwise it follows its content.
-  if (root->isWindow() && root->testAttribute(Qt::WA_Resized)) {
+  // otherwise it follows its content. A maximised (or minimised, or full
+  // screen) window keeps its state: a new size would end it.
+  constexpr Qt::WindowStates Placed = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  if (root->isWindow() && root->testAttribute(Qt::WA_Resized) && !(root->windowState() & Placed)) {
     const QSize size = root->size();
     const QSize scaled(scaler.TargetInt(root, sWidth, size.width()),
                        scaler.TargetInt(root, sHeight, size.height()));

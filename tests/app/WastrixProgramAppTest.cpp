@@ -383,6 +383,8 @@ TEST_F(WastrixProgramApp, AnotherDatabaseGoesThroughTheConnectionEditor) {
   ASSERT_EQ(script.Dialogs().size(), 1);
   EXPECT_EQ(script.Dialogs()[0].Buttons,
             (QStringList{u"Baza lokalna"_qs, u"Inna baza..."_qs, u"Zakończ program"_qs}));
+  // "Inna baza..." opens the connection list: the database icon, not the cross of a refusal.
+  EXPECT_EQ(script.Dialogs()[0].Icons, (QList<TAppIcon>{aiOk, aiDatabase, aiCancel}));
   EXPECT_TRUE(script.Dialogs()[0].Message.contains(u"\r\n- Inna baza - okno połączeń (np. SQL Server w sieci).\r\n"_qs));
   EXPECT_FALSE(QFileInfo::exists(Session.ConfigFileName));
 }

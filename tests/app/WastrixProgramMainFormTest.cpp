@@ -1,12 +1,14 @@
 #include "AppTestKit.h"
 #include "CompanyTestKit.h"
 #include "LoginTestKit.h"
+#include "OffscreenScreens.h"
 
 #include "uAppFormHeader.h"
 #include "uAppMdi.h"
 #include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
+#include "uAppScale.h"
 #include "uBdoKeoListForm.h"
 #include "uBdoKeokListForm.h"
 #include "uBdoKpoListForm.h"
@@ -32,6 +34,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include <memory>
 
@@ -703,6 +707,77 @@ TEST_F(WastrixProgramMain, AppearanceChangesAreLoggedAndWindowSizesAreNot) {
   const QString log = NewLog();
   EXPECT_TRUE(log.contains(u"Zmieniono wygląd programu (Wygląd: "));
   EXPECT_FALSE(log.contains(u"Wielkość okien"));
+}
+
+// "Wielkość okien" changed on the ribbon, up and down and back: the
+// maximised window stays maximised over the whole work area.
+TEST_F(WastrixProgramMain, AMaximisedWindowStaysMaximisedThroughAChangeOfScale) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  for (int i = 0; i < 3; ++i)
+    QCoreApplication::processEvents();
+  ASSERT_TRUE(main.isMaximized());
+  const QRect full = main.geometry();
+  ASSERT_GE(full.width(), 1300);
+  TAppRibbonSettings* settings = main.Ribbon()->findChild<TAppRibbonSettings*>();
+  ASSERT_NE(settings, nullptr);
+  for (const int percent : {150, 100, 125, 150, 125, 100}) {
+    SCOPED_TRACE(percent);
+    QAction* button = settings->ScaleButton(WindowScaleIndex(percent));
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    for (int i = 0; i < 3; ++i)
+      QCoreApplication::processEvents();
+    EXPECT_EQ(WindowScale(), percent);
+    EXPECT_TRUE(main.isMaximized());
+    EXPECT_EQ(main.geometry(), full);
+  }
+}
+
+// At 150 % on a 1400 x 900 screen, started so or changed to it on the
+// ribbon: each ribbon tab shows all its groups, or scrolls them with its
+// scroll bar in a row of its own below the group captions.
+TEST_F(WastrixProgramMain, AtTheLargestScaleEveryRibbonGroupShowsOrTheScrollBarSaysMoreLieBeyond) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "changed to 150 %" : "started at 150 %");
+    SetWindowScale(live ? 100 : 150, false);
+    TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+    for (int i = 0; i < 3; ++i)
+      QCoreApplication::processEvents();
+    if (live) {
+      TAppRibbonSettings* settings = main.Ribbon()->findChild<TAppRibbonSettings*>();
+      ASSERT_NE(settings, nullptr);
+      settings->ScaleButton(WindowScaleIndex(150))->trigger();
+      for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(WindowScale(), 150);
+    for (TAppRibbonTab* tab : main.Ribbon()->Tabs()) {
+      SCOPED_TRACE(tab->Caption().toStdString());
+      main.Ribbon()->SetActiveTab(tab);
+      for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+      auto* page = qobject_cast<QScrollArea*>(main.Ribbon()->currentWidget());
+      ASSERT_NE(page, nullptr);
+      const QRect view = page->viewport()->rect();
+      const bool scrolls = page->horizontalScrollBar()->isVisible();
+      if (scrolls) {
+        EXPECT_GT(page->horizontalScrollBar()->maximum(), 0);
+      }
+      for (TAppRibbonGroup* group : tab->Groups()) {
+        if (group->isHidden())
+          continue;
+        const QRect shown(group->mapTo(page->viewport(), QPoint(0, 0)), group->size());
+        EXPECT_LE(shown.bottom(), view.bottom()) << group->Caption().toStdString() << " under the scroll bar";
+        if (!scrolls) {
+          EXPECT_LE(shown.right(), view.right()) << group->Caption().toStdString() << " cut without a scroll bar";
+        }
+      }
+    }
+    Main.reset();
+  }
+  SetWindowScale(100, false);
 }
 
 // The session watcher: another program asks this session to end.

@@ -355,8 +355,8 @@ TEST_F(BdoKeoList, ListsCutShortByThePageCapSayTheyAreIncomplete) {
   EXPECT_EQ(list.GeneratedEntries().size(), BdoMaxPages);
   EXPECT_EQ(Sum(list, kpGenerated), u"Wpisów: 200, wytworzono razem 0,0200 Mg (niepełna lista).");
   EXPECT_EQ(Sum(list, kpExcavated), u"Wpisów: 0, wydobyto ze składowiska razem 0,0000 Mg.");
-  EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów w 2026 r.: 1. Wyświetlono tylko pierwsze wpisy karty "
-                               u"(„Wytworzone”) - lista jest niepełna.");
+  EXPECT_EQ(list.StatusText(), u"Wyświetlono tylko pierwsze wpisy karty („Wytworzone”) - lista jest niepełna. "
+                               u"Kart ewidencji odpadów w 2026 r.: 1.");
   EXPECT_FALSE(list.StatusIsError());
 
   Server.AddRoute("POST", KeoApi + "/search", [id](const TFakeHttpRequest&, TFakeBdoState&) {
@@ -365,7 +365,7 @@ TEST_F(BdoKeoList, ListsCutShortByThePageCapSayTheyAreIncomplete) {
   });
   ASSERT_TRUE(list.Refresh());
   EXPECT_EQ(list.Cards().size(), BdoMaxPages);
-  EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów w 2026 r.: 200. Wyświetlono pierwsze 200 kart - zawęź filtr.");
+  EXPECT_EQ(list.StatusText(), u"Wyświetlono pierwsze 200 kart - zawęź filtr. Kart ewidencji odpadów w 2026 r.: 200.");
 }
 
 TEST_F(BdoKeoList, TheRightsDecideEveryCommandBothWhenEnabledAndWhenRun) {
@@ -500,8 +500,7 @@ TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour
                     [answer](const TFakeHttpRequest&, TFakeBdoState&) { return TFakeHttpAnswer::Json(200, answer).Odd(); });
     TfrmBdoKeoList list(nullptr, Context(), Today, true);
     EXPECT_TRUE(list.Cards().isEmpty());
-    EXPECT_EQ(list.StatusText(), QStringLiteral("Kart ewidencji odpadów w 2026 r.: 0. ") + malformed +
-                                     QStringLiteral(" Lista kart jest niepełna."));
+    EXPECT_EQ(list.StatusText(), malformed + QStringLiteral(" Lista kart jest niepełna. Kart ewidencji odpadów w 2026 r.: 0."));
     EXPECT_FALSE(list.StatusIsError());
     EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   }
@@ -528,8 +527,8 @@ TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour
   TfrmBdoKeoList list(nullptr, Context(), Today, true);
   ASSERT_EQ(list.SelectedCardIndex(), 0);
   EXPECT_EQ(Sum(list, kpTreated), u"Wpisów: 0, przetworzono razem 0,0000 Mg (niepełna lista).");
-  EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów w 2026 r.: 1. Pobieranie wpisów „Przetwarzane odpady”: BDO "
-                               u"zwróciło odpowiedź w nieoczekiwanym formacie. Lista wpisów „Przetwarzane” jest niepełna.");
+  EXPECT_EQ(list.StatusText(), u"Pobieranie wpisów „Przetwarzane odpady”: BDO zwróciło odpowiedź w nieoczekiwanym "
+                               u"formacie. Lista wpisów „Przetwarzane” jest niepełna. Kart ewidencji odpadów w 2026 r.: 1.");
   EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
 

@@ -318,8 +318,8 @@ TEST_F(BdoKeokList, AnEntryListThatFailedMarksItsTabAndCappedListsSayTheyAreInco
   ASSERT_TRUE(list.Refresh());
   EXPECT_EQ(list.ProcessedEntries().size(), BdoMaxPages);
   EXPECT_EQ(Sum(list, ktProcessed), u"Wpisów: 200, przetworzono razem 0,0200 Mg (niepełna lista).");
-  EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów komunalnych w 2026 r.: 1. Wyświetlono tylko pierwsze wpisy "
-                               u"karty („Przetwarzane”) - lista jest niepełna.");
+  EXPECT_EQ(list.StatusText(), u"Wyświetlono tylko pierwsze wpisy karty („Przetwarzane”) - lista jest niepełna. "
+                               u"Kart ewidencji odpadów komunalnych w 2026 r.: 1.");
   EXPECT_FALSE(list.StatusIsError());
 }
 

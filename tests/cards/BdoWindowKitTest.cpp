@@ -1,4 +1,5 @@
 #include "uAppCodeForm.h"
+#include "uAppTheme.h"
 #include "uBdoWindowFixture.h"
 #include "uBdo.h"
 #include "uBdoUi.h"
@@ -218,4 +219,27 @@ TEST_F(BdoWindowKit, AnErrorLeftByAnEarlierCallGoesWithTheNextSuccess) {
   EXPECT_FALSE(RunBdoCall(&form, [] { throw EBdoError(QStringLiteral("Błąd pierwszy.")); }, QString()));
   EXPECT_TRUE(RunBdoCall(&form, [&] { form.SetStatus(QStringLiteral("Lista skrócona."), false); }, QString()));
   EXPECT_EQ(form.StatusText(), u"Lista skrócona.");
+}
+
+// An incomplete count line says so before the count, so a line cut in a
+// narrow pane still shows it, and it is a warning, not a plain result; the
+// result of a command stays first.
+TEST_F(BdoWindowKit, AnIncompleteCountSaysSoBeforeTheCountAsAWarning) {
+  TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
+  const QString count = QStringLiteral("Kart ewidencji odpadów w 2025 r.: 7.");
+  const QString capped = QStringLiteral("Wyświetlono pierwsze 7 kart - zawęź filtr.");
+  const QString entries = QStringLiteral("Wyświetlono tylko pierwsze wpisy karty („Wytworzone”) - lista jest niepełna.");
+  for (const QString& lead : {QString(), QStringLiteral("Zapisano kartę w BDO pod rokiem 2025. ")})
+    for (const bool cut : {false, true})
+      for (const QString& warning : {QString(), entries}) {
+        SCOPED_TRACE(testing::Message() << lead.toStdString() << cut << warning.toStdString());
+        form.SetStatus(QStringLiteral("Błąd."), true);
+        ShowBdoCardCount(&form, count, 7, cut, warning, lead);
+        const QString note = cut ? capped : warning;
+        EXPECT_EQ(form.StatusText(), lead + (note.isEmpty() ? QString() : note + u' ') + count);
+        EXPECT_FALSE(form.StatusIsError());
+        EXPECT_EQ(form.StatusIsWarning(), !note.isEmpty());
+        EXPECT_EQ(form.StatusLabel()->palette().color(QPalette::WindowText),
+                  note.isEmpty() ? InfoTextColor() : WarningTextColor());
+      }
 }

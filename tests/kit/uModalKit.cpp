@@ -32,8 +32,10 @@ void TModalScript::Answer(TAppDialogButton AButton) {
     shown.Message = dialog->Options().Message;
     shown.Details = dialog->Options().Details;
     for (TAppDialogButton button : AppDialogButtonOrder)
-      if (dialog->IsButtonVisible(button))
+      if (dialog->IsButtonVisible(button)) {
         shown.Buttons.append(dialog->ButtonControl(button)->text());
+        shown.Icons.append(dialog->Plan().Icons[button]);
+      }
     FDialogs.append(shown);
     if (!dialog->IsButtonVisible(AButton)) {
       ADD_FAILURE() << "the dialog \"" << shown.Title.toStdString() << "\" lacks the button to press";

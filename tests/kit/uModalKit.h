@@ -27,6 +27,8 @@ struct TShownDialog {
   QString Details;
   // The captions of the shown buttons, in the footer's order.
   QStringList Buttons;
+  // Their icons, in the same order.
+  QList<TAppIcon> Icons;
 };
 
 class TModalScript {

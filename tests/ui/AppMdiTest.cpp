@@ -561,6 +561,53 @@ public:
 
 } // namespace
 
+// A warning (an incomplete list) keeps its colour in the main window's
+// pane as on the window's own status line, in both appearances, and a
+// later plain result takes the bar's own colour again.
+TEST_F(AppMdi, TheTabsStatusKindGivesTheMainWindowsPaneItsColour) {
+  auto* kpo = static_cast<TCodeWindow*>(
+      TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TCodeWindow; }));
+  ASSERT_TRUE(kpo);
+  QLabel* panel = Host->StatusPanel();
+  ASSERT_TRUE(panel);
+  enum TKind { Plain, Warning, Error };
+  const auto expected = [&](TKind AKind) {
+    return AKind == Error ? ErrorTextColor()
+           : AKind == Warning ? WarningTextColor()
+                              : Status->palette().color(QPalette::WindowText);
+  };
+  const auto show = [&](TKind AKind, const QString& AText) {
+    if (AKind == Warning)
+      kpo->SetWarning(AText);
+    else
+      kpo->SetStatus(AText, AKind == Error);
+  };
+  for (const TAppThemeMode mode : {tmLight, tmDark}) {
+    SetThemeMode(mode, false);
+    for (const TKind before : {Plain, Warning, Error})
+      for (const TKind after : {Plain, Warning, Error}) {
+        SCOPED_TRACE(testing::Message() << mode << ' ' << before << " then " << after);
+        show(before, QStringLiteral("Wyświetlono pierwsze 200 kart - zawęź filtr. Kart: 200."));
+        show(after, QStringLiteral("Kart: 3."));
+        EXPECT_EQ(kpo->StatusIsWarning(), after == Warning);
+        EXPECT_EQ(kpo->StatusIsError(), after == Error);
+        EXPECT_EQ(panel->text(), u"Kart: 3.");
+        EXPECT_EQ(panel->palette().color(QPalette::WindowText), expected(after));
+        EXPECT_EQ(kpo->StatusLabel()->palette().color(QPalette::WindowText),
+                  after == Plain ? InfoTextColor() : expected(after));
+      }
+  }
+  // A change of appearance while a warning shows gives both its new colour.
+  SetThemeMode(tmLight, false);
+  kpo->SetWarning(QStringLiteral("Lista kart jest niepełna. Kart: 0."));
+  const QColor light = WarningTextColor();
+  SetThemeMode(tmDark, false);
+  ASSERT_NE(WarningTextColor(), light);
+  EXPECT_TRUE(kpo->StatusIsWarning());
+  EXPECT_EQ(panel->palette().color(QPalette::WindowText), WarningTextColor());
+  EXPECT_EQ(kpo->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+}
+
 TEST_F(AppMdi, ButtonsWithAModalResultCloseTheirTabAfterTheirHandler) {
   int undone = 0;
   for (bool ok : {true, false}) {

@@ -14,6 +14,16 @@ TAppStatusPane* PaneAt(TAppStatusBar* bar, int index) {
   return qobject_cast<TAppStatusPane*>(bar->Pane(index));
 }
 
+// A bar at the bottom of a window, with the user's pane.
+TAppStatusBar* AddUserBar(QWidget& window) {
+  auto* layout = new QVBoxLayout(&window);
+  layout->addStretch(1);
+  auto* bar = new TAppStatusBar;
+  layout->addWidget(bar);
+  bar->AddPane(200)->setText(QStringLiteral("Użytkownik: Administrator (Admin)"));
+  return bar;
+}
+
 } // namespace
 
 // The panes of the main window with long texts: wide enough, every text is
@@ -68,43 +78,75 @@ TEST_F(AppStatusBar, PanesShareTheWidthByTheirTextsAndCutOnesEndWithAnEllipsis) 
   EXPECT_FALSE(PaneAt(bar, 2)->IsCut());
 }
 
-// The rest-taking pane holds the active window's message: the other panes
-// give up their width beyond their base widths before it is cut, and it
-// never holds the window at its width.
-TEST_F(AppStatusBar, TheRestTakingPaneIsCutOnlyWhenTheOthersStandAtTheirBaseWidths) {
-  QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  auto* bar = new TAppStatusBar;
-  layout->addWidget(bar);
-  const QString longText = QStringLiteral("Baza danych: Wastrix - baza lokalna (SQLite: /home/jan/.local/share/Wastrix.db)");
-  for (int width : {280, 140})
-    bar->AddPane(width)->setText(longText);
-  auto* fill = qobject_cast<TAppStatusPane*>(bar->AddPane(0));
-  ASSERT_NE(fill, nullptr);
-  const QString message = QStringLiteral("Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
-  fill->setText(message);
-  const int fillWidth = fill->sizeHint().width();
-  const struct {
-    int Width;
-    bool FillCut;
-  } cases[] = {{280 + 140 + fillWidth + 120, false}, {280 + 140 + fillWidth / 2, true}};
-  window.show();
-  for (const auto& c : cases) {
-    window.resize(c.Width, 60);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(fill->IsCut(), c.FillCut) << c.Width;
-    EXPECT_TRUE(PaneAt(bar, 0)->IsCut()) << c.Width;
-    EXPECT_GE(PaneAt(bar, 0)->width(), 280) << c.Width;
-    EXPECT_GE(PaneAt(bar, 1)->width(), 140) << c.Width;
-    EXPECT_LE(fill->geometry().right(), bar->width()) << c.Width;
+// The rest-taking pane holds the active tab's message, the result of the
+// user's last action: it has the room first. Over every width from roomy to
+// narrow, at the 100 % and the 150 % font, the constant panes (user,
+// database, version, company) give way down to the beginnings of their texts
+// before it wraps or is cut, and every cut text ends with an ellipsis.
+TEST_F(AppStatusBar, TheTabsStatusHasTheRoomFirstAndTheConstantPanesGiveWay) {
+  const QStringList texts = {
+      QStringLiteral("Użytkownik: Administrator Systemu (Admin) (administrator)"),
+      QStringLiteral("Baza danych: Wastrix - baza lokalna (SQLite: /home/jan/.local/share/Wastrix.db)"),
+      QStringLiteral("Wersja 1.0.0"), QStringLiteral("Firma: Odzysk Sp. z o.o. (NIP 526-025-02-74), BDO 000012345")};
+  const QString message = QStringLiteral("Zapisano kartę w BDO pod rokiem 2025. Kart ewidencji odpadów w 2025 r.: 12.");
+  for (const int pixels : {12, 18}) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    auto* bar = new TAppStatusBar;
+    QFont font = bar->font();
+    font.setPixelSize(pixels);
+    bar->setFont(font);
+    layout->addWidget(bar);
+    for (int width : {280, 280, 140, 320})
+      bar->AddPane(width);
+    auto* fill = qobject_cast<TAppStatusPane*>(bar->AddPane(0));
+    ASSERT_NE(fill, nullptr);
+    for (int i = 0; i < texts.size(); ++i)
+      bar->Pane(i)->setText(texts[i]);
+    fill->setText(message);
+    int least = 0, wanted = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+      least += PaneAt(bar, i)->LeastWidth();
+      wanted += PaneAt(bar, i)->TextWidth();
+    }
+    EXPECT_FALSE(PaneAt(bar, 2)->LeastWidth() < PaneAt(bar, 2)->TextWidth()) << "the short version stays whole";
+    window.resize(wanted + fill->TextWidth() + 200, 200);
+    window.show();
+    for (int width = wanted + fill->TextWidth() + 200; width > least + fill->TextWidth() / 3; width -= 37) {
+      SCOPED_TRACE(testing::Message() << pixels << " px, width " << width);
+      window.resize(width, 200);
+      for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+      const bool fillWhole = !fill->IsCut() && fill->LinesWanted() == 1;
+      for (int i = 0; i < texts.size(); ++i) {
+        TAppStatusPane* pane = PaneAt(bar, i);
+        if (!fillWhole) {
+          EXPECT_LE(pane->width(), pane->LeastWidth() + 1) << "pane " << i << " keeps room the tab's status needs";
+        }
+        if (pane->IsCut()) {
+          EXPECT_TRUE(pane->ShownText().endsWith(QChar(0x2026))) << i;
+        }
+        EXPECT_GE(pane->width(), pane->LeastWidth() - 1) << i;
+      }
+      if (width >= least + fill->TextWidth() + 60) {
+        EXPECT_TRUE(fillWhole) << fill->ShownText().toStdString();
+      }
+      if (fill->IsCut()) {
+        EXPECT_TRUE(fill->ShownText().endsWith(QChar(0x2026)));
+      }
+      EXPECT_LE(fill->geometry().right(), bar->width());
+    }
+    EXPECT_LT(bar->minimumSizeHint().width(), least + fill->TextWidth() / 2);
+    // Without a message the others take the room again.
+    fill->setText(QString());
+    window.resize(wanted + 120, 200);
+    for (int i = 0; i < 4; ++i)
+      QCoreApplication::processEvents();
+    for (int i = 0; i < texts.size(); ++i)
+      EXPECT_FALSE(PaneAt(bar, i)->IsCut()) << i;
   }
-  EXPECT_TRUE(fill->ShownText().endsWith(QChar(0x2026)));
-  EXPECT_LT(bar->minimumSizeHint().width(), 280 + 140 + fillWidth / 2);
-  // Without a message the others take the room again.
-  fill->setText(QString());
-  window.resize(PaneAt(bar, 0)->sizeHint().width() + PaneAt(bar, 1)->sizeHint().width() + 120, 60);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(PaneAt(bar, 0)->IsCut());
 }
 
 // A pane added while a command's hint passes over the bar (the first tab
@@ -159,8 +201,9 @@ TEST_F(AppStatusBar, NoPaneKeepsBlankRoomWhileAnotherIsCut) {
     bool anyCut = false;
     for (int i = 0; i < texts.size(); ++i)
       anyCut = anyCut || PaneAt(bar, i)->IsCut();
-    if (width >= texts_ + 60)
+    if (width >= texts_ + 60) {
       EXPECT_FALSE(anyCut);
+    }
     for (int i = 0; anyCut && i < texts.size(); ++i)
       EXPECT_LE(PaneAt(bar, i)->width(), PaneAt(bar, i)->TextWidth() + 1) << "blank room in pane " << i;
   }
@@ -199,11 +242,7 @@ TEST_F(AppStatusBar, ANewFontLaysTheBarOutAgain) {
 // text.
 TEST_F(AppStatusBar, ALongTabStatusWrapsOntoASecondLineBeforeItIsCut) {
   QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  layout->addStretch(1);
-  auto* bar = new TAppStatusBar;
-  layout->addWidget(bar);
-  bar->AddPane(200)->setText(QStringLiteral("Użytkownik: Administrator (Admin)"));
+  TAppStatusBar* bar = AddUserBar(window);
   QLabel* status = bar->AddPane(0);
   window.resize(700, 200);
   window.show();
@@ -226,4 +265,43 @@ TEST_F(AppStatusBar, ALongTabStatusWrapsOntoASecondLineBeforeItIsCut) {
     QCoreApplication::processEvents();
   EXPECT_EQ(pane->LinesWanted(), 1);
   EXPECT_EQ(bar->height(), oneLine);
+}
+
+// While a command's hint passes over the bar, the panes stay hidden, as Qt
+// hides them, whatever lays the bar out again meanwhile (the tab's status
+// taking a second line, a new font, a new pane), so the hint is never drawn
+// over them; they all come back when it goes.
+TEST_F(AppStatusBar, PanesStayHiddenUnderAPassingHintWhateverLaysTheBarOut) {
+  const QString longText = QStringLiteral("Uzupełnij ustawienia BDO: Podaj identyfikator klienta API (Client ID) i "
+                                          "klucz API (Client Secret) z konta BDO firmy, a potem pobierz miejsca.");
+  const std::function<void(TAppStatusBar*)> relayouts[] = {
+      [&](TAppStatusBar* bar) { bar->Pane(1)->setText(longText); },
+      [](TAppStatusBar* bar) {
+        QFont font = bar->font();
+        font.setPixelSize(18);
+        bar->setFont(font);
+      },
+      [](TAppStatusBar* bar) { bar->AddPane(120)->setText(QStringLiteral("Wersja 1.0.0")); },
+      [](TAppStatusBar* bar) { bar->Relayout(); },
+  };
+  for (size_t i = 0; i < std::size(relayouts); ++i) {
+    SCOPED_TRACE(i);
+    QWidget window;
+    TAppStatusBar* bar = AddUserBar(window);
+    bar->AddPane(0)->setText(QStringLiteral("Kart: 3."));
+    window.resize(700, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    bar->showMessage(QStringLiteral("Karty przekazania odpadów w BDO: nowe karty, zatwierdzanie, potwierdzenia"));
+    relayouts[i](bar);
+    for (int k = 0; k < 5; ++k)
+      QCoreApplication::processEvents();
+    for (int p = 0; p < bar->PaneCount(); ++p)
+      EXPECT_FALSE(bar->Pane(p)->isVisible()) << "pane " << p << " under the hint";
+    bar->clearMessage();
+    for (int k = 0; k < 5; ++k)
+      QCoreApplication::processEvents();
+    for (int p = 0; p < bar->PaneCount(); ++p)
+      EXPECT_TRUE(bar->Pane(p)->isVisible()) << "pane " << p << " after the hint";
+  }
 }
