@@ -7,8 +7,6 @@
 #include "uCrypto.h"
 #include "uDbConnection.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
 #include <QTimeZone>
 
 #include <curl/curl.h>
@@ -46,8 +44,8 @@ const char* const CancelledText = "Pobieranie wiadomości przerwano.";
 // Asked by the transfer at least about once a second, also while it waits
 // for the connection or the answer; non-zero ends it.
 int TransferProgress(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* cancel = static_cast<const IAppMessageCancel*>(AUser);
-  return cancel && cancel->Cancelled() ? 1 : 0;
+  const auto* cancel = static_cast<const TAppJobToken*>(AUser);
+  return cancel && cancel->IsCancelled() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -152,7 +150,7 @@ TAppMessage ReadElement(const TBdoJson& AItem) {
 // The service
 
 QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& AToken, qint64 ASince,
-                                        const IAppMessageCancel* ACancel) {
+                                        const TAppJobToken* ACancel) {
   const QString url = FBaseUrl + QStringLiteral("messages");
   if (!TBdoHttpTransport::IsAllowedUrl(url))
     Fail(QStringLiteral("Nieprawidłowy adres serwera Vyx \"%1\": dozwolone są tylko adresy https:// "
@@ -198,7 +196,7 @@ QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& 
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, ACancel);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   const CURLcode rc = curl_easy_perform(h);
-  if (rc == CURLE_ABORTED_BY_CALLBACK || (ACancel && ACancel->Cancelled()))
+  if (rc == CURLE_ABORTED_BY_CALLBACK || (ACancel && ACancel->IsCancelled()))
     Fail(CancelledText);
   if (reply.TooLong)
     Fail(QStringLiteral("Odpowiedź serwera Vyx jest za duża (ponad 16 MiB) - pominięto ją."));
@@ -322,7 +320,7 @@ TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicK
 
 TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
                              const QString& AProduct, const QString& AToken, qint64 ASince,
-                             const IAppMessageCancelPtr& ACancel) {
+                             const TAppJobTokenPtr& ACancel) {
   TAppMessageDownload result;
   result.Since = ASince;
   result.Revision = ASince;
@@ -331,7 +329,7 @@ TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArr
       Fail("Brak serwera wiadomości.");
     qint64 start = ASince;
     for (int page = 0; page < MaxPages; ++page) {
-      if (ACancel && ACancel->Cancelled())
+      if (ACancel && ACancel->IsCancelled())
         Fail(CancelledText);
       const TAppMessagePage answer =
           ParsePayload(AServer->Messages(AProduct, AToken, start, ACancel.get()), APublicKey, AProduct, start);
@@ -352,19 +350,12 @@ TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArr
 }
 
 void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey, const QString& AProduct,
-                   const QString& AToken, qint64 ASince, const IAppMessageCancelPtr& ACancel,
+                   const QString& AToken, qint64 ASince, const TAppJobTokenPtr& AJobToken,
                    TAppMessageDownloadDoneProc ADone) {
-  QThreadPool::globalInstance()->start([=, done = std::move(ADone)]() mutable {
-    const TAppMessageDownload result = Download(AServer, APublicKey, AProduct, AToken, ASince, ACancel);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [result, ACancel, done = std::move(done)] {
-          if (ACancel && ACancel->Cancelled())
-            return;
-          if (done)
-            RunGuarded([&] { done(result); });
-        },
-        Qt::QueuedConnection);
+  TAppBackgroundJobs::Start(AJobToken, [=, done = std::move(ADone)](const TAppJobPost& APost) {
+    const TAppMessageDownload result = Download(AServer, APublicKey, AProduct, AToken, ASince, AJobToken);
+    if (done)
+      APost([result, done] { done(result); });
   });
 }
 

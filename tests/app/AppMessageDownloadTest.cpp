@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -242,7 +241,7 @@ TEST_F(AppMessageDownload, ACancelStopsTheDownloadBeforeTheNextPage) {
   for (int id = 1; id <= 3; ++id)
     Fake.Publish(FakeMessage(id, "W" + std::to_string(id)), id);
   Fake.SetPageSize(1);
-  const auto cancel = std::make_shared<TAppMessageCancel>();
+  const auto cancel = std::make_shared<TAppJobToken>();
   Fake.SetOverride([&](const TMessageJson&, int) -> std::optional<TFakeMessageAnswer> {
     cancel->Cancel();
     return std::nullopt;
@@ -265,7 +264,7 @@ TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   const IAppMessageServerPtr server = std::make_shared<TAppMessageHttpServer>(Fake.BaseUrl());
 
   std::optional<TAppMessageDownload> done;
-  const auto cancel = std::make_shared<TAppMessageCancel>();
+  const auto cancel = std::make_shared<TAppJobToken>();
   StartDownload(server, Fake.Key().PublicKey(), Product, Token, repo.Revision(), cancel,
                 [&](const TAppMessageDownload& AResult) { done = AResult; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 10000));
@@ -302,12 +301,12 @@ TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   blank.Messages = {untitled};
   EXPECT_EQ(ApplyDownload(repo, blank).Error, u"Nie zapisano wiadomości w bazie: Wiadomość 9 z serwera nie ma tytułu.");
 
-  // A cancelled token drops the result; the service is not even asked.
+  // A released token drops the result; the service is not even asked.
   bool called = false;
-  cancel->Cancel();
+  cancel->Release();
   StartDownload(server, Fake.Key().PublicKey(), Product, Token, 0, cancel,
                 [&](const TAppMessageDownload&) { called = true; });
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  ASSERT_TRUE(TAppBackgroundJobs::WaitForAll(10000));
   QTest::qWait(200);
   EXPECT_FALSE(called);
   EXPECT_EQ(Fake.Requests().size(), 1u);

@@ -24,8 +24,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTimer>
-#include <QElapsedTimer>
-#include <QThreadPool>
 
 #include <chrono>
 
@@ -208,7 +206,7 @@ TEST_F(AppMessages, AResultAfterTheWindowClosedIsDropped) {
     form.StartDownload();
   }
   // The closed window cancelled the download: it ends without a word.
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  ASSERT_TRUE(TAppBackgroundJobs::WaitForAll(10000));
   QTest::qWait(300);
   TAppMessageRepository repo(Db.get(), Settings.Product);
   EXPECT_EQ(repo.Count(), 0);
@@ -394,11 +392,22 @@ TEST_F(AppMessagesNotifier, TheProgramsEndCancelsAStalledDownloadWithoutWaitingF
   ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 1; }, 10000));
   delete Notifier;
   Notifier = nullptr;
-  QElapsedTimer ended;
-  ended.start();
-  // What the application's end does with the pool: it waits for its tasks.
-  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
-  EXPECT_LT(ended.elapsed(), 10000);
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
+  QTest::qWait(100);
+}
+
+// The program ends while the window's own download waits for the service:
+// the end cancels it, and the window hears of it as of any failure.
+TEST_F(AppMessages, TheProgramsEndCancelsTheWindowsDownload) {
+  Fake.StallAnswers();
+  TfrmAppMessages form(nullptr, Settings, 0);
+  form.StartDownload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 1; }, 10000));
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Downloading(); }, 10000));
+  EXPECT_EQ(form.StatusText(), u"Nie pobrano wiadomości: Pobieranie wiadomości przerwano.");
+  TAppMessageRepository repo(Db.get(), Settings.Product);
+  EXPECT_EQ(repo.Count(), 0);
 }
 
 TEST_F(AppMessagesNotifier, DownloadsAtOnceThenEveryFourHours) {

@@ -458,7 +458,7 @@ TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser)
   SqlServerBrowserQueryHook = [&browser](QStringList& AList, int) {
     QuerySqlServerBrowser(AList, 300, {QStringLiteral("127.0.0.1")}, browser.Port);
   };
-  const int before = TfrmDbConnection::ActiveBackgroundTasks();
+  const int before = TAppBackgroundJobs::Running();
   {
     TfrmDbConnection form;
     form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
@@ -468,7 +468,7 @@ TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser)
     form.FindServers();
     EXPECT_TRUE(form.IsSearchingServers());
     EXPECT_FALSE(form.SearchButton()->isEnabled());
-    EXPECT_EQ(TfrmDbConnection::ActiveBackgroundTasks(), before + 1);
+    EXPECT_EQ(TAppBackgroundJobs::Running(), before + 1);
     EXPECT_EQ(form.StatusText(), u"Wyszukiwanie serwerów (SQL Server)...");
     ASSERT_TRUE(WaitFor([&] { return !form.IsSearchingServers(); }));
     EXPECT_EQ(form.ServerCombo()->count(), 2);
@@ -489,7 +489,28 @@ TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser)
     form.ProviderCombo()->setCurrentText(QStringLiteral("SQL Server"));
     form.FindServers();
   }
-  EXPECT_TRUE(WaitFor([&] { return TfrmDbConnection::ActiveBackgroundTasks() == before; }));
+  EXPECT_TRUE(WaitFor([&] { return TAppBackgroundJobs::Running() == before; }));
+}
+
+// The program ends while a search asks the Browsers: the end waits for the
+// worker, and its result, queued after the window went, meets no window.
+TEST_F(DbConnectionForm, TheProgramsEndWaitsForAServerSearch) {
+  TFakeBrowser browser("ServerName;BIURO;InstanceName;SQLEXPRESS;;");
+  const auto saved = SqlServerBrowserQueryHook;
+  const auto restore = qScopeGuard([&] { SqlServerBrowserQueryHook = saved; });
+  SqlServerBrowserQueryHook = [&browser](QStringList& AList, int) {
+    QuerySqlServerBrowser(AList, 500, {QStringLiteral("127.0.0.1")}, browser.Port);
+  };
+  {
+    TfrmDbConnection form;
+    form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+    form.AddConnection();
+    form.FindServers();
+    ASSERT_TRUE(form.IsSearchingServers());
+  }
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
+  EXPECT_EQ(TAppBackgroundJobs::Running(), 0);
+  QTest::qWait(100);
 }
 
 TEST_F(DbConnectionForm, CreateDatabaseMakesTheProgramsDatabaseOnTheScriptedServer) {

@@ -41,9 +41,18 @@ TEST(SqlServerSetupWindow, ThisSystemShowsTheHostsRefusal) {
 
 class SqlServerSetupWindowOnFakeHost : public TFakeSetupHostTest {
 protected:
+  // The installer comes from a loopback server that sends a little and then
+  // nothing.
+  void StartStalledDownload(TInstallerServers& servers, TfrmSqlServerSetup& form) {
+    Host->Url = servers.Url("/stalled");
+    Host->Trusted = servers.Identity.Pem;
+    TypePasswords(form, QStringLiteral("Haslo123"));
+    form.FileEdit()->clear();
+    form.Confirm();
+  }
   void WaitForCompletion(TfrmSqlServerSetup& form) {
     QTRY_VERIFY_WITH_TIMEOUT(!form.IsInstalling(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(TfrmSqlServerSetup::ActiveInstallations(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(TAppBackgroundJobs::Running(), 0, 5000);
   }
 };
 
@@ -98,12 +107,8 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InstallsOnItsWorkerAndHandsBackTheConnect
 
 TEST_F(SqlServerSetupWindowOnFakeHost, CancelOfAStalledDownloadEndsAsAFailure) {
   TInstallerServers servers;
-  Host->Url = servers.Url("/stalled");
-  Host->Trusted = servers.Identity.Pem;
   TfrmSqlServerSetup form;
-  TypePasswords(form, QStringLiteral("Haslo123"));
-  form.FileEdit()->clear();
-  form.Confirm();
+  StartStalledDownload(servers, form);
   ASSERT_TRUE(form.IsInstalling());
   // Neither the close box nor Esc closes it; both cancel the download.
   QCloseEvent close;
@@ -130,8 +135,23 @@ TEST_F(SqlServerSetupWindowOnFakeHost, NoCloseWhileTheSetupRuns) {
   form.reject();
   EXPECT_EQ(form.StatusText(), QStringLiteral("Trwa instalacja SQL Server - poczekaj na jej zakończenie."));
   EXPECT_TRUE(form.IsInstalling());
+  // The program's end cannot cancel the elevated run: it waits for it.
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
   WaitForCompletion(form);
   EXPECT_EQ(form.StatusKind(), sskSuccess);
+}
+
+// The program ends during the download of the installer: the end cancels
+// it, and the result still reaches the window, which refuses to close
+// before it.
+TEST_F(SqlServerSetupWindowOnFakeHost, TheProgramsEndCancelsADownload) {
+  TInstallerServers servers;
+  TfrmSqlServerSetup form;
+  StartStalledDownload(servers, form);
+  ASSERT_TRUE(form.IsInstalling());
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
+  WaitForCompletion(form);
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Pobieranie przerwano."));
 }
 
 } // namespace
