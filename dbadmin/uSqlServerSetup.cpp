@@ -1,18 +1,17 @@
 #include "uSqlServerSetup.h"
 
+#include "uHttpExchange.h"
 #include "uInstallationSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSysInfo>
 #include <QRegularExpression>
 
-#include <curl/curl.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,63 +134,6 @@ bool SameFolder(const QString& A, const QString& B) {
     return p;
   };
   return clean(A).compare(clean(B), Qt::CaseInsensitive) == 0;
-}
-
-// State of one download.
-struct TDownload {
-  QFile* File = nullptr;
-  const TSqlServerSetupProgress* Progress = nullptr;
-  const TSqlServerSetupCancel* Cancel = nullptr;
-  TDownloadLimits Limits;
-  QElapsedTimer Clock;
-  qint64 Received = 0;
-  bool TooLarge = false;
-  bool TooLong = false;
-  curl_off_t Announced = -1;
-  QByteArray StatusText;
-};
-
-size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
-  auto* d = static_cast<TDownload*>(AUser);
-  const qint64 bytes = static_cast<qint64>(ASize * ACount);
-  // An answer without its length announced is counted as it comes.
-  d->Received += bytes;
-  if (d->Received > d->Limits.MaxBytes) {
-    d->TooLarge = true;
-    return 0;
-  }
-  return d->File->write(AData, bytes) == bytes ? ASize * ACount : 0;
-}
-
-size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* AUser) {
-  auto* d = static_cast<TDownload*>(AUser);
-  const QByteArray line = QByteArray(AData, static_cast<qsizetype>(ASize * ACount)).trimmed();
-  if (line.startsWith("HTTP/")) {
-    // "HTTP/1.1 404 Not Found": the text after the code; the last answer wins.
-    const QList<QByteArray> parts = line.split(' ');
-    d->StatusText = parts.size() > 2 ? line.mid(parts[0].size() + parts[1].size() + 2) : QByteArray();
-  }
-  return ASize * ACount;
-}
-
-// Called about once a second even when nothing arrives, so a cancel always
-// reaches a stalled transfer.
-int OnTransfer(void* AUser, curl_off_t ATotal, curl_off_t ANow, curl_off_t, curl_off_t) {
-  auto* d = static_cast<TDownload*>(AUser);
-  if (Cancelled(*d->Cancel))
-    return 1;
-  if (d->Clock.elapsed() > qint64(d->Limits.MaxSeconds) * 1000) {
-    d->TooLong = true;
-    return 1;
-  }
-  if (*d->Progress && ANow > 0 && ANow != d->Announced) {
-    d->Announced = ANow;
-    const int percent = ATotal >= 1 ? static_cast<int>(qRound(static_cast<double>(ANow) * 100.0 / ATotal)) : -1;
-    (*d->Progress)(QStringLiteral("Pobieranie instalatora SQL Server: %1 MB...")
-                       .arg(static_cast<double>(ANow) / 1048576.0, 0, 'f', 1),
-                   percent, true);
-  }
-  return 0;
 }
 
 bool ReadTextFile(const QString& AFileName, QString& AText) {
@@ -468,80 +410,65 @@ bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerS
   AMessage.clear();
   bool result = false;
   const QString part = ATarget + QStringLiteral(".part");
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  Q_UNUSED(initialised);
   try {
     QFile file(part);
     DeleteIfExists(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw std::runtime_error(QStringLiteral("nie można utworzyć pliku %1").arg(part).toStdString());
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl)
-      throw std::runtime_error("curl_easy_init");
-    CURL* h = curl.get();
-    TDownload download;
-    download.File = &file;
-    download.Progress = &AProgress;
-    download.Cancel = &ACancel;
-    download.Limits = ALimits;
-    download.Clock.start();
-    const QByteArray url = AUrl.toUtf8();
-    char errors[CURL_ERROR_SIZE] = {};
-    curl_blob trusted{const_cast<char*>(ATrustedPem.constData()), static_cast<size_t>(ATrustedPem.size()),
-                      CURL_BLOB_COPY};
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ATrustedPem.isEmpty())
-      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1024L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ALimits.MaxBytes));
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnTransfer);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &download);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
-    const CURLcode rc = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    THttpRequest request;
+    request.Url = AUrl;
+    THttpPolicy policy;
+    policy.Protocols = "https";
+    policy.FollowRedirects = true;
+    policy.MaxRedirects = 10;
+    policy.ConnectTimeoutMs = 30000;
+    policy.LowSpeedBytes = 1024;
+    policy.StallSeconds = 60;
+    policy.TotalMs = qint64(ALimits.MaxSeconds) * 1000;
+    policy.MaxBytes = ALimits.MaxBytes;
+    policy.TrustedPem = ATrustedPem;
+    policy.Cancelled = [&ACancel] { return Cancelled(ACancel); };
+    qint64 announced = -1;
+    policy.Progress = [&AProgress, &announced](qint64 AReceived, qint64 ATotal) {
+      if (!AProgress || AReceived <= 0 || AReceived == announced)
+        return;
+      announced = AReceived;
+      const int percent =
+          ATotal >= 1 ? static_cast<int>(qRound(static_cast<double>(AReceived) * 100.0 / ATotal)) : -1;
+      AProgress(QStringLiteral("Pobieranie instalatora SQL Server: %1 MB...")
+                    .arg(static_cast<double>(AReceived) / 1048576.0, 0, 'f', 1),
+                percent, true);
+    };
+    const THttpOutcome outcome = HttpExchange(request, policy, [&file](const char* AData, qsizetype ASize) {
+      return file.write(AData, ASize) == ASize;
+    });
     const bool flushed = file.flush();
     file.close();
     if (Cancelled(ACancel)) {
       AMessage = QStringLiteral("Pobieranie przerwano.");
-    } else if (download.TooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    } else if (outcome.Stop == THttpStop::TooLarge) {
       AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż %1 MB - to "
                                 "nie jest instalator SQL Server, pobieranie przerwano.")
                      .arg(ALimits.MaxBytes / (1024 * 1024));
-    } else if (download.TooLong) {
+    } else if (outcome.Stop == THttpStop::Overdue) {
       const QString limit = ALimits.MaxSeconds % 60 == 0 ? QStringLiteral("%1 min").arg(ALimits.MaxSeconds / 60)
                                                           : QStringLiteral("%1 s").arg(ALimits.MaxSeconds);
       AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server: pobieranie trwa dłużej niż %1 - "
                                 "przerwano je. Sprawdź połączenie z internetem i spróbuj ponownie.")
                      .arg(limit);
-    } else if (rc != CURLE_OK) {
-      throw std::runtime_error(errors[0] ? errors : curl_easy_strerror(rc));
+    } else if (!outcome.Completed) {
+      throw std::runtime_error(outcome.Error.toStdString());
     } else if (!flushed) {
       throw std::runtime_error(QStringLiteral("nie można zapisać pliku %1").arg(part).toStdString());
-    } else if (status == 200) {
+    } else if (outcome.Status == 200) {
       DeleteIfExists(ATarget);
       if (!QFile::rename(part, ATarget))
         throw std::runtime_error(QStringLiteral("nie można zapisać pliku %1").arg(ATarget).toStdString());
       result = true;
     } else {
       AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server (HTTP %1 %2).")
-                     .arg(status)
-                     .arg(QString::fromLatin1(download.StatusText));
+                     .arg(outcome.Status)
+                     .arg(QString::fromLatin1(outcome.StatusText));
     }
   } catch (const std::exception& error) {
     AMessage = Cancelled(ACancel)
