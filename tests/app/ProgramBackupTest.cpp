@@ -53,7 +53,7 @@ protected:
     TAppTest::SetUp();
     TWastrixProgramApp::SetConnection(
         Session, SqliteConnection(QStringLiteral("Testowa"), Dir.File(QStringLiteral("baza.db"))));
-    Session.Database = new TdmDatabase;
+    Session.Database = std::make_unique<TdmDatabase>();
     ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams));
     bool adminCreated = false;
     QString error;

@@ -39,7 +39,6 @@ protected:
   void TearDown() override {
     Main.reset();
     // The locks go before their connections.
-    Session.UserLock = nullptr;
     JanLock.reset();
     AdminLock.reset();
     AdminDatabase.reset();
@@ -69,12 +68,13 @@ protected:
 TEST_F(UserSessions, TheOtherProgramIsListedInLocalTimeAndItsWatcherObeysTheLogout) {
   // Jan's program, watching its session a little faster than usual.
   Session.User = Jan;
-  Session.UserLock = JanLock.get();
+  TWastrixProgramSessionView session = Session;
+  session.UserLock = JanLock.get();
   Main = std::make_unique<TfrmWastrixProgramMain>();
   int logins = 0;
   Main->FExecuteLogin = [&](TUser&) { return ++logins, loCancelled; };
   Main->FTerminateProgram = [] {};
-  Main->Initialize(Session);
+  Main->Initialize(session);
   Main->SetSessionWatchInterval(50);
   Main->show();
 
@@ -222,9 +222,10 @@ TEST_F(UserSessions, AnAdministratorDemotedMeanwhileStopsTheRefreshAndIsToldOnly
 }
 
 TEST_F(UserSessions, UzytkownicyOnTheRibbonOpensTheUserListWithTheLoggedInUsers) {
-  Session.UserLock = AdminLock.get();
+  TWastrixProgramSessionView session = Session;
+  session.UserLock = AdminLock.get();
   Main = std::make_unique<TfrmWastrixProgramMain>();
-  Main->Initialize(Session);
+  Main->Initialize(session);
   Main->show();
   EXPECT_TRUE(Main->Ribbon()->IsTabVisible(Main->FAdminTab));
   ASSERT_TRUE(Main->FUsersButton->isVisible());

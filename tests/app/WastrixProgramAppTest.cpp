@@ -447,7 +447,7 @@ TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
   EXPECT_EQ(Session.User.PermissionsCompanyId, business.Id);
   EXPECT_TRUE(TWastrixProgramApp::HasCompany(Session));
   const TBdoContext context = TWastrixProgramApp::BdoContext(Session);
-  EXPECT_EQ(context.Repository, Session.Bdo);
+  EXPECT_EQ(context.Repository, Session.Bdo.get());
   EXPECT_EQ(context.Company.Id, business.Id);
   EXPECT_EQ(context.UserName, u"jan"_qs);
   EXPECT_TRUE(context.Access.CanReceive());

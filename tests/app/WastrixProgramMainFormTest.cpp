@@ -91,7 +91,7 @@ protected:
     TAppTest::SetUp();
     TWastrixProgramApp::SetConnection(
         Session, SqliteConnection(QStringLiteral("Testowa"), Dir.File(QStringLiteral("baza.db"))));
-    Session.Database = new TdmDatabase;
+    Session.Database = std::make_unique<TdmDatabase>();
     ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams))
         << Session.Database->LastError().toStdString();
     bool adminCreated = false;
@@ -105,7 +105,6 @@ protected:
     Main.reset();
     // The lock goes before its connection.
     Session.UserLock = nullptr;
-    Lock.reset();
     TWastrixProgramApp::ReleaseSession(Session);
     TAppTest::TearDown();
   }
@@ -116,7 +115,7 @@ protected:
     Main = std::make_unique<TfrmWastrixProgramMain>();
     Main->FTerminateProgram = [this] { ++Terminated; };
     Main->FExecuteLogin = [](TUser&) { return loCancelled; };
-    Main->FExecuteSelectCompany = [](TWastrixProgramSession&) { return false; };
+    Main->FExecuteSelectCompany = [](TWastrixProgramSessionView&) { return false; };
     const auto tab = [this](const QString& ATitle) {
       return [this, ATitle](const TBdoContext& AContext) -> QWidget* {
         Contexts.append(AContext);
@@ -132,13 +131,13 @@ protected:
     };
     Main->FOpenMunicipalRecordCards = Main->FOpenMunicipalTransferCards;
     Main->FExecuteBdoSettings = [](const TBdoContext&) { return true; };
-    Main->FCreateUsers = [](const TWastrixProgramSession&) -> QWidget* {
+    Main->FCreateUsers = [](const TWastrixProgramSessionView&) -> QWidget* {
       return new TTabWindow(QStringLiteral("Użytkownicy"));
     };
     Main->FExecuteBackupForProgram = [](const TDbConnectionParams&, const QString&,
                                         const TDbBackupReleaseFunc&, const std::function<void()>&,
                                         const TDbBackupExecuteFunc&) { return false; };
-    Main->FExecuteProgramSettings = [](const TWastrixProgramSession&) {};
+    Main->FExecuteProgramSettings = [](const TWastrixProgramSessionView&) {};
     DbConnectionEditorHook = [](const QString&) { return false; };
     Main->Initialize(Session);
     Main->show();
@@ -158,16 +157,16 @@ protected:
     TUser user = MakeUser(0, ALogin, false, true, {upView});
     user.PasswordHash = HashPassword(QStringLiteral("tajne"));
     Session.Users->Save(user);
-    Lock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(),
-                                              QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
-    Session.UserLock = Lock.get();
+    Session.UserLock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(),
+                                                          QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
+    Lock = Session.UserLock.get();
     TUserSessionInfo held;
     EXPECT_TRUE(Lock->Acquire(user.Id, held));
     return user;
   }
 
   std::unique_ptr<TfrmWastrixProgramMain> Main;
-  std::unique_ptr<TUserSessionLock> Lock;
+  TUserSessionLock* Lock = nullptr;
   TWastrixProgramSession Session;
   QList<TBdoContext> Contexts;
   int Terminated = 0;
@@ -384,7 +383,7 @@ TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession
   script.Then([this](QWidget* AModal) {
     auto* settings = qobject_cast<TfrmProgramSettings*>(AModal);
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->Options().Parameters, Session.Parameters);
+    EXPECT_EQ(settings->Options().Parameters, Session.Parameters.get());
     EXPECT_EQ(settings->Options().ConnectionParams.Database, Session.ConnectionParams.Database);
     EXPECT_TRUE(settings->Options().CanEditBackup);
     // The white list and CEIDG have no place in this program.
@@ -398,7 +397,7 @@ TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession
   main.FSettingsButton->trigger();
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
-  EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/kopie");
+  EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters.get()).Directory, u"/srv/kopie");
 }
 
 TEST_F(WastrixProgramMain, TheKpoCommandOpensTheTransferCardListOfTheCompany) {
@@ -487,7 +486,7 @@ TEST_F(WastrixProgramMain, OpeningAKeyTwiceActivatesTheFirstTab) {
   ASSERT_EQ(Contexts.size(), 1);
   EXPECT_EQ(Contexts[0].Company.Id, 1);
   EXPECT_EQ(Contexts[0].UserName, u"jan");
-  EXPECT_EQ(Contexts[0].Repository, Session.Bdo);
+  EXPECT_EQ(Contexts[0].Repository, Session.Bdo.get());
   EXPECT_EQ(Contexts[0].Transport, nullptr);
   main.FReportButton->trigger();
   EXPECT_EQ(TAppMdi::TabCount(), 2);
@@ -518,7 +517,7 @@ TEST_F(WastrixProgramMain, ATabThatRefusesToCloseStopsFirmaAndWyloguj) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   int choices = 0;
   int logins = 0;
-  main.FExecuteSelectCompany = [&](TWastrixProgramSession&) { return ++choices, true; };
+  main.FExecuteSelectCompany = [&](TWastrixProgramSessionView&) { return ++choices, true; };
   main.FExecuteLogin = [&](TUser&) { return ++logins, loCancelled; };
   OpenTab(QStringLiteral("BDO_KPO"))->Refuse = true;
   TModalScript script;
@@ -541,7 +540,7 @@ TEST_F(WastrixProgramMain, ATabThatRefusesToCloseStopsFirmaAndWyloguj) {
 TEST_F(WastrixProgramMain, ChoosingTheSameCompanyAgainLogsNothing) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   TCompany next = Session.Company;
-  main.FExecuteSelectCompany = [&](TWastrixProgramSession& ASession) {
+  main.FExecuteSelectCompany = [&](TWastrixProgramSessionView& ASession) {
     ASession.Company = next;
     return true;
   };
@@ -624,8 +623,8 @@ TEST_F(WastrixProgramMain, APasswordChangeLockedOutEndsTheProgram) {
 TEST_F(WastrixProgramMain, TheAutomaticBackupRunsOnlyOnTheCloseThatSucceeds) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   int backups = 0;
-  main.FAutoBackupAtClose = [&](const TWastrixProgramSession& ASession) {
-    EXPECT_EQ(ASession.Parameters, Session.Parameters);
+  main.FAutoBackupAtClose = [&](const TWastrixProgramSessionView& ASession) {
+    EXPECT_EQ(ASession.Parameters, Session.Parameters.get());
     ++backups;
   };
   TTabWindow* tab = OpenTab(QStringLiteral("BDO_KPO"));
@@ -646,7 +645,7 @@ TEST_F(WastrixProgramMain, TheAutomaticBackupRunsOnlyOnTheCloseThatSucceeds) {
 TEST_F(WastrixProgramMain, TheRestoreReleasesTheDatabaseRestartsAndSkipsTheBackup) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   int backups = 0;
-  main.FAutoBackupAtClose = [&](const TWastrixProgramSession&) { ++backups; };
+  main.FAutoBackupAtClose = [&](const TWastrixProgramSessionView&) { ++backups; };
   bool released = false;
   main.FExecuteBackupForProgram = [&](const TDbConnectionParams& AParams, const QString& ALogin,
                                       const TDbBackupReleaseFunc& ARelease,
@@ -812,7 +811,7 @@ TEST_F(WastrixProgramMain, AFailureAfterTheLogOutLeavesNothingOfTheOldUser) {
       AUser = nobody;
       return loSuccess;
     };
-    main.FExecuteSelectCompany = [](TWastrixProgramSession&) -> bool {
+    main.FExecuteSelectCompany = [](TWastrixProgramSessionView&) -> bool {
       throw EInvalidOperation(QStringLiteral("Baza danych nie odpowiada."));
     };
     // The rights of any user can no longer be read.
@@ -843,7 +842,7 @@ TEST_F(WastrixProgramMain, AdministrationCommandsAskForAnActiveAdministratorWhen
     SCOPED_TRACE(user.Login.toStdString());
     TfrmWastrixProgramMain& main = Open(user);
     int opened = 0;
-    main.FCreateUsers = [&](const TWastrixProgramSession&) -> QWidget* {
+    main.FCreateUsers = [&](const TWastrixProgramSessionView&) -> QWidget* {
       ++opened;
       return new TTabWindow(QStringLiteral("Użytkownicy"));
     };
@@ -851,7 +850,7 @@ TEST_F(WastrixProgramMain, AdministrationCommandsAskForAnActiveAdministratorWhen
     main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
                                         const TDbBackupReleaseFunc&, const std::function<void()>&,
                                         const TDbBackupExecuteFunc&) { return ++opened, false; };
-    main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) { ++opened; };
+    main.FExecuteProgramSettings = [&](const TWastrixProgramSessionView&) { ++opened; };
     TModalScript script;
     const struct {
       std::function<void()> Run;
@@ -927,7 +926,7 @@ TEST_F(WastrixProgramMainRevoked, EachAdministrationCommandReadsTheFlagsFromTheD
       Session.Users->Save(restored);
       TfrmWastrixProgramMain& main = Open(user);
       int opened = 0;
-      main.FCreateUsers = [&](const TWastrixProgramSession&) -> QWidget* {
+      main.FCreateUsers = [&](const TWastrixProgramSessionView&) -> QWidget* {
         ++opened;
         return new TTabWindow(QStringLiteral("Użytkownicy"));
       };
@@ -935,7 +934,7 @@ TEST_F(WastrixProgramMainRevoked, EachAdministrationCommandReadsTheFlagsFromTheD
       main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
                                           const TDbBackupReleaseFunc&, const std::function<void()>&,
                                           const TDbBackupExecuteFunc&) { return ++opened, false; };
-      main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) { ++opened; };
+      main.FExecuteProgramSettings = [&](const TWastrixProgramSessionView&) { ++opened; };
       QAction* buttons[] = {main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
                             main.FSettingsButton};
       ASSERT_TRUE(Shown(buttons[command]));
@@ -1035,7 +1034,7 @@ TEST_F(WastrixProgramMainRevoked, EachSaveOfTheAdministrationWindowsReadsTheFlag
     EXPECT_TRUE(refused);
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(backups, 0);
-    EXPECT_NE(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/obcy");
+    EXPECT_NE(TDbAutoBackup::LoadSettings(*Session.Parameters.get()).Directory, u"/srv/obcy");
     EXPECT_FALSE(QFileInfo::exists(list));
     EXPECT_TRUE(QDir(Dir.File(QStringLiteral("kopie"))).isEmpty());
   }
