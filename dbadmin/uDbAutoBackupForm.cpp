@@ -74,7 +74,7 @@ TDbAutoBackupProc TfrmDbAutoBackup::Work = [](const TDbConnectionParams& AParams
 
 TfrmDbAutoBackup::TfrmDbAutoBackup(QWidget* AOwner)
     : TAppCodeForm(AOwner, QStringLiteral("Kopia bazy danych"), QString()),
-      FToken(std::make_shared<IDbAutoBackupToken>()) {
+      FToken(std::make_shared<TAppJobToken>()) {
   setObjectName(QStringLiteral("frmDbAutoBackup"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -43,7 +43,7 @@ QColor KindColour(TBackupStatusKind AKind) {
 
 TfrmDbBackup::TfrmDbBackup(QWidget* AOwner)
     : TAppCodeForm(AOwner, QStringLiteral("Kopia i odtworzenie bazy danych"), QString()),
-      FToken(std::make_shared<IDbBackupToken>()) {
+      FToken(std::make_shared<TAppJobToken>()) {
   setObjectName(QStringLiteral("frmDbBackup"));
   resize(ClientWidth, ClientHeight);
   setMinimumSize(MinimumWidth, MinimumHeight);
@@ -239,7 +239,7 @@ void TfrmDbBackup::RunInBackground(TBackupOperation AOperation, const QString& A
   FOperation = AOperation;
   UpdateControls();
   SetStatus(AText, TBackupStatusKind::bskInfo);
-  const std::shared_ptr<IDbBackupToken> token = FToken;
+  const TAppJobTokenPtr token = FToken;
   const TDbConnectionParams params = FParams;
   const bool isFile = IsFileDatabase();
   const QString folder = TDbFileBackup::ResolveBackupDirectory(edBackupDirectory->text(), params.Database);

@@ -20,8 +20,6 @@ class QProgressBar;
 enum class TBackupOperation { boNone, boLoad, boBackup, boRestore };
 enum class TBackupStatusKind { bskInfo, bskSuccess, bskWarning, bskError };
 
-// Shared by the window and its work; released when the window goes.
-using IDbBackupToken = TAppJobToken;
 // Lets go of the program's hold on the database before a restore; false
 // stops the restore.
 using TDbBackupReleaseFunc = std::function<bool()>;
@@ -110,7 +108,8 @@ private:
   void UpdateControls();
   bool AdministratorAllows();
 
-  std::shared_ptr<IDbBackupToken> FToken;
+  // Shared by the window and its work; released when the window goes.
+  TAppJobTokenPtr FToken;
   TDbConnectionParams FParams;
   QList<TDbBackupInfo> FHistory;
   TBackupOperation FOperation = TBackupOperation::boNone;

@@ -148,11 +148,6 @@ bool IsOtherGroup(QChar c) { return !c.isUpper() && !c.isLower() && !c.isDigit()
 
 } // namespace
 
-TSqlServerSetupHost& SqlServerSetupHost() {
-  QMutexLocker lock(&HostLock);
-  return *HostSlot();
-}
-
 void SetSqlServerSetupHost(std::shared_ptr<TSqlServerSetupHost> AHost) {
   QMutexLocker lock(&HostLock);
   HostSlot() = AHost ? std::move(AHost) : NewSystemSetupHost();

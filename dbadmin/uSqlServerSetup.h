@@ -67,8 +67,7 @@ public:
   virtual QByteArray TrustedCertificates() { return {}; }
 };
 
-// The host in use: the inert system host unless a test put another in place.
-TSqlServerSetupHost& SqlServerSetupHost();
+// The host in use is the inert system host unless a test put another in place.
 void SetSqlServerSetupHost(std::shared_ptr<TSqlServerSetupHost> AHost);
 // The host of this system: refuses the installation with the system check's message.
 std::shared_ptr<TSqlServerSetupHost> NewSystemSetupHost();

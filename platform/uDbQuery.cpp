@@ -58,11 +58,6 @@ bool TDbQuery::SetParam(QStringView name, const TDbValue& value) {
   return true;
 }
 
-void TDbQuery::ClearParams() {
-  for (auto& value : FValues)
-    value.reset();
-}
-
 void TDbQuery::SetOption(const QString& name, const QString& value) {
   Release();
   const QString line = name + QLatin1Char('=') + value;

@@ -581,15 +581,6 @@ void TAppGridRows::SetExpanded(int row, bool expanded) {
   Rebuild();
 }
 
-void TAppGridRows::ExpandAll(bool expanded) {
-  if (expanded)
-    FCollapsed.clear();
-  else
-    for (const TGroup& g : FGroups)
-      FCollapsed.insert(g.Key);
-  Rebuild();
-}
-
 QString TAppGridRows::FooterText(int column) const {
   QStringList texts;
   for (std::size_t i = 0; i < FFooterItems.size(); ++i)

@@ -140,7 +140,6 @@ public:
   QString GroupRowText(int row) const;
   bool IsExpanded(int row) const;
   void SetExpanded(int row, bool expanded);
-  void ExpandAll(bool expanded);
   int GroupCount() const { return static_cast<int>(FGroups.size()); }
 
   // The footer sums of the filtered records, per summary item.
