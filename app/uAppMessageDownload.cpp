@@ -200,7 +200,9 @@ bool TAppMessageSettings::IsConfigured() const {
   return (Server || !TrimText(BaseUrl).isEmpty()) && !CurrentToken().isEmpty() && !PublicKey.isEmpty();
 }
 
-QString TAppMessageSettings::CurrentToken() const { return AccessToken ? TrimText(AccessToken()) : QString(); }
+QString TAppMessageSettings::CurrentToken() const {
+  return AccessToken ? TrimText(AccessToken()) : QString();
+}
 
 IAppMessageServerPtr TAppMessageSettings::CurrentServer() const {
   return Server ? Server : std::make_shared<TAppMessageHttpServer>(TrimText(BaseUrl));
@@ -289,8 +291,8 @@ TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArr
     for (int page = 0; page < MaxPages; ++page) {
       if (ACancel && ACancel->IsCancelled())
         Fail(CancelledText);
-      const TAppMessagePage answer =
-          ParsePayload(AServer->Messages(AProduct, AToken, start, ACancel.get()), APublicKey, AProduct, start);
+      const TAppMessagePage answer = ParsePayload(AServer->Messages(AProduct, AToken, start, ACancel.get()),
+                                                  APublicKey, AProduct, start);
       result.Messages += answer.Messages;
       result.Revision = answer.Revision;
       if (!answer.More || answer.Revision <= start)
@@ -317,7 +319,8 @@ void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APubli
   });
 }
 
-TAppMessageUpdateResult ApplyDownload(TAppMessageRepository& ARepository, const TAppMessageDownload& ADownload) {
+TAppMessageUpdateResult ApplyDownload(TAppMessageRepository& ARepository,
+                                      const TAppMessageDownload& ADownload) {
   TAppMessageUpdateResult result;
   result.Error = ADownload.Error;
   if (!result.Error.isEmpty())

@@ -96,8 +96,8 @@ inline constexpr int CategoryLength = 50;
 // EAppMessageError when the signature does not hold.
 QByteArray VerifyJws(const QString& ACompact, const QByteArray& APublicKey);
 // One verified page for the product and revision asked for.
-TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicKey,
-                             const QString& AProduct, qint64 ASince);
+TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicKey, const QString& AProduct,
+                             qint64 ASince);
 // Every page from `ASince` on, or nothing with the error; never raises. A
 // cancel stops it before the next page or while it waits.
 TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
@@ -105,9 +105,9 @@ TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArr
                              const TAppJobTokenPtr& ACancel = nullptr);
 // Runs the download as a background job and returns at once; the callback
 // gets the result on the UI thread unless the token was released by then.
-void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
-                   const QString& AProduct, const QString& AToken, qint64 ASince,
-                   const TAppJobTokenPtr& AJobToken, TAppMessageDownloadDoneProc ADone);
+void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey, const QString& AProduct,
+                   const QString& AToken, qint64 ASince, const TAppJobTokenPtr& AJobToken,
+                   TAppMessageDownloadDoneProc ADone);
 // Stores a download (UI thread).
 TAppMessageUpdateResult ApplyDownload(TAppMessageRepository& ARepository,
                                       const TAppMessageDownload& ADownload);

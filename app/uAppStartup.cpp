@@ -165,8 +165,8 @@ std::unique_ptr<TdmDatabase> TAppStartup::ConnectDefault(QString& AFileName, TDb
     return nullptr;
   }
   AConnection = params;
-  LogInfo(QStringLiteral("Połączono z bazą danych \"%1\" (%2).")
-              .arg(params.Name, ConnectionDescription(params)));
+  LogInfo(
+      QStringLiteral("Połączono z bazą danych \"%1\" (%2).").arg(params.Name, ConnectionDescription(params)));
   return database;
 }
 
@@ -200,7 +200,8 @@ static bool OfferDatabaseCreation(const TDbConnectionParams& AMissing) {
     return false;
   QString message;
   if (TDbMaintenance::CreateDatabase(AMissing, AMissing.Database, message)) {
-    LogInfo(QStringLiteral("Utworzono bazę danych %1 na serwerze %2.").arg(AMissing.Database, AMissing.Server));
+    LogInfo(
+        QStringLiteral("Utworzono bazę danych %1 na serwerze %2.").arg(AMissing.Database, AMissing.Server));
     return true;
   }
   LogError(message);
@@ -249,14 +250,13 @@ TCheckUserFunc TAppStartup::UserCheck(TUserSessionLock* ALock) {
   };
 }
 
-TLoginConfigureProc TAppStartup::RememberedLoginSetup(TUserRepository* AUsers,
-                                                      TdmDatabase* ADatabase,
+TLoginConfigureProc TAppStartup::RememberedLoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
                                                       const QString& AProgramKey) {
   if (!AUsers || !ADatabase)
     return {};
-  const TRememberedLoginStore store = TRememberedLoginStore::Make(
-      AProgramKey, TRememberedLoginStore::ScopeOf(&ADatabase->Connection()),
-      QString::fromLatin1(RememberedLoginKey));
+  const TRememberedLoginStore store =
+      TRememberedLoginStore::Make(AProgramKey, TRememberedLoginStore::ScopeOf(&ADatabase->Connection()),
+                                  QString::fromLatin1(RememberedLoginKey));
   const QString station = AppSystem::ComputerName();
   return [AUsers, store, station](TfrmLogin& AForm) {
     TRememberedLoginSetup::Configure(&AForm, AUsers, store, station);
@@ -279,9 +279,9 @@ TLoginConfigureProc TAppStartup::LoginSetup(TUserRepository* AUsers, TdmDatabase
   };
 }
 
-TLoginOutcome TAppStartup::LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase,
-                                       const QString& ATitle, const QString& AProgramKey,
-                                       TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser) {
+TLoginOutcome TAppStartup::LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
+                                       const QString& AProgramKey, TUserSessionLock* ALock,
+                                       bool AAdminCreated, TUser& AUser) {
   AUser = TUser();
   return TfrmLogin::Execute(AUsers, AUser, ATitle,
                             LoginSetup(AUsers, ADatabase, AProgramKey, ALock, AAdminCreated));
@@ -402,7 +402,6 @@ bool TAppStartup::Restart(const QString& ATitle) {
   const QString program = AppPaths::ProgramFile();
   const bool started = ProgramStartHook && ProgramStartHook(program, AppPaths::ProgramFolder());
   if (!started)
-    LogError(QStringLiteral("Nie udało się ponownie uruchomić programu ") + program +
-             QLatin1Char('.'));
+    LogError(QStringLiteral("Nie udało się ponownie uruchomić programu ") + program + QLatin1Char('.'));
   return started;
 }

@@ -70,7 +70,8 @@ public:
   // ConnectDefault until it succeeds or the user ends the program; a missing
   // SQL Server database is offered for creation.
   // Null when the user ended the program.
-  static std::unique_ptr<TdmDatabase> ConnectInteractive(QString& AFileName, TDbConnectionParams& AConnection);
+  static std::unique_ptr<TdmDatabase> ConnectInteractive(QString& AFileName,
+                                                         TDbConnectionParams& AConnection);
 
   // The session lock's check of a user at login (the cursor back to normal
   // afterwards); none without a lock.
@@ -84,13 +85,12 @@ public:
   static TLoginConfigureProc LoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
                                         const QString& AProgramKey, TUserSessionLock* ALock,
                                         bool AAdminCreated);
-  static TLoginOutcome LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase,
-                                   const QString& ATitle, const QString& AProgramKey,
-                                   TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser);
+  static TLoginOutcome LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
+                                   const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated,
+                                   TUser& AUser);
   // LoginDialog; false (and logged) for a lock-out or a cancel.
   static bool Login(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
-                    const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated,
-                    TUser& AUser);
+                    const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser);
 
   // The one-session-per-user lock under the product code: on SQL Server (not
   // a Compact file) on a second connection with the same parameters, else on

@@ -26,8 +26,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters)>
-    BackupReminderHook = &TDbAutoBackup::RemindAtStart;
+std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters)> BackupReminderHook =
+    &TDbAutoBackup::RemindAtStart;
 
 namespace {
 
@@ -253,8 +253,7 @@ TBdoAccess TWastrixProgramApp::BdoAccess(const TWastrixProgramSessionView& ASess
 }
 
 TBdoContext TWastrixProgramApp::BdoContext(const TWastrixProgramSessionView& ASession) {
-  return TBdoContext::Make(ASession.Bdo, ASession.Company, ASession.User.Login, BdoAccess(ASession),
-                           nullptr);
+  return TBdoContext::Make(ASession.Bdo, ASession.Company, ASession.User.Login, BdoAccess(ASession), nullptr);
 }
 
 bool TWastrixProgramApp::SelectCompany(TWastrixProgramSessionView& ASession, bool AAlwaysAsk) {
@@ -362,11 +361,10 @@ TDbConnectionParams TWastrixProgramApp::LocalConnectionParams(const QString& AFi
   params.Name = Text(LocalConnectionName);
   params.Provider = QStringLiteral("SQLite");
   params.Database = AFileName;
-  params.SpecificOptions = QStringList{QStringLiteral("SQLite.Direct=True"),
-                                       QStringLiteral("SQLite.ForceCreateDatabase=True"),
-                                       QStringLiteral("SQLite.UseUnicode=True"),
-                                       QStringLiteral("SQLite.ForeignKeys=True")}
-                               .join(CrLf);
+  params.SpecificOptions =
+      QStringList{QStringLiteral("SQLite.Direct=True"), QStringLiteral("SQLite.ForceCreateDatabase=True"),
+                  QStringLiteral("SQLite.UseUnicode=True"), QStringLiteral("SQLite.ForeignKeys=True")}
+          .join(CrLf);
   return params;
 }
 
@@ -454,12 +452,8 @@ bool TWastrixProgramApp::ChooseFirstDatabase(TWastrixProgramSession& ASession) {
     connection = sibling;
     connection.Name = Text(SiblingConnectionName);
     break;
-  case mrNo:
-    DbConnectionEditorHook(ASession.ConfigFileName);
-    return true;
-  default:
-    LogInfo(QStringLiteral("Program zamknięty - nie wybrano bazy danych."));
-    return false;
+  case mrNo: DbConnectionEditorHook(ASession.ConfigFileName); return true;
+  default: LogInfo(QStringLiteral("Program zamknięty - nie wybrano bazy danych.")); return false;
   }
 
   QString error;

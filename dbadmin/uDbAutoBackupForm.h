@@ -16,9 +16,9 @@ class QTimer;
 enum class TAutoBackupStatusKind { abkInfo, abkSuccess, abkWarning, abkError };
 
 // The work the window runs (TDbAutoBackup::Run).
-using TDbAutoBackupProc = std::function<TDbAutoBackupResult(
-    const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings,
-    const TDbAutoBackup::TProgress& AProgress)>;
+using TDbAutoBackupProc = std::function<TDbAutoBackupResult(const TDbConnectionParams& AParams,
+                                                            const TDbAutoBackupSettings& ASettings,
+                                                            const TDbAutoBackup::TProgress& AProgress)>;
 
 class TfrmDbAutoBackup : public TAppCodeForm {
   Q_OBJECT

@@ -278,7 +278,6 @@ bool TfrmDbConnection::Execute(const QString& AFileName, const TConfigureProc& A
   return form.exec() == mrOk;
 }
 
-
 // ---------------------------------------------------------------------------
 // The list
 
@@ -682,7 +681,8 @@ bool TfrmDbConnection::TestConnection() {
   // Only a server that answered can say whether the database is there; one
   // that did not would make the user wait for a second login.
   const TSqlServerRefusal refusal = SqlServerRefusal(QString(), code);
-  const bool reached = refusal != TSqlServerRefusal::NotReached && refusal != TSqlServerRefusal::UnknownHost &&
+  const bool reached = refusal != TSqlServerRefusal::NotReached &&
+                       refusal != TSqlServerRefusal::UnknownHost &&
                        refusal != TSqlServerRefusal::LoginRefused;
   bool exists = true;
   QString message;
@@ -1022,9 +1022,13 @@ TEndpoint EndpointOf(const TDbConnectionParams& AParams) {
     server.truncate(slash);
   }
   endpoint.Host = TrimText(server).toLower();
-  const QStringList local = {QString(), QStringLiteral("."), QStringLiteral("(local)"),
-                             QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("::1"), QStringLiteral("[::1]"),
+  const QStringList local = {QString(),
+                             QStringLiteral("."),
+                             QStringLiteral("(local)"),
+                             QStringLiteral("localhost"),
+                             QStringLiteral("127.0.0.1"),
+                             QStringLiteral("::1"),
+                             QStringLiteral("[::1]"),
                              QSysInfo::machineHostName().toLower()};
   if (local.contains(endpoint.Host))
     endpoint.Host = QStringLiteral(".");

@@ -7,10 +7,10 @@
 // the file only on "Zapisz". It may open before anyone has logged in, so a
 // stored password never reaches a widget.
 
+#include "uAdministratorCheck.h"
 #include "uAppBackgroundJob.h"
 #include "uAppCodeForm.h"
 #include "uDbConnectionConfig.h"
-#include "uAdministratorCheck.h"
 
 #include <QList>
 #include <QPointer>

@@ -9,9 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSysInfo>
 #include <QRegularExpression>
-
+#include <QSysInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -172,7 +171,10 @@ bool CheckSetupPrerequisites(QString& AMessage) {
 
 bool ValidateInstanceName(const QString& AName, QString& AMessage) {
   AMessage.clear();
-  auto isLetter = [](QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')); };
+  auto isLetter = [](QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+  };
   auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
   if (AName.isEmpty())
     AMessage = QStringLiteral("Podaj nazwę instancji SQL Server.");
@@ -197,7 +199,8 @@ bool ValidateSaPassword(const QString& APassword, QString& AMessage) {
     AMessage = QStringLiteral("Hasło sa może mieć najwyżej %1 znaków.").arg(128);
   else if (APassword.contains(QLatin1Char('"')))
     AMessage = QStringLiteral("Hasło sa nie może zawierać cudzysłowu (\").");
-  else if (std::any_of(APassword.begin(), APassword.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+  else if (std::any_of(APassword.begin(), APassword.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; }))
     AMessage = QStringLiteral("Hasło sa nie może zawierać znaków sterujących.");
   else {
     const bool upper = std::any_of(APassword.begin(), APassword.end(), [](QChar c) { return c.isUpper(); });
@@ -205,8 +208,9 @@ bool ValidateSaPassword(const QString& APassword, QString& AMessage) {
     const bool digit = std::any_of(APassword.begin(), APassword.end(), [](QChar c) { return c.isDigit(); });
     const bool other = std::any_of(APassword.begin(), APassword.end(), IsOtherGroup);
     if (int(upper) + int(lower) + int(digit) + int(other) < 3)
-      AMessage = QStringLiteral("Hasło sa musi zawierać znaki z co najmniej 3 grup: wielkie litery, małe litery, "
-                                "cyfry, znaki specjalne.");
+      AMessage =
+          QStringLiteral("Hasło sa musi zawierać znaki z co najmniej 3 grup: wielkie litery, małe litery, "
+                         "cyfry, znaki specjalne.");
   }
   return AMessage.isEmpty();
 }
@@ -230,7 +234,9 @@ QString InstanceServerName(const QString& AInstanceName) {
   return computer + QLatin1Char('\\') + AInstanceName;
 }
 
-QString SetupWorkDirectory() { return Join(CurrentHost()->TempFolder(), QStringLiteral("Vyx-SqlServer2022")); }
+QString SetupWorkDirectory() {
+  return Join(CurrentHost()->TempFolder(), QStringLiteral("Vyx-SqlServer2022"));
+}
 
 QString SetupConfigurationText(const TSqlServerSetupOptions& AOptions) {
   const QList<std::pair<QString, QString>> values = {
@@ -252,9 +258,10 @@ QString SetupConfigurationText(const TSqlServerSetupOptions& AOptions) {
       {QStringLiteral("TCPENABLED"), QStringLiteral("1")},
       {QStringLiteral("NPENABLED"), QStringLiteral("0")},
   };
-  QStringList lines = {QStringLiteral("; SQL Server 2022 Express - instalacja instancji programu (Vid Arividur)"),
-                       QStringLiteral("; Plik tymczasowy - zawiera hasło sa, usuwany po instalacji"),
-                       QStringLiteral("[OPTIONS]")};
+  QStringList lines = {
+      QStringLiteral("; SQL Server 2022 Express - instalacja instancji programu (Vid Arividur)"),
+      QStringLiteral("; Plik tymczasowy - zawiera hasło sa, usuwany po instalacji"),
+      QStringLiteral("[OPTIONS]")};
   for (const auto& [key, value] : values)
     lines << (key == QLatin1String("FEATURES") ? key + QStringLiteral("=SQLENGINE")
                                                : key + QStringLiteral("=\"") + value + QLatin1Char('"'));
@@ -283,9 +290,10 @@ QString SetupScriptText(const QString& AInstanceName) {
       QStringLiteral("if /i not \"%~2\"==\"firewall\" goto cleanup"),
       QStringLiteral("if not \"%RC%\"==\"0\" if not \"%RC%\"==\"3010\" goto cleanup"),
       QStringLiteral("netsh advfirewall firewall delete rule name=\"%1\" >nul 2>&1").arg(rule),
-      QStringLiteral("netsh advfirewall firewall add rule name=\"%1\" dir=in action=allow "
-                     "program=\"%ProgramW6432%\\Microsoft SQL Server\\MSSQL16.%2\\MSSQL\\Binn\\sqlservr.exe\" "
-                     "enable=yes >nul 2>&1")
+      QStringLiteral(
+          "netsh advfirewall firewall add rule name=\"%1\" dir=in action=allow "
+          "program=\"%ProgramW6432%\\Microsoft SQL Server\\MSSQL16.%2\\MSSQL\\Binn\\sqlservr.exe\" "
+          "enable=yes >nul 2>&1")
           .arg(rule, AInstanceName),
       QStringLiteral("set FW=%ERRORLEVEL%"),
       QStringLiteral("netsh advfirewall firewall delete rule name=\"SQL Server Browser\" >nul 2>&1"),
@@ -331,14 +339,11 @@ QString SetupLogFolder() { return CurrentHost()->LogFolder(); }
 
 QString SetupResultMessage(quint32 AExitCode, const QString& ALogFolder) {
   switch (AExitCode) {
-  case 0:
-    return QStringLiteral("Instalacja SQL Server zakończona powodzeniem.");
-  case 1223:
-    return QStringLiteral("Instalację SQL Server przerwano.");
+  case 0: return QStringLiteral("Instalacja SQL Server zakończona powodzeniem.");
+  case 1223: return QStringLiteral("Instalację SQL Server przerwano.");
   case 3010:
     return QStringLiteral("Instalacja SQL Server zakończona - uruchom ponownie komputer, aby ją dokończyć.");
-  default:
-    break;
+  default: break;
   }
   QString text = QStringLiteral("Instalator SQL Server zakończył się błędem (kod %1).").arg(Hex8(AExitCode));
   if (!ALogFolder.isEmpty())
@@ -442,12 +447,14 @@ bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerS
     if (Cancelled(ACancel)) {
       AMessage = QStringLiteral("Pobieranie przerwano.");
     } else if (outcome.Stop == THttpStop::TooLarge) {
-      AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż %1 MB - to "
-                                "nie jest instalator SQL Server, pobieranie przerwano.")
-                     .arg(ALimits.MaxBytes / (1024 * 1024));
+      AMessage =
+          QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż %1 MB - to "
+                         "nie jest instalator SQL Server, pobieranie przerwano.")
+              .arg(ALimits.MaxBytes / (1024 * 1024));
     } else if (outcome.Stop == THttpStop::Overdue) {
-      const QString limit = ALimits.MaxSeconds % 60 == 0 ? QStringLiteral("%1 min").arg(ALimits.MaxSeconds / 60)
-                                                          : QStringLiteral("%1 s").arg(ALimits.MaxSeconds);
+      const QString limit = ALimits.MaxSeconds % 60 == 0
+                                ? QStringLiteral("%1 min").arg(ALimits.MaxSeconds / 60)
+                                : QStringLiteral("%1 s").arg(ALimits.MaxSeconds);
       AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server: pobieranie trwa dłużej niż %1 - "
                                 "przerwano je. Sprawdź połączenie z internetem i spróbuj ponownie.")
                      .arg(limit);
@@ -466,9 +473,9 @@ bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerS
                      .arg(QString::fromLatin1(outcome.StatusText));
     }
   } catch (const std::exception& error) {
-    AMessage = Cancelled(ACancel)
-                   ? QStringLiteral("Pobieranie przerwano.")
-                   : QStringLiteral("Nie można pobrać instalatora SQL Server: ") + QString::fromUtf8(error.what());
+    AMessage = Cancelled(ACancel) ? QStringLiteral("Pobieranie przerwano.")
+                                  : QStringLiteral("Nie można pobrać instalatora SQL Server: ") +
+                                        QString::fromUtf8(error.what());
   }
   if (!result)
     DeleteIfExists(part);
@@ -480,15 +487,17 @@ QString DownloadSetupPackage(const TSqlServerSetupOptions& AOptions, const TSqlS
   AMessage.clear();
   const std::shared_ptr<TSqlServerSetupHost> host = CurrentHost();
   const QString webInstaller = Join(AOptions.WorkDirectory, QString::fromLatin1(WebInstallerFileName));
-  if (!DownloadFile(host->InstallerUrl(), webInstaller, AProgress, ACancel, AMessage, host->TrustedCertificates()))
+  if (!DownloadFile(host->InstallerUrl(), webInstaller, AProgress, ACancel, AMessage,
+                    host->TrustedCertificates()))
     return {};
   if (!VerifySetupSignature(webInstaller, AMessage))
     return {};
   const QString downloads = Join(AOptions.WorkDirectory, QStringLiteral("Download"));
   QDir().mkpath(downloads);
   Announce(AProgress, QStringLiteral("Pobieranie SQL Server 2022 Express (ok. 250 MB)..."), -1, true);
-  const QString parameters = QStringLiteral("/ACTION=Download /MEDIAPATH=\"%1\" /MEDIATYPE=Core /LANGUAGE=en-US /QUIET")
-                                 .arg(QDir::toNativeSeparators(downloads));
+  const QString parameters =
+      QStringLiteral("/ACTION=Download /MEDIAPATH=\"%1\" /MEDIATYPE=Core /LANGUAGE=en-US /QUIET")
+          .arg(QDir::toNativeSeparators(downloads));
   const TSqlServerKeepGoing keepGoing = [&] {
     Announce(AProgress,
              QStringLiteral("Pobieranie SQL Server 2022 Express: %1 MB...")
@@ -513,9 +522,10 @@ QString DownloadSetupPackage(const TSqlServerSetupOptions& AOptions, const TSqlS
     DeleteIfExists(webInstaller);
     return package;
   }
-  AMessage = QStringLiteral("Instalator internetowy nie pobrał pakietu %1 (kod %2). Sprawdź połączenie z internetem "
-                            "lub umieść plik %1 obok programu.")
-                 .arg(QString::fromLatin1(SetupFileName), Hex8(exitCode));
+  AMessage =
+      QStringLiteral("Instalator internetowy nie pobrał pakietu %1 (kod %2). Sprawdź połączenie z internetem "
+                     "lub umieść plik %1 obok programu.")
+          .arg(QString::fromLatin1(SetupFileName), Hex8(exitCode));
   return {};
 }
 
@@ -555,7 +565,8 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
   if (IsInstanceInstalled(AOptions.InstanceName)) {
     result.Success = true;
     result.AlreadyInstalled = true;
-    result.Message = QStringLiteral("Instancja SQL Server %1 jest już zainstalowana.").arg(AOptions.InstanceName);
+    result.Message =
+        QStringLiteral("Instancja SQL Server %1 jest już zainstalowana.").arg(AOptions.InstanceName);
     return result;
   }
   bool ran = false;
@@ -590,16 +601,18 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
     if (!WritePrivateFile(configFile, Utf16LeWithBom(SetupConfigurationText(AOptions)), error) ||
         !WritePrivateFile(scriptFile, SetupScriptText(AOptions.InstanceName).toLatin1(), error))
       throw std::runtime_error(error.toStdString());
-    Announce(AProgress,
-             QStringLiteral("Instalacja SQL Server 2022 Express (kilka-kilkanaście minut) - potwierdź uprawnienia "
-                            "administratora..."),
-             -1, false);
-    const QString parameters = QStringLiteral("/d /s /c \"\"%1\" \"%2\" %3\"")
-                                   .arg(QDir::toNativeSeparators(scriptFile), QDir::toNativeSeparators(package),
-                                        AOptions.OpenFirewall ? QStringLiteral("firewall") : QStringLiteral("nofirewall"));
+    Announce(
+        AProgress,
+        QStringLiteral("Instalacja SQL Server 2022 Express (kilka-kilkanaście minut) - potwierdź uprawnienia "
+                       "administratora..."),
+        -1, false);
+    const QString parameters =
+        QStringLiteral("/d /s /c \"\"%1\" \"%2\" %3\"")
+            .arg(QDir::toNativeSeparators(scriptFile), QDir::toNativeSeparators(package),
+                 AOptions.OpenFirewall ? QStringLiteral("firewall") : QStringLiteral("nofirewall"));
     quint32 scriptCode = 0;
-    if (!host->RunAndWait(QStringLiteral("cmd.exe"), parameters, QStringLiteral("runas"), AOptions.ParentWindow, true,
-                          {}, scriptCode, message)) {
+    if (!host->RunAndWait(QStringLiteral("cmd.exe"), parameters, QStringLiteral("runas"),
+                          AOptions.ParentWindow, true, {}, scriptCode, message)) {
       result.Message = message;
     } else {
       QString logText;
@@ -607,10 +620,11 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
       const TSetupLogCodes codes = ParseInstallLog(logText);
       if (codes.HasExtract && codes.Extract != 0) {
         result.ExitCode = static_cast<quint32>(codes.Extract);
-        result.Message = QStringLiteral("Nie można rozpakować pakietu %1 (kod %2) - plik może być uszkodzony lub brakuje "
-                                        "miejsca na dysku.")
-                             .arg(QFileInfo(package).fileName())
-                             .arg(codes.Extract);
+        result.Message =
+            QStringLiteral("Nie można rozpakować pakietu %1 (kod %2) - plik może być uszkodzony lub brakuje "
+                           "miejsca na dysku.")
+                .arg(QFileInfo(package).fileName())
+                .arg(codes.Extract);
       } else {
         const quint32 code = codes.HasSetup ? static_cast<quint32>(codes.Setup) : scriptCode;
         result.ExitCode = code;
@@ -619,22 +633,24 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
         result.FirewallConfigured = codes.HasFirewall && codes.Firewall == 0;
         result.Message = SetupResultMessage(code, result.LogFolder);
         if (result.Success && code == 0)
-          result.Message =
-              QStringLiteral("SQL Server 2022 Express (instancja %1) został zainstalowany.").arg(AOptions.InstanceName);
+          result.Message = QStringLiteral("SQL Server 2022 Express (instancja %1) został zainstalowany.")
+                               .arg(AOptions.InstanceName);
         else if (!result.Success && code == 0)
           result.Message = QStringLiteral("Instalator zakończył pracę, ale instancja SQL Server nie została "
                                           "zarejestrowana. Szczegóły w dzienniku: ") +
                            Join(result.LogFolder, QStringLiteral("Summary.txt"));
         if (result.Success && AOptions.OpenFirewall && !result.FirewallConfigured)
-          result.Message += QStringLiteral(" Nie udało się dodać reguł zapory Windows - połączenia z innych ") +
-                            QStringLiteral("komputerów mogą być blokowane.");
+          result.Message +=
+              QStringLiteral(" Nie udało się dodać reguł zapory Windows - połączenia z innych ") +
+              QStringLiteral("komputerów mogą być blokowane.");
         if (result.Success && inWork)
           DeleteIfExists(package);
       }
     }
   } catch (const std::exception& error) {
     result.Success = false;
-    result.Message = QStringLiteral("Instalacja SQL Server nie powiodła się: ") + QString::fromUtf8(error.what());
+    result.Message =
+        QStringLiteral("Instalacja SQL Server nie powiodła się: ") + QString::fromUtf8(error.what());
   }
   if (ran) {
     DeleteIfExists(configFile);

@@ -102,8 +102,7 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
                                         const TSqlServerSetupProgress& AProgress,
                                         const TSqlServerSetupCancel& ACancel);
 QString AddDirectProviderOption(const QString& AOptions);
-TDbConnectionParams InstanceConnectionParams(const TSqlServerSetupOptions& AOptions,
-                                             const QString& AName);
+TDbConnectionParams InstanceConnectionParams(const TSqlServerSetupOptions& AOptions, const QString& AName);
 
 // The setup package.
 QStringList SetupFileFolders();

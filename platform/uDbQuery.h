@@ -86,4 +86,3 @@ private:
 // touched. 0, or the errno of the failed creation; a failed header write
 // removes the file again and raises as any statement does.
 int CreatePrivateSqliteFile(const QString& AFileName);
-

@@ -87,10 +87,8 @@ bool MayHaveBeenDelivered(CURL* AHandle, CURLcode ACode) {
   case CURLE_PEER_FAILED_VERIFICATION:
   case CURLE_SSL_CERTPROBLEM:
   case CURLE_SSL_CIPHER:
-  case CURLE_SSL_CACERT_BADFILE:
-    return false;
-  default:
-    break;
+  case CURLE_SSL_CACERT_BADFILE: return false;
+  default: break;
   }
   long sent = 0;
   return curl_easy_getinfo(AHandle, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0;
@@ -193,8 +191,8 @@ THttpOutcome HttpExchange(const THttpRequest& ARequest, const THttpPolicy& APoli
   outcome.Completed = rc == CURLE_OK;
   if (!outcome.Completed) {
     const CURLcode reason = exchange.Stop == THttpStop::Overdue ? CURLE_OPERATION_TIMEDOUT : rc;
-    outcome.Error = errors[0] && reason == rc ? QString::fromUtf8(errors)
-                                               : QString::fromUtf8(curl_easy_strerror(reason));
+    outcome.Error =
+        errors[0] && reason == rc ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(reason));
     outcome.MayHaveBeenDelivered = MayHaveBeenDelivered(h, rc);
   }
   return outcome;

@@ -94,7 +94,7 @@ int DigitValue(QChar c, bool hex) {
 // The character of an entity at a position ("&lt;", "&#281;", "&#x119;"), and
 // the entity's length; nothing when no entity starts there.
 std::pair<QString, qsizetype> EntityAt(QStringView page, qsizetype at) {
-  const std::pair<const char*, const char*> named[] = {{"&nbsp;", " "},  {"&lt;", "<"},   {"&gt;", ">"},
+  const std::pair<const char*, const char*> named[] = {{"&nbsp;", " "},  {"&lt;", "<"},  {"&gt;", ">"},
                                                        {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
   for (const auto& [entity, character] : named)
     if (page.mid(at).startsWith(QLatin1String(entity), Qt::CaseInsensitive))
@@ -201,9 +201,7 @@ QString ErrorPageText(const QString& body) {
   return TrimText(text);
 }
 
-QString Trimmed(const TBdoJson& object, std::string_view name) {
-  return TrimText(JsonStr(object, name));
-}
+QString Trimmed(const TBdoJson& object, std::string_view name) { return TrimText(JsonStr(object, name)); }
 
 // The first of two members that is not empty.
 QString EitherStr(const TBdoJson& object, std::string_view first, std::string_view second) {
@@ -400,12 +398,9 @@ QList<TBdoEup> EupsFromJson(const TBdoJson* array) {
 
 TBdoApi::TBdoApi(const TBdoSettings& settings, IBdoTransportPtr transport, TClock clock)
     : FTransport(transport ? std::move(transport) : std::make_shared<TBdoHttpTransport>()),
-      FSettings(NormalizeBdoSettings(settings)),
-      FClock(clock ? std::move(clock) : TClock(&AppClock::Now)) {}
+      FSettings(NormalizeBdoSettings(settings)), FClock(clock ? std::move(clock) : TClock(&AppClock::Now)) {}
 
-QString TBdoApi::ApiUrl(const QString& path) const {
-  return BdoApiBaseUrl(FSettings.Environment) + path;
-}
+QString TBdoApi::ApiUrl(const QString& path) const { return BdoApiBaseUrl(FSettings.Environment) + path; }
 
 void TBdoApi::Authenticate() {
   const QString problem = ValidateBdoSettings(FSettings);
@@ -557,8 +552,7 @@ QByteArray TBdoApi::DocumentBytes(const QString& body) {
       base64.append(static_cast<char>(c.unicode()));
   }
   if (ascii) {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (decoded && decoded.decoded.size() >= 4 && decoded.decoded.startsWith("%PDF"))
       return decoded.decoded;
   }
@@ -622,10 +616,9 @@ TBdoCompany TBdoApi::GetCompany(const QString& companyId) {
 
 QList<TBdoEup> TBdoApi::SearchEups(const QString& companyId, const QString& query) {
   const QString text = TrimText(query);
-  const QString path = text.isEmpty()
-                           ? Path(BdoApiPath::EupsByCompany) + QueryId(companyId)
-                           : Path(BdoApiPath::SearchEups) + QueryId(companyId) +
-                                 Path(BdoApiPath::SearchEupsQuery) + QueryValue(text);
+  const QString path = text.isEmpty() ? Path(BdoApiPath::EupsByCompany) + QueryId(companyId)
+                                      : Path(BdoApiPath::SearchEups) + QueryId(companyId) +
+                                            Path(BdoApiPath::SearchEupsQuery) + QueryValue(text);
   const QString operation = QStringLiteral("Wyszukiwanie miejsc prowadzenia działalności w BDO");
   const TBdoJson answer = SendJson(bhmGet, path, {}, operation);
   return ObjectsOf<TBdoEup>(BdoListAnswer(answer, operation), &EupFromJson);

@@ -50,8 +50,8 @@ void QueueToApplication(std::function<void()> ACall) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app)
     return;
-  QMetaObject::invokeMethod(app, [call = std::move(ACall)] { RunGuarded(call); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [call = std::move(ACall)] { RunGuarded(call); }, Qt::QueuedConnection);
 }
 
 } // namespace

@@ -44,8 +44,7 @@ public:
   // thread in order; AFinally runs there after them whatever became of the
   // token (a counter of work in flight goes down there). An exception that
   // leaves AWork goes to the unhandled-exception handler on the UI thread.
-  static void Start(const TAppJobTokenPtr& AToken,
-                    std::function<void(const TAppJobPost& APost)> AWork,
+  static void Start(const TAppJobTokenPtr& AToken, std::function<void(const TAppJobPost& APost)> AWork,
                     std::function<void()> AFinally = {});
   // A call queued for the UI thread, dropped once the token is released.
   static void Post(const TAppJobTokenPtr& AToken, std::function<void()> ACall);

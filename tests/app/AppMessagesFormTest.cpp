@@ -17,9 +17,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QTest>
 #include <QFontInfo>
 #include <QImage>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -110,7 +110,8 @@ TEST_F(AppMessages, OpensTheNewestMarksItReadAndMarksItUnreadAgain) {
   TfrmAppMessages form(nullptr, Settings, 0);
   form.FOnChanged = [&] { ++changes; };
   EXPECT_EQ(form.CurrentId(), 3);
-  EXPECT_TRUE(form.Html().contains(u"<h1>Poradnik 3</h1><div class=\"meta\">03.03.2026  ·  Porady  ·  Ważna</div>"));
+  EXPECT_TRUE(
+      form.Html().contains(u"<h1>Poradnik 3</h1><div class=\"meta\">03.03.2026  ·  Porady  ·  Ważna</div>"));
   EXPECT_EQ(State(form, 0), u"Przeczytana");
   EXPECT_EQ(Unread(), 2);
   EXPECT_TRUE(form.FUnreadButton->isEnabled());
@@ -233,7 +234,9 @@ TEST_F(AppMessages, PrintsTheLoadedPageAndOpensOnlySafeLinksOutside) {
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].startsWith(u"Poradnik 2")) << printed[0].toStdString();
     EXPECT_TRUE(form.Browser()->toHtml().contains(u"https://vyx.pl/2"));
-    EXPECT_FALSE(form.Browser()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hosts"))).isValid());
+    EXPECT_FALSE(form.Browser()
+                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hosts")))
+                     .isValid());
 
     Q_EMIT form.Browser()->anchorClicked(QUrl(QStringLiteral("https://vyx.pl/2")));
     Q_EMIT form.Browser()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
@@ -263,7 +266,8 @@ TEST_F(AppMessages, PrintingLoadsNothingFromOutsideThePage) {
     ++printed;
     ADocument->setBaseUrl(QUrl::fromLocalFile(Dir.File(QString())));
     for (const QUrl& url : outside)
-      EXPECT_FALSE(ADocument->resource(QTextDocument::ImageResource, url).isValid()) << url.toString().toStdString();
+      EXPECT_FALSE(ADocument->resource(QTextDocument::ImageResource, url).isValid())
+          << url.toString().toStdString();
   };
   {
     TfrmAppMessages form(nullptr, Settings, 2);
@@ -335,7 +339,8 @@ protected:
     AppMessages::SetUp();
     Group = Ribbon.AddTab(QStringLiteral("Pomoc"))->AddGroup(QStringLiteral("Pomoc"));
     Notifier = TAppMessagesNotifier::Attach(&Ribbon, Group);
-    Notifier->FExecuteWindow = [this](const TAppMessageSettings& ASettings, int AId, std::function<void()> AChanged) {
+    Notifier->FExecuteWindow = [this](const TAppMessageSettings& ASettings, int AId,
+                                      std::function<void()> AChanged) {
       Opened.append(AId);
       if (OpenForReal) {
         TfrmAppMessages form(nullptr, ASettings, AId, std::move(AChanged));
@@ -412,7 +417,8 @@ TEST_F(AppMessages, TheProgramsEndCancelsTheWindowsDownload) {
 
 TEST_F(AppMessagesNotifier, DownloadsAtOnceThenEveryFourHours) {
   for (int id = 1; id <= 3; ++id)
-    Fake.Publish(FakeMessage(id, "W" + std::to_string(id), "2026-03-0" + std::to_string(id) + "T08:00:00Z"), id);
+    Fake.Publish(FakeMessage(id, "W" + std::to_string(id), "2026-03-0" + std::to_string(id) + "T08:00:00Z"),
+                 id);
   Notifier->Start(Settings);
   EXPECT_TRUE(Notifier->Button()->isVisible());
   EXPECT_EQ(Notifier->Button()->text(), u"Wiadomości");
@@ -517,7 +523,8 @@ TEST_F(AppMessagesNotifier, TheMainWindowCarriesTheButtonAndTheInstallationGives
   const QString url = Fake.BaseUrl();
   IS::SetValue(QString::fromLatin1(IS::KeyMessageServiceUrl), url.left(url.size() - 1));
   IS::SetValue(QString::fromLatin1(IS::KeyMessageServiceToken), QStringLiteral("token-testowy"));
-  IS::SetValue(QString::fromLatin1(IS::KeyMessagePublicKey), QString::fromLatin1(Fake.Key().PublicKey().toHex()));
+  IS::SetValue(QString::fromLatin1(IS::KeyMessagePublicKey),
+               QString::fromLatin1(Fake.Key().PublicKey().toHex()));
   TWastrixProgramSession session;
   session.User.Id = 7;
   TAppMessageSettings settings = TWastrixProgramApp::MessageSettings(session);

@@ -4,9 +4,9 @@
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbRecording.h"
 #include "uDbTestKit.h"
 #include "uModalKit.h"
-#include "uDbRecording.h"
 #include "uUserRepository.h"
 #include "uUserSessionLock.h"
 
@@ -73,7 +73,8 @@ TEST_F(AppStartup, ShowExceptionLogsAndShowsAllButTheAbort) {
   EXPECT_EQ(script.Dialogs()[1].Message, u"Wystąpił nieoczekiwany błąd."_qs);
 
   const QString log = NewLog();
-  EXPECT_TRUE(log.contains(u"[BŁĄD] Nieobsłużony błąd (EDbConnectionConfig): Zły plik."_qs)) << log.toStdString();
+  EXPECT_TRUE(log.contains(u"[BŁĄD] Nieobsłużony błąd (EDbConnectionConfig): Zły plik."_qs))
+      << log.toStdString();
   EXPECT_EQ(log.count(u"Nieobsłużony błąd"_qs), 2);
   EXPECT_FALSE(log.contains(u"EAbort"_qs));
 }
@@ -100,7 +101,8 @@ TEST_F(AppStartup, ConnectDefaultReportsTheListAndConnectsItsDefault) {
 
   WriteDamagedList(file);
   EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
-  EXPECT_TRUE(error.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs)) << error.toStdString();
+  EXPECT_TRUE(error.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs))
+      << error.toStdString();
 
   const QString first = Dir.File(u"pierwsza.db"_qs);
   const QString second = Dir.File(u"druga.db"_qs);
@@ -152,7 +154,8 @@ TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
   ASSERT_TRUE(QFile::remove(db)); // moved away since
   EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
   EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy "
-                   "danych "_qs + db + u"."_qs);
+                   "danych "_qs +
+                       db + u"."_qs);
   EXPECT_FALSE(QFileInfo::exists(db));
   EXPECT_EQ(database, nullptr);
 
@@ -184,7 +187,8 @@ TEST_F(AppStartup, ADatabaseLeftAsideByAStoppedRestoreIsPutBackAndLogged) {
   ASSERT_TRUE(QFile::rename(db, db + u".poprzednia"_qs));
   TestKit::WriteFile(db + u".odtwarzana"_qs, "nowa, niedokończona");
   ASSERT_TRUE((database = TAppStartup::ConnectDefault(file, connection, error))) << error.toStdString();
-  EXPECT_EQ(TestKit::SqlValue(database->Connection(), u"SELECT tekst FROM dane"_qs).AsText(), u"stare dane"_qs);
+  EXPECT_EQ(TestKit::SqlValue(database->Connection(), u"SELECT tekst FROM dane"_qs).AsText(),
+            u"stare dane"_qs);
   EXPECT_FALSE(QFileInfo::exists(db + u".poprzednia"_qs));
   EXPECT_FALSE(QFileInfo::exists(db + u".odtwarzana"_qs));
   EXPECT_TRUE(NewLog().contains(u"Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
@@ -207,9 +211,11 @@ TEST_F(AppStartup, AnOldDatabaseAsideIsNeverPutBackInSilence) {
   }
   ASSERT_TRUE(QFile::rename(db, db + u".poprzednia"_qs));
   EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
-  EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy danych "_qs + db +
-                       u". W jego katalogu są pliki przerwanego odtworzenia bazy ("_qs + db +
-                       u".poprzednia) - program nie przywraca ich sam, bo nie wiadomo, czy są kompletne i aktualne."_qs);
+  EXPECT_EQ(
+      error,
+      u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy danych "_qs + db +
+          u". W jego katalogu są pliki przerwanego odtworzenia bazy ("_qs + db +
+          u".poprzednia) - program nie przywraca ich sam, bo nie wiadomo, czy są kompletne i aktualne."_qs);
   EXPECT_FALSE(QFileInfo::exists(db));
   EXPECT_TRUE(QFileInfo::exists(db + u".poprzednia"_qs));
 }
@@ -255,8 +261,8 @@ TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
   const TestKit::TShownDialog& question = script.Dialogs()[0];
   EXPECT_EQ(question.Kind, dkError);
   EXPECT_EQ(question.Buttons, (QStringList{u"Ustawienia połączenia"_qs, u"Zakończ program"_qs}));
-  EXPECT_TRUE(question.Message.endsWith(
-      u"\r\n\r\nCzy chcesz otworzyć ustawienia połączenia z bazą danych?"_qs));
+  EXPECT_TRUE(
+      question.Message.endsWith(u"\r\n\r\nCzy chcesz otworzyć ustawienia połączenia z bazą danych?"_qs));
 
   // A failing connection and "Zakończ program" end the loop.
   TDbConnectionParams broken = SqliteConnection(u"Zepsuta"_qs, Dir.File(u"brak/baza.db"_qs));
@@ -266,7 +272,8 @@ TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
   EXPECT_FALSE((database = TAppStartup::ConnectInteractive(listFile, connection)));
   EXPECT_EQ(editorRuns, 2);
   ASSERT_EQ(script.Dialogs().size(), 3);
-  EXPECT_TRUE(script.Dialogs()[2].Message.startsWith(u"Nie można połączyć się z bazą danych \"Zepsuta\": "_qs));
+  EXPECT_TRUE(
+      script.Dialogs()[2].Message.startsWith(u"Nie można połączyć się z bazą danych \"Zepsuta\": "_qs));
   EXPECT_TRUE(NewLog().contains(u"Program zamknięty - brak połączenia z bazą danych."_qs));
   EXPECT_EQ(script.Unexpected(), 0);
 }
@@ -290,7 +297,8 @@ TEST_F(AppStartupDb, WindowScaleIsStoredForTheBoundUserUntilDetached) {
 
   TAppStartup::BindWindowScale(&users, admin);
   SetWindowScale(125, true);
-  EXPECT_EQ(TestKit::SqlValue(*Db, u"SELECT skala_okien FROM uzytkownik WHERE login = 'Admin'"_qs).AsInt32(), 125);
+  EXPECT_EQ(TestKit::SqlValue(*Db, u"SELECT skala_okien FROM uzytkownik WHERE login = 'Admin'"_qs).AsInt32(),
+            125);
   EXPECT_TRUE(NewLog().contains(u"Użytkownik Admin zmienił wielkość okien na 125%."_qs));
 
   TAppStartup::BindWindowScale(&users, TUser());
@@ -444,7 +452,8 @@ TEST_F(AppStartup, RestartStartsTheProgramFileAndLogsAFailure) {
   EXPECT_FALSE(TAppStartup::Restart(u"Program"_qs));
   const QString log = NewLog();
   EXPECT_EQ(log.count(u"[INFORMACJA] Ponowne uruchomienie programu Program."_qs), 2);
-  EXPECT_TRUE(log.contains(u"[BŁĄD] Nie udało się ponownie uruchomić programu "_qs + AppPaths::ProgramFile() + u"."_qs));
+  EXPECT_TRUE(log.contains(u"[BŁĄD] Nie udało się ponownie uruchomić programu "_qs + AppPaths::ProgramFile() +
+                           u"."_qs));
 }
 
 } // namespace

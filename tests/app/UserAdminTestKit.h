@@ -32,7 +32,8 @@ protected:
     TAppTest::TearDown();
   }
 
-  TUser NewUser(const QString& ALogin, const QString& AFullName, bool AAdmin, const TUserRoleIds& ARoles = {}) {
+  TUser NewUser(const QString& ALogin, const QString& AFullName, bool AAdmin,
+                const TUserRoleIds& ARoles = {}) {
     TUser user;
     InitUser(user);
     user.Login = ALogin;

@@ -28,8 +28,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -54,8 +54,8 @@ protected:
   }
 };
 
-TUser MakeUser(qint32 AId, const QString& ALogin, bool AAdmin, bool AActive,
-               TUserPermissions ABdo = {}, TUserPermissions ASettings = {}) {
+TUser MakeUser(qint32 AId, const QString& ALogin, bool AAdmin, bool AActive, TUserPermissions ABdo = {},
+               TUserPermissions ASettings = {}) {
   TUser user;
   InitUser(user);
   user.Id = AId;
@@ -96,8 +96,7 @@ protected:
         << Session.Database->LastError().toStdString();
     bool adminCreated = false;
     QString error;
-    ASSERT_TRUE(TWastrixProgramApp::PrepareDatabase(Session, adminCreated, error))
-        << error.toStdString();
+    ASSERT_TRUE(TWastrixProgramApp::PrepareDatabase(Session, adminCreated, error)) << error.toStdString();
     Session.Company = MakeCompany(1, QStringLiteral("Alfa"), QStringLiteral("5260250274"));
     Session.User = MakeUser(1, QStringLiteral("Admin"), true, true);
   }
@@ -126,9 +125,7 @@ protected:
     Main->FCreateRecordCards = tab(QStringLiteral("KEO"));
     Main->FCreateReport = tab(QStringLiteral("Sprawozdanie"));
     Main->FCreatePackaging = tab(QStringLiteral("Opakowania"));
-    Main->FOpenMunicipalTransferCards = [this](const TBdoContext& AContext) {
-      Contexts.append(AContext);
-    };
+    Main->FOpenMunicipalTransferCards = [this](const TBdoContext& AContext) { Contexts.append(AContext); };
     Main->FOpenMunicipalRecordCards = Main->FOpenMunicipalTransferCards;
     Main->FExecuteBdoSettings = [](const TBdoContext&) { return true; };
     Main->FCreateUsers = [](const TWastrixProgramSessionView&) -> QWidget* {
@@ -157,8 +154,8 @@ protected:
     TUser user = MakeUser(0, ALogin, false, true, {upView});
     user.PasswordHash = HashPassword(QStringLiteral("tajne"));
     Session.Users->Save(user);
-    Session.UserLock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(),
-                                                          QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
+    Session.UserLock = std::make_unique<TUserSessionLock>(
+        &Session.Database->Connection(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
     Lock = Session.UserLock.get();
     TUserSessionInfo held;
     EXPECT_TRUE(Lock->Acquire(user.Id, held));
@@ -184,11 +181,10 @@ TEST_F(WastrixProgramMain, TheRibbonFollowsTheRightsOfTheUser) {
   };
   const TCase cases[] = {
       {"administrator", MakeUser(1, QStringLiteral("Admin"), true, true), true, true, true},
-      {"view right on BDO only", MakeUser(2, QStringLiteral("jan"), false, true, {upView}), true,
-       false, false},
-      {"no rights", MakeUser(3, QStringLiteral("ewa"), false, true), false, false, false},
-      {"inactive administrator", MakeUser(4, QStringLiteral("stary"), true, false), false, false,
+      {"view right on BDO only", MakeUser(2, QStringLiteral("jan"), false, true, {upView}), true, false,
        false},
+      {"no rights", MakeUser(3, QStringLiteral("ewa"), false, true), false, false, false},
+      {"inactive administrator", MakeUser(4, QStringLiteral("stary"), true, false), false, false, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -208,8 +204,8 @@ TEST_F(WastrixProgramMain, TheRibbonFollowsTheRightsOfTheUser) {
     EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FHomeTab));
     EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FHelpTab));
     EXPECT_FALSE(main.FSessionBar->isHidden());
-    for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
-                            main.FExitButton, main.FAboutButton})
+    for (QAction* button :
+         {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton, main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(Shown(button)) << button->text().toStdString();
   }
 }
@@ -220,8 +216,7 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   DbConnectionEditorHook = {};
   main.FCreateTransferCards = {};
   main.Initialize(Session);
-  for (QAction* button :
-       {main.FKpoButton, main.FConnectionsButton, main.FBackupButton})
+  for (QAction* button : {main.FKpoButton, main.FConnectionsButton, main.FBackupButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
   // The register settings window, the record card lists, the municipal
   // transfer card list, the packaging window, the annual report and the
@@ -433,12 +428,10 @@ TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIs
 TEST_F(WastrixProgramMain, TheTextsNameTheUserTheDatabaseAndTheCompany) {
   TfrmWastrixProgramMain& main = Open(MakeUser(2, QStringLiteral("jan"), false, true, {upView}));
   EXPECT_EQ(main.StatusBar()->Pane(0)->text(), u"Użytkownik: Jan Nowak (jan) (użytkownik)");
-  EXPECT_EQ(main.StatusBar()->Pane(1)->text(),
-            QStringLiteral("Baza danych: ") + Session.ConnectionInfo);
+  EXPECT_EQ(main.StatusBar()->Pane(1)->text(), QStringLiteral("Baza danych: ") + Session.ConnectionInfo);
   EXPECT_EQ(main.FWelcomeLabel->text(), u"Witaj, Jan Nowak (jan)");
   EXPECT_EQ(main.FUserLabel->text(), u"Zalogowano jako jan (użytkownik).");
-  EXPECT_EQ(main.FDatabaseLabel->text(),
-            QStringLiteral("Baza danych: Testowa - ") + Session.ConnectionInfo);
+  EXPECT_EQ(main.FDatabaseLabel->text(), QStringLiteral("Baza danych: Testowa - ") + Session.ConnectionInfo);
   EXPECT_EQ(main.FHintLabel->text(), u"Wybierz funkcję programu na wstążce u góry okna.");
   EXPECT_EQ(main.windowTitle(), u"Wastrix - ewidencja odpadów - Alfa - Jan Nowak (jan)");
 
@@ -526,8 +519,7 @@ TEST_F(WastrixProgramMain, ATabThatRefusesToCloseStopsFirmaAndWyloguj) {
   script.Answer(dbOk);
   main.SwitchUser();
   ASSERT_EQ(script.Dialogs().size(), 2);
-  EXPECT_EQ(script.Dialogs()[0].Message,
-            u"Zamknij otwarte okna programu (zakładki) i spróbuj ponownie.");
+  EXPECT_EQ(script.Dialogs()[0].Message, u"Zamknij otwarte okna programu (zakładki) i spróbuj ponownie.");
   EXPECT_EQ(script.Dialogs()[0].Title, u"Zmiana firmy");
   EXPECT_EQ(script.Dialogs()[1].Title, u"Zmiana użytkownika");
   EXPECT_EQ(choices, 0);
@@ -580,8 +572,7 @@ TEST_F(WastrixProgramMain, LoggingOutAndInAgainKeepsTheCompanyAndRefreshesTheRib
   EXPECT_EQ(Terminated, 1);
   EXPECT_EQ(main.Session().User.Id, 0);
   EXPECT_FALSE(main.isVisible());
-  EXPECT_TRUE(NewLog().contains(
-      u"Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania."));
+  EXPECT_TRUE(NewLog().contains(u"Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania."));
 }
 
 TEST_F(WastrixProgramMain, ANewUserWithoutAccessToTheCompanyChoosesAnotherOrTheProgramEnds) {
@@ -649,8 +640,7 @@ TEST_F(WastrixProgramMain, TheRestoreReleasesTheDatabaseRestartsAndSkipsTheBacku
   bool released = false;
   main.FExecuteBackupForProgram = [&](const TDbConnectionParams& AParams, const QString& ALogin,
                                       const TDbBackupReleaseFunc& ARelease,
-                                      const std::function<void()>& ARestart,
-                                      const TDbBackupExecuteFunc&) {
+                                      const std::function<void()>& ARestart, const TDbBackupExecuteFunc&) {
     EXPECT_EQ(AParams.Name, u"Testowa");
     EXPECT_EQ(ALogin, u"Admin");
     released = ARelease();
@@ -720,8 +710,7 @@ TEST_F(WastrixProgramMain, ATakeoverRequestLogsTheUserOutWithinTheWatchInterval)
   // The other program on its own connection to the same database.
   TdmDatabase other;
   ASSERT_TRUE(other.Connect(Session.ConnectionParams));
-  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"),
-                          QStringLiteral("TAM"));
+  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("TAM"));
   TUserSessionInfo info;
   ASSERT_FALSE(second.Acquire(user.Id, info));
   EXPECT_EQ(info.ComputerName, u"TU");
@@ -740,8 +729,7 @@ TEST_F(WastrixProgramMain, ATakeoverRequestLogsTheUserOutWithinTheWatchInterval)
   EXPECT_EQ(Terminated, 1);
   EXPECT_TRUE(second.Acquire(user.Id, info));
   const QString log = NewLog();
-  EXPECT_TRUE(
-      log.contains(u"Sesję użytkownika jan przejmuje program na komputerze TAM - wylogowanie."));
+  EXPECT_TRUE(log.contains(u"Sesję użytkownika jan przejmuje program na komputerze TAM - wylogowanie."));
   EXPECT_TRUE(log.contains(u"Wylogowano użytkownika jan."));
   second.Release();
 }
@@ -911,8 +899,8 @@ protected:
   }
   void ExpectAdministrationHidden(TfrmWastrixProgramMain& AMain) {
     EXPECT_FALSE(AMain.Ribbon()->IsTabVisible(AMain.FAdminTab));
-    for (QAction* button : {AMain.FUsersButton, AMain.FConnectionsButton, AMain.FBackupButton,
-                            AMain.FSettingsButton})
+    for (QAction* button :
+         {AMain.FUsersButton, AMain.FConnectionsButton, AMain.FBackupButton, AMain.FSettingsButton})
       EXPECT_FALSE(Shown(button)) << button->text().toStdString();
   }
 };
@@ -1061,8 +1049,7 @@ TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) 
   EXPECT_EQ(Lock->UserId(), user.Id);
   TdmDatabase other;
   ASSERT_TRUE(other.Connect(Session.ConnectionParams));
-  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"),
-                          QStringLiteral("TAM"));
+  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("TAM"));
   TUserSessionInfo info;
   EXPECT_FALSE(second.Acquire(user.Id, info));
   EXPECT_TRUE(NewLog().contains(u"Wylogowano użytkownika jan."));
@@ -1091,8 +1078,8 @@ TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithT
   main.FAboutButton->trigger();
   // Without a connection the backup window does not open.
   bool backupOpened = false;
-  main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
-                                      const TDbBackupReleaseFunc&, const std::function<void()>&,
+  main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&, const TDbBackupReleaseFunc&,
+                                      const std::function<void()>&,
                                       const TDbBackupExecuteFunc&) { return backupOpened = true; };
   TWastrixProgramApp::ReleaseConnections(main.Session());
   script.Answer(dbOk);
@@ -1146,21 +1133,18 @@ TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon
   script.Answer(dbYes);
   script.Then(LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(),
                         QStringLiteral("Nowe-haslo-admina")));
-  script.Then(
-      CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
+  script.Then(CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
   ASSERT_TRUE(TWastrixProgramApp::Run(Session));
   ASSERT_EQ(script.Pending(), 0);
   {
     TfrmWastrixProgramMain main;
     main.Initialize(Session);
     main.show();
-    EXPECT_EQ(main.StatusBar()->Pane(0)->text(),
-              u"Użytkownik: Administrator (Admin) (administrator)");
+    EXPECT_EQ(main.StatusBar()->Pane(0)->text(), u"Użytkownik: Administrator (Admin) (administrator)");
     EXPECT_EQ(main.CompanyText(), u"Firma: Pierwsza (NIP 526-025-02-74)");
-    EXPECT_EQ(main.windowTitle(),
-              u"Wastrix - ewidencja odpadów - Pierwsza - Administrator (Admin)");
-    for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
-                            main.FExitButton, main.FAboutButton})
+    EXPECT_EQ(main.windowTitle(), u"Wastrix - ewidencja odpadów - Pierwsza - Administrator (Admin)");
+    for (QAction* button :
+         {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton, main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
     // The register windows the administrator may open.
     for (QAction* button : {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton,

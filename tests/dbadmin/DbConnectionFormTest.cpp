@@ -636,11 +636,11 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
                                    .arg(tested));
   for (const QString& folder : {Dir.File(QStringLiteral("nowe")), Dir.File(QStringLiteral("nowe/dane"))})
     EXPECT_EQ(QFileInfo(folder).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                                          QFileDevice::WriteUser | QFileDevice::ExeUser)
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                            QFileDevice::WriteUser | QFileDevice::ExeUser)
         << folder.toStdString();
-  EXPECT_EQ(QFileInfo(tested).permissions() & 0x7777,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  EXPECT_EQ(QFileInfo(tested).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
   // The start refuses an empty file: the new one has SQLite's header.
   EXPECT_GT(QFileInfo(tested).size(), 0);
 
@@ -651,11 +651,12 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
     ASSERT_TRUE(form.Save());
     EXPECT_EQ(script.Dialogs().size(), 1);
   }
-  EXPECT_EQ(form.StatusText(),
-            QStringLiteral("Utworzono nową, pustą bazę danych programu: %1. Zapisano połączenia: 1.").arg(saved));
+  EXPECT_EQ(
+      form.StatusText(),
+      QStringLiteral("Utworzono nową, pustą bazę danych programu: %1. Zapisano połączenia: 1.").arg(saved));
   EXPECT_TRUE(QFileInfo(saved).isFile());
-  EXPECT_EQ(QFileInfo(saved).permissions() & 0x7777,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  EXPECT_EQ(QFileInfo(saved).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
   // Both open as SQLite databases.
   EXPECT_TRUE(form.TestConnection()) << form.StatusText().toStdString();
 }
@@ -716,15 +717,19 @@ TEST_F(DbConnectionForm, TheTestPaintsItsStatusFirstAndTellsWhyTheServerRefused)
     QString Cause;
   };
   const TCase cases[] = {
-      {{QStringLiteral("08001"), 20009, QStringLiteral("Unable to connect: Adaptive Server is unavailable or does not exist")},
-       QStringLiteral("serwer nie odpowiada, nie istnieje albo nie ma na nim instancji BIURO (jej port podaje usługa "
-                      "SQL Server Browser). Komunikat sterownika: Unable to connect: Adaptive Server is unavailable or "
-                      "does not exist")},
+      {{QStringLiteral("08001"), 20009,
+        QStringLiteral("Unable to connect: Adaptive Server is unavailable or does not exist")},
+       QStringLiteral(
+           "serwer nie odpowiada, nie istnieje albo nie ma na nim instancji BIURO (jej port podaje usługa "
+           "SQL Server Browser). Komunikat sterownika: Unable to connect: Adaptive Server is unavailable or "
+           "does not exist")},
       {{QStringLiteral("28000"), 18456, QStringLiteral("Login failed for user 'sa'.")},
-       QStringLiteral("serwer odrzucił logowanie (sprawdź użytkownika i hasło). Komunikat sterownika: Login failed for "
-                      "user 'sa'.")},
+       QStringLiteral(
+           "serwer odrzucił logowanie (sprawdź użytkownika i hasło). Komunikat sterownika: Login failed for "
+           "user 'sa'.")},
       {{QStringLiteral("08001"), 20013, QStringLiteral("Unknown host machine name.")},
-       QStringLiteral("nie znaleziono komputera o tej nazwie. Komunikat sterownika: Unknown host machine name.")},
+       QStringLiteral(
+           "nie znaleziono komputera o tej nazwie. Komunikat sterownika: Unknown host machine name.")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Failure.NativeCode);
@@ -744,8 +749,10 @@ TEST_F(DbConnectionForm, TheTestPaintsItsStatusFirstAndTellsWhyTheServerRefused)
     paints.Texts.clear();
     QTest::mouseClick(form.TestButton(), Qt::LeftButton);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(form.StatusText(),
-              QStringLiteral("Nie udało się połączyć: Nie można połączyć się z serwerem SQL Server SRV\\BIURO: ") + c.Cause);
+    EXPECT_EQ(
+        form.StatusText(),
+        QStringLiteral("Nie udało się połączyć: Nie można połączyć się z serwerem SQL Server SRV\\BIURO: ") +
+            c.Cause);
     EXPECT_TRUE(form.StatusIsError());
     // The long text wraps in its hint instead of running past the screen.
     EXPECT_TRUE(form.StatusLabel()->toolTip().startsWith(u"<p>"));
@@ -777,7 +784,8 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseThatCannotBeWrittenLeavesNothingAndIs
     EXPECT_EQ(script.Dialogs().size(), 1);
     EXPECT_EQ(connected, !full) << form.StatusText().toStdString();
     if (full) {
-      EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Nie można utworzyć pliku bazy danych %1: ").arg(file)))
+      EXPECT_TRUE(
+          form.StatusText().startsWith(QStringLiteral("Nie można utworzyć pliku bazy danych %1: ").arg(file)))
           << form.StatusText().toStdString();
       EXPECT_FALSE(QFileInfo::exists(file));
     } else {

@@ -76,7 +76,8 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InputsAndTheirMessages) {
   TypePasswords(form, QStringLiteral("Haslo123"));
   form.FileEdit()->setText(Temp.File(QStringLiteral("brak.exe")));
   form.Confirm();
-  EXPECT_EQ(form.StatusText(), QStringLiteral("Nie znaleziono pliku %1.").arg(Temp.File(QStringLiteral("brak.exe"))));
+  EXPECT_EQ(form.StatusText(),
+            QStringLiteral("Nie znaleziono pliku %1.").arg(Temp.File(QStringLiteral("brak.exe"))));
   EXPECT_EQ(form.StatusKind(), sskError);
 
   Host->Instances = {QStringLiteral("VYX")};
@@ -97,7 +98,8 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InstallsOnItsWorkerAndHandsBackTheConnect
   EXPECT_TRUE(form.IsInstalling());
   EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Przerwij"));
   WaitForCompletion(form);
-  EXPECT_EQ(form.StatusText(), QStringLiteral("SQL Server 2022 Express (instancja VYX) został zainstalowany."));
+  EXPECT_EQ(form.StatusText(),
+            QStringLiteral("SQL Server 2022 Express (instancja VYX) został zainstalowany."));
   EXPECT_EQ(form.StatusKind(), sskSuccess);
   EXPECT_EQ(form.ResultMessage(), form.StatusText());
   EXPECT_EQ(form.ConnectionParams().Server, QStringLiteral("KOMPUTER\\VYX"));

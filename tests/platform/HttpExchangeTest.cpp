@@ -83,11 +83,14 @@ TEST_F(HttpExchangeOnLoopback, EachPartOfThePolicy) {
   const TCase cases[] = {
       {"plain", "/big", [](THttpPolicy&) {}, THttpStop::None, 200, 2000},
       {"cap above the answer", "/big", [](THttpPolicy& p) { p.MaxBytes = 2000; }, THttpStop::None, 200, 2000},
-      {"cap below the answer", "/big", [](THttpPolicy& p) { p.MaxBytes = 1999; }, THttpStop::TooLarge, 200, 0},
+      {"cap below the answer", "/big", [](THttpPolicy& p) { p.MaxBytes = 1999; }, THttpStop::TooLarge, 200,
+       0},
       {"redirect not followed", "/moved", [](THttpPolicy&) {}, THttpStop::None, 302, 0},
-      {"redirect followed", "/moved", [](THttpPolicy& p) { p.FollowRedirects = true; }, THttpStop::None, 200, 2000},
+      {"redirect followed", "/moved", [](THttpPolicy& p) { p.FollowRedirects = true; }, THttpStop::None, 200,
+       2000},
       {"deadline", "/stalled", [](THttpPolicy& p) { p.TotalMs = 300; }, THttpStop::Overdue, 200, 100},
-      {"cancel", "/stalled", [](THttpPolicy& p) { p.Cancelled = [] { return true; }; }, THttpStop::Cancelled, 0, 0},
+      {"cancel", "/stalled", [](THttpPolicy& p) { p.Cancelled = [] { return true; }; }, THttpStop::Cancelled,
+       0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -143,7 +146,8 @@ TEST_F(HttpExchangeOnLoopback, AllowedAddresses) {
   for (const char* url : {"https://bdo.example.pl/api", "http://127.0.0.1:8080/", "http://localhost/x",
                           "http://[::1]:80/", "HTTPS://host/"})
     EXPECT_TRUE(IsAllowedHttpUrl(QString::fromLatin1(url))) << url;
-  for (const char* url : {"http://bdo.example.pl/api", "ftp://127.0.0.1/", "http://128.0.0.1/", "nie adres", ""})
+  for (const char* url :
+       {"http://bdo.example.pl/api", "ftp://127.0.0.1/", "http://128.0.0.1/", "nie adres", ""})
     EXPECT_FALSE(IsAllowedHttpUrl(QString::fromLatin1(url))) << url;
 }
 
