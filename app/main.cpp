@@ -7,6 +7,7 @@
 #include "uDbBackupForm.h"
 #include "uDbConnectionForm.h"
 #include "uDbMigrations.h"
+#include "uLogger.h"
 #include "uProgramMigrations.h"
 #include "uWastrixProgramApp.h"
 #include "uWastrixProgramMainForm.h"
@@ -92,8 +93,10 @@ int main(int argc, char** argv) {
   } catch (...) {
     escaped = std::current_exception();
   }
-  // No worker may outlive the session it works beside.
-  TAppBackgroundJobs::WaitForAll();
+  // No worker may outlive the session it works beside: what can stop is
+  // cancelled, the rest is waited for, within a bound.
+  if (!TAppBackgroundJobs::EndAll())
+    LogWarning(QStringLiteral("Program zamknięto przed zakończeniem pracy w tle."));
   TWastrixProgramApp::ReleaseSession(session);
   TWastrixProgramApp::RestartIfRequested();
   if (escaped) {

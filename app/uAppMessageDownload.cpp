@@ -6,12 +6,9 @@
 #include "uBdoJson.h"
 #include "uCrypto.h"
 #include "uDbConnection.h"
+#include "uHttpExchange.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
 #include <QTimeZone>
-
-#include <curl/curl.h>
 
 #include <limits>
 
@@ -25,30 +22,7 @@ const char* const BadSignature = "Wiadomości z serwera mają nieprawidłowy pod
 // ---------------------------------------------------------------------------
 // HTTP
 
-struct TReply {
-  std::string Body;
-  bool TooLong = false;
-};
-
-std::size_t AppendReply(char* AData, std::size_t ASize, std::size_t ACount, void* AUser) {
-  auto* reply = static_cast<TReply*>(AUser);
-  const std::size_t bytes = ASize * ACount;
-  if (reply->Body.size() + bytes > std::size_t(TAppMessageHttpServer::MaxReplyBytes)) {
-    reply->TooLong = true;
-    return 0; // ends the transfer
-  }
-  reply->Body.append(AData, bytes);
-  return bytes;
-}
-
 const char* const CancelledText = "Pobieranie wiadomości przerwano.";
-
-// Asked by the transfer at least about once a second, also while it waits
-// for the connection or the answer; non-zero ends it.
-int TransferProgress(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* cancel = static_cast<const IAppMessageCancel*>(AUser);
-  return cancel && cancel->Cancelled() ? 1 : 0;
-}
 
 // ---------------------------------------------------------------------------
 // JWS
@@ -152,7 +126,7 @@ TAppMessage ReadElement(const TBdoJson& AItem) {
 // The service
 
 QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& AToken, qint64 ASince,
-                                        const IAppMessageCancel* ACancel) {
+                                        const TAppJobToken* ACancel) {
   const QString url = FBaseUrl + QStringLiteral("messages");
   if (!TBdoHttpTransport::IsAllowedUrl(url))
     Fail(QStringLiteral("Nieprawidłowy adres serwera Vyx \"%1\": dozwolone są tylko adresy https:// "
@@ -164,55 +138,37 @@ QString TAppMessageHttpServer::Messages(const QString& AProduct, const QString& 
   request.AddInt("since", ASince);
   const std::string body = request.Text();
 
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)initialised;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl)
-    Fail(QStringLiteral("Brak połączenia z serwerem Vyx: curl_easy_init"));
-  CURL* h = curl.get();
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
-  const QByteArray urlBytes = url.toUtf8();
-  TReply reply;
-  char errors[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+  THttpRequest http;
+  http.Url = url;
+  http.Method = "POST";
+  http.Headers << "Content-Type: application/json; charset=utf-8";
+  http.Body = QByteArray::fromStdString(body);
+  THttpPolicy policy;
+  policy.Protocols = "http,https";
+  policy.ConnectTimeoutMs = ConnectTimeoutMs;
   // The response time-out: a reply that stalls that long fails.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ResponseTimeoutMs / 1000);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, ConnectTimeoutMs + 4 * ResponseTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendReply);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, ACancel);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  const CURLcode rc = curl_easy_perform(h);
-  if (rc == CURLE_ABORTED_BY_CALLBACK || (ACancel && ACancel->Cancelled()))
+  policy.StallSeconds = ResponseTimeoutMs / 1000;
+  policy.TotalMs = ConnectTimeoutMs + 4 * ResponseTimeoutMs;
+  policy.MaxBytes = MaxReplyBytes;
+  policy.Cancelled = [ACancel] { return ACancel && ACancel->IsCancelled(); };
+  QByteArray reply;
+  const THttpOutcome outcome = HttpExchange(http, policy, [&reply](const char* AData, qsizetype ASize) {
+    reply.append(AData, ASize);
+    return true;
+  });
+  if (outcome.Stop == THttpStop::Cancelled || (ACancel && ACancel->IsCancelled()))
     Fail(CancelledText);
-  if (reply.TooLong)
+  if (outcome.Stop == THttpStop::TooLarge)
     Fail(QStringLiteral("Odpowiedź serwera Vyx jest za duża (ponad 16 MiB) - pominięto ją."));
-  if (rc != CURLE_OK)
-    Fail(QStringLiteral("Brak połączenia z serwerem Vyx: ") +
-         (errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(rc))));
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (!outcome.Completed)
+    Fail(QStringLiteral("Brak połączenia z serwerem Vyx: ") + outcome.Error);
+  const long status = outcome.Status;
   // The service's address never redirects: the address is wrong.
   if (status >= 300 && status <= 399)
     Fail(QStringLiteral("Serwer Vyx przekierował zapytanie pod inny adres - adres serwera Vyx w "
                         "ustawieniach instalacji jest nieprawidłowy (kod HTTP %1).")
              .arg(status));
-  const QString text = QString::fromUtf8(reply.Body.data(), qsizetype(reply.Body.size()));
+  const QString text = QString::fromUtf8(reply);
   if (TrimText(text).isEmpty())
     Fail(QStringLiteral("Pusta odpowiedź serwera Vyx (kod HTTP %1).").arg(status));
   return ParseResponse(int(status), text, "messages");
@@ -244,7 +200,9 @@ bool TAppMessageSettings::IsConfigured() const {
   return (Server || !TrimText(BaseUrl).isEmpty()) && !CurrentToken().isEmpty() && !PublicKey.isEmpty();
 }
 
-QString TAppMessageSettings::CurrentToken() const { return AccessToken ? TrimText(AccessToken()) : QString(); }
+QString TAppMessageSettings::CurrentToken() const {
+  return AccessToken ? TrimText(AccessToken()) : QString();
+}
 
 IAppMessageServerPtr TAppMessageSettings::CurrentServer() const {
   return Server ? Server : std::make_shared<TAppMessageHttpServer>(TrimText(BaseUrl));
@@ -322,7 +280,7 @@ TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicK
 
 TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
                              const QString& AProduct, const QString& AToken, qint64 ASince,
-                             const IAppMessageCancelPtr& ACancel) {
+                             const TAppJobTokenPtr& ACancel) {
   TAppMessageDownload result;
   result.Since = ASince;
   result.Revision = ASince;
@@ -331,10 +289,10 @@ TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArr
       Fail("Brak serwera wiadomości.");
     qint64 start = ASince;
     for (int page = 0; page < MaxPages; ++page) {
-      if (ACancel && ACancel->Cancelled())
+      if (ACancel && ACancel->IsCancelled())
         Fail(CancelledText);
-      const TAppMessagePage answer =
-          ParsePayload(AServer->Messages(AProduct, AToken, start, ACancel.get()), APublicKey, AProduct, start);
+      const TAppMessagePage answer = ParsePayload(AServer->Messages(AProduct, AToken, start, ACancel.get()),
+                                                  APublicKey, AProduct, start);
       result.Messages += answer.Messages;
       result.Revision = answer.Revision;
       if (!answer.More || answer.Revision <= start)
@@ -352,23 +310,17 @@ TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArr
 }
 
 void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey, const QString& AProduct,
-                   const QString& AToken, qint64 ASince, const IAppMessageCancelPtr& ACancel,
+                   const QString& AToken, qint64 ASince, const TAppJobTokenPtr& AJobToken,
                    TAppMessageDownloadDoneProc ADone) {
-  QThreadPool::globalInstance()->start([=, done = std::move(ADone)]() mutable {
-    const TAppMessageDownload result = Download(AServer, APublicKey, AProduct, AToken, ASince, ACancel);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [result, ACancel, done = std::move(done)] {
-          if (ACancel && ACancel->Cancelled())
-            return;
-          if (done)
-            RunGuarded([&] { done(result); });
-        },
-        Qt::QueuedConnection);
+  TAppBackgroundJobs::Start(AJobToken, [=, done = std::move(ADone)](const TAppJobPost& APost) {
+    const TAppMessageDownload result = Download(AServer, APublicKey, AProduct, AToken, ASince, AJobToken);
+    if (done)
+      APost([result, done] { done(result); });
   });
 }
 
-TAppMessageUpdateResult ApplyDownload(TAppMessageRepository& ARepository, const TAppMessageDownload& ADownload) {
+TAppMessageUpdateResult ApplyDownload(TAppMessageRepository& ARepository,
+                                      const TAppMessageDownload& ADownload) {
   TAppMessageUpdateResult result;
   result.Error = ADownload.Error;
   if (!result.Error.isEmpty())

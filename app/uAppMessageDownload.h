@@ -4,43 +4,26 @@
 // public key, the pages of one download kept all or nothing, on a pool
 // thread with the result queued back to the UI thread, where it is stored.
 
+#include "uAppBackgroundJob.h"
 #include "uAppMessageRepository.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class TDbConnection;
 
-// Set from any thread; the download looks at it between pages and while it
-// waits for the service.
-class IAppMessageCancel {
-public:
-  virtual ~IAppMessageCancel() = default;
-  virtual bool Cancelled() const = 0;
-  virtual void Cancel() = 0;
-};
-using IAppMessageCancelPtr = std::shared_ptr<IAppMessageCancel>;
-
-class TAppMessageCancel : public IAppMessageCancel {
-public:
-  bool Cancelled() const override { return FCancelled.load(); }
-  void Cancel() override { FCancelled = true; }
-
-private:
-  std::atomic<bool> FCancelled{false};
-};
-
 // The service: the signed payload of the messages after `ASince`; a
-// cancelled token (may be null) ends the exchange with EAppMessageError.
+// cancelled token (may be null) ends the exchange with EAppMessageError. The
+// download looks at the token between pages and while it waits for the
+// service.
 class IAppMessageServer {
 public:
   virtual ~IAppMessageServer() = default;
   virtual QString Messages(const QString& AProduct, const QString& AToken, qint64 ASince,
-                           const IAppMessageCancel* ACancel) = 0;
+                           const TAppJobToken* ACancel) = 0;
 };
 using IAppMessageServerPtr = std::shared_ptr<IAppMessageServer>;
 
@@ -54,7 +37,7 @@ public:
 
   explicit TAppMessageHttpServer(QString ABaseUrl) : FBaseUrl(std::move(ABaseUrl)) {}
   QString Messages(const QString& AProduct, const QString& AToken, qint64 ASince,
-                   const IAppMessageCancel* ACancel) override;
+                   const TAppJobToken* ACancel) override;
   // The member's text of a successful reply; raises EAppMessageError otherwise.
   static QString ParseResponse(int AStatus, const QString& ABody, const char* AMember);
 
@@ -113,18 +96,18 @@ inline constexpr int CategoryLength = 50;
 // EAppMessageError when the signature does not hold.
 QByteArray VerifyJws(const QString& ACompact, const QByteArray& APublicKey);
 // One verified page for the product and revision asked for.
-TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicKey,
-                             const QString& AProduct, qint64 ASince);
+TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicKey, const QString& AProduct,
+                             qint64 ASince);
 // Every page from `ASince` on, or nothing with the error; never raises. A
 // cancel stops it before the next page or while it waits.
 TAppMessageDownload Download(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
                              const QString& AProduct, const QString& AToken, qint64 ASince,
-                             const IAppMessageCancelPtr& ACancel = nullptr);
-// Runs the download on the thread pool and returns at once; the callback
-// gets the result on the UI thread unless the token was cancelled by then.
-void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey,
-                   const QString& AProduct, const QString& AToken, qint64 ASince,
-                   const IAppMessageCancelPtr& ACancel, TAppMessageDownloadDoneProc ADone);
+                             const TAppJobTokenPtr& ACancel = nullptr);
+// Runs the download as a background job and returns at once; the callback
+// gets the result on the UI thread unless the token was released by then.
+void StartDownload(const IAppMessageServerPtr& AServer, const QByteArray& APublicKey, const QString& AProduct,
+                   const QString& AToken, qint64 ASince, const TAppJobTokenPtr& AJobToken,
+                   TAppMessageDownloadDoneProc ADone);
 // Stores a download (UI thread).
 TAppMessageUpdateResult ApplyDownload(TAppMessageRepository& ARepository,
                                       const TAppMessageDownload& ADownload);

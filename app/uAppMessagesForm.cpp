@@ -122,7 +122,7 @@ TfrmAppMessages::TfrmAppMessages(QWidget* AOwner, const TAppMessageSettings& ASe
         QStringLiteral("Wiadomości wymagają połączenia z bazą danych programu (SQL Server albo SQLite)."));
   FRepository = std::make_unique<TAppMessageRepository>(connection, FSettings.Product);
   FRepository->CreateSchema();
-  FCancel = std::make_shared<TAppMessageCancel>();
+  FCancel = std::make_shared<TAppJobToken>();
   BuildLayout();
   FHtml = TAppMessageText::MessagePageHtml({}, {}, {});
   LoadList(AMessageId);
@@ -132,7 +132,7 @@ TfrmAppMessages::TfrmAppMessages(QWidget* AOwner, const TAppMessageSettings& ASe
 TfrmAppMessages::~TfrmAppMessages() {
   // A download still running is dropped when it ends.
   if (FCancel)
-    FCancel->Cancel();
+    FCancel->Release();
 }
 
 void TfrmAppMessages::BuildLayout() {
@@ -403,7 +403,7 @@ TAppMessagesNotifier::TAppMessagesNotifier(QObject* AOwner) : QObject(AOwner) {
 
 TAppMessagesNotifier::~TAppMessagesNotifier() {
   if (FCancel)
-    FCancel->Cancel();
+    FCancel->Release();
 }
 
 TAppMessagesNotifier* TAppMessagesNotifier::Attach(TAppRibbon* ARibbon, TAppRibbonGroup* AGroup) {
@@ -419,7 +419,7 @@ TAppMessagesNotifier* TAppMessagesNotifier::Attach(TAppRibbon* ARibbon, TAppRibb
       TAppRibbonButtonSize::Large);
   // Hidden until a session with a configured service starts the feed.
   notifier->FButton->setVisible(false);
-  notifier->FCancel = std::make_shared<TAppMessageCancel>();
+  notifier->FCancel = std::make_shared<TAppJobToken>();
   notifier->FCheckTimer = new QTimer(notifier);
   notifier->FCheckTimer->setInterval(CheckIntervalMs);
   connect(notifier->FCheckTimer, &QTimer::timeout, notifier,

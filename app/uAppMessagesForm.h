@@ -120,7 +120,7 @@ private:
   bool FPageLoaded = false;
   bool FDownloading = false;
   bool FListFailed = false;
-  IAppMessageCancelPtr FCancel;
+  TAppJobTokenPtr FCancel;
   bool FLoading = false;
 };
 
@@ -177,7 +177,7 @@ private:
   QList<int> FShown;
   int FPendingImportant = 0;
   TAppMessageUpdateResult FLastResult;
-  IAppMessageCancelPtr FCancel;
+  TAppJobTokenPtr FCancel;
   QTimer* FCheckTimer = nullptr;
   QTimer* FImportantTimer = nullptr;
 };

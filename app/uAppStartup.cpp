@@ -114,12 +114,10 @@ QString TAppStartup::ConnectionDescription(const TDbConnectionParams& AParams) {
   return target.isEmpty() ? AParams.Provider : AParams.Provider + QStringLiteral(": ") + target;
 }
 
-bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
-                                 TDbConnectionParams& AConnection, QString& AError) {
+std::unique_ptr<TdmDatabase> TAppStartup::ConnectDefault(QString& AFileName, TDbConnectionParams& AConnection,
+                                                         QString& AError) {
   AConnection = TDbConnectionParams();
   AError.clear();
-  if (!ADatabase)
-    ADatabase = new TdmDatabase();
   if (AFileName.isEmpty())
     AFileName = TDbConnectionConfig::DefaultFileName();
 
@@ -128,16 +126,14 @@ bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
     config.LoadFromFile(AFileName);
   } catch (const std::exception& e) {
     AError = QStringLiteral("Nie można odczytać pliku połączeń z bazą danych: ") + ExceptionMessage(e);
-    return false;
+    return nullptr;
   }
   TDbConnectionParams params;
   if (!config.GetDefault(params)) {
     AError = QStringLiteral("Nie skonfigurowano połączenia z bazą danych.%1Plik ustawień połączeń: %2")
                  .arg(CrLf, AFileName);
-    return false;
+    return nullptr;
   }
-  if (ADatabase->IsConnected())
-    ADatabase->Disconnect();
   // A restore stopped during its swap may have left the database under its
   // aside name: it is put back (and logged) before the file is looked for.
   if (SameText(params.Provider, u"SQLite"))
@@ -159,18 +155,19 @@ bool TAppStartup::ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
       // Files a stopped restore left beside a missing database are named, never put in its place.
       if (const QString note = TDbFileBackup::MissingDatabaseNote(file.filePath()); !note.isEmpty())
         AError += u' ' + note;
-      return false;
+      return nullptr;
     }
   }
-  if (!ADatabase->Connect(params)) {
+  auto database = std::make_unique<TdmDatabase>();
+  if (!database->Connect(params)) {
     AError = QStringLiteral("Nie można połączyć się z bazą danych \"%1\": %2")
-                 .arg(params.Name, ADatabase->LastError());
-    return false;
+                 .arg(params.Name, database->LastError());
+    return nullptr;
   }
   AConnection = params;
-  LogInfo(QStringLiteral("Połączono z bazą danych \"%1\" (%2).")
-              .arg(params.Name, ConnectionDescription(params)));
-  return true;
+  LogInfo(
+      QStringLiteral("Połączono z bazą danych \"%1\" (%2).").arg(params.Name, ConnectionDescription(params)));
+  return database;
 }
 
 bool TAppStartup::IsDatabaseMissing(const QString& AFileName, TDbConnectionParams& AConnection) {
@@ -203,7 +200,8 @@ static bool OfferDatabaseCreation(const TDbConnectionParams& AMissing) {
     return false;
   QString message;
   if (TDbMaintenance::CreateDatabase(AMissing, AMissing.Database, message)) {
-    LogInfo(QStringLiteral("Utworzono bazę danych %1 na serwerze %2.").arg(AMissing.Database, AMissing.Server));
+    LogInfo(
+        QStringLiteral("Utworzono bazę danych %1 na serwerze %2.").arg(AMissing.Database, AMissing.Server));
     return true;
   }
   LogError(message);
@@ -211,13 +209,13 @@ static bool OfferDatabaseCreation(const TDbConnectionParams& AMissing) {
   return false;
 }
 
-bool TAppStartup::ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName,
-                                     TDbConnectionParams& AConnection) {
+std::unique_ptr<TdmDatabase> TAppStartup::ConnectInteractive(QString& AFileName,
+                                                             TDbConnectionParams& AConnection) {
   const QString title = QStringLiteral("Brak połączenia z bazą danych");
   for (;;) {
     QString error;
-    if (ConnectDefault(ADatabase, AFileName, AConnection, error))
-      return true;
+    if (std::unique_ptr<TdmDatabase> database = ConnectDefault(AFileName, AConnection, error))
+      return database;
     LogError(error);
     TDbConnectionParams missing;
     if (IsDatabaseMissing(AFileName, missing) && OfferDatabaseCreation(missing))
@@ -239,7 +237,7 @@ bool TAppStartup::ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName
     DbConnectionEditorHook(AFileName);
   }
   LogInfo(QStringLiteral("Program zamknięty - brak połączenia z bazą danych."));
-  return false;
+  return nullptr;
 }
 
 TCheckUserFunc TAppStartup::UserCheck(TUserSessionLock* ALock) {
@@ -252,14 +250,13 @@ TCheckUserFunc TAppStartup::UserCheck(TUserSessionLock* ALock) {
   };
 }
 
-TLoginConfigureProc TAppStartup::RememberedLoginSetup(TUserRepository* AUsers,
-                                                      TdmDatabase* ADatabase,
+TLoginConfigureProc TAppStartup::RememberedLoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
                                                       const QString& AProgramKey) {
   if (!AUsers || !ADatabase)
     return {};
-  const TRememberedLoginStore store = TRememberedLoginStore::Make(
-      AProgramKey, TRememberedLoginStore::ScopeOf(&ADatabase->Connection()),
-      QString::fromLatin1(RememberedLoginKey));
+  const TRememberedLoginStore store =
+      TRememberedLoginStore::Make(AProgramKey, TRememberedLoginStore::ScopeOf(&ADatabase->Connection()),
+                                  QString::fromLatin1(RememberedLoginKey));
   const QString station = AppSystem::ComputerName();
   return [AUsers, store, station](TfrmLogin& AForm) {
     TRememberedLoginSetup::Configure(&AForm, AUsers, store, station);
@@ -282,9 +279,9 @@ TLoginConfigureProc TAppStartup::LoginSetup(TUserRepository* AUsers, TdmDatabase
   };
 }
 
-TLoginOutcome TAppStartup::LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase,
-                                       const QString& ATitle, const QString& AProgramKey,
-                                       TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser) {
+TLoginOutcome TAppStartup::LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
+                                       const QString& AProgramKey, TUserSessionLock* ALock,
+                                       bool AAdminCreated, TUser& AUser) {
   AUser = TUser();
   return TfrmLogin::Execute(AUsers, AUser, ATitle,
                             LoginSetup(AUsers, ADatabase, AProgramKey, ALock, AAdminCreated));
@@ -304,34 +301,33 @@ bool TAppStartup::Login(TUserRepository* AUsers, TdmDatabase* ADatabase, const Q
   return false;
 }
 
-void TAppStartup::OpenUserLock(TdmDatabase* ADatabase, TdmDatabase*& AStationDatabase,
-                               const TDbConnectionParams& AConnection, const QString& AProduct,
-                               TUserSessionLock*& ALock) {
-  if (!ADatabase || !ADatabase->IsConnected() || ALock)
-    return;
+TAppUserLock TAppStartup::OpenUserLock(TdmDatabase* ADatabase, const TDbConnectionParams& AConnection,
+                                       const QString& AProduct) {
+  TAppUserLock made;
+  if (!ADatabase || !ADatabase->IsConnected())
+    return made;
   try {
     TDbConnection* connection = &ADatabase->Connection();
     // The application lock belongs to a database session of its own.
     if (IsSqlServer(TSqlDialect(*connection))) {
-      if (!AStationDatabase)
-        AStationDatabase = new TdmDatabase();
-      if (!AStationDatabase->IsConnected() && !AStationDatabase->Connect(AConnection))
+      made.StationDatabase = std::make_unique<TdmDatabase>();
+      if (!made.StationDatabase->Connect(AConnection))
         throw EAppStartup(QStringLiteral("brak drugiego połączenia z bazą danych"));
-      connection = &AStationDatabase->Connection();
+      connection = &made.StationDatabase->Connection();
     }
-    auto lock = std::make_unique<TUserSessionLock>(connection, AProduct);
-    lock->ConfirmTakeoverFunc = [](const QString& AQuestion) {
+    made.Lock = std::make_unique<TUserSessionLock>(connection, AProduct);
+    made.Lock->ConfirmTakeoverFunc = [](const QString& AQuestion) {
       return ShowConfirmDialog(AQuestion, QStringLiteral("Użytkownik jest już zalogowany"), true,
                                QStringLiteral("Wyloguj tamtą sesję"));
     };
-    lock->WaitProc = &TAppStartup::SetScreenWaitCursor;
-    ALock = lock.release();
+    made.Lock->WaitProc = &TAppStartup::SetScreenWaitCursor;
   } catch (const std::exception& e) {
     LogError(QStringLiteral("Nie udało się przygotować blokady zalogowanego użytkownika (praca bez "
                             "niej): ") +
              ExceptionMessage(e));
-    ALock = nullptr;
+    made.Lock.reset();
   }
+  return made;
 }
 
 void TAppStartup::SetScreenWaitCursor() {
@@ -401,25 +397,11 @@ void TAppStartup::ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStati
   LogInfo(QStringLiteral("Zamknięto połączenia z bazą danych (odtworzenie bazy z kopii)."));
 }
 
-void TAppStartup::FreeSession(TUserSessionLock*& ALock, TdmDatabase*& AStationDatabase,
-                              TdmDatabase*& ADatabase) {
-  TUserSessionLock* lock = ALock;
-  ALock = nullptr;
-  delete lock;
-  TdmDatabase* station = AStationDatabase;
-  AStationDatabase = nullptr;
-  delete station;
-  TdmDatabase* database = ADatabase;
-  ADatabase = nullptr;
-  delete database;
-}
-
 bool TAppStartup::Restart(const QString& ATitle) {
   LogInfo(QStringLiteral("Ponowne uruchomienie programu ") + ATitle + QLatin1Char('.'));
   const QString program = AppPaths::ProgramFile();
   const bool started = ProgramStartHook && ProgramStartHook(program, AppPaths::ProgramFolder());
   if (!started)
-    LogError(QStringLiteral("Nie udało się ponownie uruchomić programu ") + program +
-             QLatin1Char('.'));
+    LogError(QStringLiteral("Nie udało się ponownie uruchomić programu ") + program + QLatin1Char('.'));
   return started;
 }

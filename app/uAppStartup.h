@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class TdmDatabase;
 class TCompanyRepository;
@@ -35,6 +36,13 @@ extern std::function<bool(const QString& AFileName)> DbConnectionEditorHook;
 // started. Tests replace it so that nothing is started.
 extern std::function<bool(const QString& AProgram, const QString& AFolder)> ProgramStartHook;
 
+// The session lock and the second connection it runs on (SQL Server only);
+// the lock goes before its connection.
+struct TAppUserLock {
+  std::unique_ptr<TdmDatabase> StationDatabase;
+  std::unique_ptr<TUserSessionLock> Lock;
+};
+
 class TAppStartup {
 public:
   // Appearance and window scale, the exception handler, the log line
@@ -51,18 +59,19 @@ public:
   // "<provider>: <server> / <database>", parts left out when empty.
   static QString ConnectionDescription(const TDbConnectionParams& AParams);
 
-  // Connects the data module (created when null) to the default connection of
-  // the list file (empty: the list beside the program). False with the reason;
-  // never raises for a missing, unreadable or empty list or a failed connect.
-  static bool ConnectDefault(TdmDatabase*& ADatabase, QString& AFileName,
-                             TDbConnectionParams& AConnection, QString& AError);
+  // A data module connected to the default connection of the list file
+  // (empty: the list beside the program); null with the reason. Never raises
+  // for a missing, unreadable or empty list or a failed connect.
+  static std::unique_ptr<TdmDatabase> ConnectDefault(QString& AFileName, TDbConnectionParams& AConnection,
+                                                     QString& AError);
   // True when the default connection of the list is a SQL Server database
   // that the server said does not exist; AConnection is that connection.
   static bool IsDatabaseMissing(const QString& AFileName, TDbConnectionParams& AConnection);
   // ConnectDefault until it succeeds or the user ends the program; a missing
   // SQL Server database is offered for creation.
-  static bool ConnectInteractive(TdmDatabase*& ADatabase, QString& AFileName,
-                                 TDbConnectionParams& AConnection);
+  // Null when the user ended the program.
+  static std::unique_ptr<TdmDatabase> ConnectInteractive(QString& AFileName,
+                                                         TDbConnectionParams& AConnection);
 
   // The session lock's check of a user at login (the cursor back to normal
   // afterwards); none without a lock.
@@ -76,22 +85,20 @@ public:
   static TLoginConfigureProc LoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
                                         const QString& AProgramKey, TUserSessionLock* ALock,
                                         bool AAdminCreated);
-  static TLoginOutcome LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase,
-                                   const QString& ATitle, const QString& AProgramKey,
-                                   TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser);
+  static TLoginOutcome LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
+                                   const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated,
+                                   TUser& AUser);
   // LoginDialog; false (and logged) for a lock-out or a cancel.
   static bool Login(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
-                    const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated,
-                    TUser& AUser);
+                    const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser);
 
   // The one-session-per-user lock under the product code: on SQL Server (not
   // a Compact file) on a second connection with the same parameters, else on
-  // the program's connection. Only while the data module is connected and
-  // there is no lock yet. Never raises: a lock that cannot be prepared is
-  // logged and ALock stays null, so the program works without it.
-  static void OpenUserLock(TdmDatabase* ADatabase, TdmDatabase*& AStationDatabase,
-                           const TDbConnectionParams& AConnection, const QString& AProduct,
-                           TUserSessionLock*& ALock);
+  // the program's connection; none while the data module is not connected.
+  // Never raises: a lock that cannot be prepared is logged and none is
+  // returned, so the program works without it.
+  static TAppUserLock OpenUserLock(TdmDatabase* ADatabase, const TDbConnectionParams& AConnection,
+                                   const QString& AProduct);
   // The hourglass for the whole application, set once however often asked.
   static void SetScreenWaitCursor();
   // Back to the normal cursor.
@@ -117,10 +124,6 @@ public:
   // objects stay.
   static void ReleaseConnections(TdmDatabase* ADatabase, TdmDatabase* AStationDatabase,
                                  TUserSessionLock* ALock);
-  // Frees the lock, the second data module and the data module, in this order;
-  // each reference is null before its object goes.
-  static void FreeSession(TUserSessionLock*& ALock, TdmDatabase*& AStationDatabase,
-                          TdmDatabase*& ADatabase);
   // Starts the running program file again; false (and logged) when it did not
   // start. The caller ends its own process either way.
   static bool Restart(const QString& ATitle);

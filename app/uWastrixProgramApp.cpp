@@ -16,6 +16,7 @@
 #include "uLogger.h"
 #include "uProgramParameters.h"
 #include "uUserRepository.h"
+#include "uUserSessionLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters)>
-    BackupReminderHook = &TDbAutoBackup::RemindAtStart;
+std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters)> BackupReminderHook =
+    &TDbAutoBackup::RemindAtStart;
 
 namespace {
 
@@ -36,13 +37,32 @@ bool gRestartRequested = false;
 
 QString Text(const char16_t* AText) { return QString::fromUtf16(AText); }
 
-template <class T> void FreeField(T*& AField) {
-  T* object = AField;
-  AField = nullptr;
-  delete object;
-}
-
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The session
+
+TWastrixProgramSession::TWastrixProgramSession() = default;
+
+TWastrixProgramSession::~TWastrixProgramSession() { TWastrixProgramApp::ReleaseSession(*this); }
+
+TWastrixProgramSessionView TWastrixProgramSession::View() const {
+  TWastrixProgramSessionView view;
+  view.Database = Database.get();
+  view.Users = Users.get();
+  view.Parameters = Parameters.get();
+  view.ConnectionParams = ConnectionParams;
+  view.Bdo = Bdo.get();
+  view.StationDatabase = StationDatabase.get();
+  view.UserLock = UserLock.get();
+  view.Companies = Companies.get();
+  view.Company = Company;
+  view.User = User;
+  view.ConfigFileName = ConfigFileName;
+  view.ConnectionName = ConnectionName;
+  view.ConnectionInfo = ConnectionInfo;
+  return view;
+}
 
 // ---------------------------------------------------------------------------
 // The start
@@ -83,7 +103,8 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
     return false;
 
   TDbConnectionParams connection;
-  if (!TAppStartup::ConnectInteractive(ASession.Database, ASession.ConfigFileName, connection))
+  ASession.Database = TAppStartup::ConnectInteractive(ASession.ConfigFileName, connection);
+  if (!ASession.Database)
     return false;
   SetConnection(ASession, connection);
 
@@ -98,8 +119,8 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
   OpenUserLock(ASession);
 
   TUser user;
-  if (!TAppStartup::Login(ASession.Users, ASession.Database, title, Text(ProgramKey),
-                          ASession.UserLock, adminCreated, user))
+  if (!TAppStartup::Login(ASession.Users.get(), ASession.Database.get(), title, Text(ProgramKey),
+                          ASession.UserLock.get(), adminCreated, user))
     return false;
   ASession.User = user;
 
@@ -128,7 +149,7 @@ bool TWastrixProgramApp::PrepareDatabase(TWastrixProgramSession& ASession, bool&
                                          QString& AError) {
   AAdminCreated = false;
   AError.clear();
-  if (!IsConnected(ASession)) {
+  if (!IsConnected(ASession.View())) {
     AError = QStringLiteral("Brak połączenia z bazą danych.");
     return false;
   }
@@ -147,19 +168,19 @@ bool TWastrixProgramApp::PrepareDatabase(TWastrixProgramSession& ASession, bool&
 
   try {
     if (!ASession.Users)
-      ASession.Users = new TUserRepository(&connection);
+      ASession.Users = std::make_unique<TUserRepository>(&connection);
     AAdminCreated = ASession.Users->EnsureDefaultAdmin();
     if (!ASession.Parameters)
-      ASession.Parameters = new TProgramParameters(&connection);
+      ASession.Parameters = std::make_unique<TProgramParameters>(&connection);
   } catch (const std::exception& e) {
     AError = QStringLiteral("Nie można przygotować kont użytkowników: ") + ExceptionMessage(e);
     return false;
   }
   try {
     if (!ASession.Companies)
-      ASession.Companies = new TCompanyRepository(&connection);
+      ASession.Companies = std::make_unique<TCompanyRepository>(&connection);
     if (!ASession.Bdo)
-      ASession.Bdo = new TBdoRepository(&connection);
+      ASession.Bdo = std::make_unique<TBdoRepository>(&connection);
   } catch (const std::exception& e) {
     AError = QStringLiteral("Nie można przygotować firm i BDO: ") + ExceptionMessage(e);
     return false;
@@ -172,21 +193,33 @@ bool TWastrixProgramApp::PrepareDatabase(TWastrixProgramSession& ASession, bool&
 }
 
 void TWastrixProgramApp::OpenUserLock(TWastrixProgramSession& ASession) {
-  TAppStartup::OpenUserLock(ASession.Database, ASession.StationDatabase, ASession.ConnectionParams,
-                            Text(ProductCode), ASession.UserLock);
+  if (ASession.UserLock)
+    return;
+  TAppUserLock lock =
+      TAppStartup::OpenUserLock(ASession.Database.get(), ASession.ConnectionParams, Text(ProductCode));
+  ASession.StationDatabase = std::move(lock.StationDatabase);
+  ASession.UserLock = std::move(lock.Lock);
 }
 
 // ---------------------------------------------------------------------------
 // The end of a run
 
 void TWastrixProgramApp::ReleaseSession(TWastrixProgramSession& ASession) {
-  TAppStartup::Detach(ASession.Database);
-  FreeField(ASession.Bdo);
-  FreeField(ASession.Users);
-  FreeField(ASession.Parameters);
-  FreeField(ASession.Companies);
-  TAppStartup::FreeSession(ASession.UserLock, ASession.StationDatabase, ASession.Database);
-  ASession = TWastrixProgramSession();
+  TAppStartup::Detach(ASession.Database.get());
+  // The order of the members' destruction.
+  ASession.Bdo.reset();
+  ASession.Companies.reset();
+  ASession.Parameters.reset();
+  ASession.Users.reset();
+  ASession.UserLock.reset();
+  ASession.StationDatabase.reset();
+  ASession.Database.reset();
+  ASession.ConnectionParams = TDbConnectionParams();
+  ASession.Company = TCompany();
+  ASession.User = TUser();
+  ASession.ConfigFileName.clear();
+  ASession.ConnectionName.clear();
+  ASession.ConnectionInfo.clear();
 }
 
 void TWastrixProgramApp::RequestRestart() { gRestartRequested = true; }
@@ -203,28 +236,27 @@ void TWastrixProgramApp::RestartIfRequested() {
 // ---------------------------------------------------------------------------
 // Session operations
 
-bool TWastrixProgramApp::IsConnected(const TWastrixProgramSession& ASession) {
+bool TWastrixProgramApp::IsConnected(const TWastrixProgramSessionView& ASession) {
   return ASession.Database && ASession.Database->IsConnected();
 }
 
-bool TWastrixProgramApp::HasUser(const TWastrixProgramSession& ASession) {
+bool TWastrixProgramApp::HasUser(const TWastrixProgramSessionView& ASession) {
   return IsConnected(ASession) && ASession.Users && ASession.User.Id != 0;
 }
 
-bool TWastrixProgramApp::HasCompany(const TWastrixProgramSession& ASession) {
+bool TWastrixProgramApp::HasCompany(const TWastrixProgramSessionView& ASession) {
   return CompanyHasId(ASession.Company);
 }
 
-TBdoAccess TWastrixProgramApp::BdoAccess(const TWastrixProgramSession& ASession) {
+TBdoAccess TWastrixProgramApp::BdoAccess(const TWastrixProgramSessionView& ASession) {
   return TBdoAccess::ForUser(ASession.User);
 }
 
-TBdoContext TWastrixProgramApp::BdoContext(const TWastrixProgramSession& ASession) {
-  return TBdoContext::Make(ASession.Bdo, ASession.Company, ASession.User.Login, BdoAccess(ASession),
-                           nullptr);
+TBdoContext TWastrixProgramApp::BdoContext(const TWastrixProgramSessionView& ASession) {
+  return TBdoContext::Make(ASession.Bdo, ASession.Company, ASession.User.Login, BdoAccess(ASession), nullptr);
 }
 
-bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk) {
+bool TWastrixProgramApp::SelectCompany(TWastrixProgramSessionView& ASession, bool AAlwaysAsk) {
   TCompany company = ASession.Company;
   TCompanyFilterFunc filter;
   if (HasUser(ASession)) {
@@ -246,12 +278,26 @@ bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AA
   return true;
 }
 
-void TWastrixProgramApp::ApplyCompany(TWastrixProgramSession& ASession) {
+void TWastrixProgramApp::ApplyCompany(TWastrixProgramSessionView& ASession) {
   if (HasUser(ASession))
     ASession.Users->ApplyCompany(ASession.User, ASession.Company.Id);
 }
 
-TUserCompanyInfos TWastrixProgramApp::UserCompanies(const TWastrixProgramSession& ASession) {
+bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk) {
+  TWastrixProgramSessionView view = ASession.View();
+  const bool chosen = SelectCompany(view, AAlwaysAsk);
+  ASession.Company = view.Company;
+  ASession.User = view.User;
+  return chosen;
+}
+
+void TWastrixProgramApp::ApplyCompany(TWastrixProgramSession& ASession) {
+  TWastrixProgramSessionView view = ASession.View();
+  ApplyCompany(view);
+  ASession.User = view.User;
+}
+
+TUserCompanyInfos TWastrixProgramApp::UserCompanies(const TWastrixProgramSessionView& ASession) {
   TUserCompanyInfos list;
   if (!ASession.Companies)
     return list;
@@ -265,20 +311,20 @@ TUserCompanyInfos TWastrixProgramApp::UserCompanies(const TWastrixProgramSession
   return list;
 }
 
-void TWastrixProgramApp::BindWindowScale(const TWastrixProgramSession& ASession) {
+void TWastrixProgramApp::BindWindowScale(const TWastrixProgramSessionView& ASession) {
   TAppStartup::BindWindowScale(HasUser(ASession) ? ASession.Users : nullptr, ASession.User);
 }
 
-void TWastrixProgramApp::ReleaseConnections(const TWastrixProgramSession& ASession) {
+void TWastrixProgramApp::ReleaseConnections(const TWastrixProgramSessionView& ASession) {
   TAppStartup::ReleaseConnections(ASession.Database, ASession.StationDatabase, ASession.UserLock);
 }
 
-void TWastrixProgramApp::AutoBackupAtClose(const TWastrixProgramSession& ASession) {
+void TWastrixProgramApp::AutoBackupAtClose(const TWastrixProgramSessionView& ASession) {
   if (IsConnected(ASession))
     TDbAutoBackup::RunAtClose(ASession.ConnectionParams, ASession.Parameters);
 }
 
-void TWastrixProgramApp::RemindBackup(const TWastrixProgramSession& ASession) {
+void TWastrixProgramApp::RemindBackup(const TWastrixProgramSessionView& ASession) {
   if (HasUser(ASession) && ASession.User.IsAdmin && BackupReminderHook)
     BackupReminderHook(ASession.ConnectionParams, ASession.Parameters);
 }
@@ -315,11 +361,10 @@ TDbConnectionParams TWastrixProgramApp::LocalConnectionParams(const QString& AFi
   params.Name = Text(LocalConnectionName);
   params.Provider = QStringLiteral("SQLite");
   params.Database = AFileName;
-  params.SpecificOptions = QStringList{QStringLiteral("SQLite.Direct=True"),
-                                       QStringLiteral("SQLite.ForceCreateDatabase=True"),
-                                       QStringLiteral("SQLite.UseUnicode=True"),
-                                       QStringLiteral("SQLite.ForeignKeys=True")}
-                               .join(CrLf);
+  params.SpecificOptions =
+      QStringList{QStringLiteral("SQLite.Direct=True"), QStringLiteral("SQLite.ForceCreateDatabase=True"),
+                  QStringLiteral("SQLite.UseUnicode=True"), QStringLiteral("SQLite.ForeignKeys=True")}
+          .join(CrLf);
   return params;
 }
 
@@ -410,12 +455,8 @@ bool TWastrixProgramApp::ChooseFirstDatabase(TWastrixProgramSession& ASession) {
     connection = sibling;
     connection.Name = Text(SiblingConnectionName);
     break;
-  case mrNo:
-    DbConnectionEditorHook(ASession.ConfigFileName);
-    return true;
-  default:
-    LogInfo(QStringLiteral("Program zamknięty - nie wybrano bazy danych."));
-    return false;
+  case mrNo: DbConnectionEditorHook(ASession.ConfigFileName); return true;
+  default: LogInfo(QStringLiteral("Program zamknięty - nie wybrano bazy danych.")); return false;
   }
 
   QString error;
@@ -446,7 +487,7 @@ bool TWastrixProgramApp::SaveDefaultConnection(const QString& AFileName,
   return true;
 }
 
-TAppMessageSettings TWastrixProgramApp::MessageSettings(const TWastrixProgramSession& ASession) {
+TAppMessageSettings TWastrixProgramApp::MessageSettings(const TWastrixProgramSessionView& ASession) {
   TAppMessageSettings settings;
   settings.Product = QString::fromUtf16(ProductCode);
   settings.ProgramTitle = QString::fromUtf16(ProgramTitle);

@@ -1,7 +1,7 @@
 #pragma once
 // The program's run: the session of one run, the start that fills it step by
 // step (connection list, first-run database choice, connection, schema,
-// repositories), the operations the main window calls on its copy of the
+// repositories), the operations the main window calls on its view of the
 // session, and the release at the end with the restart after a restore.
 // Everything runs on the UI thread.
 
@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TdmDatabase;
 class TBdoRepository;
@@ -22,10 +23,9 @@ class TProgramParameters;
 class TUserRepository;
 class TUserSessionLock;
 
-// One per run. The session owns the objects it points to; windows borrow them,
-// and a copy of the record shares them, so they are freed once, by
-// TWastrixProgramApp::ReleaseSession.
-struct TWastrixProgramSession {
+// What the windows are handed: the run's objects, borrowed from the session
+// that owns them, and the run's values as they were when it was taken.
+struct TWastrixProgramSessionView {
   TdmDatabase* Database = nullptr;
   TUserRepository* Users = nullptr;
   TProgramParameters* Parameters = nullptr;
@@ -36,6 +36,38 @@ struct TWastrixProgramSession {
   // Null when the lock could not be prepared.
   TUserSessionLock* UserLock = nullptr;
   TCompanyRepository* Companies = nullptr;
+  TCompany Company;
+  // Id 0: nobody is logged in.
+  TUser User;
+  QString ConfigFileName;
+  QString ConnectionName;
+  QString ConnectionInfo;
+};
+
+// One per run, the owner of what the run opens. Members go in the reverse
+// order of their declaration: the repositories, the lock, its second
+// connection and last the data module on whose connection they all run.
+class TWastrixProgramSession {
+public:
+  TWastrixProgramSession();
+  ~TWastrixProgramSession();
+  TWastrixProgramSession(const TWastrixProgramSession&) = delete;
+  TWastrixProgramSession& operator=(const TWastrixProgramSession&) = delete;
+
+  TWastrixProgramSessionView View() const;
+  // The operations of the windows take a view.
+  operator TWastrixProgramSessionView() const { return View(); }
+
+  std::unique_ptr<TdmDatabase> Database;
+  // The second connection of the session lock, on SQL Server only.
+  std::unique_ptr<TdmDatabase> StationDatabase;
+  // Null when the lock could not be prepared.
+  std::unique_ptr<TUserSessionLock> UserLock;
+  std::unique_ptr<TUserRepository> Users;
+  std::unique_ptr<TProgramParameters> Parameters;
+  std::unique_ptr<TCompanyRepository> Companies;
+  std::unique_ptr<TBdoRepository> Bdo;
+  TDbConnectionParams ConnectionParams;
   TCompany Company;
   // Id 0: nobody is logged in.
   TUser User;
@@ -69,7 +101,8 @@ public:
   // log lie and the default connection. False (the reason in AReport) when
   // the list cannot be read. The installation's check starts the program so.
   static bool CheckSettings(TWastrixProgramSession& ASession, QString& AReport);
-  // Frees what the session owns and clears it.
+  // Takes the log and the window scale off the session's connection, frees
+  // what the session owns and clears it.
   static void ReleaseSession(TWastrixProgramSession& ASession);
   // Set by the main window after a restore from a backup.
   static void RequestRestart();
@@ -78,32 +111,35 @@ public:
   static void RestartIfRequested();
 
   // Session operations of the main window.
-  static bool IsConnected(const TWastrixProgramSession& ASession);
-  static bool HasUser(const TWastrixProgramSession& ASession);
-  static bool HasCompany(const TWastrixProgramSession& ASession);
-  static TBdoAccess BdoAccess(const TWastrixProgramSession& ASession);
+  static bool IsConnected(const TWastrixProgramSessionView& ASession);
+  static bool HasUser(const TWastrixProgramSessionView& ASession);
+  static bool HasCompany(const TWastrixProgramSessionView& ASession);
+  static TBdoAccess BdoAccess(const TWastrixProgramSessionView& ASession);
   // A fresh context for a register window (HTTPS transport); raises without
   // the register repository.
-  static TBdoContext BdoContext(const TWastrixProgramSession& ASession);
+  static TBdoContext BdoContext(const TWastrixProgramSessionView& ASession);
   // A company the session user may work in; without a choice window when
   // AAlwaysAsk is false and exactly one is allowed. True when chosen (the
   // user's rights are then recomputed for it).
-  static bool SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk);
+  static bool SelectCompany(TWastrixProgramSessionView& ASession, bool AAlwaysAsk);
   // The user's role rights for the session's company (0 when none).
+  static void ApplyCompany(TWastrixProgramSessionView& ASession);
+  // The same on the session itself (the start's choice).
+  static bool SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk);
   static void ApplyCompany(TWastrixProgramSession& ASession);
   // Every company, as the user windows list them.
-  static TUserCompanyInfos UserCompanies(const TWastrixProgramSession& ASession);
-  static void BindWindowScale(const TWastrixProgramSession& ASession);
+  static TUserCompanyInfos UserCompanies(const TWastrixProgramSessionView& ASession);
+  static void BindWindowScale(const TWastrixProgramSessionView& ASession);
   // Before a restore; the objects stay for ReleaseSession.
-  static void ReleaseConnections(const TWastrixProgramSession& ASession);
+  static void ReleaseConnections(const TWastrixProgramSessionView& ASession);
   // The automatic backup at the main window's close, while connected.
-  static void AutoBackupAtClose(const TWastrixProgramSession& ASession);
+  static void AutoBackupAtClose(const TWastrixProgramSessionView& ASession);
   // After the company choice: an administrator is reminded of an overdue backup.
-  static void RemindBackup(const TWastrixProgramSession& ASession);
+  static void RemindBackup(const TWastrixProgramSessionView& ASession);
   static QString ProgramVersion();
   // The message feed of the session: the service, token and key of the
   // installation settings, the program's connection and the logged-in user.
-  static TAppMessageSettings MessageSettings(const TWastrixProgramSession& ASession);
+  static TAppMessageSettings MessageSettings(const TWastrixProgramSessionView& ASession);
 
   // Steps of the start.
   static void RegisterPermissionModules();

@@ -76,7 +76,7 @@ TfrmWastrixProgramMain::~TfrmWastrixProgramMain() { FormDestroy(); }
 // Creation
 
 void TfrmWastrixProgramMain::FormCreate() {
-  FSession = TWastrixProgramSession();
+  FSession = TWastrixProgramSessionView();
   InitializeAppearance();
   FMenuPermissions = new TMenuPermissions(this);
 
@@ -88,7 +88,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   FExecuteChangePassword = [this](const TUser& AUser) {
     return TfrmLogin::ExecuteChangePassword(FSession.Users, AUser, ProgramTitle());
   };
-  FExecuteSelectCompany = [](TWastrixProgramSession& ASession) {
+  FExecuteSelectCompany = [](TWastrixProgramSessionView& ASession) {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
@@ -96,7 +96,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   FExecuteBackup = [this](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
     return TfrmDbBackup::Execute(AParams, ARelease, AdministratorCheck());
   };
-  FExecuteProgramSettings = [this](const TWastrixProgramSession& ASession) {
+  FExecuteProgramSettings = [this](const TWastrixProgramSessionView& ASession) {
     TProgramSettingsOptions options;
     options.Parameters = ASession.Parameters;
     options.ConnectionParams = ASession.ConnectionParams;
@@ -107,7 +107,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   FCreateTransferCards = [](const TBdoContext& AContext) -> QWidget* {
     return new TfrmBdoKpoList(nullptr, AContext);
   };
-  FCreateUsers = [this](const TWastrixProgramSession& ASession) -> QWidget* {
+  FCreateUsers = [this](const TWastrixProgramSessionView& ASession) -> QWidget* {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);
     form->SetAdministratorCheck(AdministratorCheck());
@@ -344,7 +344,7 @@ void TfrmWastrixProgramMain::BindPermissions() {
   FMenuPermissions->AddContainer(FAdminTab);
 }
 
-void TfrmWastrixProgramMain::Initialize(const TWastrixProgramSession& ASession) {
+void TfrmWastrixProgramMain::Initialize(const TWastrixProgramSessionView& ASession) {
   FSession = ASession;
   UpdateUserInfo();
   FMessages->Start(TWastrixProgramApp::MessageSettings(FSession));

@@ -37,7 +37,7 @@ using TWastrixProgramLoginFunc = std::function<TLoginOutcome(TUser& AUser)>;
 // The password change of the logged-in user.
 using TWastrixProgramPasswordFunc = std::function<TLoginOutcome(const TUser& AUser)>;
 // The company choice on the session; true when a company was chosen.
-using TWastrixProgramCompanyFunc = std::function<bool(TWastrixProgramSession& ASession)>;
+using TWastrixProgramCompanyFunc = std::function<bool(TWastrixProgramSessionView& ASession)>;
 // The register settings of the context's company; true when saved.
 using TWastrixProgramSettingsFunc = std::function<bool(const TBdoContext& AContext)>;
 // The backup window run for the program: logs and reports a restore and
@@ -51,8 +51,8 @@ using TBdoWindowFactory = std::function<QWidget*(const TBdoContext& AContext)>;
 using TBdoWindowOpenProc = std::function<void(const TBdoContext& AContext)>;
 // A window over the session (the user list); the session lives as long as
 // the main window.
-using TSessionWindowFactory = std::function<QWidget*(const TWastrixProgramSession& ASession)>;
-using TSessionProc = std::function<void(const TWastrixProgramSession& ASession)>;
+using TSessionWindowFactory = std::function<QWidget*(const TWastrixProgramSessionView& ASession)>;
+using TSessionProc = std::function<void(const TWastrixProgramSessionView& ASession)>;
 
 class TfrmWastrixProgramMain : public QMainWindow {
   Q_OBJECT
@@ -62,7 +62,7 @@ public:
   explicit TfrmWastrixProgramMain(QWidget* AParent = nullptr);
   ~TfrmWastrixProgramMain() override;
 
-  void Initialize(const TWastrixProgramSession& ASession);
+  void Initialize(const TWastrixProgramSessionView& ASession);
   void UpdateUserInfo();
   QString CompanyText() const;
   QString AboutText() const;
@@ -102,8 +102,8 @@ public:
   int SessionWatchInterval() const;
   void SetSessionWatchInterval(int AMilliseconds);
 
-  const TWastrixProgramSession& Session() const { return FSession; }
-  TWastrixProgramSession& Session() { return FSession; }
+  const TWastrixProgramSessionView& Session() const { return FSession; }
+  TWastrixProgramSessionView& Session() { return FSession; }
   TMenuPermissions* MenuPermissions() const { return FMenuPermissions; }
   TAppRibbon* Ribbon() const { return FRibbon; }
   TAppStatusBar* StatusBar() const { return FStatusBar; }
@@ -184,7 +184,7 @@ private:
   // "Wyloguj" after the tabs are closed: log out, release the lock, log in.
   void LogOutAndLogIn();
 
-  TWastrixProgramSession FSession;
+  TWastrixProgramSessionView FSession;
   TMenuPermissions* FMenuPermissions = nullptr;
   TAppRibbon* FRibbon = nullptr;
   TAppStatusBar* FStatusBar = nullptr;

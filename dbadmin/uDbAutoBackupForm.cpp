@@ -54,8 +54,9 @@ bool ReadLastBackup(const TDbConnectionParams& AParams, const TDbAutoBackupSetti
     return false;
   }
   if (!passedOver.isEmpty())
-    LogWarning(ARoutine + QStringLiteral(": pominięto kopie z datą późniejszą niż bieżąca (zegar "
-                                         "komputera był przestawiony?): ") +
+    LogWarning(ARoutine +
+               QStringLiteral(": pominięto kopie z datą późniejszą niż bieżąca (zegar "
+                              "komputera był przestawiony?): ") +
                passedOver.join(QStringLiteral(", ")));
   return true;
 }
@@ -74,10 +75,10 @@ TDbAutoBackupProc TfrmDbAutoBackup::Work = [](const TDbConnectionParams& AParams
 
 TfrmDbAutoBackup::TfrmDbAutoBackup(QWidget* AOwner)
     : TAppCodeForm(AOwner, QStringLiteral("Kopia bazy danych"), QString()),
-      FToken(std::make_shared<IDbAutoBackupToken>()) {
+      FToken(std::make_shared<TAppJobToken>()) {
   setObjectName(QStringLiteral("frmDbAutoBackup"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   resize(ClientWidth, ClientHeight);
   TDbAutoBackup::DefaultSettings(FSettings);
   Logo()->setPixmap(CreateIconImage(aiDatabase).pixmap(HeaderIconSize, HeaderIconSize));
@@ -121,8 +122,7 @@ TDbAutoBackupResult TfrmDbAutoBackup::Execute(const TDbConnectionParams& AParams
   return form.BackupResult();
 }
 
-void TfrmDbAutoBackup::Prepare(const TDbConnectionParams& AParams,
-                               const TDbAutoBackupSettings& ASettings) {
+void TfrmDbAutoBackup::Prepare(const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings) {
   FParams = AParams;
   FSettings = ASettings;
   // A file database names its file; a server left in its parameters plays no part.
@@ -227,8 +227,7 @@ void TfrmDbAutoBackup::done(int AResult) {
 
 bool TDbAutoBackup::RunAtClose(const TDbConnectionParams& AParams, TProgramParameters* AParameters) {
   TDbAutoBackupSettings settings;
-  if (!LoadStoredSettings(AParams, AParameters, QStringLiteral("Automatyczna kopia bazy danych"),
-                          settings) ||
+  if (!LoadStoredSettings(AParams, AParameters, QStringLiteral("Automatyczna kopia bazy danych"), settings) ||
       !settings.Enabled)
     return false;
   QDateTime last;

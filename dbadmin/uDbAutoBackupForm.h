@@ -15,11 +15,10 @@ class QTimer;
 
 enum class TAutoBackupStatusKind { abkInfo, abkSuccess, abkWarning, abkError };
 
-using IDbAutoBackupToken = TAppJobToken;
 // The work the window runs (TDbAutoBackup::Run).
-using TDbAutoBackupProc = std::function<TDbAutoBackupResult(
-    const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings,
-    const TDbAutoBackup::TProgress& AProgress)>;
+using TDbAutoBackupProc = std::function<TDbAutoBackupResult(const TDbConnectionParams& AParams,
+                                                            const TDbAutoBackupSettings& ASettings,
+                                                            const TDbAutoBackup::TProgress& AProgress)>;
 
 class TfrmDbAutoBackup : public TAppCodeForm {
   Q_OBJECT
@@ -61,7 +60,7 @@ private:
   void ShowResult(const TDbAutoBackupResult& AResult);
   void UpdateInfo();
 
-  std::shared_ptr<IDbAutoBackupToken> FToken;
+  TAppJobTokenPtr FToken;
   TDbConnectionParams FParams;
   TDbAutoBackupSettings FSettings;
   TDbAutoBackupResult FResult;

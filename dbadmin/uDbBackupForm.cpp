@@ -43,7 +43,7 @@ QColor KindColour(TBackupStatusKind AKind) {
 
 TfrmDbBackup::TfrmDbBackup(QWidget* AOwner)
     : TAppCodeForm(AOwner, QStringLiteral("Kopia i odtworzenie bazy danych"), QString()),
-      FToken(std::make_shared<IDbBackupToken>()) {
+      FToken(std::make_shared<TAppJobToken>()) {
   setObjectName(QStringLiteral("frmDbBackup"));
   resize(ClientWidth, ClientHeight);
   setMinimumSize(MinimumWidth, MinimumHeight);
@@ -52,15 +52,15 @@ TfrmDbBackup::TfrmDbBackup(QWidget* AOwner)
   TAppLayoutGroup* backup = AddGroup(Body(), QStringLiteral("Kopia bazy"), ldHorizontal);
   edBackupDirectory = AddText(backup, QStringLiteral("Katalog kopii:"), 0, 0);
   edBackupDirectory->setObjectName(QStringLiteral("edBackupDirectory"));
-  btnBackup = AddButton(backup, QStringLiteral("Utwórz kopię"), aiSave, [this] { StartBackup(); }, 120);
+  btnBackup = AddButton(
+      backup, QStringLiteral("Utwórz kopię"), aiSave, [this] { StartBackup(); }, 120);
   btnBackup->setObjectName(QStringLiteral("btnBackup"));
   FServerHint = QStringLiteral("Katalog na komputerze z SQL Server (serwer zapisuje plik kopii). Kopia "
                                "jest sprawdzana po wykonaniu.");
   lblBackupHint = AddLabel(Body(), FServerHint, true);
   lblBackupHint->setObjectName(QStringLiteral("lblBackupHint"));
 
-  TAppLayoutGroup* restore =
-      AddGroup(Body(), QStringLiteral("Odtworzenie bazy z kopii"), ldVertical);
+  TAppLayoutGroup* restore = AddGroup(Body(), QStringLiteral("Odtworzenie bazy z kopii"), ldVertical);
   grdHistory = AddGrid(restore, tvHistory, 220);
   tvHistory->setObjectName(QStringLiteral("tvHistory"));
   tvHistory->SetGroupingAllowed(false);
@@ -83,9 +83,11 @@ TfrmDbBackup::TfrmDbBackup(QWidget* AOwner)
   chkConfirmRestore->setObjectName(QStringLiteral("chkConfirmRestore"));
   connect(chkConfirmRestore, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
   TAppLayoutGroup* buttons = AddPanel(restore, ldHorizontal);
-  btnRestore = AddButton(buttons, QStringLiteral("Odtwórz bazę"), aiDownload, [this] { StartRestore(); }, 140);
+  btnRestore = AddButton(
+      buttons, QStringLiteral("Odtwórz bazę"), aiDownload, [this] { StartRestore(); }, 140);
   btnRestore->setObjectName(QStringLiteral("btnRestore"));
-  btnRefresh = AddButton(buttons, QStringLiteral("Odśwież listę"), aiSearch, [this] { RefreshHistory(); }, 140);
+  btnRefresh = AddButton(
+      buttons, QStringLiteral("Odśwież listę"), aiSearch, [this] { RefreshHistory(); }, 140);
   btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
 
   pbProgress = new QProgressBar(this);
@@ -108,8 +110,7 @@ TfrmDbBackup::~TfrmDbBackup() {
   RemoveThemeListener(this);
 }
 
-bool TfrmDbBackup::Execute(const TDbConnectionParams& AParams,
-                           const TDbBackupReleaseFunc& AReleaseDatabase,
+bool TfrmDbBackup::Execute(const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& AReleaseDatabase,
                            const TAdministratorCheck& AAdministratorCheck) {
   InitializeAppearance();
   TfrmDbBackup form;
@@ -239,7 +240,7 @@ void TfrmDbBackup::RunInBackground(TBackupOperation AOperation, const QString& A
   FOperation = AOperation;
   UpdateControls();
   SetStatus(AText, TBackupStatusKind::bskInfo);
-  const std::shared_ptr<IDbBackupToken> token = FToken;
+  const TAppJobTokenPtr token = FToken;
   const TDbConnectionParams params = FParams;
   const bool isFile = IsFileDatabase();
   const QString folder = TDbFileBackup::ResolveBackupDirectory(edBackupDirectory->text(), params.Database);
@@ -350,9 +351,9 @@ bool TfrmDbBackup::StartBackup() {
   }
   const bool isFile = IsFileDatabase();
   // An empty field means "Kopie" beside the database file, as the hint says.
-  const QString folder = isFile
-                             ? TDbFileBackup::ResolveBackupDirectory(edBackupDirectory->text(), FParams.Database)
-                             : TrimText(edBackupDirectory->text());
+  const QString folder =
+      isFile ? TDbFileBackup::ResolveBackupDirectory(edBackupDirectory->text(), FParams.Database)
+             : TrimText(edBackupDirectory->text());
   if (folder.isEmpty()) {
     SetStatus(QStringLiteral("Podaj katalog kopii na komputerze z SQL Server."), TBackupStatusKind::bskError);
     return false;
@@ -403,36 +404,36 @@ bool TfrmDbBackup::StartRestore() {
   const QString safety = TrimText(edBackupDirectory->text());
   const TDbConnectionParams params = FParams;
   const bool isFile = IsFileDatabase();
-  RunInBackground(
-      TBackupOperation::boRestore,
-      QStringLiteral("Odtwarzanie bazy - najpierw kopia bezpieczeństwa bieżącej bazy..."),
-      [params, file, safety, isFile](const TDbMaintenanceProgress& AProgress) {
-        const TDbRestoreResult result =
-            isFile ? TDbFileBackup::RestoreDatabase(params, file, safety, AProgress)
-                   : TDbMaintenance::Restore(params, file, safety, AProgress);
-        return TWorkResult{result.Success ? TBackupStatusKind::bskSuccess : TBackupStatusKind::bskError,
-                           result.Message};
-      });
+  RunInBackground(TBackupOperation::boRestore,
+                  QStringLiteral("Odtwarzanie bazy - najpierw kopia bezpieczeństwa bieżącej bazy..."),
+                  [params, file, safety, isFile](const TDbMaintenanceProgress& AProgress) {
+                    const TDbRestoreResult result =
+                        isFile ? TDbFileBackup::RestoreDatabase(params, file, safety, AProgress)
+                               : TDbMaintenance::Restore(params, file, safety, AProgress);
+                    return TWorkResult{result.Success ? TBackupStatusKind::bskSuccess
+                                                      : TBackupStatusKind::bskError,
+                                       result.Message};
+                  });
   return true;
 }
 
 void TfrmDbBackup::RefreshHistory() {
   if (IsBusy() || !CanUseDatabase())
     return;
-  RunInBackground(TBackupOperation::boLoad, QStringLiteral("Odczyt historii kopii..."),
-                  [](const TDbMaintenanceProgress&) {
-                    return TWorkResult{TBackupStatusKind::bskInfo,
-                                       QStringLiteral("Odczytano historię kopii.")};
-                  });
+  RunInBackground(
+      TBackupOperation::boLoad, QStringLiteral("Odczyt historii kopii..."),
+      [](const TDbMaintenanceProgress&) {
+        return TWorkResult{TBackupStatusKind::bskInfo, QStringLiteral("Odczytano historię kopii.")};
+      });
 }
 
 void TfrmDbBackup::UpdateControls() {
   const bool usable = CanUseDatabase() && !IsBusy();
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           edBackupDirectory, btnBackup, btnRefresh, grdHistory, edRestoreFile, chkConfirmRestore})
+  for (QWidget* control : std::initializer_list<QWidget*>{edBackupDirectory, btnBackup, btnRefresh,
+                                                          grdHistory, edRestoreFile, chkConfirmRestore})
     SetControlEnabled(control, usable);
-  SetControlEnabled(btnRestore, usable && chkConfirmRestore->isChecked() &&
-                                    !TrimText(edRestoreFile->text()).isEmpty());
+  SetControlEnabled(btnRestore,
+                    usable && chkConfirmRestore->isChecked() && !TrimText(edRestoreFile->text()).isEmpty());
   SetControlEnabled(btnClose, !IsBusy());
   SetControlVisible(pbProgress, IsBusy());
 }

@@ -5,11 +5,11 @@
 // SQLite files as zip archives on this computer. Every operation runs on a
 // worker thread, one at a time; the window refuses to close meanwhile.
 
+#include "uAdministratorCheck.h"
 #include "uAppBackgroundJob.h"
 #include "uAppCodeForm.h"
 #include "uDbConnectionConfig.h"
 #include "uDbMaintenance.h"
-#include "uAdministratorCheck.h"
 
 #include <QList>
 
@@ -20,8 +20,6 @@ class QProgressBar;
 enum class TBackupOperation { boNone, boLoad, boBackup, boRestore };
 enum class TBackupStatusKind { bskInfo, bskSuccess, bskWarning, bskError };
 
-// Shared by the window and its work; released when the window goes.
-using IDbBackupToken = TAppJobToken;
 // Lets go of the program's hold on the database before a restore; false
 // stops the restore.
 using TDbBackupReleaseFunc = std::function<bool()>;
@@ -39,16 +37,14 @@ public:
 
   // The window for a connection; true when a restore happened.
   // AAdministratorCheck is asked before every backup and restore.
-  static bool Execute(const TDbConnectionParams& AParams,
-                      const TDbBackupReleaseFunc& AReleaseDatabase = {},
+  static bool Execute(const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& AReleaseDatabase = {},
                       const TAdministratorCheck& AAdministratorCheck = {});
   // The window run for the program: after it closes, a restore is logged
   // and told, and the program restarts whenever a restore happened or its
   // connections were released. True when it must restart.
   static bool ExecuteForProgram(const TDbConnectionParams& AParams, const QString& AUser,
                                 const TDbBackupReleaseFunc& AReleaseDatabase,
-                                const std::function<void()>& ARestart,
-                                const TDbBackupExecuteFunc& AExecute);
+                                const std::function<void()>& ARestart, const TDbBackupExecuteFunc& AExecute);
   // Operations of every backup window of the process started and not yet delivered.
   static int ActiveOperations();
   // "0 KB", "1,0 MB", "1,0 GB"; empty for an unknown (negative) size.
@@ -110,7 +106,8 @@ private:
   void UpdateControls();
   bool AdministratorAllows();
 
-  std::shared_ptr<IDbBackupToken> FToken;
+  // Shared by the window and its work; released when the window goes.
+  TAppJobTokenPtr FToken;
   TDbConnectionParams FParams;
   QList<TDbBackupInfo> FHistory;
   TBackupOperation FOperation = TBackupOperation::boNone;

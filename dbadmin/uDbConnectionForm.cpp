@@ -26,12 +26,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<int> gActiveBackgroundLists{0};
 
 enum { colNr, colName, colProvider, colDefault };
 
@@ -104,7 +101,7 @@ bool OfferNewDatabase(const TDbConnectionParams& AParams, QStringList& AMade, QS
 
 TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
     : TAppCodeForm(AOwner, QStringLiteral("Połączenia z bazą danych"), QString()),
-      FSearchToken(std::make_shared<TServerSearchToken>()) {
+      FSearchToken(std::make_shared<TAppJobToken>()) {
   setObjectName(QStringLiteral("frmDbConnection"));
   FInstallFunc = [](TDbConnectionParams& AParams, QString& AMessage) {
     return TfrmSqlServerSetup::Execute(AParams, AMessage);
@@ -264,7 +261,7 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
   AfterConstruction();
 }
 
-TfrmDbConnection::~TfrmDbConnection() { FSearchToken->Cancel(); }
+TfrmDbConnection::~TfrmDbConnection() { FSearchToken->Release(); }
 
 bool TfrmDbConnection::Execute(const QString& AFileName, const TConfigureProc& AConfigure) {
   InitializeAppearance();
@@ -280,8 +277,6 @@ bool TfrmDbConnection::Execute(const QString& AFileName, const TConfigureProc& A
     AConfigure(form);
   return form.exec() == mrOk;
 }
-
-int TfrmDbConnection::ActiveBackgroundTasks() { return gActiveBackgroundLists.load(); }
 
 // ---------------------------------------------------------------------------
 // The list
@@ -686,7 +681,8 @@ bool TfrmDbConnection::TestConnection() {
   // Only a server that answered can say whether the database is there; one
   // that did not would make the user wait for a second login.
   const TSqlServerRefusal refusal = SqlServerRefusal(QString(), code);
-  const bool reached = refusal != TSqlServerRefusal::NotReached && refusal != TSqlServerRefusal::UnknownHost &&
+  const bool reached = refusal != TSqlServerRefusal::NotReached &&
+                       refusal != TSqlServerRefusal::UnknownHost &&
                        refusal != TSqlServerRefusal::LoginRefused;
   bool exists = true;
   QString message;
@@ -800,39 +796,24 @@ void TfrmDbConnection::DatabaseDropDown() {
 }
 
 void TfrmDbConnection::StartBackgroundList(TBackgroundList AKind, const TDbConnectionParams& AParams) {
-  TfrmDbConnection* window = this;
-  IServerSearchToken token = FSearchToken;
-  ++gActiveBackgroundLists;
-  std::thread([AKind, AParams, window, token] {
-    auto list = std::make_shared<QStringList>();
-    bool success = false;
+  TAppBackgroundJobs::Start(FSearchToken, [this, AKind, AParams](const TAppJobPost& APost) {
+    QStringList list;
     QString error;
+    bool success = false;
     try {
-      success = AKind == blDatabases ? TdmDatabase::GetDatabaseList(AParams, *list, error)
-                                     : TdmDatabase::GetServerList(AParams.Provider, *list, error);
+      success = AKind == blDatabases ? TdmDatabase::GetDatabaseList(AParams, list, error)
+                                     : TdmDatabase::GetServerList(AParams.Provider, list, error);
     } catch (const std::exception& e) {
-      success = false;
       error = ExceptionMessage(e);
-    } catch (...) {
-      success = false;
     }
-    // The window is touched only on the UI thread, after the token said it
-    // still exists.
-    QMetaObject::invokeMethod(
-        qApp,
-        [AKind, AParams, window, token, list, success, error] {
-          const auto down = qScopeGuard([] { --gActiveBackgroundLists; });
-          if (token->IsCancelled())
-            return;
-          RunGuarded([&] {
-            if (AKind == blServers)
-              window->ApplyServerList(AParams.Provider, *list, success, error);
-            else
-              window->ApplyDatabaseList(AParams, *list, success, error);
-          });
-        },
-        Qt::QueuedConnection);
-  }).detach();
+    // Runs only while the window is there.
+    APost([this, AKind, AParams, list, success, error] {
+      if (AKind == blServers)
+        ApplyServerList(AParams.Provider, list, success, error);
+      else
+        ApplyDatabaseList(AParams, list, success, error);
+    });
+  });
 }
 
 void TfrmDbConnection::ApplyServerList(const QString& AProvider, const QStringList& AList, bool ASuccess,
@@ -1041,9 +1022,13 @@ TEndpoint EndpointOf(const TDbConnectionParams& AParams) {
     server.truncate(slash);
   }
   endpoint.Host = TrimText(server).toLower();
-  const QStringList local = {QString(), QStringLiteral("."), QStringLiteral("(local)"),
-                             QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("::1"), QStringLiteral("[::1]"),
+  const QStringList local = {QString(),
+                             QStringLiteral("."),
+                             QStringLiteral("(local)"),
+                             QStringLiteral("localhost"),
+                             QStringLiteral("127.0.0.1"),
+                             QStringLiteral("::1"),
+                             QStringLiteral("[::1]"),
                              QSysInfo::machineHostName().toLower()};
   if (local.contains(endpoint.Host))
     endpoint.Host = QStringLiteral(".");

@@ -7,9 +7,10 @@
 // the file only on "Zapisz". It may open before anyone has logged in, so a
 // stored password never reaches a widget.
 
+#include "uAdministratorCheck.h"
+#include "uAppBackgroundJob.h"
 #include "uAppCodeForm.h"
 #include "uDbConnectionConfig.h"
-#include "uAdministratorCheck.h"
 
 #include <QList>
 #include <QPointer>
@@ -35,17 +36,6 @@ using TDbConnectTestFunc =
 
 enum TBackgroundList { blServers, blDatabases };
 
-// Cancelled when its window goes; late results of its workers are dropped.
-class TServerSearchToken {
-public:
-  void Cancel() { FCancelled = true; }
-  bool IsCancelled() const { return FCancelled; }
-
-private:
-  bool FCancelled = false; // UI thread only
-};
-using IServerSearchToken = std::shared_ptr<TServerSearchToken>;
-
 class TfrmDbConnection : public TAppCodeForm {
   Q_OBJECT
 public:
@@ -57,8 +47,6 @@ public:
   // Opens the window modally on the file; true when the user saved.
   // AConfigure runs on the window before it is shown.
   static bool Execute(const QString& AFileName, const TConfigureProc& AConfigure = {});
-  // Background lists in flight in the whole process.
-  static int ActiveBackgroundTasks();
 
   void LoadFromFile(const QString& AFileName);
   bool Save();
@@ -167,7 +155,8 @@ private:
   bool FFileUnreadable = false;
   // The user typed into "Hasło:" since the connection was shown.
   bool FPasswordTyped = false;
-  IServerSearchToken FSearchToken;
+  // Released when the window goes; late results of its lists are dropped.
+  TAppJobTokenPtr FSearchToken;
   bool FSearchingServers = false;
   bool FLoadingDatabases = false;
   TDbConnectionBackupFunc FBackupFunc;

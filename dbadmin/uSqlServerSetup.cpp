@@ -1,18 +1,16 @@
 #include "uSqlServerSetup.h"
 
+#include "uHttpExchange.h"
 #include "uInstallationSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSysInfo>
 #include <QRegularExpression>
-
-#include <curl/curl.h>
+#include <QSysInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,63 +135,6 @@ bool SameFolder(const QString& A, const QString& B) {
   return clean(A).compare(clean(B), Qt::CaseInsensitive) == 0;
 }
 
-// State of one download.
-struct TDownload {
-  QFile* File = nullptr;
-  const TSqlServerSetupProgress* Progress = nullptr;
-  const TSqlServerSetupCancel* Cancel = nullptr;
-  TDownloadLimits Limits;
-  QElapsedTimer Clock;
-  qint64 Received = 0;
-  bool TooLarge = false;
-  bool TooLong = false;
-  curl_off_t Announced = -1;
-  QByteArray StatusText;
-};
-
-size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
-  auto* d = static_cast<TDownload*>(AUser);
-  const qint64 bytes = static_cast<qint64>(ASize * ACount);
-  // An answer without its length announced is counted as it comes.
-  d->Received += bytes;
-  if (d->Received > d->Limits.MaxBytes) {
-    d->TooLarge = true;
-    return 0;
-  }
-  return d->File->write(AData, bytes) == bytes ? ASize * ACount : 0;
-}
-
-size_t ReadHeader(char* AData, size_t ASize, size_t ACount, void* AUser) {
-  auto* d = static_cast<TDownload*>(AUser);
-  const QByteArray line = QByteArray(AData, static_cast<qsizetype>(ASize * ACount)).trimmed();
-  if (line.startsWith("HTTP/")) {
-    // "HTTP/1.1 404 Not Found": the text after the code; the last answer wins.
-    const QList<QByteArray> parts = line.split(' ');
-    d->StatusText = parts.size() > 2 ? line.mid(parts[0].size() + parts[1].size() + 2) : QByteArray();
-  }
-  return ASize * ACount;
-}
-
-// Called about once a second even when nothing arrives, so a cancel always
-// reaches a stalled transfer.
-int OnTransfer(void* AUser, curl_off_t ATotal, curl_off_t ANow, curl_off_t, curl_off_t) {
-  auto* d = static_cast<TDownload*>(AUser);
-  if (Cancelled(*d->Cancel))
-    return 1;
-  if (d->Clock.elapsed() > qint64(d->Limits.MaxSeconds) * 1000) {
-    d->TooLong = true;
-    return 1;
-  }
-  if (*d->Progress && ANow > 0 && ANow != d->Announced) {
-    d->Announced = ANow;
-    const int percent = ATotal >= 1 ? static_cast<int>(qRound(static_cast<double>(ANow) * 100.0 / ATotal)) : -1;
-    (*d->Progress)(QStringLiteral("Pobieranie instalatora SQL Server: %1 MB...")
-                       .arg(static_cast<double>(ANow) / 1048576.0, 0, 'f', 1),
-                   percent, true);
-  }
-  return 0;
-}
-
 bool ReadTextFile(const QString& AFileName, QString& AText) {
   QFile file(AFileName);
   if (!file.open(QIODevice::ReadOnly))
@@ -205,11 +146,6 @@ bool ReadTextFile(const QString& AFileName, QString& AText) {
 bool IsOtherGroup(QChar c) { return !c.isUpper() && !c.isLower() && !c.isDigit(); }
 
 } // namespace
-
-TSqlServerSetupHost& SqlServerSetupHost() {
-  QMutexLocker lock(&HostLock);
-  return *HostSlot();
-}
 
 void SetSqlServerSetupHost(std::shared_ptr<TSqlServerSetupHost> AHost) {
   QMutexLocker lock(&HostLock);
@@ -235,7 +171,10 @@ bool CheckSetupPrerequisites(QString& AMessage) {
 
 bool ValidateInstanceName(const QString& AName, QString& AMessage) {
   AMessage.clear();
-  auto isLetter = [](QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')); };
+  auto isLetter = [](QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+  };
   auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
   if (AName.isEmpty())
     AMessage = QStringLiteral("Podaj nazwę instancji SQL Server.");
@@ -260,7 +199,8 @@ bool ValidateSaPassword(const QString& APassword, QString& AMessage) {
     AMessage = QStringLiteral("Hasło sa może mieć najwyżej %1 znaków.").arg(128);
   else if (APassword.contains(QLatin1Char('"')))
     AMessage = QStringLiteral("Hasło sa nie może zawierać cudzysłowu (\").");
-  else if (std::any_of(APassword.begin(), APassword.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+  else if (std::any_of(APassword.begin(), APassword.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; }))
     AMessage = QStringLiteral("Hasło sa nie może zawierać znaków sterujących.");
   else {
     const bool upper = std::any_of(APassword.begin(), APassword.end(), [](QChar c) { return c.isUpper(); });
@@ -268,8 +208,9 @@ bool ValidateSaPassword(const QString& APassword, QString& AMessage) {
     const bool digit = std::any_of(APassword.begin(), APassword.end(), [](QChar c) { return c.isDigit(); });
     const bool other = std::any_of(APassword.begin(), APassword.end(), IsOtherGroup);
     if (int(upper) + int(lower) + int(digit) + int(other) < 3)
-      AMessage = QStringLiteral("Hasło sa musi zawierać znaki z co najmniej 3 grup: wielkie litery, małe litery, "
-                                "cyfry, znaki specjalne.");
+      AMessage =
+          QStringLiteral("Hasło sa musi zawierać znaki z co najmniej 3 grup: wielkie litery, małe litery, "
+                         "cyfry, znaki specjalne.");
   }
   return AMessage.isEmpty();
 }
@@ -293,7 +234,9 @@ QString InstanceServerName(const QString& AInstanceName) {
   return computer + QLatin1Char('\\') + AInstanceName;
 }
 
-QString SetupWorkDirectory() { return Join(CurrentHost()->TempFolder(), QStringLiteral("Vyx-SqlServer2022")); }
+QString SetupWorkDirectory() {
+  return Join(CurrentHost()->TempFolder(), QStringLiteral("Vyx-SqlServer2022"));
+}
 
 QString SetupConfigurationText(const TSqlServerSetupOptions& AOptions) {
   const QList<std::pair<QString, QString>> values = {
@@ -315,9 +258,10 @@ QString SetupConfigurationText(const TSqlServerSetupOptions& AOptions) {
       {QStringLiteral("TCPENABLED"), QStringLiteral("1")},
       {QStringLiteral("NPENABLED"), QStringLiteral("0")},
   };
-  QStringList lines = {QStringLiteral("; SQL Server 2022 Express - instalacja instancji programu (Vid Arividur)"),
-                       QStringLiteral("; Plik tymczasowy - zawiera hasło sa, usuwany po instalacji"),
-                       QStringLiteral("[OPTIONS]")};
+  QStringList lines = {
+      QStringLiteral("; SQL Server 2022 Express - instalacja instancji programu (Vid Arividur)"),
+      QStringLiteral("; Plik tymczasowy - zawiera hasło sa, usuwany po instalacji"),
+      QStringLiteral("[OPTIONS]")};
   for (const auto& [key, value] : values)
     lines << (key == QLatin1String("FEATURES") ? key + QStringLiteral("=SQLENGINE")
                                                : key + QStringLiteral("=\"") + value + QLatin1Char('"'));
@@ -346,9 +290,10 @@ QString SetupScriptText(const QString& AInstanceName) {
       QStringLiteral("if /i not \"%~2\"==\"firewall\" goto cleanup"),
       QStringLiteral("if not \"%RC%\"==\"0\" if not \"%RC%\"==\"3010\" goto cleanup"),
       QStringLiteral("netsh advfirewall firewall delete rule name=\"%1\" >nul 2>&1").arg(rule),
-      QStringLiteral("netsh advfirewall firewall add rule name=\"%1\" dir=in action=allow "
-                     "program=\"%ProgramW6432%\\Microsoft SQL Server\\MSSQL16.%2\\MSSQL\\Binn\\sqlservr.exe\" "
-                     "enable=yes >nul 2>&1")
+      QStringLiteral(
+          "netsh advfirewall firewall add rule name=\"%1\" dir=in action=allow "
+          "program=\"%ProgramW6432%\\Microsoft SQL Server\\MSSQL16.%2\\MSSQL\\Binn\\sqlservr.exe\" "
+          "enable=yes >nul 2>&1")
           .arg(rule, AInstanceName),
       QStringLiteral("set FW=%ERRORLEVEL%"),
       QStringLiteral("netsh advfirewall firewall delete rule name=\"SQL Server Browser\" >nul 2>&1"),
@@ -394,14 +339,11 @@ QString SetupLogFolder() { return CurrentHost()->LogFolder(); }
 
 QString SetupResultMessage(quint32 AExitCode, const QString& ALogFolder) {
   switch (AExitCode) {
-  case 0:
-    return QStringLiteral("Instalacja SQL Server zakończona powodzeniem.");
-  case 1223:
-    return QStringLiteral("Instalację SQL Server przerwano.");
+  case 0: return QStringLiteral("Instalacja SQL Server zakończona powodzeniem.");
+  case 1223: return QStringLiteral("Instalację SQL Server przerwano.");
   case 3010:
     return QStringLiteral("Instalacja SQL Server zakończona - uruchom ponownie komputer, aby ją dokończyć.");
-  default:
-    break;
+  default: break;
   }
   QString text = QStringLiteral("Instalator SQL Server zakończył się błędem (kod %1).").arg(Hex8(AExitCode));
   if (!ALogFolder.isEmpty())
@@ -468,85 +410,72 @@ bool DownloadFile(const QString& AUrl, const QString& ATarget, const TSqlServerS
   AMessage.clear();
   bool result = false;
   const QString part = ATarget + QStringLiteral(".part");
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  Q_UNUSED(initialised);
   try {
     QFile file(part);
     DeleteIfExists(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw std::runtime_error(QStringLiteral("nie można utworzyć pliku %1").arg(part).toStdString());
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl)
-      throw std::runtime_error("curl_easy_init");
-    CURL* h = curl.get();
-    TDownload download;
-    download.File = &file;
-    download.Progress = &AProgress;
-    download.Cancel = &ACancel;
-    download.Limits = ALimits;
-    download.Clock.start();
-    const QByteArray url = AUrl.toUtf8();
-    char errors[CURL_ERROR_SIZE] = {};
-    curl_blob trusted{const_cast<char*>(ATrustedPem.constData()), static_cast<size_t>(ATrustedPem.size()),
-                      CURL_BLOB_COPY};
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ATrustedPem.isEmpty())
-      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1024L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ALimits.MaxBytes));
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnTransfer);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &download);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &download);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
-    const CURLcode rc = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    THttpRequest request;
+    request.Url = AUrl;
+    THttpPolicy policy;
+    policy.Protocols = "https";
+    policy.FollowRedirects = true;
+    policy.MaxRedirects = 10;
+    policy.ConnectTimeoutMs = 30000;
+    policy.LowSpeedBytes = 1024;
+    policy.StallSeconds = 60;
+    policy.TotalMs = qint64(ALimits.MaxSeconds) * 1000;
+    policy.MaxBytes = ALimits.MaxBytes;
+    policy.TrustedPem = ATrustedPem;
+    policy.Cancelled = [&ACancel] { return Cancelled(ACancel); };
+    qint64 announced = -1;
+    policy.Progress = [&AProgress, &announced](qint64 AReceived, qint64 ATotal) {
+      if (!AProgress || AReceived <= 0 || AReceived == announced)
+        return;
+      announced = AReceived;
+      const int percent =
+          ATotal >= 1 ? static_cast<int>(qRound(static_cast<double>(AReceived) * 100.0 / ATotal)) : -1;
+      AProgress(QStringLiteral("Pobieranie instalatora SQL Server: %1 MB...")
+                    .arg(static_cast<double>(AReceived) / 1048576.0, 0, 'f', 1),
+                percent, true);
+    };
+    const THttpOutcome outcome = HttpExchange(request, policy, [&file](const char* AData, qsizetype ASize) {
+      return file.write(AData, ASize) == ASize;
+    });
     const bool flushed = file.flush();
     file.close();
     if (Cancelled(ACancel)) {
       AMessage = QStringLiteral("Pobieranie przerwano.");
-    } else if (download.TooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-      AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż %1 MB - to "
-                                "nie jest instalator SQL Server, pobieranie przerwano.")
-                     .arg(ALimits.MaxBytes / (1024 * 1024));
-    } else if (download.TooLong) {
-      const QString limit = ALimits.MaxSeconds % 60 == 0 ? QStringLiteral("%1 min").arg(ALimits.MaxSeconds / 60)
-                                                          : QStringLiteral("%1 s").arg(ALimits.MaxSeconds);
+    } else if (outcome.Stop == THttpStop::TooLarge) {
+      AMessage =
+          QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż %1 MB - to "
+                         "nie jest instalator SQL Server, pobieranie przerwano.")
+              .arg(ALimits.MaxBytes / (1024 * 1024));
+    } else if (outcome.Stop == THttpStop::Overdue) {
+      const QString limit = ALimits.MaxSeconds % 60 == 0
+                                ? QStringLiteral("%1 min").arg(ALimits.MaxSeconds / 60)
+                                : QStringLiteral("%1 s").arg(ALimits.MaxSeconds);
       AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server: pobieranie trwa dłużej niż %1 - "
                                 "przerwano je. Sprawdź połączenie z internetem i spróbuj ponownie.")
                      .arg(limit);
-    } else if (rc != CURLE_OK) {
-      throw std::runtime_error(errors[0] ? errors : curl_easy_strerror(rc));
+    } else if (!outcome.Completed) {
+      throw std::runtime_error(outcome.Error.toStdString());
     } else if (!flushed) {
       throw std::runtime_error(QStringLiteral("nie można zapisać pliku %1").arg(part).toStdString());
-    } else if (status == 200) {
+    } else if (outcome.Status == 200) {
       DeleteIfExists(ATarget);
       if (!QFile::rename(part, ATarget))
         throw std::runtime_error(QStringLiteral("nie można zapisać pliku %1").arg(ATarget).toStdString());
       result = true;
     } else {
       AMessage = QStringLiteral("Nie można pobrać instalatora SQL Server (HTTP %1 %2).")
-                     .arg(status)
-                     .arg(QString::fromLatin1(download.StatusText));
+                     .arg(outcome.Status)
+                     .arg(QString::fromLatin1(outcome.StatusText));
     }
   } catch (const std::exception& error) {
-    AMessage = Cancelled(ACancel)
-                   ? QStringLiteral("Pobieranie przerwano.")
-                   : QStringLiteral("Nie można pobrać instalatora SQL Server: ") + QString::fromUtf8(error.what());
+    AMessage = Cancelled(ACancel) ? QStringLiteral("Pobieranie przerwano.")
+                                  : QStringLiteral("Nie można pobrać instalatora SQL Server: ") +
+                                        QString::fromUtf8(error.what());
   }
   if (!result)
     DeleteIfExists(part);
@@ -558,15 +487,17 @@ QString DownloadSetupPackage(const TSqlServerSetupOptions& AOptions, const TSqlS
   AMessage.clear();
   const std::shared_ptr<TSqlServerSetupHost> host = CurrentHost();
   const QString webInstaller = Join(AOptions.WorkDirectory, QString::fromLatin1(WebInstallerFileName));
-  if (!DownloadFile(host->InstallerUrl(), webInstaller, AProgress, ACancel, AMessage, host->TrustedCertificates()))
+  if (!DownloadFile(host->InstallerUrl(), webInstaller, AProgress, ACancel, AMessage,
+                    host->TrustedCertificates()))
     return {};
   if (!VerifySetupSignature(webInstaller, AMessage))
     return {};
   const QString downloads = Join(AOptions.WorkDirectory, QStringLiteral("Download"));
   QDir().mkpath(downloads);
   Announce(AProgress, QStringLiteral("Pobieranie SQL Server 2022 Express (ok. 250 MB)..."), -1, true);
-  const QString parameters = QStringLiteral("/ACTION=Download /MEDIAPATH=\"%1\" /MEDIATYPE=Core /LANGUAGE=en-US /QUIET")
-                                 .arg(QDir::toNativeSeparators(downloads));
+  const QString parameters =
+      QStringLiteral("/ACTION=Download /MEDIAPATH=\"%1\" /MEDIATYPE=Core /LANGUAGE=en-US /QUIET")
+          .arg(QDir::toNativeSeparators(downloads));
   const TSqlServerKeepGoing keepGoing = [&] {
     Announce(AProgress,
              QStringLiteral("Pobieranie SQL Server 2022 Express: %1 MB...")
@@ -591,9 +522,10 @@ QString DownloadSetupPackage(const TSqlServerSetupOptions& AOptions, const TSqlS
     DeleteIfExists(webInstaller);
     return package;
   }
-  AMessage = QStringLiteral("Instalator internetowy nie pobrał pakietu %1 (kod %2). Sprawdź połączenie z internetem "
-                            "lub umieść plik %1 obok programu.")
-                 .arg(QString::fromLatin1(SetupFileName), Hex8(exitCode));
+  AMessage =
+      QStringLiteral("Instalator internetowy nie pobrał pakietu %1 (kod %2). Sprawdź połączenie z internetem "
+                     "lub umieść plik %1 obok programu.")
+          .arg(QString::fromLatin1(SetupFileName), Hex8(exitCode));
   return {};
 }
 
@@ -633,7 +565,8 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
   if (IsInstanceInstalled(AOptions.InstanceName)) {
     result.Success = true;
     result.AlreadyInstalled = true;
-    result.Message = QStringLiteral("Instancja SQL Server %1 jest już zainstalowana.").arg(AOptions.InstanceName);
+    result.Message =
+        QStringLiteral("Instancja SQL Server %1 jest już zainstalowana.").arg(AOptions.InstanceName);
     return result;
   }
   bool ran = false;
@@ -668,16 +601,18 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
     if (!WritePrivateFile(configFile, Utf16LeWithBom(SetupConfigurationText(AOptions)), error) ||
         !WritePrivateFile(scriptFile, SetupScriptText(AOptions.InstanceName).toLatin1(), error))
       throw std::runtime_error(error.toStdString());
-    Announce(AProgress,
-             QStringLiteral("Instalacja SQL Server 2022 Express (kilka-kilkanaście minut) - potwierdź uprawnienia "
-                            "administratora..."),
-             -1, false);
-    const QString parameters = QStringLiteral("/d /s /c \"\"%1\" \"%2\" %3\"")
-                                   .arg(QDir::toNativeSeparators(scriptFile), QDir::toNativeSeparators(package),
-                                        AOptions.OpenFirewall ? QStringLiteral("firewall") : QStringLiteral("nofirewall"));
+    Announce(
+        AProgress,
+        QStringLiteral("Instalacja SQL Server 2022 Express (kilka-kilkanaście minut) - potwierdź uprawnienia "
+                       "administratora..."),
+        -1, false);
+    const QString parameters =
+        QStringLiteral("/d /s /c \"\"%1\" \"%2\" %3\"")
+            .arg(QDir::toNativeSeparators(scriptFile), QDir::toNativeSeparators(package),
+                 AOptions.OpenFirewall ? QStringLiteral("firewall") : QStringLiteral("nofirewall"));
     quint32 scriptCode = 0;
-    if (!host->RunAndWait(QStringLiteral("cmd.exe"), parameters, QStringLiteral("runas"), AOptions.ParentWindow, true,
-                          {}, scriptCode, message)) {
+    if (!host->RunAndWait(QStringLiteral("cmd.exe"), parameters, QStringLiteral("runas"),
+                          AOptions.ParentWindow, true, {}, scriptCode, message)) {
       result.Message = message;
     } else {
       QString logText;
@@ -685,10 +620,11 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
       const TSetupLogCodes codes = ParseInstallLog(logText);
       if (codes.HasExtract && codes.Extract != 0) {
         result.ExitCode = static_cast<quint32>(codes.Extract);
-        result.Message = QStringLiteral("Nie można rozpakować pakietu %1 (kod %2) - plik może być uszkodzony lub brakuje "
-                                        "miejsca na dysku.")
-                             .arg(QFileInfo(package).fileName())
-                             .arg(codes.Extract);
+        result.Message =
+            QStringLiteral("Nie można rozpakować pakietu %1 (kod %2) - plik może być uszkodzony lub brakuje "
+                           "miejsca na dysku.")
+                .arg(QFileInfo(package).fileName())
+                .arg(codes.Extract);
       } else {
         const quint32 code = codes.HasSetup ? static_cast<quint32>(codes.Setup) : scriptCode;
         result.ExitCode = code;
@@ -697,22 +633,24 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
         result.FirewallConfigured = codes.HasFirewall && codes.Firewall == 0;
         result.Message = SetupResultMessage(code, result.LogFolder);
         if (result.Success && code == 0)
-          result.Message =
-              QStringLiteral("SQL Server 2022 Express (instancja %1) został zainstalowany.").arg(AOptions.InstanceName);
+          result.Message = QStringLiteral("SQL Server 2022 Express (instancja %1) został zainstalowany.")
+                               .arg(AOptions.InstanceName);
         else if (!result.Success && code == 0)
           result.Message = QStringLiteral("Instalator zakończył pracę, ale instancja SQL Server nie została "
                                           "zarejestrowana. Szczegóły w dzienniku: ") +
                            Join(result.LogFolder, QStringLiteral("Summary.txt"));
         if (result.Success && AOptions.OpenFirewall && !result.FirewallConfigured)
-          result.Message += QStringLiteral(" Nie udało się dodać reguł zapory Windows - połączenia z innych ") +
-                            QStringLiteral("komputerów mogą być blokowane.");
+          result.Message +=
+              QStringLiteral(" Nie udało się dodać reguł zapory Windows - połączenia z innych ") +
+              QStringLiteral("komputerów mogą być blokowane.");
         if (result.Success && inWork)
           DeleteIfExists(package);
       }
     }
   } catch (const std::exception& error) {
     result.Success = false;
-    result.Message = QStringLiteral("Instalacja SQL Server nie powiodła się: ") + QString::fromUtf8(error.what());
+    result.Message =
+        QStringLiteral("Instalacja SQL Server nie powiodła się: ") + QString::fromUtf8(error.what());
   }
   if (ran) {
     DeleteIfExists(configFile);

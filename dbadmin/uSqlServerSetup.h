@@ -67,8 +67,7 @@ public:
   virtual QByteArray TrustedCertificates() { return {}; }
 };
 
-// The host in use: the inert system host unless a test put another in place.
-TSqlServerSetupHost& SqlServerSetupHost();
+// The host in use is the inert system host unless a test put another in place.
 void SetSqlServerSetupHost(std::shared_ptr<TSqlServerSetupHost> AHost);
 // The host of this system: refuses the installation with the system check's message.
 std::shared_ptr<TSqlServerSetupHost> NewSystemSetupHost();
@@ -103,8 +102,7 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
                                         const TSqlServerSetupProgress& AProgress,
                                         const TSqlServerSetupCancel& ACancel);
 QString AddDirectProviderOption(const QString& AOptions);
-TDbConnectionParams InstanceConnectionParams(const TSqlServerSetupOptions& AOptions,
-                                             const QString& AName);
+TDbConnectionParams InstanceConnectionParams(const TSqlServerSetupOptions& AOptions, const QString& AName);
 
 // The setup package.
 QStringList SetupFileFolders();

@@ -16,15 +16,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
-
-std::atomic<int> InstallationsInFlight{0};
 
 QLineEdit* ReadOnlyEdit(QWidget* parent) {
   auto* edit = new QLineEdit(parent);
@@ -56,7 +52,7 @@ void Colour(QLabel* ALabel, const QColor& AColour) {
 } // namespace
 
 TfrmSqlServerSetup::TfrmSqlServerSetup(QWidget* parent)
-    : QDialog(parent), FToken(std::make_shared<TSqlServerSetupToken>()) {
+    : QDialog(parent), FToken(std::make_shared<TAppJobToken>()) {
   InitializeAppearance();
   DefaultSetupOptions(FOptions);
   setWindowTitle(QStringLiteral("Instalacja SQL Server"));
@@ -198,7 +194,6 @@ bool TfrmSqlServerSetup::Execute(TDbConnectionParams& AParams, QString& AMessage
   return ok;
 }
 
-int TfrmSqlServerSetup::ActiveInstallations() { return InstallationsInFlight.load(); }
 
 QString TfrmSqlServerSetup::StatusText() const { return lblStatus->text(); }
 
@@ -344,33 +339,22 @@ void TfrmSqlServerSetup::StartInstall() {
   SetStatus(QStringLiteral("Przygotowanie instalacji..."), sskInfo);
 
   const TSqlServerSetupOptions options = FOptions;
-  const ISqlServerSetupToken token = FToken;
-  const QPointer<TfrmSqlServerSetup> self(this);
-  ++InstallationsInFlight;
-  QThread* worker = QThread::create([options, token, self] {
+  const TAppJobTokenPtr token = FToken;
+  TAppBackgroundJobs::Start(token, [this, options, token](const TAppJobPost& APost) {
     TSqlServerSetupResult result;
     try {
       result = RunSqlServerSetup(
           options,
-          [token, self](const QString& text, int percent, bool canCancel) {
-            QMetaObject::invokeMethod(qApp, [token, self, text, percent, canCancel] {
-              if (!token->IsReleased() && self)
-                RunGuarded([&] { self->ProgressStep(text, percent, canCancel); });
-            }, Qt::QueuedConnection);
+          [this, APost](const QString& AText, int APercent, bool ACanCancel) {
+            APost([this, AText, APercent, ACanCancel] { ProgressStep(AText, APercent, ACanCancel); });
           },
           [token] { return token->IsCancelled(); });
     } catch (const std::exception& error) {
       result = TSqlServerSetupResult{};
       result.Message = QStringLiteral("Instalacja SQL Server nie powiodła się: ") + QString::fromUtf8(error.what());
     }
-    QMetaObject::invokeMethod(qApp, [token, self, result] {
-      if (!token->IsReleased() && self)
-        RunGuarded([&] { self->CompletionStep(result); });
-      --InstallationsInFlight;
-    }, Qt::QueuedConnection);
+    APost([this, result] { CompletionStep(result); });
   });
-  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-  worker->start();
 }
 
 void TfrmSqlServerSetup::ProgressStep(const QString& AText, int APercent, bool ACanCancel) {

@@ -3,11 +3,11 @@
 // instance on a worker thread, or, when it is already there, checks the "sa"
 // password on it, and hands back a ready connection.
 
+#include "uAppBackgroundJob.h"
 #include "uSqlServerSetup.h"
 
 #include <QDialog>
 
-#include <atomic>
 #include <memory>
 
 class QCheckBox;
@@ -19,20 +19,6 @@ class QPushButton;
 
 enum TSetupStatusKind { sskInfo, sskSuccess, sskWarning, sskError };
 
-// Shared by the window, its worker and every queued call.
-class TSqlServerSetupToken {
-public:
-  void Cancel() { FCancelled = true; }
-  void Release() { FReleased = true; }
-  bool IsReleased() const { return FReleased; }
-  bool IsCancelled() const { return FCancelled || FReleased; }
-
-private:
-  std::atomic<bool> FCancelled{false};
-  std::atomic<bool> FReleased{false};
-};
-using ISqlServerSetupToken = std::shared_ptr<TSqlServerSetupToken>;
-
 class TfrmSqlServerSetup : public QDialog {
 public:
   explicit TfrmSqlServerSetup(QWidget* parent = nullptr);
@@ -40,7 +26,6 @@ public:
 
   // Runs the window modally; true when it closed with a ready connection.
   static bool Execute(TDbConnectionParams& AParams, QString& AMessage);
-  static int ActiveInstallations();
 
   void SetInstanceName(const QString& AInstanceName);
   void RefreshState();
@@ -87,7 +72,8 @@ private:
   bool FInstalling = false;
   bool FCanCancel = false;
   bool FUserCancelled = false;
-  ISqlServerSetupToken FToken;
+  // Cancelled by the user's stop of a download, released when the window goes.
+  TAppJobTokenPtr FToken;
   TDbConnectionParams FConnectionParams;
   QString FResultMessage;
   TSetupStatusKind FStatusKind = sskInfo;

@@ -58,11 +58,6 @@ bool TDbQuery::SetParam(QStringView name, const TDbValue& value) {
   return true;
 }
 
-void TDbQuery::ClearParams() {
-  for (auto& value : FValues)
-    value.reset();
-}
-
 void TDbQuery::SetOption(const QString& name, const QString& value) {
   Release();
   const QString line = name + QLatin1Char('=') + value;
@@ -92,8 +87,8 @@ void TDbQuery::BindAll(IDbStatement& statement, const TDbSqlText& text) {
 void TDbQuery::RequireValues() const {
   for (qsizetype i = 0; i < FValues.size(); ++i)
     if (!FValues[i])
-      throw EProgrammingError(QStringLiteral("Parametr :%1 instrukcji SQL nie otrzymał wartości.")
-                                  .arg(FText.ParamNames()[i]));
+      throw EProgrammingError(
+          QStringLiteral("Parametr :%1 instrukcji SQL nie otrzymał wartości.").arg(FText.ParamNames()[i]));
 }
 
 void TDbQuery::Prepare() {
@@ -128,8 +123,7 @@ qint64 TDbQuery::ExecInsert(const QString& idColumn) {
       throw EProgrammingError(
           QStringLiteral("Nieprawidłowa nazwa kolumny identyfikatora: \"%1\".").arg(idColumn));
     if (!StartsWithInsert(SQL()))
-      throw EProgrammingError(
-          QStringLiteral("Nowy identyfikator można odczytać tylko z instrukcji INSERT."));
+      throw EProgrammingError(QStringLiteral("Nowy identyfikator można odczytać tylko z instrukcji INSERT."));
     RequireValues();
     IDbBackend& backend = connection.Backend();
     const TDbSqlText text(backend.InsertReturningSql(SQL(), idColumn));
@@ -233,4 +227,3 @@ int CreatePrivateSqliteFile(const QString& AFileName) {
   }
   return 0;
 }
-

@@ -30,7 +30,6 @@ public:
   // Gives the parameter its value; false (and nothing set) when the statement
   // has no parameter of that name.
   bool SetParam(QStringView name, const TDbValue& value);
-  void ClearParams();
 
   // Query options, lines "name=value" for the back end ("SQL Server.DescribeParams").
   void SetOption(const QString& name, const QString& value);
@@ -87,4 +86,3 @@ private:
 // touched. 0, or the errno of the failed creation; a failed header write
 // removes the file again and raises as any statement does.
 int CreatePrivateSqliteFile(const QString& AFileName);
-

@@ -3,131 +3,22 @@
 #include "uAppClock.h"
 #include "uAppFormat.h"
 #include "uAppText.h"
+#include "uHttpExchange.h"
 #include "uInstallationSettings.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <curl/curl.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// libcurl
-
-void EnsureCurl() {
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)initialised;
-}
-
-class TCurlEasy {
-public:
-  TCurlEasy() : FHandle(curl_easy_init()) {}
-  ~TCurlEasy() {
-    if (FHandle)
-      curl_easy_cleanup(FHandle);
-  }
-  TCurlEasy(const TCurlEasy&) = delete;
-  TCurlEasy& operator=(const TCurlEasy&) = delete;
-  CURL* Get() const { return FHandle; }
-
-private:
-  CURL* FHandle;
-};
-
-class TCurlHeaders {
-public:
-  ~TCurlHeaders() { curl_slist_free_all(FList); }
-  void Add(const QByteArray& line) {
-    if (curl_slist* next = curl_slist_append(FList, line.constData()))
-      FList = next;
-    else
-      throw std::bad_alloc();
-  }
-  curl_slist* Get() const { return FList; }
-
-private:
-  curl_slist* FList = nullptr;
-};
-
-class TCurlUrl {
-public:
-  TCurlUrl() : FHandle(curl_url()) {}
-  ~TCurlUrl() {
-    if (FHandle)
-      curl_url_cleanup(FHandle);
-  }
-  TCurlUrl(const TCurlUrl&) = delete;
-  TCurlUrl& operator=(const TCurlUrl&) = delete;
-  bool Set(const QByteArray& url) {
-    return FHandle && curl_url_set(FHandle, CURLUPART_URL, url.constData(), 0) == CURLUE_OK;
-  }
-  QString Part(CURLUPart part) const {
-    char* value = nullptr;
-    if (curl_url_get(FHandle, part, &value, 0) != CURLUE_OK || !value)
-      return {};
-    const QString out = QString::fromUtf8(value);
-    curl_free(value);
-    return out;
-  }
-
-private:
-  CURLU* FHandle;
-};
-
-struct TAnswerBuffer {
-  std::string Bytes;
-  std::size_t Limit = 0;
-  bool TooLarge = false;
-  std::chrono::steady_clock::time_point Deadline;
-  bool Overdue = false;
-};
-
-// Called at least once a second while the exchange runs, data or not.
-int CheckDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* answer = static_cast<TAnswerBuffer*>(user);
-  if (std::chrono::steady_clock::now() < answer->Deadline)
-    return 0;
-  answer->Overdue = true;
-  return 1; // ends the exchange
-}
-
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* answer = static_cast<TAnswerBuffer*>(user);
-  const std::size_t n = size * count;
-  if (n > answer->Limit - std::min(answer->Limit, answer->Bytes.size())) {
-    answer->TooLarge = true;
-    return 0; // ends the exchange
-  }
-  answer->Bytes.append(data, n);
-  return n;
-}
-
 QString MinutesText(long ms) {
   const long minutes = (ms + 59999) / 60000;
   return MachineNumber(static_cast<long long>(minutes < 1 ? 1 : minutes));
-}
-
-bool IsLoopbackHost(QString host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-    return true;
-  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-    host = host.mid(1, host.size() - 2);
-  const QByteArray latin = host.toLatin1();
-  in_addr v4{};
-  if (inet_pton(AF_INET, latin.constData(), &v4) == 1)
-    return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  return inet_pton(AF_INET6, latin.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 // A header value must not be able to start another header.
@@ -203,7 +94,7 @@ int DigitValue(QChar c, bool hex) {
 // The character of an entity at a position ("&lt;", "&#281;", "&#x119;"), and
 // the entity's length; nothing when no entity starts there.
 std::pair<QString, qsizetype> EntityAt(QStringView page, qsizetype at) {
-  const std::pair<const char*, const char*> named[] = {{"&nbsp;", " "},  {"&lt;", "<"},   {"&gt;", ">"},
+  const std::pair<const char*, const char*> named[] = {{"&nbsp;", " "},  {"&lt;", "<"},  {"&gt;", ">"},
                                                        {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
   for (const auto& [entity, character] : named)
     if (page.mid(at).startsWith(QLatin1String(entity), Qt::CaseInsensitive))
@@ -310,9 +201,7 @@ QString ErrorPageText(const QString& body) {
   return TrimText(text);
 }
 
-QString Trimmed(const TBdoJson& object, std::string_view name) {
-  return TrimText(JsonStr(object, name));
-}
+QString Trimmed(const TBdoJson& object, std::string_view name) { return TrimText(JsonStr(object, name)); }
 
 // The first of two members that is not empty.
 QString EitherStr(const TBdoJson& object, std::string_view first, std::string_view second) {
@@ -404,41 +293,7 @@ QString TBdoHttpTransport::ConnectionErrorMessage(const QString& details) {
   return message;
 }
 
-bool TBdoHttpTransport::IsAllowedUrl(const QString& url) {
-  TCurlUrl parsed;
-  if (!parsed.Set(url.toUtf8()))
-    return false;
-  const QString scheme = parsed.Part(CURLUPART_SCHEME).toLower();
-  if (scheme == QLatin1String("https"))
-    return true;
-  return scheme == QLatin1String("http") && IsLoopbackHost(parsed.Part(CURLUPART_HOST));
-}
-
-namespace {
-
-// A failure before the request went out (no name, no connection, no agreed
-// encryption) cannot have reached the register; any other failure after the
-// first bytes were sent may have.
-bool MayHaveBeenDelivered(CURL* h, CURLcode rc) {
-  switch (rc) {
-  case CURLE_UNSUPPORTED_PROTOCOL:
-  case CURLE_URL_MALFORMAT:
-  case CURLE_COULDNT_RESOLVE_PROXY:
-  case CURLE_COULDNT_RESOLVE_HOST:
-  case CURLE_COULDNT_CONNECT:
-  case CURLE_SSL_CONNECT_ERROR:
-  case CURLE_PEER_FAILED_VERIFICATION:
-  case CURLE_SSL_CERTPROBLEM:
-  case CURLE_SSL_CIPHER:
-  case CURLE_SSL_CACERT_BADFILE:
-    return false;
-  default: break;
-  }
-  long sent = 0;
-  return curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0;
-}
-
-} // namespace
+bool TBdoHttpTransport::IsAllowedUrl(const QString& url) { return IsAllowedHttpUrl(url); }
 
 TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
   if (!IsAllowedUrl(request.Url))
@@ -448,74 +303,43 @@ TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
   if (!IsHeaderSafe(request.BearerToken))
     throw EBdoError(QStringLiteral("Token dostępu BDO zawiera niedozwolone znaki."));
 
-  EnsureCurl();
-  TCurlEasy curl;
-  if (!curl.Get())
-    throw EBdoConnectionError(ConnectionErrorMessage(QStringLiteral("curl_easy_init")));
-  CURL* h = curl.Get();
-
-  const QByteArray url = request.Url.toUtf8();
-  const QByteArray method = HttpMethodName(request.Method).toLatin1();
-  const QByteArray body = request.Body.toUtf8();
-  TCurlHeaders headers;
-  headers.Add("Accept: application/json");
-  headers.Add("Expect:"); // no 100-continue round trip before a larger body
-  if (!body.isEmpty())
-    headers.Add("Content-Type: application/json; charset=utf-8");
+  THttpRequest http;
+  http.Url = request.Url;
+  http.Method = HttpMethodName(request.Method).toLatin1();
+  http.Body = request.Body.toUtf8();
+  http.Headers << "Accept: application/json";
+  http.Headers << "Expect:"; // no 100-continue round trip before a larger body
+  if (!http.Body.isEmpty())
+    http.Headers << "Content-Type: application/json; charset=utf-8";
   if (!request.BearerToken.isEmpty())
-    headers.Add("Authorization: Bearer " + request.BearerToken.toLatin1());
+    http.Headers << "Authorization: Bearer " + request.BearerToken.toLatin1();
 
-  TAnswerBuffer answer;
-  answer.Limit = static_cast<std::size_t>(std::max(0LL, FTimeouts.MaxAnswerBytes));
-  char errors[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(h, CURLOPT_URL, url.constData());
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_blob trusted{const_cast<char*>(FTrustedPem.constData()),
-                         static_cast<size_t>(FTrustedPem.size()), CURL_BLOB_COPY};
-  if (!FTrustedPem.isEmpty())
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &trusted);
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, FTimeouts.ConnectMs);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, FTimeouts.StallSeconds);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CheckDeadline);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &answer);
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(answer.Limit));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
-  if (!body.isEmpty()) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
-  }
-
-  answer.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeouts.TotalMs);
-  const CURLcode rc = curl_easy_perform(h);
-  if (answer.TooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+  THttpPolicy policy;
+  policy.Protocols = "http,https";
+  policy.ConnectTimeoutMs = FTimeouts.ConnectMs;
+  policy.StallSeconds = FTimeouts.StallSeconds;
+  policy.TotalMs = FTimeouts.TotalMs;
+  policy.MaxBytes = std::max(0LL, FTimeouts.MaxAnswerBytes);
+  policy.TrustedPem = FTrustedPem;
+  policy.UserAgent = UserAgent;
+  std::string body;
+  const THttpOutcome outcome = HttpExchange(http, policy, [&body](const char* AData, qsizetype ASize) {
+    body.append(AData, static_cast<std::size_t>(ASize));
+    return true;
+  });
+  if (outcome.Stop == THttpStop::TooLarge)
     throw EBdoApiError(QStringLiteral("Odpowiedź BDO jest za duża (ponad %1 MiB) - odczyt przerwano.")
-                           .arg(MachineNumber(static_cast<long long>(answer.Limit >> 20))));
-  if (answer.Overdue)
+                           .arg(MachineNumber(static_cast<long long>(policy.MaxBytes >> 20))));
+  if (outcome.Stop == THttpStop::Overdue)
     throw EBdoConnectionError(
         QStringLiteral("BDO nie przesłało odpowiedzi w ciągu %1 min - połączenie przerwano. Spróbuj "
                        "ponownie później.")
             .arg(MinutesText(FTimeouts.TotalMs)));
-  if (rc != CURLE_OK) {
-    const QString details = errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(rc));
-    throw EBdoConnectionError(ConnectionErrorMessage(details), MayHaveBeenDelivered(h, rc));
-  }
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (!outcome.Completed)
+    throw EBdoConnectionError(ConnectionErrorMessage(outcome.Error), outcome.MayHaveBeenDelivered);
   TBdoHttpResponse response;
-  response.StatusCode = static_cast<int>(status);
-  response.Body = QString::fromUtf8(answer.Bytes.data(), static_cast<qsizetype>(answer.Bytes.size()));
+  response.StatusCode = outcome.Status;
+  response.Body = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()));
   return response;
 }
 
@@ -574,12 +398,9 @@ QList<TBdoEup> EupsFromJson(const TBdoJson* array) {
 
 TBdoApi::TBdoApi(const TBdoSettings& settings, IBdoTransportPtr transport, TClock clock)
     : FTransport(transport ? std::move(transport) : std::make_shared<TBdoHttpTransport>()),
-      FSettings(NormalizeBdoSettings(settings)),
-      FClock(clock ? std::move(clock) : TClock(&AppClock::Now)) {}
+      FSettings(NormalizeBdoSettings(settings)), FClock(clock ? std::move(clock) : TClock(&AppClock::Now)) {}
 
-QString TBdoApi::ApiUrl(const QString& path) const {
-  return BdoApiBaseUrl(FSettings.Environment) + path;
-}
+QString TBdoApi::ApiUrl(const QString& path) const { return BdoApiBaseUrl(FSettings.Environment) + path; }
 
 void TBdoApi::Authenticate() {
   const QString problem = ValidateBdoSettings(FSettings);
@@ -731,8 +552,7 @@ QByteArray TBdoApi::DocumentBytes(const QString& body) {
       base64.append(static_cast<char>(c.unicode()));
   }
   if (ascii) {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (decoded && decoded.decoded.size() >= 4 && decoded.decoded.startsWith("%PDF"))
       return decoded.decoded;
   }
@@ -796,10 +616,9 @@ TBdoCompany TBdoApi::GetCompany(const QString& companyId) {
 
 QList<TBdoEup> TBdoApi::SearchEups(const QString& companyId, const QString& query) {
   const QString text = TrimText(query);
-  const QString path = text.isEmpty()
-                           ? Path(BdoApiPath::EupsByCompany) + QueryId(companyId)
-                           : Path(BdoApiPath::SearchEups) + QueryId(companyId) +
-                                 Path(BdoApiPath::SearchEupsQuery) + QueryValue(text);
+  const QString path = text.isEmpty() ? Path(BdoApiPath::EupsByCompany) + QueryId(companyId)
+                                      : Path(BdoApiPath::SearchEups) + QueryId(companyId) +
+                                            Path(BdoApiPath::SearchEupsQuery) + QueryValue(text);
   const QString operation = QStringLiteral("Wyszukiwanie miejsc prowadzenia działalności w BDO");
   const TBdoJson answer = SendJson(bhmGet, path, {}, operation);
   return ObjectsOf<TBdoEup>(BdoListAnswer(answer, operation), &EupFromJson);

@@ -66,14 +66,13 @@ QString ValueKey(TAppValueType type, const QVariant& value) {
   case TAppValueType::Integer:
   case TAppValueType::Float:
   case TAppValueType::Currency:
-  case TAppValueType::Boolean:
-    return QLatin1Char('n') + MachineNumber(NumberOf(value) + 0.0); // -0 is 0
+  case TAppValueType::Boolean: return QLatin1Char('n') + MachineNumber(NumberOf(value) + 0.0); // -0 is 0
   case TAppValueType::DateTime: {
     const QDateTime when = DateTimeOf(value);
-    return when.isValid() ? QLatin1Char('d') + QString::number(when.toMSecsSinceEpoch()) : QStringLiteral("d");
+    return when.isValid() ? QLatin1Char('d') + QString::number(when.toMSecsSinceEpoch())
+                          : QStringLiteral("d");
   }
-  case TAppValueType::String:
-    break;
+  case TAppValueType::String: break;
   }
   return QLatin1Char('s') + PolishLower(value.toString());
 }
@@ -195,12 +194,9 @@ QString TAppGridData::FormatValue(int column, const QVariant& value, const QStri
   if (c.Editor == TAppColumnEditor::Currency && !c.DisplayFormat.isEmpty())
     return FormatFloatPattern(NumberOf(value), c.DisplayFormat);
   switch (c.ValueType) {
-  case TAppValueType::Integer:
-    return MachineNumber(static_cast<long long>(std::llround(NumberOf(value))));
-  case TAppValueType::Currency:
-    return FormatFloatPattern(NumberOf(value), u",0.00");
-  case TAppValueType::Float:
-    return FormatFloatPattern(NumberOf(value), u"0.##########");
+  case TAppValueType::Integer: return MachineNumber(static_cast<long long>(std::llround(NumberOf(value))));
+  case TAppValueType::Currency: return FormatFloatPattern(NumberOf(value), u",0.00");
+  case TAppValueType::Float: return FormatFloatPattern(NumberOf(value), u"0.##########");
   case TAppValueType::DateTime: {
     const QDateTime when = DateTimeOf(value);
     if (c.Editor == TAppColumnEditor::Date)
@@ -209,10 +205,8 @@ QString TAppGridData::FormatValue(int column, const QVariant& value, const QStri
       return DateTimeText(when);
     return DateText(when);
   }
-  case TAppValueType::Boolean:
-    return QString();
-  case TAppValueType::String:
-    break;
+  case TAppValueType::Boolean: return QString();
+  case TAppValueType::String: break;
   }
   return value.toString();
 }
@@ -252,9 +246,7 @@ const QString& TAppGridData::SearchText(int record, int column) const {
   return texts[r];
 }
 
-int TAppGridData::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : FRecordCount;
-}
+int TAppGridData::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRecordCount; }
 
 int TAppGridData::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : ColumnCount();
@@ -265,10 +257,8 @@ QVariant TAppGridData::data(const QModelIndex& index, int role) const {
     return QVariant();
   const TAppGridColumn& c = FColumns[static_cast<std::size_t>(index.column())];
   switch (role) {
-  case Qt::DisplayRole:
-    return DisplayText(index.row(), index.column());
-  case Qt::EditRole:
-    return Value(index.row(), index.column());
+  case Qt::DisplayRole: return DisplayText(index.row(), index.column());
+  case Qt::EditRole: return Value(index.row(), index.column());
   case Qt::CheckStateRole:
     if (IsCheckColumn(c))
       return Value(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
@@ -277,8 +267,7 @@ QVariant TAppGridData::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue<Qt::Alignment>(
         (c.RightAligned ? Qt::AlignRight : Qt::AlignLeft) |
         (c.Editor == TAppColumnEditor::Memo ? Qt::AlignTop : Qt::AlignVCenter));
-  default:
-    return QVariant();
+  default: return QVariant();
   }
 }
 
@@ -287,23 +276,19 @@ QVariant TAppGridData::headerData(int section, Qt::Orientation orientation, int 
     return QVariant();
   const TAppGridColumn& c = FColumns[static_cast<std::size_t>(section)];
   switch (role) {
-  case Qt::DisplayRole:
-    return c.Caption;
-  case Qt::ToolTipRole:
-    return c.HeaderHint.isEmpty() ? QVariant() : QVariant(c.HeaderHint);
+  case Qt::DisplayRole: return c.Caption;
+  case Qt::ToolTipRole: return c.HeaderHint.isEmpty() ? QVariant() : QVariant(c.HeaderHint);
   case Qt::TextAlignmentRole:
     return QVariant::fromValue<Qt::Alignment>((c.RightAligned ? Qt::AlignRight : Qt::AlignLeft) |
                                               Qt::AlignVCenter);
-  default:
-    return QVariant();
+  default: return QVariant();
   }
 }
 
 // ---------------------------------------------------------------------------
 // TAppGridRows
 
-TAppGridRows::TAppGridRows(TAppGridData* data, QObject* parent)
-    : QAbstractProxyModel(parent), FData(data) {
+TAppGridRows::TAppGridRows(TAppGridData* data, QObject* parent) : QAbstractProxyModel(parent), FData(data) {
   setSourceModel(data);
   connect(data, &QAbstractItemModel::modelReset, this, Guarded([this] {
             if (FSortColumn >= FData->ColumnCount())
@@ -412,8 +397,7 @@ int TAppGridRows::CompareRecords(int column, int a, int b) const {
     const QDateTime x = DateTimeOf(va), y = DateTimeOf(vb);
     return x < y ? -1 : (x > y ? 1 : 0);
   }
-  case TAppValueType::String:
-    break;
+  case TAppValueType::String: break;
   }
   return ComparePolish(va.toString(), vb.toString(), true, false);
 }
@@ -491,7 +475,8 @@ void TAppGridRows::Rebuild() {
         group.Column = column;
         group.First = start;
         group.Count = stop - start;
-        group.Key = parentKey + QChar(0x1F) + FData->GroupKey(FRecords[static_cast<std::size_t>(start)], column);
+        group.Key =
+            parentKey + QChar(0x1F) + FData->GroupKey(FRecords[static_cast<std::size_t>(start)], column);
         for (const TAppGridSummaryItem& item : FGroupItems)
           group.Sums.push_back(SumOf(item, start, stop - start));
         const bool expanded = !FCollapsed.contains(group.Key);
@@ -525,9 +510,7 @@ void TAppGridRows::Rebuild() {
 
 int TAppGridRows::RowCount() const { return static_cast<int>(FRows.size()); }
 
-TAppGridRowKind TAppGridRows::RowKind(int row) const {
-  return FRows.at(static_cast<std::size_t>(row)).Kind;
-}
+TAppGridRowKind TAppGridRows::RowKind(int row) const { return FRows.at(static_cast<std::size_t>(row)).Kind; }
 
 int TAppGridRows::RowRecord(int row) const {
   if (row < 0 || row >= RowCount())
@@ -566,7 +549,8 @@ QString TAppGridRows::GroupRowText(int row) const {
 bool TAppGridRows::IsExpanded(int row) const {
   if (row < 0 || row >= RowCount() || FRows[static_cast<std::size_t>(row)].Kind != TAppGridRowKind::Group)
     return false;
-  return !FCollapsed.contains(FGroups[static_cast<std::size_t>(FRows[static_cast<std::size_t>(row)].Group)].Key);
+  return !FCollapsed.contains(
+      FGroups[static_cast<std::size_t>(FRows[static_cast<std::size_t>(row)].Group)].Key);
 }
 
 void TAppGridRows::SetExpanded(int row, bool expanded) {
@@ -578,15 +562,6 @@ void TAppGridRows::SetExpanded(int row, bool expanded) {
     FCollapsed.remove(key);
   else
     FCollapsed.insert(key);
-  Rebuild();
-}
-
-void TAppGridRows::ExpandAll(bool expanded) {
-  if (expanded)
-    FCollapsed.clear();
-  else
-    for (const TGroup& g : FGroups)
-      FCollapsed.insert(g.Key);
   Rebuild();
 }
 
@@ -620,9 +595,7 @@ QModelIndex TAppGridRows::index(int row, int column, const QModelIndex& parent) 
 
 QModelIndex TAppGridRows::parent(const QModelIndex&) const { return QModelIndex(); }
 
-int TAppGridRows::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : RowCount();
-}
+int TAppGridRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }
 
 int TAppGridRows::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : FData->ColumnCount();
@@ -633,8 +606,7 @@ QVariant TAppGridRows::data(const QModelIndex& index, int role) const {
     return QVariant();
   const TRow& row = FRows[static_cast<std::size_t>(index.row())];
   switch (row.Kind) {
-  case TAppGridRowKind::Data:
-    return FData->data(FData->index(row.Record, index.column()), role);
+  case TAppGridRowKind::Data: return FData->data(FData->index(row.Record, index.column()), role);
   case TAppGridRowKind::Group:
     if (role == Qt::DisplayRole && index.column() == 0)
       return GroupRowText(index.row());

@@ -95,7 +95,7 @@ private:
   void ColumnsReset();
 
   std::vector<TAppGridColumn> FColumns;
-  std::vector<std::vector<QVariant>> FCells; // [column][record]
+  std::vector<std::vector<QVariant>> FCells;              // [column][record]
   mutable std::vector<std::vector<QString>> FSearchCache; // [column][record]
   mutable std::vector<std::vector<char>> FSearchCached;
   int FRecordCount = 0;
@@ -120,8 +120,8 @@ public:
   void SetGrouping(std::vector<int> columns);
   const std::vector<int>& Grouping() const { return FGrouping; }
   // The group items, the footer items and whether expanded groups show a footer.
-  void SetSummaries(std::vector<TAppGridSummaryItem> groupItems,
-                    std::vector<TAppGridSummaryItem> footerItems, bool groupFooters);
+  void SetSummaries(std::vector<TAppGridSummaryItem> groupItems, std::vector<TAppGridSummaryItem> footerItems,
+                    bool groupFooters);
   bool GroupFooters() const { return FGroupFooters; }
   int SortColumn() const { return FSortColumn; }
   Qt::SortOrder SortOrder() const { return FSortOrder; }
@@ -140,7 +140,6 @@ public:
   QString GroupRowText(int row) const;
   bool IsExpanded(int row) const;
   void SetExpanded(int row, bool expanded);
-  void ExpandAll(bool expanded);
   int GroupCount() const { return static_cast<int>(FGroups.size()); }
 
   // The footer sums of the filtered records, per summary item.

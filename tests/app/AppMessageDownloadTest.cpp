@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -29,15 +28,18 @@ protected:
                     Token, ASince);
   }
   std::string Payload(const TMessageJson& APayload) { return Fake.Key().Jws(APayload.dump()); }
-  static TMessageJson Page(long long ASince, long long ARevision, TMessageJson AMessages = TMessageJson::array(),
-                           bool AMore = false, const std::string& AProduct = "VYX_WASTRIX") {
-    return {{"product", AProduct}, {"since", ASince}, {"revision", ARevision}, {"more", AMore},
+  static TMessageJson Page(long long ASince, long long ARevision,
+                           TMessageJson AMessages = TMessageJson::array(), bool AMore = false,
+                           const std::string& AProduct = "VYX_WASTRIX") {
+    return {{"product", AProduct},
+            {"since", ASince},
+            {"revision", ARevision},
+            {"more", AMore},
             {"messages", std::move(AMessages)}};
   }
   std::string ParseError(const std::string& AJws, qint64 ASince = 0) {
-    return TestKit::RaisedMessage([&] {
-      ParsePayload(QString::fromStdString(AJws), Fake.Key().PublicKey(), Product, ASince);
-    });
+    return TestKit::RaisedMessage(
+        [&] { ParsePayload(QString::fromStdString(AJws), Fake.Key().PublicKey(), Product, ASince); });
   }
 
   TestKit::TFakeMessageServer Fake;
@@ -67,7 +69,8 @@ TEST_F(AppMessageDownload, ReadsEveryPageFromTheStoreRevision) {
 TEST_F(AppMessageDownload, StopsOnAPageThatDoesNotMoveAndAfterFiftyPages) {
   Fake.SetOverride([this](const TMessageJson& ARequest, int) -> std::optional<TFakeMessageAnswer> {
     const long long since = ARequest["since"];
-    return TFakeMessageAnswer{200, Fake.SignedReply(Page(since, since == 0 ? 0 : since + 1, TMessageJson::array(), true))};
+    return TFakeMessageAnswer{
+        200, Fake.SignedReply(Page(since, since == 0 ? 0 : since + 1, TMessageJson::array(), true))};
   });
   EXPECT_EQ(Run(0).Revision, 0);
   EXPECT_EQ(Fake.Requests().size(), 1u);
@@ -119,18 +122,18 @@ TEST_F(AppMessageDownload, RefusesBadSignatures) {
   for (const std::string& jws : cases)
     EXPECT_EQ(ParseError(jws), BadSignature) << jws;
   EXPECT_EQ(ParseError(" " + good + "\n"), "<no error>");
-  EXPECT_EQ(TestKit::RaisedMessage([&] {
-              ParsePayload(QString::fromStdString(good), QByteArray(65, 'x'), Product, 0);
-            }),
+  EXPECT_EQ(TestKit::RaisedMessage(
+                [&] { ParsePayload(QString::fromStdString(good), QByteArray(65, 'x'), Product, 0); }),
             "Klucz publiczny wiadomości ma 65 bajtów zamiast 64 - sprawdź ustawienia instalacji.");
 }
 
 TEST_F(AppMessageDownload, ReadsOnlyTheAnswerToItsOwnQuestion) {
-  const TMessageJson elements = TMessageJson::array(
-      {"tekst", 5, FakeMessage(1, "  A  ", "2026-03-01T10:00:00", false, "x", " K "),
-       TMessageJson{{"id", 2}, {"withdrawn", true}}});
-  const TAppMessagePage page = ParsePayload(QString::fromStdString(Payload(Page(4, 9, elements, true, "vyx_Wastrix"))),
-                                            Fake.Key().PublicKey(), Product, 4);
+  const TMessageJson elements =
+      TMessageJson::array({"tekst", 5, FakeMessage(1, "  A  ", "2026-03-01T10:00:00", false, "x", " K "),
+                           TMessageJson{{"id", 2}, {"withdrawn", true}}});
+  const TAppMessagePage page =
+      ParsePayload(QString::fromStdString(Payload(Page(4, 9, elements, true, "vyx_Wastrix"))),
+                   Fake.Key().PublicKey(), Product, 4);
   EXPECT_EQ(page.Revision, 9);
   EXPECT_TRUE(page.More);
   ASSERT_EQ(page.Messages.size(), 2);
@@ -148,9 +151,11 @@ TEST_F(AppMessageDownload, ReadsOnlyTheAnswerToItsOwnQuestion) {
   } cases[] = {
       {Page(0, 1, TMessageJson::array(), false, "VYX_INNY"), 0, foreign},
       {Page(3, 4), 0, foreign},
-      {TMessageJson{{"product", "VYX_WASTRIX"}, {"revision", 4}, {"messages", TMessageJson::array()}}, 0, foreign},
+      {TMessageJson{{"product", "VYX_WASTRIX"}, {"revision", 4}, {"messages", TMessageJson::array()}}, 0,
+       foreign},
       {Page(5, 4), 5, "Nieprawidłowa rewizja wiadomości z serwera."},
-      {TMessageJson{{"product", "VYX_WASTRIX"}, {"since", 0}}, 0, "Dane z serwera nie zawierają listy wiadomości."},
+      {TMessageJson{{"product", "VYX_WASTRIX"}, {"since", 0}}, 0,
+       "Dane z serwera nie zawierają listy wiadomości."},
       {Page(0, 1, TMessageJson::array({TMessageJson{{"id", 0}, {"title", "A"}}})), 0,
        "Nieprawidłowy numer wiadomości z serwera."},
       {Page(0, 1, TMessageJson::array({FakeMessage(3, "A", " ")})), 0,
@@ -165,10 +170,11 @@ TEST_F(AppMessageDownload, ReadsOnlyTheAnswerToItsOwnQuestion) {
 }
 
 TEST_F(AppMessageDownload, CutsTitlesAndCategoriesToTheirColumns) {
-  const TMessageJson message = FakeMessage(1, " " + std::string(250, 'T') + " ", "2026-03-01T08:00:00Z", false,
-                                           "x", std::string(80, 'K'));
-  const TAppMessagePage page = ParsePayload(QString::fromStdString(Payload(Page(0, 1, TMessageJson::array({message})))),
-                                            Fake.Key().PublicKey(), Product, 0);
+  const TMessageJson message = FakeMessage(1, " " + std::string(250, 'T') + " ", "2026-03-01T08:00:00Z",
+                                           false, "x", std::string(80, 'K'));
+  const TAppMessagePage page =
+      ParsePayload(QString::fromStdString(Payload(Page(0, 1, TMessageJson::array({message})))),
+                   Fake.Key().PublicKey(), Product, 0);
   EXPECT_EQ(page.Messages[0].Title, QString(200, u'T'));
   EXPECT_EQ(page.Messages[0].Category, QString(50, u'K'));
 }
@@ -193,7 +199,8 @@ TEST_F(AppMessageDownload, ReadsTheServiceReply) {
   for (const auto& c : cases) {
     std::string result;
     const std::string error = TestKit::RaisedMessage([&] {
-      result = TAppMessageHttpServer::ParseResponse(c.Status, QString::fromUtf8(c.Body), "messages").toStdString();
+      result =
+          TAppMessageHttpServer::ParseResponse(c.Status, QString::fromUtf8(c.Body), "messages").toStdString();
     });
     EXPECT_EQ(error == "<no error>" ? result : error, c.Result) << c.Body;
   }
@@ -201,9 +208,11 @@ TEST_F(AppMessageDownload, ReadsTheServiceReply) {
 
 TEST_F(AppMessageDownload, TheTokenTravelsOnlyToHttpsOrThisComputerWithoutRedirects) {
   const auto error = [](const QString& AUrl) {
-    return Download(std::make_shared<TAppMessageHttpServer>(AUrl), QByteArray(64, 'k'), Product, Token, 0).Error;
+    return Download(std::make_shared<TAppMessageHttpServer>(AUrl), QByteArray(64, 'k'), Product, Token, 0)
+        .Error;
   };
-  EXPECT_TRUE(error(QStringLiteral("http://example.com/api/")).startsWith(u"Nieprawidłowy adres serwera Vyx"));
+  EXPECT_TRUE(
+      error(QStringLiteral("http://example.com/api/")).startsWith(u"Nieprawidłowy adres serwera Vyx"));
   EXPECT_TRUE(error(QStringLiteral("file:///etc/")).startsWith(u"Nieprawidłowy adres serwera Vyx"));
 
   const struct {
@@ -216,9 +225,10 @@ TEST_F(AppMessageDownload, TheTokenTravelsOnlyToHttpsOrThisComputerWithoutRedire
       return TFakeMessageAnswer{status, redirect.Body, Fake.BaseUrl().toStdString() + "messages"};
     });
     const std::size_t before = Fake.Requests().size();
-    EXPECT_EQ(Run().Error, QStringLiteral("Serwer Vyx przekierował zapytanie pod inny adres - adres serwera Vyx "
-                                          "w ustawieniach instalacji jest nieprawidłowy (kod HTTP %1).")
-                               .arg(status));
+    EXPECT_EQ(Run().Error,
+              QStringLiteral("Serwer Vyx przekierował zapytanie pod inny adres - adres serwera Vyx "
+                             "w ustawieniach instalacji jest nieprawidłowy (kod HTTP %1).")
+                  .arg(status));
     EXPECT_EQ(Fake.Requests().size(), before + 1);
   }
 
@@ -242,7 +252,7 @@ TEST_F(AppMessageDownload, ACancelStopsTheDownloadBeforeTheNextPage) {
   for (int id = 1; id <= 3; ++id)
     Fake.Publish(FakeMessage(id, "W" + std::to_string(id)), id);
   Fake.SetPageSize(1);
-  const auto cancel = std::make_shared<TAppMessageCancel>();
+  const auto cancel = std::make_shared<TAppJobToken>();
   Fake.SetOverride([&](const TMessageJson&, int) -> std::optional<TFakeMessageAnswer> {
     cancel->Cancel();
     return std::nullopt;
@@ -265,7 +275,7 @@ TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   const IAppMessageServerPtr server = std::make_shared<TAppMessageHttpServer>(Fake.BaseUrl());
 
   std::optional<TAppMessageDownload> done;
-  const auto cancel = std::make_shared<TAppMessageCancel>();
+  const auto cancel = std::make_shared<TAppJobToken>();
   StartDownload(server, Fake.Key().PublicKey(), Product, Token, repo.Revision(), cancel,
                 [&](const TAppMessageDownload& AResult) { done = AResult; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 10000));
@@ -300,14 +310,15 @@ TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   untitled.Title = QStringLiteral(" ");
   untitled.PublishedAt = clock.Now();
   blank.Messages = {untitled};
-  EXPECT_EQ(ApplyDownload(repo, blank).Error, u"Nie zapisano wiadomości w bazie: Wiadomość 9 z serwera nie ma tytułu.");
+  EXPECT_EQ(ApplyDownload(repo, blank).Error,
+            u"Nie zapisano wiadomości w bazie: Wiadomość 9 z serwera nie ma tytułu.");
 
-  // A cancelled token drops the result; the service is not even asked.
+  // A released token drops the result; the service is not even asked.
   bool called = false;
-  cancel->Cancel();
+  cancel->Release();
   StartDownload(server, Fake.Key().PublicKey(), Product, Token, 0, cancel,
                 [&](const TAppMessageDownload&) { called = true; });
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  ASSERT_TRUE(TAppBackgroundJobs::WaitForAll(10000));
   QTest::qWait(200);
   EXPECT_FALSE(called);
   EXPECT_EQ(Fake.Requests().size(), 1u);

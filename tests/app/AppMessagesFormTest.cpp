@@ -17,15 +17,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QTest>
 #include <QFontInfo>
 #include <QImage>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTimer>
-#include <QElapsedTimer>
-#include <QThreadPool>
 
 #include <chrono>
 
@@ -112,7 +110,8 @@ TEST_F(AppMessages, OpensTheNewestMarksItReadAndMarksItUnreadAgain) {
   TfrmAppMessages form(nullptr, Settings, 0);
   form.FOnChanged = [&] { ++changes; };
   EXPECT_EQ(form.CurrentId(), 3);
-  EXPECT_TRUE(form.Html().contains(u"<h1>Poradnik 3</h1><div class=\"meta\">03.03.2026  ·  Porady  ·  Ważna</div>"));
+  EXPECT_TRUE(
+      form.Html().contains(u"<h1>Poradnik 3</h1><div class=\"meta\">03.03.2026  ·  Porady  ·  Ważna</div>"));
   EXPECT_EQ(State(form, 0), u"Przeczytana");
   EXPECT_EQ(Unread(), 2);
   EXPECT_TRUE(form.FUnreadButton->isEnabled());
@@ -208,7 +207,7 @@ TEST_F(AppMessages, AResultAfterTheWindowClosedIsDropped) {
     form.StartDownload();
   }
   // The closed window cancelled the download: it ends without a word.
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  ASSERT_TRUE(TAppBackgroundJobs::WaitForAll(10000));
   QTest::qWait(300);
   TAppMessageRepository repo(Db.get(), Settings.Product);
   EXPECT_EQ(repo.Count(), 0);
@@ -235,7 +234,9 @@ TEST_F(AppMessages, PrintsTheLoadedPageAndOpensOnlySafeLinksOutside) {
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].startsWith(u"Poradnik 2")) << printed[0].toStdString();
     EXPECT_TRUE(form.Browser()->toHtml().contains(u"https://vyx.pl/2"));
-    EXPECT_FALSE(form.Browser()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hosts"))).isValid());
+    EXPECT_FALSE(form.Browser()
+                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hosts")))
+                     .isValid());
 
     Q_EMIT form.Browser()->anchorClicked(QUrl(QStringLiteral("https://vyx.pl/2")));
     Q_EMIT form.Browser()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
@@ -265,7 +266,8 @@ TEST_F(AppMessages, PrintingLoadsNothingFromOutsideThePage) {
     ++printed;
     ADocument->setBaseUrl(QUrl::fromLocalFile(Dir.File(QString())));
     for (const QUrl& url : outside)
-      EXPECT_FALSE(ADocument->resource(QTextDocument::ImageResource, url).isValid()) << url.toString().toStdString();
+      EXPECT_FALSE(ADocument->resource(QTextDocument::ImageResource, url).isValid())
+          << url.toString().toStdString();
   };
   {
     TfrmAppMessages form(nullptr, Settings, 2);
@@ -337,7 +339,8 @@ protected:
     AppMessages::SetUp();
     Group = Ribbon.AddTab(QStringLiteral("Pomoc"))->AddGroup(QStringLiteral("Pomoc"));
     Notifier = TAppMessagesNotifier::Attach(&Ribbon, Group);
-    Notifier->FExecuteWindow = [this](const TAppMessageSettings& ASettings, int AId, std::function<void()> AChanged) {
+    Notifier->FExecuteWindow = [this](const TAppMessageSettings& ASettings, int AId,
+                                      std::function<void()> AChanged) {
       Opened.append(AId);
       if (OpenForReal) {
         TfrmAppMessages form(nullptr, ASettings, AId, std::move(AChanged));
@@ -394,16 +397,28 @@ TEST_F(AppMessagesNotifier, TheProgramsEndCancelsAStalledDownloadWithoutWaitingF
   ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 1; }, 10000));
   delete Notifier;
   Notifier = nullptr;
-  QElapsedTimer ended;
-  ended.start();
-  // What the application's end does with the pool: it waits for its tasks.
-  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
-  EXPECT_LT(ended.elapsed(), 10000);
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
+  QTest::qWait(100);
+}
+
+// The program ends while the window's own download waits for the service:
+// the end cancels it, and the window hears of it as of any failure.
+TEST_F(AppMessages, TheProgramsEndCancelsTheWindowsDownload) {
+  Fake.StallAnswers();
+  TfrmAppMessages form(nullptr, Settings, 0);
+  form.StartDownload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Fake.Requests().size() == 1; }, 10000));
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Downloading(); }, 10000));
+  EXPECT_EQ(form.StatusText(), u"Nie pobrano wiadomości: Pobieranie wiadomości przerwano.");
+  TAppMessageRepository repo(Db.get(), Settings.Product);
+  EXPECT_EQ(repo.Count(), 0);
 }
 
 TEST_F(AppMessagesNotifier, DownloadsAtOnceThenEveryFourHours) {
   for (int id = 1; id <= 3; ++id)
-    Fake.Publish(FakeMessage(id, "W" + std::to_string(id), "2026-03-0" + std::to_string(id) + "T08:00:00Z"), id);
+    Fake.Publish(FakeMessage(id, "W" + std::to_string(id), "2026-03-0" + std::to_string(id) + "T08:00:00Z"),
+                 id);
   Notifier->Start(Settings);
   EXPECT_TRUE(Notifier->Button()->isVisible());
   EXPECT_EQ(Notifier->Button()->text(), u"Wiadomości");
@@ -508,7 +523,8 @@ TEST_F(AppMessagesNotifier, TheMainWindowCarriesTheButtonAndTheInstallationGives
   const QString url = Fake.BaseUrl();
   IS::SetValue(QString::fromLatin1(IS::KeyMessageServiceUrl), url.left(url.size() - 1));
   IS::SetValue(QString::fromLatin1(IS::KeyMessageServiceToken), QStringLiteral("token-testowy"));
-  IS::SetValue(QString::fromLatin1(IS::KeyMessagePublicKey), QString::fromLatin1(Fake.Key().PublicKey().toHex()));
+  IS::SetValue(QString::fromLatin1(IS::KeyMessagePublicKey),
+               QString::fromLatin1(Fake.Key().PublicKey().toHex()));
   TWastrixProgramSession session;
   session.User.Id = 7;
   TAppMessageSettings settings = TWastrixProgramApp::MessageSettings(session);

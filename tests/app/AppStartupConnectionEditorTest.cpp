@@ -69,17 +69,16 @@ TEST_F(AppStartupConnectionEditor, AFailedConnectionOpensTheEditorAndReconnectsW
   TModalScript script;
   script.Answer(dbYes);
   script.Then(SaveWithDatabase(db, QStringLiteral("SQLite")));
-  TdmDatabase* database = nullptr;
+  std::unique_ptr<TdmDatabase> database;
   QString listFile = file;
   TDbConnectionParams connection;
-  ASSERT_TRUE(TAppStartup::ConnectInteractive(database, listFile, connection));
+  ASSERT_TRUE((database = TAppStartup::ConnectInteractive(listFile, connection)));
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(connection.Name, u"Lokalna");
   EXPECT_EQ(connection.Database, db);
   EXPECT_TRUE(database->IsConnected());
   ASSERT_EQ(script.Dialogs().size(), 1);
   EXPECT_EQ(script.Dialogs()[0].Title, u"Brak połączenia z bazą danych");
-  delete database;
 }
 
 TEST_F(AppStartupConnectionEditor, OtherDatabaseAtTheFirstRunSavesThroughTheEditor) {
@@ -119,8 +118,7 @@ TEST_F(AppStartupConnectionEditor, AMissingSqlServerDatabaseIsOfferedForCreation
   const QString file = Dir.File(QStringLiteral("lista.dat"));
   WriteList(file, {SqlServerConnection()});
 
-  TdmDatabase* database = nullptr;
-  const auto free = qScopeGuard([&database] { delete database; });
+  std::unique_ptr<TdmDatabase> database;
   QString listFile = file;
   TDbConnectionParams connection;
   {
@@ -128,7 +126,7 @@ TEST_F(AppStartupConnectionEditor, AMissingSqlServerDatabaseIsOfferedForCreation
     TModalScript declined;
     declined.Answer(dbNo);
     declined.Answer(dbNo);
-    EXPECT_FALSE(TAppStartup::ConnectInteractive(database, listFile, connection));
+    EXPECT_FALSE((database = TAppStartup::ConnectInteractive(listFile, connection)));
     ASSERT_EQ(declined.Dialogs().size(), 2);
     const TestKit::TShownDialog& offer = declined.Dialogs()[0];
     EXPECT_EQ(offer.Title, u"Brak bazy danych");
@@ -143,7 +141,7 @@ TEST_F(AppStartupConnectionEditor, AMissingSqlServerDatabaseIsOfferedForCreation
 
   TModalScript accepted;
   accepted.Answer(dbYes);
-  ASSERT_TRUE(TAppStartup::ConnectInteractive(database, listFile, connection));
+  ASSERT_TRUE((database = TAppStartup::ConnectInteractive(listFile, connection)));
   EXPECT_EQ(accepted.Dialogs().size(), 1);
   EXPECT_TRUE(databases.contains(u"Firma"));
   EXPECT_EQ(connection.Database, u"Firma");

@@ -4,9 +4,9 @@
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbRecording.h"
 #include "uDbTestKit.h"
 #include "uModalKit.h"
-#include "uDbRecording.h"
 #include "uUserRepository.h"
 #include "uUserSessionLock.h"
 
@@ -73,7 +73,8 @@ TEST_F(AppStartup, ShowExceptionLogsAndShowsAllButTheAbort) {
   EXPECT_EQ(script.Dialogs()[1].Message, u"Wystąpił nieoczekiwany błąd."_qs);
 
   const QString log = NewLog();
-  EXPECT_TRUE(log.contains(u"[BŁĄD] Nieobsłużony błąd (EDbConnectionConfig): Zły plik."_qs)) << log.toStdString();
+  EXPECT_TRUE(log.contains(u"[BŁĄD] Nieobsłużony błąd (EDbConnectionConfig): Zły plik."_qs))
+      << log.toStdString();
   EXPECT_EQ(log.count(u"Nieobsłużony błąd"_qs), 2);
   EXPECT_FALSE(log.contains(u"EAbort"_qs));
 }
@@ -89,44 +90,44 @@ TEST_F(AppStartup, InitializeRoutesUnhandledExceptionsToTheDialog) {
 }
 
 TEST_F(AppStartup, ConnectDefaultReportsTheListAndConnectsItsDefault) {
-  TdmDatabase* database = nullptr;
+  std::unique_ptr<TdmDatabase> database;
   TDbConnectionParams connection;
   QString error;
   QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
 
-  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
   EXPECT_EQ(error, u"Nie skonfigurowano połączenia z bazą danych.\r\nPlik ustawień połączeń: "_qs + file);
-  ASSERT_NE(database, nullptr);
+  EXPECT_EQ(database, nullptr);
 
   WriteDamagedList(file);
-  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
-  EXPECT_TRUE(error.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs)) << error.toStdString();
+  EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
+  EXPECT_TRUE(error.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs))
+      << error.toStdString();
 
   const QString first = Dir.File(u"pierwsza.db"_qs);
   const QString second = Dir.File(u"druga.db"_qs);
   WriteList(file, {SqliteConnection(u"Pierwsza"_qs, first)});
-  ASSERT_TRUE(TAppStartup::ConnectDefault(database, file, connection, error)) << error.toStdString();
+  ASSERT_TRUE((database = TAppStartup::ConnectDefault(file, connection, error))) << error.toStdString();
   EXPECT_TRUE(error.isEmpty());
   EXPECT_EQ(connection.Name, u"Pierwsza"_qs);
   EXPECT_EQ(database->Connection().Settings().Database, first);
   EXPECT_TRUE(NewLog().contains(u"Połączono z bazą danych \"Pierwsza\" (SQLite: "_qs + first + u")."_qs));
 
-  // A connected module takes the list's current default on the next pass.
+  // The next pass connects to the list's current default.
   WriteList(file, {SqliteConnection(u"Druga"_qs, second)});
-  ASSERT_TRUE(TAppStartup::ConnectDefault(database, file, connection, error));
+  ASSERT_TRUE((database = TAppStartup::ConnectDefault(file, connection, error)));
   EXPECT_EQ(database->Connection().Settings().Database, second);
 
   TDbConnectionParams missing = SqliteConnection(u"Brak"_qs, Dir.File(u"brak/baza.db"_qs));
   missing.SpecificOptions.clear();
   WriteList(file, {missing});
-  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
   EXPECT_TRUE(error.startsWith(u"Nie można połączyć się z bazą danych \"Brak\": "_qs)) << error.toStdString();
-  EXPECT_FALSE(database->IsConnected());
-  delete database;
+  EXPECT_EQ(database, nullptr);
 }
 
 TEST_F(AppStartup, AnEmptiedDatabaseFileIsReportedNotTakenForANewDatabase) {
-  TdmDatabase* database = nullptr;
+  std::unique_ptr<TdmDatabase> database;
   TDbConnectionParams connection;
   QString error;
   QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
@@ -135,16 +136,15 @@ TEST_F(AppStartup, AnEmptiedDatabaseFileIsReportedNotTakenForANewDatabase) {
   QFile emptied(db);
   ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
   emptied.close();
-  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
   EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Plik bazy danych "_qs + db +
                        u" jest pusty (0 bajtów) - jest uszkodzony albo nie zawiera bazy danych programu."_qs);
   EXPECT_EQ(QFileInfo(db).size(), 0);
-  EXPECT_FALSE(database->IsConnected());
-  delete database;
+  EXPECT_EQ(database, nullptr);
 }
 
 TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
-  TdmDatabase* database = nullptr;
+  std::unique_ptr<TdmDatabase> database;
   TDbConnectionParams connection;
   QString error;
   QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
@@ -152,27 +152,27 @@ TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
   // The connection of the first-run choice creates missing files when opened.
   WriteList(file, {SqliteConnection(u"Baza lokalna"_qs, db)});
   ASSERT_TRUE(QFile::remove(db)); // moved away since
-  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
+  EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
   EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy "
-                   "danych "_qs + db + u"."_qs);
+                   "danych "_qs +
+                       db + u"."_qs);
   EXPECT_FALSE(QFileInfo::exists(db));
-  EXPECT_FALSE(database->IsConnected());
+  EXPECT_EQ(database, nullptr);
 
   // What a failed connection offers: the settings or the end.
   DbConnectionEditorHook = [](const QString&) { return false; };
   TModalScript script;
   script.Answer(dbNo);
-  EXPECT_FALSE(TAppStartup::ConnectInteractive(database, file, connection));
+  EXPECT_FALSE((database = TAppStartup::ConnectInteractive(file, connection)));
   ASSERT_EQ(script.Dialogs().size(), 1);
   EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(error)) << script.Dialogs()[0].Message.toStdString();
   EXPECT_EQ(script.Dialogs()[0].Buttons, (QStringList{u"Ustawienia połączenia"_qs, u"Zakończ program"_qs}));
   EXPECT_FALSE(QFileInfo::exists(db));
   DbConnectionEditorHook = nullptr;
-  delete database;
 }
 
 TEST_F(AppStartup, ADatabaseLeftAsideByAStoppedRestoreIsPutBackAndLogged) {
-  TdmDatabase* database = nullptr;
+  std::unique_ptr<TdmDatabase> database;
   TDbConnectionParams connection;
   QString error;
   QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
@@ -186,20 +186,20 @@ TEST_F(AppStartup, ADatabaseLeftAsideByAStoppedRestoreIsPutBackAndLogged) {
   // A restore killed between moving the file aside and putting the new one in.
   ASSERT_TRUE(QFile::rename(db, db + u".poprzednia"_qs));
   TestKit::WriteFile(db + u".odtwarzana"_qs, "nowa, niedokończona");
-  ASSERT_TRUE(TAppStartup::ConnectDefault(database, file, connection, error)) << error.toStdString();
-  EXPECT_EQ(TestKit::SqlValue(database->Connection(), u"SELECT tekst FROM dane"_qs).AsText(), u"stare dane"_qs);
+  ASSERT_TRUE((database = TAppStartup::ConnectDefault(file, connection, error))) << error.toStdString();
+  EXPECT_EQ(TestKit::SqlValue(database->Connection(), u"SELECT tekst FROM dane"_qs).AsText(),
+            u"stare dane"_qs);
   EXPECT_FALSE(QFileInfo::exists(db + u".poprzednia"_qs));
   EXPECT_FALSE(QFileInfo::exists(db + u".odtwarzana"_qs));
   EXPECT_TRUE(NewLog().contains(u"Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
                                 "przywrócono poprzednią bazę z pliku %1.poprzednia."_qs.arg(db)));
-  delete database;
 }
 
 // A restore that finished left the old database aside, and the database
 // was moved away since: the start never puts the old data under the name,
 // it says the file is missing and names what is beside it.
 TEST_F(AppStartup, AnOldDatabaseAsideIsNeverPutBackInSilence) {
-  TdmDatabase* database = nullptr;
+  std::unique_ptr<TdmDatabase> database;
   TDbConnectionParams connection;
   QString error;
   QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
@@ -210,22 +210,23 @@ TEST_F(AppStartup, AnOldDatabaseAsideIsNeverPutBackInSilence) {
     TestKit::ExecSql(*own, u"CREATE TABLE dane (tekst TEXT)"_qs);
   }
   ASSERT_TRUE(QFile::rename(db, db + u".poprzednia"_qs));
-  EXPECT_FALSE(TAppStartup::ConnectDefault(database, file, connection, error));
-  EXPECT_EQ(error, u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy danych "_qs + db +
-                       u". W jego katalogu są pliki przerwanego odtworzenia bazy ("_qs + db +
-                       u".poprzednia) - program nie przywraca ich sam, bo nie wiadomo, czy są kompletne i aktualne."_qs);
+  EXPECT_FALSE((database = TAppStartup::ConnectDefault(file, connection, error)));
+  EXPECT_EQ(
+      error,
+      u"Nie można połączyć się z bazą danych \"Baza lokalna\": Nie znaleziono pliku bazy danych "_qs + db +
+          u". W jego katalogu są pliki przerwanego odtworzenia bazy ("_qs + db +
+          u".poprzednia) - program nie przywraca ich sam, bo nie wiadomo, czy są kompletne i aktualne."_qs);
   EXPECT_FALSE(QFileInfo::exists(db));
   EXPECT_TRUE(QFileInfo::exists(db + u".poprzednia"_qs));
-  delete database;
 }
 
 TEST_F(AppStartup, ConnectLoopWithoutTheEditorShowsTheFailureAndEnds) {
   TModalScript script;
   script.Answer(dbOk);
-  TdmDatabase* database = nullptr;
+  std::unique_ptr<TdmDatabase> database;
   QString file = Dir.File(u"lista.dat"_qs);
   TDbConnectionParams connection;
-  EXPECT_FALSE(TAppStartup::ConnectInteractive(database, file, connection));
+  EXPECT_FALSE((database = TAppStartup::ConnectInteractive(file, connection)));
   ASSERT_EQ(script.Dialogs().size(), 1);
   EXPECT_EQ(script.Dialogs()[0].Title, u"Brak połączenia z bazą danych"_qs);
   EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(u"Nie skonfigurowano połączenia z bazą danych."_qs));
@@ -233,7 +234,6 @@ TEST_F(AppStartup, ConnectLoopWithoutTheEditorShowsTheFailureAndEnds) {
   const QString log = NewLog();
   EXPECT_TRUE(log.contains(u"[BŁĄD] Nie skonfigurowano połączenia z bazą danych."_qs));
   EXPECT_TRUE(log.contains(u"[INFORMACJA] Program zamknięty - brak połączenia z bazą danych."_qs));
-  delete database;
 }
 
 TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
@@ -250,10 +250,10 @@ TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
   TModalScript script;
   script.Answer(dbYes);
   script.Answer(dbYes);
-  TdmDatabase* database = nullptr;
+  std::unique_ptr<TdmDatabase> database;
   QString listFile = file;
   TDbConnectionParams connection;
-  ASSERT_TRUE(TAppStartup::ConnectInteractive(database, listFile, connection));
+  ASSERT_TRUE((database = TAppStartup::ConnectInteractive(listFile, connection)));
   EXPECT_EQ(editorRuns, 2);
   EXPECT_EQ(connection.Name, u"Lokalna"_qs);
   EXPECT_TRUE(database->IsConnected());
@@ -261,21 +261,21 @@ TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
   const TestKit::TShownDialog& question = script.Dialogs()[0];
   EXPECT_EQ(question.Kind, dkError);
   EXPECT_EQ(question.Buttons, (QStringList{u"Ustawienia połączenia"_qs, u"Zakończ program"_qs}));
-  EXPECT_TRUE(question.Message.endsWith(
-      u"\r\n\r\nCzy chcesz otworzyć ustawienia połączenia z bazą danych?"_qs));
+  EXPECT_TRUE(
+      question.Message.endsWith(u"\r\n\r\nCzy chcesz otworzyć ustawienia połączenia z bazą danych?"_qs));
 
   // A failing connection and "Zakończ program" end the loop.
   TDbConnectionParams broken = SqliteConnection(u"Zepsuta"_qs, Dir.File(u"brak/baza.db"_qs));
   broken.SpecificOptions.clear();
   WriteList(file, {broken});
   script.Answer(dbNo);
-  EXPECT_FALSE(TAppStartup::ConnectInteractive(database, listFile, connection));
+  EXPECT_FALSE((database = TAppStartup::ConnectInteractive(listFile, connection)));
   EXPECT_EQ(editorRuns, 2);
   ASSERT_EQ(script.Dialogs().size(), 3);
-  EXPECT_TRUE(script.Dialogs()[2].Message.startsWith(u"Nie można połączyć się z bazą danych \"Zepsuta\": "_qs));
+  EXPECT_TRUE(
+      script.Dialogs()[2].Message.startsWith(u"Nie można połączyć się z bazą danych \"Zepsuta\": "_qs));
   EXPECT_TRUE(NewLog().contains(u"Program zamknięty - brak połączenia z bazą danych."_qs));
   EXPECT_EQ(script.Unexpected(), 0);
-  delete database;
 }
 
 class AppStartupDb : public AppStartup {
@@ -297,7 +297,8 @@ TEST_F(AppStartupDb, WindowScaleIsStoredForTheBoundUserUntilDetached) {
 
   TAppStartup::BindWindowScale(&users, admin);
   SetWindowScale(125, true);
-  EXPECT_EQ(TestKit::SqlValue(*Db, u"SELECT skala_okien FROM uzytkownik WHERE login = 'Admin'"_qs).AsInt32(), 125);
+  EXPECT_EQ(TestKit::SqlValue(*Db, u"SELECT skala_okien FROM uzytkownik WHERE login = 'Admin'"_qs).AsInt32(),
+            125);
   EXPECT_TRUE(NewLog().contains(u"Użytkownik Admin zmienił wielkość okien na 125%."_qs));
 
   TAppStartup::BindWindowScale(&users, TUser());
@@ -353,45 +354,34 @@ TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
   EXPECT_TRUE(log.contains(u"[INFORMACJA] Wybrano firmę Gamma sp. z o.o.\r\n"_qs)) << log.toStdString();
 }
 
-TEST_F(AppStartup, ReleaseConnectionsDisconnectsAndFreeSessionFrees) {
-  TdmDatabase* database = new TdmDatabase();
-  TdmDatabase* station = new TdmDatabase();
-  ASSERT_TRUE(database->Connect(SqliteConnection(u"A"_qs, Dir.File(u"a.db"_qs))));
-  ASSERT_TRUE(station->Connect(SqliteConnection(u"B"_qs, Dir.File(u"b.db"_qs))));
-  SetLogConnection(&database->Connection());
+TEST_F(AppStartup, ReleaseConnectionsDisconnects) {
+  TdmDatabase database;
+  TdmDatabase station;
+  ASSERT_TRUE(database.Connect(SqliteConnection(u"A"_qs, Dir.File(u"a.db"_qs))));
+  ASSERT_TRUE(station.Connect(SqliteConnection(u"B"_qs, Dir.File(u"b.db"_qs))));
+  SetLogConnection(&database.Connection());
   WindowScaleSaveHook = [](int) {};
 
-  TAppStartup::ReleaseConnections(database, station, nullptr);
-  EXPECT_FALSE(database->IsConnected());
-  EXPECT_FALSE(station->IsConnected());
+  TAppStartup::ReleaseConnections(&database, &station, nullptr);
+  EXPECT_FALSE(database.IsConnected());
+  EXPECT_FALSE(station.IsConnected());
   EXPECT_EQ(LogSettings().LogConnection, nullptr);
   EXPECT_TRUE(WindowScaleSaveHook);
   EXPECT_TRUE(NewLog().contains(u"Zamknięto połączenia z bazą danych (odtworzenie bazy z kopii)."_qs));
-
-  TUserSessionLock* lock = nullptr;
-  TAppStartup::FreeSession(lock, station, database);
-  EXPECT_EQ(station, nullptr);
-  EXPECT_EQ(database, nullptr);
-  TAppStartup::FreeSession(lock, station, database);
 }
 
 TEST_F(AppStartupDb, TheLockOfAFileDatabaseUsesTheProgramsConnection) {
   TdmDatabase database;
   const TDbConnectionParams params = SqliteConnection(u"Plik"_qs, Dir.File(u"program.db"_qs));
-  TdmDatabase* station = nullptr;
-  TUserSessionLock* lock = nullptr;
-  TAppStartup::OpenUserLock(&database, station, params, u"VYX_TEST"_qs, lock);
-  EXPECT_EQ(lock, nullptr);
+  EXPECT_EQ(TAppStartup::OpenUserLock(&database, params, u"VYX_TEST"_qs).Lock, nullptr);
 
   ASSERT_TRUE(database.Connect(params));
-  TAppStartup::OpenUserLock(&database, station, params, u"VYX_TEST"_qs, lock);
+  TAppUserLock made = TAppStartup::OpenUserLock(&database, params, u"VYX_TEST"_qs);
+  TUserSessionLock* lock = made.Lock.get();
   ASSERT_NE(lock, nullptr);
-  EXPECT_EQ(station, nullptr);
+  EXPECT_EQ(made.StationDatabase, nullptr);
   EXPECT_FALSE(lock->SqlServer());
   EXPECT_EQ(lock->Product(), u"VYX_TEST"_qs);
-  TUserSessionLock* first = lock;
-  TAppStartup::OpenUserLock(&database, station, params, u"VYX_TEST"_qs, lock);
-  EXPECT_EQ(lock, first);
 
   // The takeover question and the wait.
   TModalScript script;
@@ -414,12 +404,9 @@ TEST_F(AppStartupDb, TheLockOfAFileDatabaseUsesTheProgramsConnection) {
   TUserSessionInfo holder;
   ASSERT_TRUE(lock->Acquire(1, holder));
   TestKit::ExecSql(database.Connection(), u"DROP TABLE uzytkownik_sesja"_qs);
-  TAppStartup::ReleaseConnections(&database, station, lock);
+  TAppStartup::ReleaseConnections(&database, nullptr, lock);
   EXPECT_FALSE(database.IsConnected());
   EXPECT_TRUE(NewLog().contains(u"[BŁĄD] Nie udało się zwolnić blokady zalogowanego użytkownika: "_qs));
-  TdmDatabase* none = nullptr;
-  TAppStartup::FreeSession(lock, station, none);
-  EXPECT_EQ(lock, nullptr);
 }
 
 TEST_F(AppStartup, TheLockOnSqlServerTakesASecondConnection) {
@@ -431,25 +418,20 @@ TEST_F(AppStartup, TheLockOnSqlServerTakesASecondConnection) {
   params.Database = u"Wastrix"_qs;
   TdmDatabase database;
   ASSERT_TRUE(database.Connect(params)) << database.LastError().toStdString();
-  TdmDatabase* station = nullptr;
-  TUserSessionLock* lock = nullptr;
-  TAppStartup::OpenUserLock(&database, station, params, u"VYX_TEST"_qs, lock);
-  ASSERT_NE(lock, nullptr);
-  ASSERT_NE(station, nullptr);
-  EXPECT_TRUE(station->IsConnected());
-  EXPECT_TRUE(lock->SqlServer());
-  TdmDatabase* none = nullptr;
-  TAppStartup::FreeSession(lock, station, none);
-  EXPECT_EQ(station, nullptr);
+  {
+    const TAppUserLock made = TAppStartup::OpenUserLock(&database, params, u"VYX_TEST"_qs);
+    ASSERT_NE(made.Lock, nullptr);
+    ASSERT_NE(made.StationDatabase, nullptr);
+    EXPECT_TRUE(made.StationDatabase->IsConnected());
+    EXPECT_TRUE(made.Lock->SqlServer());
+  }
 
   // Without the second connection the program goes on without a lock.
   TDbConnectionParams unreachable = params;
   unreachable.Provider = u"Brak dostawcy"_qs;
-  TAppStartup::OpenUserLock(&database, station, unreachable, u"VYX_TEST"_qs, lock);
-  EXPECT_EQ(lock, nullptr);
+  EXPECT_EQ(TAppStartup::OpenUserLock(&database, unreachable, u"VYX_TEST"_qs).Lock, nullptr);
   EXPECT_TRUE(NewLog().contains(u"[BŁĄD] Nie udało się przygotować blokady zalogowanego użytkownika (praca "
                                 u"bez niej): brak drugiego połączenia z bazą danych"_qs));
-  delete station;
 }
 
 TEST_F(AppStartup, DetachLeavesAnotherConnectionOfTheLog) {
@@ -470,7 +452,8 @@ TEST_F(AppStartup, RestartStartsTheProgramFileAndLogsAFailure) {
   EXPECT_FALSE(TAppStartup::Restart(u"Program"_qs));
   const QString log = NewLog();
   EXPECT_EQ(log.count(u"[INFORMACJA] Ponowne uruchomienie programu Program."_qs), 2);
-  EXPECT_TRUE(log.contains(u"[BŁĄD] Nie udało się ponownie uruchomić programu "_qs + AppPaths::ProgramFile() + u"."_qs));
+  EXPECT_TRUE(log.contains(u"[BŁĄD] Nie udało się ponownie uruchomić programu "_qs + AppPaths::ProgramFile() +
+                           u"."_qs));
 }
 
 } // namespace

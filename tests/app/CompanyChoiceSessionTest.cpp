@@ -15,7 +15,7 @@ class CompanyChoiceSession : public TAppTest {
 protected:
   void SetUp() override {
     TAppTest::SetUp();
-    Session.Database = new TdmDatabase();
+    Session.Database = std::make_unique<TdmDatabase>();
     ASSERT_TRUE(Session.Database->Connect(SqliteConnection(u"Testowa"_qs, Dir.File(u"baza.db"_qs))));
     bool adminCreated = false;
     QString error;

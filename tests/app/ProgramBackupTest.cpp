@@ -53,7 +53,7 @@ protected:
     TAppTest::SetUp();
     TWastrixProgramApp::SetConnection(
         Session, SqliteConnection(QStringLiteral("Testowa"), Dir.File(QStringLiteral("baza.db"))));
-    Session.Database = new TdmDatabase;
+    Session.Database = std::make_unique<TdmDatabase>();
     ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams));
     bool adminCreated = false;
     QString error;
@@ -155,7 +155,8 @@ TEST_F(ProgramBackup, TheAutomaticBackupRunsOnceAtTheFirstCloseThatHappens) {
   const QStringList made = Zips(Backups());
   ASSERT_EQ(made.size(), 1);
   EXPECT_TRUE(made[0].endsWith(u"_auto.zip"));
-  EXPECT_TRUE(NewLog().contains(QStringLiteral("Wykonano kopię bazy danych: %1/%2.").arg(Backups(), made[0])));
+  EXPECT_TRUE(
+      NewLog().contains(QStringLiteral("Wykonano kopię bazy danych: %1/%2.").arg(Backups(), made[0])));
   main.show();
   EXPECT_TRUE(main.close());
   EXPECT_EQ(Zips(Backups()), made);
@@ -188,8 +189,7 @@ TEST_F(ProgramBackupStart, TheStartRemindsTheAdministratorAfterTheCompanyChoice)
   script.Answer(dbYes);
   script.Then(LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(),
                         QStringLiteral("Nowe-haslo-admina")));
-  script.Then(
-      CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
+  script.Then(CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
   script.Answer(dbNo);
   ASSERT_TRUE(TWastrixProgramApp::Run(Session));
   EXPECT_EQ(script.Pending(), 0);

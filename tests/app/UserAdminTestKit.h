@@ -18,7 +18,7 @@ protected:
     TWastrixProgramApp::RegisterPermissionModules();
     TWastrixProgramApp::SetConnection(
         Session, SqliteConnection(QStringLiteral("Testowa"), Dir.File(QStringLiteral("baza.db"))));
-    Session.Database = new TdmDatabase;
+    Session.Database = std::make_unique<TdmDatabase>();
     ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams))
         << Session.Database->LastError().toStdString();
     bool adminCreated = false;
@@ -32,7 +32,8 @@ protected:
     TAppTest::TearDown();
   }
 
-  TUser NewUser(const QString& ALogin, const QString& AFullName, bool AAdmin, const TUserRoleIds& ARoles = {}) {
+  TUser NewUser(const QString& ALogin, const QString& AFullName, bool AAdmin,
+                const TUserRoleIds& ARoles = {}) {
     TUser user;
     InitUser(user);
     user.Login = ALogin;

@@ -30,23 +30,25 @@ protected:
     Jan = NewUser(QStringLiteral("jan"), QStringLiteral("Jan Nowak"), false);
     AdminDatabase = std::make_unique<TdmDatabase>();
     ASSERT_TRUE(AdminDatabase->Connect(Session.ConnectionParams));
-    AdminLock = std::make_unique<TUserSessionLock>(&AdminDatabase->Connection(), Product, QStringLiteral("SERWIS"));
+    AdminLock =
+        std::make_unique<TUserSessionLock>(&AdminDatabase->Connection(), Product, QStringLiteral("SERWIS"));
     TUserSessionInfo info;
     ASSERT_TRUE(AdminLock->Acquire(Admin.Id, info));
-    JanLock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(), Product, QStringLiteral("TU"));
+    JanLock =
+        std::make_unique<TUserSessionLock>(&Session.Database->Connection(), Product, QStringLiteral("TU"));
     ASSERT_TRUE(JanLock->Acquire(Jan.Id, info));
   }
   void TearDown() override {
     Main.reset();
     // The locks go before their connections.
-    Session.UserLock = nullptr;
     JanLock.reset();
     AdminLock.reset();
     AdminDatabase.reset();
     TUserAdminTest::TearDown();
   }
 
-  std::unique_ptr<TfrmUserSessions> OpenSessions(TUserSessionLock* ALock, const TUser& AUser, int AWaitMs = 10000) {
+  std::unique_ptr<TfrmUserSessions> OpenSessions(TUserSessionLock* ALock, const TUser& AUser,
+                                                 int AWaitMs = 10000) {
     return std::make_unique<TfrmUserSessions>(nullptr, ALock, AUser, &Users(), AWaitMs);
   }
 
@@ -69,12 +71,13 @@ protected:
 TEST_F(UserSessions, TheOtherProgramIsListedInLocalTimeAndItsWatcherObeysTheLogout) {
   // Jan's program, watching its session a little faster than usual.
   Session.User = Jan;
-  Session.UserLock = JanLock.get();
+  TWastrixProgramSessionView session = Session;
+  session.UserLock = JanLock.get();
   Main = std::make_unique<TfrmWastrixProgramMain>();
   int logins = 0;
   Main->FExecuteLogin = [&](TUser&) { return ++logins, loCancelled; };
   Main->FTerminateProgram = [] {};
-  Main->Initialize(Session);
+  Main->Initialize(session);
   Main->SetSessionWatchInterval(50);
   Main->show();
 
@@ -91,8 +94,9 @@ TEST_F(UserSessions, TheOtherProgramIsListedInLocalTimeAndItsWatcherObeysTheLogo
   EXPECT_EQ(started.timeSpec(), Qt::LocalTime);
   EXPECT_EQ(started, stored);
   EXPECT_NE(started.time().hour(), stored.time().hour());
-  EXPECT_EQ(form->SummaryText(), u"Zalogowanych: 2. Jeden użytkownik może pracować w programie tylko w jednym "
-                                 u"miejscu naraz; wylogowany program uruchomi się ponownie z oknem logowania.");
+  EXPECT_EQ(form->SummaryText(),
+            u"Zalogowanych: 2. Jeden użytkownik może pracować w programie tylko w jednym "
+            u"miejscu naraz; wylogowany program uruchomi się ponownie z oknem logowania.");
   // The own row is not logged out.
   ASSERT_TRUE(form->SelectUser(Admin.Id));
   EXPECT_FALSE(form->LogoutButton()->isEnabled());
@@ -104,9 +108,10 @@ TEST_F(UserSessions, TheOtherProgramIsListedInLocalTimeAndItsWatcherObeysTheLogo
   ASSERT_TRUE(form->SelectUser(Jan.Id));
   EXPECT_TRUE(form->LogoutButton()->isEnabled());
   ASSERT_TRUE(form->LogoutSelected());
-  EXPECT_EQ(questions, QStringList{QStringLiteral("Wylogować użytkownika Jan Nowak (komputer TU)? Zmiany "
-                                                  "niezapisane w oknach otwartych w jego programie mogą zostać "
-                                                  "utracone.")});
+  EXPECT_EQ(questions,
+            QStringList{QStringLiteral("Wylogować użytkownika Jan Nowak (komputer TU)? Zmiany "
+                                       "niezapisane w oknach otwartych w jego programie mogą zostać "
+                                       "utracone.")});
   EXPECT_EQ(form->StatusText(),
             u"Wysłano wylogowanie użytkownika Jan Nowak - jego program wyloguje się w ciągu kilku sekund.");
   EXPECT_EQ(Cell(*form, Jan.Id, TfrmUserSessions::colState).toString(), u"wylogowywanie...");
@@ -121,8 +126,9 @@ TEST_F(UserSessions, TheOtherProgramIsListedInLocalTimeAndItsWatcherObeysTheLogo
   EXPECT_EQ(form->Sessions()[0].UserId, Admin.Id);
   const QString log = NewLog();
   EXPECT_TRUE(log.contains(u"Administrator Admin wylogował użytkownika jan (komputer TU)."));
-  EXPECT_TRUE(log.contains(u"Administrator Administrator (Admin) zażądał wylogowania użytkownika jan (komputer "
-                           u"SERWIS) - wylogowanie."));
+  EXPECT_TRUE(
+      log.contains(u"Administrator Administrator (Admin) zażądał wylogowania użytkownika jan (komputer "
+                   u"SERWIS) - wylogowanie."));
 }
 
 TEST_F(UserSessions, ALogoutNotObeyedInTimeIsSaidOnTheNextRefreshAndAnEndedSessionIsReported) {
@@ -135,8 +141,9 @@ TEST_F(UserSessions, ALogoutNotObeyedInTimeIsSaidOnTheNextRefreshAndAnEndedSessi
   QTest::qWait(150);
   form->LoadSessions();
   EXPECT_TRUE(form->StatusIsError());
-  EXPECT_EQ(form->StatusText(), u"Program użytkownika Jan Nowak nie wylogował się w ciągu 1 s - może trwać w nim "
-                                u"długa operacja albo być otwarte okno; wyloguje się, gdy je zakończy.");
+  EXPECT_EQ(form->StatusText(),
+            u"Program użytkownika Jan Nowak nie wylogował się w ciągu 1 s - może trwać w nim "
+            u"długa operacja albo być otwarte okno; wyloguje się, gdy je zakończy.");
   // The focus stays on Jan through the refreshes; asking again is allowed.
   EXPECT_EQ(form->Sessions()[form->SelectedIndex()].UserId, Jan.Id);
   EXPECT_TRUE(form->LogoutButton()->isEnabled());
@@ -159,7 +166,8 @@ TEST_F(UserSessions, WithoutTheLockOrTheRightTheWindowSaysWhyTheListIsEmpty) {
   } cases[] = {
       {"no lock", false, true, u"Blokada sesji jest nieaktywna - lista może być niepełna.",
        u"Blokada sesji jest nieaktywna - lista może być niepełna."},
-      {"not an administrator", true, false, u"Lista zalogowanych jest dostępna tylko dla administratora.", u""},
+      {"not an administrator", true, false, u"Lista zalogowanych jest dostępna tylko dla administratora.",
+       u""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -222,9 +230,10 @@ TEST_F(UserSessions, AnAdministratorDemotedMeanwhileStopsTheRefreshAndIsToldOnly
 }
 
 TEST_F(UserSessions, UzytkownicyOnTheRibbonOpensTheUserListWithTheLoggedInUsers) {
-  Session.UserLock = AdminLock.get();
+  TWastrixProgramSessionView session = Session;
+  session.UserLock = AdminLock.get();
   Main = std::make_unique<TfrmWastrixProgramMain>();
-  Main->Initialize(Session);
+  Main->Initialize(session);
   Main->show();
   EXPECT_TRUE(Main->Ribbon()->IsTabVisible(Main->FAdminTab));
   ASSERT_TRUE(Main->FUsersButton->isVisible());

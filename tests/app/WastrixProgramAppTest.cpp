@@ -24,8 +24,8 @@
 #include <QFileInfo>
 
 #include <ctime>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -59,8 +59,7 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
             u"Program Wastrix nie ma jeszcze bazy danych. Wybierz, gdzie zapisywać ustawienia połączenia "
             u"z BDO, ewidencję opakowań i toreb:\r\n\r\n"
             u"- Baza lokalna - nowa baza na tym komputerze, bez serwera SQL (plik "_qs +
-                file +
-                u").\r\n\r\nBazę można później zmienić w oknie „Połączenia z bazą”."_qs);
+                file + u").\r\n\r\nBazę można później zmienić w oknie „Połączenia z bazą”."_qs);
 
   // The private database in the shared data folder, the default of the list.
   EXPECT_EQ(file, AppPaths::CommonDocumentsFolder() + u"/Vid Arividur/Wastrix/Wastrix.db"_qs);
@@ -115,8 +114,9 @@ TEST_F(WastrixProgramApp, FirstStartCreatesTheLocalDatabaseAndPreparesIt) {
   EXPECT_EQ(LogSettings().LogConnection, &connection);
   FlushLogQueue();
   auto reader = TestKit::OpenSqlite(file);
-  EXPECT_EQ(TestKit::SqlValue(*reader, u"SELECT COUNT(*) FROM dziennik WHERE poziom = 'OSTRZEŻENIE' AND tresc = '"_qs +
-                                           adminLine + u"'"_qs)
+  EXPECT_EQ(TestKit::SqlValue(*reader,
+                              u"SELECT COUNT(*) FROM dziennik WHERE poziom = 'OSTRZEŻENIE' AND tresc = '"_qs +
+                                  adminLine + u"'"_qs)
                 .AsInt32(),
             1);
 
@@ -185,7 +185,8 @@ TEST_F(WastrixProgramApp, AnUnreadableListSkipsTheChoiceAndIsReported) {
   EXPECT_FALSE(TWastrixProgramApp::Run(Session));
   ASSERT_EQ(script.Dialogs().size(), 1);
   EXPECT_EQ(script.Dialogs()[0].Title, u"Brak połączenia z bazą danych"_qs);
-  EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs));
+  EXPECT_TRUE(
+      script.Dialogs()[0].Message.startsWith(u"Nie można odczytać pliku połączeń z bazą danych: "_qs));
   EXPECT_EQ(script.Unexpected(), 0);
 }
 
@@ -322,7 +323,8 @@ TEST_F(WastrixProgramApp, TheTabulonChoiceReplacesAnEarlierTabulonEntry) {
   ASSERT_TRUE(list.GetDefault(chosen));
   EXPECT_EQ(chosen.Name, u"Tabulon"_qs);
   EXPECT_EQ(chosen.Database, books.Database);
-  EXPECT_TRUE(NewLog().contains(u"Wybrano bazę danych programu: Tabulon (SQLite: "_qs + books.Database + u")."_qs));
+  EXPECT_TRUE(
+      NewLog().contains(u"Wybrano bazę danych programu: Tabulon (SQLite: "_qs + books.Database + u")."_qs));
 }
 
 TEST_F(WastrixProgramApp, AListThatCannotBeSavedEndsTheChoice) {
@@ -332,7 +334,8 @@ TEST_F(WastrixProgramApp, AListThatCannotBeSavedEndsTheChoice) {
   QString error;
   EXPECT_FALSE(TWastrixProgramApp::SaveDefaultConnection(
       Session.ConfigFileName, TWastrixProgramApp::LocalConnectionParams(Dir.File(u"a.db"_qs)), error));
-  EXPECT_TRUE(error.startsWith(u"Nie można zapisać pliku połączeń z bazą danych: "_qs)) << error.toStdString();
+  EXPECT_TRUE(error.startsWith(u"Nie można zapisać pliku połączeń z bazą danych: "_qs))
+      << error.toStdString();
 
   TModalScript script;
   script.Answer(dbYes);
@@ -359,7 +362,8 @@ TEST_F(WastrixProgramApp, ALocalDatabaseThatCannotBeMadeEndsTheChoiceAndLeavesNo
   }
   ASSERT_EQ(script.Dialogs().size(), 2);
   EXPECT_EQ(script.Dialogs()[1].Kind, dkError);
-  EXPECT_TRUE(script.Dialogs()[1].Message.startsWith(u"Nie można utworzyć pliku bazy danych "_qs + file + u": "_qs))
+  EXPECT_TRUE(
+      script.Dialogs()[1].Message.startsWith(u"Nie można utworzyć pliku bazy danych "_qs + file + u": "_qs))
       << script.Dialogs()[1].Message.toStdString();
   EXPECT_FALSE(QFileInfo::exists(file));
   EXPECT_FALSE(QFileInfo::exists(Session.ConfigFileName));
@@ -385,7 +389,8 @@ TEST_F(WastrixProgramApp, AnotherDatabaseGoesThroughTheConnectionEditor) {
             (QStringList{u"Baza lokalna"_qs, u"Inna baza..."_qs, u"Zakończ program"_qs}));
   // "Inna baza..." opens the connection list: the database icon, not the cross of a refusal.
   EXPECT_EQ(script.Dialogs()[0].Icons, (QList<TAppIcon>{aiOk, aiDatabase, aiCancel}));
-  EXPECT_TRUE(script.Dialogs()[0].Message.contains(u"\r\n- Inna baza - okno połączeń (np. SQL Server w sieci).\r\n"_qs));
+  EXPECT_TRUE(script.Dialogs()[0].Message.contains(
+      u"\r\n- Inna baza - okno połączeń (np. SQL Server w sieci).\r\n"_qs));
   EXPECT_FALSE(QFileInfo::exists(Session.ConfigFileName));
 }
 
@@ -449,7 +454,7 @@ TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
   EXPECT_EQ(Session.User.PermissionsCompanyId, business.Id);
   EXPECT_TRUE(TWastrixProgramApp::HasCompany(Session));
   const TBdoContext context = TWastrixProgramApp::BdoContext(Session);
-  EXPECT_EQ(context.Repository, Session.Bdo);
+  EXPECT_EQ(context.Repository, Session.Bdo.get());
   EXPECT_EQ(context.Company.Id, business.Id);
   EXPECT_EQ(context.UserName, u"jan"_qs);
   EXPECT_TRUE(context.Access.CanReceive());
@@ -489,11 +494,9 @@ TEST_F(WastrixProgramApp, FirstStartThenRememberedOnRequestThenOffered) {
       EXPECT_EQ(form->StatusText(), FirstRunLoginStatus(QStringLiteral("Admin")));
       EXPECT_FALSE(form->RememberCheckItem()->Visible());
       EXPECT_FALSE(form->RememberedGroup()->Visible());
-      LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(),
-                password)(modal);
+      LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(), password)(modal);
     });
-    first.Then(
-        CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
+    first.Then(CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
     ASSERT_TRUE(TWastrixProgramApp::Run(Session));
     EXPECT_EQ(first.Unexpected(), 0);
     EXPECT_EQ(Session.User.Login, u"Admin");
@@ -534,11 +537,10 @@ TEST_F(WastrixProgramApp, FirstStartThenRememberedOnRequestThenOffered) {
   EXPECT_EQ(Session.Company.ShortName, u"Pierwsza");
 
   const QString log = NewLog();
-  for (const char* line :
-       {"Zalogowano użytkownika Admin.", "Użytkownik Admin zmienił hasło przy logowaniu.",
-        "Zapamiętano logowanie użytkownika Admin na tym komputerze.",
-        "Zalogowano użytkownika Admin (zapamiętane logowanie na tym "
-        "komputerze)."})
+  for (const char* line : {"Zalogowano użytkownika Admin.", "Użytkownik Admin zmienił hasło przy logowaniu.",
+                           "Zapamiętano logowanie użytkownika Admin na tym komputerze.",
+                           "Zalogowano użytkownika Admin (zapamiętane logowanie na tym "
+                           "komputerze)."})
     EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
   EXPECT_FALSE(log.contains(InstallationSettings::InitialAdminPassword()));
   EXPECT_FALSE(log.contains(password));

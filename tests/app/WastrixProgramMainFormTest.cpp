@@ -30,8 +30,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QScrollBar>
@@ -58,8 +58,8 @@ protected:
   }
 };
 
-TUser MakeUser(qint32 AId, const QString& ALogin, bool AAdmin, bool AActive,
-               TUserPermissions ABdo = {}, TUserPermissions ASettings = {}) {
+TUser MakeUser(qint32 AId, const QString& ALogin, bool AAdmin, bool AActive, TUserPermissions ABdo = {},
+               TUserPermissions ASettings = {}) {
   TUser user;
   InitUser(user);
   user.Id = AId;
@@ -95,13 +95,12 @@ protected:
     TAppTest::SetUp();
     TWastrixProgramApp::SetConnection(
         Session, SqliteConnection(QStringLiteral("Testowa"), Dir.File(QStringLiteral("baza.db"))));
-    Session.Database = new TdmDatabase;
+    Session.Database = std::make_unique<TdmDatabase>();
     ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams))
         << Session.Database->LastError().toStdString();
     bool adminCreated = false;
     QString error;
-    ASSERT_TRUE(TWastrixProgramApp::PrepareDatabase(Session, adminCreated, error))
-        << error.toStdString();
+    ASSERT_TRUE(TWastrixProgramApp::PrepareDatabase(Session, adminCreated, error)) << error.toStdString();
     Session.Company = MakeCompany(1, QStringLiteral("Alfa"), QStringLiteral("5260250274"));
     Session.User = MakeUser(1, QStringLiteral("Admin"), true, true);
   }
@@ -109,7 +108,6 @@ protected:
     Main.reset();
     // The lock goes before its connection.
     Session.UserLock = nullptr;
-    Lock.reset();
     TWastrixProgramApp::ReleaseSession(Session);
     TAppTest::TearDown();
   }
@@ -120,7 +118,7 @@ protected:
     Main = std::make_unique<TfrmWastrixProgramMain>();
     Main->FTerminateProgram = [this] { ++Terminated; };
     Main->FExecuteLogin = [](TUser&) { return loCancelled; };
-    Main->FExecuteSelectCompany = [](TWastrixProgramSession&) { return false; };
+    Main->FExecuteSelectCompany = [](TWastrixProgramSessionView&) { return false; };
     const auto tab = [this](const QString& ATitle) {
       return [this, ATitle](const TBdoContext& AContext) -> QWidget* {
         Contexts.append(AContext);
@@ -131,18 +129,16 @@ protected:
     Main->FCreateRecordCards = tab(QStringLiteral("KEO"));
     Main->FCreateReport = tab(QStringLiteral("Sprawozdanie"));
     Main->FCreatePackaging = tab(QStringLiteral("Opakowania"));
-    Main->FOpenMunicipalTransferCards = [this](const TBdoContext& AContext) {
-      Contexts.append(AContext);
-    };
+    Main->FOpenMunicipalTransferCards = [this](const TBdoContext& AContext) { Contexts.append(AContext); };
     Main->FOpenMunicipalRecordCards = Main->FOpenMunicipalTransferCards;
     Main->FExecuteBdoSettings = [](const TBdoContext&) { return true; };
-    Main->FCreateUsers = [](const TWastrixProgramSession&) -> QWidget* {
+    Main->FCreateUsers = [](const TWastrixProgramSessionView&) -> QWidget* {
       return new TTabWindow(QStringLiteral("Użytkownicy"));
     };
     Main->FExecuteBackupForProgram = [](const TDbConnectionParams&, const QString&,
                                         const TDbBackupReleaseFunc&, const std::function<void()>&,
                                         const TDbBackupExecuteFunc&) { return false; };
-    Main->FExecuteProgramSettings = [](const TWastrixProgramSession&) {};
+    Main->FExecuteProgramSettings = [](const TWastrixProgramSessionView&) {};
     DbConnectionEditorHook = [](const QString&) { return false; };
     Main->Initialize(Session);
     Main->show();
@@ -162,16 +158,16 @@ protected:
     TUser user = MakeUser(0, ALogin, false, true, {upView});
     user.PasswordHash = HashPassword(QStringLiteral("tajne"));
     Session.Users->Save(user);
-    Lock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(),
-                                              QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
-    Session.UserLock = Lock.get();
+    Session.UserLock = std::make_unique<TUserSessionLock>(
+        &Session.Database->Connection(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
+    Lock = Session.UserLock.get();
     TUserSessionInfo held;
     EXPECT_TRUE(Lock->Acquire(user.Id, held));
     return user;
   }
 
   std::unique_ptr<TfrmWastrixProgramMain> Main;
-  std::unique_ptr<TUserSessionLock> Lock;
+  TUserSessionLock* Lock = nullptr;
   TWastrixProgramSession Session;
   QList<TBdoContext> Contexts;
   int Terminated = 0;
@@ -189,11 +185,10 @@ TEST_F(WastrixProgramMain, TheRibbonFollowsTheRightsOfTheUser) {
   };
   const TCase cases[] = {
       {"administrator", MakeUser(1, QStringLiteral("Admin"), true, true), true, true, true},
-      {"view right on BDO only", MakeUser(2, QStringLiteral("jan"), false, true, {upView}), true,
-       false, false},
-      {"no rights", MakeUser(3, QStringLiteral("ewa"), false, true), false, false, false},
-      {"inactive administrator", MakeUser(4, QStringLiteral("stary"), true, false), false, false,
+      {"view right on BDO only", MakeUser(2, QStringLiteral("jan"), false, true, {upView}), true, false,
        false},
+      {"no rights", MakeUser(3, QStringLiteral("ewa"), false, true), false, false, false},
+      {"inactive administrator", MakeUser(4, QStringLiteral("stary"), true, false), false, false, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -213,8 +208,8 @@ TEST_F(WastrixProgramMain, TheRibbonFollowsTheRightsOfTheUser) {
     EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FHomeTab));
     EXPECT_TRUE(main.Ribbon()->IsTabVisible(main.FHelpTab));
     EXPECT_FALSE(main.FSessionBar->isHidden());
-    for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
-                            main.FExitButton, main.FAboutButton})
+    for (QAction* button :
+         {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton, main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(Shown(button)) << button->text().toStdString();
   }
 }
@@ -225,8 +220,7 @@ TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   DbConnectionEditorHook = {};
   main.FCreateTransferCards = {};
   main.Initialize(Session);
-  for (QAction* button :
-       {main.FKpoButton, main.FConnectionsButton, main.FBackupButton})
+  for (QAction* button : {main.FKpoButton, main.FConnectionsButton, main.FBackupButton})
     EXPECT_FALSE(Shown(button)) << button->text().toStdString();
   // The register settings window, the record card lists, the municipal
   // transfer card list, the packaging window, the annual report and the
@@ -388,7 +382,7 @@ TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession
   script.Then([this](QWidget* AModal) {
     auto* settings = qobject_cast<TfrmProgramSettings*>(AModal);
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->Options().Parameters, Session.Parameters);
+    EXPECT_EQ(settings->Options().Parameters, Session.Parameters.get());
     EXPECT_EQ(settings->Options().ConnectionParams.Database, Session.ConnectionParams.Database);
     EXPECT_TRUE(settings->Options().CanEditBackup);
     // The white list and CEIDG have no place in this program.
@@ -402,7 +396,7 @@ TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession
   main.FSettingsButton->trigger();
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
-  EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/kopie");
+  EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters.get()).Directory, u"/srv/kopie");
 }
 
 TEST_F(WastrixProgramMain, TheKpoCommandOpensTheTransferCardListOfTheCompany) {
@@ -438,12 +432,10 @@ TEST_F(WastrixProgramMain, BeforeInitializeNobodyIsLoggedInAndEveryBoundButtonIs
 TEST_F(WastrixProgramMain, TheTextsNameTheUserTheDatabaseAndTheCompany) {
   TfrmWastrixProgramMain& main = Open(MakeUser(2, QStringLiteral("jan"), false, true, {upView}));
   EXPECT_EQ(main.StatusBar()->Pane(0)->text(), u"Użytkownik: Jan Nowak (jan) (użytkownik)");
-  EXPECT_EQ(main.StatusBar()->Pane(1)->text(),
-            QStringLiteral("Baza danych: ") + Session.ConnectionInfo);
+  EXPECT_EQ(main.StatusBar()->Pane(1)->text(), QStringLiteral("Baza danych: ") + Session.ConnectionInfo);
   EXPECT_EQ(main.FWelcomeLabel->text(), u"Witaj, Jan Nowak (jan)");
   EXPECT_EQ(main.FUserLabel->text(), u"Zalogowano jako jan (użytkownik).");
-  EXPECT_EQ(main.FDatabaseLabel->text(),
-            QStringLiteral("Baza danych: Testowa - ") + Session.ConnectionInfo);
+  EXPECT_EQ(main.FDatabaseLabel->text(), QStringLiteral("Baza danych: Testowa - ") + Session.ConnectionInfo);
   EXPECT_EQ(main.FHintLabel->text(), u"Wybierz funkcję programu na wstążce u góry okna.");
   EXPECT_EQ(main.windowTitle(), u"Wastrix - ewidencja odpadów - Alfa - Jan Nowak (jan)");
 
@@ -491,7 +483,7 @@ TEST_F(WastrixProgramMain, OpeningAKeyTwiceActivatesTheFirstTab) {
   ASSERT_EQ(Contexts.size(), 1);
   EXPECT_EQ(Contexts[0].Company.Id, 1);
   EXPECT_EQ(Contexts[0].UserName, u"jan");
-  EXPECT_EQ(Contexts[0].Repository, Session.Bdo);
+  EXPECT_EQ(Contexts[0].Repository, Session.Bdo.get());
   EXPECT_EQ(Contexts[0].Transport, nullptr);
   main.FReportButton->trigger();
   EXPECT_EQ(TAppMdi::TabCount(), 2);
@@ -522,7 +514,7 @@ TEST_F(WastrixProgramMain, ATabThatRefusesToCloseStopsFirmaAndWyloguj) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   int choices = 0;
   int logins = 0;
-  main.FExecuteSelectCompany = [&](TWastrixProgramSession&) { return ++choices, true; };
+  main.FExecuteSelectCompany = [&](TWastrixProgramSessionView&) { return ++choices, true; };
   main.FExecuteLogin = [&](TUser&) { return ++logins, loCancelled; };
   OpenTab(QStringLiteral("BDO_KPO"))->Refuse = true;
   TModalScript script;
@@ -531,8 +523,7 @@ TEST_F(WastrixProgramMain, ATabThatRefusesToCloseStopsFirmaAndWyloguj) {
   script.Answer(dbOk);
   main.SwitchUser();
   ASSERT_EQ(script.Dialogs().size(), 2);
-  EXPECT_EQ(script.Dialogs()[0].Message,
-            u"Zamknij otwarte okna programu (zakładki) i spróbuj ponownie.");
+  EXPECT_EQ(script.Dialogs()[0].Message, u"Zamknij otwarte okna programu (zakładki) i spróbuj ponownie.");
   EXPECT_EQ(script.Dialogs()[0].Title, u"Zmiana firmy");
   EXPECT_EQ(script.Dialogs()[1].Title, u"Zmiana użytkownika");
   EXPECT_EQ(choices, 0);
@@ -545,7 +536,7 @@ TEST_F(WastrixProgramMain, ATabThatRefusesToCloseStopsFirmaAndWyloguj) {
 TEST_F(WastrixProgramMain, ChoosingTheSameCompanyAgainLogsNothing) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   TCompany next = Session.Company;
-  main.FExecuteSelectCompany = [&](TWastrixProgramSession& ASession) {
+  main.FExecuteSelectCompany = [&](TWastrixProgramSessionView& ASession) {
     ASession.Company = next;
     return true;
   };
@@ -585,8 +576,7 @@ TEST_F(WastrixProgramMain, LoggingOutAndInAgainKeepsTheCompanyAndRefreshesTheRib
   EXPECT_EQ(Terminated, 1);
   EXPECT_EQ(main.Session().User.Id, 0);
   EXPECT_FALSE(main.isVisible());
-  EXPECT_TRUE(NewLog().contains(
-      u"Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania."));
+  EXPECT_TRUE(NewLog().contains(u"Program zamknięty po przekroczeniu dopuszczalnej liczby prób logowania."));
 }
 
 TEST_F(WastrixProgramMain, ANewUserWithoutAccessToTheCompanyChoosesAnotherOrTheProgramEnds) {
@@ -628,8 +618,8 @@ TEST_F(WastrixProgramMain, APasswordChangeLockedOutEndsTheProgram) {
 TEST_F(WastrixProgramMain, TheAutomaticBackupRunsOnlyOnTheCloseThatSucceeds) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   int backups = 0;
-  main.FAutoBackupAtClose = [&](const TWastrixProgramSession& ASession) {
-    EXPECT_EQ(ASession.Parameters, Session.Parameters);
+  main.FAutoBackupAtClose = [&](const TWastrixProgramSessionView& ASession) {
+    EXPECT_EQ(ASession.Parameters, Session.Parameters.get());
     ++backups;
   };
   TTabWindow* tab = OpenTab(QStringLiteral("BDO_KPO"));
@@ -650,12 +640,11 @@ TEST_F(WastrixProgramMain, TheAutomaticBackupRunsOnlyOnTheCloseThatSucceeds) {
 TEST_F(WastrixProgramMain, TheRestoreReleasesTheDatabaseRestartsAndSkipsTheBackup) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   int backups = 0;
-  main.FAutoBackupAtClose = [&](const TWastrixProgramSession&) { ++backups; };
+  main.FAutoBackupAtClose = [&](const TWastrixProgramSessionView&) { ++backups; };
   bool released = false;
   main.FExecuteBackupForProgram = [&](const TDbConnectionParams& AParams, const QString& ALogin,
                                       const TDbBackupReleaseFunc& ARelease,
-                                      const std::function<void()>& ARestart,
-                                      const TDbBackupExecuteFunc&) {
+                                      const std::function<void()>& ARestart, const TDbBackupExecuteFunc&) {
     EXPECT_EQ(AParams.Name, u"Testowa");
     EXPECT_EQ(ALogin, u"Admin");
     released = ARelease();
@@ -796,8 +785,7 @@ TEST_F(WastrixProgramMain, ATakeoverRequestLogsTheUserOutWithinTheWatchInterval)
   // The other program on its own connection to the same database.
   TdmDatabase other;
   ASSERT_TRUE(other.Connect(Session.ConnectionParams));
-  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"),
-                          QStringLiteral("TAM"));
+  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("TAM"));
   TUserSessionInfo info;
   ASSERT_FALSE(second.Acquire(user.Id, info));
   EXPECT_EQ(info.ComputerName, u"TU");
@@ -816,8 +804,7 @@ TEST_F(WastrixProgramMain, ATakeoverRequestLogsTheUserOutWithinTheWatchInterval)
   EXPECT_EQ(Terminated, 1);
   EXPECT_TRUE(second.Acquire(user.Id, info));
   const QString log = NewLog();
-  EXPECT_TRUE(
-      log.contains(u"Sesję użytkownika jan przejmuje program na komputerze TAM - wylogowanie."));
+  EXPECT_TRUE(log.contains(u"Sesję użytkownika jan przejmuje program na komputerze TAM - wylogowanie."));
   EXPECT_TRUE(log.contains(u"Wylogowano użytkownika jan."));
   second.Release();
 }
@@ -887,7 +874,7 @@ TEST_F(WastrixProgramMain, AFailureAfterTheLogOutLeavesNothingOfTheOldUser) {
       AUser = nobody;
       return loSuccess;
     };
-    main.FExecuteSelectCompany = [](TWastrixProgramSession&) -> bool {
+    main.FExecuteSelectCompany = [](TWastrixProgramSessionView&) -> bool {
       throw EInvalidOperation(QStringLiteral("Baza danych nie odpowiada."));
     };
     // The rights of any user can no longer be read.
@@ -918,7 +905,7 @@ TEST_F(WastrixProgramMain, AdministrationCommandsAskForAnActiveAdministratorWhen
     SCOPED_TRACE(user.Login.toStdString());
     TfrmWastrixProgramMain& main = Open(user);
     int opened = 0;
-    main.FCreateUsers = [&](const TWastrixProgramSession&) -> QWidget* {
+    main.FCreateUsers = [&](const TWastrixProgramSessionView&) -> QWidget* {
       ++opened;
       return new TTabWindow(QStringLiteral("Użytkownicy"));
     };
@@ -926,7 +913,7 @@ TEST_F(WastrixProgramMain, AdministrationCommandsAskForAnActiveAdministratorWhen
     main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
                                         const TDbBackupReleaseFunc&, const std::function<void()>&,
                                         const TDbBackupExecuteFunc&) { return ++opened, false; };
-    main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) { ++opened; };
+    main.FExecuteProgramSettings = [&](const TWastrixProgramSessionView&) { ++opened; };
     TModalScript script;
     const struct {
       std::function<void()> Run;
@@ -987,8 +974,8 @@ protected:
   }
   void ExpectAdministrationHidden(TfrmWastrixProgramMain& AMain) {
     EXPECT_FALSE(AMain.Ribbon()->IsTabVisible(AMain.FAdminTab));
-    for (QAction* button : {AMain.FUsersButton, AMain.FConnectionsButton, AMain.FBackupButton,
-                            AMain.FSettingsButton})
+    for (QAction* button :
+         {AMain.FUsersButton, AMain.FConnectionsButton, AMain.FBackupButton, AMain.FSettingsButton})
       EXPECT_FALSE(Shown(button)) << button->text().toStdString();
   }
 };
@@ -1002,7 +989,7 @@ TEST_F(WastrixProgramMainRevoked, EachAdministrationCommandReadsTheFlagsFromTheD
       Session.Users->Save(restored);
       TfrmWastrixProgramMain& main = Open(user);
       int opened = 0;
-      main.FCreateUsers = [&](const TWastrixProgramSession&) -> QWidget* {
+      main.FCreateUsers = [&](const TWastrixProgramSessionView&) -> QWidget* {
         ++opened;
         return new TTabWindow(QStringLiteral("Użytkownicy"));
       };
@@ -1010,7 +997,7 @@ TEST_F(WastrixProgramMainRevoked, EachAdministrationCommandReadsTheFlagsFromTheD
       main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
                                           const TDbBackupReleaseFunc&, const std::function<void()>&,
                                           const TDbBackupExecuteFunc&) { return ++opened, false; };
-      main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) { ++opened; };
+      main.FExecuteProgramSettings = [&](const TWastrixProgramSessionView&) { ++opened; };
       QAction* buttons[] = {main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
                             main.FSettingsButton};
       ASSERT_TRUE(Shown(buttons[command]));
@@ -1110,7 +1097,7 @@ TEST_F(WastrixProgramMainRevoked, EachSaveOfTheAdministrationWindowsReadsTheFlag
     EXPECT_TRUE(refused);
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(backups, 0);
-    EXPECT_NE(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/obcy");
+    EXPECT_NE(TDbAutoBackup::LoadSettings(*Session.Parameters.get()).Directory, u"/srv/obcy");
     EXPECT_FALSE(QFileInfo::exists(list));
     EXPECT_TRUE(QDir(Dir.File(QStringLiteral("kopie"))).isEmpty());
   }
@@ -1137,8 +1124,7 @@ TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) 
   EXPECT_EQ(Lock->UserId(), user.Id);
   TdmDatabase other;
   ASSERT_TRUE(other.Connect(Session.ConnectionParams));
-  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"),
-                          QStringLiteral("TAM"));
+  TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("TAM"));
   TUserSessionInfo info;
   EXPECT_FALSE(second.Acquire(user.Id, info));
   EXPECT_TRUE(NewLog().contains(u"Wylogowano użytkownika jan."));
@@ -1167,8 +1153,8 @@ TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithT
   main.FAboutButton->trigger();
   // Without a connection the backup window does not open.
   bool backupOpened = false;
-  main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
-                                      const TDbBackupReleaseFunc&, const std::function<void()>&,
+  main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&, const TDbBackupReleaseFunc&,
+                                      const std::function<void()>&,
                                       const TDbBackupExecuteFunc&) { return backupOpened = true; };
   TWastrixProgramApp::ReleaseConnections(main.Session());
   script.Answer(dbOk);
@@ -1222,21 +1208,18 @@ TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon
   script.Answer(dbYes);
   script.Then(LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(),
                         QStringLiteral("Nowe-haslo-admina")));
-  script.Then(
-      CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
+  script.Then(CompanyTestKit::FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("5260250274")));
   ASSERT_TRUE(TWastrixProgramApp::Run(Session));
   ASSERT_EQ(script.Pending(), 0);
   {
     TfrmWastrixProgramMain main;
     main.Initialize(Session);
     main.show();
-    EXPECT_EQ(main.StatusBar()->Pane(0)->text(),
-              u"Użytkownik: Administrator (Admin) (administrator)");
+    EXPECT_EQ(main.StatusBar()->Pane(0)->text(), u"Użytkownik: Administrator (Admin) (administrator)");
     EXPECT_EQ(main.CompanyText(), u"Firma: Pierwsza (NIP 526-025-02-74)");
-    EXPECT_EQ(main.windowTitle(),
-              u"Wastrix - ewidencja odpadów - Pierwsza - Administrator (Admin)");
-    for (QAction* button : {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton,
-                            main.FExitButton, main.FAboutButton})
+    EXPECT_EQ(main.windowTitle(), u"Wastrix - ewidencja odpadów - Pierwsza - Administrator (Admin)");
+    for (QAction* button :
+         {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton, main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
     // The register windows the administrator may open.
     for (QAction* button : {main.FKpoButton, main.FKeoButton, main.FKpokButton, main.FKeokButton,

@@ -458,7 +458,7 @@ TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser)
   SqlServerBrowserQueryHook = [&browser](QStringList& AList, int) {
     QuerySqlServerBrowser(AList, 300, {QStringLiteral("127.0.0.1")}, browser.Port);
   };
-  const int before = TfrmDbConnection::ActiveBackgroundTasks();
+  const int before = TAppBackgroundJobs::Running();
   {
     TfrmDbConnection form;
     form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
@@ -468,7 +468,7 @@ TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser)
     form.FindServers();
     EXPECT_TRUE(form.IsSearchingServers());
     EXPECT_FALSE(form.SearchButton()->isEnabled());
-    EXPECT_EQ(TfrmDbConnection::ActiveBackgroundTasks(), before + 1);
+    EXPECT_EQ(TAppBackgroundJobs::Running(), before + 1);
     EXPECT_EQ(form.StatusText(), u"Wyszukiwanie serwerów (SQL Server)...");
     ASSERT_TRUE(WaitFor([&] { return !form.IsSearchingServers(); }));
     EXPECT_EQ(form.ServerCombo()->count(), 2);
@@ -489,7 +489,28 @@ TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser)
     form.ProviderCombo()->setCurrentText(QStringLiteral("SQL Server"));
     form.FindServers();
   }
-  EXPECT_TRUE(WaitFor([&] { return TfrmDbConnection::ActiveBackgroundTasks() == before; }));
+  EXPECT_TRUE(WaitFor([&] { return TAppBackgroundJobs::Running() == before; }));
+}
+
+// The program ends while a search asks the Browsers: the end waits for the
+// worker, and its result, queued after the window went, meets no window.
+TEST_F(DbConnectionForm, TheProgramsEndWaitsForAServerSearch) {
+  TFakeBrowser browser("ServerName;BIURO;InstanceName;SQLEXPRESS;;");
+  const auto saved = SqlServerBrowserQueryHook;
+  const auto restore = qScopeGuard([&] { SqlServerBrowserQueryHook = saved; });
+  SqlServerBrowserQueryHook = [&browser](QStringList& AList, int) {
+    QuerySqlServerBrowser(AList, 500, {QStringLiteral("127.0.0.1")}, browser.Port);
+  };
+  {
+    TfrmDbConnection form;
+    form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+    form.AddConnection();
+    form.FindServers();
+    ASSERT_TRUE(form.IsSearchingServers());
+  }
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
+  EXPECT_EQ(TAppBackgroundJobs::Running(), 0);
+  QTest::qWait(100);
 }
 
 TEST_F(DbConnectionForm, CreateDatabaseMakesTheProgramsDatabaseOnTheScriptedServer) {
@@ -615,11 +636,11 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
                                    .arg(tested));
   for (const QString& folder : {Dir.File(QStringLiteral("nowe")), Dir.File(QStringLiteral("nowe/dane"))})
     EXPECT_EQ(QFileInfo(folder).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                                          QFileDevice::WriteUser | QFileDevice::ExeUser)
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                            QFileDevice::WriteUser | QFileDevice::ExeUser)
         << folder.toStdString();
-  EXPECT_EQ(QFileInfo(tested).permissions() & 0x7777,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  EXPECT_EQ(QFileInfo(tested).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
   // The start refuses an empty file: the new one has SQLite's header.
   EXPECT_GT(QFileInfo(tested).size(), 0);
 
@@ -630,11 +651,12 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
     ASSERT_TRUE(form.Save());
     EXPECT_EQ(script.Dialogs().size(), 1);
   }
-  EXPECT_EQ(form.StatusText(),
-            QStringLiteral("Utworzono nową, pustą bazę danych programu: %1. Zapisano połączenia: 1.").arg(saved));
+  EXPECT_EQ(
+      form.StatusText(),
+      QStringLiteral("Utworzono nową, pustą bazę danych programu: %1. Zapisano połączenia: 1.").arg(saved));
   EXPECT_TRUE(QFileInfo(saved).isFile());
-  EXPECT_EQ(QFileInfo(saved).permissions() & 0x7777,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  EXPECT_EQ(QFileInfo(saved).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
   // Both open as SQLite databases.
   EXPECT_TRUE(form.TestConnection()) << form.StatusText().toStdString();
 }
@@ -695,15 +717,19 @@ TEST_F(DbConnectionForm, TheTestPaintsItsStatusFirstAndTellsWhyTheServerRefused)
     QString Cause;
   };
   const TCase cases[] = {
-      {{QStringLiteral("08001"), 20009, QStringLiteral("Unable to connect: Adaptive Server is unavailable or does not exist")},
-       QStringLiteral("serwer nie odpowiada, nie istnieje albo nie ma na nim instancji BIURO (jej port podaje usługa "
-                      "SQL Server Browser). Komunikat sterownika: Unable to connect: Adaptive Server is unavailable or "
-                      "does not exist")},
+      {{QStringLiteral("08001"), 20009,
+        QStringLiteral("Unable to connect: Adaptive Server is unavailable or does not exist")},
+       QStringLiteral(
+           "serwer nie odpowiada, nie istnieje albo nie ma na nim instancji BIURO (jej port podaje usługa "
+           "SQL Server Browser). Komunikat sterownika: Unable to connect: Adaptive Server is unavailable or "
+           "does not exist")},
       {{QStringLiteral("28000"), 18456, QStringLiteral("Login failed for user 'sa'.")},
-       QStringLiteral("serwer odrzucił logowanie (sprawdź użytkownika i hasło). Komunikat sterownika: Login failed for "
-                      "user 'sa'.")},
+       QStringLiteral(
+           "serwer odrzucił logowanie (sprawdź użytkownika i hasło). Komunikat sterownika: Login failed for "
+           "user 'sa'.")},
       {{QStringLiteral("08001"), 20013, QStringLiteral("Unknown host machine name.")},
-       QStringLiteral("nie znaleziono komputera o tej nazwie. Komunikat sterownika: Unknown host machine name.")},
+       QStringLiteral(
+           "nie znaleziono komputera o tej nazwie. Komunikat sterownika: Unknown host machine name.")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Failure.NativeCode);
@@ -723,8 +749,10 @@ TEST_F(DbConnectionForm, TheTestPaintsItsStatusFirstAndTellsWhyTheServerRefused)
     paints.Texts.clear();
     QTest::mouseClick(form.TestButton(), Qt::LeftButton);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(form.StatusText(),
-              QStringLiteral("Nie udało się połączyć: Nie można połączyć się z serwerem SQL Server SRV\\BIURO: ") + c.Cause);
+    EXPECT_EQ(
+        form.StatusText(),
+        QStringLiteral("Nie udało się połączyć: Nie można połączyć się z serwerem SQL Server SRV\\BIURO: ") +
+            c.Cause);
     EXPECT_TRUE(form.StatusIsError());
     // The long text wraps in its hint instead of running past the screen.
     EXPECT_TRUE(form.StatusLabel()->toolTip().startsWith(u"<p>"));
@@ -756,7 +784,8 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseThatCannotBeWrittenLeavesNothingAndIs
     EXPECT_EQ(script.Dialogs().size(), 1);
     EXPECT_EQ(connected, !full) << form.StatusText().toStdString();
     if (full) {
-      EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Nie można utworzyć pliku bazy danych %1: ").arg(file)))
+      EXPECT_TRUE(
+          form.StatusText().startsWith(QStringLiteral("Nie można utworzyć pliku bazy danych %1: ").arg(file)))
           << form.StatusText().toStdString();
       EXPECT_FALSE(QFileInfo::exists(file));
     } else {

@@ -41,9 +41,18 @@ TEST(SqlServerSetupWindow, ThisSystemShowsTheHostsRefusal) {
 
 class SqlServerSetupWindowOnFakeHost : public TFakeSetupHostTest {
 protected:
+  // The installer comes from a loopback server that sends a little and then
+  // nothing.
+  void StartStalledDownload(TInstallerServers& servers, TfrmSqlServerSetup& form) {
+    Host->Url = servers.Url("/stalled");
+    Host->Trusted = servers.Identity.Pem;
+    TypePasswords(form, QStringLiteral("Haslo123"));
+    form.FileEdit()->clear();
+    form.Confirm();
+  }
   void WaitForCompletion(TfrmSqlServerSetup& form) {
     QTRY_VERIFY_WITH_TIMEOUT(!form.IsInstalling(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(TfrmSqlServerSetup::ActiveInstallations(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(TAppBackgroundJobs::Running(), 0, 5000);
   }
 };
 
@@ -67,7 +76,8 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InputsAndTheirMessages) {
   TypePasswords(form, QStringLiteral("Haslo123"));
   form.FileEdit()->setText(Temp.File(QStringLiteral("brak.exe")));
   form.Confirm();
-  EXPECT_EQ(form.StatusText(), QStringLiteral("Nie znaleziono pliku %1.").arg(Temp.File(QStringLiteral("brak.exe"))));
+  EXPECT_EQ(form.StatusText(),
+            QStringLiteral("Nie znaleziono pliku %1.").arg(Temp.File(QStringLiteral("brak.exe"))));
   EXPECT_EQ(form.StatusKind(), sskError);
 
   Host->Instances = {QStringLiteral("VYX")};
@@ -88,7 +98,8 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InstallsOnItsWorkerAndHandsBackTheConnect
   EXPECT_TRUE(form.IsInstalling());
   EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Przerwij"));
   WaitForCompletion(form);
-  EXPECT_EQ(form.StatusText(), QStringLiteral("SQL Server 2022 Express (instancja VYX) został zainstalowany."));
+  EXPECT_EQ(form.StatusText(),
+            QStringLiteral("SQL Server 2022 Express (instancja VYX) został zainstalowany."));
   EXPECT_EQ(form.StatusKind(), sskSuccess);
   EXPECT_EQ(form.ResultMessage(), form.StatusText());
   EXPECT_EQ(form.ConnectionParams().Server, QStringLiteral("KOMPUTER\\VYX"));
@@ -98,12 +109,8 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InstallsOnItsWorkerAndHandsBackTheConnect
 
 TEST_F(SqlServerSetupWindowOnFakeHost, CancelOfAStalledDownloadEndsAsAFailure) {
   TInstallerServers servers;
-  Host->Url = servers.Url("/stalled");
-  Host->Trusted = servers.Identity.Pem;
   TfrmSqlServerSetup form;
-  TypePasswords(form, QStringLiteral("Haslo123"));
-  form.FileEdit()->clear();
-  form.Confirm();
+  StartStalledDownload(servers, form);
   ASSERT_TRUE(form.IsInstalling());
   // Neither the close box nor Esc closes it; both cancel the download.
   QCloseEvent close;
@@ -130,8 +137,23 @@ TEST_F(SqlServerSetupWindowOnFakeHost, NoCloseWhileTheSetupRuns) {
   form.reject();
   EXPECT_EQ(form.StatusText(), QStringLiteral("Trwa instalacja SQL Server - poczekaj na jej zakończenie."));
   EXPECT_TRUE(form.IsInstalling());
+  // The program's end cannot cancel the elevated run: it waits for it.
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
   WaitForCompletion(form);
   EXPECT_EQ(form.StatusKind(), sskSuccess);
+}
+
+// The program ends during the download of the installer: the end cancels
+// it, and the result still reaches the window, which refuses to close
+// before it.
+TEST_F(SqlServerSetupWindowOnFakeHost, TheProgramsEndCancelsADownload) {
+  TInstallerServers servers;
+  TfrmSqlServerSetup form;
+  StartStalledDownload(servers, form);
+  ASSERT_TRUE(form.IsInstalling());
+  EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
+  WaitForCompletion(form);
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Pobieranie przerwano."));
 }
 
 } // namespace
