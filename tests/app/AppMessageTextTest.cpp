@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <functional>
+#include <random>
+
+
 using namespace TAppMessageText;
 
 namespace {
@@ -53,7 +59,91 @@ const TRenderCase RenderCases[] = {
      "</tbody></table>\n"},
 };
 
+// Links: a text in brackets, then the address in parentheses.
+const char* const LinkPattern = R"re(\[([^\]]+)\]\(([^)\s]+)\))re";
+
+// The inline marks as the patterns define them, matched by the regular
+// expression engine: what the scanning renderer must give on any line.
+QString ReplaceEach(const QString& AText, const QString& APattern,
+                    const std::function<QString(const QRegularExpressionMatch&)>& AReplace) {
+  const QRegularExpression regex(APattern, QRegularExpression::UseUnicodePropertiesOption);
+  QString out;
+  qsizetype last = 0;
+  QRegularExpressionMatchIterator it = regex.globalMatch(AText);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch match = it.next();
+    out += QStringView(AText).mid(last, match.capturedStart() - last);
+    out += AReplace(match);
+    last = match.capturedEnd();
+  }
+  out += QStringView(AText).mid(last);
+  return out;
+}
+
+QString PatternInlineHtml(const QString& ALine) {
+  QStringList kept;
+  const auto keep = [&kept](const QString& APiece) {
+    kept.append(APiece);
+    return QChar(1) + QString::number(kept.size() - 1) + QChar(2);
+  };
+  QString text = ALine;
+  text.remove(QChar(1));
+  text.remove(QChar(2));
+  text = HtmlEscape(text);
+  text = ReplaceEach(text, QStringLiteral("\\\\([\\\\`*_{}\\[\\]()#+\\-.!|~])"),
+                     [&](const QRegularExpressionMatch& m) { return keep(m.captured(1)); });
+  text = ReplaceEach(text, QStringLiteral("`([^`]+)`"), [&](const QRegularExpressionMatch& m) {
+    return keep(QStringLiteral("<code>") + m.captured(1) + QStringLiteral("</code>"));
+  });
+  text = ReplaceEach(text, QString::fromLatin1(LinkPattern), [&](const QRegularExpressionMatch& m) {
+    if (!IsSafeLink(m.captured(2)))
+      return m.captured(1);
+    return keep(QStringLiteral("<a href=\"") + m.captured(2) + QStringLiteral("\">") + m.captured(1) +
+                QStringLiteral("</a>"));
+  });
+  text = ReplaceEach(text,
+                     QStringLiteral("(https?://(?:(?!&(?:lt|gt|quot);)[^\\s<\\x01]){2,}(?<![.,;:!?)]))"),
+                     [&](const QRegularExpressionMatch& m) {
+                       return keep(QStringLiteral("<a href=\"") + m.captured(1) + QStringLiteral("\">") +
+                                   m.captured(1) + QStringLiteral("</a>"));
+                     });
+  text = ReplaceEach(text, QStringLiteral("\\*\\*(?=\\S)(.+?)(?<=\\S)\\*\\*"), [](const QRegularExpressionMatch& m) {
+    return QStringLiteral("<strong>") + m.captured(1) + QStringLiteral("</strong>");
+  });
+  text = ReplaceEach(text, QStringLiteral("(?<![\\w*])\\*(?=\\S)(.+?)(?<=\\S)\\*(?![\\w*])"),
+                     [](const QRegularExpressionMatch& m) {
+                       return QStringLiteral("<em>") + m.captured(1) + QStringLiteral("</em>");
+                     });
+  std::function<QString(const QString&)> restore = [&](const QString& AText) {
+    return ReplaceEach(AText, QStringLiteral("\\x01(\\d+)\\x02"), [&](const QRegularExpressionMatch& m) {
+      return restore(kept.at(m.captured(1).toInt()));
+    });
+  };
+  return restore(text);
+}
+
 } // namespace
+
+TEST(AppMessageText, InlineMarksOfRandomLinesFollowTheirPatterns) {
+  // Pieces that open, close or break every mark, and letters of both kinds.
+  const QStringList pieces = {
+      QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("`"), QStringLiteral("["),
+      QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("!"),
+      QStringLiteral("\\"), QStringLiteral(" "), QStringLiteral("a"), QStringLiteral("ą"),
+      QStringLiteral("_"), QStringLiteral("https://"), QStringLiteral("http://"), QStringLiteral("x.pl"),
+      QStringLiteral("."), QStringLiteral(","), QStringLiteral("<"), QStringLiteral("&"),
+      QStringLiteral("\""), QStringLiteral("javascript:"), QStringLiteral("\u00a0"), QStringLiteral("😀"),
+      QStringLiteral("]("), QStringLiteral("\x01"), QStringLiteral("#"), QStringLiteral("1")};
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  for (int n = 0; n < 4000; ++n) {
+    QString line;
+    const int length = int(random() % 24);
+    for (int i = 0; i < length; ++i)
+      line += pieces.at(int(random() % pieces.size()));
+    ASSERT_EQ(InlineHtml(line), PatternInlineHtml(line)) << "seed " << seed << ": " << line.toStdString();
+  }
+}
 
 TEST(AppMessageText, RendersTheMarkdownSubsetExactly) {
   for (const TRenderCase& c : RenderCases)
