@@ -2,6 +2,7 @@
 
 #include "uAppText.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -153,20 +154,42 @@ QList<TInlineMatch> FindCode(QStringView AText) {
   return out;
 }
 
-// "\[([^\]]+)\]\(([^)\s]+)\)"
+// "!?\[([^\]]+)\]\(address\)": the address has no white space and runs to
+// the ")" that closes the "(" after the "]", every "(" inside it closed too.
+// A "!" before the "[" (an image) makes part of the match.
 QList<TInlineMatch> FindLinks(QStringView AText) {
   const qsizetype n = AText.size();
+  if (!AText.contains(QStringLiteral("](")))
+    return {};
+  // The ")" closing each "(" that follows a "]"; white space leaves every
+  // open "(" unclosed.
+  QHash<qsizetype, qsizetype> closing;
+  QList<qsizetype> open;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = AText.at(i);
+    if (c == u'(')
+      open.append(i);
+    else if (c == u')') {
+      if (!open.isEmpty()) {
+        const qsizetype at = open.takeLast();
+        if (at > 0 && AText.at(at - 1) == u']')
+          closing.insert(at, i);
+      }
+    } else if (IsSpaceCode(c.unicode()))
+      open.clear();
+  }
   TForwardFind bracket(AText, [&](qsizetype i) { return AText.at(i) == u']'; });
-  TForwardFind stop(AText, [&](qsizetype i) { return AText.at(i) == u')' || IsSpaceCode(CodeAt(AText, i)); });
   QList<TInlineMatch> out;
+  qsizetype last = 0;
   for (qsizetype p = 0; p < n;) {
     if (AText.at(p) == u'[') {
       const qsizetype q = bracket.From(p + 1);
       if (q > p + 1 && q + 2 < n && AText.at(q + 1) == u'(') {
-        const qsizetype r = stop.From(q + 2);
-        if (r > q + 2 && r < n && AText.at(r) == u')') {
-          out.append({p, r + 1, p + 1, q, q + 2, r});
-          p = r + 1;
+        const qsizetype r = closing.value(q + 1, -1);
+        if (r > q + 2) {
+          const qsizetype start = p > last && AText.at(p - 1) == u'!' ? p - 1 : p;
+          out.append({start, r + 1, p + 1, q, q + 2, r});
+          p = last = r + 1;
           continue;
         }
       }
@@ -217,6 +240,8 @@ QList<TInlineMatch> FindBareAddresses(QStringView AText) {
 
 QString ReplaceFound(const QString& AText, const QList<TInlineMatch>& AMatches,
                      const std::function<QString(const TInlineMatch&)>& AReplace) {
+  if (AMatches.isEmpty())
+    return AText;
   QString out;
   out.reserve(AText.size());
   qsizetype last = 0;
@@ -349,7 +374,8 @@ QString StyleSheet(const TAppMessagePageLook& ALook) {
          QStringLiteral(";text-align:left}td.num{text-align:right;white-space:nowrap}"
                         "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:") +
          QLatin1String(dark ? "#3a3320" : "#fff8e1") +
-         QStringLiteral("}code{font-family:Consolas,monospace;background:") +
+         // Each quote inside a quote one step further in.
+         QStringLiteral("}blockquote blockquote{margin-left:16px}code{font-family:Consolas,monospace;background:") +
          QLatin1String(dark ? "#2e2e2e" : "#f2f2f2") +
          QStringLiteral(";padding:0 3px}pre{font-family:Consolas,monospace;background:") +
          QLatin1String(dark ? "#292929" : "#f6f6f6") +
@@ -426,6 +452,7 @@ QString InlineHtml(const QString& ALine) {
   text = ReplaceFound(text, FindCode(text), [&](const TInlineMatch& m) {
     return keep(QStringLiteral("<code>") + group(m) + QStringLiteral("</code>"));
   });
+  // An image is shown as a link to it with its alternative text; nothing is loaded.
   text = ReplaceFound(text, FindLinks(text), [&](const TInlineMatch& m) {
     const QString label = group(m);
     const QString address = text.mid(m.SecondStart, m.SecondEnd - m.SecondStart);

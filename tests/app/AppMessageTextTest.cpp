@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <functional>
 #include <random>
@@ -25,7 +28,7 @@ const TRenderCase RenderCases[] = {
     {"`a\\*b` and \\`", "<p><code>a*b</code> and `</p>\n"},
     {"x\x01" "0\x02y", "<p>x0y</p>\n"},
     {"[x](https://a.pl/?a=1&b=2)", "<p><a href=\"https://a.pl/?a=1&amp;b=2\">x</a></p>\n"},
-    {"[x](javascript:alert(1))", "<p>x)</p>\n"},
+    {"[x](javascript:alert(1))", "<p>x</p>\n"},
     {"[**Tu**](HTTPS://A.pl)", "<p><a href=\"HTTPS://A.pl\">**Tu**</a></p>\n"},
     {"Zobacz https://vyx.pl/a.", "<p>Zobacz <a href=\"https://vyx.pl/a\">https://vyx.pl/a</a>.</p>\n"},
     {"(http://a.pl/x), dalej", "<p>(<a href=\"http://a.pl/x\">http://a.pl/x</a>), dalej</p>\n"},
@@ -60,7 +63,10 @@ const TRenderCase RenderCases[] = {
 };
 
 // Links: a text in brackets, then the address in parentheses.
-const char* const LinkPattern = R"re(\[([^\]]+)\]\(([^)\s]+)\))re";
+// An image mark is the same with a "!" before it; the address runs to the
+// ")" that closes its "(", with its own parentheses closed inside it.
+const char* const LinkPattern =
+    R"re(!?\[([^\]]+)\]\(((?:[^()\s]|(\((?:[^()\s]|(?3))*\)))+)\))re";
 
 // The inline marks as the patterns define them, matched by the regular
 // expression engine: what the scanning renderer must give on any line.
@@ -143,6 +149,49 @@ TEST(AppMessageText, InlineMarksOfRandomLinesFollowTheirPatterns) {
       line += pieces.at(int(random() % pieces.size()));
     ASSERT_EQ(InlineHtml(line), PatternInlineHtml(line)) << "seed " << seed << ": " << line.toStdString();
   }
+}
+
+// Addresses with parentheses, image marks and quotes inside quotes.
+TEST(AppMessageText, LinksImagesAndNestedQuotes) {
+  struct TCase {
+    const char* Markdown;
+    const char* Html;
+  };
+  const TCase cases[] = {
+      {"[Skrypt](javascript:alert(1))", "<p>Skrypt</p>\n"},
+      {"[Wiki](https://pl.wikipedia.org/wiki/Odpad_(prawo)) dalej",
+       "<p><a href=\"https://pl.wikipedia.org/wiki/Odpad_(prawo)\">Wiki</a> dalej</p>\n"},
+      {"([a](https://x.pl/(b)(c)))", "<p>(<a href=\"https://x.pl/(b)(c)\">a</a>)</p>\n"},
+      {"[a](https://x.pl/((b)c)", "<p>[a](<a href=\"https://x.pl/((b)c\">https://x.pl/((b)c</a>)</p>\n"},
+      {"[a](https://x.pl/(b c)", "<p>[a](<a href=\"https://x.pl/(b\">https://x.pl/(b</a> c)</p>\n"},
+      {"[a]()", "<p>[a]()</p>\n"},
+      {"![obrazek](https://x.pl/i.png)", "<p><a href=\"https://x.pl/i.png\">obrazek</a></p>\n"},
+      {"Zobacz ![plan](http://x.pl/p(1).png).",
+       "<p>Zobacz <a href=\"http://x.pl/p(1).png\">plan</a>.</p>\n"},
+      {"![obrazek](javascript:alert(1))", "<p>obrazek</p>\n"},
+      {"![*gwiazda*](file:///etc/passwd)", "<p><em>gwiazda</em></p>\n"},
+      {"!![a](https://x.pl)", "<p>!<a href=\"https://x.pl\">a</a></p>\n"},
+      {"\\![a](https://x.pl)", "<p>!<a href=\"https://x.pl\">a</a></p>\n"},
+      {"![](https://x.pl)", "<p>![](<a href=\"https://x.pl\">https://x.pl</a>)</p>\n"},
+      {"<img src=\"https://x.pl/i.png\">",
+       "<p>&lt;img src=&quot;<a href=\"https://x.pl/i.png\">https://x.pl/i.png</a>&quot;&gt;</p>\n"},
+      {"> a\n>> b\n> > c\n>>> d\n> e",
+       "<blockquote><p>a</p>\n<blockquote><p>b c</p>\n<blockquote><p>d</p>\n</blockquote>\n</blockquote>\n"
+       "<p>e</p>\n</blockquote>\n"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(MarkdownToHtml(QString::fromUtf8(c.Markdown)).toStdString(), c.Html) << c.Markdown;
+
+  // On the page each level stands one step further in than the one around it.
+  QTextDocument page;
+  page.setHtml(MessagePageHtml({}, {}, QStringLiteral("tekst\n> jeden\n>> dwa\n>>> trzy\n>> dwa\n> jeden")));
+  QMap<QString, qreal> margins;
+  for (QTextBlock block = page.begin(); block.isValid(); block = block.next())
+    margins.insert(block.text(), block.blockFormat().leftMargin());
+  EXPECT_EQ(margins.value(QStringLiteral("jeden")), margins.value(QStringLiteral("tekst")));
+  EXPECT_GT(margins.value(QStringLiteral("dwa")), margins.value(QStringLiteral("jeden")));
+  EXPECT_EQ(margins.value(QStringLiteral("trzy")) - margins.value(QStringLiteral("dwa")),
+            margins.value(QStringLiteral("dwa")) - margins.value(QStringLiteral("jeden")));
 }
 
 TEST(AppMessageText, RendersTheMarkdownSubsetExactly) {
@@ -232,6 +281,7 @@ TEST(AppMessageText, BuildsTheWholePage) {
       "th,td{border:1px solid #c8c8c8;padding:4px 8px;vertical-align:top}"
       "th{background:#eef3f9;text-align:left}td.num{text-align:right;white-space:nowrap}"
       "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:#fff8e1}"
+      "blockquote blockquote{margin-left:16px}"
       "code{font-family:Consolas,monospace;background:#f2f2f2;padding:0 3px}"
       "pre{font-family:Consolas,monospace;background:#f6f6f6;padding:8px;white-space:pre-wrap}"
       "hr{border:none;border-top:1px solid #d0d0d0;margin:12px 0}a{color:#1a5fa8}</style>")));
