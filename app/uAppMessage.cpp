@@ -529,18 +529,19 @@ TMessageHtmlBuilder::TMessageHtmlBuilder(const QString& AText) : FText(AText) {
   FText.replace(u'\r', u'\n');
   FText.replace(u'\t', QStringLiteral("    "));
   for (const QStringView line : QStringView(FText).tokenize(u'\n'))
-    FLines.append(line);
+    FOwnLines.append(line);
+  FLines = std::span<QStringView>(FOwnLines.data(), size_t(FOwnLines.size()));
   FindTopHeading();
 }
 
-TMessageHtmlBuilder::TMessageHtmlBuilder(QList<QStringView> ALines, int ADepth, QString* AOut)
-    : FLines(std::move(ALines)), FOut(AOut), FDepth(ADepth) {
+TMessageHtmlBuilder::TMessageHtmlBuilder(std::span<QStringView> ALines, int ADepth, QString* AOut)
+    : FLines(ALines), FOut(AOut), FDepth(ADepth) {
   FindTopHeading();
 }
 
 void TMessageHtmlBuilder::FindTopHeading() {
   bool fenced = false;
-  for (const QStringView line : std::as_const(FLines)) {
+  for (const QStringView line : FLines) {
     const QStringView trimmed = TrimRightView(TrimLeftView(line));
     if (trimmed.startsWith(QStringLiteral("```"))) {
       fenced = !fenced;
@@ -564,8 +565,8 @@ void TMessageHtmlBuilder::BuildLines() {
   static const QRegularExpression item =
       Pattern(QStringLiteral("^(\\s*)([-*+]|\\d{1,3}[.)])\\s+(.*)$"));
 
-  for (int i = 0; i < FLines.size(); ++i) {
-    const QStringView line = FLines.at(i);
+  for (int i = 0; i < int(FLines.size()); ++i) {
+    const QStringView line = FLines[i];
     const QStringView indented = TrimRightView(line);
     const QStringView trimmed = TrimLeftView(indented);
     const int indent = int(indented.size() - trimmed.size());
@@ -669,28 +670,30 @@ void TMessageHtmlBuilder::ListItem(int AIndent, const QString& ATag, QStringView
 void TMessageHtmlBuilder::CodeBlock(int& AIndex) {
   *FOut += QStringLiteral("<pre>");
   int i = AIndex + 1;
-  for (; i < FLines.size() && !IsFence(FLines.at(i)); ++i)
-    *FOut += HtmlEscape(FLines.at(i).toString()) + u'\n';
+  for (; i < int(FLines.size()) && !IsFence(FLines[i]); ++i)
+    *FOut += HtmlEscape(FLines[i].toString()) + u'\n';
   *FOut += QStringLiteral("</pre>\n");
   // The closing fence is skipped with the block (the loop moves past it).
-  AIndex = i < FLines.size() ? i : int(FLines.size()) - 1;
+  AIndex = i < int(FLines.size()) ? i : int(FLines.size()) - 1;
 }
 
 void TMessageHtmlBuilder::Quote(int& AIndex) {
-  QList<QStringView> lines;
+  // The quote's lines are not read again at this level: their marks are cut
+  // off where they stand.
+  const int first = AIndex;
   int i = AIndex;
-  for (; i < FLines.size(); ++i) {
-    QStringView line = TrimLeftView(FLines.at(i));
+  for (; i < int(FLines.size()); ++i) {
+    QStringView line = TrimLeftView(FLines[i]);
     if (!line.startsWith(u'>'))
       break;
     line = line.mid(1);
     if (line.startsWith(u' '))
       line = line.mid(1);
-    lines.append(line);
+    FLines[i] = line;
   }
   AIndex = i - 1;
   *FOut += QStringLiteral("<blockquote>");
-  TMessageHtmlBuilder(std::move(lines), FDepth + 1, FOut).BuildLines();
+  TMessageHtmlBuilder(FLines.subspan(size_t(first), size_t(i - first)), FDepth + 1, FOut).BuildLines();
   *FOut += QStringLiteral("</blockquote>\n");
 }
 
@@ -701,8 +704,8 @@ void TMessageHtmlBuilder::Table(int& AIndex) {
       Pattern(QStringLiteral("^[-+]?\\d[\\d\\s\\x{A0}.]*(,\\d+)?\\s*(zł|PLN|%)?$"));
   QList<QStringView> rows;
   int i = AIndex;
-  for (; i < FLines.size() && TrimLeftView(FLines.at(i)).startsWith(u'|'); ++i)
-    rows.append(FLines.at(i));
+  for (; i < int(FLines.size()) && TrimLeftView(FLines[i]).startsWith(u'|'); ++i)
+    rows.append(FLines[i]);
   AIndex = i - 1;
 
   QStringList header;

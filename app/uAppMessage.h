@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 // The error of the whole feed; its message is shown or logged as it stands.
 WASTRIX_DECLARE_ERROR(EAppMessageError, EAppError);
 
@@ -28,8 +30,9 @@ struct TAppMessage {
 using TAppMessages = QList<TAppMessage>;
 
 // Converts one Markdown text into an HTML fragment. The text is split into
-// lines once; a quote works on views of its lines and writes into the same
-// output, so a deeply quoted text is neither copied nor joined per level.
+// lines once; a quote takes its own lines of that list, its marks cut off in
+// place, and writes into the same output, so a deeply quoted text is neither
+// copied nor joined per level.
 class TMessageHtmlBuilder {
 public:
   // Quotes nest at most this deep; a deeper ">" is shown as text.
@@ -39,7 +42,7 @@ public:
   QString Build();
 
 private:
-  TMessageHtmlBuilder(QList<QStringView> ALines, int ADepth, QString* AOut);
+  TMessageHtmlBuilder(std::span<QStringView> ALines, int ADepth, QString* AOut);
   void FindTopHeading();
   void BuildLines();
   void CloseParagraph();
@@ -50,7 +53,8 @@ private:
   void Table(int& AIndex);
 
   QString FText; // the lines' text, when this builder owns it
-  QList<QStringView> FLines;
+  QList<QStringView> FOwnLines;
+  std::span<QStringView> FLines;
   QString FOwnOut;
   QString* FOut = &FOwnOut;
   QStringList FParagraph;
