@@ -242,6 +242,7 @@ void TfrmWastrixProgramMain::BuildRibbon() {
                       QStringLiteral("Wersja programu, zalogowany użytkownik i baza danych"),
                       aiInfo, [this] { ShowAbout(); });
   FMessages = TAppMessagesNotifier::Attach(FRibbon, FHelpBar);
+  FMessages->FCommandRunning = [this] { return FCommandsRunning > 0; };
   TAppRibbonSettings* settings = TAppRibbonSettings::Attach(FRibbon, FHelpTab);
   settings->OnChanged = [this](const QString& AText) { LogAppearanceChange(AText); };
   FRibbon->SetActiveTab(FHomeTab);
@@ -259,7 +260,14 @@ TAppRibbonGroup* TfrmWastrixProgramMain::AddRibbonGroup(TAppRibbonTab* ATab,
 QAction* TfrmWastrixProgramMain::AddRibbonButton(TAppRibbonGroup* ABar, const QString& ACaption,
                                                  const QString& AHint, TAppIcon AIcon,
                                                  std::function<void()> AOnClick) {
-  return ABar->AddButton(ACaption, AHint, AIcon, std::move(AOnClick), TAppRibbonButtonSize::Large);
+  // The important message that opens by itself waits while a command runs.
+  return ABar->AddButton(
+      ACaption, AHint, AIcon,
+      [this, command = std::move(AOnClick)] {
+        const QScopedValueRollback<int> running(FCommandsRunning, FCommandsRunning + 1);
+        command();
+      },
+      TAppRibbonButtonSize::Large);
 }
 
 void TfrmWastrixProgramMain::BuildStatusBar() {

@@ -4,6 +4,7 @@
 
 #include "uAppFormHeader.h"
 #include "uAppMdi.h"
+#include "uAppMessagesForm.h"
 #include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
@@ -404,6 +405,25 @@ TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters).Directory, u"/srv/kopie");
+}
+
+// While a command of the ribbon runs the program is not idle, so the
+// important message does not open by itself in the middle of it.
+TEST_F(WastrixProgramMain, WhileARibbonCommandRunsTheImportantMessageWaits) {
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FSettingsButton));
+  int runs = 0;
+  bool idleInside = true;
+  main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) {
+    ++runs;
+    idleInside = main.Messages()->IsIdle();
+  };
+  EXPECT_TRUE(main.Messages()->IsIdle());
+  main.FSettingsButton->trigger();
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(idleInside);
+  EXPECT_TRUE(main.Messages()->IsIdle());
 }
 
 TEST_F(WastrixProgramMain, TheKpoCommandOpensTheTransferCardListOfTheCompany) {
