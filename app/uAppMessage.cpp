@@ -2,6 +2,7 @@
 
 #include "uAppText.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -17,26 +18,11 @@ QRegularExpression Pattern(const QString& APattern) {
   return QRegularExpression(APattern, QRegularExpression::UseUnicodePropertiesOption);
 }
 
-// Replaces every match (left to right, no overlaps) by what the function gives.
-QString ReplaceEach(const QString& AText, const QRegularExpression& ARegex,
-                    const std::function<QString(const QRegularExpressionMatch&)>& AReplace) {
-  QString out;
-  qsizetype last = 0;
-  QRegularExpressionMatchIterator it = ARegex.globalMatch(AText);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch match = it.next();
-    out += QStringView(AText).mid(last, match.capturedStart() - last);
-    out += AReplace(match);
-    last = match.capturedEnd();
-  }
-  out += QStringView(AText).mid(last);
-  return out;
-}
-
-// The pieces of one inline pass are found by scanning, never by a pattern
-// that backtracks over the rest of the line: a line of thousands of unclosed
-// marks costs one pass. Each finder gives the matches of its pattern,
-// leftmost first and without overlaps, with the text of the group.
+// The pieces of one inline pass are found by scanning forward, never by a
+// pattern that backtracks over the rest of the line, and nothing is indexed
+// per character: a line of megabytes, or of thousands of unclosed marks,
+// costs a few passes. Each finder gives the matches of its pattern, leftmost
+// first and without overlaps, with the text of its groups.
 struct TInlineMatch {
   qsizetype Start = 0;
   qsizetype End = 0; // past the match
@@ -62,16 +48,27 @@ char32_t CodeBefore(QStringView AText, qsizetype AIndex) {
 bool IsSpaceCode(char32_t ACode) { return QChar::isSpace(ACode) || ACode == 0x180E; }
 bool IsWordCode(char32_t ACode) { return ACode == u'_' || QChar::isLetterOrNumber(ACode); }
 
-// For every position, the first position at or after it where the test
-// holds (the size of the text when there is none); a line feed, which "."
-// does not cross, stops the search when the test is for a closing mark.
-QList<qsizetype> NextWhere(QStringView AText, const std::function<bool(qsizetype)>& ATest,
-                           bool AStopAtLineFeed) {
-  QList<qsizetype> next(AText.size() + 1, AText.size());
-  for (qsizetype i = AText.size() - 1; i >= 0; --i)
-    next[i] = ATest(i) ? i : AStopAtLineFeed && AText.at(i) == u'\n' ? AText.size() : next[i + 1];
-  return next;
-}
+// The first position at or after a point where a test holds (the size of the
+// text when there is none). The points asked for only grow, so the search
+// goes on from where it stopped and the text is scanned once.
+class TForwardFind {
+public:
+  TForwardFind(QStringView AText, std::function<bool(qsizetype)> ATest)
+      : FSize(AText.size()), FTest(std::move(ATest)) {}
+  qsizetype From(qsizetype AFrom) {
+    if (FFound < AFrom) {
+      FFound = AFrom;
+      while (FFound < FSize && !FTest(FFound))
+        ++FFound;
+    }
+    return FFound;
+  }
+
+private:
+  qsizetype FSize;
+  std::function<bool(qsizetype)> FTest;
+  qsizetype FFound = -1;
+};
 
 // A group between marks of the given length, "(.+?)" between them: `AOpens`
 // tests a start, `ACloses` an end; the group is never empty, never crosses a
@@ -79,12 +76,13 @@ QList<qsizetype> NextWhere(QStringView AText, const std::function<bool(qsizetype
 QList<TInlineMatch> FindMarked(QStringView AText, qsizetype AMark, const std::function<bool(qsizetype)>& AOpens,
                                const std::function<bool(qsizetype)>& ACloses) {
   const qsizetype n = AText.size();
-  const QList<qsizetype> next = NextWhere(AText, ACloses, true);
+  TForwardFind closer(AText, ACloses);
+  TForwardFind feed(AText, [&](qsizetype i) { return AText.at(i) == u'\n'; });
   QList<TInlineMatch> out;
   for (qsizetype p = 0; p + 2 * AMark < n;) {
     if (AOpens(p)) {
-      const qsizetype e = next[p + AMark + 1];
-      if (e < n) {
+      const qsizetype e = closer.From(p + AMark + 1);
+      if (e < n && e < feed.From(p + AMark + 1)) {
         out.append({p, e + AMark, p + AMark, e, 0, 0});
         p = e + AMark;
         continue;
@@ -125,21 +123,73 @@ QList<TInlineMatch> FindItalic(QStringView AText) {
       });
 }
 
-// "\[([^\]]+)\]\(([^)\s]+)\)"
+// "\\([\\`*_{}\[\]()#+\-.!|~])": the group is the escaped character.
+QList<TInlineMatch> FindEscapes(QStringView AText) {
+  static const QString escapable = QStringLiteral("\\`*_{}[]()#+-.!|~");
+  QList<TInlineMatch> out;
+  for (qsizetype p = 0; p + 1 < AText.size(); ++p)
+    if (AText.at(p) == u'\\' && escapable.contains(AText.at(p + 1))) {
+      out.append({p, p + 2, p + 1, p + 2, 0, 0});
+      ++p;
+    }
+  return out;
+}
+
+// "`([^`]+)`"
+QList<TInlineMatch> FindCode(QStringView AText) {
+  const qsizetype n = AText.size();
+  TForwardFind tick(AText, [&](qsizetype i) { return AText.at(i) == u'`'; });
+  QList<TInlineMatch> out;
+  for (qsizetype p = tick.From(0); p < n;) {
+    const qsizetype q = tick.From(p + 1);
+    if (q >= n)
+      break;
+    if (q > p + 1) {
+      out.append({p, q + 1, p + 1, q, 0, 0});
+      p = tick.From(q + 1);
+    } else {
+      p = q;
+    }
+  }
+  return out;
+}
+
+// "!?\[([^\]]+)\]\(address\)": the address has no white space and runs to
+// the ")" that closes the "(" after the "]", every "(" inside it closed too.
+// A "!" before the "[" (an image) makes part of the match.
 QList<TInlineMatch> FindLinks(QStringView AText) {
   const qsizetype n = AText.size();
-  const QList<qsizetype> bracket = NextWhere(AText, [&](qsizetype i) { return AText.at(i) == u']'; }, false);
-  const QList<qsizetype> stop = NextWhere(
-      AText, [&](qsizetype i) { return AText.at(i) == u')' || IsSpaceCode(CodeAt(AText, i)); }, false);
+  if (!AText.contains(QStringLiteral("](")))
+    return {};
+  // The ")" closing each "(" that follows a "]"; white space leaves every
+  // open "(" unclosed.
+  QHash<qsizetype, qsizetype> closing;
+  QList<qsizetype> open;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = AText.at(i);
+    if (c == u'(')
+      open.append(i);
+    else if (c == u')') {
+      if (!open.isEmpty()) {
+        const qsizetype at = open.takeLast();
+        if (at > 0 && AText.at(at - 1) == u']')
+          closing.insert(at, i);
+      }
+    } else if (IsSpaceCode(c.unicode()))
+      open.clear();
+  }
+  TForwardFind bracket(AText, [&](qsizetype i) { return AText.at(i) == u']'; });
   QList<TInlineMatch> out;
+  qsizetype last = 0;
   for (qsizetype p = 0; p < n;) {
     if (AText.at(p) == u'[') {
-      const qsizetype q = bracket[p + 1];
+      const qsizetype q = bracket.From(p + 1);
       if (q > p + 1 && q + 2 < n && AText.at(q + 1) == u'(') {
-        const qsizetype r = stop[q + 2];
-        if (r > q + 2 && r < n && AText.at(r) == u')') {
-          out.append({p, r + 1, p + 1, q, q + 2, r});
-          p = r + 1;
+        const qsizetype r = closing.value(q + 1, -1);
+        if (r > q + 2) {
+          const qsizetype start = p > last && AText.at(p - 1) == u'!' ? p - 1 : p;
+          out.append({start, r + 1, p + 1, q, q + 2, r});
+          p = last = r + 1;
           continue;
         }
       }
@@ -149,9 +199,51 @@ QList<TInlineMatch> FindLinks(QStringView AText) {
   return out;
 }
 
+// "(https?://(?:(?!&(?:lt|gt|quot);)[^\s<\x01]){2,}(?<![.,;:!?)]))": an
+// address ends before white space and before an escaped "<", ">" or double
+// quote, and never with a closing punctuation mark.
+QList<TInlineMatch> FindBareAddresses(QStringView AText) {
+  static const QString closingMarks = QStringLiteral(".,;:!?)");
+  const qsizetype n = AText.size();
+  const auto at = [&](qsizetype i, QLatin1StringView AWhat) { return AText.mid(i).startsWith(AWhat); };
+  QList<TInlineMatch> out;
+  for (qsizetype p = 0; p + 8 < n;) {
+    const qsizetype s = at(p, QLatin1StringView("https://"))  ? p + 8
+                        : at(p, QLatin1StringView("http://")) ? p + 7
+                                                              : -1;
+    if (s < 0) {
+      ++p;
+      continue;
+    }
+    qsizetype e = s;
+    while (e < n) {
+      const QChar c = AText.at(e);
+      if (c == u'<' || c == MarkerStart || IsSpaceCode(CodeAt(AText, e)) ||
+          (c == u'&' && (at(e, QLatin1StringView("&lt;")) || at(e, QLatin1StringView("&gt;")) ||
+                         at(e, QLatin1StringView("&quot;")))))
+        break;
+      ++e;
+    }
+    while (e > s && closingMarks.contains(AText.at(e - 1)))
+      --e;
+    // At least two characters (code points) after the "//".
+    const bool pair = e - s == 2 && AText.at(s).isHighSurrogate() && AText.at(s + 1).isLowSurrogate();
+    if (e - s >= 2 && !pair) {
+      out.append({p, e, p, e, 0, 0});
+      p = e;
+    } else {
+      ++p;
+    }
+  }
+  return out;
+}
+
 QString ReplaceFound(const QString& AText, const QList<TInlineMatch>& AMatches,
                      const std::function<QString(const TInlineMatch&)>& AReplace) {
+  if (AMatches.isEmpty())
+    return AText;
   QString out;
+  out.reserve(AText.size());
   qsizetype last = 0;
   for (const TInlineMatch& match : AMatches) {
     out += QStringView(AText).mid(last, match.Start - last);
@@ -162,6 +254,30 @@ QString ReplaceFound(const QString& AText, const QList<TInlineMatch>& AMatches,
   return out;
 }
 
+// Markers (U+0001, decimal digits, U+0002) replaced by their kept pieces,
+// and the markers inside those pieces as well.
+void RestoreKept(QStringView AText, const QStringList& AKept, QString& AOut) {
+  const qsizetype n = AText.size();
+  qsizetype last = 0;
+  for (qsizetype p = 0; p < n; ++p) {
+    if (AText.at(p) != MarkerStart)
+      continue;
+    qsizetype q = p + 1;
+    qsizetype index = 0;
+    for (; q < n && AText.at(q) >= u'0' && AText.at(q) <= u'9'; ++q)
+      if (index <= AKept.size())
+        index = index * 10 + (AText.at(q).unicode() - u'0');
+    if (q == p + 1 || q >= n || AText.at(q) != MarkerEnd)
+      continue;
+    AOut += AText.mid(last, p - last);
+    if (index < AKept.size())
+      RestoreKept(AKept.at(index), AKept, AOut);
+    p = q;
+    last = q + 1;
+  }
+  AOut += AText.mid(last);
+}
+
 QString Element(const QString& AName, const QList<std::pair<QString, QString>>& AAttributes) {
   QString out = u'<' + AName;
   for (const auto& [name, value] : AAttributes)
@@ -169,10 +285,52 @@ QString Element(const QString& AName, const QList<std::pair<QString, QString>>& 
   return out + u'>';
 }
 
-bool IsFence(const QString& ALine) { return TrimLeftText(ALine).startsWith(QStringLiteral("```")); }
+// White space of the block rules: any character up to U+0020.
+QStringView TrimLeftView(QStringView AText) {
+  qsizetype i = 0;
+  while (i < AText.size() && AText.at(i).unicode() <= 0x20)
+    ++i;
+  return AText.mid(i);
+}
+QStringView TrimRightView(QStringView AText) {
+  qsizetype n = AText.size();
+  while (n > 0 && AText.at(n - 1).unicode() <= 0x20)
+    --n;
+  return AText.first(n);
+}
+
+bool IsFence(QStringView ALine) { return TrimLeftView(ALine).startsWith(QStringLiteral("```")); }
+
+// The number of "#" of a heading line, "^(#{1,6})\s", or 0.
+qsizetype HeadingMarks(QStringView ATrimmed) {
+  qsizetype marks = 0;
+  while (marks < ATrimmed.size() && ATrimmed.at(marks) == u'#')
+    ++marks;
+  return marks >= 1 && marks <= 6 && marks < ATrimmed.size() && IsSpaceCode(CodeAt(ATrimmed, marks)) ? marks
+                                                                                                      : 0;
+}
+
+// The text of a heading line, "^#{1,6}\s+(.*?)\s*#*$": the line without its
+// marks, the white space after them, and trailing "#" with the white space
+// before them. Scanned, since the lazy pattern backtracks over every run of
+// spaces.
+QStringView HeadingText(QStringView ATrimmed, qsizetype AMarks) {
+  const auto spaceBefore = [&](qsizetype AEnd) {
+    return AEnd > 0 && IsSpaceCode(CodeBefore(ATrimmed, AEnd));
+  };
+  qsizetype start = AMarks;
+  while (start < ATrimmed.size() && IsSpaceCode(CodeAt(ATrimmed, start)))
+    start += QChar::requiresSurrogates(CodeAt(ATrimmed, start)) ? 2 : 1;
+  qsizetype end = ATrimmed.size();
+  while (end > start && ATrimmed.at(end - 1) == u'#')
+    --end;
+  while (end > start && spaceBefore(end))
+    end -= QChar::requiresSurrogates(CodeBefore(ATrimmed, end)) ? 2 : 1;
+  return ATrimmed.mid(start, end - start);
+}
 
 // The cells of a table row.
-QStringList SplitRow(const QString& ARow) {
+QStringList SplitRow(QStringView ARow) {
   QString row = TrimText(ARow);
   row.replace(QStringLiteral("\\|"), QString(EscapedBar));
   if (row.startsWith(u'|'))
@@ -216,7 +374,8 @@ QString StyleSheet(const TAppMessagePageLook& ALook) {
          QStringLiteral(";text-align:left}td.num{text-align:right;white-space:nowrap}"
                         "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:") +
          QLatin1String(dark ? "#3a3320" : "#fff8e1") +
-         QStringLiteral("}code{font-family:Consolas,monospace;background:") +
+         // Each quote inside a quote one step further in.
+         QStringLiteral("}blockquote blockquote{margin-left:16px}code{font-family:Consolas,monospace;background:") +
          QLatin1String(dark ? "#2e2e2e" : "#f2f2f2") +
          QStringLiteral(";padding:0 3px}pre{font-family:Consolas,monospace;background:") +
          QLatin1String(dark ? "#292929" : "#f6f6f6") +
@@ -278,15 +437,6 @@ bool IsSafeLink(const QString& AAddress) {
 }
 
 QString InlineHtml(const QString& ALine) {
-  static const QRegularExpression escapes =
-      Pattern(QStringLiteral("\\\\([\\\\`*_{}\\[\\]()#+\\-.!|~])"));
-  static const QRegularExpression code = Pattern(QStringLiteral("`([^`]+)`"));
-  // An address ends before white space and before an escaped "<", ">" or
-  // double quote, and never with a closing punctuation mark.
-  static const QRegularExpression bare = Pattern(QStringLiteral(
-      "(https?://(?:(?!&(?:lt|gt|quot);)[^\\s<\\x01]){2,}(?<![.,;:!?)]))"));
-  static const QRegularExpression marker = Pattern(QStringLiteral("\\x01(\\d+)\\x02"));
-
   QStringList kept;
   const auto keep = [&kept](const QString& APiece) {
     kept.append(APiece);
@@ -297,39 +447,37 @@ QString InlineHtml(const QString& ALine) {
   text.remove(MarkerStart);
   text.remove(MarkerEnd);
   text = HtmlEscape(text);
-  text = ReplaceEach(text, escapes, [&](const QRegularExpressionMatch& m) { return keep(m.captured(1)); });
-  text = ReplaceEach(text, code, [&](const QRegularExpressionMatch& m) {
-    return keep(QStringLiteral("<code>") + m.captured(1) + QStringLiteral("</code>"));
+  const auto group = [&text](const TInlineMatch& m) { return text.mid(m.GroupStart, m.GroupEnd - m.GroupStart); };
+  text = ReplaceFound(text, FindEscapes(text), [&](const TInlineMatch& m) { return keep(group(m)); });
+  text = ReplaceFound(text, FindCode(text), [&](const TInlineMatch& m) {
+    return keep(QStringLiteral("<code>") + group(m) + QStringLiteral("</code>"));
   });
+  // An image is shown as a link to it with its alternative text; nothing is loaded.
   text = ReplaceFound(text, FindLinks(text), [&](const TInlineMatch& m) {
-    const QString label = text.mid(m.GroupStart, m.GroupEnd - m.GroupStart);
+    const QString label = group(m);
     const QString address = text.mid(m.SecondStart, m.SecondEnd - m.SecondStart);
     if (!IsSafeLink(address))
       return label;
     return keep(Element(QStringLiteral("a"), {{QStringLiteral("href"), address}}) + label +
                 QStringLiteral("</a>"));
   });
-  text = ReplaceEach(text, bare, [&](const QRegularExpressionMatch& m) {
-    return keep(Element(QStringLiteral("a"), {{QStringLiteral("href"), m.captured(1)}}) +
-                m.captured(1) + QStringLiteral("</a>"));
+  text = ReplaceFound(text, FindBareAddresses(text), [&](const TInlineMatch& m) {
+    const QString address = group(m);
+    return keep(Element(QStringLiteral("a"), {{QStringLiteral("href"), address}}) + address +
+                QStringLiteral("</a>"));
   });
-  const auto wrap = [&text](const QString& ATag) {
-    return [&text, ATag](const TInlineMatch& m) -> QString {
-      return u'<' + ATag + u'>' + text.mid(m.GroupStart, m.GroupEnd - m.GroupStart) + QStringLiteral("</") +
-             ATag + u'>';
+  const auto wrap = [&group](const QString& ATag) {
+    return [&group, ATag](const TInlineMatch& m) -> QString {
+      return u'<' + ATag + u'>' + group(m) + QStringLiteral("</") + ATag + u'>';
     };
   };
   text = ReplaceFound(text, FindBold(text), wrap(QStringLiteral("strong")));
   text = ReplaceFound(text, FindItalic(text), wrap(QStringLiteral("em")));
 
-  // Kept pieces may hold markers of their own (an escape inside code).
-  std::function<QString(const QString&)> restore = [&](const QString& AText) {
-    return ReplaceEach(AText, marker, [&](const QRegularExpressionMatch& m) {
-      const qsizetype index = m.captured(1).toLongLong();
-      return index >= 0 && index < kept.size() ? restore(kept.at(index)) : QString();
-    });
-  };
-  return restore(text);
+  QString out;
+  out.reserve(text.size());
+  RestoreKept(text, kept, out);
+  return out;
 }
 
 QString MarkdownToHtml(const QString& AText) { return TMessageHtmlBuilder(AText).Build(); }
@@ -376,71 +524,86 @@ QString PageForScreen(const QString& APage, const TAppMessagePageLook& ALook) {
 using TAppMessageText::HtmlEscape;
 using TAppMessageText::InlineHtml;
 
-TMessageHtmlBuilder::TMessageHtmlBuilder(const QString& AText, int ADepth) : FDepth(ADepth) {
-  QString text = AText;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(u'\r', u'\n');
-  text.replace(u'\t', QStringLiteral("    "));
-  FLines = text.split(u'\n');
-  static const QRegularExpression heading = Pattern(QStringLiteral("^(#{1,6})\\s"));
+TMessageHtmlBuilder::TMessageHtmlBuilder(const QString& AText) : FText(AText) {
+  FText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  FText.replace(u'\r', u'\n');
+  FText.replace(u'\t', QStringLiteral("    "));
+  for (const QStringView line : QStringView(FText).tokenize(u'\n'))
+    FOwnLines.append(line);
+  FLines = std::span<QStringView>(FOwnLines.data(), size_t(FOwnLines.size()));
+  FindTopHeading();
+}
+
+TMessageHtmlBuilder::TMessageHtmlBuilder(std::span<QStringView> ALines, int ADepth, QString* AOut)
+    : FLines(ALines), FOut(AOut), FDepth(ADepth) {
+  FindTopHeading();
+}
+
+void TMessageHtmlBuilder::FindTopHeading() {
   bool fenced = false;
-  for (const QString& line : std::as_const(FLines)) {
-    const QString trimmed = TrimText(line);
+  for (const QStringView line : FLines) {
+    const QStringView trimmed = TrimRightView(TrimLeftView(line));
     if (trimmed.startsWith(QStringLiteral("```"))) {
       fenced = !fenced;
       continue;
     }
-    if (fenced)
+    if (fenced || !trimmed.startsWith(u'#'))
       continue;
-    const QRegularExpressionMatch m = heading.match(trimmed);
-    if (m.hasMatch())
-      FTopHeading = std::min(FTopHeading, int(m.capturedLength(1)));
+    const qsizetype marks = HeadingMarks(trimmed);
+    if (marks > 0)
+      FTopHeading = std::min(FTopHeading, int(marks));
   }
 }
 
 QString TMessageHtmlBuilder::Build() {
-  static const QRegularExpression heading = Pattern(QStringLiteral("^(#{1,6})\\s+(.*?)\\s*#*$"));
+  BuildLines();
+  return std::move(FOwnOut);
+}
+
+void TMessageHtmlBuilder::BuildLines() {
   static const QRegularExpression rule = Pattern(QStringLiteral("^(-{3,}|\\*{3,}|_{3,})$"));
   static const QRegularExpression item =
       Pattern(QStringLiteral("^(\\s*)([-*+]|\\d{1,3}[.)])\\s+(.*)$"));
-  static const QRegularExpression finalBackslash = Pattern(QStringLiteral("[\\x00-\\x20]*\\\\$"));
 
-  for (int i = 0; i < FLines.size(); ++i) {
-    const QString& line = FLines.at(i);
-    const QString indented = TrimRightText(line);
-    const QString trimmed = TrimLeftText(indented);
+  for (int i = 0; i < int(FLines.size()); ++i) {
+    const QStringView line = FLines[i];
+    const QStringView indented = TrimRightView(line);
+    const QStringView trimmed = TrimLeftView(indented);
     const int indent = int(indented.size() - trimmed.size());
     if (trimmed.isEmpty()) {
       CloseParagraph();
       continue;
     }
+    // Each pattern is tried only on a line that starts as it must, so a
+    // line quoted many times is read once, at its own level.
+    const QChar first = trimmed.at(0);
     if (IsFence(line)) {
       CloseParagraph();
       CloseLists(0);
       CodeBlock(i);
       continue;
     }
-    if (const QRegularExpressionMatch m = heading.match(trimmed); m.hasMatch()) {
+    if (const qsizetype marks = first == u'#' ? HeadingMarks(trimmed) : 0; marks > 0) {
       CloseParagraph();
       CloseLists(0);
-      const QString level = QString::number(std::min(6, int(m.capturedLength(1)) - FTopHeading + 2));
-      FOut += QStringLiteral("<h") + level + u'>' + InlineHtml(m.captured(2)) + QStringLiteral("</h") +
-              level + QStringLiteral(">\n");
+      const QString level = QString::number(std::min(6, int(marks) - FTopHeading + 2));
+      *FOut += QStringLiteral("<h") + level + u'>' + InlineHtml(HeadingText(trimmed, marks).toString()) +
+               QStringLiteral("</h") + level + QStringLiteral(">\n");
       continue;
     }
-    if (rule.match(trimmed).hasMatch()) {
+    if ((first == u'-' || first == u'*' || first == u'_') && rule.match(trimmed).hasMatch()) {
       CloseParagraph();
       CloseLists(0);
-      FOut += QStringLiteral("<hr>\n");
+      *FOut += QStringLiteral("<hr>\n");
       continue;
     }
-    if (trimmed.startsWith(u'|')) {
+    if (first == u'|') {
       CloseParagraph();
       CloseLists(0);
       Table(i);
       continue;
     }
-    if (trimmed.startsWith(u'>') && FDepth < MaxQuoteDepth) {
+    if (first == u'>' && FDepth < MaxQuoteDepth) {
       CloseParagraph();
       CloseLists(0);
       Quote(i);
@@ -448,87 +611,90 @@ QString TMessageHtmlBuilder::Build() {
     }
     if (const QRegularExpressionMatch m = item.match(indented); m.hasMatch()) {
       CloseParagraph();
-      const QString marker = m.captured(2);
+      const QStringView marker = m.capturedView(2);
       const bool bullet = marker == u"-" || marker == u"*" || marker == u"+";
       ListItem(int(m.capturedLength(1)), bullet ? QStringLiteral("ul") : QStringLiteral("ol"),
-               m.captured(3));
+               m.capturedView(3));
       continue;
     }
     if (!FLists.isEmpty() && indent > 0 && FParagraph.isEmpty()) {
-      FOut += u' ' + InlineHtml(trimmed);
+      *FOut += u' ' + InlineHtml(trimmed.toString());
       continue;
     }
     CloseLists(0);
-    QString text = trimmed;
+    QStringView text = trimmed;
     const bool hardBreak = line.endsWith(QStringLiteral("  ")) || trimmed.endsWith(u'\\');
+    // A final "\" goes with the white space before it.
     if (trimmed.endsWith(u'\\'))
-      text.remove(finalBackslash);
-    FParagraph.append(text);
+      text = TrimRightView(text.chopped(1));
+    FParagraph.append(text.toString());
     FBreakAfter.append(hardBreak);
   }
   CloseParagraph();
   CloseLists(0);
-  return FOut;
 }
 
 void TMessageHtmlBuilder::CloseParagraph() {
   if (FParagraph.isEmpty())
     return;
-  FOut += QStringLiteral("<p>");
+  *FOut += QStringLiteral("<p>");
   for (int i = 0; i < FParagraph.size(); ++i) {
     if (i > 0)
-      FOut += FBreakAfter.at(i - 1) ? QStringLiteral("<br>") : QStringLiteral(" ");
-    FOut += InlineHtml(FParagraph.at(i));
+      *FOut += FBreakAfter.at(i - 1) ? QStringLiteral("<br>") : QStringLiteral(" ");
+    *FOut += InlineHtml(FParagraph.at(i));
   }
-  FOut += QStringLiteral("</p>\n");
+  *FOut += QStringLiteral("</p>\n");
   FParagraph.clear();
   FBreakAfter.clear();
 }
 
 void TMessageHtmlBuilder::CloseLists(int ADepth) {
   while (FLists.size() > ADepth)
-    FOut += QStringLiteral("</li></") + FLists.takeLast() + QStringLiteral(">\n");
+    *FOut += QStringLiteral("</li></") + FLists.takeLast() + QStringLiteral(">\n");
 }
 
-void TMessageHtmlBuilder::ListItem(int AIndent, const QString& ATag, const QString& AText) {
+void TMessageHtmlBuilder::ListItem(int AIndent, const QString& ATag, QStringView AText) {
   const int level = std::min(AIndent / 2, int(FLists.size()));
   CloseLists(level + 1);
   if (FLists.size() == level + 1 && FLists.last() != ATag)
     CloseLists(level);
   if (FLists.size() == level + 1) {
-    FOut += QStringLiteral("</li>\n<li>");
+    *FOut += QStringLiteral("</li>\n<li>");
   } else {
-    FOut += u'<' + ATag + QStringLiteral(">\n<li>");
+    *FOut += u'<' + ATag + QStringLiteral(">\n<li>");
     FLists.append(ATag);
   }
-  FOut += InlineHtml(AText);
+  *FOut += InlineHtml(AText.toString());
 }
 
 void TMessageHtmlBuilder::CodeBlock(int& AIndex) {
-  FOut += QStringLiteral("<pre>");
+  *FOut += QStringLiteral("<pre>");
   int i = AIndex + 1;
-  for (; i < FLines.size() && !IsFence(FLines.at(i)); ++i)
-    FOut += HtmlEscape(FLines.at(i)) + u'\n';
-  FOut += QStringLiteral("</pre>\n");
+  for (; i < int(FLines.size()) && !IsFence(FLines[i]); ++i)
+    *FOut += HtmlEscape(FLines[i].toString()) + u'\n';
+  *FOut += QStringLiteral("</pre>\n");
   // The closing fence is skipped with the block (the loop moves past it).
-  AIndex = i < FLines.size() ? i : int(FLines.size()) - 1;
+  AIndex = i < int(FLines.size()) ? i : int(FLines.size()) - 1;
 }
 
 void TMessageHtmlBuilder::Quote(int& AIndex) {
-  QStringList lines;
+  // The quote's lines are not read again at this level: their marks are cut
+  // off where they stand.
+  const int first = AIndex;
   int i = AIndex;
-  for (; i < FLines.size(); ++i) {
-    QString line = TrimLeftText(FLines.at(i));
+  for (; i < int(FLines.size()); ++i) {
+    QStringView line = TrimLeftView(FLines[i]);
     if (!line.startsWith(u'>'))
       break;
-    line.remove(0, 1);
+    line = line.mid(1);
     if (line.startsWith(u' '))
-      line.remove(0, 1);
-    lines.append(line);
+      line = line.mid(1);
+    FLines[i] = line;
   }
   AIndex = i - 1;
-  FOut += QStringLiteral("<blockquote>") + TMessageHtmlBuilder(lines.join(u'\n'), FDepth + 1).Build() +
-          QStringLiteral("</blockquote>\n");
+  *FOut += QStringLiteral("<blockquote>");
+  TMessageHtmlBuilder(FLines.subspan(size_t(first), size_t(i - first)), FDepth + 1, FOut).BuildLines();
+  *FOut += QStringLiteral("</blockquote>\n");
 }
 
 void TMessageHtmlBuilder::Table(int& AIndex) {
@@ -536,10 +702,10 @@ void TMessageHtmlBuilder::Table(int& AIndex) {
       QStringLiteral("^\\|?\\s*:?-{3,}:?\\s*(\\|\\s*:?-{3,}:?\\s*)*\\|?$"));
   static const QRegularExpression number =
       Pattern(QStringLiteral("^[-+]?\\d[\\d\\s\\x{A0}.]*(,\\d+)?\\s*(zł|PLN|%)?$"));
-  QStringList rows;
+  QList<QStringView> rows;
   int i = AIndex;
-  for (; i < FLines.size() && TrimLeftText(FLines.at(i)).startsWith(u'|'); ++i)
-    rows.append(FLines.at(i));
+  for (; i < int(FLines.size()) && TrimLeftView(FLines[i]).startsWith(u'|'); ++i)
+    rows.append(FLines[i]);
   AIndex = i - 1;
 
   QStringList header;
@@ -566,20 +732,20 @@ void TMessageHtmlBuilder::Table(int& AIndex) {
     return Element(ATag, attributes) + InlineHtml(AText) + QStringLiteral("</") + ATag + u'>';
   };
 
-  FOut += QStringLiteral("<table>\n");
+  *FOut += QStringLiteral("<table>\n");
   if (!header.isEmpty()) {
-    FOut += QStringLiteral("<thead><tr>");
+    *FOut += QStringLiteral("<thead><tr>");
     for (int c = 0; c < header.size(); ++c)
-      FOut += cell(QStringLiteral("th"), c, header.at(c));
-    FOut += QStringLiteral("</tr></thead>\n");
+      *FOut += cell(QStringLiteral("th"), c, header.at(c));
+    *FOut += QStringLiteral("</tr></thead>\n");
   }
-  FOut += QStringLiteral("<tbody>\n");
+  *FOut += QStringLiteral("<tbody>\n");
   for (int r = body; r < rows.size(); ++r) {
-    FOut += QStringLiteral("<tr>");
+    *FOut += QStringLiteral("<tr>");
     const QStringList cells = SplitRow(rows.at(r));
     for (int c = 0; c < cells.size(); ++c)
-      FOut += cell(QStringLiteral("td"), c, cells.at(c));
-    FOut += QStringLiteral("</tr>\n");
+      *FOut += cell(QStringLiteral("td"), c, cells.at(c));
+    *FOut += QStringLiteral("</tr>\n");
   }
-  FOut += QStringLiteral("</tbody></table>\n");
+  *FOut += QStringLiteral("</tbody></table>\n");
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 // The error of the whole feed; its message is shown or logged as it stands.
 WASTRIX_DECLARE_ERROR(EAppMessageError, EAppError);
 
@@ -27,25 +29,34 @@ struct TAppMessage {
 };
 using TAppMessages = QList<TAppMessage>;
 
-// Converts one Markdown text into an HTML fragment.
+// Converts one Markdown text into an HTML fragment. The text is split into
+// lines once; a quote takes its own lines of that list, its marks cut off in
+// place, and writes into the same output, so a deeply quoted text is neither
+// copied nor joined per level.
 class TMessageHtmlBuilder {
 public:
   // Quotes nest at most this deep; a deeper ">" is shown as text.
   static constexpr int MaxQuoteDepth = 16;
 
-  explicit TMessageHtmlBuilder(const QString& AText, int ADepth = 0);
+  explicit TMessageHtmlBuilder(const QString& AText);
   QString Build();
 
 private:
+  TMessageHtmlBuilder(std::span<QStringView> ALines, int ADepth, QString* AOut);
+  void FindTopHeading();
+  void BuildLines();
   void CloseParagraph();
   void CloseLists(int ADepth);
-  void ListItem(int AIndent, const QString& ATag, const QString& AText);
+  void ListItem(int AIndent, const QString& ATag, QStringView AText);
   void CodeBlock(int& AIndex);
   void Quote(int& AIndex);
   void Table(int& AIndex);
 
-  QStringList FLines;
-  QString FOut;
+  QString FText; // the lines' text, when this builder owns it
+  QList<QStringView> FOwnLines;
+  std::span<QStringView> FLines;
+  QString FOwnOut;
+  QString* FOut = &FOwnOut;
   QStringList FParagraph;
   QList<bool> FBreakAfter;
   QStringList FLists; // outermost first

@@ -428,6 +428,9 @@ TAppMessagesNotifier* TAppMessagesNotifier::Attach(TAppRibbon* ARibbon, TAppRibb
   notifier->FImportantTimer->setInterval(ImportantIntervalMs);
   connect(notifier->FImportantTimer, &QTimer::timeout, notifier,
           Guarded([notifier] { notifier->ShowImportantIfIdle(); }));
+  // Sees every press and release of the program, to keep out of a click.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    app->installEventFilter(notifier);
   return notifier;
 }
 
@@ -563,12 +566,43 @@ void TAppMessagesNotifier::FindPendingImportant(TAppMessageRepository& AReposito
     FImportantTimer->stop();
 }
 
+bool TAppMessagesNotifier::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  switch (AEvent->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::KeyPress:
+  case QEvent::TouchBegin:
+    FInputPending = true;
+    FInputClock.start();
+    break;
+  case QEvent::MouseButtonRelease:
+  case QEvent::KeyRelease:
+  case QEvent::TouchEnd:
+    // The command of a release may come in a queued call: the wait ends
+    // after the calls queued by then.
+    if (FInputPending)
+      QueueCall(this, [this] { FInputPending = QApplication::mouseButtons() != Qt::NoButton; });
+    break;
+  default:
+    break;
+  }
+  return QObject::eventFilter(AWatched, AEvent);
+}
+
+bool TAppMessagesNotifier::IsIdle() const {
+  // A release that never came (the pointer left the program) holds nothing for long.
+  constexpr qint64 StaleInputMs = 10000;
+  const bool input = FInputPending && FInputClock.isValid() && FInputClock.elapsed() < StaleInputMs;
+  return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+         QApplication::mouseButtons() == Qt::NoButton && !input && !(FCommandRunning && FCommandRunning());
+}
+
 bool TAppMessagesNotifier::ShowImportantIfIdle() {
   if (FPendingImportant == 0) {
     FImportantTimer->stop();
     return false;
   }
-  if (QApplication::activeModalWidget())
+  if (!IsIdle())
     return false;
   const int id = FPendingImportant;
   FPendingImportant = 0;

@@ -9,6 +9,7 @@
 #include "uAppCodeForm.h"
 #include "uAppMessageDownload.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTextBrowser>
@@ -145,7 +146,11 @@ public:
   void Start(const TAppMessageSettings& ASettings);
   void RefreshUnread();
   void CheckInBackground(bool AForce);
+  // Opens the pending important message when the program is idle: no modal
+  // window or menu open, no command running, no press waiting for its
+  // command; false otherwise.
   bool ShowImportantIfIdle();
+  bool IsIdle() const;
   void ShowWindow(int AMessageId);
   QString ButtonCaption() const;
 
@@ -157,6 +162,11 @@ public:
   QTimer* CheckTimer() const { return FCheckTimer; }
   QTimer* ImportantTimer() const { return FImportantTimer; }
   TAppMessagesWindowFunc FExecuteWindow;
+  // Set by the main window: true while one of its commands runs.
+  std::function<bool()> FCommandRunning;
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   explicit TAppMessagesNotifier(QObject* AOwner);
@@ -180,4 +190,7 @@ private:
   TAppJobTokenPtr FCancel;
   QTimer* FCheckTimer = nullptr;
   QTimer* FImportantTimer = nullptr;
+  // A mouse button or key went down and its command may not have run yet.
+  bool FInputPending = false;
+  QElapsedTimer FInputClock;
 };

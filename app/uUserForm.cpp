@@ -47,6 +47,16 @@ bool CheckActiveAdministrator(TUserRepository* ARepository, qint32 AUserId, TUse
   return false;
 }
 
+bool StillAdministers(const TAdministratorCheck& ACheck, TUserRepository* ARepository, qint32 AUserId,
+                      const QString& AFallback, QString& AReason) {
+  AReason.clear();
+  if (ACheck ? ACheck(AReason) : !ARepository || IsActiveAdministrator(ARepository, AUserId))
+    return true;
+  if (AReason.isEmpty())
+    AReason = AFallback;
+  return false;
+}
+
 void ShowColouredStatus(TAppCodeForm* AForm, const QString& AText, bool AIsError) {
   AForm->SetStatus(AText, AIsError);
   if (!AIsError && !AText.isEmpty()) {
@@ -364,12 +374,18 @@ void TfrmUser::FocusField(TUserField AField) {
   FocusControl(control);
 }
 
-bool TfrmUser::ActingUserMayManage() { return IsActiveAdministrator(FRepository, FCurrentUserId); }
+bool TfrmUser::ActingUserMayManage(QString& AReason) {
+  // The session's check also hides the administration of the main window.
+  if (FAdministratorCheck)
+    return AdministratorAllows(FAdministratorCheck, AReason);
+  AReason = MissingPermissionMessage(FUser.Id == 0 ? upAdd : upEdit);
+  return IsActiveAdministrator(FRepository, FCurrentUserId);
+}
 
 bool TfrmUser::Save() {
   // Only an active administrator stores users, however the window was reached.
-  if (FRepository && !ActingUserMayManage()) {
-    ShowStatus(MissingPermissionMessage(FUser.Id == 0 ? upAdd : upEdit), true);
+  if (QString reason; FRepository && !ActingUserMayManage(reason)) {
+    ShowStatus(reason, true);
     return false;
   }
   if (!Validate())

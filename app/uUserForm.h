@@ -30,6 +30,11 @@ bool IsActiveAdministrator(TUserRepository* ARepository, qint32 AUserId);
 // false, the reason for him.
 bool CheckActiveAdministrator(TUserRepository* ARepository, qint32 AUserId, TUser& AStored,
                               QString& AReason);
+// Whether the acting user still administers: the session's check when one is
+// given, else his flags as stored (true without a repository). False with the
+// reason, AFallback when the check gave none.
+bool StillAdministers(const TAdministratorCheck& ACheck, TUserRepository* ARepository, qint32 AUserId,
+                      const QString& AFallback, QString& AReason);
 // The status line with empty texts in the information colour, errors in the
 // error colour and other texts in the success colour.
 void ShowColouredStatus(TAppCodeForm* AForm, const QString& AText, bool AIsError);
@@ -84,6 +89,9 @@ public:
   qint32 CurrentUserId() const { return FCurrentUserId; }
   // The acting administrator; also recomputes the protection of his own account.
   void SetCurrentUserId(qint32 AId);
+  // The session's check, asked before a save and by the permission editor in
+  // place of the window's own read of the acting user's flags.
+  void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
 
   // Empty: the permission editor dialog.
   TUserPermissionEditor PermissionEditor;
@@ -172,8 +180,9 @@ private:
   void UpdateSelfProtection();
   QString PasswordHashFor(const QString& APassword);
   void FocusField(TUserField AField);
-  // The active administrator acting here, read again from the database.
-  bool ActingUserMayManage();
+  // The active administrator acting here, read again from the database;
+  // false with the reason to show.
+  bool ActingUserMayManage(QString& AReason);
   void btnSaveClick();
 
   // Rights tabs.
@@ -196,6 +205,7 @@ private:
   TAppFunctions FFunctions;
   TUserRepository* FRepository = nullptr;
   qint32 FCurrentUserId = 0;
+  TAdministratorCheck FAdministratorCheck;
   bool FUpdating = false;
   QString FHashedPassword;
   QString FPasswordHash;

@@ -333,7 +333,8 @@ bool TfrmUser::EditPermission(const QString& AFunctionCode) {
   TUserPermissions permissions = GridPermissions(function.Code);
   const QString name = TrimText(edLogin->text());
   const bool confirmed = PermissionEditor ? PermissionEditor(function, permissions, name)
-                                          : TfrmUserPermission::Execute(function, permissions, name, false);
+                                          : TfrmUserPermission::Execute(function, permissions, name, false,
+                                                                                FAdministratorCheck);
   if (!confirmed)
     return false;
   SetFunctionPermissions(FPermissions, function.Code, NormalizePermissions(permissions) & function.Available);

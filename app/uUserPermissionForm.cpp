@@ -75,7 +75,7 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
   FSendCheck = addCheck(upSend, "chkSend");
   FReceiveCheck = addCheck(upReceive, "chkReceive");
 
-  btnOk = AddFooterButton(QStringLiteral("Zatwierdź"), aiOk, {}, mrOk);
+  btnOk = AddFooterButton(QStringLiteral("Zatwierdź"), aiOk, [this] { Confirm(); }, mrNone);
   btnOk->setObjectName(QStringLiteral("btnOk"));
   btnOk->setDefault(true);
   btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
@@ -91,13 +91,23 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
 TfrmUserPermission::~TfrmUserPermission() = default;
 
 bool TfrmUserPermission::Execute(const TAppFunction& AFunction, TUserPermissions& APermissions,
-                                 const QString& AUserName, bool AForRole) {
+                                 const QString& AUserName, bool AForRole, const TAdministratorCheck& ACheck) {
   InitializeAppearance();
   TfrmUserPermission form(nullptr);
   form.LoadPermissions(AFunction, APermissions, AUserName, AForRole);
+  form.SetAdministratorCheck(ACheck);
   if (form.exec() != mrOk)
     return false;
   APermissions = form.FPermissions;
+  return true;
+}
+
+bool TfrmUserPermission::Confirm() {
+  if (QString reason; !AdministratorAllows(FAdministratorCheck, reason)) {
+    SetStatus(reason, true);
+    return false;
+  }
+  done(mrOk);
   return true;
 }
 

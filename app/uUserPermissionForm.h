@@ -4,6 +4,7 @@
 // of them ticks view, unticking view clears the set. The caller stores the
 // result with the user or role it edits.
 
+#include "uAdministratorCheck.h"
 #include "uAppCodeForm.h"
 #include "uUser.h"
 
@@ -29,13 +30,18 @@ public:
   ~TfrmUserPermission() override;
 
   // True with the edited set in APermissions when the dialog closed with OK;
-  // the set stays as it was otherwise.
+  // the set stays as it was otherwise. "Zatwierdź" asks ACheck, when given,
+  // whether the acting user still administers.
   static bool Execute(const TAppFunction& AFunction, TUserPermissions& APermissions,
-                      const QString& AUserName, bool AForRole);
+                      const QString& AUserName, bool AForRole, const TAdministratorCheck& ACheck = {});
 
   void LoadPermissions(const TAppFunction& AFunction, TUserPermissions APermissions,
                        const QString& AUserName, bool AForRole);
   void SetPermission(TUserPermission APermission, bool AChecked);
+  void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
+  // "Zatwierdź": closes with OK unless the check refuses (its reason stays
+  // on the status line).
+  bool Confirm();
 
   TUserPermissions Permissions() const { return FPermissions; }
   const TAppFunction& AppFunction() const { return FFunction; }
@@ -66,5 +72,6 @@ private:
 
   TAppFunction FFunction;
   TUserPermissions FPermissions;
+  TAdministratorCheck FAdministratorCheck;
   bool FUpdating = false;
 };

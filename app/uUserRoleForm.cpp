@@ -30,8 +30,8 @@ TfrmUserRole::TfrmUserRole(QWidget* AOwner, TUserRepository* ARepository, const 
     : TAppCodeForm(AOwner, RoleTitle(ARole), QString()), FRepository(ARepository), FCanEdit(ACanEdit) {
   setObjectName(QStringLiteral("frmUserRole"));
   resize(UserRoleFormClientWidth, height());
-  PermissionEditor = [](const TAppFunction& AFunction, TUserPermissions& APermissions, const QString& AName) {
-    return TfrmUserPermission::Execute(AFunction, APermissions, AName, true);
+  PermissionEditor = [this](const TAppFunction& AFunction, TUserPermissions& APermissions, const QString& AName) {
+    return TfrmUserPermission::Execute(AFunction, APermissions, AName, true, MayEdit);
   };
 
   TAppLayoutGroup* roleGroup = AddGroup(Body(), QStringLiteral("Rola"), ldVertical);
@@ -108,13 +108,15 @@ TfrmUserRole::TfrmUserRole(QWidget* AOwner, TUserRepository* ARepository, const 
   FView->SetColumnVisible(colSend, exchange.Contains(upSend));
   FView->SetColumnVisible(colReceive, exchange.Contains(upReceive));
   FillGrid();
+  // The close box asks before a typed role is dropped, as in every editor.
+  SetAskBeforeDiscard(true);
   AfterConstruction();
 }
 
 TfrmUserRole::~TfrmUserRole() = default;
 
 bool TfrmUserRole::Execute(TUserRepository* ARepository, TUserRole& ARole, bool ACanEdit,
-                           const std::function<bool()>& AMayEdit) {
+                           const TAdministratorCheck& AMayEdit) {
   InitializeAppearance();
   TfrmUserRole form(nullptr, ARepository, ARole, ACanEdit);
   form.MayEdit = AMayEdit;
@@ -224,8 +226,9 @@ void TfrmUserRole::ClearPermissions() { ApplyToAll({}, false); }
 
 bool TfrmUserRole::Save() {
   // The right is asked again when the role is stored, not only at opening.
-  if (!FCanEdit || (MayEdit && !MayEdit())) {
-    SetStatus(ReadOnlyText(), true);
+  QString reason;
+  if (!FCanEdit || !AdministratorAllows(MayEdit, reason)) {
+    SetStatus(reason.isEmpty() ? ReadOnlyText() : reason, true);
     return false;
   }
   TUserRole role = EditedRole();

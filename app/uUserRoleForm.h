@@ -3,6 +3,7 @@
 // that administrators give to users. An administrator edits and saves
 // through the user repository; anybody else sees the role read-only.
 
+#include "uAdministratorCheck.h"
 #include "uAppCodeForm.h"
 #include "uUser.h"
 
@@ -27,9 +28,10 @@ public:
   ~TfrmUserRole() override;
 
   // True with the stored role in ARole when the window saved it.
-  // AMayEdit, when given, is asked again before the role is stored.
+  // AMayEdit, when given, is asked again before the role is stored and by
+  // the permission editor.
   static bool Execute(TUserRepository* ARepository, TUserRole& ARole, bool ACanEdit,
-                      const std::function<bool()>& AMayEdit = {});
+                      const TAdministratorCheck& AMayEdit = {});
 
   QWidget* InitialFocusControl() override;
 
@@ -58,8 +60,9 @@ public:
   QString UsersText() const;
 
   TRolePermissionEditor PermissionEditor;
-  // Whether the user may still change roles; empty: FCanEdit alone decides.
-  std::function<bool()> MayEdit;
+  // Whether the user may still change roles, with the reason when not;
+  // empty: FCanEdit alone decides.
+  TAdministratorCheck MayEdit;
 
 protected:
   // Esc does not close: a half-edited role would be lost without a word.

@@ -24,7 +24,7 @@ TfrmUserRoles::TfrmUserRoles(QWidget* AOwner, TUserRepository* ARepository, cons
   resize(UserRolesFormClientWidth, height());
   Editor = [this](TUserRole& ARole) {
     return TfrmUserRole::Execute(FRepository, ARole, CanManage(),
-                                 [this] { return IsActiveAdministrator(FRepository, FCurrentUser.Id); });
+                                 [this](QString& AReason) { return Allows(AReason); });
   };
   Confirm = [](const QString& AQuestion) {
     return ShowConfirmDialog(AQuestion, QStringLiteral("Role użytkowników"), false, QStringLiteral("Usuń"));
@@ -63,9 +63,11 @@ TfrmUserRoles::TfrmUserRoles(QWidget* AOwner, TUserRepository* ARepository, cons
 
 TfrmUserRoles::~TfrmUserRoles() = default;
 
-void TfrmUserRoles::Execute(TUserRepository* ARepository, const TUser& ACurrentUser) {
+void TfrmUserRoles::Execute(TUserRepository* ARepository, const TUser& ACurrentUser,
+                            const TAdministratorCheck& ACheck) {
   InitializeAppearance();
   TfrmUserRoles form(nullptr, ARepository, ACurrentUser);
+  form.SetAdministratorCheck(ACheck);
   form.exec();
 }
 
@@ -74,11 +76,19 @@ bool TfrmUserRoles::CanManage() const {
 }
 
 bool TfrmUserRoles::StillManages() {
+  QString reason;
+  return CanManage() && Allows(reason);
+}
+
+bool TfrmUserRoles::Allows(QString& AReason) {
   if (!CanManage())
-    return false;
-  if (IsActiveAdministrator(FRepository, FCurrentUser.Id))
+    AReason = AdminOnlyText();
+  else if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, AdminOnlyText(), AReason))
     return true;
-  SetStatus(AdminOnlyText(), true);
+  // The roles are no longer his to see.
+  FCurrentUser.IsAdmin = false;
+  LoadRoles(0);
+  SetStatus(AReason, true);
   return false;
 }
 

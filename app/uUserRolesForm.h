@@ -3,6 +3,7 @@
 // users: an administrator adds, edits and deletes them. A role that users
 // still hold is not deleted; the refusal names them.
 
+#include "uAdministratorCheck.h"
 #include "uAppCodeForm.h"
 #include "uUser.h"
 
@@ -26,7 +27,12 @@ public:
   TfrmUserRoles(QWidget* AOwner, TUserRepository* ARepository, const TUser& ACurrentUser);
   ~TfrmUserRoles() override;
 
-  static void Execute(TUserRepository* ARepository, const TUser& ACurrentUser);
+  static void Execute(TUserRepository* ARepository, const TUser& ACurrentUser,
+                      const TAdministratorCheck& ACheck = {});
+
+  // Asked in place of the window's own read of the user's flags, here and
+  // by the role editor.
+  void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
 
   // A repository and an active administrator as the logged-in user.
   bool CanManage() const;
@@ -53,9 +59,12 @@ private:
   // The logged-in user, as stored now, still an active administrator;
   // otherwise the status line says why nothing happens.
   bool StillManages();
+  // The check; on a refusal the list empties and the status line says why.
+  bool Allows(QString& AReason);
 
   TUserRepository* FRepository = nullptr;
   TUser FCurrentUser;
+  TAdministratorCheck FAdministratorCheck;
   TUserRoles FRoles;
   TAppGrid* FGrid = nullptr;
   TAppGridView* FView = nullptr;

@@ -27,9 +27,10 @@ QString ComputerPart(const TUserSessionEntry& entry) {
 } // namespace
 
 TfrmUserSessions::TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, const TUser& ACurrentUser,
-                                   TUserRepository* ARepository, int ALogoutWaitMs)
+                                   TUserRepository* ARepository, int ALogoutWaitMs, TAdministratorCheck ACheck)
     : TAppCodeForm(AOwner, QStringLiteral("Zalogowani użytkownicy"), QString()), FLock(ALock),
-      FCurrentUser(ACurrentUser), FRepository(ARepository), FLogoutWaitMs(ALogoutWaitMs) {
+      FCurrentUser(ACurrentUser), FRepository(ARepository), FAdministratorCheck(std::move(ACheck)),
+      FLogoutWaitMs(ALogoutWaitMs) {
   setObjectName(QStringLiteral("frmUserSessions"));
   resize(UserSessionsFormClientWidth, height());
   FClock.start();
@@ -75,9 +76,9 @@ TfrmUserSessions::TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, con
 TfrmUserSessions::~TfrmUserSessions() = default;
 
 void TfrmUserSessions::Execute(TUserSessionLock* ALock, const TUser& ACurrentUser, TUserRepository* ARepository,
-                               int ALogoutWaitMs) {
+                               int ALogoutWaitMs, const TAdministratorCheck& ACheck) {
   InitializeAppearance();
-  TfrmUserSessions form(nullptr, ALock, ACurrentUser, ARepository, ALogoutWaitMs);
+  TfrmUserSessions form(nullptr, ALock, ACurrentUser, ARepository, ALogoutWaitMs, ACheck);
   form.exec();
 }
 
@@ -86,13 +87,14 @@ bool TfrmUserSessions::CanManage() const { return FLock && FCurrentUser.IsAdmin 
 bool TfrmUserSessions::StillManages() {
   if (!CanManage())
     return false;
-  if (!FRepository || IsActiveAdministrator(FRepository, FCurrentUser.Id))
+  QString reason;
+  if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, AdminOnlyText(), reason))
     return true;
   // From now on the window is what a non-administrator sees: no list, no
   // refresh, only the refusal.
   FCurrentUser.IsAdmin = false;
   FTimer->stop();
-  SetStatus(AdminOnlyText(), true);
+  SetStatus(reason, true);
   return false;
 }
 

@@ -3,6 +3,7 @@
 // session lock's table, refreshed every few seconds; an administrator asks
 // another user's program to log out, which its session watcher obeys.
 
+#include "uAdministratorCheck.h"
 #include "uAppCodeForm.h"
 #include "uUser.h"
 #include "uUserSessionLock.h"
@@ -27,14 +28,15 @@ class TfrmUserSessions : public TAppCodeForm {
 public:
   enum { colId, colUser, colLogin, colComputer, colStarted, colState };
 
-  // ARepository, when given, is asked again whether the user is still an
-  // active administrator before every read and request.
+  // ACheck, when given, or else ARepository is asked again whether the user
+  // is still an active administrator before every read and request.
   TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, const TUser& ACurrentUser,
-                   TUserRepository* ARepository = nullptr, int ALogoutWaitMs = UserSessionsLogoutWaitMs);
+                   TUserRepository* ARepository = nullptr, int ALogoutWaitMs = UserSessionsLogoutWaitMs,
+                   TAdministratorCheck ACheck = {});
   ~TfrmUserSessions() override;
 
   static void Execute(TUserSessionLock* ALock, const TUser& ACurrentUser, TUserRepository* ARepository = nullptr,
-                      int ALogoutWaitMs = UserSessionsLogoutWaitMs);
+                      int ALogoutWaitMs = UserSessionsLogoutWaitMs, const TAdministratorCheck& ACheck = {});
 
   bool CanManage() const;
   void LoadSessions();
@@ -58,6 +60,7 @@ private:
   TUserSessionLock* FLock = nullptr;
   TUser FCurrentUser;
   TUserRepository* FRepository = nullptr;
+  TAdministratorCheck FAdministratorCheck;
   int FLogoutWaitMs = UserSessionsLogoutWaitMs;
   TUserSessionEntries FSessions;
   // When this window asked each user's program to log out (monotonic ms).

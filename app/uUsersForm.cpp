@@ -4,9 +4,13 @@
 #include "uAppGridSearch.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uLogger.h"
 #include "uUserForm.h"
 #include "uUserRepository.h"
 #include "uUserRolesForm.h"
+#include "uUserSessionLock.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -45,13 +49,16 @@ TfrmUsers::TfrmUsers(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("Uż
   FEditor = [this](TUser& AUser) {
     const qint32 current = FCurrentUser.Id;
     const TUserCompanyInfos companies = FCompanies;
-    return TfrmUser::Execute(AUser, FRepository, [current, companies](TfrmUser& AForm) {
+    return TfrmUser::Execute(AUser, FRepository, [current, companies, check = OpenedWindowsCheck()](TfrmUser& AForm) {
       AForm.SetCurrentUserId(current);
       AForm.SetCompanies(companies);
+      AForm.SetAdministratorCheck(check);
     });
   };
   FConfirm = [](const QString& AQuestion) { return ShowConfirmDialog(AQuestion, QString(), false); };
-  FRolesEditor = [this] { TfrmUserRoles::Execute(FRepository, FCurrentUser); };
+  FRolesEditor = [this](const TAdministratorCheck& ACheck) {
+    TfrmUserRoles::Execute(FRepository, FCurrentUser, ACheck);
+  };
 
   TAppLayoutGroup* list = AddGroup(Body(), QStringLiteral("Lista użytkowników"), ldVertical);
   list->SetAlignVert(avClient);
@@ -124,7 +131,7 @@ void TfrmUsers::SetCompanies(const TUserCompanyInfos& ACompanies) {
   FillUserGrid();
 }
 
-void TfrmUsers::SetSessionsEditor(std::function<void()> AEditor) {
+void TfrmUsers::SetSessionsEditor(TSessionsEditorFunc AEditor) {
   FSessionsEditor = std::move(AEditor);
   SetControlVisible(FSessionsButton, static_cast<bool>(FSessionsEditor));
   UpdateButtons();
@@ -134,18 +141,31 @@ bool TfrmUsers::CanManage() const { return FRepository && FCurrentUser.IsAdmin &
 
 void TfrmUsers::SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
 
-bool TfrmUsers::StillManages() {
-  if (!CanManage())
+TAdministratorCheck TfrmUsers::OpenedWindowsCheck() {
+  return [form = QPointer<TfrmUsers>(this)](QString& AReason) {
+    if (form)
+      return form->Allows(AReason);
+    AReason = AdministratorOnlyMessage();
     return false;
+  };
+}
+
+bool TfrmUsers::StillManages() {
   QString reason;
-  if (FAdministratorCheck ? FAdministratorCheck(reason) : IsActiveAdministrator(FRepository, FCurrentUser.Id))
+  return CanManage() && Allows(reason);
+}
+
+bool TfrmUsers::Allows(QString& AReason) {
+  if (!CanManage())
+    AReason = AdminOnlyText();
+  else if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, AdminOnlyText(), AReason))
     return true;
   // The other users' data are no longer his to see.
   FCurrentUser.IsAdmin = false;
   FUsers.clear();
   FRoles.clear();
   FillUserGrid();
-  ShowStatus(reason.isEmpty() ? AdminOnlyText() : reason, true);
+  ShowStatus(AReason, true);
   return false;
 }
 
@@ -261,8 +281,10 @@ bool TfrmUsers::DeleteUser() {
   }
   if (!StillManages())
     return false;
-  if (!FConfirm ||
-      !FConfirm(QStringLiteral("Usunąć użytkownika %1 wraz z jego uprawnieniami?").arg(UserDisplayName(user))))
+  QString question = QStringLiteral("Usunąć użytkownika %1 wraz z jego uprawnieniami?").arg(UserDisplayName(user));
+  if (const QString session = OpenSessionText(user); !session.isEmpty())
+    question = session + u' ' + question;
+  if (!FConfirm || !FConfirm(question))
     return false;
   // The answer may have taken a while: the right is asked once more.
   if (!StillManages())
@@ -278,18 +300,40 @@ bool TfrmUsers::DeleteUser() {
   return true;
 }
 
+QString TfrmUsers::OpenSessionText(const TUser& AUser) {
+  if (!FSessionLock)
+    return {};
+  TUserSessionEntries sessions;
+  try {
+    sessions = FSessionLock->Sessions();
+  } catch (const std::exception& e) {
+    // The question is asked all the same, without the session.
+    LogWarning(QStringLiteral("Nie udało się odczytać zalogowanych użytkowników: ") + ExceptionMessage(e));
+    return {};
+  }
+  for (const TUserSessionEntry& entry : sessions)
+    if (entry.UserId == AUser.Id)
+      return entry.ComputerName.isEmpty()
+                 ? QStringLiteral("Użytkownik %1 jest teraz zalogowany.").arg(UserDisplayName(AUser))
+                 : QStringLiteral("Użytkownik %1 jest teraz zalogowany na komputerze %2.")
+                       .arg(UserDisplayName(AUser), entry.ComputerName);
+  return {};
+}
+
 bool TfrmUsers::EditRoles() {
   if (!StillManages() || !FRolesEditor)
     return false;
   const qint32 selected = SelectedUserId();
-  FRolesEditor();
-  LoadUsers(selected);
+  FRolesEditor(OpenedWindowsCheck());
+  // A refusal in the role list has emptied this list and said why.
+  if (CanManage())
+    LoadUsers(selected);
   return true;
 }
 
 bool TfrmUsers::ShowSessions() {
   if (!FSessionsEditor || !StillManages())
     return false;
-  FSessionsEditor();
+  FSessionsEditor(OpenedWindowsCheck());
   return true;
 }

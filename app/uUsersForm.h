@@ -12,11 +12,15 @@
 
 class TAppGridSearch;
 class TUserRepository;
+class TUserSessionLock;
 
 // Edits the user in and out; true when it was saved.
 using TUserEditorFunc = std::function<bool(TUser& AUser)>;
 // Asks the question; true for yes.
 using TConfirmFunc = std::function<bool(const QString& AQuestion)>;
+// Shows the logged-in users window, which asks the check before every read
+// and request.
+using TSessionsEditorFunc = std::function<void(const TAdministratorCheck& ACheck)>;
 
 inline constexpr int UsersFormClientWidth = 860;
 inline constexpr int UsersFormClientHeight = 520;
@@ -35,10 +39,16 @@ public:
 
   void Initialize(TUserRepository* ARepository, const TUser& ACurrentUser);
   void SetCompanies(const TUserCompanyInfos& ACompanies);
-  void SetSessionsEditor(std::function<void()> AEditor);
+  void SetSessionsEditor(TSessionsEditorFunc AEditor);
+  // The session lock of the program: the delete question names the open
+  // session of the user to delete.
+  void SetSessionLock(TUserSessionLock* ALock) { FSessionLock = ALock; }
   // Asked in place of the window's own read of the user's flags; the main
   // window's also hides its administration commands on a refusal.
   void SetAdministratorCheck(TAdministratorCheck ACheck);
+  // What the windows opened from here ask: the check above, and on a
+  // refusal this list empties as well.
+  TAdministratorCheck OpenedWindowsCheck();
 
   bool CanManage() const;
   // 0 selects nobody in particular.
@@ -63,7 +73,7 @@ public:
 
   TUserEditorFunc FEditor;
   TConfirmFunc FConfirm;
-  std::function<void()> FRolesEditor;
+  std::function<void(const TAdministratorCheck& ACheck)> FRolesEditor;
 
   QPushButton* btnAdd = nullptr;
   QPushButton* btnEdit = nullptr;
@@ -78,13 +88,17 @@ private:
   // The logged-in user, as stored now, still an active administrator;
   // otherwise the status line says why nothing happens.
   bool StillManages();
+  bool Allows(QString& AReason);
+  // "The user is logged in now on ...", or nothing without an open session.
+  QString OpenSessionText(const TUser& AUser);
 
   TUserRepository* FRepository = nullptr;
   TUser FCurrentUser;
   TUsers FUsers;
   TUserRoles FRoles;
   TUserCompanyInfos FCompanies;
-  std::function<void()> FSessionsEditor;
+  TSessionsEditorFunc FSessionsEditor;
+  TUserSessionLock* FSessionLock = nullptr;
   TAdministratorCheck FAdministratorCheck;
   TAppGridView* FView = nullptr;
   TAppGridSearch* FGridSearch = nullptr;

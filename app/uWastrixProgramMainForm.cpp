@@ -46,8 +46,9 @@ QString Text(const char16_t* AText) { return QString::fromUtf16(AText); }
 
 QString ProgramTitle() { return Text(TWastrixProgramApp::ProgramTitle); }
 
+// An account switched off is no administrator, whatever its flag says.
 QString RoleWord(const TUser& AUser) {
-  return AUser.IsAdmin ? QStringLiteral("administrator") : QStringLiteral("użytkownik");
+  return AUser.IsAdmin && AUser.IsActive ? QStringLiteral("administrator") : QStringLiteral("użytkownik");
 }
 
 QString VersionOrDash() {
@@ -111,13 +112,14 @@ void TfrmWastrixProgramMain::FormCreate() {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(ASession.Users, ASession.User);
     form->SetAdministratorCheck(AdministratorCheck());
+    form->SetSessionLock(ASession.UserLock);
     form->SetCompanies(TWastrixProgramApp::UserCompanies(ASession));
     // Also without a lock: the window then says the list may be incomplete.
     // The lock and the user are taken as they are when it opens; a logout
     // is late after two looks of the other program's watcher.
-    form->SetSessionsEditor([this] {
+    form->SetSessionsEditor([this](const TAdministratorCheck& ACheck) {
       TfrmUserSessions::Execute(FSession.UserLock, FSession.User, FSession.Users,
-                                2 * SessionWatchInterval() + UserSessionsLogoutWaitMs / 4);
+                                2 * SessionWatchInterval() + UserSessionsLogoutWaitMs / 4, ACheck);
     });
     return form.release();
   };
@@ -240,6 +242,7 @@ void TfrmWastrixProgramMain::BuildRibbon() {
                       QStringLiteral("Wersja programu, zalogowany użytkownik i baza danych"),
                       aiInfo, [this] { ShowAbout(); });
   FMessages = TAppMessagesNotifier::Attach(FRibbon, FHelpBar);
+  FMessages->FCommandRunning = [this] { return FCommandsRunning > 0; };
   TAppRibbonSettings* settings = TAppRibbonSettings::Attach(FRibbon, FHelpTab);
   settings->OnChanged = [this](const QString& AText) { LogAppearanceChange(AText); };
   FRibbon->SetActiveTab(FHomeTab);
@@ -257,7 +260,14 @@ TAppRibbonGroup* TfrmWastrixProgramMain::AddRibbonGroup(TAppRibbonTab* ATab,
 QAction* TfrmWastrixProgramMain::AddRibbonButton(TAppRibbonGroup* ABar, const QString& ACaption,
                                                  const QString& AHint, TAppIcon AIcon,
                                                  std::function<void()> AOnClick) {
-  return ABar->AddButton(ACaption, AHint, AIcon, std::move(AOnClick), TAppRibbonButtonSize::Large);
+  // The important message that opens by itself waits while a command runs.
+  return ABar->AddButton(
+      ACaption, AHint, AIcon,
+      [this, command = std::move(AOnClick)] {
+        const QScopedValueRollback<int> running(FCommandsRunning, FCommandsRunning + 1);
+        command();
+      },
+      TAppRibbonButtonSize::Large);
 }
 
 void TfrmWastrixProgramMain::BuildStatusBar() {

@@ -197,5 +197,7 @@ private:
   QTimer* FSessionWatch = nullptr;
   // A session command under way: the watcher keeps out of it.
   bool FInSessionCommand = false;
+  // Ribbon commands running now (one inside another through a nested loop).
+  int FCommandsRunning = 0;
   bool FSessionWatchFailed = false;
 };

@@ -13,6 +13,7 @@
 #include <QSysInfo>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,11 +81,17 @@ public:
     return false;
   }
   QStringList InstalledInstanceNames() override { return {}; }
+  // "computer\user", or nothing when no user name is known.
   QString CurrentAccount() override {
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
       user = qEnvironmentVariable("LOGNAME");
+    if (user.isEmpty())
+      if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name)
+        user = QString::fromLocal8Bit(entry->pw_name);
     const QString host = QSysInfo::machineHostName();
+    if (user.isEmpty())
+      return {};
     return host.isEmpty() ? user : host + QLatin1Char('\\') + user;
   }
   QString ComputerName() override { return QSysInfo::machineHostName().left(15); }

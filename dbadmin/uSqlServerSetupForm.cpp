@@ -99,8 +99,12 @@ TfrmSqlServerSetup::TfrmSqlServerSetup(QWidget* parent)
   auto* adminGrid = new QGridLayout(admins);
   edAccount = ReadOnlyEdit(admins);
   edAccount->setText(FOptions.SysAdminAccount);
-  adminGrid->addWidget(new QLabel(QStringLiteral("Konto Windows:"), admins), 0, 0);
+  auto* accountLabel = new QLabel(QStringLiteral("Konto Windows:"), admins);
+  adminGrid->addWidget(accountLabel, 0, 0);
   adminGrid->addWidget(edAccount, 0, 1, 1, 4);
+  // Without a known account the row is left out.
+  accountLabel->setVisible(!FOptions.SysAdminAccount.isEmpty());
+  edAccount->setVisible(!FOptions.SysAdminAccount.isEmpty());
   edPassword = new QLineEdit(admins);
   edPassword->setObjectName(QStringLiteral("edPassword"));
   edPassword->setEchoMode(QLineEdit::Password);
@@ -221,6 +225,11 @@ void TfrmSqlServerSetup::RefreshState() {
   edRepeat->setVisible(!FInstalled);
   lblPasswordHint->setVisible(!FInstalled);
   grpInstaller->setVisible(!FInstalled);
+  // Where the installation cannot run, the window says so before it asks
+  // for anything.
+  FCannotInstall.clear();
+  if (!FInstalled && !CheckSetupPrerequisites(FCannotInstall))
+    SetStatus(FCannotInstall, sskError);
   UpdateSourceHint();
   UpdateControls();
 }
@@ -238,7 +247,7 @@ void TfrmSqlServerSetup::UpdateSourceHint() {
 void TfrmSqlServerSetup::UpdateControls() {
   for (QWidget* control : std::initializer_list<QWidget*>{edPassword, edRepeat, chkShowPassword, edFile, btnFile,
                                                           chkFirewall, btnMain})
-    control->setEnabled(!FInstalling);
+    control->setEnabled(!FInstalling && FCannotInstall.isEmpty());
   btnClose->setEnabled(!FInstalling || FCanCancel);
   btnClose->setText(FInstalling ? QStringLiteral("Przerwij") : QStringLiteral("Zamknij"));
   pbProgress->setVisible(FInstalling);
@@ -265,6 +274,10 @@ bool TfrmSqlServerSetup::ValidateInput() {
     SetStatus(message, sskError);
     return false;
   }
+  if (!FInstalled && !CheckSetupPrerequisites(message)) {
+    SetStatus(message, sskError);
+    return false;
+  }
   const QString password = edPassword->text();
   if (password.isEmpty()) {
     ShowAt(edPassword, QStringLiteral("Podaj hasło konta sa."));
@@ -285,10 +298,6 @@ bool TfrmSqlServerSetup::ValidateInput() {
   const QString file = edFile->text().trimmed();
   if (!file.isEmpty() && !QFileInfo(file).isFile()) {
     ShowAt(edFile, QStringLiteral("Nie znaleziono pliku %1.").arg(file));
-    return false;
-  }
-  if (!CheckSetupPrerequisites(message)) {
-    SetStatus(message, sskError);
     return false;
   }
   FOptions.SetupFile = file;

@@ -69,6 +69,8 @@ private:
 
   TSqlServerSetupOptions FOptions;
   bool FInstalled = false;
+  // The installation cannot run on this system: the reason, shown at once.
+  QString FCannotInstall;
   bool FInstalling = false;
   bool FCanCancel = false;
   bool FUserCancelled = false;

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <functional>
+#include <random>
+
+
 using namespace TAppMessageText;
 
 namespace {
@@ -19,7 +28,7 @@ const TRenderCase RenderCases[] = {
     {"`a\\*b` and \\`", "<p><code>a*b</code> and `</p>\n"},
     {"x\x01" "0\x02y", "<p>x0y</p>\n"},
     {"[x](https://a.pl/?a=1&b=2)", "<p><a href=\"https://a.pl/?a=1&amp;b=2\">x</a></p>\n"},
-    {"[x](javascript:alert(1))", "<p>x)</p>\n"},
+    {"[x](javascript:alert(1))", "<p>x</p>\n"},
     {"[**Tu**](HTTPS://A.pl)", "<p><a href=\"HTTPS://A.pl\">**Tu**</a></p>\n"},
     {"Zobacz https://vyx.pl/a.", "<p>Zobacz <a href=\"https://vyx.pl/a\">https://vyx.pl/a</a>.</p>\n"},
     {"(http://a.pl/x), dalej", "<p>(<a href=\"http://a.pl/x\">http://a.pl/x</a>), dalej</p>\n"},
@@ -53,7 +62,137 @@ const TRenderCase RenderCases[] = {
      "</tbody></table>\n"},
 };
 
+// Links: a text in brackets, then the address in parentheses.
+// An image mark is the same with a "!" before it; the address runs to the
+// ")" that closes its "(", with its own parentheses closed inside it.
+const char* const LinkPattern =
+    R"re(!?\[([^\]]+)\]\(((?:[^()\s]|(\((?:[^()\s]|(?3))*\)))+)\))re";
+
+// The inline marks as the patterns define them, matched by the regular
+// expression engine: what the scanning renderer must give on any line.
+QString ReplaceEach(const QString& AText, const QString& APattern,
+                    const std::function<QString(const QRegularExpressionMatch&)>& AReplace) {
+  const QRegularExpression regex(APattern, QRegularExpression::UseUnicodePropertiesOption);
+  QString out;
+  qsizetype last = 0;
+  QRegularExpressionMatchIterator it = regex.globalMatch(AText);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch match = it.next();
+    out += QStringView(AText).mid(last, match.capturedStart() - last);
+    out += AReplace(match);
+    last = match.capturedEnd();
+  }
+  out += QStringView(AText).mid(last);
+  return out;
+}
+
+QString PatternInlineHtml(const QString& ALine) {
+  QStringList kept;
+  const auto keep = [&kept](const QString& APiece) {
+    kept.append(APiece);
+    return QChar(1) + QString::number(kept.size() - 1) + QChar(2);
+  };
+  QString text = ALine;
+  text.remove(QChar(1));
+  text.remove(QChar(2));
+  text = HtmlEscape(text);
+  text = ReplaceEach(text, QStringLiteral("\\\\([\\\\`*_{}\\[\\]()#+\\-.!|~])"),
+                     [&](const QRegularExpressionMatch& m) { return keep(m.captured(1)); });
+  text = ReplaceEach(text, QStringLiteral("`([^`]+)`"), [&](const QRegularExpressionMatch& m) {
+    return keep(QStringLiteral("<code>") + m.captured(1) + QStringLiteral("</code>"));
+  });
+  text = ReplaceEach(text, QString::fromLatin1(LinkPattern), [&](const QRegularExpressionMatch& m) {
+    if (!IsSafeLink(m.captured(2)))
+      return m.captured(1);
+    return keep(QStringLiteral("<a href=\"") + m.captured(2) + QStringLiteral("\">") + m.captured(1) +
+                QStringLiteral("</a>"));
+  });
+  text = ReplaceEach(text,
+                     QStringLiteral("(https?://(?:(?!&(?:lt|gt|quot);)[^\\s<\\x01]){2,}(?<![.,;:!?)]))"),
+                     [&](const QRegularExpressionMatch& m) {
+                       return keep(QStringLiteral("<a href=\"") + m.captured(1) + QStringLiteral("\">") +
+                                   m.captured(1) + QStringLiteral("</a>"));
+                     });
+  text = ReplaceEach(text, QStringLiteral("\\*\\*(?=\\S)(.+?)(?<=\\S)\\*\\*"), [](const QRegularExpressionMatch& m) {
+    return QStringLiteral("<strong>") + m.captured(1) + QStringLiteral("</strong>");
+  });
+  text = ReplaceEach(text, QStringLiteral("(?<![\\w*])\\*(?=\\S)(.+?)(?<=\\S)\\*(?![\\w*])"),
+                     [](const QRegularExpressionMatch& m) {
+                       return QStringLiteral("<em>") + m.captured(1) + QStringLiteral("</em>");
+                     });
+  std::function<QString(const QString&)> restore = [&](const QString& AText) {
+    return ReplaceEach(AText, QStringLiteral("\\x01(\\d+)\\x02"), [&](const QRegularExpressionMatch& m) {
+      return restore(kept.at(m.captured(1).toInt()));
+    });
+  };
+  return restore(text);
+}
+
 } // namespace
+
+TEST(AppMessageText, InlineMarksOfRandomLinesFollowTheirPatterns) {
+  // Pieces that open, close or break every mark, and letters of both kinds.
+  const QStringList pieces = {
+      QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("`"), QStringLiteral("["),
+      QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("!"),
+      QStringLiteral("\\"), QStringLiteral(" "), QStringLiteral("a"), QStringLiteral("ą"),
+      QStringLiteral("_"), QStringLiteral("https://"), QStringLiteral("http://"), QStringLiteral("x.pl"),
+      QStringLiteral("."), QStringLiteral(","), QStringLiteral("<"), QStringLiteral("&"),
+      QStringLiteral("\""), QStringLiteral("javascript:"), QStringLiteral("\u00a0"), QStringLiteral("😀"),
+      QStringLiteral("]("), QStringLiteral("\x01"), QStringLiteral("#"), QStringLiteral("1")};
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  for (int n = 0; n < 4000; ++n) {
+    QString line;
+    const int length = int(random() % 24);
+    for (int i = 0; i < length; ++i)
+      line += pieces.at(int(random() % pieces.size()));
+    ASSERT_EQ(InlineHtml(line), PatternInlineHtml(line)) << "seed " << seed << ": " << line.toStdString();
+  }
+}
+
+// Addresses with parentheses, image marks and quotes inside quotes.
+TEST(AppMessageText, LinksImagesAndNestedQuotes) {
+  struct TCase {
+    const char* Markdown;
+    const char* Html;
+  };
+  const TCase cases[] = {
+      {"[Skrypt](javascript:alert(1))", "<p>Skrypt</p>\n"},
+      {"[Wiki](https://pl.wikipedia.org/wiki/Odpad_(prawo)) dalej",
+       "<p><a href=\"https://pl.wikipedia.org/wiki/Odpad_(prawo)\">Wiki</a> dalej</p>\n"},
+      {"([a](https://x.pl/(b)(c)))", "<p>(<a href=\"https://x.pl/(b)(c)\">a</a>)</p>\n"},
+      {"[a](https://x.pl/((b)c)", "<p>[a](<a href=\"https://x.pl/((b)c\">https://x.pl/((b)c</a>)</p>\n"},
+      {"[a](https://x.pl/(b c)", "<p>[a](<a href=\"https://x.pl/(b\">https://x.pl/(b</a> c)</p>\n"},
+      {"[a]()", "<p>[a]()</p>\n"},
+      {"![obrazek](https://x.pl/i.png)", "<p><a href=\"https://x.pl/i.png\">obrazek</a></p>\n"},
+      {"Zobacz ![plan](http://x.pl/p(1).png).",
+       "<p>Zobacz <a href=\"http://x.pl/p(1).png\">plan</a>.</p>\n"},
+      {"![obrazek](javascript:alert(1))", "<p>obrazek</p>\n"},
+      {"![*gwiazda*](file:///etc/passwd)", "<p><em>gwiazda</em></p>\n"},
+      {"!![a](https://x.pl)", "<p>!<a href=\"https://x.pl\">a</a></p>\n"},
+      {"\\![a](https://x.pl)", "<p>!<a href=\"https://x.pl\">a</a></p>\n"},
+      {"![](https://x.pl)", "<p>![](<a href=\"https://x.pl\">https://x.pl</a>)</p>\n"},
+      {"<img src=\"https://x.pl/i.png\">",
+       "<p>&lt;img src=&quot;<a href=\"https://x.pl/i.png\">https://x.pl/i.png</a>&quot;&gt;</p>\n"},
+      {"> a\n>> b\n> > c\n>>> d\n> e",
+       "<blockquote><p>a</p>\n<blockquote><p>b c</p>\n<blockquote><p>d</p>\n</blockquote>\n</blockquote>\n"
+       "<p>e</p>\n</blockquote>\n"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(MarkdownToHtml(QString::fromUtf8(c.Markdown)).toStdString(), c.Html) << c.Markdown;
+
+  // On the page each level stands one step further in than the one around it.
+  QTextDocument page;
+  page.setHtml(MessagePageHtml({}, {}, QStringLiteral("tekst\n> jeden\n>> dwa\n>>> trzy\n>> dwa\n> jeden")));
+  QMap<QString, qreal> margins;
+  for (QTextBlock block = page.begin(); block.isValid(); block = block.next())
+    margins.insert(block.text(), block.blockFormat().leftMargin());
+  EXPECT_EQ(margins.value(QStringLiteral("jeden")), margins.value(QStringLiteral("tekst")));
+  EXPECT_GT(margins.value(QStringLiteral("dwa")), margins.value(QStringLiteral("jeden")));
+  EXPECT_EQ(margins.value(QStringLiteral("trzy")) - margins.value(QStringLiteral("dwa")),
+            margins.value(QStringLiteral("dwa")) - margins.value(QStringLiteral("jeden")));
+}
 
 TEST(AppMessageText, RendersTheMarkdownSubsetExactly) {
   for (const TRenderCase& c : RenderCases)
@@ -142,6 +281,7 @@ TEST(AppMessageText, BuildsTheWholePage) {
       "th,td{border:1px solid #c8c8c8;padding:4px 8px;vertical-align:top}"
       "th{background:#eef3f9;text-align:left}td.num{text-align:right;white-space:nowrap}"
       "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:#fff8e1}"
+      "blockquote blockquote{margin-left:16px}"
       "code{font-family:Consolas,monospace;background:#f2f2f2;padding:0 3px}"
       "pre{font-family:Consolas,monospace;background:#f6f6f6;padding:8px;white-space:pre-wrap}"
       "hr{border:none;border-top:1px solid #d0d0d0;margin:12px 0}a{color:#1a5fa8}</style>")));

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QFontInfo>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -27,6 +28,7 @@
 
 #include <chrono>
 
+#include <functional>
 #include <memory>
 
 using TestKit::FakeMessage;
@@ -516,6 +518,68 @@ TEST_F(AppMessagesNotifier, AnImportantMessageOpensOnceWhenNoModalWindowIsOpen) 
   Notifier->Start(other);
   EXPECT_EQ(Notifier->PendingImportant(), 2);
   EXPECT_EQ(Opened, (QList<int>{2, 3}));
+}
+
+// The important message opens by itself only when the program is idle: not
+// between the press on a command and the command, not while a key is held,
+// a modal window or a menu is open or a command runs.
+TEST_F(AppMessagesNotifier, TheImportantMessageWaitsUntilTheProgramIsIdle) {
+  Fake.Publish(FakeMessage(2, "Ważna", "2026-03-01T07:00:00Z", true), 2);
+  Notifier->Start(Settings);
+  WaitForCheck();
+  int commands = 0;
+  QAction* command = Group->AddButton(QStringLiteral("Ustawienia"), QString(), aiSettings, [&] { ++commands; },
+                                      TAppRibbonButtonSize::Large);
+  Ribbon.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Ribbon));
+  TAppRibbonButton* button = Group->ButtonOf(command);
+  ASSERT_NE(button, nullptr);
+  QDialog modal;
+  QMenu menu;
+  menu.addAction(QStringLiteral("Pozycja"));
+  bool running = false;
+  Notifier->FCommandRunning = [&] { return running; };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Begin;
+    std::function<void()> End;
+  };
+  const TCase cases[] = {
+      {"a press on a command", [&] { QTest::mousePress(button, Qt::LeftButton); },
+       [&] {
+         QTest::mouseRelease(button, Qt::LeftButton);
+         EXPECT_EQ(commands, 1) << "the click reached its command";
+       }},
+      {"a key held", [&] { QTest::keyPress(&Ribbon, Qt::Key_Shift); },
+       [&] { QTest::keyRelease(&Ribbon, Qt::Key_Shift); }},
+      {"a modal window",
+       [&] {
+         modal.setModal(true);
+         modal.show();
+       },
+       [&] { modal.close(); }},
+      {"a menu", [&] { menu.popup(Ribbon.mapToGlobal(QPoint(10, 10))); }, [&] { menu.close(); }},
+      {"a command running", [&] { running = true; }, [&] { running = false; }},
+  };
+  int user = 10;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Another user each time, so that the message is his to see once more.
+    TAppMessageSettings settings = Settings;
+    settings.UserId = ++user;
+    Notifier->ImportantTimer()->setInterval(20);
+    Notifier->Start(settings);
+    ASSERT_EQ(Notifier->PendingImportant(), 2);
+    const qsizetype opened = Opened.size();
+    c.Begin();
+    EXPECT_FALSE(Notifier->IsIdle());
+    QTest::qWait(150);
+    EXPECT_EQ(Opened.size(), opened) << "it opened while the program was busy";
+    c.End();
+    EXPECT_EQ(Opened.size(), opened);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Opened.size() == opened + 1; }, 5000));
+    EXPECT_EQ(Opened.last(), 2);
+  }
 }
 
 TEST_F(AppMessagesNotifier, TheMainWindowCarriesTheButtonAndTheInstallationGivesTheService) {

@@ -8,6 +8,9 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -25,6 +28,11 @@ TModalScript::TStep RoleStep(const QString& AName, bool AViewOnly = false) {
       form->ViewOnlyButton()->click();
     form->SaveButton()->click();
   };
+}
+
+// The close box as the window system presses it (Alt+F4).
+void PressCloseBox(QWidget* AWindow) {
+  QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(AWindow->windowHandle());
 }
 
 class UserRoles : public TUserAdminTest {
@@ -104,6 +112,60 @@ TEST_F(UserRoles, EscDoesNotCloseTheEditorOrDiscardTheRole) {
   EXPECT_EQ(script.Unexpected(), 0);
 }
 
+// The close box asks before a typed role is dropped, as the other editors do;
+// "Anuluj" closes without a question, and so does the close box of a role
+// nothing was typed into.
+TEST_F(UserRoles, TheCloseBoxAsksBeforeATypedRoleIsDropped) {
+  struct TCase {
+    const char* Name;
+    bool Type;
+    bool Cancel;
+    QList<TAppDialogButton> Answers; // to the discard question, one per press of the close box
+  };
+  const TCase cases[] = {
+      {"typed, kept, then dropped", true, false, {dbNo, dbYes}},
+      {"typed, Anuluj", true, true, {}},
+      {"untouched", false, false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TUserRole role;
+    InitRole(role);
+    TModalScript script;
+    script.Then([&](QWidget* AModal) {
+      auto* form = qobject_cast<TfrmUserRole*>(AModal);
+      ASSERT_NE(form, nullptr);
+      QCoreApplication::processEvents();
+      if (c.Type)
+        QTest::keyClicks(form->NameEdit(), QStringLiteral("Magazyn"));
+      if (c.Cancel) {
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        return;
+      }
+      // Pressed after this step, so that the script answers the question.
+      QTimer::singleShot(0, form, [&, form] {
+        if (c.Answers.isEmpty())
+          PressCloseBox(form);
+        for (TAppDialogButton answer : c.Answers) {
+          script.Answer(answer);
+          PressCloseBox(form);
+          if (answer == dbNo) {
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->NameEdit()->text(), u"Magazyn") << "nothing typed is lost";
+          }
+        }
+      });
+    });
+    EXPECT_FALSE(TfrmUserRole::Execute(&Users(), role, true));
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(script.Unexpected(), 0);
+    ASSERT_EQ(script.Dialogs().size(), c.Answers.size());
+    for (const TestKit::TShownDialog& dialog : script.Dialogs())
+      EXPECT_EQ(dialog.Message, DiscardChangesQuestion());
+  }
+  EXPECT_EQ(CountRoles(Users().GetRoles(false)), 0);
+}
+
 TEST_F(UserRoles, ViewOnlyThenSaveStoresViewForEveryFunctionAndAStoredRoleNamesItsHolders) {
   TUserRole role;
   InitRole(role);
@@ -171,7 +233,7 @@ TEST_F(UserRoles, SavingIsAskedAgainAndTheNameOfAnotherRoleIsRefused) {
   EXPECT_FALSE(form.Save());
   EXPECT_EQ(form.StatusText(), u"Rola \"magazyn\" już istnieje.");
   bool mayEdit = false;
-  form.MayEdit = [&] { return mayEdit; };
+  form.MayEdit = [&](QString&) { return mayEdit; };
   form.NameEdit()->setText(QStringLiteral("Biuro"));
   EXPECT_FALSE(form.Save());
   EXPECT_EQ(form.StatusText(), u"Tylko podgląd - role zmienia administrator.");
@@ -294,7 +356,7 @@ TEST_F(UserList, TheListShowsEveryUserWithRolesCompaniesAndLastLogin) {
   Users().Save(ola);
   form->LoadUsers(0);
   EXPECT_EQ(Cell(*form, ola.Id, TfrmUsers::colCompanies), u"wszystkie");
-  form->SetSessionsEditor([] {});
+  form->SetSessionsEditor([](const TAdministratorCheck&) {});
   EXPECT_FALSE(form->FSessionsButton->isHidden());
 }
 
@@ -395,7 +457,7 @@ TEST_F(UserList, AUserWhoIsNotAnActiveAdministratorSeesNothingAndTheRolesReloadT
   Users().Save(jan);
   auto form = OpenUsers(Admin);
   ASSERT_TRUE(form->SelectUser(jan.Id));
-  form->FRolesEditor = [&] {
+  form->FRolesEditor = [&](const TAdministratorCheck&) {
     role.Name = QStringLiteral("Sekretariat");
     Users().SaveRole(role);
   };

@@ -5,6 +5,7 @@
 
 #include "uAppFormHeader.h"
 #include "uAppMdi.h"
+#include "uAppMessagesForm.h"
 #include "uAppPaths.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
@@ -22,7 +23,11 @@
 #include "uModalKit.h"
 #include "uProgramSettingsForm.h"
 #include "uUserRepository.h"
+#include "uUserForm.h"
+#include "uUserRoleForm.h"
+#include "uUserRolesForm.h"
 #include "uUserSessionLock.h"
+#include "uUserSessionsForm.h"
 #include "uUsersForm.h"
 #include "uWastrixProgramMainForm.h"
 
@@ -34,8 +39,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -397,6 +403,25 @@ TEST_F(WastrixProgramMain, TheSettingsCommandOpensTheProgramSettingsOfTheSession
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_EQ(TDbAutoBackup::LoadSettings(*Session.Parameters.get()).Directory, u"/srv/kopie");
+}
+
+// While a command of the ribbon runs the program is not idle, so the
+// important message does not open by itself in the middle of it.
+TEST_F(WastrixProgramMain, WhileARibbonCommandRunsTheImportantMessageWaits) {
+  TfrmWastrixProgramMain main;
+  main.Initialize(Session);
+  ASSERT_TRUE(Shown(main.FSettingsButton));
+  int runs = 0;
+  bool idleInside = true;
+  main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) {
+    ++runs;
+    idleInside = main.Messages()->IsIdle();
+  };
+  EXPECT_TRUE(main.Messages()->IsIdle());
+  main.FSettingsButton->trigger();
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(idleInside);
+  EXPECT_TRUE(main.Messages()->IsIdle());
 }
 
 TEST_F(WastrixProgramMain, TheKpoCommandOpensTheTransferCardListOfTheCompany) {
@@ -972,6 +997,21 @@ protected:
     stored.IsActive = ARevocation.Active;
     Session.Users->Save(stored);
   }
+  // A user stored with a password.
+  TUser SavedUser(const QString& ALogin, bool AAdmin) {
+    TUser user = MakeUser(0, ALogin, AAdmin, true, AAdmin ? TUserPermissions() : TUserPermissions{upView});
+    user.PasswordHash = HashPassword(QStringLiteral("tajne"));
+    Session.Users->Save(user);
+    return user;
+  }
+  // The window of the session, with the user list open in its tab.
+  TfrmUsers* OpenUserList(TfrmWastrixProgramMain& AMain) {
+    AMain.FTerminateProgram = [] {};
+    AMain.Initialize(Session);
+    AMain.show();
+    AMain.FUsersButton->trigger();
+    return qobject_cast<TfrmUsers*>(TAppMdi::FindWindow(QStringLiteral("Uzytkownicy")));
+  }
   void ExpectAdministrationHidden(TfrmWastrixProgramMain& AMain) {
     EXPECT_FALSE(AMain.Ribbon()->IsTabVisible(AMain.FAdminTab));
     for (QAction* button :
@@ -1100,6 +1140,168 @@ TEST_F(WastrixProgramMainRevoked, EachSaveOfTheAdministrationWindowsReadsTheFlag
     EXPECT_NE(TDbAutoBackup::LoadSettings(*Session.Parameters.get()).Directory, u"/srv/obcy");
     EXPECT_FALSE(QFileInfo::exists(list));
     EXPECT_TRUE(QDir(Dir.File(QStringLiteral("kopie"))).isEmpty());
+  }
+}
+
+// The windows opened from the user list, each saving or confirming after the
+// right was taken away while it was open.
+TEST_F(WastrixProgramMainRevoked, TheWindowsOpenedFromTheUserListAskTheSessionAndHideTheTab) {
+  const TUser user = StoredAdministrator();
+  const TUser clerk = SavedUser(QStringLiteral("zenon"), false);
+  // The logged-in users window needs the session lock.
+  Lock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(), QStringLiteral("VYX_WASTRIX"),
+                                            QStringLiteral("TU"));
+  Session.UserLock = Lock.get();
+  enum { wsUser, wsRoles, wsRole, wsSessions };
+  for (const TRevocation& revocation : Revocations) {
+    const QString reason = QString::fromUtf16(revocation.Reason);
+    for (int window : {wsUser, wsRoles, wsRole, wsSessions}) {
+      SCOPED_TRACE(std::string(revocation.Name) + " " + std::to_string(window));
+      TUser restored = user;
+      Session.Users->Save(restored);
+      Session.User = user;
+      TfrmWastrixProgramMain main;
+      TfrmUsers* users = OpenUserList(main);
+      ASSERT_NE(users, nullptr);
+      ASSERT_TRUE(users->SelectUser(clerk.Id));
+      TModalScript script;
+      QString shown;
+      bool stayedOpen = false;
+      // What the open window shows once the click after the revocation ran.
+      const auto refuse = [&](TAppCodeForm* AForm, QWidget* AButton) {
+        Revoke(user, revocation);
+        QTest::mouseClick(AButton, Qt::LeftButton);
+        shown = AForm->StatusText();
+        stayedOpen = AForm->isVisible();
+        ExpectAdministrationHidden(main);
+        EXPECT_TRUE(users->Users().isEmpty()) << "the list behind is emptied too";
+      };
+      if (window == wsUser) {
+        script.Then([&](QWidget* AModal) {
+          auto* form = qobject_cast<TfrmUser*>(AModal);
+          ASSERT_NE(form, nullptr);
+          form->edFullName->setFocus();
+          form->edFullName->selectAll();
+          QTest::keyClicks(form->edFullName, QStringLiteral("Zenon Nowy"));
+          refuse(form, form->btnSave);
+          form->reject();
+        });
+        QTest::mouseClick(users->btnEdit, Qt::LeftButton);
+      } else if (window == wsSessions) {
+        script.Then([&](QWidget* AModal) {
+          auto* sessions = qobject_cast<TfrmUserSessions*>(AModal);
+          ASSERT_NE(sessions, nullptr);
+          refuse(sessions, sessions->RefreshButton());
+          EXPECT_TRUE(sessions->Sessions().isEmpty());
+          sessions->reject();
+        });
+        QTest::mouseClick(users->FSessionsButton, Qt::LeftButton);
+      } else {
+        script.Then([&](QWidget* AModal) {
+          auto* roles = qobject_cast<TfrmUserRoles*>(AModal);
+          ASSERT_NE(roles, nullptr);
+          if (window == wsRoles) {
+            refuse(roles, roles->AddRoleButton());
+            EXPECT_TRUE(roles->Roles().isEmpty());
+          } else {
+            script.Then([&](QWidget* ARole) {
+              auto* editor = qobject_cast<TfrmUserRole*>(ARole);
+              ASSERT_NE(editor, nullptr);
+              QTest::keyClicks(editor->NameEdit(), QStringLiteral("Biuro"));
+              refuse(editor, editor->SaveButton());
+              editor->reject();
+            });
+            QTimer::singleShot(0, roles, [roles] {
+              QTest::mouseClick(roles->AddRoleButton(), Qt::LeftButton);
+              roles->reject();
+            });
+            return;
+          }
+          roles->reject();
+        });
+        QTest::mouseClick(users->FRolesButton, Qt::LeftButton);
+      }
+      EXPECT_EQ(script.Pending(), 0);
+      EXPECT_EQ(script.Unexpected(), 0);
+      EXPECT_EQ(shown, reason);
+      EXPECT_TRUE(stayedOpen) << "nothing typed is lost";
+      EXPECT_EQ(users->StatusText(), reason);
+      EXPECT_EQ(main.StatusBar()->Pane(0)->text(),
+                QStringLiteral("Użytkownik: %1 (użytkownik)").arg(UserDisplayName(user)));
+      EXPECT_EQ(main.FUserLabel->text(), QStringLiteral("Zalogowano jako ewa (użytkownik)."));
+      TUser stored;
+      ASSERT_TRUE(Session.Users->FindById(clerk.Id, stored));
+      EXPECT_NE(stored.FullName, u"Zenon Nowy");
+      EXPECT_TRUE(CountRoles(Session.Users->GetRoles(false)) == 0);
+      TAppMdi::CloseAll();
+    }
+  }
+}
+
+// The delete question says so when the user works in the program at that
+// moment, and on which computer.
+TEST_F(WastrixProgramMainRevoked, TheDeleteQuestionNamesAnOpenSessionAndItsComputer) {
+  Session.User = StoredAdministrator();
+  const TUser zenon = LockedUser(QStringLiteral("zenon"));
+  const TUser ola = SavedUser(QStringLiteral("ola"), false);
+  QString computer;
+  for (const TUserSessionEntry& entry : Lock->Sessions())
+    if (entry.UserId == zenon.Id)
+      computer = entry.ComputerName;
+  ASSERT_FALSE(computer.isEmpty());
+  TfrmWastrixProgramMain main;
+  TfrmUsers* users = OpenUserList(main);
+  ASSERT_NE(users, nullptr);
+  const struct {
+    TUser User;
+    QString Question;
+  } cases[] = {
+      {zenon, QStringLiteral("Użytkownik %1 jest teraz zalogowany na komputerze %2. Usunąć użytkownika %1 wraz z "
+                             "jego uprawnieniami?")
+                  .arg(UserDisplayName(zenon), computer)},
+      {ola, QStringLiteral("Usunąć użytkownika %1 wraz z jego uprawnieniami?").arg(UserDisplayName(ola))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.User.Login.toStdString());
+    ASSERT_TRUE(users->SelectUser(c.User.Id));
+    TModalScript script;
+    script.Answer(dbNo);
+    QTest::mouseClick(users->btnDelete, Qt::LeftButton);
+    ASSERT_EQ(script.Dialogs().size(), 1);
+    EXPECT_EQ(script.Dialogs()[0].Message, c.Question);
+    TUser stored;
+    EXPECT_TRUE(Session.Users->FindById(c.User.Id, stored));
+  }
+}
+
+// An account switched off or deleted by another administrator: once a check
+// finds it, the texts of the main window no longer call the user an
+// administrator.
+TEST_F(WastrixProgramMainRevoked, AfterARefusalTheStatusBarAndTheWelcomeFollowTheSession) {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "switched off");
+    TUser user = SavedUser(deleted ? QStringLiteral("ola") : QStringLiteral("ewa"), true);
+    TfrmWastrixProgramMain& main = Open(user);
+    const QString pane = QStringLiteral("Użytkownik: %1 (%2)").arg(UserDisplayName(user));
+    const QString label = QStringLiteral("Zalogowano jako %1 (%2).").arg(user.Login);
+    ASSERT_EQ(main.StatusBar()->Pane(0)->text(), pane.arg(u"administrator"));
+    ASSERT_EQ(main.FUserLabel->text(), label.arg(u"administrator"));
+    if (deleted) {
+      Session.Users->Delete(user.Id);
+    } else {
+      user.IsActive = false;
+      Session.Users->Save(user);
+    }
+    TModalScript script;
+    script.Answer(dbOk);
+    main.FUsersButton->trigger();
+    ASSERT_EQ(script.Dialogs().size(), 1);
+    EXPECT_EQ(script.Dialogs()[0].Message,
+              deleted ? u"Twoje konto usunięto - funkcje administracji programu są niedostępne."
+                      : u"Twoje konto wyłączono - funkcje administracji programu są niedostępne.");
+    ExpectAdministrationHidden(main);
+    EXPECT_EQ(main.StatusBar()->Pane(0)->text(), pane.arg(u"użytkownik"));
+    EXPECT_EQ(main.FUserLabel->text(), label.arg(u"użytkownik"));
   }
 }
 

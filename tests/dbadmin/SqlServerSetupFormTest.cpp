@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
+
+#include <initializer_list>
 
 namespace {
 
@@ -25,18 +28,44 @@ void TypePasswords(TfrmSqlServerSetup& form, const QString& password) {
   form.RepeatEdit()->setText(password);
 }
 
+// On a system that cannot run the installation the window says so as it
+// opens and asks for nothing; the account is "computer\\user" or not shown.
 TEST(SqlServerSetupWindow, ThisSystemShowsTheHostsRefusal) {
   SetSqlServerSetupHost(nullptr);
-  TfrmSqlServerSetup form;
-  EXPECT_FALSE(form.IsInstalled());
-  EXPECT_EQ(form.MainButton()->text(), QStringLiteral("Instaluj"));
-  EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Zamknij"));
-  TypePasswords(form, QStringLiteral("Haslo123"));
-  form.FileEdit()->clear();
-  form.MainButton()->click();
-  EXPECT_FALSE(form.IsInstalling());
-  EXPECT_EQ(form.StatusText(), QStringLiteral("SQL Server 2022 wymaga 64-bitowego systemu Windows (x64)."));
-  EXPECT_EQ(form.StatusKind(), sskError);
+  const QString refusal = QStringLiteral("SQL Server 2022 wymaga 64-bitowego systemu Windows (x64).");
+  for (const char* user : {"jan", ""}) {
+    SCOPED_TRACE(user);
+    const QByteArray oldUser = qgetenv("USER");
+    const QByteArray oldLogName = qgetenv("LOGNAME");
+    qputenv("USER", user);
+    qputenv("LOGNAME", user);
+    TfrmSqlServerSetup form;
+    qputenv("USER", oldUser);
+    qputenv("LOGNAME", oldLogName);
+    EXPECT_FALSE(form.IsInstalled());
+    EXPECT_EQ(form.StatusText(), refusal);
+    EXPECT_EQ(form.StatusKind(), sskError);
+    for (QWidget* input : std::initializer_list<QWidget*>{form.PasswordEdit(), form.RepeatEdit(), form.FileEdit(),
+                                                         form.MainButton()})
+      EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
+    EXPECT_EQ(form.MainButton()->text(), QStringLiteral("Instaluj"));
+    EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Zamknij"));
+    EXPECT_TRUE(form.CloseButton()->isEnabled());
+    // Asked all the same, it refuses first.
+    form.Confirm();
+    EXPECT_FALSE(form.IsInstalling());
+    EXPECT_EQ(form.StatusText(), refusal);
+    const QString account = form.Options().SysAdminAccount;
+    EXPECT_FALSE(account.endsWith(u'\\')) << account.toStdString();
+    if (*user) {
+      EXPECT_EQ(account, QSysInfo::machineHostName() + QStringLiteral("\\jan"));
+    }
+    QLineEdit* shown = nullptr;
+    for (QLineEdit* edit : form.findChildren<QLineEdit*>())
+      if (edit->text() == account && !account.isEmpty())
+        shown = edit;
+    EXPECT_EQ(shown != nullptr && !shown->isHidden(), !account.isEmpty());
+  }
 }
 
 class SqlServerSetupWindowOnFakeHost : public TFakeSetupHostTest {
@@ -71,14 +100,18 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InputsAndTheirMessages) {
   form.RepeatEdit()->setText(QStringLiteral("Haslo124"));
   form.Confirm();
   EXPECT_EQ(form.StatusText(), QStringLiteral("Powtórzone hasło różni się od hasła sa."));
-  // A missing file is named before the computer is checked.
-  Host->Refusal = QStringLiteral("odmowa");
   TypePasswords(form, QStringLiteral("Haslo123"));
   form.FileEdit()->setText(Temp.File(QStringLiteral("brak.exe")));
   form.Confirm();
   EXPECT_EQ(form.StatusText(),
             QStringLiteral("Nie znaleziono pliku %1.").arg(Temp.File(QStringLiteral("brak.exe"))));
   EXPECT_EQ(form.StatusKind(), sskError);
+  // The computer is checked before anything typed.
+  Host->Refusal = QStringLiteral("odmowa");
+  form.PasswordEdit()->clear();
+  form.Confirm();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("odmowa"));
+  Host->Refusal.clear();
 
   Host->Instances = {QStringLiteral("VYX")};
   form.RefreshState();
