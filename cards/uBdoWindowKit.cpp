@@ -136,9 +136,17 @@ TBdoKeyedGrid::TBdoKeyedGrid(TAppGridView* AView, int AKeyColumn) : FView(AView)
                      if (!FFilling)
                        FocusChanged();
                    }));
+  // A rebuild that drops the focused row clears the focus without a change signal.
+  FResetConnection = QObject::connect(FView->Rows(), &QAbstractItemModel::modelReset, FView, Guarded([this] {
+                                        if (!FFilling && FocusedIndex() != FReported)
+                                          FocusChanged();
+                                      }));
 }
 
-TBdoKeyedGrid::~TBdoKeyedGrid() { QObject::disconnect(FConnection); }
+TBdoKeyedGrid::~TBdoKeyedGrid() {
+  QObject::disconnect(FConnection);
+  QObject::disconnect(FResetConnection);
+}
 
 void TBdoKeyedGrid::Fill(int ACount, const TFillRow& AFillRow, int AKeepIndex, bool AFocusFirst) {
   FFilling = true;
@@ -187,6 +195,7 @@ bool TBdoKeyedGrid::FocusIndex(int AIndex) {
 }
 
 void TBdoKeyedGrid::FocusChanged() {
+  FReported = FocusedIndex();
   if (OnFocusChanged)
     OnFocusChanged();
 }

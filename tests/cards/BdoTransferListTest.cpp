@@ -381,3 +381,44 @@ TYPED_TEST(BdoTransferList, SettingsEmptiedElsewhereWhileTheListIsOpenStopEachAc
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_EQ(this->Status(approved), u"APPROVED");
 }
+
+// The quick search that hides the focused card takes its details and its
+// buttons with it; the card found again brings them back.
+TYPED_TEST(BdoTransferList, TheDetailsAndButtonsFollowTheFocusedRowThroughTheQuickSearch) {
+  using K = TypeParam;
+  this->AddCard(bcrSender, "PLANNED", 2026, "");
+  const std::string other = this->AddCard(bcrSender, "APPROVED", 2026, "KP/2026/77");
+  auto list = this->List();
+  auto& core = list->Core();
+  ASSERT_EQ(core.Items().size(), 2);
+  ASSERT_TRUE(core.SelectCard(QString::fromStdString(other)));
+  EXPECT_TRUE(core.DetailsLabel()->text().startsWith(u"Karta KP/2026/77")) << core.DetailsLabel()->text().toStdString();
+  EXPECT_TRUE(core.Buttons().Open->isEnabled());
+  EXPECT_TRUE(core.ActionButton(bkaWithdraw)->isEnabled());
+  const struct {
+    const char16_t* Text;
+    bool Shown; // the focused card stays in the list
+  } searches[] = {{u"nie ma takiej karty", false}, {u"", false}, {u"KP/2026/77", true}};
+  for (const auto& s : searches) {
+    core.GridSearch()->SetText(QString::fromUtf16(s.Text));
+    const int index = core.SelectedIndex();
+    SCOPED_TRACE(QString::fromUtf16(s.Text).toStdString());
+    if (s.Shown) {
+      // Focus the card the search left, as the user does with a click.
+      ASSERT_TRUE(core.SelectCard(QString::fromStdString(other)));
+      EXPECT_TRUE(core.DetailsLabel()->text().startsWith(u"Karta KP/2026/77"));
+      EXPECT_TRUE(core.ActionButton(bkaWithdraw)->isEnabled());
+      continue;
+    }
+    if (index >= 0) {
+      // Whatever row is focused, the details and the buttons are its own.
+      EXPECT_EQ(core.ActionButton(bkaWithdraw)->isEnabled(), K::Id(core.Items()[index]).toStdString() == other);
+      continue;
+    }
+    EXPECT_TRUE(core.DetailsLabel()->text().isEmpty()) << core.DetailsLabel()->text().toStdString();
+    EXPECT_FALSE(core.Buttons().Open->isEnabled());
+    EXPECT_FALSE(core.ActionButton(bkaWithdraw)->isEnabled());
+    EXPECT_FALSE(core.Execute(bkaWithdraw));
+    EXPECT_EQ(list->StatusText(), u"Zaznacz kartę na liście.");
+  }
+}
