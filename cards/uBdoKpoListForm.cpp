@@ -72,5 +72,5 @@ void TfrmBdoKpoList::ThemeChanged() {
 
 void TfrmBdoKpoList::SetFilter(TBdoCardRole ARole, int AYear, TBdoCardStatus AStatus) {
   FCore.SetFilter(ARole, AYear, AStatus);
-  FCore.LoadCards(QString());
+  FCore.LoadCards(QString(), true);
 }

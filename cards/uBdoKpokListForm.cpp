@@ -46,7 +46,7 @@ TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, c
       const QSignalBlocker blocker(FSubtype);
       FSubtype->setCurrentIndex(0);
     }
-    connect(FSubtype, &QComboBox::currentIndexChanged, this, Guarded([this] { FCore.LoadCards(QString()); }));
+    connect(FSubtype, &QComboBox::currentIndexChanged, this, Guarded([this] { FCore.LoadCards(QString(), true); }));
   };
   FCore.Build(
       {.Id = &TBdoKpok::KpokId,
@@ -140,7 +140,7 @@ void TfrmBdoKpokList::SetFilter(TBdoKpokSubtype ASubtype, TBdoCardRole ARole, in
     FSubtype->setCurrentIndex(static_cast<int>(ASubtype));
     FCore.SetFilter(ARole, AYear, AStatus);
   }
-  FCore.LoadCards(QString());
+  FCore.LoadCards(QString(), true);
 }
 
 void TfrmBdoKpokList::SendDecision(TBdoMunicipalApi& AApi, TBdoKpoAction AAction, const TBdoKpoActionData& AData) {

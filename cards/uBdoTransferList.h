@@ -100,7 +100,7 @@ public:
     TAppLayoutGroup* filters = Form()->AddPanel(ABody, ldHorizontal);
     if (AOwnFilters)
       AOwnFilters(filters);
-    AddFilters(filters, [this] { LoadCards(QString()); }, FSpec.FilterWidths);
+    AddFilters(filters, [this] { LoadCards(QString(), true); }, FSpec.FilterWidths);
     AddCardGrid(ABody, 360, [this] {
       ShowDetails();
       UpdateActions();
@@ -118,11 +118,16 @@ public:
   TAppLabel* DetailsLabel() const { return FDetailsLabel; }
   TAppGridSearch* GridSearch() const { return FGridSearch; }
 
-  bool LoadCards(const QString& ASelectId) {
+  // The cards of the filters. A refusal before the read (the rights, the
+  // settings) leaves the rows that were shown beside its reason, but for a
+  // change of the filters (AOtherFilters), whose rows would no longer match.
+  bool LoadCards(const QString& ASelectId, bool AOtherFilters = false) {
     if (!CheckReady()) {
-      FItems.clear();
-      FDetails.clear();
-      FillCards(FItems, QString(), FSpec.Id);
+      if (AOtherFilters) {
+        FItems.clear();
+        FDetails.clear();
+        FillCards(FItems, QString(), FSpec.Id);
+      }
       return false;
     }
     const TBdoCardRole role = SelectedRole();
@@ -242,6 +247,10 @@ private:
   bool RunAction(TBdoKpoAction AAction) {
     TCard card;
     if (!FocusedDetails(card))
+      return false;
+    // Settings made incomplete elsewhere stop the action before any question.
+    if (AAction != bkaPrint && AAction != bkaPrintConfirmation &&
+        !RunBdoCall(Form(), [this] { Api(); }, QString()))
       return false;
     const QString id = card.*FSpec.Id;
     const QString number = NumberText(card.CardNumber);

@@ -382,6 +382,43 @@ TYPED_TEST(BdoTransferList, SettingsEmptiedElsewhereWhileTheListIsOpenStopEachAc
   EXPECT_EQ(this->Status(approved), u"APPROVED");
 }
 
+// With settings made incomplete elsewhere, "Odśwież" keeps the rows beside the
+// red reason, and no action asks its question before the settings stop it.
+TYPED_TEST(BdoTransferList, IncompleteSettingsKeepTheRowsAndStopEachActionBeforeItsQuestion) {
+  const std::string planned = this->AddCard(bcrSender, "PLANNED", 2026);
+  const std::string approved = this->AddCard(bcrSender, "APPROVED", 2026, "KP/2026/3");
+  auto list = this->List();
+  auto& core = list->Core();
+  ASSERT_EQ(core.Items().size(), 2);
+  ASSERT_TRUE(core.SelectCard(QString::fromStdString(planned)));
+  const QString details = core.DetailsLabel()->text();
+  TBdoSettings settings = this->CompleteSettings();
+  settings.ClientSecret.clear();
+  this->StoreSettings(settings);
+  core.Buttons().Refresh->click();
+  EXPECT_EQ(list->StatusText(), u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  EXPECT_TRUE(list->StatusIsError());
+  EXPECT_EQ(core.Items().size(), 2);
+  EXPECT_EQ(TAppCodeForm::GridRowCount(core.View()), 2);
+  EXPECT_EQ(core.DetailsLabel()->text(), details);
+  const struct {
+    const std::string& Card;
+    TBdoKpoAction Action;
+  } cases[] = {{planned, bkaDelete}, {planned, bkaApprove}, {approved, bkaGenerateConfirmation}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(core.SelectCard(QString::fromStdString(c.Card)));
+    list->SetStatus(QString(), false);
+    EXPECT_FALSE(core.Execute(c.Action)) << KpoActionCaption(c.Action).toStdString();
+    EXPECT_EQ(list->StatusText(), u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.");
+    EXPECT_TRUE(list->StatusIsError());
+  }
+  EXPECT_TRUE(this->Asked.isEmpty()) << this->Asked.join(u'|').toStdString();
+  EXPECT_EQ(this->Status(approved), u"APPROVED");
+  // Another filter's rows are not these: they go.
+  core.RoleCombo()->setCurrentIndex(1);
+  EXPECT_TRUE(core.Items().isEmpty());
+}
+
 // The quick search that hides the focused card takes its details and its
 // buttons with it; the card found again brings them back.
 TYPED_TEST(BdoTransferList, TheDetailsAndButtonsFollowTheFocusedRowThroughTheQuickSearch) {
