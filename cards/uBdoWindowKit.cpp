@@ -1,6 +1,7 @@
 #include "uBdoWindowKit.h"
 
 #include "uAppCodeForm.h"
+#include "uPolishPlural.h"
 #include "uAppDialog.h"
 #include "uAppFormat.h"
 #include "uAppGrid.h"
@@ -369,7 +370,9 @@ bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess) {
 void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
                       const QString& AEntriesWarning) {
   if (ACapped)
-    SetBdoWarning(AForm, ACount + u' ' + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(AShown));
+    SetBdoWarning(AForm, ACount + u' ' +
+                             QStringLiteral("Wyświetlono pierwsze %1 - zawęź filtr.")
+                                 .arg(PolishCount(AShown, u"kartę", u"karty", u"kart")));
   else if (!AEntriesWarning.isEmpty())
     SetBdoWarning(AForm, ACount + u' ' + AEntriesWarning);
   else
