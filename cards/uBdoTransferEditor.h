@@ -290,6 +290,7 @@ private:
     FMass->SetValue(FCard.WasteMass);
     FDescriptions.Show(FCard);
     FTransport.Show(FCard, Step() == btsApproved || Step() == btsCarrier);
+    FTransport.FromRegister = !FSpec.IsNew(FCard);
     FInfo->setPlainText(FCard.AdditionalInfo);
     FSpec.ShowOwn();
   }

@@ -242,3 +242,35 @@ TYPED_TEST(BdoTransferEditor, RightsTheMissingClientAndOwnTransportAreCheckedBef
   EXPECT_EQ(without.Card().CarrierCompanyId, TBdoWindowFixture::Q(TBdoWindowFixture::CarrierId));
   EXPECT_TRUE(this->Server.Requests().empty());
 }
+
+// The register keeps no means of transport: a card read from it shows them as
+// not known and sends none back until the user ticks one in the editor.
+TYPED_TEST(BdoTransferEditor, MeansOfTransportTheRegisterDoesNotKeepAreSentOnlyWhenTicked) {
+  using K = TypeParam;
+  auto read = this->Stored("PLANNED", bcrSender);
+  read.TransportKinds = {};
+  for (const bool tick : {false, true}) {
+    SCOPED_TRACE(tick ? "ticked" : "untouched");
+    this->Server.ClearRequests();
+    typename K::TForm form(nullptr, this->Context(), this->Client(), read, K::Planned);
+    EXPECT_FALSE(form.FTransport.NotKept->isHidden());
+    EXPECT_EQ(form.FTransport.NotKept->text(), u"BDO nie przechowuje środków transportu.");
+    if (tick) {
+      form.TransportCheck(btkRail)->setChecked(true);
+      EXPECT_TRUE(form.FTransport.NotKept->isHidden());
+    }
+    ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
+    const TFakeJson body = this->LastBody("PUT", K::UpdatePath);
+    ASSERT_FALSE(body.is_null());
+    for (const char* member : {"IsRoadTransport", "IsRailTransport", "IsWaterTransport", "IsAirTransport",
+                               "IsOtherTransport", "OtherTransportDescription"})
+      EXPECT_EQ(body.contains(member), tick) << member << " " << body.dump();
+    if (tick) {
+      EXPECT_EQ(body["IsRailTransport"], true);
+      EXPECT_EQ(body["IsRoadTransport"], false);
+    }
+  }
+  // A new card's means are the user's own: no note.
+  typename K::TForm fresh(nullptr, this->Context(), this->Client(), K::New(), K::Planned);
+  EXPECT_TRUE(fresh.FTransport.NotKept->isHidden());
+}
