@@ -1,6 +1,7 @@
 #include "uAppMessageDownload.h"
 
 #include "uAppText.h"
+#include "uPolishPlural.h"
 #include "uAppWindowServices.h"
 #include "uBdoApi.h"
 #include "uBdoJson.h"
@@ -232,9 +233,8 @@ namespace TAppMessageUpdater {
 
 QByteArray VerifyJws(const QString& ACompact, const QByteArray& APublicKey) {
   if (APublicKey.size() != 64)
-    Fail(QStringLiteral("Klucz publiczny wiadomości ma %1 bajtów zamiast 64 - sprawdź ustawienia "
-                        "instalacji.")
-             .arg(APublicKey.size()));
+    Fail(QStringLiteral("Klucz publiczny wiadomości ma %1 zamiast 64 - sprawdź ustawienia instalacji.")
+             .arg(PolishCount(APublicKey.size(), u"bajt", u"bajty", u"bajtów")));
   const QStringList parts = TrimText(ACompact).split(u'.');
   if (parts.size() != 3)
     Fail(BadSignature);

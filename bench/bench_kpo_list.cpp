@@ -141,7 +141,7 @@ void BM_KpoListFill(benchmark::State& state) {
   TfrmBdoKpoList list(nullptr, Ground().Context, QDate(2026, 3, 10), false);
   list.show();
   for (auto _ : state) {
-    if (!list.LoadCards(QString()) || list.Items().size() != Pages * PageSize)
+    if (!list.Core().LoadCards(QString()) || list.Core().Items().size() != Pages * PageSize)
       state.SkipWithError("the list was not filled");
   }
 }

@@ -162,6 +162,7 @@ void TBdoTransportBlock::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
     QObject::connect(Kinds[kind], &QCheckBox::toggled, AForm, Guarded([AOnChange] { AOnChange(); }));
   }
   OtherTransport = AForm->AddText(MeansGroup, QStringLiteral("Inny rodzaj transportu:"), 200, 0);
+  NotKept = AForm->AddLabel(kinds, QStringLiteral("BDO nie przechowuje środków transportu."), true);
 }
 
 void TBdoTransportBlock::SetMeansReadOnly(bool AReadOnly) const {
@@ -173,6 +174,7 @@ void TBdoTransportBlock::SetMeansReadOnly(bool AReadOnly) const {
 
 void TBdoTransportBlock::UpdateEnabled(TAppCodeForm* AForm) const {
   AForm->SetControlEnabled(OtherTransport, Kinds[btkOther]->isChecked());
+  AForm->SetControlVisible(NotKept, FromRegister && CheckedKinds().IsEmpty());
 }
 
 TBdoTransportKinds TBdoTransportBlock::CheckedKinds() const {

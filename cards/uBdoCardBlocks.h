@@ -105,12 +105,17 @@ struct TBdoTransportBlock {
   QLineEdit* Vehicle = nullptr;
   std::array<QCheckBox*, btkOther + 1> Kinds{};
   QLineEdit* OtherTransport = nullptr;
+  // Beside the boxes of a card read from the register while none is ticked:
+  // the register keeps none, so they are not known.
+  TAppLabel* NotKept = nullptr;
+  bool FromRegister = false;
 
   // AOnChange runs when a box of a means changes.
   void Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent, const std::function<void()>& AOnChange);
   // The vehicle, the boxes and the other means.
   void SetMeansReadOnly(bool AReadOnly) const;
-  // The other means is enabled only while its box is checked.
+  // The other means is enabled only while its box is checked; the note of
+  // means not kept shows while none is.
   void UpdateEnabled(TAppCodeForm* AForm) const;
   TBdoTransportKinds CheckedKinds() const;
 

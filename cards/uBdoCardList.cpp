@@ -1,6 +1,7 @@
 #include "uBdoCardList.h"
 
 #include "uAppGrid.h"
+#include "uPolishPlural.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 
@@ -211,7 +212,7 @@ void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped, const QString& AMalf
   if (!AMalformed.isEmpty())
     FWarning = AMalformed + QStringLiteral(" Lista kart jest niepełna. ") + count;
   else if (ACapped)
-    FWarning = QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(ACount);
+    FWarning = QStringLiteral("Wyświetlono pierwsze %1 - zawęź filtr.").arg(PolishCount(ACount, u"kartę", u"karty", u"kart"));
   else {
     FWarning.clear();
     FForm->SetStatus(count, false);

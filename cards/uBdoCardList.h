@@ -31,6 +31,7 @@ class TBdoCardListCore {
 public:
   TBdoCardListCore(TAppCodeForm* AForm, const TBdoContext& AContext, const QDate& AToday);
 
+  TAppCodeForm* Form() const { return FForm; }
   const TBdoContext& Context() const { return FContext; }
   const QDate& Today() const { return FToday; }
   TBdoWindowClient& Client() { return FClient; }

@@ -49,13 +49,9 @@ TfrmBdoKpoAction::TfrmBdoKpoAction(QWidget* AOwner, const TBdoContext& AContext,
     FMass = AddNumber(group, QStringLiteral("Masa przejętych odpadów [Mg]:"), 4, 140);
     FMass->SetValue(FKpo.WasteMass);
     FRemarks = AddText(group, QStringLiteral("Uwagi:"), 500, 0);
-    FNote = AddLabel(group,
-                     FKpo.WasteMass > 0
-                         ? QStringLiteral("Masa inna niż na karcie - BDO zapisze ją jako masę po korekcie "
-                                          "przejmującego.")
-                         : QStringLiteral("Karta bez masy (odbiór odpadów komunalnych) - podaj masę przejętych "
-                                          "odpadów."),
-                     true);
+    FNote = AddLabel(group, QString(), true);
+    connect(FMass, &TAppNumberEdit::ValueChanged, this, Guarded([this] { ShowReceiptNote(); }));
+    ShowReceiptNote();
     break;
   }
   default: {
@@ -105,6 +101,16 @@ QWidget* TfrmBdoKpoAction::InitialFocusControl() {
   case bkaReject: return FReject[brrMass];
   default: return FMass;
   }
+}
+
+void TfrmBdoKpoAction::ShowReceiptNote() {
+  QString note;
+  if (!(FKpo.WasteMass > 0))
+    note = QStringLiteral("Karta bez masy (odbiór odpadów komunalnych) - podaj masę przejętych odpadów.");
+  else if (RoundBdoMass(FMass->Value()) != RoundBdoMass(FKpo.WasteMass))
+    note = QStringLiteral("Masa inna niż na karcie - BDO zapisze ją jako masę po korekcie przejmującego.");
+  FNote->setText(note);
+  SetControlVisible(FNote, !note.isEmpty());
 }
 
 void TfrmBdoKpoAction::ApplyRejectRule() {

@@ -63,6 +63,8 @@ public:
 
 private:
   void ApplyRejectRule();
+  // The receipt's note: a mass other than the card's is saved as corrected.
+  void ShowReceiptNote();
   TBdoKpoActionData CollectData() const;
   void Send(const TBdoKpoActionData& AData);
 

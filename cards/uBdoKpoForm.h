@@ -4,21 +4,20 @@
 // confirm the transport as the carrier, or only look at it. What it saves goes
 // straight to the register; nothing is kept locally.
 
-#include "uAppCodeForm.h"
-#include "uBdoCardBlocks.h"
-#include "uBdoCompanyPickForm.h"
-#include "uBdoUi.h"
-#include "uBdoWasteCodePickForm.h"
-#include "uBdoWindowKit.h"
+#include "uBdoTransferEditor.h"
 
 #include <QList>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
 
 enum TBdoKpoFormMode { kfmPlanned, kfmApproved, kfmRevise, kfmCarrier, kfmView };
 
 inline constexpr int BdoKpoFormClientWidth = 860;
 inline constexpr int BdoKpoFormClientHeight = 620;
 
-class TfrmBdoKpo : public TAppCodeForm {
+class TfrmBdoKpo : public TBdoTransferEditor<TBdoKpo, TBdoKpoFormMode, TBdoApi> {
   Q_OBJECT
 public:
   // AApi is borrowed; it may be null only in kfmView.
@@ -29,65 +28,24 @@ public:
   // Modal; true when saved, and AKpo then holds the saved card.
   static bool Execute(const TBdoContext& AContext, TBdoApi* AApi, TBdoKpo& AKpo, TBdoKpoFormMode AMode);
 
-  QWidget* InitialFocusControl() override;
+  TBdoKpo EditedKpo() const { return Edited(); }
+  const TBdoKpo& Kpo() const { return Card(); }
 
-  void PickReceiver();
-  void PickCarrier();
-  void UseOwnTransport();
-  void PickWasteCode();
-  // The card built from the controls.
-  TBdoKpo EditedKpo() const;
-  bool Save();
-
-  const TBdoKpo& Kpo() const { return FKpo; }
-  TBdoKpoFormMode Mode() const { return FMode; }
-  // A create failed in a way that may still have left the card in the register.
-  bool CreateMayExist() const { return FCreate.MayExist(); }
-
-  TBdoCompanyPickFunc FCompanyPick;
-  TBdoWasteCodePickFunc FWasteCodePick;
-  // Asks before a create is sent again after a doubtful failure.
-  TBdoConfirmFunc FConfirm;
-
-  TAppLayoutGroup* FTabs = nullptr;
-  TAppLayoutGroup* FCardTab = nullptr;
-  TAppLayoutGroup* FTransportTab = nullptr;
-  TAppLayoutGroup* FMoreTab = nullptr;
-  TBdoPartyRow FReceiver;
-  QPushButton* FReceiverButton = nullptr;
-  TBdoPartyRow FCarrier;
-  QPushButton* FCarrierButton = nullptr;
-  QPushButton* FOwnTransportButton = nullptr;
-  TBdoPartyRow FWasteCode;
-  QPushButton* FWasteCodeButton = nullptr;
-  TAppNumberEdit* FMass = nullptr;
-  TBdoWasteDescriptions FDescriptions;
-  TBdoTransportBlock FTransport;
   QComboBox* FProcess = nullptr;
   QLineEdit* FCertificate = nullptr;
-  QPlainTextEdit* FInfo = nullptr;
   QCheckBox* FGenerating = nullptr;
   QLineEdit* FTeryt = nullptr;
   QLineEdit* FGeneratingInfo = nullptr;
-  QPushButton* FSaveButton = nullptr;
-  QPushButton* FCancelButton = nullptr;
 
 private:
-  void BuildLayout();
-  void ShowCard();
-  void ShowLabels();
-  void ApplyMode();
-  void UpdateDependent();
+  void AddMore(TAppLayoutGroup* AMore);
+  void ShowOwn();
+  void ReadOwn(TBdoKpo& AKpo) const;
+  void ApplyOwn();
   TBdoValidationResult Check(const TBdoKpo& AKpo) const;
-  void FocusField(TBdoKpoField AField);
   void Send(TBdoKpo& AKpo);
 
-  TBdoContext FContext;
-  TBdoApi* FApi = nullptr;
-  TBdoKpo FKpo;
-  TBdoKpoFormMode FMode = kfmPlanned;
   QList<TBdoWasteProcess> FProcesses;
   // The process id of a card whose process the local list lacks; 0 for none.
   int FForeignProcessId = 0;
-  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote()};
 };

@@ -1,6 +1,7 @@
 #include "uBdoSettingsForm.h"
 
 #include "uBdoWindowKit.h"
+#include "uPolishPlural.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 
@@ -268,9 +269,8 @@ bool TfrmBdoSettings::TestConnection() {
         count = static_cast<int>(FContext.Repository->WasteCodes().size());
       }, QString()))
     return false;
-  SetStatus(QStringLiteral("Połączenie z BDO działa. Pobrano katalog odpadów (%1 pozycji) i procesy "
-                           "przetwarzania.")
-                .arg(count),
+  SetStatus(QStringLiteral("Połączenie z BDO działa. Pobrano katalog odpadów (%1) i procesy przetwarzania.")
+                .arg(PolishCount(count, u"pozycję", u"pozycje", u"pozycji")),
             false);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "uBdoWasteCodePickForm.h"
 
 #include "uAppTheme.h"
+#include "uPolishPlural.h"
 #include "uAppWindowServices.h"
 #include "uBdoWindowKit.h"
 
@@ -109,7 +110,8 @@ bool TfrmBdoWasteCodePick::DownloadCatalog() {
       }, QString()))
     return false;
   FAll = FContext.Repository->WasteCodes();
-  SetStatus(QStringLiteral("Pobrano katalog odpadów z BDO (%1 pozycji).").arg(FAll.size()), false);
+  SetStatus(QStringLiteral("Pobrano katalog odpadów z BDO (%1).").arg(PolishCount(FAll.size(), u"pozycję", u"pozycje", u"pozycji")),
+            false);
   return true;
 }
 

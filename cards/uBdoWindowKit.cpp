@@ -1,6 +1,7 @@
 #include "uBdoWindowKit.h"
 
 #include "uAppCodeForm.h"
+#include "uPolishPlural.h"
 #include "uAppDialog.h"
 #include "uAppFormat.h"
 #include "uAppGrid.h"
@@ -131,9 +132,17 @@ TBdoKeyedGrid::TBdoKeyedGrid(TAppGridView* AView, int AKeyColumn) : FView(AView)
                      if (!FFilling)
                        FocusChanged();
                    }));
+  // A rebuild that drops the focused row clears the focus without a change signal.
+  FResetConnection = QObject::connect(FView->Rows(), &QAbstractItemModel::modelReset, FView, Guarded([this] {
+                                        if (!FFilling && FocusedIndex() != FReported)
+                                          FocusChanged();
+                                      }));
 }
 
-TBdoKeyedGrid::~TBdoKeyedGrid() { QObject::disconnect(FConnection); }
+TBdoKeyedGrid::~TBdoKeyedGrid() {
+  QObject::disconnect(FConnection);
+  QObject::disconnect(FResetConnection);
+}
 
 void TBdoKeyedGrid::Fill(int ACount, const TFillRow& AFillRow, int AKeepIndex, bool AFocusFirst) {
   FFilling = true;
@@ -182,6 +191,7 @@ bool TBdoKeyedGrid::FocusIndex(int AIndex) {
 }
 
 void TBdoKeyedGrid::FocusChanged() {
+  FReported = FocusedIndex();
   if (OnFocusChanged)
     OnFocusChanged();
 }
@@ -356,7 +366,10 @@ void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bo
                       const QString& AEntriesWarning, const QString& ALead) {
   // The incompleteness goes before the count, so a cut line still says it.
   if (ACapped)
-    SetBdoWarning(AForm, ALead + QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(AShown) + u' ' + ACount);
+    SetBdoWarning(AForm, ALead +
+                             QStringLiteral("Wyświetlono pierwsze %1 - zawęź filtr.")
+                                 .arg(PolishCount(AShown, u"kartę", u"karty", u"kart")) +
+                             u' ' + ACount);
   else if (!AEntriesWarning.isEmpty())
     SetBdoWarning(AForm, ALead + AEntriesWarning + u' ' + ACount);
   else

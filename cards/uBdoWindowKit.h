@@ -113,9 +113,11 @@ bool SameBdoConnection(const TBdoSettings& A, const TBdoSettings& B);
 
 // Row i of a fill shows element i of the window's array and holds i + 1 in
 // the hidden integer key column; the focused element is found through that
-// key only. The focus handler runs once at the end of every fill and after
-// every focus change the user makes, never for the resets of a fill itself,
-// so a handler that reads from the register is not fired by a reload.
+// key only. The focus handler runs once at the end of every fill, after
+// every focus change the user makes, and when the rows are built again (the
+// quick search, a grouping) with another focused element than it last saw,
+// the focused row hidden say; never for the resets of a fill itself, so a
+// handler that reads from the register is not fired by a reload.
 class TBdoKeyedGrid {
 public:
   using TFillRow = std::function<void(int AIndex)>;
@@ -161,7 +163,10 @@ private:
   TAppGridView* FView;
   int FKeyColumn;
   bool FFilling = false;
+  // The focused element the handler last ran for.
+  int FReported = -1;
   QMetaObject::Connection FConnection;
+  QMetaObject::Connection FResetConnection;
 };
 
 // ---------------------------------------------------------------------------

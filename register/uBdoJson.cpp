@@ -247,6 +247,9 @@ void JsonAddInt(TBdoJsonObject& object, std::string_view name, long long value, 
 
 void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds,
                            const QString& description) {
+  // The register keeps no means of transport: with none ticked nothing is said of them.
+  if (kinds.IsEmpty())
+    return;
   object.AddBool("IsRoadTransport", kinds.Contains(btkRoad));
   object.AddBool("IsRailTransport", kinds.Contains(btkRail));
   object.AddBool("IsWaterTransport", kinds.Contains(btkWater));

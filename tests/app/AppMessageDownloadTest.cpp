@@ -122,9 +122,13 @@ TEST_F(AppMessageDownload, RefusesBadSignatures) {
   for (const std::string& jws : cases)
     EXPECT_EQ(ParseError(jws), BadSignature) << jws;
   EXPECT_EQ(ParseError(" " + good + "\n"), "<no error>");
-  EXPECT_EQ(TestKit::RaisedMessage(
-                [&] { ParsePayload(QString::fromStdString(good), QByteArray(65, 'x'), Product, 0); }),
-            "Klucz publiczny wiadomości ma 65 bajtów zamiast 64 - sprawdź ustawienia instalacji.");
+  const std::pair<int, const char*> keys[] = {{65, "65 bajtów"}, {63, "63 bajty"}, {1, "1 bajt"}};
+  for (const auto& key : keys)
+    EXPECT_EQ(TestKit::RaisedMessage([&] {
+                ParsePayload(QString::fromStdString(good), QByteArray(key.first, 'x'), Product, 0);
+              }),
+              std::string("Klucz publiczny wiadomości ma ") + key.second +
+                  " zamiast 64 - sprawdź ustawienia instalacji.");
 }
 
 TEST_F(AppMessageDownload, ReadsOnlyTheAnswerToItsOwnQuestion) {

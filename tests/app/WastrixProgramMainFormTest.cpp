@@ -313,7 +313,7 @@ TEST_F(WastrixProgramMain, TheMunicipalTransferCardListOpensFromTheRibbonAndTheO
   main.FKpokButton->trigger();
   EXPECT_EQ(TAppMdi::WindowCount(), 1);
   // From it the municipal record cards, and back.
-  list->FRecordCardsButton->click();
+  list->Core().Buttons().Other->click();
   auto* records = qobject_cast<TfrmBdoKeokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KEOK")));
   ASSERT_NE(records, nullptr);
   EXPECT_EQ(TAppMdi::ActiveWindow(), records);
@@ -325,7 +325,7 @@ TEST_F(WastrixProgramMain, TheMunicipalTransferCardListOpensFromTheRibbonAndTheO
   main.FKpoButton->trigger();
   auto* cards = qobject_cast<TfrmBdoKpoList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KPO")));
   ASSERT_NE(cards, nullptr);
-  cards->FMunicipalButton->click();
+  cards->Core().Buttons().Other->click();
   EXPECT_NE(qobject_cast<TfrmBdoKpokList*>(TAppMdi::FindWindow(QStringLiteral("BDO_KPOK"))), nullptr);
   EXPECT_EQ(TAppMdi::WindowCount(), 2);
   TAppMdi::FreeAll();
@@ -436,7 +436,7 @@ TEST_F(WastrixProgramMain, TheKpoCommandOpensTheTransferCardListOfTheCompany) {
   // Nothing can be read yet (no receive right, no register settings): the window says why.
   EXPECT_TRUE(list->StatusIsError());
   EXPECT_FALSE(list->StatusText().isEmpty());
-  EXPECT_TRUE(list->Items().isEmpty());
+  EXPECT_TRUE(list->Core().Items().isEmpty());
   TAppMdi::CloseTab(list);
 }
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -141,7 +142,21 @@ TEST_F(BdoKpoAction, TheReceiptNoteAndTheRejectRuleFollowTheCardAndTheBoxes) {
   kpo.WasteMass = 2.5;
   TfrmBdoKpoAction receive(nullptr, Context(), Api.get(), kpo, bkaConfirmReceive);
   EXPECT_EQ(receive.FMass->Value(), 2.5);
-  EXPECT_EQ(receive.FNote->text(), u"Masa inna niż na karcie - BDO zapisze ją jako masę po korekcie przejmującego.");
+  // The card's own mass needs no note; another one is saved as corrected.
+  EXPECT_TRUE(receive.FNote->isHidden()) << receive.FNote->text().toStdString();
+  const struct {
+    const char16_t* Typed;
+    bool Note;
+  } masses[] = {{u"2,4", true}, {u"2,5", false}, {u"2,50004", false}, {u"2,5001", true}, {u"0", true}};
+  for (const auto& m : masses) {
+    receive.FMass->selectAll();
+    QTest::keyClicks(receive.FMass, QString::fromUtf16(m.Typed));
+    ASSERT_TRUE(receive.FMass->Commit());
+    EXPECT_EQ(!receive.FNote->isHidden(), m.Note) << QString::fromUtf16(m.Typed).toStdString();
+    EXPECT_EQ(receive.FNote->text(), m.Note ? QStringLiteral("Masa inna niż na karcie - BDO zapisze ją jako masę po "
+                                                             "korekcie przejmującego.")
+                                            : QString());
+  }
   EXPECT_EQ(receive.InitialFocusControl(), receive.FMass);
   kpo.WasteMass = 0;
   TfrmBdoKpoAction municipal(nullptr, Context(), Api.get(), kpo, bkaConfirmReceive);

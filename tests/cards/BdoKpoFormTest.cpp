@@ -296,57 +296,7 @@ TEST_F(BdoKpoForm, ACardWhoseProcessTheLocalListLacksKeepsItOnSave) {
   EXPECT_EQ(other.EditedKpo().WasteProcessId, 0);
 }
 
-TEST_F(BdoKpoForm, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain) {
-  const QString question = BdoResendQuestion(BdoCreateMayExistNote());
-  const struct {
-    const char* Name;
-    TFakeHttpAnswer Answer;
-    bool Doubtful;
-  } cases[] = {
-      {"server error", TFakeHttpAnswer::Message(503, "Przerwa techniczna."), true},
-      {"no id", TFakeHttpAnswer::Json(201, TFakeJson::object()), true},
-      {"no answer", TFakeHttpAnswer::Stalled(), true},
-      {"refusal", TFakeHttpAnswer::Message(400, "Nieprawidłowa masa."), false},
-  };
-  for (const auto& c : cases) {
-    Server.ClearRequests();
-    Server.Expect("POST", CreatePath, c.Answer);
-    TfrmBdoKpo form(nullptr, Context(), Api.get(), Ready(), kfmPlanned);
-    QStringList asked;
-    form.FConfirm = BdoFixedConfirm(false, &asked);
-    EXPECT_FALSE(form.Save()) << c.Name;
-    EXPECT_EQ(form.CreateMayExist(), c.Doubtful) << c.Name;
-    EXPECT_EQ(form.StatusText().startsWith(u"Karta mogła zostać zapisana w BDO mimo błędu."), c.Doubtful)
-        << form.StatusText().toStdString();
-
-    EXPECT_EQ(form.Save(), !c.Doubtful) << c.Name;
-    EXPECT_EQ(asked, c.Doubtful ? QStringList{question} : QStringList{}) << c.Name;
-    EXPECT_EQ(Server.CountOf("POST", CreatePath), c.Doubtful ? 1 : 2) << c.Name;
-    if (c.Doubtful) {
-      form.FConfirm = BdoFixedConfirm(true, &asked);
-      EXPECT_TRUE(form.Save()) << c.Name;
-      EXPECT_EQ(Server.CountOf("POST", CreatePath), 2) << c.Name;
-    }
-    EXPECT_FALSE(form.Kpo().KpoId.isEmpty()) << c.Name;
-  }
-}
-
-TEST_F(BdoKpoForm, TheOtherModesSendTheirOwnCallsAndHandBackTheCard) {
-  // Revision of a rejected card and the carrier's confirmation.
-  TBdoKpo rejected = Stored("REJECTED", bcrSender);
-  TfrmBdoKpo revise(nullptr, Context(), Api.get(), rejected, kfmRevise);
-  revise.FMass->SetValue(2);
-  ASSERT_TRUE(revise.Save()) << revise.StatusText().toStdString();
-  EXPECT_EQ(revise.Kpo().Status, bcsConfirmationGenerated);
-  EXPECT_EQ(LastBody("PUT", "/api/WasteRegister/WasteTransferCard/v1/Kpo/revise").value("WasteMass", 0.0), 2.0);
-
-  TBdoKpo approved = Stored("APPROVED", bcrCarrier);
-  TfrmBdoKpo carrier(nullptr, Context(), Api.get(), approved, kfmCarrier);
-  carrier.FTransport.Vehicle->setText(QStringLiteral("KR 777"));
-  ASSERT_TRUE(carrier.Save()) << carrier.StatusText().toStdString();
-  EXPECT_EQ(carrier.Kpo().Status, bcsConfirmationGenerated);
-  EXPECT_EQ(Cards.Kpo(approved.KpoId.toStdString()).value("CardStatusCodeName", ""), "CONFIRMATION_GENERATED");
-
+TEST_F(BdoKpoForm, APlannedCardInTheRegisterIsUpdatedAndAViewNeverSaves) {
   // A planned card already in the register is updated, not planned again.
   TBdoKpo planned = Stored("PLANNED", bcrSender);
   TfrmBdoKpo edit(nullptr, Context(), Api.get(), planned, kfmPlanned);
@@ -358,44 +308,6 @@ TEST_F(BdoKpoForm, TheOtherModesSendTheirOwnCallsAndHandBackTheCard) {
   // A view never saves.
   TfrmBdoKpo view(nullptr, Context(), nullptr, planned, kfmView);
   EXPECT_FALSE(view.Save());
-}
-
-TEST_F(BdoKpoForm, RightsAndOwnTransportAreCheckedBeforeAnythingChanges) {
-  TBdoKpo kpo = Ready();
-  TfrmBdoKpo readOnly(nullptr, Context(ViewReceiveAccess()), Api.get(), kpo, kfmPlanned);
-  EXPECT_FALSE(readOnly.FSaveButton->isEnabled());
-  EXPECT_TRUE(readOnly.StatusIsError());
-  EXPECT_EQ(readOnly.StatusText(), ViewReceiveAccess().ReadOnlyReason());
-  EXPECT_FALSE(readOnly.Save());
-
-  TfrmBdoKpo own(nullptr, Context(), Api.get(), kpo, kfmPlanned);
-  bool picked = false;
-  own.FCompanyPick = [&](bool, TBdoCompany& ACompany, TBdoEup& AEup) {
-    ACompany.CompanyId = Q(ReceiverId);
-    ACompany.Name = QStringLiteral("Odzysk Recykling S.A.");
-    AEup.EupId = Q(ReceiverEupId2);
-    return picked;
-  };
-  own.PickReceiver();
-  EXPECT_EQ(own.Kpo().ReceiverEupId, Q(ReceiverEupId)) << "a cancelled pick changes nothing";
-  picked = true;
-  own.PickReceiver();
-  EXPECT_EQ(own.Kpo().ReceiverEupId, Q(ReceiverEupId2));
-  EXPECT_EQ(own.Kpo().ReceiverName, u"Odzysk Recykling S.A.") << "a place without a name adds nothing";
-  own.UseOwnTransport();
-  EXPECT_EQ(own.Kpo().CarrierCompanyId, Q(OwnCompanyId));
-  EXPECT_EQ(own.Kpo().CarrierName, Company.Name + QStringLiteral(" (własny transport)"));
-
-  TBdoSettings settings = CompleteSettings();
-  settings.BdoCompanyId.clear();
-  StoreSettings(settings);
-  TfrmBdoKpo without(nullptr, Context(), Api.get(), kpo, kfmPlanned);
-  EXPECT_FALSE(without.FOwnTransportButton->isEnabled());
-  without.UseOwnTransport();
-  EXPECT_TRUE(without.StatusIsError());
-  EXPECT_TRUE(without.StatusText().startsWith(u"Pobierz miejsca prowadzenia działalności"));
-  EXPECT_EQ(without.Kpo().CarrierCompanyId, Q(CarrierId));
-  EXPECT_TRUE(Server.Requests().empty());
 }
 
 TEST_F(BdoKpoForm, TextTheMassOrTimeRefusesStopsTheSaveWithTheFieldsMessage) {

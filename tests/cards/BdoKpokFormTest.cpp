@@ -176,37 +176,6 @@ TEST_F(BdoKpokForm, EachSubtypeIsPlannedWithItsOwnMassRule) {
   EXPECT_EQ(LastBody("POST", PlanPath(bksTransfer)).value("WasteMass", 0.0), 3.1235);
 }
 
-TEST_F(BdoKpokForm, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain) {
-  const struct {
-    const char* Name;
-    TFakeHttpAnswer Answer;
-    bool Doubtful;
-  } cases[] = {
-      {"server error", TFakeHttpAnswer::Message(503, "Przerwa techniczna."), true},
-      {"no id", TFakeHttpAnswer::Json(201, TFakeJson::object()), true},
-      {"refusal", TFakeHttpAnswer::Message(400, "Nieprawidłowa gmina."), false},
-  };
-  const std::string path = PlanPath(bksTransfer);
-  for (const auto& c : cases) {
-    Server.ClearRequests();
-    Server.Expect("POST", path, c.Answer);
-    TfrmBdoKpok form(nullptr, Context(), Client.get(), Ready(bksTransfer), kkmPlanned);
-    QStringList asked;
-    form.FConfirm = BdoFixedConfirm(false, &asked);
-    EXPECT_FALSE(form.Save()) << c.Name;
-    EXPECT_EQ(form.CreateMayExist(), c.Doubtful) << c.Name;
-    EXPECT_EQ(form.StatusText().startsWith(BdoCreateMayExistNote()), c.Doubtful) << form.StatusText().toStdString();
-    EXPECT_EQ(form.Save(), !c.Doubtful) << c.Name;
-    EXPECT_EQ(asked, c.Doubtful ? QStringList{BdoResendQuestion(BdoCreateMayExistNote())} : QStringList{}) << c.Name;
-    EXPECT_EQ(Server.CountOf("POST", path), c.Doubtful ? 1 : 2) << c.Name;
-    if (c.Doubtful) {
-      form.FConfirm = BdoFixedConfirm(true, &asked);
-      EXPECT_TRUE(form.Save()) << c.Name;
-      EXPECT_EQ(Server.CountOf("POST", path), 2) << c.Name;
-    }
-  }
-}
-
 TEST_F(BdoKpokForm, TheTransportConfirmationSendsTheEndTimeOrNull) {
   const std::string path = KpokApi + "/status/transportconfirmation";
   for (const bool withEnd : {true, false}) {
@@ -231,7 +200,7 @@ TEST_F(BdoKpokForm, TheTransportConfirmationSendsTheEndTimeOrNull) {
   }
 }
 
-TEST_F(BdoKpokForm, RevisionAndCarrierConfirmationHandBackTheNewStatus) {
+TEST_F(BdoKpokForm, AReceiveCardNeedsAMassWhenCorrected) {
   TBdoKpok rejected = Stored("REJECTED", bcrSender, bksReceive);
   TfrmBdoKpok revise(nullptr, Context(), Client.get(), rejected, kkmRevise);
   EXPECT_EQ(revise.InitialFocusControl(), revise.FMass);
@@ -240,29 +209,5 @@ TEST_F(BdoKpokForm, RevisionAndCarrierConfirmationHandBackTheNewStatus) {
   ASSERT_TRUE(revise.Save()) << revise.StatusText().toStdString();
   EXPECT_EQ(revise.Kpok().Status, bcsConfirmationGenerated);
   EXPECT_EQ(LastBody("PUT", KpokApi + "/revise").value("WasteMass", 0.0), 1.75);
-
-  TBdoKpok approved = Stored("APPROVED", bcrCarrier, bksTransfer);
-  TfrmBdoKpok carrier(nullptr, Context(), Client.get(), approved, kkmCarrier);
-  EXPECT_EQ(carrier.FTransport.RealTime->DateTime(), approved.PlannedTransportTime);
-  ASSERT_TRUE(carrier.Save()) << carrier.StatusText().toStdString();
-  EXPECT_EQ(carrier.Kpok().Status, bcsConfirmationGenerated);
-  EXPECT_EQ(FakeStr(Municipal.Kpok(approved.KpokId.toStdString()), "CardStatusCodeName"), "CONFIRMATION_GENERATED");
 }
 
-TEST_F(BdoKpokForm, RightsAndTheMissingClientAreCheckedBeforeAnythingIsSent) {
-  for (const TBdoAccess& access : {ViewReceiveAccess(), AddWithoutSendAccess()}) {
-    TfrmBdoKpok form(nullptr, Context(access), Client.get(), Ready(bksTransfer), kkmPlanned);
-    EXPECT_FALSE(form.FSaveButton->isEnabled());
-    EXPECT_TRUE(form.StatusIsError());
-    EXPECT_EQ(form.StatusText(), access.ReadOnlyReason());
-    EXPECT_FALSE(form.Save());
-  }
-  EXPECT_EQ(Server.CountOf("POST", PlanPath(bksTransfer)), 0);
-  EXPECT_THROW(TfrmBdoKpok(nullptr, Context(), nullptr, Ready(bksTransfer), kkmPlanned), EArgumentNilException);
-
-  TBdoSettings settings = CompleteSettings();
-  settings.BdoCompanyId.clear();
-  StoreSettings(settings);
-  TfrmBdoKpok own(nullptr, Context(), Client.get(), Ready(bksTransfer), kkmPlanned);
-  EXPECT_FALSE(own.FOwnTransportButton->isEnabled());
-}

@@ -122,7 +122,7 @@ TEST_F(BdoPickers, AnEmptyCatalogueIsDownloadedOnceAtOpeningAndOnlyWithCompleteS
     TfrmBdoWasteCodePick form(nullptr, Context(), QString(), true);
     EXPECT_EQ(Sent("GET", "/WasteCode"), 1);
     EXPECT_EQ(Sent("GET", "/WasteProcess"), 1);
-    EXPECT_EQ(form.StatusText(), u"Pobrano katalog odpadów z BDO (3 pozycji).");
+    EXPECT_EQ(form.StatusText(), u"Pobrano katalog odpadów z BDO (3 pozycje).");
     EXPECT_EQ(form.All().size(), 3);
     EXPECT_EQ(form.InfoText(), u"Kodów: 1 z 1. Enter albo dwuklik - wybór.");
   }

@@ -181,7 +181,7 @@ TEST_F(BdoSettingsForm, TheTestOfTheConnectionRefreshesTheDictionariesAndAFailur
   EXPECT_EQ(form.Eups().size(), 2);
   ASSERT_TRUE(form.TestConnection());
   EXPECT_EQ(form.StatusText(),
-            u"Połączenie z BDO działa. Pobrano katalog odpadów (3 pozycji) i procesy przetwarzania.");
+            u"Połączenie z BDO działa. Pobrano katalog odpadów (3 pozycje) i procesy przetwarzania.");
   EXPECT_EQ(Repo->WasteCodes().size(), 3);
   ASSERT_EQ(Repo->WasteProcesses().size(), 1);
   EXPECT_EQ(Repo->WasteProcesses()[0].CodeName, u"R12");

@@ -1,5 +1,6 @@
 #include "uAppFormat.h"
 #include "uAppText.h"
+#include "uPolishPlural.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,22 @@ TEST(AppText, ASentenceEndsWithOneFullStop) {
   EXPECT_EQ(Sentence(QStringLiteral("Dodano firmę Alfa")), u"Dodano firmę Alfa.");
   EXPECT_EQ(Sentence(QStringLiteral("Dodano firmę Beta sp. z o.o.")), u"Dodano firmę Beta sp. z o.o.");
   EXPECT_EQ(Sentence(QString()), u".");
+}
+
+// Every count from 0 to 1,000 against the rule as a table of its endings.
+TEST(AppText, ACountTakesThePolishFormOfItsNoun) {
+  const struct {
+    qint64 Count;
+    const char16_t* Text;
+  } cases[] = {{0, u"0 pozycji"},     {1, u"1 pozycję"},     {2, u"2 pozycje"},     {4, u"4 pozycje"},
+               {5, u"5 pozycji"},     {11, u"11 pozycji"},   {12, u"12 pozycji"},   {14, u"14 pozycji"},
+               {21, u"21 pozycji"},   {22, u"22 pozycje"},   {104, u"104 pozycje"}, {112, u"112 pozycji"},
+               {1001, u"1001 pozycji"}, {-3, u"-3 pozycje"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(PolishCount(c.Count, u"pozycję", u"pozycje", u"pozycji"), QString::fromUtf16(c.Text)) << c.Count;
+  for (qint64 n = 0; n <= 1000; ++n) {
+    const qint64 units = n % 10, tens = n % 100 / 10;
+    const char* expected = n == 1 ? "one" : (units >= 2 && units <= 4 && tens != 1) ? "few" : "many";
+    EXPECT_EQ(PolishPlural(n, u"one", u"few", u"many"), QString::fromLatin1(expected)) << n;
+  }
 }

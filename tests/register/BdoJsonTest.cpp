@@ -84,6 +84,8 @@ TEST(BdoJson, WritersOfRequestBodies) {
     const char* Expected;
   };
   const Case cases[] = {
+      // None ticked: the register keeps none, so none is sent.
+      {{}, "{}"},
       {{btkRoad},
        R"({"IsRoadTransport":true,"IsRailTransport":false,"IsWaterTransport":false,"IsAirTransport":false,)"
        R"("IsOtherTransport":false,"OtherTransportDescription":null})"},

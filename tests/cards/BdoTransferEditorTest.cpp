@@ -1,0 +1,276 @@
+// The transfer-card editors of both kinds (KPO, KPOK) on what they share:
+// the parties picked, the own transport, the rights, a create that may have
+// reached the register, and the modes that hand back a new status.
+
+#include "uAppWindowServices.h"
+#include "uBdoApi.h"
+#include "uBdoKpoForm.h"
+#include "uBdoKpokForm.h"
+#include "uBdoWindowFixture.h"
+#include "uFakeBdoCards.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <type_traits>
+
+namespace {
+
+struct TKpoKind {
+  using TForm = TfrmBdoKpo;
+  using TCard = TBdoKpo;
+  using TClient = TBdoApi;
+  static constexpr TBdoKpoFormMode Planned = kfmPlanned;
+  static constexpr TBdoKpoFormMode Revise = kfmRevise;
+  static constexpr TBdoKpoFormMode Carrier = kfmCarrier;
+  static inline const std::string Api = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
+  static inline const std::string CreatePath = Api + "/create/plannedcard";
+  static inline const std::string UpdatePath = Api + "/update/plannedcard";
+  static TBdoApi* Client(TBdoApi* AApi, TBdoMunicipalApi*) { return AApi; }
+  static TBdoKpo New() {
+    TBdoKpo kpo;
+    NewKpo(kpo, bcrSender);
+    kpo.WasteCodeId = 150101;
+    kpo.WasteCode = QStringLiteral("15 01 01");
+    return kpo;
+  }
+  static QString Id(const TBdoKpo& ACard) { return ACard.KpoId; }
+  static std::string Add(TFakeBdoCards& ACards, TFakeBdoMunicipal&, const TFakeJson& ACard) {
+    return ACards.AddKpo(ACard);
+  }
+  static TFakeJson Stored(const TFakeBdoCards& ACards, const TFakeBdoMunicipal&, const std::string& AId) {
+    return ACards.Kpo(AId);
+  }
+};
+
+struct TKpokKind {
+  using TForm = TfrmBdoKpok;
+  using TCard = TBdoKpok;
+  using TClient = TBdoMunicipalApi;
+  static constexpr TBdoKpokFormMode Planned = kkmPlanned;
+  static constexpr TBdoKpokFormMode Revise = kkmRevise;
+  static constexpr TBdoKpokFormMode Carrier = kkmCarrier;
+  static inline const std::string Api = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
+  static inline const std::string CreatePath = Api + "/create/planned" + KpokSubtypePath(bksTransfer).toStdString() + "card";
+  static inline const std::string UpdatePath = Api + "/update/planned" + KpokSubtypePath(bksTransfer).toStdString() + "card";
+  static TBdoMunicipalApi* Client(TBdoApi*, TBdoMunicipalApi* AMunicipal) { return AMunicipal; }
+  static TBdoKpok New() {
+    TBdoKpok kpok = NewKpok(bksTransfer, bcrSender);
+    kpok.CommuneId = QStringLiteral("1261011");
+    kpok.CommuneName = QStringLiteral("Kraków");
+    kpok.WasteCodeId = 200301;
+    kpok.WasteCode = QStringLiteral("20 03 01");
+    return kpok;
+  }
+  static QString Id(const TBdoKpok& ACard) { return ACard.KpokId; }
+  static std::string Add(TFakeBdoCards&, TFakeBdoMunicipal& AMunicipal, TFakeJson ACard) {
+    ACard["CardSubtype"] = "TRANSFER";
+    return AMunicipal.AddKpok(ACard);
+  }
+  static TFakeJson Stored(const TFakeBdoCards&, const TFakeBdoMunicipal& AMunicipal, const std::string& AId) {
+    return AMunicipal.Kpok(AId);
+  }
+};
+
+template <typename K>
+class BdoTransferEditor : public TBdoWindowFixture {
+protected:
+  using TForm = typename K::TForm;
+  using TCard = typename K::TCard;
+
+  void SetUp() override {
+    TBdoWindowFixture::SetUp();
+    Api = std::make_unique<TBdoApi>(CompleteSettings(), std::make_shared<TBdoHttpTransport>(TBdoHttpTimeouts{2000, 1}));
+    MunicipalClient = std::make_unique<TBdoMunicipalApi>(Api.get());
+  }
+
+  typename K::TClient* Client() const { return K::Client(Api.get(), MunicipalClient.get()); }
+
+  // A card ready to be planned: receiver, carrier, code, mass, time, means.
+  static TCard Ready() {
+    TCard card = K::New();
+    card.ReceiverCompanyId = Q(ReceiverId);
+    card.ReceiverEupId = Q(ReceiverEupId);
+    card.ReceiverName = QStringLiteral("Odzysk Recykling S.A. - Sortownia");
+    card.CarrierCompanyId = Q(CarrierId);
+    card.CarrierName = QStringLiteral("Odzysk Transport");
+    card.WasteCodeDescription = QStringLiteral("Opis");
+    card.WasteMass = 1.5;
+    card.PlannedTransportTime = QDateTime(QDate(2026, 3, 12), QTime(8, 30), Qt::LocalTime);
+    card.TransportKinds = {btkRoad};
+    return card;
+  }
+
+  // A card of the fake register in a status, the own company in the role.
+  TCard Stored(const char* AStatus, TBdoCardRole ARole) {
+    TCard card = Ready();
+    const std::string id = K::Add(Cards, Municipal,
+                                  {{"CardStatusCodeName", AStatus},
+                                   {"CardNumber", "KP/2026/1"},
+                                   {"SenderCompanyId", ARole == bcrSender ? OwnCompanyId : ReceiverId},
+                                   {"ReceiverCompanyId", ReceiverId},
+                                   {"ReceiverEupId", ReceiverEupId},
+                                   {"CarrierCompanyId", ARole == bcrCarrier ? OwnCompanyId : CarrierId},
+                                   {"WasteCodeId", card.WasteCodeId},
+                                   {"WasteMass", 1.5},
+                                   {"PlannedTransportTime", "2026-03-12T08:30:00.000+01:00"}});
+    if constexpr (std::is_same_v<TCard, TBdoKpo>)
+      card.KpoId = QString::fromStdString(id);
+    else
+      card.KpokId = QString::fromStdString(id);
+    card.CardNumber = QStringLiteral("KP/2026/1");
+    card.Role = ARole;
+    card.CarrierCompanyId = ARole == bcrCarrier ? Q(OwnCompanyId) : Q(CarrierId);
+    return card;
+  }
+
+  TFakeJson LastBody(const std::string& AMethod, const std::string& APath) const {
+    const std::vector<TFakeHttpRequest> requests = Server.RequestsTo(AMethod, APath);
+    return requests.empty() ? TFakeJson() : requests.back().Json();
+  }
+
+  TFakeBdoCards Cards{Server};
+  std::unique_ptr<TBdoApi> Api;
+  std::unique_ptr<TBdoMunicipalApi> MunicipalClient;
+};
+
+using TKinds = ::testing::Types<TKpoKind, TKpokKind>;
+TYPED_TEST_SUITE(BdoTransferEditor, TKinds);
+
+} // namespace
+
+TYPED_TEST(BdoTransferEditor, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIsSentAgain) {
+  using K = TypeParam;
+  const QString question = BdoResendQuestion(BdoCreateMayExistNote());
+  const struct {
+    const char* Name;
+    TFakeHttpAnswer Answer;
+    bool Doubtful;
+  } cases[] = {
+      {"server error", TFakeHttpAnswer::Message(503, "Przerwa techniczna."), true},
+      {"no id", TFakeHttpAnswer::Json(201, TFakeJson::object()), true},
+      {"no answer", TFakeHttpAnswer::Stalled(), true},
+      {"refusal", TFakeHttpAnswer::Message(400, "Nieprawidłowa masa."), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    this->Server.ClearRequests();
+    this->Server.Expect("POST", K::CreatePath, c.Answer);
+    typename K::TForm form(nullptr, this->Context(), this->Client(), this->Ready(), K::Planned);
+    QStringList asked;
+    form.FConfirm = BdoFixedConfirm(false, &asked);
+    EXPECT_FALSE(form.Save());
+    EXPECT_EQ(form.CreateMayExist(), c.Doubtful);
+    EXPECT_EQ(form.StatusText().startsWith(BdoCreateMayExistNote()), c.Doubtful) << form.StatusText().toStdString();
+    EXPECT_EQ(form.Save(), !c.Doubtful);
+    EXPECT_EQ(asked, c.Doubtful ? QStringList{question} : QStringList{});
+    EXPECT_EQ(this->Server.CountOf("POST", K::CreatePath), c.Doubtful ? 1 : 2);
+    if (c.Doubtful) {
+      form.FConfirm = BdoFixedConfirm(true, &asked);
+      EXPECT_TRUE(form.Save());
+      EXPECT_EQ(this->Server.CountOf("POST", K::CreatePath), 2);
+    }
+    EXPECT_FALSE(K::Id(form.Card()).isEmpty());
+  }
+}
+
+TYPED_TEST(BdoTransferEditor, TheRevisionAndTheCarriersConfirmationHandBackTheNewStatus) {
+  using K = TypeParam;
+  auto rejected = this->Stored("REJECTED", bcrSender);
+  typename K::TForm revise(nullptr, this->Context(), this->Client(), rejected, K::Revise);
+  EXPECT_EQ(revise.InitialFocusControl(), revise.FMass);
+  revise.FMass->SetValue(2);
+  ASSERT_TRUE(revise.Save()) << revise.StatusText().toStdString();
+  EXPECT_EQ(revise.Card().Status, bcsConfirmationGenerated);
+  EXPECT_EQ(this->LastBody("PUT", K::Api + "/revise").value("WasteMass", 0.0), 2.0);
+
+  auto approved = this->Stored("APPROVED", bcrCarrier);
+  typename K::TForm carrier(nullptr, this->Context(), this->Client(), approved, K::Carrier);
+  EXPECT_EQ(carrier.InitialFocusControl(), carrier.FTransport.RealTime);
+  EXPECT_EQ(carrier.FTransport.RealTime->DateTime(), approved.PlannedTransportTime);
+  carrier.FTransport.Vehicle->setText(QStringLiteral("KR 777"));
+  ASSERT_TRUE(carrier.Save()) << carrier.StatusText().toStdString();
+  EXPECT_EQ(carrier.Card().Status, bcsConfirmationGenerated);
+  EXPECT_EQ(FakeStr(K::Stored(this->Cards, this->Municipal, K::Id(approved).toStdString()), "CardStatusCodeName"),
+            "CONFIRMATION_GENERATED");
+}
+
+TYPED_TEST(BdoTransferEditor, RightsTheMissingClientAndOwnTransportAreCheckedBeforeAnythingChanges) {
+  using K = TypeParam;
+  for (const TBdoAccess& access :
+       {TBdoWindowFixture::ViewReceiveAccess(), TBdoWindowFixture::AddWithoutSendAccess()}) {
+    typename K::TForm form(nullptr, this->Context(access), this->Client(), this->Ready(), K::Planned);
+    EXPECT_FALSE(form.FSaveButton->isEnabled());
+    EXPECT_TRUE(form.StatusIsError());
+    EXPECT_EQ(form.StatusText(), access.ReadOnlyReason());
+    EXPECT_FALSE(form.Save());
+  }
+  EXPECT_EQ(this->Server.CountOf("POST", K::CreatePath), 0);
+  EXPECT_THROW(typename K::TForm(nullptr, this->Context(), nullptr, this->Ready(), K::Planned),
+               EArgumentNilException);
+
+  typename K::TForm own(nullptr, this->Context(), this->Client(), this->Ready(), K::Planned);
+  bool picked = false;
+  own.FCompanyPick = [&](bool AWithEup, TBdoCompany& ACompany, TBdoEup& AEup) {
+    ACompany.CompanyId = TBdoWindowFixture::Q(AWithEup ? TBdoWindowFixture::ReceiverId : TBdoWindowFixture::CarrierId);
+    ACompany.Name = AWithEup ? QStringLiteral("Odzysk Recykling S.A.") : QStringLiteral("Przewóz");
+    AEup.EupId = TBdoWindowFixture::Q(TBdoWindowFixture::ReceiverEupId2);
+    return picked;
+  };
+  own.FTransport.Vehicle->setText(QStringLiteral(" kr  12345 "));
+  EXPECT_FALSE(own.PickReceiver());
+  EXPECT_EQ(own.Card().ReceiverEupId, TBdoWindowFixture::Q(TBdoWindowFixture::ReceiverEupId)) << "a cancelled pick changes nothing";
+  picked = true;
+  EXPECT_TRUE(own.PickReceiver());
+  EXPECT_EQ(own.FTransport.Vehicle->text(), u" kr  12345 ") << "a pick keeps what was typed";
+  EXPECT_EQ(own.Card().ReceiverEupId, TBdoWindowFixture::Q(TBdoWindowFixture::ReceiverEupId2));
+  EXPECT_EQ(own.Card().ReceiverName, u"Odzysk Recykling S.A.") << "a place without a name adds nothing";
+  EXPECT_TRUE(own.PickCarrier());
+  EXPECT_EQ(own.Card().CarrierName, u"Przewóz");
+  own.UseOwnTransport();
+  EXPECT_EQ(own.Card().CarrierCompanyId, TBdoWindowFixture::Q(TBdoWindowFixture::OwnCompanyId));
+  EXPECT_EQ(own.Card().CarrierName, this->Company.Name + QStringLiteral(" (własny transport)"));
+
+  TBdoSettings settings = this->CompleteSettings();
+  settings.BdoCompanyId.clear();
+  this->StoreSettings(settings);
+  typename K::TForm without(nullptr, this->Context(), this->Client(), this->Ready(), K::Planned);
+  EXPECT_FALSE(without.FOwnTransportButton->isEnabled());
+  without.UseOwnTransport();
+  EXPECT_TRUE(without.StatusIsError());
+  EXPECT_TRUE(without.StatusText().startsWith(u"Pobierz miejsca prowadzenia działalności"));
+  EXPECT_EQ(without.Card().CarrierCompanyId, TBdoWindowFixture::Q(TBdoWindowFixture::CarrierId));
+  EXPECT_TRUE(this->Server.Requests().empty());
+}
+
+// The register keeps no means of transport: a card read from it shows them as
+// not known and sends none back until the user ticks one in the editor.
+TYPED_TEST(BdoTransferEditor, MeansOfTransportTheRegisterDoesNotKeepAreSentOnlyWhenTicked) {
+  using K = TypeParam;
+  auto read = this->Stored("PLANNED", bcrSender);
+  read.TransportKinds = {};
+  for (const bool tick : {false, true}) {
+    SCOPED_TRACE(tick ? "ticked" : "untouched");
+    this->Server.ClearRequests();
+    typename K::TForm form(nullptr, this->Context(), this->Client(), read, K::Planned);
+    EXPECT_FALSE(form.FTransport.NotKept->isHidden());
+    EXPECT_EQ(form.FTransport.NotKept->text(), u"BDO nie przechowuje środków transportu.");
+    if (tick) {
+      form.TransportCheck(btkRail)->setChecked(true);
+      EXPECT_TRUE(form.FTransport.NotKept->isHidden());
+    }
+    ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
+    const TFakeJson body = this->LastBody("PUT", K::UpdatePath);
+    ASSERT_FALSE(body.is_null());
+    for (const char* member : {"IsRoadTransport", "IsRailTransport", "IsWaterTransport", "IsAirTransport",
+                               "IsOtherTransport", "OtherTransportDescription"})
+      EXPECT_EQ(body.contains(member), tick) << member << " " << body.dump();
+    if (tick) {
+      EXPECT_EQ(body["IsRailTransport"], true);
+      EXPECT_EQ(body["IsRoadTransport"], false);
+    }
+  }
+  // A new card's means are the user's own: no note.
+  typename K::TForm fresh(nullptr, this->Context(), this->Client(), K::New(), K::Planned);
+  EXPECT_TRUE(fresh.FTransport.NotKept->isHidden());
+}
