@@ -43,7 +43,9 @@ bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
 TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                const TBdoKeo& AKeo)
     : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeo(AKeo), FCreate(BdoCreateMayExistNote()) {
+      FApi(RequireApi(AApi)), FKeo(AKeo),
+      FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
+              BdoCreateDoubtKey("Keo", QString::number(AKeo.Year))) {
   setObjectName(QStringLiteral("frmBdoKeoCard"));
   resize(BdoKeoCardClientWidth, BdoKeoCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);

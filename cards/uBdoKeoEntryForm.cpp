@@ -4,6 +4,7 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoCardBlocks.h"
+#include "uBdoMunicipalApi.h"
 #include "uBdoWindowKit.h"
 
 #include <QCheckBox>
@@ -33,6 +34,29 @@ TBdoApi* RequireApi(TBdoApi* AApi) {
   return AApi;
 }
 
+// What a doubtful create of the mode may have made, kept per card.
+const char* DoubtKind(TBdoKeoEntryMode AMode) {
+  switch (AMode) {
+  case kemGenerated: return "KeoGenerated";
+  case kemForwarded: return "KeoForwarded";
+  case kemExcavated: return "KeoExcavated";
+  }
+  return "";
+}
+
+// A new entry starts with the card's installation; an entry read from the
+// register shows its own name, and one read without a name shows it as not
+// known rather than the card's, which a change would write into it.
+void ShowEntryInstallation(QLineEdit* AEdit, bool ANew, const QString& AName, const TBdoKeo& AKeo) {
+  if (ANew) {
+    AEdit->setText(AName.isEmpty() ? AKeo.InstallationName : AName);
+    return;
+  }
+  AEdit->setText(AName);
+  if (TrimText(AName).isEmpty())
+    AEdit->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podało"));
+}
+
 QDate DayOrToday(const QDateTime& AValue) {
   return AValue.isValid() ? AValue.date() : QDate::currentDate();
 }
@@ -46,6 +70,39 @@ QString BdoKeoEntrySubtitle(const TBdoKeo& AKeo) {
 QDateTime BdoEditedDay(const TAppDateEdit* AEdit) {
   const QDate day = AEdit->Date();
   return day.isValid() ? QDateTime(day, QTime(0, 0)) : QDateTime();
+}
+
+TBdoWayCardKind BdoWayCardKind(TBdoTransferWay AWay) {
+  return AWay == btwKpo ? bwcKpo : AWay == btwKpok ? bwcKpok : bwcNone;
+}
+
+TBdoWayCardKind BdoWayCardKind(TBdoCollectionWay AWay) {
+  return AWay == bcwKpo ? bwcKpo : AWay == bcwKpok ? bwcKpok : bwcNone;
+}
+
+bool BdoLoadWayCards(TAppCodeForm* AForm, TBdoCompletedCardList* ACards, TBdoApi* AApi, const TBdoKeo& AKeo,
+                     TBdoWayCardKind AKind, bool AAsReceiver, const QString& AEmptyMessage,
+                     TBdoWayCardKind& AShown) {
+  if (!ACards)
+    return false;
+  if (AKind == bwcNone)
+    return true;
+  const int year = AKeo.Year;
+  const bool kpok = AKind == bwcKpok;
+  const auto fetch = [AApi, year, kpok, AAsReceiver] {
+    if (!kpok)
+      return AAsReceiver ? AApi->KpoForKeoAsReceiver(year, true) : AApi->KpoForKeo(year, true);
+    TBdoMunicipalApi municipal(AApi);
+    return AAsReceiver ? municipal.KpokForKeokAsReceiver(year) : municipal.KpokForKeokAsSender(year);
+  };
+  const bool ok = ACards->Load(AForm, fetch, AKeo,
+                               AEmptyMessage
+                                   .arg(kpok ? QStringLiteral("przekazania odpadów komunalnych")
+                                             : QStringLiteral("przekazania odpadów"),
+                                        AKeo.WasteCode)
+                                   .arg(year));
+  AShown = ok ? AKind : bwcNone;
+  return ok;
 }
 
 QList<TBdoKpoForKeo> BdoCardsOfWasteCode(const QList<TBdoKpoForKeo>& ACards, const QString& AWasteCode) {
@@ -144,7 +201,7 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeoGenerated& AGenerated)
     : TAppCodeForm(AOwner, EntryTitle(AMode), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
       FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode == kemExcavated ? kemGenerated : AMode),
-      FCreate(BdoEntryMayExistNote()) {
+      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts, BdoCreateDoubtKey(DoubtKind(FMode), AKeo.KeoId)) {
   if (FMode == kemGenerated)
     FGenerated = AGenerated;
   Build(AKeo);
@@ -154,7 +211,7 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeo& AKeo, const TBdoKeoExcavated& AEntry)
     : TAppCodeForm(AOwner, EntryTitle(kemExcavated), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
       FApi(RequireApi(AApi)), FKeo(AKeo), FMode(kemExcavated), FExcavated(AEntry),
-      FCreate(BdoEntryMayExistNote()) {
+      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts, BdoCreateDoubtKey(DoubtKind(kemExcavated), AKeo.KeoId)) {
   Build(AKeo);
 }
 
@@ -191,8 +248,7 @@ void TfrmBdoKeoEntry::BuildGenerated() {
   FMassOther = AddNumber(group, QStringLiteral("Masa - poza instalacją [Mg]:"), 4, 140);
   FMassOther->SetValue(FGenerated.MassExcludingInstallation);
   FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
-  FInstallation->setText(FGenerated.InstallationName.isEmpty() ? FKeo.InstallationName
-                                                               : FGenerated.InstallationName);
+  ShowEntryInstallation(FInstallation, IsNewKeoGenerated(FGenerated), FGenerated.InstallationName, FKeo);
   FServices = AddCheck(group, QStringLiteral("Odpady wytworzone w wyniku świadczenia usług / działalności w "
                                              "zakresie obiektów liniowych"));
   FServices->setChecked(FGenerated.WasteFromServices);
@@ -214,8 +270,7 @@ void TfrmBdoKeoEntry::BuildExcavated() {
   FMass = AddNumber(group, QStringLiteral("Masa wydobytych odpadów [Mg]:"), 4, 140);
   FMass->SetValue(FExcavated.WasteMass);
   FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
-  FInstallation->setText(FExcavated.InstallationName.isEmpty() ? FKeo.InstallationName
-                                                               : FExcavated.InstallationName);
+  ShowEntryInstallation(FInstallation, IsNewKeoExcavated(FExcavated), FExcavated.InstallationName, FKeo);
 }
 
 void TfrmBdoKeoEntry::BuildForwarded() {
@@ -236,7 +291,11 @@ void TfrmBdoKeoEntry::BuildForwarded() {
   FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
   FCards = std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Przejmujący"), false, FMass, FDate);
   LoadCards();
-  connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { UpdateControls(); }));
+  connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] {
+            if (BdoWayCardKind(ChosenWay()) != FCardsKind)
+              LoadCards();
+            UpdateControls();
+          }));
 }
 
 bool TfrmBdoKeoEntry::ExecuteGenerated(const TBdoContext& AContext, TBdoApi* AApi, const TBdoKeo& AKeo,
@@ -270,13 +329,11 @@ bool TfrmBdoKeoEntry::ExecuteForwarded(const TBdoContext& AContext, TBdoApi* AAp
   return true;
 }
 
+TBdoTransferWay TfrmBdoKeoEntry::ChosenWay() const { return BdoChosenWay(FWay, Ways); }
+
 bool TfrmBdoKeoEntry::LoadCards() {
-  if (!FCards)
-    return false;
-  return FCards->Load(this, [this] { return FApi->KpoForKeo(FKeo.Year, true); }, FKeo,
-                      QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem %1 w %2 r.")
-                          .arg(FKeo.WasteCode)
-                          .arg(FKeo.Year));
+  return BdoLoadWayCards(this, FCards.get(), FApi, FKeo, BdoWayCardKind(ChosenWay()), false,
+                         QStringLiteral("Brak zrealizowanych, nieużytych kart %1 z kodem %2 w %3 r."), FCardsKind);
 }
 
 const QList<TBdoKpoForKeo>& TfrmBdoKeoEntry::Cards() const {
@@ -292,7 +349,7 @@ void TfrmBdoKeoEntry::UpdateControls() {
   if (FMode == kemGenerated)
     SetControlEnabled(FCommune, FServices->isChecked());
   else if (FMode == kemForwarded)
-    SetControlEnabled(FGrid, FWay->currentIndex() <= 0);
+    SetControlEnabled(FGrid, BdoWayCardKind(ChosenWay()) != bwcNone);
 }
 
 TBdoKeoGenerated TfrmBdoKeoEntry::EditedGenerated() const {
@@ -316,16 +373,9 @@ TBdoKeoExcavated TfrmBdoKeoEntry::EditedExcavated() const {
 
 TBdoKeoForwarded TfrmBdoKeoEntry::EditedForwarded() const {
   TBdoKeoForwarded entry = FForwarded;
-  const int way = FWay->currentIndex();
-  entry.TransferWay = way >= 0 && way < int(std::size(Ways)) ? Ways[way] : btwKpo;
-  const int card = SelectedCardIndex();
-  if (entry.TransferWay == btwKpo && card >= 0) {
-    entry.KpoId = Cards()[card].KpoId;
-    entry.KpoCardNumber = Cards()[card].CardNumber;
-  } else {
-    entry.KpoId.clear();
-    entry.KpoCardNumber.clear();
-  }
+  entry.TransferWay = ChosenWay();
+  BdoTakeWayCard(entry, BdoWayCardKind(entry.TransferWay) == FCardsKind ? FCardsKind : bwcNone,
+                 Cards(), SelectedCardIndex());
   entry.WasteMass = RoundBdoMass(FMass->Value());
   entry.TransportDate = BdoEditedDay(FDate);
   entry.AdditionalInfo = TrimText(FInfo->text());

@@ -10,8 +10,10 @@
 #include "uBdoUi.h"
 #include "uBdoWindowKit.h"
 
+#include <QComboBox>
 #include <QList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -20,6 +22,9 @@ class TBdoKeyedGrid;
 class TBdoCompletedCardList;
 
 enum TBdoKeoEntryMode { kemGenerated, kemForwarded, kemExcavated };
+
+// The completed card an entry's way is based on: a KPO, a KPOK, or none.
+enum TBdoWayCardKind { bwcNone, bwcKpo, bwcKpok };
 
 inline constexpr const char16_t* BdoKeoEntryNeedsApi = u"Wpis karty ewidencji odpadów wymaga klienta API BDO.";
 
@@ -78,6 +83,7 @@ private:
   void BuildGenerated();
   void BuildExcavated();
   void BuildForwarded();
+  TBdoTransferWay ChosenWay() const;
 
   TBdoContext FContext;
   TBdoApi* FApi;
@@ -87,6 +93,7 @@ private:
   TBdoKeoForwarded FForwarded;
   TBdoKeoExcavated FExcavated;
   std::unique_ptr<TBdoCompletedCardList> FCards;
+  TBdoWayCardKind FCardsKind = bwcNone; // of the cards shown
   TBdoDoubtfulCreate FCreate;
 };
 
@@ -97,6 +104,34 @@ private:
 QString BdoKeoEntrySubtitle(const TBdoKeo& AKeo);
 QDateTime BdoEditedDay(const TAppDateEdit* AEdit);
 QList<TBdoKpoForKeo> BdoCardsOfWasteCode(const QList<TBdoKpoForKeo>& ACards, const QString& AWasteCode);
+TBdoWayCardKind BdoWayCardKind(TBdoTransferWay AWay);
+TBdoWayCardKind BdoWayCardKind(TBdoCollectionWay AWay);
+// The completed cards of AKind (not bwcNone) into ACards: of the company as
+// the sender, or with AAsReceiver as the receiver, of the card's year and
+// waste code. AEmptyMessage takes the kind's words ("przekazania odpadów",
+// with "komunalnych" for KPOK), the code and the year.
+// AShown is the kind of the cards then shown: AKind when they arrived, else
+// bwcNone. For bwcNone nothing is read (true); without a list, false.
+bool BdoLoadWayCards(TAppCodeForm* AForm, TBdoCompletedCardList* ACards, TBdoApi* AApi, const TBdoKeo& AKeo,
+                     TBdoWayCardKind AKind, bool AAsReceiver, const QString& AEmptyMessage,
+                     TBdoWayCardKind& AShown);
+// The way chosen in a combo that lists AWays; the first when none is.
+template <typename TWay, std::size_t N> TWay BdoChosenWay(const QComboBox* ACombo, const TWay (&AWays)[N]) {
+  const int index = ACombo ? ACombo->currentIndex() : -1;
+  return index >= 0 && index < int(N) ? AWays[index] : AWays[0];
+}
+// The chosen card (AIndex of ACards, the cards of AKind) into the entry's id
+// of that kind and its number; nothing for bwcNone or no card.
+template <typename TEntry>
+void BdoTakeWayCard(TEntry& AEntry, TBdoWayCardKind AKind, const QList<TBdoKpoForKeo>& ACards, int AIndex) {
+  AEntry.KpoId.clear();
+  AEntry.KpokId.clear();
+  AEntry.KpoCardNumber.clear();
+  if (AKind == bwcNone || AIndex < 0 || AIndex >= ACards.size())
+    return;
+  (AKind == bwcKpo ? AEntry.KpoId : AEntry.KpokId) = ACards[AIndex].KpoId;
+  AEntry.KpoCardNumber = ACards[AIndex].CardNumber;
+}
 
 // The completed transfer cards an entry can be based on, in the dialog's
 // grid: the number, the other party, code, mass and time of receipt. Each

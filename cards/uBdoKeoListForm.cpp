@@ -281,7 +281,7 @@ void TfrmBdoKeoList::FillCardRow(int AIndex) {
   SetGridValue(FCardView, AIndex, cardCode, card.WasteCode);
   SetGridValue(FCardView, AIndex, cardDescription, card.WasteCodeDescription);
   SetGridValue(FCardView, AIndex, cardActivities, read ? KeoActivitiesText(card) : QString());
-  SetGridValue(FCardView, AIndex, cardMass, read && read->MassSent ? QVariant(card.WasteMass) : QVariant());
+  SetGridValue(FCardView, AIndex, cardMass, read && card.WasteMass ? QVariant(*card.WasteMass) : QVariant());
   SetGridValue(FCardView, AIndex, cardExtended, card.WasteCodeExtended ? card.WasteCodeExtendedDescription : QString());
 }
 

@@ -31,7 +31,8 @@ TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContex
                    AMode == krmCollected ? QStringLiteral("Przyjęte odpady") : QStringLiteral("Przetwarzane odpady"),
                    BdoKeoEntrySubtitle(AKeo)),
       FContext(AContext), FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode),
-      FCreate(BdoEntryMayExistNote()) {
+      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
+              BdoCreateDoubtKey(AMode == krmCollected ? "KeoCollected" : "KeoTreated", AKeo.KeoId)) {
   setObjectName(QStringLiteral("frmBdoKeoReceive"));
   FConfirm = BdoAskConfirm();
   FCollected.KeoId = FTreated.KeoId = FKeo.KeoId;
@@ -73,7 +74,11 @@ void TfrmBdoKeoReceive::BuildCollected() {
   FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
   FCards = std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Przekazujący"), true, FMass, FDate);
   LoadCards();
-  connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] { UpdateControls(); }));
+  connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] {
+            if (BdoWayCardKind(ChosenWay()) != FCardsKind)
+              LoadCards();
+            UpdateControls();
+          }));
 }
 
 void TBdoTreatmentFields::Build(TAppCodeForm* AForm, const TBdoContext& AContext,
@@ -140,14 +145,12 @@ bool TfrmBdoKeoReceive::ExecuteTreated(const TBdoContext& AContext, TBdoApi* AAp
   return true;
 }
 
+TBdoCollectionWay TfrmBdoKeoReceive::ChosenWay() const { return BdoChosenWay(FWay, Ways); }
+
 bool TfrmBdoKeoReceive::LoadCards() {
-  if (!FCards)
-    return false;
-  return FCards->Load(this, [this] { return FApi->KpoForKeoAsReceiver(FKeo.Year, true); }, FKeo,
-                      QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem %1 "
-                                     "przejętych w %2 r.")
-                          .arg(FKeo.WasteCode)
-                          .arg(FKeo.Year));
+  return BdoLoadWayCards(this, FCards.get(), FApi, FKeo, BdoWayCardKind(ChosenWay()), true,
+                         QStringLiteral("Brak zrealizowanych, nieużytych kart %1 z kodem %2 przejętych w %3 r."),
+                         FCardsKind);
 }
 
 const QList<TBdoKpoForKeo>& TfrmBdoKeoReceive::Cards() const {
@@ -190,21 +193,14 @@ void TfrmBdoKeoReceive::FillProcesses() {
 
 void TfrmBdoKeoReceive::UpdateControls() {
   if (FMode == krmCollected)
-    SetControlEnabled(FGrid, FWay->currentIndex() <= 0);
+    SetControlEnabled(FGrid, BdoWayCardKind(ChosenWay()) != bwcNone);
 }
 
 TBdoKeoCollected TfrmBdoKeoReceive::EditedCollected() const {
   TBdoKeoCollected entry = FCollected;
-  const int way = FWay->currentIndex();
-  entry.CollectionWay = way >= 0 && way < int(std::size(Ways)) ? Ways[way] : bcwKpo;
-  const int card = SelectedCardIndex();
-  if (entry.CollectionWay == bcwKpo && card >= 0) {
-    entry.KpoId = Cards()[card].KpoId;
-    entry.KpoCardNumber = Cards()[card].CardNumber;
-  } else {
-    entry.KpoId.clear();
-    entry.KpoCardNumber.clear();
-  }
+  entry.CollectionWay = ChosenWay();
+  BdoTakeWayCard(entry, BdoWayCardKind(entry.CollectionWay) == FCardsKind ? FCardsKind : bwcNone, Cards(),
+                 SelectedCardIndex());
   entry.WasteMass = RoundBdoMass(FMass->Value());
   entry.CollectedDate = BdoEditedDay(FDate);
   entry.InstallationName = TrimText(FInstallation->text());

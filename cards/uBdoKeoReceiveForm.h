@@ -7,6 +7,7 @@
 
 #include "uAppCodeForm.h"
 #include "uBdoApi.h"
+#include "uBdoKeoEntryForm.h"
 #include "uBdoUi.h"
 #include "uBdoWindowKit.h"
 
@@ -88,6 +89,7 @@ public:
 private:
   void BuildCollected();
   void BuildTreated();
+  TBdoCollectionWay ChosenWay() const;
 
   TBdoContext FContext;
   TBdoApi* FApi;
@@ -96,6 +98,7 @@ private:
   TBdoKeoCollected FCollected;
   TBdoKeoTreated FTreated;
   std::unique_ptr<TBdoCompletedCardList> FCards;
+  TBdoWayCardKind FCardsKind = bwcNone; // of the cards shown
   QList<TBdoWasteProcess> FProcesses;
   TBdoDoubtfulCreate FCreate;
 };

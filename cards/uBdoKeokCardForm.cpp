@@ -29,7 +29,8 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeok& AKeok)
     : TAppCodeForm(AOwner, CardTitle(AKeok), AContext.Subtitle()), FContext(AContext), FApi(RequireApi(AApi)),
       FKeok(AKeok),
-      FCreate(BdoCreateMayExistNote()) {
+      FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
+              BdoCreateDoubtKey("Keok", QString::number(AKeok.Year))) {
   setObjectName(QStringLiteral("frmBdoKeokCard"));
   resize(BdoKeokCardClientWidth, BdoKeokCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
@@ -58,7 +59,12 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
 
   SetControlEnabled(FWasteCodeButton, KeokIsNew(FKeok));
-  FInitialMass->SetValue(FKeok.InitialWasteMass);
+  if (FKeok.InitialWasteMass) {
+    FInitialMass->SetValue(*FKeok.InitialWasteMass);
+  } else {
+    FInitialMass->Clear();
+    FInitialMass->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podało; wpisz masę"));
+  }
   FDescriptions.Show(FKeok);
   for (TBdoKeokActivity a : Activities)
     FActivities[a]->setChecked(FKeok.Activities.Contains(a));
@@ -100,8 +106,13 @@ void TfrmBdoKeokCard::UpdateLabels() {
 
 TBdoKeok TfrmBdoKeokCard::EditedKeok() const {
   TBdoKeok keok = FKeok;
-  keok.InitialWasteMass = RoundBdoMass(FInitialMass->Value());
+  // An empty edit is 0, except for a mass the read did not carry: that stays
+  // not known until the user types it.
+  if (FInitialMass->HasValue() || FKeok.InitialWasteMass)
+    keok.InitialWasteMass = RoundBdoMass(FInitialMass->Value());
   FDescriptions.Read(keok);
+  keok.WasteCodeExtendedDescription = TrimText(keok.WasteCodeExtendedDescription);
+  keok.HazardousWasteReclassificationDescription = TrimText(keok.HazardousWasteReclassificationDescription);
   keok.Activities = {};
   for (TBdoKeokActivity a : Activities)
     if (FActivities[a]->isChecked())
@@ -151,6 +162,11 @@ bool TfrmBdoKeokCard::Save() {
   }
   if (const QString problem = ValidateKeok(card); !problem.isEmpty()) {
     SetStatus(problem, true);
+    return false;
+  }
+  if (!card.InitialWasteMass) {
+    SetStatus(QStringLiteral("Podaj masę odpadów na początek roku: BDO nie podało masy zapisanej w karcie."), true);
+    FInitialMass->setFocus();
     return false;
   }
   TBdoKeok saved = card;

@@ -29,6 +29,17 @@ QString EntryTitle(TBdoKeokEntryMode AMode) {
   return QStringLiteral("Przetwarzane odpady komunalne");
 }
 
+// What a doubtful create of the mode may have made, kept per card.
+const char* DoubtKind(TBdoKeokEntryMode AMode) {
+  switch (AMode) {
+  case kekCollected: return "KeokCollected";
+  case kekReceived: return "KeokReceived";
+  case kekTransferred: return "KeokTransferred";
+  case kekProcessed: break;
+  }
+  return "KeokProcessed";
+}
+
 QString EntrySubtitle(const TBdoKeok& AKeok) {
   return TrimText(QStringLiteral("Karta %1, %2 %3").arg(AKeok.CardNumber, AKeok.WasteCode, AKeok.WasteCodeDescription));
 }
@@ -62,7 +73,7 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
                                    const TBdoKeok& AKeok, TBdoKeokEntryMode AMode)
     : TAppCodeForm(AOwner, EntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext), FApi(RequireApi(AApi)),
       FKeok(AKeok), FMode(AMode),
-      FCreate(BdoEntryMayExistNote()) {
+      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts, BdoCreateDoubtKey(DoubtKind(AMode), AKeok.KeokId)) {
   setObjectName(QStringLiteral("frmBdoKeokEntry"));
   FConfirm = BdoAskConfirm();
   FCollected.KeokId = FReceived.KeokId = FTransferred.KeokId = FProcessed.KeokId = FKeok.KeokId;

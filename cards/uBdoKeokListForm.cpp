@@ -257,7 +257,7 @@ void TfrmBdoKeokList::FillCardRow(int AIndex) {
   SetGridValue(FCardView, AIndex, cardDescription, card.WasteCodeDescription);
   SetGridValue(FCardView, AIndex, cardCommune, card.CommuneName);
   SetGridValue(FCardView, AIndex, cardActivities, read ? KeokActivitiesText(card) : QString());
-  SetGridValue(FCardView, AIndex, cardMass, read && read->MassSent ? QVariant(card.InitialWasteMass) : QVariant());
+  SetGridValue(FCardView, AIndex, cardMass, read && card.InitialWasteMass ? QVariant(*card.InitialWasteMass) : QVariant());
 }
 
 bool TfrmBdoKeokList::SelectCard(const QString& AKeokId) { return FCore.SelectCard(AKeokId); }

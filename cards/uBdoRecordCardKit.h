@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 class QComboBox;
@@ -529,9 +530,15 @@ public:
     return true;
   }
 
+  // The cards read again. Another user may have changed any of them: the
+  // other cards' reads are dropped (their cells empty until read again), the
+  // focused card is read again with its entries.
   bool Refresh() {
     const TCard* card = FocusedCard();
-    return LoadCards(card ? card->*FSpec.Id : QString());
+    const QString keep = card ? card->*FSpec.Id : QString();
+    for (auto it = FReads.begin(); it != FReads.end();)
+      it = it.key() == keep ? std::next(it) : FReads.erase(it);
+    return LoadCards(keep);
   }
 
 protected:
@@ -554,7 +561,6 @@ private:
     else
       kept.Card = ARead.Card;
     kept.Sent = true;
-    kept.MassSent = ARead.MassSent;
     QList<TCard> card{FCards[AIndex]};
     FSpec.TakeRead(card[0], kept.Card);
     CompleteBdoCardWasteCodes(card, FWasteCodes, FSpec.ReplaceDescription);
@@ -565,7 +571,7 @@ private:
   void KeepSaved(const TCard& ACard) {
     const QString id = NormalizeBdoId(ACard.*FSpec.Id);
     if (!id.isEmpty())
-      FReads.insert(id, TRead{true, true, ACard});
+      FReads.insert(id, TRead{true, ACard});
   }
 
   TSpec FSpec;

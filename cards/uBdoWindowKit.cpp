@@ -323,7 +323,25 @@ QString BdoResendQuestion(const QString& ANote) {
                                 "wysyła i zostawia to okno otwarte ze wszystkim, co wpisano.");
 }
 
+QString BdoCreateDoubtKey(const char* AKind, const QString& ACardId) {
+  return QLatin1String(AKind) + QLatin1Char('/') + NormalizeBdoId(ACardId);
+}
+
 TBdoDoubtfulCreate::TBdoDoubtfulCreate(QString ANote) : FNote(std::move(ANote)) {}
+
+TBdoDoubtfulCreate::TBdoDoubtfulCreate(QString ANote, std::shared_ptr<QSet<QString>> ADoubts, QString AKey)
+    : FNote(std::move(ANote)), FDoubts(std::move(ADoubts)), FKey(std::move(AKey)),
+      FMayExist(FDoubts && FDoubts->contains(FKey)) {}
+
+void TBdoDoubtfulCreate::SetMayExist(bool AMayExist) {
+  FMayExist = AMayExist;
+  if (!FDoubts)
+    return;
+  if (AMayExist)
+    FDoubts->insert(FKey);
+  else
+    FDoubts->remove(FKey);
+}
 
 bool TBdoDoubtfulCreate::Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm,
                              const std::function<void()>& ACreate) {
@@ -334,7 +352,7 @@ bool TBdoDoubtfulCreate::Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfir
       ACreate();
     } catch (const std::exception& error) {
       if (BdoCreateMayHaveSucceeded(error))
-        FMayExist = true;
+        SetMayExist(true);
       throw;
     }
   }, QString());
@@ -344,7 +362,7 @@ bool TBdoDoubtfulCreate::Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfir
       AForm->SetStatus(FNote + QLatin1Char(' ') + AForm->StatusText(), true);
     return false;
   }
-  FMayExist = false;
+  SetMayExist(false);
   return true;
 }
 

@@ -339,7 +339,9 @@ QString KeoActivitiesText(const TBdoKeo& keo) {
 }
 
 double KeoGeneratedTotalMass(const TBdoKeoGenerated& entry) {
-  return RoundBdoMass(entry.MassInstallation + entry.MassExcludingInstallation);
+  // The sum of the two masses as they are sent, each rounded first: two
+  // masses that are sent as 0 never add up to more.
+  return RoundBdoMass(RoundBdoMass(entry.MassInstallation) + RoundBdoMass(entry.MassExcludingInstallation));
 }
 
 // ---------------------------------------------------------------------------
@@ -557,6 +559,9 @@ QString ValidateKeoForwarded(const TBdoKeoForwarded& entry) {
   if (entry.TransferWay == btwKpo && NormalizeBdoId(entry.KpoId).isEmpty())
     return QStringLiteral(
         "Wybierz kartę przekazania odpadów (KPO), na podstawie której przekazano odpady.");
+  if (entry.TransferWay == btwKpok && NormalizeBdoId(entry.KpokId).isEmpty())
+    return QStringLiteral("Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przekazano "
+                          "odpady.");
   return {};
 }
 
@@ -568,6 +573,9 @@ QString ValidateKeoCollected(const TBdoKeoCollected& entry) {
   if (entry.CollectionWay == bcwKpo && NormalizeBdoId(entry.KpoId).isEmpty())
     return QStringLiteral(
         "Wybierz kartę przekazania odpadów (KPO), na podstawie której przyjęto odpady.");
+  if (entry.CollectionWay == bcwKpok && NormalizeBdoId(entry.KpokId).isEmpty())
+    return QStringLiteral("Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przyjęto "
+                          "odpady.");
   return {};
 }
 

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 // A small set of enumeration values (ordinals below 32), one bit per value.
 template <typename E> class TBdoSet {
@@ -207,10 +208,9 @@ template <typename T> struct TBdoList {
 };
 
 // A record card as an answer beside an entry list shows it: only what the
-// answer carried is known, so a mass it left out is no 0.
+// answer carried is known.
 template <typename TCard> struct TBdoCardRead {
   bool Sent = false;
-  bool MassSent = false;
   TCard Card;
 };
 
@@ -242,7 +242,8 @@ struct TBdoKeo {
   QString WasteCode;
   QString WasteCodeDescription;
   TBdoKeoActivities Activities;
-  double WasteMass = 0;
+  // None when a read did not carry it: a mass not known is never 0.
+  std::optional<double> WasteMass = 0.0;
   bool WasteCodeExtended = false;
   QString WasteCodeExtendedDescription;
   bool HazardousWasteReclassification = false;
@@ -277,8 +278,9 @@ struct TBdoKeoForwarded {
   QString Id;
   QString KeoId;
   TBdoTransferWay TransferWay = btwKpo;
-  QString KpoId;
-  QString KpoCardNumber;
+  QString KpoId;  // the card of the KPO way
+  QString KpokId; // the card of the KPOK way
+  QString KpoCardNumber; // the number of either
   double WasteMass = 0;
   QDateTime TransportDate;
   QString AdditionalInfo;
@@ -289,8 +291,9 @@ struct TBdoKeoCollected {
   QString Id;
   QString KeoId;
   TBdoCollectionWay CollectionWay = bcwKpo;
-  QString KpoId;
-  QString KpoCardNumber;
+  QString KpoId;  // the card of the KPO way
+  QString KpokId; // the card of the KPOK way
+  QString KpoCardNumber; // the number of either
   double WasteMass = 0;
   QDateTime CollectedDate;
   QString InstallationName;

@@ -119,7 +119,7 @@ TBdoKeo KeoFromJson(const TBdoJson& object) {
   for (const auto& [member, activity] : activities)
     if (JsonBool(object, member))
       keo.Activities.Include(activity);
-  keo.WasteMass = Mass(object, "WasteMass");
+  keo.WasteMass = JsonMass(object, "WasteMass");
   keo.WasteCodeExtended = JsonBool(object, "WasteCodeExtended");
   keo.WasteCodeExtendedDescription = JsonStr(object, "WasteCodeExtendedDescription");
   keo.HazardousWasteReclassification = JsonBool(object, "HazardousWasteReclassification");
@@ -133,8 +133,6 @@ TBdoKeo KeoFromJson(const TBdoJson& object) {
 TBdoCardRead<TBdoKeo> KeoReadFromJson(const TBdoJson& object) {
   TBdoCardRead<TBdoKeo> read;
   read.Sent = object.is_object();
-  const TBdoJson* mass = JsonFind(object, "WasteMass");
-  read.MassSent = mass && mass->is_number();
   read.Card = KeoFromJson(object);
   return read;
 }
@@ -239,7 +237,9 @@ QString KeoJson(const TBdoKeo& keo, bool update) {
   TBdoJsonObject body;
   if (update)
     JsonAddId(body, "KeoId", keo.KeoId);
-  JsonAddMass(body, "WasteMass", keo.WasteMass);
+  // A mass no read carried is left out rather than sent as some value.
+  if (keo.WasteMass)
+    JsonAddMass(body, "WasteMass", *keo.WasteMass);
   JsonAddInt(body, "WasteCodeId", keo.WasteCodeId, false);
   JsonAddBool(body, "IsWasteGenerating", keo.Activities.Contains(bkeGenerating));
   JsonAddBool(body, "IsWasteCollecting", keo.Activities.Contains(bkeCollecting));
@@ -289,6 +289,7 @@ QString KeoForwardedJson(const TBdoKeoForwarded& entry) {
   JsonAddMass(body, "WasteMass", entry.WasteMass);
   body.AddString("TransferWay", TransferWayCode(entry.TransferWay));
   JsonAddId(body, "KpoId", entry.TransferWay == btwKpo ? entry.KpoId : QString());
+  JsonAddId(body, "KpokId", entry.TransferWay == btwKpok ? entry.KpokId : QString());
   JsonAddDateTime(body, "TransportDate", entry.TransportDate);
   AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
   return JsonText(body);
@@ -300,6 +301,7 @@ QString KeoCollectedJson(const TBdoKeoCollected& entry) {
   JsonAddMass(body, "CollectedMass", entry.WasteMass);
   body.AddString("CollectionWay", CollectionWayCode(entry.CollectionWay));
   JsonAddId(body, "KpoId", entry.CollectionWay == bcwKpo ? entry.KpoId : QString());
+  JsonAddId(body, "KpokId", entry.CollectionWay == bcwKpok ? entry.KpokId : QString());
   JsonAddDateTime(body, "CollectedDate", entry.CollectedDate);
   AddTrimmed(body, "InstallationName", entry.InstallationName);
   AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);

@@ -401,6 +401,13 @@ double JsonFloat(const TBdoJson& object, std::string_view name) {
   return ParseMachineNumber(JsonValueStr(value)).value_or(0);
 }
 
+std::optional<double> JsonMass(const TBdoJson& object, std::string_view name) {
+  const TBdoJson* value = JsonFind(object, name);
+  if (!value || !value->is_number())
+    return std::nullopt;
+  return RoundBdoMass(value->get<double>());
+}
+
 bool JsonBool(const TBdoJson& object, std::string_view name) {
   const TBdoJson* value = JsonFind(object, name);
   return value && value->is_boolean() && value->get<bool>();

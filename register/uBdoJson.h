@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -122,6 +123,9 @@ QString JsonStr(const TBdoJson& object, std::string_view name);
 int JsonInt(const TBdoJson& object, std::string_view name);
 // A number's value, or the text read as a C-form number; 0 otherwise.
 double JsonFloat(const TBdoJson& object, std::string_view name);
+// A number's value through RoundBdoMass; none when the member is absent, null
+// or no number, so that a mass the register did not send is never 0.
+std::optional<double> JsonMass(const TBdoJson& object, std::string_view name);
 // True only for a JSON true.
 bool JsonBool(const TBdoJson& object, std::string_view name);
 QDateTime JsonDateTime(const TBdoJson& object, std::string_view name);

@@ -275,7 +275,7 @@ QString ValidateKeok(const TBdoKeok& keok) {
   if (keok.Activities.IsEmpty())
     return QStringLiteral(
         "Zaznacz rodzaj działalności (przyjmowanie, zbieranie, odzysk lub unieszkodliwianie).");
-  if (RoundBdoMass(keok.InitialWasteMass) < 0)
+  if (keok.InitialWasteMass && RoundBdoMass(*keok.InitialWasteMass) < 0)
     return QStringLiteral("Masa odpadów na początek roku nie może być ujemna.");
   return CheckCardWasteDescriptions(keok.WasteCodeExtended,
                                     TrimText(keok.WasteCodeExtendedDescription),

@@ -87,7 +87,8 @@ struct TBdoKeok {
   QString WasteCode;
   QString WasteCodeDescription;
   TBdoKeokActivities Activities;
-  double InitialWasteMass = 0; // at the beginning of the year
+  // At the beginning of the year; none when a read did not carry it.
+  std::optional<double> InitialWasteMass = 0.0;
   QString CommuneId;
   QString CommuneName;
   bool WasteCodeExtended = false;

@@ -223,7 +223,7 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
   keok.WasteCodeId = JsonInt(object, "WasteCodeId");
   keok.WasteCode = JsonStr(object, "WasteCode");
   keok.WasteCodeDescription = JsonStr(object, "WasteCodeName");
-  keok.InitialWasteMass = Mass(object, "InitialWasteMass");
+  keok.InitialWasteMass = JsonMass(object, "InitialWasteMass");
   keok.CommuneId = JsonStr(object, "WasteOriginTerytId");
   keok.CommuneName = JsonStr(object, "WasteOriginAddressFormatted");
   if (keok.CommuneName.isEmpty())
@@ -245,8 +245,6 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
 TBdoCardRead<TBdoKeok> KeokReadFromJson(const TBdoJson& object) {
   TBdoCardRead<TBdoKeok> read;
   read.Sent = object.is_object();
-  const TBdoJson* mass = JsonFind(object, "InitialWasteMass");
-  read.MassSent = mass && mass->is_number();
   read.Card = KeokFromJson(object);
   return read;
 }
@@ -255,7 +253,9 @@ QString KeokToJson(const TBdoKeok& keok, bool update) {
   TBdoJsonObject body;
   if (update)
     JsonAddId(body, "KeokId", keok.KeokId);
-  JsonAddMass(body, "InitialWasteMass", keok.InitialWasteMass);
+  // A mass no read carried is left out rather than sent as some value.
+  if (keok.InitialWasteMass)
+    JsonAddMass(body, "InitialWasteMass", *keok.InitialWasteMass);
   JsonAddInt(body, "WasteCodeId", keok.WasteCodeId, false);
   AddTrimmed(body, "WasteOriginTerytId", keok.CommuneId);
   JsonAddBool(body, "IsWasteReceive", keok.Activities.Contains(bkkReceive));

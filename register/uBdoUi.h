@@ -8,6 +8,7 @@
 #include "uUser.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -85,6 +86,11 @@ struct TBdoContext {
   QString UserName;
   TBdoAccess Access;
   IBdoTransportPtr Transport;
+  // What the creates of the window's editors may have made in the register
+  // after a failure that did not say (a key per kind of record and card);
+  // the copies of one context share it, so an editor opened again from the
+  // same window still knows.
+  std::shared_ptr<QSet<QString>> CreateDoubts = std::make_shared<QSet<QString>>();
 
   // A null repository raises EArgumentNilException.
   static TBdoContext Make(TBdoRepository* ARepository, const TCompany& ACompany, const QString& AUserName,

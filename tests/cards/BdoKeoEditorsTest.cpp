@@ -571,3 +571,145 @@ TEST_F(BdoKeoEditors, ACompletedCardListCutShortOrFailedIsSaidSoNeverAsNoCards) 
     }
   }
 }
+
+// The KPOK way of a forwarded or collected entry offers the company's
+// completed municipal cards of the card's year and code (as the sender, as the
+// receiver) and sends the chosen one as the contract's "KpokId".
+TEST_F(BdoKeoEditors, AnEntryOfTheKpokWaySendsTheChosenKpokCard) {
+  const auto kpok = [this](bool AAsSender, const std::string& ANumber, const std::string& ACode, int AYear) {
+    TFakeJson card{{"CardNumber", ANumber},
+                   {"Year", AYear},
+                   {"CardSubtype", "RECEIVE"},
+                   {"CardStatusCodeName", "RECEIVE_CONFIRMATION"},
+                   {"WasteCode", ACode},
+                   {"WasteMass", 0.7},
+                   {"ReceiveConfirmationTime", std::to_string(AYear) + "-05-01T08:00:00.000+02:00"}};
+    card[AAsSender ? "SenderCompanyId" : "ReceiverCompanyId"] = OwnCompanyId;
+    card[AAsSender ? "ReceiverCompanyId" : "SenderCompanyId"] = ReceiverId;
+    card[AAsSender ? "ReceiverName" : "SenderName"] = "Kontrahent " + ANumber;
+    return Municipal.AddKpok(card);
+  };
+  // Each case has a waste code of its own, so its cards are not the other's.
+  TBdoKeo forwarded = Card;
+  TBdoKeo collected = Card;
+  collected.WasteCode = QStringLiteral("15 01 02");
+  struct TCase {
+    const char* Name;
+    bool AsSender;
+    std::string Path;
+    std::string Code;
+    std::function<std::unique_ptr<TAppCodeForm>()> Open;
+    const char16_t* Missing;
+  };
+  const TCase cases[] = {
+      {"forwarded", true, "/KeoForwarded/create", "15 01 10*",
+       [&] { return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), forwarded, kemForwarded,
+                                                       TBdoKeoGenerated()); },
+       u"Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przekazano odpady."},
+      {"collected", false, "/KeoCollected/create", "15 01 02",
+       [&] { return std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), Api.get(), collected, krmCollected); },
+       u"Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przyjęto odpady."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Of the other side, code or year none is offered.
+    kpok(!c.AsSender, std::string("KPOK/X-") + c.Name, c.Code, 2024);
+    kpok(c.AsSender, std::string("KPOK/C-") + c.Name, "20 03 01", 2024);
+    kpok(c.AsSender, std::string("KPOK/Y-") + c.Name, c.Code, 2023);
+    const std::unique_ptr<TAppCodeForm> form = c.Open();
+    auto* way = form->findChild<QComboBox*>();
+    ASSERT_NE(way, nullptr);
+    way->setCurrentIndex(1); // on the basis of a KPOK card
+    const auto cards = [&] {
+      if (auto* entry = qobject_cast<TfrmBdoKeoEntry*>(form.get()))
+        return entry->Cards();
+      return qobject_cast<TfrmBdoKeoReceive*>(form.get())->Cards();
+    };
+    EXPECT_TRUE(cards().isEmpty());
+    const QString kind = c.AsSender ? QStringLiteral("w") : QStringLiteral("przejętych w");
+    EXPECT_EQ(form->StatusText(),
+              QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów komunalnych z kodem %1 %2 "
+                             "2024 r.")
+                  .arg(QString::fromStdString(c.Code), kind));
+    Server.ClearRequests();
+    QPushButton* save = nullptr;
+    for (QPushButton* button : form->findChildren<QPushButton*>())
+      if (button->text() == u"Zapisz w BDO")
+        save = button;
+    ASSERT_NE(save, nullptr);
+    for (TAppNumberEdit* mass : form->findChildren<TAppNumberEdit*>())
+      if (mass->Decimals() == 4)
+        Type(mass, QStringLiteral("0,5"));
+    save->click();
+    EXPECT_EQ(form->StatusText(), QString::fromUtf16(c.Missing));
+    EXPECT_EQ(LastBody(c.Path), "<none>");
+
+    const std::string id = kpok(c.AsSender, std::string("KPOK/1-") + c.Name, c.Code, 2024);
+    way->setCurrentIndex(0);
+    way->setCurrentIndex(1);
+    ASSERT_EQ(cards().size(), 1);
+    EXPECT_EQ(cards()[0].KpoId, QString::fromStdString(id));
+    save->click();
+    ASSERT_EQ(form->result(), mrOk) << form->StatusText().toStdString();
+    const TFakeJson body = TFakeJson::parse(LastBody(c.Path));
+    EXPECT_TRUE(body["KpoId"].is_null()) << body.dump();
+    EXPECT_EQ(body["KpokId"], id) << body.dump();
+    EXPECT_EQ(body[c.AsSender ? "TransferWay" : "CollectionWay"], "BASED_ON_KPOK_CARD");
+  }
+}
+
+// The card's installation name fills a new entry only: an entry read without
+// a name keeps it empty, shown as not known, and a change never writes the
+// card's name into it.
+TEST_F(BdoKeoEditors, AnEntryReadWithoutAnInstallationNameKeepsItEmpty) {
+  TBdoKeoGenerated generated;
+  generated.Id = QStringLiteral("77706973-0000-4000-8000-000000000001");
+  generated.KeoId = Card.KeoId;
+  generated.ManufactureDate = QDateTime(QDate(2024, 2, 1), QTime(0, 0));
+  generated.MassExcludingInstallation = 0.5;
+  TBdoKeoExcavated excavated;
+  excavated.Id = QStringLiteral("77706973-0000-4000-8000-000000000002");
+  excavated.KeoId = Card.KeoId;
+  excavated.ExcavatedDate = QDateTime(QDate(2024, 2, 1), QTime(0, 0));
+  excavated.WasteMass = 1;
+  struct TCase {
+    const char* Name;
+    bool New;
+    QString Read; // the entry's own name
+    const char16_t* Shown;
+    const char16_t* Placeholder;
+  };
+  const TCase cases[] = {
+      {"new", true, QString(), u"Linia 1", u""},
+      {"read without a name", false, QString(), u"", u"nieznana - BDO jej nie podało"},
+      {"read with a name", false, QStringLiteral("Piec"), u"Piec", u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBdoKeoGenerated g = generated;
+    TBdoKeoExcavated e = excavated;
+    if (c.New)
+      g.Id.clear(), e.Id.clear();
+    g.InstallationName = e.InstallationName = c.Read;
+    TfrmBdoKeoEntry generatedForm(nullptr, Context(), Api.get(), Card, kemGenerated, g);
+    TfrmBdoKeoEntry excavatedForm(nullptr, Context(), Api.get(), Card, e);
+    for (TfrmBdoKeoEntry* form : {&generatedForm, &excavatedForm}) {
+      EXPECT_EQ(form->FInstallation->text(), QString::fromUtf16(c.Shown));
+      EXPECT_EQ(form->FInstallation->placeholderText(), QString::fromUtf16(c.Placeholder));
+    }
+    if (c.New || !c.Read.isEmpty())
+      continue;
+    // A change sends the name as it stands, never the card's.
+    Server.Expect("PUT", KeoApi + "/KeoExcavated/update", TFakeHttpAnswer::Empty(200));
+    excavatedForm.FSaveButton->click();
+    ASSERT_EQ(excavatedForm.result(), mrOk) << excavatedForm.StatusText().toStdString();
+    const auto puts = Server.RequestsTo("PUT", KeoApi + "/KeoExcavated/update");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_TRUE(puts[0].Json()["InstallationName"].is_null()) << puts[0].Body;
+    // A mass of the installation needs its name: the user gives it.
+    Type(generatedForm.FMassInstallation, QStringLiteral("0,2"));
+    generatedForm.FSaveButton->click();
+    EXPECT_EQ(generatedForm.StatusText(), u"Podaj nazwę instalacji, w której wytworzono odpady.");
+    EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/KeoGenerated/update"), 0);
+  }
+}

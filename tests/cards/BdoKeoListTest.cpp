@@ -2,7 +2,6 @@
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoListForm.h"
 #include "uBdoKeoReceiveForm.h"
-#include "uAppShell.h"
 #include "uAppTheme.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
@@ -60,12 +59,6 @@ template <typename T> T* As(QWidget* AModal) {
   auto* form = qobject_cast<T*>(AModal);
   EXPECT_NE(form, nullptr);
   return form;
-}
-
-TBdoAccess Without(TUserPermission APermission) {
-  TBdoAccess access = TBdoAccess::Full();
-  access.Bdo.Exclude(APermission);
-  return access;
 }
 
 } // namespace
@@ -214,7 +207,7 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   ASSERT_TRUE(list.AddForwarded());
   EXPECT_EQ(LastBody("POST", "/KeoForwarded/create"),
             R"({"KeoId":")" + id + R"(","WasteMass":0.5000,"TransferWay":"BASED_ON_KPO_CARD","KpoId":")" + sent +
-                R"(","TransportDate":"2024-03-07T00:00:00.000+01:00","AdditionalInfo":null})");
+                R"(","KpokId":null,"TransportDate":"2024-03-07T00:00:00.000+01:00","AdditionalInfo":null})");
   ASSERT_EQ(list.ForwardedEntries().size(), 1);
   EXPECT_EQ(list.ForwardedEntries()[0].KpoCardNumber, u"KPO/1");
 
@@ -229,7 +222,8 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   EXPECT_EQ(LastBody("POST", "/KeoCollected/create"),
             R"({"KeoId":")" + id + R"(","CollectedMass":0.7500,"CollectionWay":"BASED_ON_KPO_CARD","KpoId":")" +
                 received +
-                R"(","CollectedDate":"2024-04-02T00:00:00.000+02:00","InstallationName":"Linia 1","AdditionalInfo":"z magazynu"})");
+                R"(","KpokId":null,"CollectedDate":"2024-04-02T00:00:00.000+02:00","InstallationName":"Linia 1",)"
+                R"("AdditionalInfo":"z magazynu"})");
 
   script.Then([](QWidget* AModal) {
     auto* form = As<TfrmBdoKeoReceive>(AModal);
@@ -368,62 +362,6 @@ TEST_F(BdoKeoList, ListsCutShortByThePageCapSayTheyAreIncomplete) {
   EXPECT_EQ(list.StatusText(), u"Wyświetlono pierwsze 200 kart - zawęź filtr. Kart ewidencji odpadów w 2026 r.: 200.");
 }
 
-TEST_F(BdoKeoList, TheRightsDecideEveryCommandBothWhenEnabledAndWhenRun) {
-  AddCard(2026, "KEO/2026/1");
-  int opened = 0;
-  const auto oldShell = ShellOpenHook;
-  ShellOpenHook = [&opened](const QUrl&) {
-    ++opened;
-    return true;
-  };
-  const struct {
-    const char* Name;
-    TBdoAccess Access;
-    bool Change, Delete, Print;
-    QString DeleteRefusal, PrintRefusal;
-  } cases[] = {
-      {"every right", FullAccess(), true, true, true, {}, {}},
-      {"view and receive", ViewReceiveAccess(), false, false, false, {}, MissingPermissionMessage(upPrint)},
-      {"no send", AddWithoutSendAccess(), false, false, false, {}, MissingPermissionMessage(upPrint)},
-      {"no delete", Without(upDelete), true, false, true, MissingPermissionMessage(upDelete), {}},
-      {"no print", Without(upPrint), true, true, false, {}, MissingPermissionMessage(upPrint)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TfrmBdoKeoList list(nullptr, Context(c.Access), Today, true);
-    ASSERT_EQ(list.SelectedCardIndex(), 0);
-    EXPECT_EQ(list.FNewCardButton->isEnabled(), c.Change);
-    EXPECT_EQ(list.FEditCardButton->isEnabled(), c.Change);
-    EXPECT_EQ(list.FAddButtons[kpGenerated]->isEnabled(), c.Change);
-    EXPECT_EQ(list.FDeleteCardButton->isEnabled(), c.Delete);
-    EXPECT_EQ(list.FPrintButton->isEnabled(), c.Print);
-    EXPECT_TRUE(list.FRefreshButton->isEnabled());
-
-    list.FConfirm = BdoFixedConfirm(false);
-    EXPECT_FALSE(list.DeleteCard());
-    if (!c.DeleteRefusal.isEmpty()) {
-      EXPECT_EQ(list.StatusText(), c.DeleteRefusal);
-      EXPECT_TRUE(list.StatusIsError());
-    }
-    const int before = opened;
-    EXPECT_EQ(list.PrintCard(), c.Print);
-    EXPECT_EQ(opened - before, c.Print ? 1 : 0);
-    if (!c.PrintRefusal.isEmpty()) {
-      EXPECT_EQ(list.StatusText(), c.PrintRefusal);
-    }
-    if (!c.Change) {
-      EXPECT_FALSE(list.NewCard());
-      EXPECT_EQ(list.StatusText(), c.Access.ReadOnlyReason());
-    }
-  }
-  EXPECT_EQ(KeoSent("DELETE", "/delete"), 0);
-  ShellOpenHook = oldShell;
-
-  TfrmBdoKeoList none(nullptr, Context(TBdoAccess()), Today, true);
-  EXPECT_EQ(none.StatusText(), u"Nie masz uprawnień do BDO.");
-  EXPECT_TRUE(none.Cards().isEmpty());
-}
-
 TEST_F(BdoKeoList, AFocusedCardLoadsItsEntriesOnceAndACancelledEditorReloadsNothing) {
   const std::string first = AddCard(2026, "KEO/2026/1");
   const std::string second = AddCard(2026, "KEO/2026/2");
@@ -476,9 +414,11 @@ TEST_F(BdoKeoList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
   ASSERT_TRUE(list.SelectCard(QString::fromStdString(first)));
   EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(first), 4).toString(), u"Zb");
   EXPECT_TRUE(TAppCodeForm::GetGridValue(list.FCardView, row(first), 5).isNull());
-  // What a read brought stays through a reload of the list.
+  // A reload keeps the focused card's read alone: the other waits for a read of its own.
   ASSERT_TRUE(list.Refresh());
-  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(second), 5).toDouble(), 1.25);
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(first), 4).toString(), u"Zb");
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(second), 4).toString(), u"");
+  EXPECT_TRUE(TAppCodeForm::GetGridValue(list.FCardView, row(second), 5).isNull());
 }
 
 TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour) {

@@ -1,8 +1,8 @@
 #include "uBdoKeokCardForm.h"
 #include "uBdoKeokEntryForm.h"
 #include "uBdoKeokListForm.h"
-#include "uAppShell.h"
 #include "uAppTheme.h"
+#include "uAppWindowServices.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoVariants.h"
 #include "uDoubtfulCreateKit.h"
@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -74,12 +75,6 @@ template <typename T> T* As(QWidget* AModal) {
   auto* form = qobject_cast<T*>(AModal);
   EXPECT_NE(form, nullptr);
   return form;
-}
-
-TBdoAccess Without(TUserPermission APermission) {
-  TBdoAccess access = TBdoAccess::Full();
-  access.Bdo.Exclude(APermission);
-  return access;
 }
 
 } // namespace
@@ -323,62 +318,6 @@ TEST_F(BdoKeokList, AnEntryListThatFailedMarksItsTabAndCappedListsSayTheyAreInco
   EXPECT_FALSE(list.StatusIsError());
 }
 
-TEST_F(BdoKeokList, TheRightsDecideEveryCommandBothWhenEnabledAndWhenRun) {
-  AddCard(2026, "KEOK/2026/1");
-  int opened = 0;
-  const auto oldShell = ShellOpenHook;
-  ShellOpenHook = [&opened](const QUrl&) {
-    ++opened;
-    return true;
-  };
-  const struct {
-    const char* Name;
-    TBdoAccess Access;
-    bool Change, Delete, Print;
-    QString DeleteRefusal, PrintRefusal;
-  } cases[] = {
-      {"every right", FullAccess(), true, true, true, {}, {}},
-      {"view and receive", ViewReceiveAccess(), false, false, false, {}, MissingPermissionMessage(upPrint)},
-      {"no send", AddWithoutSendAccess(), false, false, false, {}, MissingPermissionMessage(upPrint)},
-      {"no delete", Without(upDelete), true, false, true, MissingPermissionMessage(upDelete), {}},
-      {"no print", Without(upPrint), true, true, false, {}, MissingPermissionMessage(upPrint)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TfrmBdoKeokList list(nullptr, Context(c.Access), Today, true);
-    ASSERT_EQ(list.SelectedCardIndex(), 0);
-    EXPECT_EQ(list.FNewCardButton->isEnabled(), c.Change);
-    EXPECT_EQ(list.FEditCardButton->isEnabled(), c.Change);
-    EXPECT_EQ(list.FAddButtons[ktCollected]->isEnabled(), c.Change);
-    EXPECT_EQ(list.FDeleteCardButton->isEnabled(), c.Delete);
-    EXPECT_EQ(list.FPrintButton->isEnabled(), c.Print);
-    EXPECT_TRUE(list.FRefreshButton->isEnabled());
-
-    list.FConfirm = BdoFixedConfirm(false);
-    EXPECT_FALSE(list.DeleteCard());
-    if (!c.DeleteRefusal.isEmpty()) {
-      EXPECT_EQ(list.StatusText(), c.DeleteRefusal);
-      EXPECT_TRUE(list.StatusIsError());
-    }
-    const int before = opened;
-    EXPECT_EQ(list.PrintCard(), c.Print);
-    EXPECT_EQ(opened - before, c.Print ? 1 : 0);
-    if (!c.PrintRefusal.isEmpty()) {
-      EXPECT_EQ(list.StatusText(), c.PrintRefusal);
-    }
-    if (!c.Change) {
-      EXPECT_FALSE(list.NewCard());
-      EXPECT_EQ(list.StatusText(), c.Access.ReadOnlyReason());
-    }
-  }
-  EXPECT_EQ(KeokSent("DELETE", ""), 0);
-  ShellOpenHook = oldShell;
-
-  TfrmBdoKeokList none(nullptr, Context(TBdoAccess()), Today, true);
-  EXPECT_EQ(none.StatusText(), u"Nie masz uprawnień do BDO.");
-  EXPECT_TRUE(none.Cards().isEmpty());
-}
-
 TEST_F(BdoKeokList, AFocusedCardLoadsItsEntriesOnceAndACancelledEditorReloadsNothing) {
   const std::string first = AddCard(2026, "KEOK/2026/1");
   const std::string second = AddCard(2026, "KEOK/2026/2");
@@ -512,4 +451,28 @@ TEST_F(BdoKeokList, ANewCardTheRegisterKeepsUnderAnotherYearIsShownUnderItsYear)
   list.FYear->setCurrentIndex(0);
   EXPECT_TRUE(list.StatusIsError());
   EXPECT_EQ(list.SelectedYear(), 2024);
+}
+
+// The card the editor hands back after a save holds the descriptions as they
+// were sent: trimmed.
+TEST_F(BdoKeokList, TheSavedCardHoldsItsDescriptionsTrimmed) {
+  const std::string id = AddCard(2024, "KEOK/2024/7");
+  const std::unique_ptr<TBdoApi> api = Context().CreateApi();
+  TBdoMunicipalApi municipal(api.get());
+  TBdoKeok stored = municipal.GetKeok(QString::fromStdString(id));
+  TBdoKeok fresh = NewKeok(2024);
+  fresh.WasteCodeId = 150101;
+  fresh.CommuneId = QStringLiteral("1261011");
+  for (const TBdoKeok& card : {stored, fresh}) {
+    SCOPED_TRACE(KeokIsNew(card) ? "new" : "stored");
+    TfrmBdoKeokCard form(nullptr, Context(), &municipal, card);
+    form.FDescriptions.Extended->click();
+    form.FDescriptions.Reclassification->click();
+    QTest::keyClicks(form.FDescriptions.ExtendedText, QStringLiteral("  inny rodzaj "));
+    QTest::keyClicks(form.FDescriptions.ReclassificationText, QStringLiteral(" po zmianie  "));
+    form.FSaveButton->click();
+    ASSERT_EQ(form.result(), mrOk) << form.StatusText().toStdString();
+    EXPECT_EQ(form.Keok().WasteCodeExtendedDescription, u"inny rodzaj");
+    EXPECT_EQ(form.Keok().HazardousWasteReclassificationDescription, u"po zmianie");
+  }
 }

@@ -5,10 +5,13 @@
 // stopped at an answer of no page says which read it was.
 
 #include "uAppTheme.h"
+#include "uAppWindowServices.h"
 #include "uBdoKeoCardForm.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoListForm.h"
 #include "uBdoKeoReceiveForm.h"
+#include "uBdoKeokCardForm.h"
+#include "uBdoKeokListForm.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
@@ -25,6 +28,7 @@ namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
 const std::string KpoApi = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
+const std::string KeokApi = "/api/WasteRegister/MunicipalWasteRecordCard/v1/Keok";
 
 class BdoReadAnswers : public TBdoWindowFixture {
 protected:
@@ -73,6 +77,101 @@ TEST_F(BdoReadAnswers, ARecordCardReadWithoutItsIdIsEditedAndSavedAsAnUpdate) {
     EXPECT_EQ(Cards.KeoCount(), 1);
   }
   EXPECT_EQ(tried, 2); // null, and left out
+}
+
+// The mass of a record card read without it (null, or left out) is not known:
+// the waste record card's editor has no mass and sends none back, the
+// municipal one shows it empty and asks for it before a change is sent.
+TEST_F(BdoReadAnswers, ACardMassTheReadLeavesOutIsNeitherShownNorSentBack) {
+  Cards.AddKeo({{"Year", 2026},
+                {"CardNumber", "KEO/2026/1"},
+                {"WasteCodeId", 150101},
+                {"WasteCode", "15 01 01"},
+                {"IsWasteGenerating", true},
+                {"WasteMass", 1.25}},
+               EupId);
+  Municipal.AddKeok({{"Year", 2026},
+                     {"CardNumber", "KEOK/2026/1"},
+                     {"WasteCodeId", 150101},
+                     {"WasteCode", "15 01 01"},
+                     {"IsWasteCollecting", true},
+                     {"WasteOriginTerytId", "1261011"},
+                     {"InitialWasteMass", 1.25}},
+                    EupId);
+  struct TKind {
+    const char* Name;
+    std::string Read;   // the card's read
+    std::string Update; // its change
+    std::string Mass;
+    // Opens the list, changes the card through its editor as a user does
+    // (AEdit), and gives the status of the list after it.
+    std::function<QString(const std::function<void(QWidget*)>& AEdit)> Change;
+    std::function<void(QWidget*)> Edit;
+    std::string Sent; // what the change sends as the mass
+  };
+  const auto change = [](auto& AList, const std::function<void(QWidget*)>& AEdit) {
+    EXPECT_EQ(AList.Cards().size(), 1);
+    TestKit::TModalScript script;
+    script.Then(AEdit);
+    EXPECT_TRUE(AList.FEditCardButton->isEnabled());
+    AList.FEditCardButton->click();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(script.Unexpected(), 0);
+    return AList.StatusText();
+  };
+  const TKind kinds[] = {
+      {"KEO", KeoApi + "/card", KeoApi + "/update", "WasteMass",
+       [&](const std::function<void(QWidget*)>& AEdit) {
+         TfrmBdoKeoList list(nullptr, Context(), Today, true);
+         return change(list, AEdit);
+       },
+       [](QWidget* AModal) {
+         auto* form = qobject_cast<TfrmBdoKeoCard*>(AModal);
+         ASSERT_NE(form, nullptr);
+         EXPECT_FALSE(form->Keo().WasteMass.has_value());
+         form->FInstallation->clear();
+         QTest::keyClicks(form->FInstallation, QStringLiteral("Linia 2"));
+         QTest::mouseClick(form->FSaveButton, Qt::LeftButton);
+       },
+       "<none>"},
+      {"KEOK", KeokApi, KeokApi, "InitialWasteMass",
+       [&](const std::function<void(QWidget*)>& AEdit) {
+         TfrmBdoKeokList list(nullptr, Context(), Today, true);
+         return change(list, AEdit);
+       },
+       [](QWidget* AModal) {
+         auto* form = qobject_cast<TfrmBdoKeokCard*>(AModal);
+         ASSERT_NE(form, nullptr);
+         EXPECT_FALSE(form->FInitialMass->HasValue());
+         EXPECT_EQ(form->FInitialMass->text(), u"");
+         EXPECT_EQ(form->FInitialMass->placeholderText(), u"nieznana - BDO jej nie podało; wpisz masę");
+         QTest::mouseClick(form->FSaveButton, Qt::LeftButton);
+         EXPECT_NE(form->result(), mrOk);
+         EXPECT_TRUE(form->StatusIsError());
+         EXPECT_EQ(form->StatusText(), u"Podaj masę odpadów na początek roku: BDO nie podało masy zapisanej w karcie.");
+         QTest::keyClicks(form->FInitialMass, QStringLiteral("2,5"));
+         QTest::mouseClick(form->FSaveButton, Qt::LeftButton);
+       },
+       "2.5"},
+  };
+  for (const TKind& kind : kinds) {
+    int tried = 0;
+    for (const TFakeAnswerVariant& variant : FakeAnswerVariants(FakeContractRoute("GET", kind.Read))) {
+      if (!variant.Clears(kind.Mass))
+        continue;
+      ++tried;
+      SCOPED_TRACE(std::string(kind.Name) + " " + variant.Name);
+      Server.ClearRequests();
+      FakeVaryAnswers(Server, "GET", kind.Read, variant);
+      const QString status = kind.Change(kind.Edit);
+      const std::vector<TFakeHttpRequest> updates = Server.RequestsTo("PUT", kind.Update);
+      ASSERT_EQ(updates.size(), 1u) << status.toStdString();
+      const TFakeJson body = updates[0].Json();
+      EXPECT_EQ(body.contains(kind.Mass) ? body[kind.Mass].dump() : std::string("<none>"), kind.Sent)
+          << updates[0].Body;
+    }
+    EXPECT_EQ(tried, 2) << kind.Name; // null, and left out
+  }
 }
 
 TEST_F(BdoReadAnswers, ACompletedCardListOfTheKpoWayThatStoppedAtNoPageNamesItsRead) {

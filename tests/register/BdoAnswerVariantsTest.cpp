@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -33,6 +34,10 @@ public:
   }
   TRecord& Number(const char* name, double value) {
     return Text(name, value == 0 ? QString() : MachineNumber(value));
+  }
+  // A value not carried is empty; so is 0, as above.
+  TRecord& Number(const char* name, const std::optional<double>& value) {
+    return value ? Number(name, *value) : Text(name, QString());
   }
   TRecord& Flag(const char* name, bool value) { return Text(name, value ? QStringLiteral("1") : QString()); }
   TRecord& Time(const char* name, const QDateTime& value) {
@@ -148,7 +153,7 @@ TFields Of(const TBdoKeok& keok) {
 
 template <typename TCard> TFields Of(const TBdoCardRead<TCard>& read) {
   TRecord r("card.");
-  r.Flag("Sent", read.Sent).Flag("MassSent", read.MassSent).Add(Of(read.Card));
+  r.Flag("Sent", read.Sent).Add(Of(read.Card));
   return r.Fields();
 }
 
@@ -545,10 +550,10 @@ std::vector<TProbe> Probes() {
     return api.CreateKeoExcavated({{}, Asked, When(), 1.5, {}}).Id;
   });
   entryCreate("KeoForwarded", u"Przekazane odpady", [](TBdoApi& api) {
-    return api.CreateKeoForwarded({{}, Asked, btwKpo, QString::fromLatin1(OtherId), {}, 1.5, When(), {}}).Id;
+    return api.CreateKeoForwarded({{}, Asked, btwKpo, QString::fromLatin1(OtherId), {}, {}, 1.5, When(), {}}).Id;
   });
   entryCreate("KeoCollected", u"Przyjęte odpady", [](TBdoApi& api) {
-    return api.CreateKeoCollected({{}, Asked, bcwKpo, QString::fromLatin1(OtherId), {}, 1.5, When(), {}, {}}).Id;
+    return api.CreateKeoCollected({{}, Asked, bcwKpo, QString::fromLatin1(OtherId), {}, {}, 1.5, When(), {}, {}}).Id;
   });
   entryCreate("KeoTreated", u"Przetwarzane odpady", [](TBdoApi& api) {
     return api.CreateKeoTreated({{}, Asked, btrRecycle, 5, QStringLiteral("R1"), 1.5, When(), {}, 0}).Id;

@@ -11,6 +11,7 @@ const std::string KpoApi = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
 const char* const CardId = "6b656f00-1111-4222-8333-444455556666";
 const char* const CardIdBraced = " {6B656F00-1111-4222-8333-444455556666} ";
 const char* const KpoId = "0a0b0c0d-1111-4222-8333-444455556666";
+const char* const KpokId = "0b0c0d0e-1111-4222-8333-444455556666";
 const char* const EntryId = "77706973-0000-4000-8000-000000000009";
 const std::string Pagination =
     R"("PaginationParameters":{"Page":{"Index":1,"Size":50},"Order":{"IsAscending":false}})";
@@ -54,6 +55,7 @@ TBdoKeoForwarded Forwarded(TBdoTransferWay way) {
   entry.KeoId = QString::fromLatin1(CardId);
   entry.TransferWay = way;
   entry.KpoId = QStringLiteral("{0A0B0C0D-1111-4222-8333-444455556666}");
+  entry.KpokId = QStringLiteral("{0B0C0D0E-1111-4222-8333-444455556666}");
   entry.WasteMass = 0.5;
   entry.TransportDate = Local(2024, 3, 5, 14, 30);
   entry.AdditionalInfo = QStringLiteral(" uwagi ");
@@ -65,6 +67,7 @@ TBdoKeoCollected Collected(TBdoCollectionWay way) {
   entry.KeoId = QString::fromLatin1(CardId);
   entry.CollectionWay = way;
   entry.KpoId = QString::fromLatin1(KpoId);
+  entry.KpokId = QString::fromLatin1(KpokId);
   entry.WasteMass = 2;
   entry.CollectedDate = Local(2024, 3, 6);
   entry.InstallationName = QStringLiteral("Sortownia");
@@ -170,17 +173,22 @@ TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
   const std::vector<Case> cases = {
       {[&] { Api.CreateKeoForwarded(Forwarded(btwKpo)); }, "KeoForwarded",
        std::string(R"("WasteMass":0.5000,"TransferWay":"BASED_ON_KPO_CARD","KpoId":")") + KpoId +
-           R"(","TransportDate":"2024-03-05T14:30:00.000+01:00","AdditionalInfo":"uwagi"})",
+           R"(","KpokId":null,"TransportDate":"2024-03-05T14:30:00.000+01:00","AdditionalInfo":"uwagi"})",
        "KeoForwardedId"},
       {[&] { Api.CreateKeoForwarded(Forwarded(btwKpok)); }, "KeoForwarded",
-       R"("WasteMass":0.5000,"TransferWay":"BASED_ON_KPOK_CARD","KpoId":null,"TransportDate":"2024-03-05T14:30:00.000+01:00","AdditionalInfo":"uwagi"})",
+       std::string(R"("WasteMass":0.5000,"TransferWay":"BASED_ON_KPOK_CARD","KpoId":null,"KpokId":")") + KpokId +
+           R"(","TransportDate":"2024-03-05T14:30:00.000+01:00","AdditionalInfo":"uwagi"})",
        "KeoForwardedId"},
       {[&] { Api.CreateKeoCollected(Collected(bcwKpo)); }, "KeoCollected",
        std::string(R"("CollectedMass":2.0000,"CollectionWay":"BASED_ON_KPO_CARD","KpoId":")") + KpoId +
-           R"(","CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
+           R"(","KpokId":null,"CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
        "KeoCollectedId"},
       {[&] { Api.CreateKeoCollected(Collected(bcwImport)); }, "KeoCollected",
-       R"("CollectedMass":2.0000,"CollectionWay":"IMPORT","KpoId":null,"CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
+       R"("CollectedMass":2.0000,"CollectionWay":"IMPORT","KpoId":null,"KpokId":null,"CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
+       "KeoCollectedId"},
+      {[&] { Api.CreateKeoCollected(Collected(bcwKpok)); }, "KeoCollected",
+       std::string(R"("CollectedMass":2.0000,"CollectionWay":"BASED_ON_KPOK_CARD","KpoId":null,"KpokId":")") + KpokId +
+           R"(","CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
        "KeoCollectedId"},
       {[&] { Api.CreateKeoTreated(Treated(btrNeutralization, 0)); }, "KeoTreated",
        R"("TreatedWasteMass":1.0000,"ProcessR":false,"ProcessD":true,"WasteProcessId":7,"IsRecycle":false,)"
@@ -269,6 +277,10 @@ TEST_F(TBdoKeoTest, WritesAreCheckedBeforeAnythingIsSent) {
   noMass.WasteMass = 0.00004;
   TBdoKeoForwarded noCard = Forwarded(btwKpo);
   noCard.KpoId = QStringLiteral(" {} ");
+  TBdoKeoForwarded noKpok = Forwarded(btwKpok);
+  noKpok.KpokId = QStringLiteral(" {} ");
+  TBdoKeoCollected noCollectedKpok = Collected(bcwKpok);
+  noCollectedKpok.KpokId.clear();
   TBdoKeoCollected noCollectedDate = Collected(bcwImport);
   noCollectedDate.CollectedDate = {};
   TBdoKeoTreated wrongProcess = Treated(btrRecycle, 0);
@@ -281,6 +293,8 @@ TEST_F(TBdoKeoTest, WritesAreCheckedBeforeAnythingIsSent) {
       {[&] { Api.CreateKeoExcavated(noMass); }, ValidateKeoExcavated(noMass)},
       {[&] { Api.UpdateKeoExcavated(noMass); }, ValidateKeoExcavated(noMass)},
       {[&] { Api.CreateKeoForwarded(noCard); }, ValidateKeoForwarded(noCard)},
+      {[&] { Api.CreateKeoForwarded(noKpok); }, ValidateKeoForwarded(noKpok)},
+      {[&] { Api.CreateKeoCollected(noCollectedKpok); }, ValidateKeoCollected(noCollectedKpok)},
       {[&] { Api.CreateKeoCollected(noCollectedDate); }, ValidateKeoCollected(noCollectedDate)},
       {[&] { Api.CreateKeoTreated(wrongProcess); }, QStringLiteral("Do odzysku wybierz proces R.")},
   };

@@ -270,9 +270,20 @@ TEST(Bdo, NewCardsAndNormalisation) {
   generated.Id = QStringLiteral(" 1 ");
   EXPECT_FALSE(IsNewKeoGenerated(generated));
   EXPECT_TRUE(IsNewKeoExcavated(TBdoKeoExcavated()));
+  // The total of the masses as they are sent, each rounded on its own.
+  const struct {
+    double Installation, Other, Total;
+  } totals[] = {{0.00003, 0.00003, 0}, {0.00006, 0.00006, 0.0002}, {0.1, 0.2, 0.3}, {1.23456, 0, 1.2346}};
+  for (const auto& t : totals) {
+    generated.MassInstallation = t.Installation;
+    generated.MassExcludingInstallation = t.Other;
+    EXPECT_EQ(KeoGeneratedTotalMass(generated), t.Total) << t.Installation << " + " << t.Other;
+  }
+  generated.ManufactureDate = QDateTime(QDate(2024, 2, 1), QTime(0, 0));
   generated.MassInstallation = 0.00003;
   generated.MassExcludingInstallation = 0.00003;
-  EXPECT_EQ(KeoGeneratedTotalMass(generated), 0.0001);
+  EXPECT_EQ(ValidateKeoGenerated(generated), u"Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją "
+                                             u"instalacji lub poza instalacją.");
 
   const struct {
     const char16_t* In;
