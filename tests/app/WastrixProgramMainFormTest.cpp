@@ -413,7 +413,7 @@ TEST_F(WastrixProgramMain, WhileARibbonCommandRunsTheImportantMessageWaits) {
   ASSERT_TRUE(Shown(main.FSettingsButton));
   int runs = 0;
   bool idleInside = true;
-  main.FExecuteProgramSettings = [&](const TWastrixProgramSession&) {
+  main.FExecuteProgramSettings = [&](const TWastrixProgramSessionView&) {
     ++runs;
     idleInside = main.Messages()->IsIdle();
   };
@@ -1149,9 +1149,9 @@ TEST_F(WastrixProgramMainRevoked, TheWindowsOpenedFromTheUserListAskTheSessionAn
   const TUser user = StoredAdministrator();
   const TUser clerk = SavedUser(QStringLiteral("zenon"), false);
   // The logged-in users window needs the session lock.
-  Lock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(), QStringLiteral("VYX_WASTRIX"),
-                                            QStringLiteral("TU"));
-  Session.UserLock = Lock.get();
+  Session.UserLock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(),
+                                                        QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
+  Lock = Session.UserLock.get();
   enum { wsUser, wsRoles, wsRole, wsSessions };
   for (const TRevocation& revocation : Revocations) {
     const QString reason = QString::fromUtf16(revocation.Reason);

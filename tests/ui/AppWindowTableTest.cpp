@@ -89,7 +89,7 @@ public:
     RegisterProgramMigrations(TDbMigrator::Global());
     TWastrixProgramApp::RegisterPermissionModules();
     TWastrixProgramApp::SetConnection(Session, ProgramDatabase());
-    Session.Database = new TdmDatabase;
+    Session.Database = std::make_unique<TdmDatabase>();
     ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams)) << Session.Database->LastError().toStdString();
     bool adminCreated = false;
     QString error;
@@ -212,18 +212,18 @@ const std::vector<TWindowFactory>& AllFactories() {
          auto* form = new TfrmCompany;
          TCompany company;
          InitCompany(company, ckBusiness);
-         form->Initialize(company, t.Session.Companies);
+         form->Initialize(company, t.Session.Companies.get());
          return static_cast<TAppCodeForm*>(form);
        }},
       {"company choice", [](W& t) {
          auto* form = new TfrmCompanySelect;
-         form->Initialize(t.Session.Companies, 0);
+         form->Initialize(t.Session.Companies.get(), 0);
          return static_cast<TAppCodeForm*>(form);
        }},
       {"program settings", [](W& t) {
          auto* form = new TfrmProgramSettings;
          TProgramSettingsOptions options;
-         options.Parameters = t.Session.Parameters;
+         options.Parameters = t.Session.Parameters.get();
          options.ConnectionParams = t.Session.ConnectionParams;
          options.CanEditBackup = options.WhiteList = options.CanEditWhiteList = true;
          options.Registries = options.CanEditRegistries = true;
@@ -232,12 +232,12 @@ const std::vector<TWindowFactory>& AllFactories() {
        }},
       {"users", [](W& t) {
          auto* form = new TfrmUsers;
-         form->Initialize(t.Session.Users, t.Admin);
+         form->Initialize(t.Session.Users.get(), t.Admin);
          return static_cast<TAppCodeForm*>(form);
        }},
       {"user", [](W& t) {
          auto* form = new TfrmUser;
-         form->SetRepository(t.Session.Users);
+         form->SetRepository(t.Session.Users.get());
          form->SetCurrentUserId(t.Admin.Id);
          TUser user;
          InitUser(user);
@@ -251,16 +251,16 @@ const std::vector<TWindowFactory>& AllFactories() {
          form->LoadPermissions(function, {upView}, QStringLiteral("jan"), false);
          return static_cast<TAppCodeForm*>(form);
        }},
-      {"user roles", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmUserRoles(nullptr, t.Session.Users, t.Admin)); }},
+      {"user roles", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmUserRoles(nullptr, t.Session.Users.get(), t.Admin)); }},
       {"user role", [](W& t) {
          TUserRole role;
          InitRole(role);
          role.Name = QStringLiteral("Magazyn");
-         return static_cast<TAppCodeForm*>(new TfrmUserRole(nullptr, t.Session.Users, role, true));
+         return static_cast<TAppCodeForm*>(new TfrmUserRole(nullptr, t.Session.Users.get(), role, true));
        },
        false},
       {"user sessions",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmUserSessions(nullptr, t.Lock.get(), t.Admin, t.Session.Users)); }},
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmUserSessions(nullptr, t.Lock.get(), t.Admin, t.Session.Users.get())); }},
       {"messages", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmAppMessages(nullptr, t.Messages, 0)); }},
       {"connections", [](W& t) {
          auto* form = new TfrmDbConnection;
