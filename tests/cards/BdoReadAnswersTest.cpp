@@ -16,6 +16,7 @@
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
 #include "uModalKit.h"
+#include "uSampleRecordCards.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,13 +39,7 @@ protected:
 } // namespace
 
 TEST_F(BdoReadAnswers, ARecordCardReadWithoutItsIdIsEditedAndSavedAsAnUpdate) {
-  const std::string id = Cards.AddKeo({{"Year", 2026},
-                                       {"CardNumber", "KEO/2026/1"},
-                                       {"WasteCodeId", 150101},
-                                       {"WasteCode", "15 01 01"},
-                                       {"IsWasteGenerating", true},
-                                       {"WasteMass", 1.25}},
-                                      EupId);
+  const std::string id = AddSampleKeo(Cards);
   int tried = 0;
   for (const TFakeAnswerVariant& variant : FakeAnswerVariants(FakeContractRoute("GET", "/WasteRegister/WasteRecordCard/v1/Keo/card"))) {
     if (!variant.Clears("KeoId"))
@@ -83,21 +78,8 @@ TEST_F(BdoReadAnswers, ARecordCardReadWithoutItsIdIsEditedAndSavedAsAnUpdate) {
 // the waste record card's editor has no mass and sends none back, the
 // municipal one shows it empty and asks for it before a change is sent.
 TEST_F(BdoReadAnswers, ACardMassTheReadLeavesOutIsNeitherShownNorSentBack) {
-  Cards.AddKeo({{"Year", 2026},
-                {"CardNumber", "KEO/2026/1"},
-                {"WasteCodeId", 150101},
-                {"WasteCode", "15 01 01"},
-                {"IsWasteGenerating", true},
-                {"WasteMass", 1.25}},
-               EupId);
-  Municipal.AddKeok({{"Year", 2026},
-                     {"CardNumber", "KEOK/2026/1"},
-                     {"WasteCodeId", 150101},
-                     {"WasteCode", "15 01 01"},
-                     {"IsWasteCollecting", true},
-                     {"WasteOriginTerytId", "1261011"},
-                     {"InitialWasteMass", 1.25}},
-                    EupId);
+  AddSampleKeo(Cards);
+  AddSampleKeok(Municipal);
   struct TKind {
     const char* Name;
     std::string Read;   // the card's read

@@ -17,6 +17,7 @@
 #include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
 #include "uModalKit.h"
+#include "uSampleRecordCards.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,21 +57,8 @@ protected:
   void SetUp() override {
     TBdoWindowFixture::SetUp();
     Repo->SaveWasteProcesses({TBdoWasteProcess{3, QStringLiteral("R3"), QStringLiteral("Recykling"), 0}});
-    Cards.AddKeo({{"Year", 2026},
-                  {"CardNumber", "KEO/2026/1"},
-                  {"WasteCodeId", 150101},
-                  {"WasteCode", "15 01 01"},
-                  {"IsWasteGenerating", true},
-                  {"WasteMass", 1.25}},
-                 EupId);
-    Municipal.AddKeok({{"Year", 2026},
-                       {"CardNumber", "KEOK/2026/1"},
-                       {"WasteCodeId", 150101},
-                       {"WasteCode", "15 01 01"},
-                       {"IsWasteCollecting", true},
-                       {"WasteOriginTerytId", "1261011"},
-                       {"InitialWasteMass", 1.25}},
-                      EupId);
+    AddSampleKeo(Cards);
+    AddSampleKeok(Municipal);
     TFakeJson kpok{{"CardNumber", "KPOK/1"},
                    {"Year", 2026},
                    {"CardSubtype", "RECEIVE"},

@@ -7,6 +7,7 @@
 #include "uBdoMunicipalApi.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uSampleRecordCards.h"
 
 #include <QPushButton>
 #include <QUrl>
@@ -26,13 +27,7 @@ struct TKeoKind {
   static constexpr int ActivitiesColumn = 4;
   static constexpr int MassColumn = 5;
   static std::string Add(TFakeBdoCards& ACards, TFakeBdoMunicipal&, const std::string& ANumber) {
-    return ACards.AddKeo({{"Year", 2026},
-                          {"CardNumber", "KEO/2026/" + ANumber},
-                          {"WasteCodeId", 150101},
-                          {"WasteCode", "15 01 01"},
-                          {"IsWasteGenerating", true},
-                          {"WasteMass", 1.25}},
-                         TBdoWindowFixture::EupId);
+    return AddSampleKeo(ACards, ANumber);
   }
   static QString Id(const TBdoKeo& ACard) { return ACard.KeoId; }
   static inline const std::string Delete = "/api/WasteRegister/WasteRecordCard/v1/Keo/delete";
@@ -51,14 +46,7 @@ struct TKeokKind {
   static constexpr int ActivitiesColumn = 5;
   static constexpr int MassColumn = 6;
   static std::string Add(TFakeBdoCards&, TFakeBdoMunicipal& AMunicipal, const std::string& ANumber) {
-    return AMunicipal.AddKeok({{"Year", 2026},
-                               {"CardNumber", "KEOK/2026/" + ANumber},
-                               {"WasteCodeId", 150101},
-                               {"WasteCode", "15 01 01"},
-                               {"IsWasteCollecting", true},
-                               {"WasteOriginTerytId", "1261011"},
-                               {"InitialWasteMass", 1.25}},
-                              TBdoWindowFixture::EupId);
+    return AddSampleKeok(AMunicipal, ANumber);
   }
   static QString Id(const TBdoKeok& ACard) { return ACard.KeokId; }
   static inline const std::string Delete = "/api/WasteRegister/MunicipalWasteRecordCard/v1/Keok";
