@@ -29,4 +29,9 @@ void SetSource(TNowSource source) {
   gSource = std::move(source);
 }
 
+TNowSource Source() {
+  QMutexLocker lock(&gMutex);
+  return gSource;
+}
+
 } // namespace AppClock

@@ -19,5 +19,7 @@ QDate Today();
 // Replaces the source of the current time (a UTC or local QDateTime); an empty
 // function restores the system clock.
 void SetSource(TNowSource source);
+// The source in use, empty for the system clock; tests put it back after them.
+TNowSource Source();
 
 } // namespace AppClock

@@ -147,6 +147,8 @@ void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler) {
   gHandler = std::move(handler);
 }
 
+TUnhandledExceptionHandler UnhandledExceptionHandler() { return gHandler; }
+
 void HandleException(const std::exception_ptr& error) noexcept {
   if (!error)
     return;

@@ -45,6 +45,7 @@ using TUnhandledExceptionHandler = std::function<void(const std::exception_ptr&)
 // one; an empty handler puts back the default, which writes the class and the
 // message to the standard error stream.
 void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler);
+TUnhandledExceptionHandler UnhandledExceptionHandler();
 
 // What the guard does with a caught exception: the silent abort ends the
 // operation quietly, everything else goes to the unhandled-exception handler.

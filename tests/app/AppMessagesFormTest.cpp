@@ -9,6 +9,7 @@
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
 #include "uProgramMigrations.h"
+#include "uScopedHook.h"
 #include "uTestKit.h"
 #include "uWastrixProgramMainForm.h"
 
@@ -218,14 +219,14 @@ TEST_F(AppMessages, AResultAfterTheWindowClosedIsDropped) {
 TEST_F(AppMessages, PrintsTheLoadedPageAndOpensOnlySafeLinksOutside) {
   StoreThree();
   QList<QString> printed;
-  const auto oldPrint = AppMessagePrintHook;
-  AppMessagePrintHook = [&](QTextDocument* ADocument, QWidget*) { printed.append(ADocument->toPlainText()); };
+  const TScopedHook print(AppMessagePrintHook, [&](QTextDocument* ADocument, QWidget*) {
+    printed.append(ADocument->toPlainText());
+  });
   QList<QUrl> opened;
-  const auto oldShell = ShellOpenHook;
-  ShellOpenHook = [&](const QUrl& AUrl) {
+  const TScopedHook shell(ShellOpenHook, [&](const QUrl& AUrl) {
     opened.append(AUrl);
     return true;
-  };
+  });
   {
     TfrmAppMessages form(nullptr, Settings, 2);
     form.Print();
@@ -246,8 +247,6 @@ TEST_F(AppMessages, PrintsTheLoadedPageAndOpensOnlySafeLinksOutside) {
     EXPECT_EQ(opened[0].toString(), u"https://vyx.pl/2");
     EXPECT_EQ(form.CurrentId(), 2);
   }
-  AppMessagePrintHook = oldPrint;
-  ShellOpenHook = oldShell;
 }
 
 // Paper gets the same guard as the screen: an image the page names outside
@@ -263,14 +262,13 @@ TEST_F(AppMessages, PrintingLoadsNothingFromOutsideThePage) {
   const QList<QUrl> outside = {QUrl::fromLocalFile(picture), QUrl(QStringLiteral("https://vyx.pl/logo.png")),
                                QUrl(QStringLiteral("obraz.png"))};
   int printed = 0;
-  const auto oldPrint = AppMessagePrintHook;
-  AppMessagePrintHook = [&](QTextDocument* ADocument, QWidget*) {
+  const TScopedHook print(AppMessagePrintHook, [&](QTextDocument* ADocument, QWidget*) {
     ++printed;
     ADocument->setBaseUrl(QUrl::fromLocalFile(Dir.File(QString())));
     for (const QUrl& url : outside)
       EXPECT_FALSE(ADocument->resource(QTextDocument::ImageResource, url).isValid())
           << url.toString().toStdString();
-  };
+  });
   {
     TfrmAppMessages form(nullptr, Settings, 2);
     form.show();
@@ -279,15 +277,14 @@ TEST_F(AppMessages, PrintingLoadsNothingFromOutsideThePage) {
       EXPECT_FALSE(form.Browser()->document()->resource(QTextDocument::ImageResource, url).isValid())
           << url.toString().toStdString();
   }
-  AppMessagePrintHook = oldPrint;
   EXPECT_EQ(printed, 1);
 }
 
 TEST_F(AppMessages, ThePageFollowsTheAppearanceAndTheWindowScale) {
   StoreThree();
   QList<QString> printed;
-  const auto oldPrint = AppMessagePrintHook;
-  AppMessagePrintHook = [&](QTextDocument* ADocument, QWidget*) { printed.append(ADocument->toHtml()); };
+  const TScopedHook print(AppMessagePrintHook,
+                          [&](QTextDocument* ADocument, QWidget*) { printed.append(ADocument->toHtml()); });
   {
     TfrmAppMessages form(nullptr, Settings, 2);
     form.show();
@@ -327,7 +324,6 @@ TEST_F(AppMessages, ThePageFollowsTheAppearanceAndTheWindowScale) {
     EXPECT_DOUBLE_EQ(textPoints(), points);
     EXPECT_EQ(background(), QColor(0xFF, 0xFF, 0xFF));
   }
-  AppMessagePrintHook = oldPrint;
 }
 
 // ---------------------------------------------------------------------------

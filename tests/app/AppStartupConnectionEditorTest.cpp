@@ -9,6 +9,7 @@
 #include "uDbQuery.h"
 #include "uDbRecording.h"
 #include "uModalKit.h"
+#include "uScopedHook.h"
 
 #include <QComboBox>
 #include <QScopeGuard>
@@ -21,8 +22,10 @@ class AppStartupConnectionEditor : public TAppTest {
 protected:
   void SetUp() override {
     TAppTest::SetUp();
-    DbConnectionEditorHook = [](const QString& AFileName) { return TfrmDbConnection::Execute(AFileName); };
+    FEditor.emplace(DbConnectionEditorHook,
+                    [](const QString& AFileName) { return TfrmDbConnection::Execute(AFileName); });
   }
+  std::optional<TScopedHook> FEditor;
 
   // The editor's step: the selected connection gets the database, then
   // "Zapisz".

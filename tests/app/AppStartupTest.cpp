@@ -1,4 +1,5 @@
 #include "AppTestKit.h"
+#include "uScopedHook.h"
 
 #include "uAppPaths.h"
 #include "uCompanyRepository.h"
@@ -160,7 +161,7 @@ TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
   EXPECT_EQ(database, nullptr);
 
   // What a failed connection offers: the settings or the end.
-  DbConnectionEditorHook = [](const QString&) { return false; };
+  const TScopedHook editor(DbConnectionEditorHook, [](const QString&) { return false; });
   TModalScript script;
   script.Answer(dbNo);
   EXPECT_FALSE((database = TAppStartup::ConnectInteractive(file, connection)));
@@ -168,7 +169,6 @@ TEST_F(AppStartup, AMovedDatabaseFileIsReportedNotCreatedAnew) {
   EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(error)) << script.Dialogs()[0].Message.toStdString();
   EXPECT_EQ(script.Dialogs()[0].Buttons, (QStringList{u"Ustawienia połączenia"_qs, u"Zakończ program"_qs}));
   EXPECT_FALSE(QFileInfo::exists(db));
-  DbConnectionEditorHook = nullptr;
 }
 
 TEST_F(AppStartup, ADatabaseLeftAsideByAStoppedRestoreIsPutBackAndLogged) {
@@ -240,13 +240,13 @@ TEST_F(AppStartup, ConnectLoopOpensTheEditorUntilConnectedOrEnded) {
   const QString file = Dir.File(u"lista.dat"_qs);
   const QString db = Dir.File(u"baza.db"_qs);
   int editorRuns = 0;
-  DbConnectionEditorHook = [&](const QString& AFileName) {
+  const TScopedHook editor(DbConnectionEditorHook, [&](const QString& AFileName) {
     EXPECT_EQ(AFileName, file);
     // The first visit saves nothing; the second saves a connection.
     if (++editorRuns == 2)
       WriteList(AFileName, {SqliteConnection(u"Lokalna"_qs, db)});
     return editorRuns == 2;
-  };
+  });
   TModalScript script;
   script.Answer(dbYes);
   script.Answer(dbYes);
@@ -360,7 +360,7 @@ TEST_F(AppStartup, ReleaseConnectionsDisconnects) {
   ASSERT_TRUE(database.Connect(SqliteConnection(u"A"_qs, Dir.File(u"a.db"_qs))));
   ASSERT_TRUE(station.Connect(SqliteConnection(u"B"_qs, Dir.File(u"b.db"_qs))));
   SetLogConnection(&database.Connection());
-  WindowScaleSaveHook = [](int) {};
+  const TScopedHook save(WindowScaleSaveHook, [](int) {});
 
   TAppStartup::ReleaseConnections(&database, &station, nullptr);
   EXPECT_FALSE(database.IsConnected());

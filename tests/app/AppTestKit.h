@@ -15,6 +15,7 @@
 #include "uDbMigrations.h"
 #include "uLogger.h"
 #include "uProgramMigrations.h"
+#include "uScopedHook.h"
 #include "uTestKit.h"
 #include "uWastrixProgramApp.h"
 
@@ -25,28 +26,17 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <optional>
 
 class TAppTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterProgramMigrations(TDbMigrator::Global());
     InitializeAppearance();
-    FStartHook = ProgramStartHook;
-    // The backup reminder has tests of its own.
-    FReminderHook = BackupReminderHook;
-    BackupReminderHook = {};
-    ProgramStartHook = [this](const QString& AProgram, const QString& AFolder) {
-      Started.append(AProgram + QStringLiteral(" | ") + AFolder);
-      return StartSucceeds;
-    };
     Reset();
     FLogStart = QFile(LogFileName()).size();
   }
-  void TearDown() override {
-    Reset();
-    ProgramStartHook = FStartHook;
-    BackupReminderHook = FReminderHook;
-  }
+  void TearDown() override { Reset(); }
 
   static void Reset() {
     DbConnectionEditorHook = {};
@@ -121,11 +111,15 @@ protected:
   // The programs the restart started ("program | folder").
   QStringList Started;
   bool StartSucceeds = true;
-  // The real backup reminder, for the tests that want it.
-  std::function<bool(const TDbConnectionParams&, TProgramParameters*)> FReminderHook;
+  // The backup reminder has tests of its own; they reset this to have the
+  // real one back.
+  std::optional<TScopedHook> FReminderAside{std::in_place, BackupReminderHook, nullptr};
 
 private:
-  std::function<bool(const QString&, const QString&)> FStartHook;
+  const TScopedHook FStart{ProgramStartHook, [this](const QString& AProgram, const QString& AFolder) {
+                             Started.append(AProgram + QStringLiteral(" | ") + AFolder);
+                             return StartSucceeds;
+                           }};
   qint64 FLogStart = 0;
 };
 

@@ -163,7 +163,7 @@ TEST_F(ProgramBackup, TheAutomaticBackupRunsOnceAtTheFirstCloseThatHappens) {
 }
 
 TEST_F(ProgramBackup, TheReminderAtStartIsForAdministratorsOnly) {
-  BackupReminderHook = FReminderHook;
+  FReminderAside.reset();
   {
     TModalScript script;
     script.Answer(dbNo);
@@ -184,7 +184,7 @@ TEST_F(ProgramBackup, TheReminderAtStartIsForAdministratorsOnly) {
 class ProgramBackupStart : public TProgramRunTest {};
 
 TEST_F(ProgramBackupStart, TheStartRemindsTheAdministratorAfterTheCompanyChoice) {
-  BackupReminderHook = FReminderHook;
+  FReminderAside.reset();
   TModalScript script;
   script.Answer(dbYes);
   script.Then(LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(),

@@ -1,5 +1,6 @@
 #include "AppTestKit.h"
 #include "ParametersTestKit.h"
+#include "uScopedHook.h"
 
 #include "uCeidgSettings.h"
 #include "uModalKit.h"
@@ -71,7 +72,7 @@ TEST_F(ProgramSettingsForm, WithoutParametersOnlyTheAppearanceIsShownAndSaved) {
     QTest::mouseClick(form->btnSave, Qt::LeftButton);
   });
   int saved = 0;
-  WindowScaleSaveHook = [&](int APercent) { saved = APercent; };
+  const TScopedHook save(WindowScaleSaveHook, [&](int APercent) { saved = APercent; });
   EXPECT_TRUE(TfrmProgramSettings::Execute());
   EXPECT_EQ(seen, QStringList{QStringLiteral("Wygląd")});
   EXPECT_EQ(WindowScale(), 125);

@@ -1,6 +1,7 @@
 #include "AppTestKit.h"
 #include "CompanyTestKit.h"
 #include "LoginTestKit.h"
+#include "uScopedHook.h"
 
 #include "uAppPaths.h"
 #include "uAppSettings.h"
@@ -376,10 +377,10 @@ TEST_F(WastrixProgramApp, ALocalDatabaseThatCannotBeMadeEndsTheChoiceAndLeavesNo
 TEST_F(WastrixProgramApp, AnotherDatabaseGoesThroughTheConnectionEditor) {
   Session.ConfigFileName = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
   QStringList edited;
-  DbConnectionEditorHook = [&](const QString& AFileName) {
+  const TScopedHook editor(DbConnectionEditorHook, [&](const QString& AFileName) {
     edited.append(AFileName);
     return false;
-  };
+  });
   TModalScript script;
   script.Answer(dbNo);
   EXPECT_TRUE(TWastrixProgramApp::ChooseFirstDatabase(Session));

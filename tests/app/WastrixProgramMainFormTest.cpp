@@ -2,6 +2,7 @@
 #include "CompanyTestKit.h"
 #include "LoginTestKit.h"
 #include "OffscreenScreens.h"
+#include "uScopedHook.h"
 
 #include "uAppFormHeader.h"
 #include "uAppMdi.h"
@@ -44,6 +45,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -145,7 +147,8 @@ protected:
                                         const TDbBackupReleaseFunc&, const std::function<void()>&,
                                         const TDbBackupExecuteFunc&) { return false; };
     Main->FExecuteProgramSettings = [](const TWastrixProgramSessionView&) {};
-    DbConnectionEditorHook = [](const QString&) { return false; };
+    if (!FEditor)
+      FEditor.emplace(DbConnectionEditorHook, [](const QString&) { return false; });
     Main->Initialize(Session);
     Main->show();
     return *Main;
@@ -177,6 +180,8 @@ protected:
   TWastrixProgramSession Session;
   QList<TBdoContext> Contexts;
   int Terminated = 0;
+  // The connection list's editor of the windows Open made.
+  std::optional<TScopedHook> FEditor;
 };
 
 } // namespace
@@ -223,7 +228,7 @@ TEST_F(WastrixProgramMain, TheRibbonFollowsTheRightsOfTheUser) {
 TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   Session.User = MakeUser(1, QStringLiteral("Admin"), true, true);
   TfrmWastrixProgramMain main;
-  DbConnectionEditorHook = {};
+  const TScopedHook noEditor(DbConnectionEditorHook, {});
   main.FCreateTransferCards = {};
   main.Initialize(Session);
   for (QAction* button : {main.FKpoButton, main.FConnectionsButton, main.FBackupButton})
@@ -864,7 +869,8 @@ TEST_F(WastrixProgramMain, AnAdministratorsLogoutRequestWaitsForAnOpenModalWindo
 TEST_F(WastrixProgramMain, ALoginThatFailsWithAnErrorEndsTheProgramInsteadOfLeavingItHidden) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   QStringList errors;
-  SetUnhandledExceptionHandler(
+  const TScopedHook handler(
+      UnhandledExceptionHandler, SetUnhandledExceptionHandler,
       [&](const std::exception_ptr& AError) { errors.append(DescribeException(AError).Message); });
   main.FExecuteLogin = [](TUser&) -> TLoginOutcome {
     throw EInvalidOperation(QStringLiteral("Baza danych nie odpowiada."));
@@ -890,7 +896,8 @@ TEST_F(WastrixProgramMain, AFailureAfterTheLogOutLeavesNothingOfTheOldUser) {
     TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
     ASSERT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
     QStringList errors;
-    SetUnhandledExceptionHandler(
+    const TScopedHook handler(
+        UnhandledExceptionHandler, SetUnhandledExceptionHandler,
         [&](const std::exception_ptr& AError) { errors.append(DescribeException(AError).Message); });
     TUser nobody = MakeUser(5, QStringLiteral("ewa"), false, true);
     for (int id : c.Companies)
@@ -934,7 +941,7 @@ TEST_F(WastrixProgramMain, AdministrationCommandsAskForAnActiveAdministratorWhen
       ++opened;
       return new TTabWindow(QStringLiteral("Użytkownicy"));
     };
-    DbConnectionEditorHook = [&](const QString&) { return ++opened, false; };
+    const TScopedHook editor(DbConnectionEditorHook, [&](const QString&) { return ++opened, false; });
     main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
                                         const TDbBackupReleaseFunc&, const std::function<void()>&,
                                         const TDbBackupExecuteFunc&) { return ++opened, false; };
@@ -1033,7 +1040,7 @@ TEST_F(WastrixProgramMainRevoked, EachAdministrationCommandReadsTheFlagsFromTheD
         ++opened;
         return new TTabWindow(QStringLiteral("Użytkownicy"));
       };
-      DbConnectionEditorHook = [&](const QString&) { return ++opened, false; };
+      const TScopedHook editor(DbConnectionEditorHook, [&](const QString&) { return ++opened, false; });
       main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
                                           const TDbBackupReleaseFunc&, const std::function<void()>&,
                                           const TDbBackupExecuteFunc&) { return ++opened, false; };
@@ -1343,10 +1350,10 @@ TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithT
   EXPECT_TRUE(NewLog().contains(u"Użytkownik Admin zmienił ustawienia BDO firmy Alfa."));
 
   QString editedList;
-  DbConnectionEditorHook = [&](const QString& AFileName) {
+  const TScopedHook editor(DbConnectionEditorHook, [&](const QString& AFileName) {
     editedList = AFileName;
     return true;
-  };
+  });
   main.Session().ConfigFileName = QStringLiteral("lista.dat");
   TModalScript script;
   script.Answer(dbOk);

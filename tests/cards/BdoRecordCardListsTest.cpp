@@ -1,12 +1,12 @@
 // What the two record card lists (waste and municipal waste) do alike, tried
 // once over both kinds.
 
-#include "uAppShell.h"
 #include "uBdoKeoListForm.h"
 #include "uBdoKeokListForm.h"
 #include "uBdoMunicipalApi.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uFakeShell.h"
 #include "uSampleRecordCards.h"
 
 #include <QPushButton>
@@ -107,12 +107,7 @@ TYPED_TEST(BdoRecordCardLists, AReloadAfterAnotherClientChangedTheCardsShowsNoEa
 TYPED_TEST(BdoRecordCardLists, TheRightsDecideEveryCommandBothWhenEnabledAndWhenRun) {
   using TKind = TypeParam;
   TKind::Add(this->Cards, this->Municipal, "1");
-  int opened = 0;
-  const auto oldShell = ShellOpenHook;
-  ShellOpenHook = [&opened](const QUrl&) {
-    ++opened;
-    return true;
-  };
+  TFakeShell shell;
   const auto without = [](TUserPermission APermission) {
     TBdoAccess access = TBdoAccess::Full();
     access.Bdo.Exclude(APermission);
@@ -147,9 +142,9 @@ TYPED_TEST(BdoRecordCardLists, TheRightsDecideEveryCommandBothWhenEnabledAndWhen
       EXPECT_EQ(list.StatusText(), c.DeleteRefusal);
       EXPECT_TRUE(list.StatusIsError());
     }
-    const int before = opened;
+    const qsizetype before = shell.Opened.size();
     EXPECT_EQ(list.PrintCard(), c.Print);
-    EXPECT_EQ(opened - before, c.Print ? 1 : 0);
+    EXPECT_EQ(shell.Opened.size() - before, c.Print ? 1 : 0);
     if (!c.PrintRefusal.isEmpty()) {
       EXPECT_EQ(list.StatusText(), c.PrintRefusal);
     }
@@ -159,7 +154,6 @@ TYPED_TEST(BdoRecordCardLists, TheRightsDecideEveryCommandBothWhenEnabledAndWhen
     }
   }
   EXPECT_EQ(this->Server.CountOf("DELETE", TKind::Delete), 0);
-  ShellOpenHook = oldShell;
 
   typename TKind::TList none(nullptr, this->Context(TBdoAccess()), this->Today, true);
   EXPECT_EQ(none.StatusText(), u"Nie masz uprawnień do BDO.");

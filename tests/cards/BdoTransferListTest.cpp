@@ -2,7 +2,6 @@
 // rights, the settings, the decisions, the printouts, the reloads and the
 // pages of the register's search.
 
-#include "uAppShell.h"
 #include "uAppTheme.h"
 #include "uBdoApi.h"
 #include "uBdoKpoActionForm.h"
@@ -12,6 +11,7 @@
 #include "uFakeBdoCards.h"
 #include "uFakeBdoFlow.h"
 #include "uFakeBdoVariants.h"
+#include "uFakeShell.h"
 #include "uModalKit.h"
 
 #include <QFileInfo>
@@ -200,29 +200,21 @@ TYPED_TEST(BdoTransferList, DeletesWithdrawsRejectsAndPrintsUnderTheNameOfTheNum
   const std::string received = this->AddCard(bcrReceiver, "CONFIRMATION_GENERATED", 2026, "KP/2026/2");
   auto list = this->List();
   auto& core = list->Core();
-  QStringList opened;
-  const auto saved = ShellOpenHook;
-  ShellOpenHook = [&](const QUrl& AUrl) {
-    opened.append(AUrl.toLocalFile());
-    return true;
-  };
+  TFakeShell shell;
   ASSERT_TRUE(core.SelectCard(QString::fromStdString(approved)));
-  const bool printed = core.Execute(bkaPrint);
-  ShellOpenHook = saved;
-  ASSERT_TRUE(printed) << list->StatusText().toStdString();
-  ASSERT_EQ(opened.size(), 1);
-  EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(QString::fromUtf16(K::PrintName)));
+  ASSERT_TRUE(core.Execute(bkaPrint)) << list->StatusText().toStdString();
+  ASSERT_EQ(shell.Opened.size(), 1);
+  EXPECT_TRUE(QFileInfo(shell.Opened[0]).fileName().startsWith(QString::fromUtf16(K::PrintName)));
   EXPECT_EQ(this->Server.CountOf("GET", K::PrintPath), 1);
   // A printout leaves the list and its status line.
   EXPECT_EQ(list->StatusText(), this->Counted(2));
   // A printout that could not be opened says so until the next one opens.
-  ShellOpenHook = [](const QUrl&) { return false; };
+  shell.Succeeds = false;
   EXPECT_FALSE(core.Execute(bkaPrint));
   EXPECT_TRUE(list->StatusIsError());
   EXPECT_TRUE(list->StatusText().endsWith(u"ale nie udało się go otworzyć.")) << list->StatusText().toStdString();
-  ShellOpenHook = [](const QUrl&) { return true; };
+  shell.Succeeds = true;
   EXPECT_TRUE(core.Execute(bkaPrint));
-  ShellOpenHook = saved;
   EXPECT_FALSE(list->StatusIsError());
   EXPECT_TRUE(list->StatusText().isEmpty()) << list->StatusText().toStdString();
 

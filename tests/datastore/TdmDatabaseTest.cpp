@@ -2,6 +2,7 @@
 #include "uDatabase.h"
 #include "uDbOdbc.h"
 #include "uDbTestKit.h"
+#include "uScopedHook.h"
 #include "uSqlCompact.h"
 #include "uSqlServerBrowser.h"
 #include "uTestKit.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 
 using TestKit::RaisedMessage;
@@ -318,8 +318,6 @@ TEST_F(TdmDatabaseSqlServer, WindowsLoginSendsNoUserNameOrPassword) {
 // Browser first, within a bound, and an instance that is not there or a
 // computer that is silent fails before any login waits.
 TEST_F(TdmDatabaseSqlServer, ANamedInstanceGetsItsPortBeforeTheLogin) {
-  const auto saved = SqlServerInstanceLookupHook;
-  const auto restore = qScopeGuard([&] { SqlServerInstanceLookupHook = saved; });
   struct TCase {
     TSqlServerInstanceLookup Found;
     QString Error;
@@ -346,12 +344,13 @@ TEST_F(TdmDatabaseSqlServer, ANamedInstanceGetsItsPortBeforeTheLogin) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(int(c.Found));
     QStringList asked;
-    SqlServerInstanceLookupHook = [&](const QString& AHost, const QString& AInstance, int ATimeoutMs, int& APort) {
-      asked << AHost << AInstance;
-      EXPECT_LE(ATimeoutMs, 3000);
-      APort = 50123;
-      return c.Found;
-    };
+    const TScopedHook lookup(SqlServerInstanceLookupHook,
+                             [&](const QString& AHost, const QString& AInstance, int ATimeoutMs, int& APort) {
+                               asked << AHost << AInstance;
+                               EXPECT_LE(ATimeoutMs, 3000);
+                               APort = 50123;
+                               return c.Found;
+                             });
     Recorded.Settings = TDbConnectSettings();
     TdmDatabase db;
     EXPECT_EQ(db.Connect(params), c.Error.isEmpty());
@@ -363,10 +362,10 @@ TEST_F(TdmDatabaseSqlServer, ANamedInstanceGetsItsPortBeforeTheLogin) {
     EXPECT_EQ(Recorded.Settings.Port, c.Error.isEmpty() ? 50123 : 0);
   }
   // A given port, a port after a comma and a server without an instance ask nothing.
-  SqlServerInstanceLookupHook = [](const QString&, const QString&, int, int&) {
+  const TScopedHook unasked(SqlServerInstanceLookupHook, [](const QString&, const QString&, int, int&) {
     ADD_FAILURE() << "asked";
     return TSqlServerInstanceLookup::NoAnswer;
-  };
+  });
   for (const auto& [server, port] : {std::pair{QStringLiteral("srv\\BIURO"), 1433},
                                      std::pair{QStringLiteral("srv\\BIURO,1500"), 0}, std::pair{QStringLiteral("srv"), 0}}) {
     params.Server = server;
@@ -423,15 +422,14 @@ TEST_F(TdmDatabaseSqlServer, CompactConnectionsReportTheirMessages) {
 }
 
 TEST(TdmDatabase, SqlServerListFromTheBrowsers) {
-  const auto saved = SqlServerBrowserQueryHook;
   int timeout = 0;
   QString failure;
-  SqlServerBrowserQueryHook = [&](QStringList& list, int ms) {
+  const TScopedHook browser(SqlServerBrowserQueryHook, [&](QStringList& list, int ms) {
     timeout = ms;
     if (!failure.isEmpty())
       throw ESqlServerBrowser(failure);
     list.append({QStringLiteral("srv\\b"), QStringLiteral("SRV\\B"), QStringLiteral("alfa")});
-  };
+  });
   QStringList list{QStringLiteral("stare")};
   QString error;
   EXPECT_TRUE(TdmDatabase::GetServerList(QStringLiteral("SQL Server"), list, error));
@@ -447,5 +445,4 @@ TEST(TdmDatabase, SqlServerListFromTheBrowsers) {
   failure = QStringLiteral("Błąd 6118.");
   EXPECT_FALSE(TdmDatabase::GetServerList(QStringLiteral("SQL Server"), list, error));
   EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można wyszukać serwerów: w sieci nie działa")));
-  SqlServerBrowserQueryHook = saved;
 }

@@ -3,6 +3,7 @@
 // Browser and the database creation on a scripted SQL Server.
 
 #include "uDbConnectionForm.h"
+#include "uScopedHook.h"
 
 #include "uAppText.h"
 #include "uDatabase.h"
@@ -453,11 +454,9 @@ private:
 TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser) {
   TFakeBrowser browser("ServerName;BIURO;InstanceName;SQLEXPRESS;;ServerName;"
                        "MAGAZYN;InstanceName;MSSQLSERVER;;");
-  const auto saved = SqlServerBrowserQueryHook;
-  const auto restore = qScopeGuard([&] { SqlServerBrowserQueryHook = saved; });
-  SqlServerBrowserQueryHook = [&browser](QStringList& AList, int) {
+  const TScopedHook query(SqlServerBrowserQueryHook, [&browser](QStringList& AList, int) {
     QuerySqlServerBrowser(AList, 300, {QStringLiteral("127.0.0.1")}, browser.Port);
-  };
+  });
   const int before = TAppBackgroundJobs::Running();
   {
     TfrmDbConnection form;
@@ -496,11 +495,9 @@ TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser)
 // worker, and its result, queued after the window went, meets no window.
 TEST_F(DbConnectionForm, TheProgramsEndWaitsForAServerSearch) {
   TFakeBrowser browser("ServerName;BIURO;InstanceName;SQLEXPRESS;;");
-  const auto saved = SqlServerBrowserQueryHook;
-  const auto restore = qScopeGuard([&] { SqlServerBrowserQueryHook = saved; });
-  SqlServerBrowserQueryHook = [&browser](QStringList& AList, int) {
+  const TScopedHook query(SqlServerBrowserQueryHook, [&browser](QStringList& AList, int) {
     QuerySqlServerBrowser(AList, 500, {QStringLiteral("127.0.0.1")}, browser.Port);
-  };
+  });
   {
     TfrmDbConnection form;
     form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));

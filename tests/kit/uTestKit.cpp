@@ -75,23 +75,20 @@ TRealIterations::~TRealIterations() {
 }
 
 struct TFakeClock::TState {
+  explicit TState(const QDateTime& ANow) : Now(ANow) {}
   QMutex Mutex;
   QDateTime Now;
 };
 
-TFakeClock::TFakeClock(const QDateTime& start) : FState(std::make_shared<TState>()) {
-  FState->Now = start;
-  std::weak_ptr<TState> weak = FState;
-  AppClock::SetSource([weak]() {
-    if (auto s = weak.lock()) {
-      QMutexLocker lock(&s->Mutex);
-      return s->Now;
-    }
-    return QDateTime::currentDateTimeUtc();
-  });
-}
-
-TFakeClock::~TFakeClock() { AppClock::SetSource({}); }
+TFakeClock::TFakeClock(const QDateTime& start)
+    : FState(std::make_shared<TState>(start)),
+      FSource(AppClock::Source, AppClock::SetSource, [weak = std::weak_ptr<TState>(FState)]() {
+        if (auto s = weak.lock()) {
+          QMutexLocker lock(&s->Mutex);
+          return s->Now;
+        }
+        return QDateTime::currentDateTimeUtc();
+      }) {}
 
 QDateTime TFakeClock::Now() const {
   QMutexLocker lock(&FState->Mutex);

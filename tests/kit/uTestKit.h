@@ -2,6 +2,8 @@
 // Helpers shared by the tests: the temporary root of the run, temporary
 // folders, file helpers and a fake clock.
 
+#include "uScopedHook.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -53,13 +55,10 @@ private:
 };
 
 // Stops the program's clock at a given time; moves only when told to.
-// The real clock comes back when the object is destroyed.
+// The clock that was in place comes back when the object is destroyed.
 class TFakeClock {
 public:
   explicit TFakeClock(const QDateTime& start);
-  ~TFakeClock();
-  TFakeClock(const TFakeClock&) = delete;
-  TFakeClock& operator=(const TFakeClock&) = delete;
 
   QDateTime Now() const;
   void Set(const QDateTime& value);
@@ -69,4 +68,5 @@ public:
 private:
   struct TState;
   std::shared_ptr<TState> FState;
+  TScopedHook FSource;
 };

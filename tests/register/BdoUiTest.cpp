@@ -1,8 +1,8 @@
 #include "uAppCodeForm.h"
-#include "uAppShell.h"
 #include "uAppTheme.h"
 #include "uBdo.h"
 #include "uBdoUi.h"
+#include "uFakeShell.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +17,6 @@ namespace {
 
 // No cursor is overridden before or after a call.
 bool CursorRestored() { return QGuiApplication::overrideCursor() == nullptr; }
-
-// The shell's opening replaced for the life of the object.
-class TFakeShell {
-public:
-  TFakeShell() : FSaved(ShellOpenHook) {
-    ShellOpenHook = [this](const QUrl& url) {
-      Opened.append(url.toLocalFile());
-      return Succeeds;
-    };
-  }
-  ~TFakeShell() { ShellOpenHook = FSaved; }
-  TFakeShell(const TFakeShell&) = delete;
-  TFakeShell& operator=(const TFakeShell&) = delete;
-
-  QStringList Opened;
-  bool Succeeds = true;
-
-private:
-  std::function<bool(const QUrl&)> FSaved;
-};
 
 } // namespace
 

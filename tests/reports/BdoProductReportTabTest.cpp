@@ -1,11 +1,11 @@
 #include "uAppCodeForm.h"
-#include "uAppShell.h"
 #include "uBdoProductReportApi.h"
 #include "uBdoProductReportTab.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoProductReport.h"
 #include "uFakeBdoReports.h"
+#include "uFakeShell.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -103,19 +103,12 @@ TEST_F(BdoProductReportTab, APackagingYearIsFilledSubmittedAndItsReceiptOpened) 
   EXPECT_EQ(Form->StatusText(), u"Złożono sprawozdanie w BDO. Pobierz UPO, gdy BDO je wystawi.");
   ASSERT_TRUE(Tab->FUpoButton->isEnabled());
 
-  QStringList opened;
-  const auto saved = ShellOpenHook;
-  ShellOpenHook = [&](const QUrl& AUrl) {
-    opened << AUrl.toLocalFile();
-    return true;
-  };
-  const bool upo = Tab->DownloadUpo();
-  ShellOpenHook = saved;
-  ASSERT_TRUE(upo) << Form->StatusText().toStdString();
-  ASSERT_EQ(opened.size(), 1);
-  EXPECT_EQ(QFileInfo(opened[0]).fileName(), QStringLiteral("UPO sprawozdanie produktowe BDO 2025 ") +
-                                                 PrintoutFileName(Tab->Reports()[0].BusinessId) +
-                                                 QStringLiteral(".pdf"));
+  TFakeShell shell;
+  ASSERT_TRUE(Tab->DownloadUpo()) << Form->StatusText().toStdString();
+  ASSERT_EQ(shell.Opened.size(), 1);
+  EXPECT_EQ(QFileInfo(shell.Opened[0]).fileName(), QStringLiteral("UPO sprawozdanie produktowe BDO 2025 ") +
+                                                       PrintoutFileName(Tab->Reports()[0].BusinessId) +
+                                                       QStringLiteral(".pdf"));
 }
 
 TEST_F(BdoProductReportTab, TheCompanyTypesAndTheFilledTablesFollowTheYearsData) {

@@ -1,4 +1,3 @@
-#include "uAppShell.h"
 #include "uBdoReportForm.h"
 #include "uBdoReportTab.h"
 #include "uBdoWindowFixture.h"
@@ -7,6 +6,7 @@
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
 #include "uFakeBdoReports.h"
+#include "uFakeShell.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -19,24 +19,6 @@ const std::string KeoSearch = "/api/WasteRegister/WasteRecordCard/v1/Keo/search"
 const std::string GeneratedSearch = "/api/WasteRegister/WasteRecordCard/v1/Keo/KeoGenerated/search";
 
 std::string Rp(const std::string& APath) { return TFakeBdoReports::ReportPath(APath); }
-
-// The shell's opening replaced for the life of the object.
-class TOpenedFiles {
-public:
-  TOpenedFiles() : FSaved(ShellOpenHook) {
-    ShellOpenHook = [this](const QUrl& AUrl) {
-      Files.append(AUrl.toLocalFile());
-      return true;
-    };
-  }
-  ~TOpenedFiles() { ShellOpenHook = FSaved; }
-  TOpenedFiles(const TOpenedFiles&) = delete;
-  TOpenedFiles& operator=(const TOpenedFiles&) = delete;
-  QStringList Files;
-
-private:
-  std::function<bool(const QUrl&)> FSaved;
-};
 
 class BdoReportForm : public TBdoWindowFixture {
 protected:
@@ -192,10 +174,10 @@ TEST_F(BdoReportForm, AYearGoesFromTheCardsToTheReceipt) {
   EXPECT_FALSE(form->ReportTab()->FSubmitButton->isEnabled());
   EXPECT_TRUE(form->ReportTab()->FUpoButton->isEnabled());
 
-  TOpenedFiles opened;
+  TFakeShell shell;
   ASSERT_TRUE(form->DownloadUpo()) << form->StatusText().toStdString();
-  ASSERT_EQ(opened.Files.size(), 1);
-  EXPECT_EQ(QFileInfo(opened.Files[0]).fileName(),
+  ASSERT_EQ(shell.Opened.size(), 1);
+  EXPECT_EQ(QFileInfo(shell.Opened[0]).fileName(),
             QStringLiteral("UPO sprawozdanie BDO 2025 ") +
                 PrintoutFileName(form->Reports()[0].BusinessId) + QStringLiteral(".pdf"));
 }

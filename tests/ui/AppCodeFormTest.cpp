@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include "uAppCodeForm.h"
 #include "OffscreenScreens.h"
@@ -15,10 +16,7 @@ namespace {
 
 class AppCodeForm : public TUiTest {
 protected:
-  void TearDown() override {
-    CodeFormStatusHook = {};
-    TUiTest::TearDown();
-  }
+  const TScopedHook FStatus{CodeFormStatusHook, {}};
 };
 
 } // namespace
@@ -239,9 +237,10 @@ TEST_F(AppCodeForm, CompactFooterMatrix) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Button << c.Status << c.Hook);
     int hookCalls = 0;
-    CodeFormStatusHook = {};
+    decltype(CodeFormStatusHook) hook;
     if (c.Hook)
-      CodeFormStatusHook = [&](TAppCodeForm*) { ++hookCalls; };
+      hook = [&](TAppCodeForm*) { ++hookCalls; };
+    const TScopedHook status(CodeFormStatusHook, hook);
     TAppCodeForm form(nullptr, QStringLiteral("Okno"), QString());
     if (c.Button)
       form.AddFooterButton(QStringLiteral("Zapisz"), aiSave, [] {}, mrNone);
@@ -253,7 +252,6 @@ TEST_F(AppCodeForm, CompactFooterMatrix) {
     form.CompactFooter(false);
     EXPECT_TRUE(form.Footer()->Visible());
   }
-  CodeFormStatusHook = {};
 }
 
 TEST_F(AppCodeForm, StatusColoursFollowTheAppearance) {

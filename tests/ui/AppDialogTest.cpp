@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include "uAppDialog.h"
 #include "uModalKit.h"
@@ -238,8 +239,7 @@ TEST_F(AppDialog, DrivenPastExec) {
 
 TEST_F(AppDialog, ShortcutsAndSounds) {
   std::vector<TAppDialogKind> sounds;
-  const auto previous = DialogSoundHook;
-  DialogSoundHook = [&](TAppDialogKind kind) { sounds.push_back(kind); };
+  const TScopedHook sound(DialogSoundHook, [&](TAppDialogKind kind) { sounds.push_back(kind); });
   EXPECT_FALSE(Drive(PressEnter, [] { return ShowConfirmDialog(QStringLiteral("Usunąć?"), QString(), false); }));
   EXPECT_TRUE(Drive(PressEnter, [] {
     return ShowConfirmDialog(QStringLiteral("Wysłać?"), QStringLiteral("BDO"), true, QStringLiteral("Wyślij"));
@@ -250,6 +250,5 @@ TEST_F(AppDialog, ShortcutsAndSounds) {
       show();
       return 0;
     });
-  DialogSoundHook = previous;
   EXPECT_EQ(sounds, (std::vector<TAppDialogKind>{dkInformation, dkError}));
 }

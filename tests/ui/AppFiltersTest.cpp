@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include "uAppCheckList.h"
 #include "uAppCodeForm.h"
@@ -16,10 +17,6 @@ namespace {
 
 class AppFilters : public TUiTest {
 protected:
-  void TearDown() override {
-    AppClock::SetSource({});
-    TUiTest::TearDown();
-  }
   TAppLayoutControl Window;
   TAppLayoutGroup* Row = TAppDateRangeFilter::AddPanel(Window.Root(), -1);
 };
@@ -219,7 +216,7 @@ TEST_F(AppFilters, DateRangeFilterRow) {
 
 TEST_F(AppFilters, PresetsWithoutAGivenDayFollowTheClock) {
   QDateTime now(D(2024, 5, 31), QTime(23, 59));
-  AppClock::SetSource([&] { return now; });
+  const TScopedHook clock(AppClock::Source, AppClock::SetSource, [&] { return now; });
   TAppDateRangeFilter filter(&Window, Row, QStringLiteral("Okres:"), drpThisMonth, {});
   EXPECT_EQ(filter.Range(), TAppDateRange::Make(D(2024, 5, 1), D(2024, 5, 31)));
   now = QDateTime(D(2024, 6, 1), QTime(0, 1));

@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include "OffscreenScreens.h"
 #include "uAppCodeForm.h"
@@ -9,14 +10,21 @@
 #include <QFontMetrics>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 class AppFormFit : public TUiTest {
 protected:
   void SetUp() override {
     TUiTest::SetUp();
-    WindowFitHook = [](QWidget* form) { TAppFormFit::Fit(form); };
+    FFit.emplace(WindowFitHook, [](QWidget* form) { TAppFormFit::Fit(form); });
   }
+  void TearDown() override {
+    FFit.reset();
+    TUiTest::TearDown();
+  }
+  std::optional<TScopedHook> FFit;
 };
 
 void Settle() {

@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include "GridUserKit.h"
 
@@ -485,7 +486,8 @@ TEST_F(AppGrid, ClickAndKeyCallbacksRunInsideTheGuard) {
   Fill({{"A", "Kraków", 1.5, 1}, {"B", "Gdańsk", 2.25, 2}});
   Grid->show();
   int handled = 0;
-  SetUnhandledExceptionHandler([&](const std::exception_ptr&) { ++handled; });
+  const TScopedHook handler(UnhandledExceptionHandler, SetUnhandledExceptionHandler,
+                            [&](const std::exception_ptr&) { ++handled; });
   View()->OnKeyDown = [](QKeyEvent*) -> bool { throw EAppError(QStringLiteral("klawisz")); };
   View()->OnCellClick = [](int, int) -> bool { throw EAppError(QStringLiteral("klik")); };
   View()->OnCellDblClick = [](int, int) -> bool { throw EAppError(QStringLiteral("dwuklik")); };

@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include "OffscreenScreens.h"
 #include "uAppCodeForm.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -104,11 +106,11 @@ protected:
     Main.resize(1000, 700);
     SetAppMainWindow(&Main);
     TAppMdi::Initialize(&Main);
-    TAppMdi::OnChanged = [this] { ++Changes; };
+    FChanged.emplace(TAppMdi::OnChanged, [this] { ++Changes; });
     Main.show();
   }
   void TearDown() override {
-    TAppMdi::OnChanged = {};
+    FChanged.reset();
     TAppMdi::FreeAll();
     TAppMdi::Finalize();
     TUiTest::TearDown();
@@ -130,6 +132,7 @@ protected:
   TAppTabHost* Host = nullptr;
   TAppStatusBar* Status = nullptr;
   int Changes = 0;
+  std::optional<TScopedHook> FChanged;
 };
 
 TEST_F(AppMdi, OpeningAKeyTwiceCallsTheFactoryOnceAndBringsTheTabForward) {
@@ -173,11 +176,12 @@ TEST_F(AppMdi, AFactoryGivingNothingRegistersNothing) {
 }
 
 TEST_F(AppMdi, AWindowThatFailsToBecomeATabIsFreedAndTheErrorPassedOn) {
-  TAppMdi::OnChanged = [] { throw std::runtime_error("zmiana"); };
   TFakeWindow* made = nullptr;
-  EXPECT_THROW(TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &made)),
-               std::runtime_error);
-  TAppMdi::OnChanged = {};
+  {
+    const TScopedHook failing(TAppMdi::OnChanged, [] { throw std::runtime_error("zmiana"); });
+    EXPECT_THROW(TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &made)),
+                 std::runtime_error);
+  }
   EXPECT_EQ(TFakeWindow::Destroyed, 1);
   EXPECT_EQ(TAppMdi::WindowCount(), 0);
   EXPECT_EQ(Host->count(), 0);
@@ -431,7 +435,8 @@ TEST_F(AppMainWindow, AssembledFromTheRibbonTheTabHostAndTheStatusBar) {
 
   SetAppMainWindow(&main);
   TAppMdi::Initialize(&main);
-  TAppMdi::OnChanged = [&] { middle->setCurrentIndex(TAppMdi::TabCount() == 0 ? 0 : 1); };
+  const TScopedHook changed(TAppMdi::OnChanged,
+                            [&] { middle->setCurrentIndex(TAppMdi::TabCount() == 0 ? 0 : 1); });
   main.resize(1100, 680);
   main.show();
   EXPECT_EQ(middle->currentWidget(), welcome);
@@ -450,7 +455,6 @@ TEST_F(AppMainWindow, AssembledFromTheRibbonTheTabHostAndTheStatusBar) {
 
   EXPECT_TRUE(TAppMdi::CloseAll());
   EXPECT_EQ(middle->currentWidget(), welcome);
-  TAppMdi::OnChanged = {};
   TAppMdi::Finalize();
 }
 
@@ -634,6 +638,8 @@ TEST_F(AppMdi, ButtonsWithAModalResultCloseTheirTabAfterTheirHandler) {
 }
 
 TEST_F(AppMdi, SwitchingTabsRebuildsNoListAndTabPagesHaveTheirOwnServices) {
+  // The grid services' show step, for this test only.
+  const TScopedHook showing(WindowShowingHook, {});
   TAppGridGrouping::Initialize();
   auto* kpo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
   auto* keo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KEO"), [] { return new TListWindow; }));
@@ -656,16 +662,14 @@ TEST_F(AppMdi, SwitchingTabsRebuildsNoListAndTabPagesHaveTheirOwnServices) {
   EXPECT_EQ(OwningWindow(kpo->View), kpo);
   TAppMdi::FreeAll();
   AppSettings::DeleteKey(QString::fromLatin1(AppSettings::ProgramRoot) + QStringLiteral("\\Listy"));
-  WindowShowingHook = {};
 }
 
 TEST_F(AppMdi, AWindowDockedBackLeavesTheTabsMinimumToItsLayout) {
-  WindowFitHook = [](QWidget* form) { TAppFormFit::Fit(form); };
+  const TScopedHook fit(WindowFitHook, [](QWidget* form) { TAppFormFit::Fit(form); });
   auto* kpo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
   ASSERT_TRUE(kpo);
   ASSERT_TRUE(TAppMdi::Undock(kpo));
   EXPECT_GT(kpo->minimumHeight(), 0);
   ASSERT_TRUE(TAppMdi::Dock(kpo));
   EXPECT_EQ(kpo->minimumSize(), QSize(0, 0));
-  WindowFitHook = {};
 }

@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -175,7 +176,7 @@ TEST_F(AppScale, ValueChangedByTheProgramIsTakenAsItStands) {
 
 TEST_F(AppScale, SetWindowScaleStoresAndTellsListeners) {
   int saved = 0;
-  WindowScaleSaveHook = [&](int percent) { saved = percent; };
+  const TScopedHook save(WindowScaleSaveHook, [&](int percent) { saved = percent; });
   QObject owner;
   int heard = 0;
   AddScaleListener(&owner, [&] { ++heard; });
@@ -197,10 +198,10 @@ TEST_F(AppScale, VisibleWindowKeepsItsCentreAndIsRunThroughTheShownSteps) {
   window.resize(400, 300);
   window.move(200, 200);
   window.show();
-  WindowFitHook = [&](QWidget* w) {
+  const TScopedHook fit(WindowFitHook, [&](QWidget* w) {
     if (w == &window)
       ++fitted;
-  };
+  });
   SetWindowScale(150, false);
   EXPECT_EQ(window.size(), QSize(600, 450));
   // The centre (200 + 400 / 2, 200 + 300 / 2) stays where it was.

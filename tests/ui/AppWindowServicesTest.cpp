@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include "uAppError.h"
 
@@ -29,7 +30,8 @@ void CaptureWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 
 TEST_F(AppWindowServices, ExceptionInSlotReachesHandlerAbortDoesNot) {
   std::vector<TExceptionInfo> seen;
-  SetUnhandledExceptionHandler(
+  const TScopedHook handler(
+      UnhandledExceptionHandler, SetUnhandledExceptionHandler,
       [&](const std::exception_ptr& error) { seen.push_back(DescribeException(error)); });
 
   QPushButton failing;
@@ -59,7 +61,8 @@ TEST_F(AppWindowServices, ExceptionInSlotReachesHandlerAbortDoesNot) {
   EXPECT_EQ(seen[1].Message, QStringLiteral("poza zakresem"));
 
   // A handler that fails itself does not take the program down.
-  SetUnhandledExceptionHandler([](const std::exception_ptr&) { throw std::logic_error("handler"); });
+  const TScopedHook failingHandler(UnhandledExceptionHandler, SetUnhandledExceptionHandler,
+                                   [](const std::exception_ptr&) { throw std::logic_error("handler"); });
   EXPECT_FALSE(RunGuarded([] { throw EAppError(QStringLiteral("x")); }));
 }
 
@@ -78,7 +81,8 @@ TEST_F(AppWindowServices, QueuedCallRunsLaterAndIsDroppedWithItsContext) {
 
   // From a worker thread the call still runs on the UI thread, in the guard.
   std::vector<TExceptionInfo> seen;
-  SetUnhandledExceptionHandler(
+  const TScopedHook handler(
+      UnhandledExceptionHandler, SetUnhandledExceptionHandler,
       [&](const std::exception_ptr& error) { seen.push_back(DescribeException(error)); });
   QObject alive;
   std::thread::id ranOn;
@@ -130,10 +134,10 @@ TEST_F(AppWindowServices, ShowStepsRunInOrderAtEveryShowingAndScaleOnlyAtTheFirs
   SetWindowScale(125, false);
   std::vector<std::string> steps;
   const auto percent = [](QWidget* w) { return std::to_string(FormWindowScale(w)); };
-  WindowShowingHook = [&](QWidget* w) { steps.push_back("grids@" + percent(w)); };
-  WindowFitHook = [&](QWidget* w) { steps.push_back("fit@" + percent(w)); };
-  WindowPlacementHook = [&](QWidget*) { steps.push_back("place"); };
-  WindowHiddenHook = [&](QWidget*) { steps.push_back("hidden"); };
+  const TScopedHook showing(WindowShowingHook, [&](QWidget* w) { steps.push_back("grids@" + percent(w)); });
+  const TScopedHook fit(WindowFitHook, [&](QWidget* w) { steps.push_back("fit@" + percent(w)); });
+  const TScopedHook placement(WindowPlacementHook, [&](QWidget*) { steps.push_back("place"); });
+  const TScopedHook hidden(WindowHiddenHook, [&](QWidget*) { steps.push_back("hidden"); });
 
   QDialog window;
   auto* layout = new QVBoxLayout(&window);
@@ -169,7 +173,7 @@ TEST_F(AppWindowServices, ShowStepsRunInOrderAtEveryShowingAndScaleOnlyAtTheFirs
 
 TEST_F(AppWindowServices, TabPagesGetTheStepsWhenTheirTabShows) {
   std::vector<QWidget*> prepared;
-  WindowShowingHook = [&](QWidget* w) { prepared.push_back(w); };
+  const TScopedHook showing(WindowShowingHook, [&](QWidget* w) { prepared.push_back(w); });
   QWidget host;
   auto* tabs = new QTabWidget(&host);
   auto* first = new QWidget;
@@ -191,10 +195,11 @@ TEST_F(AppWindowServices, TabPagesGetTheStepsWhenTheirTabShows) {
 TEST_F(AppWindowServices, FailingStepIsLoggedOnceAndTheWindowStillShows) {
   gWarnings.clear();
   const QtMessageHandler previous = qInstallMessageHandler(CaptureWarnings);
-  WindowFitHook = [](QWidget*) { throw EArgumentException(QStringLiteral("Układ nie pasuje.")); };
-  WindowShowingHook = [](QWidget*) { throw EAbort(); };
+  const TScopedHook fit(WindowFitHook,
+                        [](QWidget*) { throw EArgumentException(QStringLiteral("Układ nie pasuje.")); });
+  const TScopedHook showing(WindowShowingHook, [](QWidget*) { throw EAbort(); });
   int placed = 0;
-  WindowPlacementHook = [&](QWidget*) { ++placed; };
+  const TScopedHook placement(WindowPlacementHook, [&](QWidget*) { ++placed; });
 
   QDialog window;
   window.show();
@@ -213,12 +218,12 @@ TEST_F(AppWindowServices, WindowShownDuringTheStepsStartsNoNestedSequence) {
   QDialog inner;
   QDialog outer;
   int innerSteps = 0;
-  WindowShowingHook = [&](QWidget* w) {
+  const TScopedHook showing(WindowShowingHook, [&](QWidget* w) {
     if (w == &inner)
       ++innerSteps;
     else
       inner.show();
-  };
+  });
   outer.show();
   EXPECT_TRUE(inner.isVisible());
   EXPECT_EQ(innerSteps, 0);

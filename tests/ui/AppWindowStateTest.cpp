@@ -1,4 +1,5 @@
 #include "UiTestKit.h"
+#include "uScopedHook.h"
 
 #include "OffscreenScreens.h"
 #include "uAppCodeForm.h"
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -38,11 +40,11 @@ protected:
   void SetUp() override {
     TUiTest::SetUp();
     TAppWindowState::Initialize();
-    TAppWindowState::BypassHook = [this] { return Bypass; };
+    FBypass.emplace(TAppWindowState::BypassHook, [this] { return Bypass; });
     AppSettings::DeleteKey(TAppFormState::KeyPath(QStringLiteral("Okna")));
   }
   void TearDown() override {
-    TAppWindowState::BypassHook = {};
+    FBypass.reset();
     AppSettings::DeleteKey(TAppFormState::KeyPath(QStringLiteral("Okna")));
     TUiTest::TearDown();
   }
@@ -56,6 +58,7 @@ protected:
   }
 
   bool Bypass = false;
+  std::optional<TScopedHook> FBypass;
 };
 
 TEST_F(AppWindowState, KeyIsTheProgramAndTheWindowClassUnderOkna) {
@@ -233,7 +236,7 @@ TEST_F(AppWindowState, DialogsFixedSizeWindowsAndEmbeddedWindowsKeepNoPlacement)
 
 TEST_F(AppWindowState, AWindowWithoutAPlacementOpensCentredOverItsOwner) {
   TOffscreenScreens screens({QRect(0, 0, 1600, 1000)});
-  WindowFitHook = [](QWidget* form) { TAppFormFit::Fit(form); };
+  const TScopedHook fit(WindowFitHook, [](QWidget* form) { TAppFormFit::Fit(form); });
   QWidget owner;
   owner.setGeometry(700, 450, 800, 500);
   owner.show();
