@@ -101,7 +101,8 @@ public:
                                    const QString& AProduct);
   // The hourglass for the whole application, set once however often asked.
   static void SetScreenWaitCursor();
-  // Back to the normal cursor.
+  // Drops every override cursor, not only its own, so that no failure of the
+  // start leaves the hourglass behind.
   static void ResetScreenCursor();
 
   // With a repository and a stored user, a window scale saved from now on is

@@ -93,7 +93,8 @@ public:
   const TUser& User() const { return FUser; }
   QString ProgramTitle() const;
   void SetProgramTitle(const QString& ATitle);
-  // The login field.
+  // Filled before the window shows: "Admin" at the first run, or the user
+  // whose password must change (the field is then locked).
   QString InitialLogin() const;
   void SetInitialLogin(const QString& ALogin);
   bool ChangePasswordMode() const { return FChangePasswordMode; }

@@ -15,7 +15,6 @@ struct TFormatSettings {
   QChar ThousandSeparator = QChar(0x00A0);
 };
 
-// The program's format settings.
 const TFormatSettings& AppFormatSettings();
 
 // Rounds to `decimals` places, to the nearest with ties to even on the decimal

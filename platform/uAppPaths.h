@@ -12,13 +12,13 @@ namespace AppPaths {
 
 // The full path of the running program file.
 QString ProgramFile();
-// The folder of the program file.
 QString ProgramFolder();
 // The program file's name without folder and extension ("Wastrix").
 QString ProgramBaseName();
 // The folder beside the program (created when it is the fallback folder).
 QString BesideProgramFolder();
-// A file beside the program.
+// For a file the program writes: in the fallback folder when its own folder
+// is not writable.
 QString BesideProgram(const QString& fileName);
 // A file the program keeps beside itself: the one in the program's folder when
 // it lies there, even when that folder is not writable (a second file

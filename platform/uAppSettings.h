@@ -16,7 +16,6 @@ namespace AppSettings {
 // The root of the program's own keys.
 inline constexpr const char* ProgramRoot = "Software\\Vid Arividur";
 
-// The file that holds the settings.
 QString FileName();
 
 bool KeyExists(const QString& key);

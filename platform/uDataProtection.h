@@ -26,7 +26,6 @@ inline constexpr int TagSize = 16;
 inline constexpr int HeaderSize = 5; // magic and version
 inline constexpr int MinBlobSize = HeaderSize + NonceSize + TagSize;
 
-// The per-user key file.
 QString KeyFileName();
 
 // Seals `plain`; creates the key when there is none. Raises EDataProtection

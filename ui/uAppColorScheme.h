@@ -23,7 +23,7 @@ public:
   virtual bool PrefersDark() = 0;
 
 Q_SIGNALS:
-  // The desktop's setting changed.
+  // Emitted when the desktop turns light or dark while the program runs.
   void Changed();
 };
 

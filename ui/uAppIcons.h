@@ -38,7 +38,8 @@ inline constexpr const char* IconSvgTail = "</svg>";
 // "aiDatabase", ...
 QString AppIconName(TAppIcon icon);
 
-// The icon's SVG document.
+// The document compiled into the resources, as the icon set's checks read
+// it; raises EAppResourceError when it is missing.
 QString IconSvg(TAppIcon icon);
 
 // A new icon drawn from the SVG at any size (greyed when disabled). Raises

@@ -115,7 +115,8 @@ public:
   // Whether the group draws its frame (and caption) now.
   bool DrawsFrame() const;
   bool DrawsCaption() const;
-  // The group is a page of a tabbed group.
+  // A page of a tabbed group: its tab shows the caption, so the page draws
+  // neither frame nor caption.
   bool IsTabPage() const;
 
   bool Visible() const override { return FVisible; }

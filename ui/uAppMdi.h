@@ -35,7 +35,7 @@ public:
   // active tab; added on first use, none without a status bar.
   QLabel* StatusPanel();
   void ShowActiveStatus();
-  // A code-built window's status changed.
+  // Told of every window's new status; only the active tab's reaches the pane.
   void StatusChanged(TAppCodeForm* form);
 
 protected:
