@@ -167,10 +167,12 @@ void TfrmAppMessages::BuildLayout() {
   if (TAppLayoutItem* item = FindLayoutItem(split))
     item->SetAlignVert(avClient);
 
-  FDownloadButton = AddFooterButton(QStringLiteral("Pobierz teraz"), aiDownload, [this] { StartDownload(); }, mrNone);
-  FUnreadButton =
-      AddFooterButton(QStringLiteral("Oznacz jako nieprzeczytaną"), aiMail, [this] { MarkUnread(); }, mrNone);
-  FPrintButton = AddFooterButton(QStringLiteral("Drukuj..."), aiPrint, [this] { Print(); }, mrNone);
+  FDownloadButton = AddFooterButton(
+      QStringLiteral("Pobierz teraz"), aiDownload, [this] { StartDownload(); }, mrNone);
+  FUnreadButton = AddFooterButton(
+      QStringLiteral("Oznacz jako nieprzeczytaną"), aiMail, [this] { MarkUnread(); }, mrNone);
+  FPrintButton = AddFooterButton(
+      QStringLiteral("Drukuj..."), aiPrint, [this] { Print(); }, mrNone);
   FCloseButton = AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrCancel);
 
   FSearchTimer = new QTimer(this);
@@ -583,8 +585,7 @@ bool TAppMessagesNotifier::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (FInputPending)
       QueueCall(this, [this] { FInputPending = QApplication::mouseButtons() != Qt::NoButton; });
     break;
-  default:
-    break;
+  default: break;
   }
   return QObject::eventFilter(AWatched, AEvent);
 }

@@ -127,8 +127,8 @@ private:
 
 // Opens the message window: settings, message number (0: the newest), the
 // change callback; true when the window opened.
-using TAppMessagesWindowFunc =
-    std::function<bool(const TAppMessageSettings& ASettings, int AMessageId, std::function<void()> AOnChanged)>;
+using TAppMessagesWindowFunc = std::function<bool(const TAppMessageSettings& ASettings, int AMessageId,
+                                                  std::function<void()> AOnChanged)>;
 
 class TAppMessagesNotifier : public QObject {
   Q_OBJECT

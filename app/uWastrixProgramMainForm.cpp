@@ -12,16 +12,16 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoKeoListForm.h"
-#include "uBdoPackagingForm.h"
-#include "uBdoReportForm.h"
+#include "uBdoKeokListForm.h"
 #include "uBdoKpoListForm.h"
 #include "uBdoKpokListForm.h"
-#include "uBdoKeokListForm.h"
+#include "uBdoPackagingForm.h"
+#include "uBdoReportForm.h"
 #include "uBdoSettingsForm.h"
 #include "uLogger.h"
 #include "uProgramSettingsForm.h"
-#include "uUserSessionLock.h"
 #include "uUserForm.h"
+#include "uUserSessionLock.h"
 #include "uUserSessionsForm.h"
 #include "uUsersForm.h"
 
@@ -63,7 +63,6 @@ constexpr int MinimumHeight = 480;
 constexpr int LogoSize = 96;
 constexpr int WelcomePointSize = 20;
 
-
 } // namespace
 
 TfrmWastrixProgramMain::TfrmWastrixProgramMain(QWidget* AParent) : QMainWindow(AParent) {
@@ -83,8 +82,7 @@ void TfrmWastrixProgramMain::FormCreate() {
 
   FExecuteLogin = [this](TUser& AUser) {
     return TAppStartup::LoginDialog(FSession.Users, FSession.Database, ProgramTitle(),
-                                    Text(TWastrixProgramApp::ProgramKey), FSession.UserLock, false,
-                                    AUser);
+                                    Text(TWastrixProgramApp::ProgramKey), FSession.UserLock, false, AUser);
   };
   FExecuteChangePassword = [this](const TUser& AUser) {
     return TfrmLogin::ExecuteChangePassword(FSession.Users, AUser, ProgramTitle());
@@ -93,7 +91,9 @@ void TfrmWastrixProgramMain::FormCreate() {
     return TWastrixProgramApp::SelectCompany(ASession, true);
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
-  FCreateReport = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoReport(nullptr, AContext); };
+  FCreateReport = [](const TBdoContext& AContext) -> QWidget* {
+    return new TfrmBdoReport(nullptr, AContext);
+  };
   FExecuteBackup = [this](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
     return TfrmDbBackup::Execute(AParams, ARelease, AdministratorCheck());
   };
@@ -126,7 +126,9 @@ void TfrmWastrixProgramMain::FormCreate() {
   FCreateRecordCards = [](const TBdoContext& AContext) -> QWidget* {
     return new TfrmBdoKeoList(nullptr, AContext, QDate(), true);
   };
-  FCreatePackaging = [](const TBdoContext& AContext) -> QWidget* { return new TfrmBdoPackaging(nullptr, AContext); };
+  FCreatePackaging = [](const TBdoContext& AContext) -> QWidget* {
+    return new TfrmBdoPackaging(nullptr, AContext);
+  };
   FOpenMunicipalTransferCards = &TfrmBdoKpokList::Open;
   FOpenMunicipalRecordCards = &TfrmBdoKeokList::Open;
   FTerminateProgram = [] { QCoreApplication::exit(0); };
@@ -175,11 +177,11 @@ void TfrmWastrixProgramMain::BuildRibbon() {
       QStringLiteral("Karty ewidencji odpadów w BDO: wytworzone i przekazane odpady (na podstawie "
                      "kart przekazania)"),
       aiFolder, [this] { ShowRecordCards(); });
-  FKpokButton = AddRibbonButton(
-      FWasteBar, QStringLiteral("Karty komunalne (KPOK)"),
-      QStringLiteral("Karty przekazania odpadów komunalnych w BDO: odbiór i przekazanie, "
-                     "zatwierdzanie, potwierdzenia, przejęcie, wydruki"),
-      aiWaste, [this] { ShowMunicipalTransferCards(); });
+  FKpokButton =
+      AddRibbonButton(FWasteBar, QStringLiteral("Karty komunalne (KPOK)"),
+                      QStringLiteral("Karty przekazania odpadów komunalnych w BDO: odbiór i przekazanie, "
+                                     "zatwierdzanie, potwierdzenia, przejęcie, wydruki"),
+                      aiWaste, [this] { ShowMunicipalTransferCards(); });
   FKeokButton = AddRibbonButton(
       FWasteBar, QStringLiteral("Ewidencja komunalna (KEOK)"),
       QStringLiteral("Karty ewidencji odpadów komunalnych w BDO: odebrane, przyjęte, przekazane i "
@@ -191,56 +193,54 @@ void TfrmWastrixProgramMain::BuildRibbon() {
       QStringLiteral("Sprawozdanie o wytwarzanych odpadach (działy I i XI) z kart ewidencji roku: "
                      "wypełnienie w BDO, złożenie, UPO"),
       aiPrint, [this] { ShowReport(); });
-  FPackagingButton = AddRibbonButton(
-      FReportsBar, QStringLiteral("Opakowania i torby"),
-      QStringLiteral("Opakowania i opłata produktowa, torby na zakupy i opłata recyklingowa: "
-                     "ewidencja, recykling (DPR), rozliczenie roku i kwartałów, sprawozdanie "
-                     "produktowe w BDO, stawki"),
-      aiProduct, [this] { ShowPackaging(); });
+  FPackagingButton =
+      AddRibbonButton(FReportsBar, QStringLiteral("Opakowania i torby"),
+                      QStringLiteral("Opakowania i opłata produktowa, torby na zakupy i opłata recyklingowa: "
+                                     "ewidencja, recykling (DPR), rozliczenie roku i kwartałów, sprawozdanie "
+                                     "produktowe w BDO, stawki"),
+                      aiProduct, [this] { ShowPackaging(); });
   FBdoBar = AddRibbonGroup(FHomeTab, QStringLiteral("BDO"));
-  FBdoSettingsButton = AddRibbonButton(
-      FBdoBar, QStringLiteral("Ustawienia BDO"),
-      QStringLiteral("Połączenie z BDO: klucze API z konta BDO firmy, miejsce prowadzenia "
-                     "działalności, katalog odpadów"),
-      aiSettings, [this] { ShowBdoSettings(); });
+  FBdoSettingsButton =
+      AddRibbonButton(FBdoBar, QStringLiteral("Ustawienia BDO"),
+                      QStringLiteral("Połączenie z BDO: klucze API z konta BDO firmy, miejsce prowadzenia "
+                                     "działalności, katalog odpadów"),
+                      aiSettings, [this] { ShowBdoSettings(); });
   FSessionBar = AddRibbonGroup(FHomeTab, QStringLiteral("Sesja"));
   FCompanyButton = AddRibbonButton(FSessionBar, QStringLiteral("Firma"),
                                    QStringLiteral("Zmiana firmy (zamyka otwarte okna)"), aiFolder,
                                    [this] { ChangeCompany(); });
   FPasswordButton = AddRibbonButton(FSessionBar, QStringLiteral("Zmień hasło"),
-                                    QStringLiteral("Zmiana hasła zalogowanego użytkownika"),
-                                    aiPassword, [this] { ChangePassword(); });
+                                    QStringLiteral("Zmiana hasła zalogowanego użytkownika"), aiPassword,
+                                    [this] { ChangePassword(); });
   FLogoutButton = AddRibbonButton(FSessionBar, QStringLiteral("Wyloguj"),
-                                  QStringLiteral("Wylogowanie i logowanie innego użytkownika"),
-                                  aiLogout, [this] { SwitchUser(); });
-  FExitButton = AddRibbonButton(FSessionBar, QStringLiteral("Zakończ"),
-                                QStringLiteral("Zamknięcie programu"), aiExit, [this] { close(); });
+                                  QStringLiteral("Wylogowanie i logowanie innego użytkownika"), aiLogout,
+                                  [this] { SwitchUser(); });
+  FExitButton = AddRibbonButton(FSessionBar, QStringLiteral("Zakończ"), QStringLiteral("Zamknięcie programu"),
+                                aiExit, [this] { close(); });
 
   FAdminTab = AddRibbonTab(QStringLiteral("Administracja"));
   FAdminBar = AddRibbonGroup(FAdminTab, QStringLiteral("Administracja"));
-  FUsersButton =
-      AddRibbonButton(FAdminBar, QStringLiteral("Użytkownicy"),
-                      QStringLiteral("Użytkownicy, role i uprawnienia; zalogowani użytkownicy"),
-                      aiUsers, [this] { ShowUsers(); });
-  FConnectionsButton = AddRibbonButton(
-      FAdminBar, QStringLiteral("Połączenia z bazą"),
-      QStringLiteral("Ustawienia połączenia z bazą danych (od następnego uruchomienia)"),
-      aiDatabase, [this] { ShowConnections(); });
-  FBackupButton = AddRibbonButton(
-      FAdminBar, QStringLiteral("Kopia bazy"),
-      QStringLiteral("Kopia bazy danych i odtworzenie bazy z kopii (po odtworzeniu program "
-                     "uruchamia się ponownie)"),
-      aiSave, [this] { ShowBackup(); });
+  FUsersButton = AddRibbonButton(FAdminBar, QStringLiteral("Użytkownicy"),
+                                 QStringLiteral("Użytkownicy, role i uprawnienia; zalogowani użytkownicy"),
+                                 aiUsers, [this] { ShowUsers(); });
+  FConnectionsButton =
+      AddRibbonButton(FAdminBar, QStringLiteral("Połączenia z bazą"),
+                      QStringLiteral("Ustawienia połączenia z bazą danych (od następnego uruchomienia)"),
+                      aiDatabase, [this] { ShowConnections(); });
+  FBackupButton =
+      AddRibbonButton(FAdminBar, QStringLiteral("Kopia bazy"),
+                      QStringLiteral("Kopia bazy danych i odtworzenie bazy z kopii (po odtworzeniu program "
+                                     "uruchamia się ponownie)"),
+                      aiSave, [this] { ShowBackup(); });
   FSettingsButton = AddRibbonButton(FAdminBar, QStringLiteral("Ustawienia"),
-                                    QStringLiteral("Ustawienia programu: kopie bazy danych"),
-                                    aiSettings, [this] { ShowProgramSettings(); });
+                                    QStringLiteral("Ustawienia programu: kopie bazy danych"), aiSettings,
+                                    [this] { ShowProgramSettings(); });
 
   FHelpTab = AddRibbonTab(QStringLiteral("Pomoc"));
   FHelpBar = AddRibbonGroup(FHelpTab, QStringLiteral("Pomoc"));
-  FAboutButton =
-      AddRibbonButton(FHelpBar, QStringLiteral("O programie"),
-                      QStringLiteral("Wersja programu, zalogowany użytkownik i baza danych"),
-                      aiInfo, [this] { ShowAbout(); });
+  FAboutButton = AddRibbonButton(FHelpBar, QStringLiteral("O programie"),
+                                 QStringLiteral("Wersja programu, zalogowany użytkownik i baza danych"),
+                                 aiInfo, [this] { ShowAbout(); });
   FMessages = TAppMessagesNotifier::Attach(FRibbon, FHelpBar);
   FMessages->FCommandRunning = [this] { return FCommandsRunning > 0; };
   TAppRibbonSettings* settings = TAppRibbonSettings::Attach(FRibbon, FHelpTab);
@@ -252,8 +252,7 @@ TAppRibbonTab* TfrmWastrixProgramMain::AddRibbonTab(const QString& ACaption) {
   return FRibbon->AddTab(ACaption);
 }
 
-TAppRibbonGroup* TfrmWastrixProgramMain::AddRibbonGroup(TAppRibbonTab* ATab,
-                                                        const QString& ACaption) {
+TAppRibbonGroup* TfrmWastrixProgramMain::AddRibbonGroup(TAppRibbonTab* ATab, const QString& ACaption) {
   return ATab->AddGroup(ACaption);
 }
 
@@ -325,9 +324,8 @@ QLabel* TfrmWastrixProgramMain::AddWelcomeLabel(QWidget* AParent) {
 void TfrmWastrixProgramMain::BindPermissions() {
   const auto bdo = [this](QAction* AButton, const TBdoWindowFactory* AFactory,
                           const TBdoWindowOpenProc* AOpen) {
-    FMenuPermissions->Bind(AButton, Text(BdoFunctionCode), upView, [AFactory, AOpen] {
-      return (AFactory && *AFactory) || (AOpen && *AOpen);
-    });
+    FMenuPermissions->Bind(AButton, Text(BdoFunctionCode), upView,
+                           [AFactory, AOpen] { return (AFactory && *AFactory) || (AOpen && *AOpen); });
   };
   bdo(FKpoButton, &FCreateTransferCards, nullptr);
   bdo(FKeoButton, &FCreateRecordCards, nullptr);
@@ -345,8 +343,9 @@ void TfrmWastrixProgramMain::BindPermissions() {
     });
   };
   admin(FUsersButton, [this] { return static_cast<bool>(FCreateUsers); });
-  admin(FConnectionsButton,
-        [this] { return static_cast<bool>(FExecuteConnections) || static_cast<bool>(DbConnectionEditorHook); });
+  admin(FConnectionsButton, [this] {
+    return static_cast<bool>(FExecuteConnections) || static_cast<bool>(DbConnectionEditorHook);
+  });
   admin(FBackupButton, [this] { return static_cast<bool>(FExecuteBackupForProgram); });
   admin(FSettingsButton, [this] { return static_cast<bool>(FExecuteProgramSettings); });
   for (TAppRibbonGroup* bar : {FWasteBar, FReportsBar, FBdoBar, FAdminBar})
@@ -369,9 +368,8 @@ void TfrmWastrixProgramMain::UpdateUserInfo() {
   const bool loggedIn = user.Id != 0;
   const bool hasCompany = FSession.Company.Id != 0;
   const QString name = UserDisplayName(user);
-  FStatusBar->Pane(0)->setText(loggedIn
-                                   ? QStringLiteral("Użytkownik: %1 (%2)").arg(name, RoleWord(user))
-                                   : QStringLiteral("Nie zalogowano"));
+  FStatusBar->Pane(0)->setText(loggedIn ? QStringLiteral("Użytkownik: %1 (%2)").arg(name, RoleWord(user))
+                                        : QStringLiteral("Nie zalogowano"));
   FStatusBar->Pane(1)->setText(!FSession.ConnectionInfo.isEmpty()
                                    ? QStringLiteral("Baza danych: %1").arg(FSession.ConnectionInfo)
                                    : QStringLiteral("Brak połączenia z bazą danych"));
@@ -380,15 +378,13 @@ void TfrmWastrixProgramMain::UpdateUserInfo() {
                            ? FSession.Company.ShortName + QStringLiteral(" (NIP ") +
                                  CompanyNipText(FSession.Company) + QStringLiteral(")")
                            : QString());
-  FWelcomeLabel->setText(loggedIn ? QStringLiteral("Witaj, %1").arg(name)
-                                  : QStringLiteral("Witaj"));
-  FUserLabel->setText(
-      loggedIn ? QStringLiteral("Zalogowano jako %1 (%2).").arg(user.Login, RoleWord(user))
-               : QString());
-  FDatabaseLabel->setText(!FSession.ConnectionName.isEmpty()
-                              ? QStringLiteral("Baza danych: %1 - %2")
-                                    .arg(FSession.ConnectionName, FSession.ConnectionInfo)
-                              : QString());
+  FWelcomeLabel->setText(loggedIn ? QStringLiteral("Witaj, %1").arg(name) : QStringLiteral("Witaj"));
+  FUserLabel->setText(loggedIn ? QStringLiteral("Zalogowano jako %1 (%2).").arg(user.Login, RoleWord(user))
+                               : QString());
+  FDatabaseLabel->setText(
+      !FSession.ConnectionName.isEmpty()
+          ? QStringLiteral("Baza danych: %1 - %2").arg(FSession.ConnectionName, FSession.ConnectionInfo)
+          : QString());
   QString caption = ProgramTitle();
   if (hasCompany)
     caption += QStringLiteral(" - ") + FSession.Company.ShortName;
@@ -421,8 +417,7 @@ QString TfrmWastrixProgramMain::CompanyText() const {
 }
 
 QString TfrmWastrixProgramMain::AboutText() const {
-  const QString database =
-      FSession.ConnectionInfo.isEmpty() ? QStringLiteral("-") : FSession.ConnectionInfo;
+  const QString database = FSession.ConnectionInfo.isEmpty() ? QStringLiteral("-") : FSession.ConnectionInfo;
   const QString company = FSession.Company.Id != 0 ? FSession.Company.Name : QStringLiteral("-");
   return QStringList{QStringLiteral("Wastrix - ewidencja odpadów - karty przekazania i ewidencji "
                                     "odpadów, sprawozdania, opakowania"),
@@ -449,8 +444,7 @@ bool TfrmWastrixProgramMain::WelcomeShown() const { return FMiddle->currentWidge
 // Register commands
 
 bool TfrmWastrixProgramMain::CanOpenRegisterWindow(const QString& ATitle) {
-  if (TWastrixProgramApp::IsConnected(FSession) && TWastrixProgramApp::HasCompany(FSession) &&
-      FSession.Bdo)
+  if (TWastrixProgramApp::IsConnected(FSession) && TWastrixProgramApp::HasCompany(FSession) && FSession.Bdo)
     return true;
   ShowErrorDialog(!TWastrixProgramApp::HasCompany(FSession)
                       ? QStringLiteral("Wybierz firmę - BDO dotyczy wybranej firmy.")
@@ -467,8 +461,7 @@ void TfrmWastrixProgramMain::OpenRegisterTab(const QString& ATitle, const QStrin
   TAppMdi::Open(AKey, [AFactory, context] { return AFactory(context); });
 }
 
-void TfrmWastrixProgramMain::OpenRegisterList(const QString& ATitle,
-                                              const TBdoWindowOpenProc& AOpen) {
+void TfrmWastrixProgramMain::OpenRegisterList(const QString& ATitle, const TBdoWindowOpenProc& AOpen) {
   if (!AOpen || !CanOpenRegisterWindow(ATitle))
     return;
   AOpen(TWastrixProgramApp::BdoContext(FSession));
@@ -490,18 +483,17 @@ void TfrmWastrixProgramMain::ShowMunicipalTransferCards() {
 }
 
 void TfrmWastrixProgramMain::ShowMunicipalRecordCards() {
-  OpenRegisterList(QStringLiteral("BDO - karty ewidencji odpadów komunalnych"),
-                   FOpenMunicipalRecordCards);
+  OpenRegisterList(QStringLiteral("BDO - karty ewidencji odpadów komunalnych"), FOpenMunicipalRecordCards);
 }
 
 void TfrmWastrixProgramMain::ShowReport() {
-  OpenRegisterTab(QStringLiteral("BDO - sprawozdanie o wytwarzanych odpadach"),
-                  QStringLiteral("BDO_REPORT"), FCreateReport);
+  OpenRegisterTab(QStringLiteral("BDO - sprawozdanie o wytwarzanych odpadach"), QStringLiteral("BDO_REPORT"),
+                  FCreateReport);
 }
 
 void TfrmWastrixProgramMain::ShowPackaging() {
-  OpenRegisterTab(QStringLiteral("BDO - opakowania i torby na zakupy"),
-                  QStringLiteral("BDO_PACKAGING"), FCreatePackaging);
+  OpenRegisterTab(QStringLiteral("BDO - opakowania i torby na zakupy"), QStringLiteral("BDO_PACKAGING"),
+                  FCreatePackaging);
 }
 
 void TfrmWastrixProgramMain::ShowBdoSettings() {
@@ -578,7 +570,8 @@ void TfrmWastrixProgramMain::ShowConnections() {
         AForm.SetProgramConnection(FSession.ConnectionParams);
       AForm.SetAdministratorCheck(AdministratorCheck());
       if (FExecuteBackup && FSession.User.Id != 0 && FSession.User.IsAdmin && FSession.User.IsActive)
-        AForm.SetBackupFunc([this](const TDbConnectionParams& AParams) { return FExecuteBackup(AParams, {}); });
+        AForm.SetBackupFunc(
+            [this](const TDbConnectionParams& AParams) { return FExecuteBackup(AParams, {}); });
     });
   } else if (DbConnectionEditorHook) {
     saved = DbConnectionEditorHook(FSession.ConfigFileName);
@@ -594,8 +587,7 @@ void TfrmWastrixProgramMain::ShowBackup() {
     return;
   // Without the connection the flags cannot be read either.
   if (!TWastrixProgramApp::IsConnected(FSession)) {
-    ShowErrorDialog(QStringLiteral("Brak połączenia z bazą danych."),
-                    QStringLiteral("Kopia bazy danych"));
+    ShowErrorDialog(QStringLiteral("Brak połączenia z bazą danych."), QStringLiteral("Kopia bazy danych"));
     return;
   }
   if (!AdministratorMayRun(QStringLiteral("Kopia bazy danych")))
@@ -616,9 +608,7 @@ void TfrmWastrixProgramMain::ShowProgramSettings() {
     FExecuteProgramSettings(FSession);
 }
 
-void TfrmWastrixProgramMain::ShowAbout() {
-  ShowInfoDialog(AboutText(), QStringLiteral("O programie"));
-}
+void TfrmWastrixProgramMain::ShowAbout() { ShowInfoDialog(AboutText(), QStringLiteral("O programie")); }
 
 // ---------------------------------------------------------------------------
 // Session commands
@@ -626,8 +616,7 @@ void TfrmWastrixProgramMain::ShowAbout() {
 bool TfrmWastrixProgramMain::CloseTabs(const QString& ATitle) {
   const bool closed = TAppMdi::CloseAll();
   if (!closed)
-    ShowInfoDialog(QStringLiteral("Zamknij otwarte okna programu (zakładki) i spróbuj ponownie."),
-                   ATitle);
+    ShowInfoDialog(QStringLiteral("Zamknij otwarte okna programu (zakładki) i spróbuj ponownie."), ATitle);
   return closed;
 }
 
@@ -709,10 +698,9 @@ void TfrmWastrixProgramMain::LogOutAndLogIn() {
             LogInfo(QStringLiteral("Użytkownik %1 nie ma dostępu do firmy %2 - wybór innej firmy.")
                         .arg(user.Login, FSession.Company.ShortName));
             if (!ChangeCompany()) {
-              LogInfo(
-                  QStringLiteral("Program zamknięty - użytkownik %1 nie wybrał firmy, do której "
-                                 "ma dostęp.")
-                      .arg(user.Login));
+              LogInfo(QStringLiteral("Program zamknięty - użytkownik %1 nie wybrał firmy, do której "
+                                     "ma dostęp.")
+                          .arg(user.Login));
               FSession.User = TUser();
               outcome = loCancelled;
             }
@@ -740,10 +728,9 @@ void TfrmWastrixProgramMain::LogOutAndLogIn() {
     FMessages->Start(TWastrixProgramApp::MessageSettings(FSession));
     return;
   }
-  LogInfo(outcome == loLocked
-              ? QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób "
-                               "logowania.")
-              : QStringLiteral("Program zamknięty - logowanie anulowane."));
+  LogInfo(outcome == loLocked ? QStringLiteral("Program zamknięty po przekroczeniu dopuszczalnej liczby prób "
+                                               "logowania.")
+                              : QStringLiteral("Program zamknięty - logowanie anulowane."));
   FTerminateProgram();
 }
 
@@ -766,8 +753,7 @@ void TfrmWastrixProgramMain::SetSessionWatchInterval(int AMilliseconds) {
 
 bool TfrmWastrixProgramMain::CheckSessionRequest() {
   // A modal window (a login, a question, an editor) finishes first.
-  if (FInSessionCommand || QApplication::activeModalWidget() || !FSession.UserLock ||
-      FSession.User.Id == 0)
+  if (FInSessionCommand || QApplication::activeModalWidget() || !FSession.UserLock || FSession.User.Id == 0)
     return false;
   TUserSessionInfo request;
   try {
@@ -783,16 +769,14 @@ bool TfrmWastrixProgramMain::CheckSessionRequest() {
     FSessionWatchFailed = true;
     return false;
   }
-  const QString computer =
-      request.ComputerName.isEmpty() ? QStringLiteral("-") : request.ComputerName;
-  LogInfo(
-      request.RequestedBy.isEmpty()
-          ? QStringLiteral("Sesję użytkownika %1 przejmuje program na komputerze %2 - "
-                           "wylogowanie.")
-                .arg(FSession.User.Login, computer)
-          : QStringLiteral("Administrator %1 zażądał wylogowania użytkownika %2 (komputer %3) - "
-                           "wylogowanie.")
-                .arg(request.RequestedBy, FSession.User.Login, computer));
+  const QString computer = request.ComputerName.isEmpty() ? QStringLiteral("-") : request.ComputerName;
+  LogInfo(request.RequestedBy.isEmpty()
+              ? QStringLiteral("Sesję użytkownika %1 przejmuje program na komputerze %2 - "
+                               "wylogowanie.")
+                    .arg(FSession.User.Login, computer)
+              : QStringLiteral("Administrator %1 zażądał wylogowania użytkownika %2 (komputer %3) - "
+                               "wylogowanie.")
+                    .arg(request.RequestedBy, FSession.User.Login, computer));
   const QScopedValueRollback<bool> command(FInSessionCommand, true);
   // The other program waits for the lock: nothing is asked, the tabs go.
   TAppMdi::FreeAll();

@@ -114,16 +114,14 @@ public:
 
   // The ribbon's parts, by the names of the table of buttons.
   TAppRibbonTab *FHomeTab = nullptr, *FAdminTab = nullptr, *FHelpTab = nullptr;
-  TAppRibbonGroup *FWasteBar = nullptr, *FReportsBar = nullptr, *FBdoBar = nullptr,
-                  *FSessionBar = nullptr, *FAdminBar = nullptr, *FHelpBar = nullptr;
-  QAction *FKpoButton = nullptr, *FKeoButton = nullptr, *FKpokButton = nullptr,
-          *FKeokButton = nullptr, *FReportButton = nullptr, *FPackagingButton = nullptr,
-          *FBdoSettingsButton = nullptr, *FCompanyButton = nullptr, *FPasswordButton = nullptr,
-          *FLogoutButton = nullptr, *FExitButton = nullptr, *FUsersButton = nullptr,
-          *FConnectionsButton = nullptr, *FBackupButton = nullptr, *FSettingsButton = nullptr,
-          *FAboutButton = nullptr;
-  QLabel *FWelcomeLabel = nullptr, *FUserLabel = nullptr, *FDatabaseLabel = nullptr,
-         *FHintLabel = nullptr;
+  TAppRibbonGroup *FWasteBar = nullptr, *FReportsBar = nullptr, *FBdoBar = nullptr, *FSessionBar = nullptr,
+                  *FAdminBar = nullptr, *FHelpBar = nullptr;
+  QAction *FKpoButton = nullptr, *FKeoButton = nullptr, *FKpokButton = nullptr, *FKeokButton = nullptr,
+          *FReportButton = nullptr, *FPackagingButton = nullptr, *FBdoSettingsButton = nullptr,
+          *FCompanyButton = nullptr, *FPasswordButton = nullptr, *FLogoutButton = nullptr,
+          *FExitButton = nullptr, *FUsersButton = nullptr, *FConnectionsButton = nullptr,
+          *FBackupButton = nullptr, *FSettingsButton = nullptr, *FAboutButton = nullptr;
+  QLabel *FWelcomeLabel = nullptr, *FUserLabel = nullptr, *FDatabaseLabel = nullptr, *FHintLabel = nullptr;
 
   // Hooks, filled with their defaults at creation.
   TWastrixProgramLoginFunc FExecuteLogin;
@@ -178,8 +176,7 @@ private:
   bool CanOpenRegisterWindow(const QString& ATitle);
   // An administration command asks the database before it runs.
   bool AdministratorMayRun(const QString& ATitle);
-  void OpenRegisterTab(const QString& ATitle, const QString& AKey,
-                       const TBdoWindowFactory& AFactory);
+  void OpenRegisterTab(const QString& ATitle, const QString& AKey, const TBdoWindowFactory& AFactory);
   void OpenRegisterList(const QString& ATitle, const TBdoWindowOpenProc& AOpen);
   // "Wyloguj" after the tabs are closed: log out, release the lock, log in.
   void LogOutAndLogIn();

@@ -31,14 +31,10 @@ QLineEdit* ReadOnlyEdit(QWidget* parent) {
 
 QColor StatusColour(TSetupStatusKind AKind) {
   switch (AKind) {
-  case sskSuccess:
-    return SuccessTextColor();
-  case sskWarning:
-    return WarningTextColor();
-  case sskError:
-    return ErrorTextColor();
-  case sskInfo:
-    break;
+  case sskSuccess: return SuccessTextColor();
+  case sskWarning: return WarningTextColor();
+  case sskError: return ErrorTextColor();
+  case sskInfo: break;
   }
   return InfoTextColor();
 }
@@ -120,8 +116,9 @@ TfrmSqlServerSetup::TfrmSqlServerSetup(QWidget* parent)
   adminGrid->addWidget(lblRepeat, 1, 2);
   adminGrid->addWidget(edRepeat, 1, 3);
   adminGrid->addWidget(chkShowPassword, 1, 4);
-  lblPasswordHint =
-      new QLabel(QStringLiteral("Co najmniej 8 znaków z 3 grup: wielkie litery, małe litery, cyfry, znaki specjalne."), admins);
+  lblPasswordHint = new QLabel(
+      QStringLiteral("Co najmniej 8 znaków z 3 grup: wielkie litery, małe litery, cyfry, znaki specjalne."),
+      admins);
   adminGrid->addWidget(lblPasswordHint, 2, 0, 1, 5);
   root->addWidget(admins);
 
@@ -137,7 +134,8 @@ TfrmSqlServerSetup::TfrmSqlServerSetup(QWidget* parent)
   installerGrid->addWidget(btnFile, 0, 2);
   lblSource = new QLabel(grpInstaller);
   installerGrid->addWidget(lblSource, 1, 0, 1, 3);
-  chkFirewall = new QCheckBox(QStringLiteral("Zezwól na połączenia z innych komputerów (zapora Windows)"), grpInstaller);
+  chkFirewall = new QCheckBox(QStringLiteral("Zezwól na połączenia z innych komputerów (zapora Windows)"),
+                              grpInstaller);
   chkFirewall->setChecked(FOptions.OpenFirewall);
   installerGrid->addWidget(chkFirewall, 2, 0, 1, 3);
   root->addWidget(grpInstaller);
@@ -198,7 +196,6 @@ bool TfrmSqlServerSetup::Execute(TDbConnectionParams& AParams, QString& AMessage
   return ok;
 }
 
-
 QString TfrmSqlServerSetup::StatusText() const { return lblStatus->text(); }
 
 void TfrmSqlServerSetup::SetInstanceName(const QString& AInstanceName) {
@@ -210,8 +207,8 @@ void TfrmSqlServerSetup::RefreshState() {
   FInstalled = IsInstanceInstalled(FOptions.InstanceName);
   edInstance->setText(FOptions.InstanceName);
   edServer->setText(InstanceServerName(FOptions.InstanceName));
-  lblSubtitle->setText(
-      QStringLiteral("Serwer bazy danych programu - instancja %1 na tym komputerze").arg(FOptions.InstanceName));
+  lblSubtitle->setText(QStringLiteral("Serwer bazy danych programu - instancja %1 na tym komputerze")
+                           .arg(FOptions.InstanceName));
   if (FInstalled) {
     lblState->setText(QStringLiteral("zainstalowana - podaj hasło konta sa, aby jej użyć"));
     Colour(lblState, SuccessTextColor());
@@ -237,7 +234,8 @@ void TfrmSqlServerSetup::RefreshState() {
 void TfrmSqlServerSetup::UpdateSourceHint() {
   const QString file = edFile->text().trimmed();
   if (file.isEmpty())
-    lblSource->setText(QStringLiteral("Brak pliku - instalator zostanie pobrany z serwera Microsoft (ok. 250 MB)."));
+    lblSource->setText(
+        QStringLiteral("Brak pliku - instalator zostanie pobrany z serwera Microsoft (ok. 250 MB)."));
   else if (QFileInfo(file).isFile())
     lblSource->setText(QStringLiteral("Instalacja z pliku lokalnego - bez pobierania."));
   else
@@ -245,8 +243,8 @@ void TfrmSqlServerSetup::UpdateSourceHint() {
 }
 
 void TfrmSqlServerSetup::UpdateControls() {
-  for (QWidget* control : std::initializer_list<QWidget*>{edPassword, edRepeat, chkShowPassword, edFile, btnFile,
-                                                          chkFirewall, btnMain})
+  for (QWidget* control : std::initializer_list<QWidget*>{edPassword, edRepeat, chkShowPassword, edFile,
+                                                          btnFile, chkFirewall, btnMain})
     control->setEnabled(!FInstalling && FCannotInstall.isEmpty());
   btnClose->setEnabled(!FInstalling || FCanCancel);
   btnClose->setText(FInstalling ? QStringLiteral("Przerwij") : QStringLiteral("Zamknij"));
@@ -360,7 +358,8 @@ void TfrmSqlServerSetup::StartInstall() {
           [token] { return token->IsCancelled(); });
     } catch (const std::exception& error) {
       result = TSqlServerSetupResult{};
-      result.Message = QStringLiteral("Instalacja SQL Server nie powiodła się: ") + QString::fromUtf8(error.what());
+      result.Message =
+          QStringLiteral("Instalacja SQL Server nie powiodła się: ") + QString::fromUtf8(error.what());
     }
     APost([this, result] { CompletionStep(result); });
   });
@@ -390,8 +389,8 @@ void TfrmSqlServerSetup::CompletionStep(const TSqlServerSetupResult& AResult) {
   RefreshState();
   if (AResult.Success) {
     FConnectionParams = InstanceConnectionParams(FOptions, QString());
-    const bool attention = AResult.RebootRequired ||
-                           (FOptions.OpenFirewall && !AResult.FirewallConfigured && !AResult.AlreadyInstalled && !wasInstalled);
+    const bool attention = AResult.RebootRequired || (FOptions.OpenFirewall && !AResult.FirewallConfigured &&
+                                                      !AResult.AlreadyInstalled && !wasInstalled);
     SetStatus(AResult.Message, attention ? sskWarning : sskSuccess);
     if (isVisible())
       accept();
