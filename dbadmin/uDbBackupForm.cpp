@@ -197,6 +197,9 @@ void TfrmDbBackup::LoadDatabase(const TDbConnectionParams& AParams) {
   chkConfirmRestore->setChecked(false);
   const QString shown = FParams.Database.isEmpty() ? NotChosen : FParams.Database;
   TAppGridColumn file = tvHistory->Data()->Column(colHistoryFile);
+  // A file name cut to its cell keeps its end (the time and "_auto" of an
+  // automatic copy).
+  file.Elide = Qt::ElideMiddle;
   if (IsFileDatabase()) {
     SubtitleText()->setText(QStringLiteral("Baza ") + shown);
     lblBackupHint->setText(QStringLiteral("Katalog na tym komputerze (puste pole - katalog Kopie obok "

@@ -118,11 +118,13 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
 
   FFileLabel = AddLabel(Header(), QString(), false);
   FFileLabel->setObjectName(QStringLiteral("lblFile"));
-  FFileLabel->setFixedWidth(180);
+  // The header's labels are at least this wide, wider where the header has
+  // room for the whole name.
+  FFileLabel->setMinimumWidth(180);
   FindLayoutItem(FFileLabel)->SetAlignHorz(ahRight);
   FDefaultLabel = AddLabel(Header(), QString(), false);
   FDefaultLabel->setObjectName(QStringLiteral("lblDefault"));
-  FDefaultLabel->setFixedWidth(180);
+  FDefaultLabel->setMinimumWidth(180);
   FindLayoutItem(FDefaultLabel)->SetAlignHorz(ahRight);
 
   TAppLayoutGroup* bands = AddPanel(Body(), ldHorizontal);

@@ -256,18 +256,18 @@ bool TAppCodeForm::FitToContent() {
     return false;
   const QSize needed = occupied + (size() - TAppFormFit::HolderClientSize(this, FLayout));
   const QRect work = TAppFormFit::WorkArea(this);
-  const QSize frame = frameGeometry().size() - size();
+  const QSize frame = WindowFrameGeometry(this).size() - size();
   const QSize largest = work.size() - frame;
   const int width = std::min(std::max(this->width(), needed.width()), largest.width());
   const int height = std::min(std::max(this->height(), needed.height()), largest.height());
   if (width == this->width() && height == this->height())
     return false;
   resize(width, height);
-  const QRect bounds = frameGeometry();
+  const QRect bounds = WindowFrameGeometry(this);
   const int left = std::max(work.left(), std::min(bounds.left(), work.left() + work.width() - bounds.width()));
   const int top = std::max(work.top(), std::min(bounds.top(), work.top() + work.height() - bounds.height()));
   if (QPoint(left, top) != bounds.topLeft())
-    move(left, top);
+    MoveWindowFrame(this, QPoint(left, top));
   return true;
 }
 
@@ -369,6 +369,9 @@ TAppLabel* TAppCodeForm::AddLabel(TAppLayoutGroup* parent, const QString& text, 
   auto* label = new TAppLabel(this);
   label->setText(text);
   label->setWordWrap(info);
+  // A line that does not fit ends in an ellipsis, whole in its hint.
+  label->SetEndEllipsis(!info);
+  label->SetWholeTextWidth(!info);
   if (info) {
     SetTextColour(label, InfoTextColor());
     FInfoLabels.emplace_back(label);
@@ -385,6 +388,11 @@ TAppLabel* TAppCodeForm::AddSummaryLabel(TAppLayoutGroup* parent) {
   label->setMinimumWidth(CodeFormSummaryWidth);
   label->setFixedHeight(CodeFormSummaryHeight);
   label->SetTextHint(true);
+  // Where the row's controls flow onto further lines, the line takes the
+  // rest of its line too.
+  QSizePolicy policy = label->sizePolicy();
+  policy.setHorizontalStretch(1);
+  label->setSizePolicy(policy);
   FindLayoutItem(label)->SetAlignVert(avCenter);
   // The line takes the width its row has: the row spans its parent.
   parent->SetAlignHorz(ahClient);

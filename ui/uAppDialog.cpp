@@ -458,12 +458,12 @@ void TfrmAppDialog::showEvent(QShowEvent* event) {
     QWidget* main = AppMainWindow();
     const QScreen* target = main && main->isVisible() ? main->screen() : QGuiApplication::primaryScreen();
     if (target) {
-      const QRect over = main && main->isVisible() ? main->frameGeometry() : target->availableGeometry();
+      const QRect over = main && main->isVisible() ? WindowFrameGeometry(main) : target->availableGeometry();
       const QRect area = target->availableGeometry();
-      const QSize size = frameGeometry().size();
+      const QSize size = WindowFrameGeometry(this).size();
       const QPoint centred = over.center() - QPoint(size.width() / 2, size.height() / 2);
-      move(std::max(area.left(), std::min(centred.x(), area.x() + area.width() - size.width())),
-           std::max(area.top(), std::min(centred.y(), area.y() + area.height() - size.height())));
+      MoveWindowFrame(this, QPoint(std::max(area.left(), std::min(centred.x(), area.x() + area.width() - size.width())),
+                                   std::max(area.top(), std::min(centred.y(), area.y() + area.height() - size.height()))));
     }
     QPushButton* focus = FButtons[FPlan.Default];
     if (focus->isVisible() && focus->isEnabled())

@@ -588,7 +588,9 @@ QStringList TAppLabel::ShownLines() const {
   const int width = contentsRect().width();
   const QFontMetrics metrics = fontMetrics();
   const QString all = text();
-  if (FMaxLines < 2 || metrics.horizontalAdvance(all) <= width)
+  if (QFontMetricsF(font()).horizontalAdvance(all) <= width)
+    return {all};
+  if (FMaxLines < 2)
     return {metrics.elidedText(all, Qt::ElideRight, width)};
   QStringList lines;
   QTextLayout layout(all, font());
@@ -610,28 +612,62 @@ QStringList TAppLabel::ShownLines() const {
 }
 
 QString TAppLabel::ShownText() const {
-  if (!FEndEllipsis)
+  if (!Elides())
     return text();
   return ShownLines().join(QString());
 }
 
+void TAppLabel::SetWholeTextWidth(bool on) {
+  if (FWholeTextWidth == on)
+    return;
+  FWholeTextWidth = on;
+  updateGeometry();
+}
+
+bool TAppLabel::Elides() const {
+  return FEndEllipsis && !wordWrap() && textFormat() == Qt::PlainText && !text().contains(QLatin1Char('\n'));
+}
+
+bool TAppLabel::IsTextCut() const {
+  if (Elides()) {
+    const QStringList lines = ShownLines();
+    return !lines.isEmpty() && lines.back().endsWith(QChar(0x2026)) && !text().endsWith(QChar(0x2026));
+  }
+  // A plain label is cut by its width alone.
+  return !wordWrap() && !text().isEmpty() && textFormat() == Qt::PlainText &&
+         fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
 QSize TAppLabel::sizeHint() const {
-  if (!FEndEllipsis)
+  if (!Elides())
     return QLabel::sizeHint();
   const QMargins m = contentsMargins();
   const QFontMetrics metrics = fontMetrics();
   const int height = metrics.height() + (FMaxLines - 1) * metrics.lineSpacing();
-  return QSize(minimumWidth() + m.left() + m.right(), height + m.top() + m.bottom());
+  int width = minimumWidth();
+  if (FWholeTextWidth)
+    width = std::max(width, static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))));
+  return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
 }
 
 QSize TAppLabel::minimumSizeHint() const {
-  if (!FEndEllipsis)
+  if (!Elides())
     return QLabel::minimumSizeHint();
-  return sizeHint();
+  if (!FWholeTextWidth)
+    return sizeHint();
+  // At least the first letters before the ellipsis.
+  const QFontMetrics metrics = fontMetrics();
+  const QString all = text();
+  const int start = std::min(metrics.horizontalAdvance(all),
+                             metrics.horizontalAdvance(all.left(3) + QChar(0x2026)));
+  const QMargins m = contentsMargins();
+  return QSize(std::max(minimumWidth(), start) + m.left() + m.right(), sizeHint().height());
 }
 
 bool TAppLabel::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip && FTextHint) {
+  // A cut text is shown whole in the hint, unless the label has a hint of
+  // its own.
+  if (event->type() == QEvent::ToolTip && (FTextHint || (toolTip().isEmpty() && IsTextCut()))) {
     RunGuarded([&] {
       const auto* help = static_cast<QHelpEvent*>(event);
       if (text().isEmpty())
@@ -645,7 +681,7 @@ bool TAppLabel::event(QEvent* event) {
 }
 
 void TAppLabel::paintEvent(QPaintEvent* event) {
-  if (!FEndEllipsis) {
+  if (!Elides()) {
     QLabel::paintEvent(event);
     return;
   }

@@ -225,7 +225,8 @@ protected:
 // Labels
 
 // A label that, when told to, ends a text too long for it with an
-// ellipsis; its size hint then does not follow the text.
+// ellipsis, the whole text in its hint while it is cut; its size hint then
+// does not follow the text unless told to.
 class TAppLabel : public QLabel {
   Q_OBJECT
 public:
@@ -241,6 +242,16 @@ public:
   // The hint shows the label's current text.
   bool TextHint() const { return FTextHint; }
   void SetTextHint(bool on) { FTextHint = on; }
+  // With the ellipsis: the label asks for the width of its whole text and
+  // gives way down to its minimum width (at least the start of the text),
+  // instead of asking for its minimum width only.
+  bool WholeTextWidth() const { return FWholeTextWidth; }
+  void SetWholeTextWidth(bool on);
+  // The painted text is cut.
+  bool IsTextCut() const;
+  // The ellipsis is in effect: a plain text of one paragraph on a label
+  // that does not wrap.
+  bool Elides() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -254,6 +265,7 @@ private:
   QStringList ShownLines() const;
   bool FEndEllipsis = false;
   bool FTextHint = false;
+  bool FWholeTextWidth = false;
   int FMaxLines = 1;
 };
 

@@ -83,17 +83,16 @@ bool MeasureContent(QWidget* form, bool natural, TMeasure& m) {
   return true;
 }
 
-QSize FrameOf(const QWidget* form) { return form->frameGeometry().size() - form->size(); }
+QSize FrameOf(const QWidget* form) { return WindowFrameGeometry(form).size() - form->size(); }
 
 void SetFrameBounds(QWidget* form, const QRect& bounds) {
-  const QRect frame = form->frameGeometry();
-  if (frame == bounds)
+  if (WindowFrameGeometry(form) == bounds)
     return;
   const QSize client = bounds.size() - FrameOf(form);
   if (client != form->size())
     form->resize(client);
-  if (form->frameGeometry().topLeft() != bounds.topLeft())
-    form->move(bounds.topLeft());
+  if (WindowFrameGeometry(form).topLeft() != bounds.topLeft())
+    MoveWindowFrame(form, bounds.topLeft());
 }
 
 int ClampLeft(int left, int width, const QRect& area) {
@@ -136,6 +135,19 @@ bool IsPlainRowControl(const QWidget* control) {
   if (auto* label = qobject_cast<const QLabel*>(control); label && label->wordWrap())
     return false;
   return true;
+}
+
+// The window's fit marker, made with `least` as the content minimum, noting
+// the frame the fitting counts with.
+TAppFormFitMarker* FittingMarker(QWidget* form, const QSize& least) {
+  TAppFormFitMarker* marker = TAppFormFitMarker::Find(form);
+  if (!marker) {
+    marker = TAppFormFitMarker::Attach(form);
+    marker->MinClientWidth = least.width();
+    marker->MinClientHeight = least.height();
+  }
+  marker->FittedFrame = WindowFrameMargins(form);
+  return marker;
 }
 
 bool HasHorizontalAncestor(const TAppLayoutGroup* group) {
@@ -191,7 +203,38 @@ QSize TAppFormFitMarker::MinWindowSize() const {
   return QSize(MinClientWidth, MinClientHeight) + FrameOf(FForm);
 }
 
+void TAppFormFitMarker::CheckFrame() {
+  QWidget* form = FForm.data();
+  if (!form || !form->isVisible() || !form->isWindow() || FFrameQueued)
+    return;
+  // Only the frame the window system reports counts here, not an estimate.
+  const QRect outer = form->frameGeometry();
+  if (outer == form->geometry())
+    return;
+  const QMargins frame = WindowFrameMargins(form);
+  if (frame == FittedFrame)
+    return;
+  FittedFrame = frame;
+  FFrameQueued = true;
+  QueueCall(this, [this] {
+    FFrameQueued = false;
+    if (QWidget* shown = FForm.data(); shown && shown->isVisible())
+      TAppFormFit::Fit(shown);
+  });
+}
+
 bool TAppFormFitMarker::eventFilter(QObject* watched, QEvent* event) {
+  // The window system frames a window after it is shown: it is fitted again
+  // with the frame it got.
+  if (watched == FForm) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::Paint: CheckFrame(); break;
+    default: break;
+    }
+  }
   // The content changed size: refit once the pending layout work is done.
   if (watched == FForm && event->type() == QEvent::LayoutRequest && !FQueued) {
     FQueued = true;
@@ -205,7 +248,7 @@ bool TAppFormFitMarker::eventFilter(QObject* watched, QEvent* event) {
       if (!MeasureContent(form, false, m) || m.Content == GrownContent)
         return;
       const QRect work = TAppFormFit::WorkArea(form);
-      const QSize window = form->frameGeometry().size();
+      const QSize window = WindowFrameGeometry(form).size();
       const bool wider = m.Content.width() > m.Client.width() && window.width() < work.width();
       const bool taller = m.Content.height() > m.Client.height() && window.height() < work.height();
       if (!wider && !taller) {
@@ -255,7 +298,7 @@ QSize TAppFormFit::HolderClientSize(const QWidget* form, const QWidget* holder) 
 QRect TAppFormFit::WorkArea(const QWidget* form) {
   QScreen* screen = nullptr;
   if (form) {
-    screen = QGuiApplication::screenAt(form->frameGeometry().center());
+    screen = QGuiApplication::screenAt(WindowFrameGeometry(form).center());
     if (!screen)
       screen = form->screen();
   }
@@ -390,7 +433,7 @@ void TAppFormFit::MeasureControls(QWidget* form) {
   for (QLabel* label : WindowWidgets<QLabel>(form)) {
     if (!label->wordWrap())
       continue;
-    if (auto* own = qobject_cast<TAppLabel*>(label); own && own->EndEllipsis())
+    if (auto* own = qobject_cast<TAppLabel*>(label); own && own->Elides())
       continue;
     // The design width is taken once, at 100 %, so refits do not drift.
     QVariant stored = label->property(LabelDesignWidthProperty);
@@ -451,6 +494,7 @@ void TAppFormFit::Fit(QWidget* form) {
     return;
   const QRect work = WorkArea(form);
   if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    FittingMarker(form, form->minimumSize());
     const QSize limit = work.size() - FrameOf(form);
     if (form->minimumWidth() > limit.width())
       form->setMinimumWidth(limit.width());
@@ -459,9 +503,7 @@ void TAppFormFit::Fit(QWidget* form) {
     // The rectangle the window returns to when restored lies in the work area.
     const QRect normal = form->normalGeometry();
     if (form->isVisible() && normal.isValid() && !normal.isEmpty()) {
-      const QRect outer = form->frameGeometry(), inner = form->geometry();
-      const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+      const QMargins margins = WindowFrameMargins(form);
       const QRect wanted = ClampInto(normal + margins, work) - margins;
       if (wanted != normal) {
         const Qt::WindowStates state = form->windowState();
@@ -479,7 +521,7 @@ void TAppFormFit::Fit(QWidget* form) {
 
   // Growth to the content, within the work area.
   QSize overflow = ContentOverflow(form);
-  QRect bounds = form->frameGeometry();
+  QRect bounds = WindowFrameGeometry(form);
   const QSize frame = FrameOf(form);
   const int fullWidth = bounds.width() + overflow.width();
   const int fullHeight = bounds.height() + overflow.height();
@@ -504,18 +546,13 @@ void TAppFormFit::Fit(QWidget* form) {
   top = ClampTop(top, height, work);
   SetFrameBounds(form, QRect(left, top, width, height));
 
-  TAppFormFitMarker* marker = TAppFormFitMarker::Find(form);
-  if (!marker) {
-    marker = TAppFormFitMarker::Attach(form);
-    marker->MinClientWidth = form->width();
-    marker->MinClientHeight = form->height();
-  }
+  TAppFormFitMarker* marker = FittingMarker(form, form->size());
 
   // The whole content stays visible.
   const QSize minimum = ContentMinimum(form);
   if (minimum.width() > 0 && minimum.height() > 0) {
     if (form->width() < minimum.width() || form->height() < minimum.height()) {
-      bounds = form->frameGeometry();
+      bounds = WindowFrameGeometry(form);
       const QPoint c = bounds.center();
       const int w = std::min(bounds.width() + std::max(0, minimum.width() - form->width()), work.width());
       const int h = std::min(bounds.height() + std::max(0, minimum.height() - form->height()), work.height());
@@ -528,7 +565,7 @@ void TAppFormFit::Fit(QWidget* form) {
 
   // Nothing can use the spare height: the window shrinks to its content.
   if (minimum.height() > 0 && form->height() > minimum.height() && !HasStretchableContent(form)) {
-    bounds = form->frameGeometry();
+    bounds = WindowFrameGeometry(form);
     const int h = bounds.height() - (form->height() - minimum.height());
     const int t = ClampTop(bounds.top() + (bounds.height() - h) / 2, h, work);
     SetFrameBounds(form, QRect(bounds.left(), t, bounds.width(), h));
@@ -536,7 +573,7 @@ void TAppFormFit::Fit(QWidget* form) {
 
   // Last growth for what still does not fit.
   overflow = ContentOverflow(form);
-  bounds = form->frameGeometry();
+  bounds = WindowFrameGeometry(form);
   if (overflow.height() > 0 && bounds.height() < work.height()) {
     const int h = std::min(bounds.height() + overflow.height(), work.height());
     const int t = ClampTop(bounds.top() - (h - bounds.height()) / 2, h, work);

@@ -8,6 +8,7 @@
 // buttons the width of their captions, wrapping labels a sensible width,
 // grids the height of three rows.
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -36,6 +37,10 @@ public:
   int MinClientHeight = 0;
   // The content size recorded after the last refit on a layout request.
   QSize GrownContent;
+  // The window frame the last fitting counted with (an estimate until the
+  // window system framed the window): a different frame reported later
+  // fits the window again.
+  QMargins FittedFrame;
   // MinClient plus the window's frame.
   QSize MinWindowSize() const;
   // Records the content minimum and makes it the window's minimum size
@@ -47,8 +52,10 @@ protected:
 
 private:
   explicit TAppFormFitMarker(QWidget* form);
+  void CheckFrame();
   QPointer<QWidget> FForm;
   bool FQueued = false;
+  bool FFrameQueued = false;
 };
 
 class TAppFormFit {

@@ -1,5 +1,6 @@
 #include "uAppFormHeader.h"
 
+#include "uAppEditors.h"
 #include "uAppLayout.h"
 #include "uAppScale.h"
 #include "uAppText.h"
@@ -149,9 +150,13 @@ bool CompactTitleFont(QLabel* title, int scale) {
 // The title keeps the width of its text and a gap after it; it follows later
 // changes of the text.
 bool FitTitleWidth(QLabel* title, int scale) {
-  bool changed = Change(title->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed, [&] {
+  // A title that ends in an ellipsis gives way where the window is too narrow.
+  const auto* own = qobject_cast<const TAppLabel*>(title);
+  const QSizePolicy::Policy wanted =
+      own && own->Elides() && own->WholeTextWidth() ? QSizePolicy::Preferred : QSizePolicy::Fixed;
+  bool changed = Change(title->sizePolicy().horizontalPolicy(), wanted, [&] {
     QSizePolicy policy = title->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Fixed);
+    policy.setHorizontalPolicy(wanted);
     title->setSizePolicy(policy);
   });
   QMargins margins = title->contentsMargins();

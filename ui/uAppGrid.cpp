@@ -1,7 +1,9 @@
 #include "uAppGrid.h"
 
+#include "uAppEditors.h"
 #include "uAppGridGrouping.h"
 #include "uAppScale.h"
+#include "uAppStyle.h"
 #include "uAppWindowServices.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -572,6 +575,18 @@ bool TAppGridView::eventFilter(QObject* watched, QEvent* event) {
                           : -1;
   } else if (event->type() == QEvent::MouseButtonRelease) {
     FPressedSection = -1;
+  } else if (event->type() == QEvent::ToolTip) {
+    // A caption cut to its section is shown whole in the hint, before the
+    // column's own hint.
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int column = horizontalHeader()->logicalIndexAt(help->pos());
+    if (column >= 0 && column < ColumnCount() && TAppStyle::IsHeaderCaptionCut(horizontalHeader(), column)) {
+      QString hint = FData->Column(column).Caption;
+      if (const QString own = FData->Column(column).HeaderHint; !own.isEmpty())
+        hint += QLatin1Char('\n') + own;
+      QToolTip::showText(help->globalPos(), hint, horizontalHeader()->viewport());
+      return true;
+    }
   } else if (event->type() == QEvent::MouseMove && FPressedSection >= 0 && FGroupingAllowed &&
              !GridMode) {
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -612,6 +627,7 @@ void TAppGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     const TAppGridColumn& column = rows->Data()->Column(index.column());
     if (column.Editor == TAppColumnEditor::Memo)
       option->features |= QStyleOptionViewItem::WrapText;
+    option->textElideMode = column.Elide;
     if (column.ValueType == TAppValueType::Boolean || column.Editor == TAppColumnEditor::Check) {
       // The check mark stands in the middle of its cell.
       option->displayAlignment = Qt::AlignCenter;
@@ -673,6 +689,26 @@ void TAppGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->restore();
 }
 
+bool TAppGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) {
+  if (event && event->type() == QEvent::ToolTip && index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!opt.text.isEmpty() && !(opt.features & QStyleOptionViewItem::WrapText)) {
+      const QWidget* widget = opt.widget;
+      const QStyle* style = widget ? widget->style() : QApplication::style();
+      const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+      // The style keeps a margin on each side of the text.
+      const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+      if (QFontMetrics(opt.font).horizontalAdvance(opt.text) > text.width() - 2 * margin) {
+        QToolTip::showText(event->globalPos(), opt.text, view);
+        return true;
+      }
+    }
+  }
+  return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 QSize TAppGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QSize size = QStyledItemDelegate::sizeHint(option, index);
   if (FView->AutoRowHeight() && index.column() < FView->Data()->ColumnCount() &&
@@ -725,7 +761,7 @@ void TAppGridFooter::paintEvent(QPaintEvent*) {
 // TAppGridGroupBox
 
 TAppGridGroupBox::TAppGridGroupBox(TAppGridView* view, QWidget* parent)
-    : QFrame(parent), FView(view), FHint(new QLabel(this)), FChips(new QHBoxLayout) {
+    : QFrame(parent), FView(view), FHint(new TAppLabel(this)), FChips(new QHBoxLayout) {
   setAcceptDrops(true);
   setFrameShape(QFrame::StyledPanel);
   auto* layout = new QHBoxLayout(this);
@@ -734,6 +770,9 @@ TAppGridGroupBox::TAppGridGroupBox(TAppGridView* view, QWidget* parent)
   layout->addWidget(FHint, 1);
   FHint->setText(HintText());
   FHint->setForegroundRole(QPalette::PlaceholderText);
+  // A narrow list cuts the hint with an ellipsis.
+  static_cast<TAppLabel*>(FHint)->SetEndEllipsis(true);
+  static_cast<TAppLabel*>(FHint)->SetWholeTextWidth(true);
   setMinimumHeight(fontMetrics().height() + 14);
 }
 

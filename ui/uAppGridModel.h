@@ -35,6 +35,8 @@ struct TAppGridColumn {
   bool FixedWidth = false; // no sizing, no share in the automatic widths
   int Width = 0;           // at 100 %; 0: none given
   QString HeaderHint;
+  // Where a value too long for its cell is cut (file names keep their ends).
+  Qt::TextElideMode Elide = Qt::ElideRight;
 };
 
 enum class TAppSummaryKind { Sum, Count };

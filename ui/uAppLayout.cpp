@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -567,21 +568,26 @@ void TAppLayoutGroup::paintEvent(QPaintEvent*) {
     QRect frame = rect();
     if (caption)
       frame.setTop(metrics.height() / 2);
+    const int indent = DrawsFrame() ? Scaled(LayoutGroupPadding) : 0;
+    const QString text =
+        caption ? metrics.elidedText(FCaption, Qt::ElideRight, std::max(0, width() - 2 * indent - 8)) : QString();
+    const QRect area(indent, 0, metrics.horizontalAdvance(text) + (DrawsFrame() ? 8 : 0), metrics.height());
     if (DrawsFrame()) {
+      painter.save();
+      // The line leaves a gap for the caption instead of being painted over:
+      // the caption stands on whatever lies behind the group (a tab page is
+      // lighter than the window in the dark appearance).
+      if (caption)
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(area)));
       painter.setRenderHint(QPainter::Antialiasing);
       // A line that stands out from the window in either appearance.
       const QColor window = palette().color(QPalette::Window);
       painter.setPen(QPen(window.lightness() < 128 ? window.lighter(175) : window.darker(135), 1));
       painter.setBrush(Qt::NoBrush);
       painter.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+      painter.restore();
     }
     if (caption) {
-      const int indent = DrawsFrame() ? Scaled(LayoutGroupPadding) : 0;
-      const QString text = metrics.elidedText(FCaption, Qt::ElideRight,
-                                              std::max(0, width() - 2 * indent - 8));
-      QRect area(indent, 0, metrics.horizontalAdvance(text) + (DrawsFrame() ? 8 : 0),
-                 metrics.height());
-      painter.fillRect(area, palette().brush(backgroundRole()));
       painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                      QPalette::WindowText));
       painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text);
@@ -697,18 +703,28 @@ int TAppFlowLayout::DoLayout(const QRect& rect, bool apply) const {
   int x = area.x();
   int y = area.y();
   int lineHeight = 0;
-  for (QLayoutItem* item : FItems) {
-    if (item->isEmpty())
-      continue;
+  std::vector<QLayoutItem*> shown;
+  for (QLayoutItem* item : FItems)
+    if (!item->isEmpty())
+      shown.push_back(item);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    QLayoutItem* item = shown[i];
     const QSize hint = item->sizeHint();
     if (x > area.x() && x + hint.width() > area.right() + 1) {
       x = area.x();
       y += lineHeight + gap;
       lineHeight = 0;
     }
+    QSize size = hint;
+    // A control that takes the free width (a stretch in its size policy)
+    // takes the rest of its line when it ends the line.
+    const bool endsLine =
+        i + 1 == shown.size() || x + hint.width() + gap + shown[i + 1]->sizeHint().width() > area.right() + 1;
+    if (endsLine && item->widget() && item->widget()->sizePolicy().horizontalStretch() > 0)
+      size.setWidth(std::max(hint.width(), std::min(area.right() + 1 - x, item->maximumSize().width())));
     if (apply)
-      item->setGeometry(QRect(QPoint(x, y), hint));
-    x += hint.width() + gap;
+      item->setGeometry(QRect(QPoint(x, y), size));
+    x += size.width() + gap;
     lineHeight = std::max(lineHeight, hint.height());
   }
   return y + lineHeight - rect.y() + m.bottom();

@@ -188,6 +188,19 @@ void Rescale(QWidget* root, TAppScaleMarker& marker, int from, int to) {
   }
   for (const TFontChange& change : fonts)
     change.Widget->setFont(change.Font);
+  // Qt does not always pass a new font on to a widget that inherits it
+  // where the platform gives its class a font of its own (a list's column
+  // header misses the first change after it was made): such a widget takes
+  // its font from its parent again. Parents come before their children.
+  for (QWidget* w : widgets) {
+    QWidget* parent = w->parentWidget();
+    if (w == root || !parent || w->testAttribute(Qt::WA_SetFont))
+      continue;
+    const QFont inherited = parent->font();
+    const QFont own = w->font();
+    if (own.pointSizeF() != inherited.pointSizeF() || own.pixelSize() != inherited.pixelSize())
+      w->setFont(QFont());
+  }
 
   for (QWidget* w : widgets) {
     const QSize min = w->minimumSize();
@@ -287,13 +300,14 @@ void Recentre(QWidget* window, const QPoint& centre) {
   if (!screen)
     return;
   const QRect area = screen->availableGeometry();
-  const QSize size = window->frameGeometry().size();
+  const QRect frame = WindowFrameGeometry(window);
+  const QSize size = frame.size();
   const int left = std::max(area.left(), std::min(centre.x() - size.width() / 2,
                                                   area.x() + area.width() - size.width()));
   const int top = std::max(area.top(), std::min(centre.y() - size.height() / 2,
                                                 area.y() + area.height() - size.height()));
-  if (window->pos() != QPoint(left, top))
-    window->move(left, top);
+  if (frame.topLeft() != QPoint(left, top))
+    MoveWindowFrame(window, QPoint(left, top));
 }
 
 // Every window that carries a marker or that the show steps handle, from the
@@ -380,7 +394,7 @@ void ApplyWindowScale(QWidget* form) {
   const bool visibleNormal =
       form->isWindow() && form->isVisible() &&
       !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-  const QRect frame = form->frameGeometry();
+  const QRect frame = WindowFrameGeometry(form);
   const QPoint centre = frame.topLeft() + QPoint(frame.width() / 2, frame.height() / 2);
   Rescale(form, *marker, from, to);
   marker->Percent = to;

@@ -2,6 +2,8 @@
 
 #include "uAppScale.h"
 
+#include <QHeaderView>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -129,4 +131,65 @@ void TAppStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOp
     }
   }
   QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+}
+
+QString TAppStyle::HeaderCaptionText(const QString& ACaption, const QFontMetrics& AMetrics, int AWidth) {
+  if (AMetrics.horizontalAdvance(ACaption) <= AWidth)
+    return ACaption;
+  return AMetrics.elidedText(ACaption, Qt::ElideRight, std::max(0, AWidth));
+}
+
+bool TAppStyle::IsHeaderCaptionCut(const QHeaderView* AHeader, int ALogical) {
+  if (!AHeader || !AHeader->model() || ALogical < 0 || ALogical >= AHeader->count())
+    return false;
+  const Qt::Orientation orientation = AHeader->orientation();
+  const QString caption = AHeader->model()->headerData(ALogical, orientation, Qt::DisplayRole).toString();
+  if (caption.isEmpty())
+    return false;
+  // The label rectangle as the header's own painting asks the style for it.
+  QStyleOptionHeader option;
+  option.initFrom(AHeader);
+  option.section = ALogical;
+  option.text = caption;
+  option.orientation = orientation;
+  if (orientation == Qt::Horizontal) {
+    option.state |= State_Horizontal;
+    option.rect = QRect(0, 0, AHeader->sectionSize(ALogical), AHeader->height());
+  } else {
+    option.rect = QRect(0, 0, AHeader->width(), AHeader->sectionSize(ALogical));
+  }
+  if (AHeader->isSortIndicatorShown() && AHeader->sortIndicatorSection() == ALogical)
+    option.sortIndicator = AHeader->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                               : QStyleOptionHeader::SortUp;
+  const QRect label = AHeader->style()->subElementRect(SE_HeaderLabel, &option, AHeader);
+  return QFontMetrics(AHeader->viewport()->font()).horizontalAdvance(caption) > label.width();
+}
+
+void TAppStyle::drawControl(ControlElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                            const QWidget* AWidget) const {
+  const auto* header = AElement == CE_HeaderLabel && APainter
+                           ? qstyleoption_cast<const QStyleOptionHeader*>(AOption)
+                           : nullptr;
+  if (header) {
+    // Measured in the font the label is drawn in, beside its icon.
+    QFont font = APainter->font();
+    if (header->state & State_On)
+      font.setBold(true);
+    int width = header->rect.width();
+    if (!header->icon.isNull())
+      width -= pixelMetric(PM_SmallIconSize, header, AWidget) + 2;
+    const QString text = HeaderCaptionText(header->text, QFontMetrics(font), width);
+    if (text != header->text) {
+      const auto draw = [&](auto ACopy) {
+        ACopy.text = text;
+        QProxyStyle::drawControl(AElement, &ACopy, APainter, AWidget);
+      };
+      if (const auto* second = qstyleoption_cast<const QStyleOptionHeaderV2*>(AOption))
+        draw(*second);
+      else
+        draw(*header);
+      return;
+    }
+  }
+  QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
 }

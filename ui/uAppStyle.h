@@ -4,9 +4,14 @@
 // are drawn in a colour that stands out from the Base colour; Fusion derives
 // them from the window colour, which in the dark palette is almost Base.
 // Indicators and the buttons of spin boxes and combo boxes grow with the
-// window scale of the widget they are drawn for, as its text does.
+// window scale of the widget they are drawn for, as its text does. A list
+// header's caption too long for its section ends in an ellipsis, its start
+// kept whatever its alignment (Fusion clips it, a right-aligned one at its
+// start).
 
 #include <QProxyStyle>
+
+class QHeaderView;
 
 class TAppStyle : public QProxyStyle {
   Q_OBJECT
@@ -21,6 +26,8 @@ public:
                          const QWidget* AWidget = nullptr) const override;
   void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
                      const QWidget* AWidget = nullptr) const override;
+  void drawControl(ControlElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                   const QWidget* AWidget = nullptr) const override;
 
   // The percent the style scales to for the widget: that of its window, the
   // program's current scale without a widget.
@@ -28,6 +35,11 @@ public:
   // The colour of indicator frames in the palette (invalid: Fusion's own).
   static QColor IndicatorOutline(const QPalette& APalette);
   static bool IsDarkPalette(const QPalette& APalette);
+  // The caption of a header section as drawn in its label rectangle: whole,
+  // or cut at its end with an ellipsis.
+  static QString HeaderCaptionText(const QString& ACaption, const QFontMetrics& AMetrics, int AWidth);
+  // The caption of the header's section does not fit its section whole.
+  static bool IsHeaderCaptionCut(const QHeaderView* AHeader, int ALogical);
 
 private:
   // How much wider the spin box buttons or the combo box arrow are at the scale.

@@ -283,12 +283,73 @@ void RunWindowShownSteps(QWidget* window) {
     RunStep(window, TWindowStep::RestorePlacement, [&] { WindowPlacementHook(window); });
 }
 
+namespace {
+
+QMargins KnownFrame(const QWidget* window) {
+  const QRect outer = window->frameGeometry(), inner = window->geometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
+}
+
+bool IsFramedWindow(const QWidget* window) {
+  if (!window || !window->isWindow() || (window->windowFlags() & Qt::FramelessWindowHint) ||
+      (window->windowState() & Qt::WindowFullScreen))
+    return false;
+  const Qt::WindowType type = window->windowType();
+  return type == Qt::Window || type == Qt::Dialog;
+}
+
+// The last frame the window system reported for a window of the program.
+QMargins gSeenFrame;
+
+} // namespace
+
+QMargins WindowFrameMargins(const QWidget* window) {
+  if (!IsFramedWindow(window))
+    return window && window->isWindow() ? KnownFrame(window) : QMargins();
+  // A maximised window's frame lacks the borders a window manager may draw
+  // around a normal one: only normal windows stand in for others.
+  const auto normal = [](const QWidget* w) { return !(w->windowState() & Qt::WindowMaximized); };
+  const QMargins known = KnownFrame(window);
+  if (!known.isNull()) {
+    if (normal(window))
+      gSeenFrame = known;
+    return known;
+  }
+  for (const QWidget* top : QApplication::topLevelWidgets())
+    if (top != window && top->isVisible() && IsFramedWindow(top) && normal(top))
+      if (const QMargins shown = KnownFrame(top); !shown.isNull()) {
+        gSeenFrame = shown;
+        break;
+      }
+  return gSeenFrame;
+}
+
+QRect WindowFrameGeometry(const QWidget* window) {
+  if (!window)
+    return {};
+  return window->geometry() + WindowFrameMargins(window);
+}
+
+void MoveWindowFrame(QWidget* window, const QPoint& topLeft) {
+  if (!window)
+    return;
+  // A window not framed yet is placed by its client area, which the frame
+  // will surround; one not created yet Qt places by its frame itself.
+  QPoint target = topLeft;
+  if (window->testAttribute(Qt::WA_WState_Created) && IsFramedWindow(window) && KnownFrame(window).isNull()) {
+    const QMargins frame = WindowFrameMargins(window);
+    target += QPoint(frame.left(), frame.top());
+  }
+  window->move(target);
+}
+
 void CentreOnOwner(QWidget* window) {
   if (!window || !window->isWindow())
     return;
   QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
   const bool overOwner = owner && owner->isVisible() && !owner->isMinimized();
-  QScreen* screen = overOwner ? QGuiApplication::screenAt(owner->frameGeometry().center()) : nullptr;
+  QScreen* screen = overOwner ? QGuiApplication::screenAt(WindowFrameGeometry(owner).center()) : nullptr;
   if (!screen)
     screen = overOwner ? owner->screen() : window->screen();
   if (!screen)
@@ -296,13 +357,13 @@ void CentreOnOwner(QWidget* window) {
   if (!screen)
     return;
   const QRect work = screen->availableGeometry();
-  const QPoint centre = overOwner ? owner->frameGeometry().center() : work.center();
-  const QSize size = window->frameGeometry().size().boundedTo(work.size());
+  const QPoint centre = overOwner ? WindowFrameGeometry(owner).center() : work.center();
+  const QSize size = WindowFrameGeometry(window).size().boundedTo(work.size());
   const int left = std::max(work.left(), std::min(centre.x() - size.width() / 2,
                                                   work.left() + work.width() - size.width()));
   const int top = std::max(work.top(), std::min(centre.y() - size.height() / 2,
                                                 work.top() + work.height() - size.height()));
-  window->move(left, top);
+  MoveWindowFrame(window, QPoint(left, top));
 }
 
 void HandleWindowShowing(QWidget* window) {

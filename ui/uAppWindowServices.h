@@ -5,6 +5,7 @@
 // top-level windows and of windows docked as tab pages.
 
 #include <QApplication>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -207,6 +208,18 @@ bool IsScalableForm(const QWidget* widget);
 // visible window after the window scale changed: header compaction, fitting,
 // placement.
 void RunWindowShownSteps(QWidget* window);
+
+// The frame the window system draws around a top-level window (title bar
+// and borders). Under X11 a window manager frames a window only after it is
+// shown, and until then Qt reports no frame: the frame of a window shown
+// before (the same window manager frames them alike) stands in for it.
+// Nothing for a frameless or full-screen window or a widget in a window.
+QMargins WindowFrameMargins(const QWidget* window);
+// The window's rectangle with its frame.
+QRect WindowFrameGeometry(const QWidget* window);
+// Moves a window so that its frame's top left corner comes to `topLeft`
+// (also where it is already: the window counts as placed).
+void MoveWindowFrame(QWidget* window, const QPoint& topLeft);
 
 // Centres a window over its owner (the window of its parent widget) when
 // that is shown, else over the work area of its screen, kept inside the work

@@ -54,12 +54,17 @@ QScreen* NearestScreen(const QRect& rect) {
   return best;
 }
 
-// A window of `size` centred on `centre`, moved wholly inside `work` where
-// it fits.
-QRect CentredIn(const QPoint& centre, const QSize& size, const QRect& work) {
-  const QPoint topLeft(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
-  return TAppFormFit::ClampInto(QRect(topLeft, size), work);
+// The client rectangle of a window of client size `size` centred on
+// `centre`, moved with its frame wholly inside `work` where it fits, the
+// frame counted in what fits.
+QRect CentredIn(const QPoint& centre, const QSize& size, const QRect& work, const QMargins& frame) {
+  const QSize outer = size.grownBy(frame);
+  const QPoint topLeft(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2);
+  return TAppFormFit::ClampInto(QRect(topLeft, outer), work).marginsRemoved(frame);
 }
+
+// The room of a work area for a window's client area.
+QSize ClientRoom(const QRect& work, const QMargins& frame) { return work.size().shrunkBy(frame); }
 
 void Maximize(QWidget* form) {
   QueueCall(form, [form] { form->setWindowState(form->windowState() | Qt::WindowMaximized); });
@@ -146,13 +151,15 @@ bool TAppWindowState::RestoreWindow(QWidget* form) {
   }
   QScreen* screen = NearestScreen(rect);
   const QRect work = screen ? screen->availableGeometry() : rect;
-  const int width = std::min(std::max(minimum.width(), rect.width()), work.width());
+  const QMargins frame = WindowFrameMargins(form);
+  const QSize room = ClientRoom(work, frame);
+  const int width = std::min(std::max(minimum.width(), rect.width()), room.width());
   // A window without stretchable content keeps the height its fitting gave it.
   const int height = !laidOut || TAppFormFit::HasStretchableContent(form)
-                         ? std::min(std::max(minimum.height(), rect.height()), work.height())
+                         ? std::min(std::max(minimum.height(), rect.height()), room.height())
                          : form->height();
   const QPoint centre(rect.left() + rect.width() / 2, rect.top() + rect.height() / 2);
-  form->setGeometry(CentredIn(centre, QSize(width, height), work));
+  form->setGeometry(CentredIn(centre, QSize(width, height), work, frame));
   if (maximized && HasHandle(form))
     Maximize(form);
   return true;
@@ -219,15 +226,17 @@ bool TAppFormState::LoadPlacement(const QWidget* form, const QString& key, QRect
     return false;
   const int percent = FormWindowScale(form);
   const QRect work = screen->availableGeometry();
+  const QMargins frame = WindowFrameMargins(form);
+  const QSize room = ClientRoom(work, frame);
   int width = 0, height = 0;
   if (scale == percent && widthPx >= 100 && heightPx >= 100) {
-    width = std::min(widthPx, work.width());
-    height = std::min(heightPx, work.height());
+    width = std::min(widthPx, room.width());
+    height = std::min(heightPx, room.height());
   } else {
-    width = std::min(MulDiv(width100, percent, 100), work.width());
-    height = std::min(MulDiv(height100, percent, 100), work.height());
+    width = std::min(MulDiv(width100, percent, 100), room.width());
+    height = std::min(MulDiv(height100, percent, 100), room.height());
   }
-  rect = CentredIn(centre, QSize(width, height), work);
+  rect = CentredIn(centre, QSize(width, height), work, frame);
   maximized = savedMaximized;
   return true;
 }

@@ -4,6 +4,7 @@
 #include "uAppLayout.h"
 
 #include <QCompleter>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -149,4 +150,30 @@ TEST_F(AppLayout, FilterComboChoosesOnlyListedItems) {
   // The list narrows to what contains the typed text.
   combo.completer()->setCompletionPrefix(QStringLiteral("ód"));
   EXPECT_EQ(combo.completer()->completionCount(), 1);
+}
+
+TEST_F(AppLayout, GroupCaptionsStandOnWhatLiesBehindTheGroup) {
+  // A tab page is lighter than the window in the dark appearance; the
+  // caption of a group on it has no patch of the window colour.
+  for (const TAppThemeMode mode : {tmLight, tmDark}) {
+    SCOPED_TRACE(mode == tmDark ? "dark" : "light");
+    SetThemeMode(mode, false);
+    TAppLayoutControl control;
+    TAppLayoutGroup* tabs = control.Root()->AddGroup(QString(), ldTabbed);
+    TAppLayoutGroup* page = tabs->AddGroup(QStringLiteral("Dane"), ldVertical);
+    TAppLayoutGroup* group = page->AddGroup(QStringLiteral("Logowanie"), ldVertical);
+    group->AddItem(new QLineEdit, QStringLiteral("Login:"), ahClient);
+    control.resize(400, 240);
+    control.show();
+    Settle();
+    const QImage image = control.grab().toImage();
+    const QPoint origin = group->mapTo(&control, QPoint(0, 0));
+    // Above the frame's top line, before the caption's text and beyond it.
+    const QColor behind = image.pixelColor(origin + QPoint(group->width() - 4, 1));
+    const QColor caption = image.pixelColor(origin + QPoint(LayoutGroupPadding + 1, 1));
+    EXPECT_EQ(caption.name(), behind.name());
+    // The frame is drawn beside the caption.
+    const int line = group->fontMetrics().height() / 2;
+    EXPECT_NE(image.pixelColor(origin + QPoint(group->width() - 20, line)).name(), behind.name());
+  }
 }

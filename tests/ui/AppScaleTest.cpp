@@ -1,9 +1,12 @@
 #include "UiTestKit.h"
 #include "uScopedHook.h"
 
+#include "uAppCodeForm.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -214,4 +217,33 @@ TEST_F(AppScale, VisibleWindowKeepsItsCentreAndIsRunThroughTheShownSteps) {
   window.move(area.right() - 410, area.bottom() - 310);
   SetWindowScale(150, false);
   EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x();
+}
+
+TEST_F(AppScale, ListHeadersTakeTheFontOfTheScaleTheirWindowWasBuiltAt) {
+  // Under X11 the platform gives header views a font of their class, which
+  // Qt keeps apart from what the window passes on.
+  const QFont application = QApplication::font();
+  for (const bool classFont : {false, true}) {
+    SCOPED_TRACE(classFont ? "header views have a class font" : "no class font");
+    if (classFont)
+      QApplication::setFont(application, "QHeaderView");
+    SetWindowScale(150, false);
+    {
+      TAppCodeForm form(nullptr, QStringLiteral("Lista"), QString());
+      TAppGridView* view = nullptr;
+      form.AddGrid(form.Body(), view, 100);
+      TAppCodeForm::AddGridColumn(view, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
+      form.AfterConstruction();
+      form.show();
+      QCoreApplication::processEvents();
+      ASSERT_EQ(form.font().pixelSize(), 18);
+      EXPECT_EQ(view->horizontalHeader()->font().pixelSize(), 18);
+      EXPECT_EQ(view->horizontalHeader()->viewport()->font().pixelSize(), 18);
+      SetWindowScale(125, false);
+      EXPECT_EQ(view->horizontalHeader()->font().pixelSize(), 15);
+    }
+    SetWindowScale(100, false);
+  }
+  // The class fonts go with a font for the whole application.
+  QApplication::setFont(application);
 }

@@ -115,13 +115,12 @@ TEST_F(AppWindowState, SavedPixelsServeTheSameScaleAndTheDesignSizeAnother) {
 
 TEST_F(AppWindowState, SizesAreKeptBetweenTheContentMinimumAndTheWorkArea) {
   TOffscreenScreens screens({QRect(0, 0, 1280, 1024)});
-  // Larger than the monitor: cut to it and moved inside.
+  // Larger than the monitor: cut to it with its frame and moved inside.
   Store("TfrmPlacementList", {{"SrodekX", 1200}, {"SrodekY", 500}, {"Szerokosc", 3000},
                               {"Wysokosc", 2000}});
   TfrmPlacementList large;
   large.show();
-  EXPECT_EQ(large.size(), QSize(1280, 1024));
-  EXPECT_EQ(large.frameGeometry().topLeft(), QPoint(0, 0));
+  EXPECT_EQ(large.frameGeometry(), QRect(0, 0, 1280, 1024));
 
   // Smaller than the content allows: grown to the minimum.
   Store("TfrmPlacementList", {{"SrodekX", 600}, {"SrodekY", 500}, {"Szerokosc", 100},
