@@ -6,6 +6,7 @@
 #include "uBdoApi.h"
 #include "uBdoKpoForm.h"
 #include "uBdoKpokForm.h"
+#include "uBdoTransport.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 
