@@ -3,6 +3,10 @@
 #include "uAppEditors.h"
 #include "uAppLayout.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoQuestions.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoYears.h"
 
 #include <QComboBox>
 #include <QPushButton>

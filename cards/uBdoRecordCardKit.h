@@ -8,8 +8,12 @@
 #include "uAppCodeForm.h"
 #include "uAppGrid.h"
 #include "uAppIcons.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoPrintouts.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoWindowClient.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -5,9 +5,10 @@
 #include "uAppGridSearch.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeyedGrid.h"
 #include "uBdoReportApi.h"
 #include "uBdoReportTab.h"
-#include "uBdoWindowKit.h"
+#include "uBdoYears.h"
 
 #include <QComboBox>
 

@@ -8,6 +8,7 @@
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uSampleRecordCards.h"
+#include "uBdoQuestions.h"
 
 #include <QPushButton>
 #include <QUrl>

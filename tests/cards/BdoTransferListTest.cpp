@@ -13,6 +13,7 @@
 #include "uFakeBdoFlow.h"
 #include "uFakeBdoVariants.h"
 #include "uModalKit.h"
+#include "uBdoQuestions.h"
 
 #include <QFileInfo>
 #include <QPushButton>
