@@ -3,7 +3,7 @@
 #include "uAppText.h"
 #include "uPolishPlural.h"
 #include "uAppWindowServices.h"
-#include "uBdoApi.h"
+#include "uBdoTransport.h"
 #include "uBdoJson.h"
 #include "uCrypto.h"
 #include "uDbConnection.h"

@@ -6,6 +6,7 @@
 
 #include "uAppMessage.h"
 #include "uBdoApi.h"
+#include "uBdoTransport.h"
 #include "uBenchKit.h"
 #include "uDbConnectionConfig.h"
 #include "uIniText.h"

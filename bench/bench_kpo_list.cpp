@@ -6,6 +6,7 @@
 #include "uBdoApi.h"
 #include "uBdoKpoListForm.h"
 #include "uBdoRepository.h"
+#include "uBdoTransport.h"
 #include "uBenchKit.h"
 #include "uCompany.h"
 #include "uCompanyRepository.h"

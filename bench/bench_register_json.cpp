@@ -4,6 +4,8 @@
 // same text. Pages hold 50 items; a whole list at most 10,000.
 
 #include "uBdoApi.h"
+#include "uBdoReaders.h"
+#include "uBdoTransport.h"
 #include "uBenchKit.h"
 
 #include <benchmark/benchmark.h>

@@ -2,6 +2,8 @@
 
 #include "uAppEditors.h"
 #include "uAppWindowServices.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoQuestions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,9 @@
 
 #include "uAppCodeForm.h"
 #include "uBdo.h"
-#include "uBdoWindowKit.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoQuestions.h"
+#include "uBdoUi.h"
 
 #include <QString>
 

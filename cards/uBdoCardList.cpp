@@ -4,6 +4,11 @@
 #include "uPolishPlural.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoKeys.h"
+#include "uBdoYears.h"
+#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QLocale>

@@ -7,8 +7,10 @@
 
 #include "uAppCodeForm.h"
 #include "uAppIcons.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
+#include "uBdoWindowClient.h"
 
 #include <QDate>
 #include <QString>

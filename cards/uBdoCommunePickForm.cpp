@@ -2,8 +2,11 @@
 
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoKeys.h"
 #include "uBdoMunicipalApi.h"
-#include "uBdoWindowKit.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoWindowClient.h"
 
 #include <QLineEdit>
 #include <QPushButton>

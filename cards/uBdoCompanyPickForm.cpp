@@ -2,7 +2,10 @@
 
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
-#include "uBdoWindowKit.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoKeys.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoWindowClient.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,6 +4,8 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoCardBlocks.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoQuestions.h"
 #include "uLogger.h"
 
 #include <QCheckBox>

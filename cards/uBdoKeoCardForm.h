@@ -9,9 +9,10 @@
 
 #include "uAppCodeForm.h"
 #include "uBdoApi.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
 #include "uBdoWasteCodePickForm.h"
-#include "uBdoWindowKit.h"
 
 #include <array>
 

@@ -4,8 +4,11 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoCardBlocks.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoKeyedGrid.h"
 #include "uBdoMunicipalApi.h"
-#include "uBdoWindowKit.h"
+#include "uBdoQuestions.h"
+#include "uBdoWindowChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,8 +7,9 @@
 
 #include "uAppCodeForm.h"
 #include "uBdoApi.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
 
 #include <QComboBox>
 #include <QList>

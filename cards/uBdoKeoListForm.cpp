@@ -8,6 +8,9 @@
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoReceiveForm.h"
 #include "uBdoKeokListForm.h"
+#include "uBdoWindowClient.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -10,7 +10,7 @@
 #include "uBdoUi.h"
 #include "uAppGridSearch.h"
 #include "uBdoRecordCardKit.h"
-#include "uBdoWindowKit.h"
+#include "uBdoQuestions.h"
 
 #include <QDate>
 #include <QList>

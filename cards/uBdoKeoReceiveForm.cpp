@@ -4,8 +4,9 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoCardBlocks.h"
+#include "uBdoDoubtfulCreate.h"
 #include "uBdoKeoEntryForm.h"
-#include "uBdoWindowKit.h"
+#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QLineEdit>

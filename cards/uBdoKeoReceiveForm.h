@@ -7,9 +7,10 @@
 
 #include "uAppCodeForm.h"
 #include "uBdoApi.h"
+#include "uBdoDoubtfulCreate.h"
 #include "uBdoKeoEntryForm.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
 
 #include <QList>
 

@@ -3,6 +3,8 @@
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoQuestions.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

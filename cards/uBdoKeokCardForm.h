@@ -8,10 +8,11 @@
 #include "uAppCodeForm.h"
 #include "uBdoCardBlocks.h"
 #include "uBdoCommunePickForm.h"
+#include "uBdoDoubtfulCreate.h"
 #include "uBdoMunicipalApi.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
 #include "uBdoWasteCodePickForm.h"
-#include "uBdoWindowKit.h"
 
 #include <array>
 

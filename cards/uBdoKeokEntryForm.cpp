@@ -4,8 +4,10 @@
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoCardBlocks.h"
+#include "uBdoDoubtfulCreate.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoReceiveForm.h"
+#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QLineEdit>

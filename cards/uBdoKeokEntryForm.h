@@ -8,9 +8,10 @@
 // Entries are only created, never changed.
 
 #include "uAppCodeForm.h"
+#include "uBdoDoubtfulCreate.h"
 #include "uBdoMunicipalApi.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
 
 #include <QList>
 

@@ -8,6 +8,9 @@
 #include "uBdoKeokCardForm.h"
 #include "uBdoKeokEntryForm.h"
 #include "uBdoKpokListForm.h"
+#include "uBdoWindowClient.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -8,9 +8,9 @@
 #include "uAppCodeForm.h"
 #include "uAppGridSearch.h"
 #include "uBdoMunicipalApi.h"
+#include "uBdoQuestions.h"
 #include "uBdoRecordCardKit.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
 
 #include <QDate>
 #include <QList>

@@ -4,6 +4,7 @@
 #include "uBdoKpoActionForm.h"
 #include "uBdoKpokListForm.h"
 #include "uBdoSettingsForm.h"
+#include "uBdoWindowClient.h"
 
 TfrmBdoKpoList::TfrmBdoKpoList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
     : TAppCodeForm(AOwner, QStringLiteral("BDO - karty przekazania odpadów"), AContext.Subtitle()),

@@ -5,6 +5,7 @@
 #include "uBdoKeokListForm.h"
 #include "uBdoKpoActionForm.h"
 #include "uBdoSettingsForm.h"
+#include "uBdoWindowClient.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

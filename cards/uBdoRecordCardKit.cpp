@@ -3,6 +3,10 @@
 #include "uAppEditors.h"
 #include "uAppLayout.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoQuestions.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoYears.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -143,31 +147,6 @@ bool PrintBdoCard(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QString&
     const QByteArray bytes = APrint();
     OpenBdoDocument(AName, bytes);
   }, QString());
-}
-
-// ---------------------------------------------------------------------------
-// The year
-
-QComboBox* AddBdoListYearCombo(TAppCodeForm* AForm, TAppLayoutGroup* ABar, int ATodayYear,
-                               std::function<void()> AOnChange) {
-  QStringList years;
-  for (int year = ATodayYear; year >= BdoFirstYear; --year)
-    years << QString::number(year);
-  QComboBox* combo = AForm->AddCombo(ABar, QStringLiteral("Rok:"), years, 110);
-  combo->setCurrentIndex(years.isEmpty() ? -1 : 0);
-  QObject::connect(combo, &QComboBox::currentIndexChanged, AForm, Guarded(std::move(AOnChange)));
-  return combo;
-}
-
-int BdoListYear(const QComboBox* ACombo, int AFallback) {
-  bool ok = false;
-  const int year = ACombo->currentText().toInt(&ok);
-  return ok ? year : AFallback;
-}
-
-void SetBdoListYear(QComboBox* ACombo, int AYear) {
-  const QSignalBlocker blocker(ACombo);
-  ACombo->setCurrentIndex(ACombo->findText(QString::number(AYear)));
 }
 
 // ---------------------------------------------------------------------------

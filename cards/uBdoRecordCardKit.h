@@ -2,14 +2,18 @@
 // What the two record card lists (waste and municipal waste) share: masses
 // summed exactly, the loading, sums and incomplete-list warnings of the entry
 // tabs, the waste code of a listed card completed from the local dictionary,
-// the year combo, the button states, and the list core that loads the cards
-// and entries and runs the card and entry commands with their reloads.
+// the button states, and the list core that loads the cards and entries and
+// runs the card and entry commands with their reloads.
 
 #include "uAppCodeForm.h"
 #include "uAppGrid.h"
 #include "uAppIcons.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoPrintouts.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoWindowClient.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -227,18 +231,6 @@ bool DeleteBdoEntry(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfirm, const 
 // the document opened as AName.
 bool PrintBdoCard(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QString& AName,
                   const std::function<QByteArray()>& APrint);
-
-// ---------------------------------------------------------------------------
-// The year
-
-// The combo "Rok:" on ABar: ATodayYear down to 2020, the first chosen; a
-// choice the user makes runs AOnChange.
-QComboBox* AddBdoListYearCombo(TAppCodeForm* AForm, TAppLayoutGroup* ABar, int ATodayYear,
-                               std::function<void()> AOnChange);
-// The chosen year; AFallback when the text is no number.
-int BdoListYear(const QComboBox* ACombo, int AFallback);
-// Chooses AYear (no item when it is not listed) without the change signal.
-void SetBdoListYear(QComboBox* ACombo, int AYear);
 
 // ---------------------------------------------------------------------------
 // The list core

@@ -1,9 +1,9 @@
 #include "uBdoSettingsForm.h"
 
-#include "uBdoWindowKit.h"
 #include "uPolishPlural.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeyedGrid.h"
 
 #include <QComboBox>
 #include <QLabel>

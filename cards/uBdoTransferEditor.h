@@ -11,9 +11,10 @@
 #include "uAppWindowServices.h"
 #include "uBdoCardBlocks.h"
 #include "uBdoCompanyPickForm.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
 #include "uBdoWasteCodePickForm.h"
-#include "uBdoWindowKit.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

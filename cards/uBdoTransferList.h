@@ -7,6 +7,9 @@
 #include "uAppGridSearch.h"
 #include "uBdoApi.h"
 #include "uBdoCardList.h"
+#include "uBdoPrintouts.h"
+#include "uBdoQuestions.h"
+#include "uBdoWindowClient.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,8 @@
 #include "uAppTheme.h"
 #include "uPolishPlural.h"
 #include "uAppWindowServices.h"
-#include "uBdoWindowKit.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoKeys.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -3,33 +3,19 @@
 #include "uAppClock.h"
 #include "uAppFormat.h"
 #include "uAppText.h"
-#include "uHttpExchange.h"
-#include "uInstallationSettings.h"
+#include "uBdoHosts.h"
+#include "uBdoPaging.h"
+#include "uBdoPaths.h"
+#include "uBdoReaders.h"
+#include "uBdoTransport.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 
 namespace {
-
-QString MinutesText(long ms) {
-  const long minutes = (ms + 59999) / 60000;
-  return MachineNumber(static_cast<long long>(minutes < 1 ? 1 : minutes));
-}
-
-// A header value must not be able to start another header.
-bool IsHeaderSafe(const QString& value) {
-  for (QChar c : value)
-    if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-      return false;
-  return true;
-}
-
-const char* const UserAgent = "Vid Arividur";
 
 // ---------------------------------------------------------------------------
 // Answers
@@ -201,197 +187,9 @@ QString ErrorPageText(const QString& body) {
   return TrimText(text);
 }
 
-QString Trimmed(const TBdoJson& object, std::string_view name) { return TrimText(JsonStr(object, name)); }
-
-// The first of two members that is not empty.
-QString EitherStr(const TBdoJson& object, std::string_view first, std::string_view second) {
-  const QString value = JsonStr(object, first);
-  return value.isEmpty() ? JsonStr(object, second) : value;
-}
-
-QString EitherId(const TBdoJson& object, std::string_view first, std::string_view second) {
-  const QString value = NormalizeBdoId(JsonStr(object, first));
-  return value.isEmpty() ? NormalizeBdoId(JsonStr(object, second)) : value;
-}
-
-QString EupAddress(const TBdoJson& item) {
-  const QString address = Trimmed(item, "address");
-  if (!address.isEmpty()) {
-    QString out = address;
-    const QString building = Trimmed(item, "building_number");
-    if (!building.isEmpty())
-      out += QLatin1Char(' ') + building;
-    const QString local = Trimmed(item, "local_number");
-    if (!local.isEmpty())
-      out += QLatin1Char('/') + local;
-    const QString postal = Trimmed(item, "postal_code");
-    if (!postal.isEmpty())
-      out += QStringLiteral(", ") + postal;
-    return out;
-  }
-  QString out = TrimText(JsonStr(item, "Street") + QLatin1Char(' ') + JsonStr(item, "BuildingNumber"));
-  const QString local = Trimmed(item, "LocalNumber");
-  if (!local.isEmpty())
-    out += QLatin1Char('/') + local;
-  out = TrimText(out);
-  const QString locality = Trimmed(item, "Locality");
-  if (!locality.isEmpty())
-    out = out.isEmpty() ? locality : out + QStringLiteral(", ") + locality;
-  return out;
-}
-
 QString Path(const char* path) { return QString::fromLatin1(path); }
 
-// One record for each item of an answer list that is an object.
-template <typename T, typename F> QList<T> ObjectsOf(const TBdoJson& list, F read) {
-  QList<T> out;
-  for (const TBdoJson& item : list)
-    if (item.is_object())
-      out << read(item);
-  return out;
-}
-
-TBdoEup EupFromJson(const TBdoJson& item) {
-  TBdoEup eup;
-  eup.EupId = EitherId(item, "EupId", "eup_id");
-  eup.CompanyId = EitherId(item, "CompanyId", "company_id");
-  eup.Name = JsonStr(item, "Name");
-  eup.IdentificationNumber = EitherStr(item, "IdentificationNumber", "registration_number");
-  eup.Address = EupAddress(item);
-  eup.IsActive = !JsonFind(item, "IsActive") || JsonBool(item, "IsActive");
-  return eup;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-// HTTP
-
-QString HttpMethodName(TBdoHttpMethod method) {
-  switch (method) {
-  case bhmPost: return QStringLiteral("POST");
-  case bhmPut: return QStringLiteral("PUT");
-  case bhmDelete: return QStringLiteral("DELETE");
-  case bhmGet: break;
-  }
-  return QStringLiteral("GET");
-}
-
-QString TBdoHttpTransport::ConnectionErrorMessage(const QString& details) {
-  QString message = QStringLiteral("Nie można połączyć się z BDO. Sprawdź połączenie z internetem.");
-  const QString lower = details.toLower();
-  for (const char* word : {"certyfikat", "certificate", "ssl", "tls", "secure", "zabezpiecz"}) {
-    if (lower.contains(QLatin1String(word))) {
-      message += QStringLiteral(" Połączenie szyfrowane zostało odrzucone - program antywirusowy "
-                                "lub zapora może przechwytywać połączenia HTTPS.");
-      break;
-    }
-  }
-  const QString trimmed = TrimText(details);
-  if (!trimmed.isEmpty())
-    message += QStringLiteral(" Szczegóły: ") + trimmed;
-  return message;
-}
-
-bool TBdoHttpTransport::IsAllowedUrl(const QString& url) { return IsAllowedHttpUrl(url); }
-
-TBdoHttpResponse TBdoHttpTransport::Execute(const TBdoHttpRequest& request) {
-  if (!IsAllowedUrl(request.Url))
-    throw EBdoError(QStringLiteral("Nieprawidłowy adres BDO \"%1\": dozwolone są tylko adresy "
-                                   "https:// (http:// wyłącznie dla tego komputera).")
-                        .arg(request.Url));
-  if (!IsHeaderSafe(request.BearerToken))
-    throw EBdoError(QStringLiteral("Token dostępu BDO zawiera niedozwolone znaki."));
-
-  THttpRequest http;
-  http.Url = request.Url;
-  http.Method = HttpMethodName(request.Method).toLatin1();
-  http.Body = request.Body.toUtf8();
-  http.Headers << "Accept: application/json";
-  http.Headers << "Expect:"; // no 100-continue round trip before a larger body
-  if (!http.Body.isEmpty())
-    http.Headers << "Content-Type: application/json; charset=utf-8";
-  if (!request.BearerToken.isEmpty())
-    http.Headers << "Authorization: Bearer " + request.BearerToken.toLatin1();
-
-  THttpPolicy policy;
-  policy.Protocols = "http,https";
-  policy.ConnectTimeoutMs = FTimeouts.ConnectMs;
-  policy.StallSeconds = FTimeouts.StallSeconds;
-  policy.TotalMs = FTimeouts.TotalMs;
-  policy.MaxBytes = std::max(0LL, FTimeouts.MaxAnswerBytes);
-  policy.TrustedPem = FTrustedPem;
-  policy.UserAgent = UserAgent;
-  std::string body;
-  const THttpOutcome outcome = HttpExchange(http, policy, [&body](const char* AData, qsizetype ASize) {
-    body.append(AData, static_cast<std::size_t>(ASize));
-    return true;
-  });
-  if (outcome.Stop == THttpStop::TooLarge)
-    throw EBdoApiError(QStringLiteral("Odpowiedź BDO jest za duża (ponad %1 MiB) - odczyt przerwano.")
-                           .arg(MachineNumber(static_cast<long long>(policy.MaxBytes >> 20))));
-  if (outcome.Stop == THttpStop::Overdue)
-    throw EBdoConnectionError(
-        QStringLiteral("BDO nie przesłało odpowiedzi w ciągu %1 min - połączenie przerwano. Spróbuj "
-                       "ponownie później.")
-            .arg(MinutesText(FTimeouts.TotalMs)));
-  if (!outcome.Completed)
-    throw EBdoConnectionError(ConnectionErrorMessage(outcome.Error), outcome.MayHaveBeenDelivered);
-  TBdoHttpResponse response;
-  response.StatusCode = outcome.Status;
-  response.Body = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()));
-  return response;
-}
-
-// ---------------------------------------------------------------------------
-// Base addresses
-
-QString BdoHostUrl(TBdoEnvironment environment) {
-  const QString host = TrimText(InstallationSettings::BdoHost(environment == beTest));
-  QString url = host.contains(QLatin1String("://")) ? host : QStringLiteral("https://") + host;
-  while (url.endsWith(QLatin1Char('/')))
-    url.chop(1);
-  return url;
-}
-
-QString BdoApiBaseUrl(TBdoEnvironment environment) {
-  return BdoHostUrl(environment) + QStringLiteral("/api");
-}
-
-QString BdoManufacturingReportApiUrl(TBdoEnvironment environment) {
-  return BdoHostUrl(environment) + QStringLiteral("/manufacturingreportapi");
-}
-
-QString BdoProductReportApiUrl(TBdoEnvironment environment) {
-  return BdoHostUrl(environment) + QStringLiteral("/productreportapi");
-}
-
-// ---------------------------------------------------------------------------
-// Readers
-
-TBdoCompany CompanyFromJson(const TBdoJson& object) {
-  TBdoCompany company;
-  company.CompanyId = NormalizeBdoId(JsonStr(object, "company_id"));
-  company.RegistrationNumber = JsonStr(object, "registration_number");
-  company.Name = Trimmed(object, "name");
-  company.Nip = JsonStr(object, "nip");
-  QString address = Trimmed(object, "address");
-  const QString building = Trimmed(object, "building_number");
-  if (!building.isEmpty())
-    address = TrimText(address + QLatin1Char(' ') + building);
-  const QString local = Trimmed(object, "local_number");
-  if (!local.isEmpty())
-    address += QLatin1Char('/') + local;
-  company.Address = address;
-  company.PostalCode = Trimmed(object, "postal_code");
-  return company;
-}
-
-QList<TBdoEup> EupsFromJson(const TBdoJson* array) {
-  if (!array || !array->is_array())
-    return {};
-  return ObjectsOf<TBdoEup>(*array, &EupFromJson);
-}
 
 // ---------------------------------------------------------------------------
 // The client
@@ -480,51 +278,6 @@ void TBdoApi::CheckResponse(const TBdoHttpResponse& response, const QString& ope
   throw EBdoApiError(response.StatusCode, message);
 }
 
-TBdoPage ReadBdoPage(const TBdoJson* page, const QString& operation, const TBdoJson* outer) {
-  if (!page || !page->is_object())
-    throw EBdoMalformedPage(BdoUnexpectedFormatText(operation));
-  TBdoPage read;
-  read.Items = JsonFind(*page, "Items");
-  const TBdoJson* next = JsonFind(*page, "HasNextPage");
-  if (!next && outer && outer->is_object())
-    next = JsonFind(*outer, "HasNextPage");
-  if ((read.Items && !read.Items->is_array()) || (next && !next->is_boolean()))
-    throw EBdoMalformedPage(BdoUnexpectedFormatText(operation));
-  read.HasNextPage = next && next->get<bool>();
-  return read;
-}
-
-const TBdoJson& BdoRecordAnswer(const TBdoJson& answer, const QString& operation) {
-  if (!answer.is_object())
-    throw EBdoApiError(0, BdoUnexpectedFormatText(operation));
-  return answer;
-}
-
-const TBdoJson& BdoListAnswer(const TBdoJson& answer, const QString& operation) {
-  if (!answer.is_array())
-    throw EBdoApiError(0, BdoUnexpectedFormatText(operation));
-  return answer;
-}
-
-QString BdoReadId(const QString& readId, const QString& askedId, const QString& operation) {
-  const QString asked = NormalizeBdoId(askedId);
-  const QString read = NormalizeBdoId(readId);
-  if (read.isEmpty())
-    return asked;
-  if (read != asked)
-    throw EBdoApiError(0, BdoUnexpectedFormatText(operation));
-  return read;
-}
-
-QString CreatedBdoId(const TBdoJson& answer, std::string_view member, const QString& operation,
-                     const char* what) {
-  const QString id = answer.is_object() ? NormalizeBdoId(JsonStr(answer, member)) : QString();
-  if (id.isEmpty())
-    throw EBdoApiError(0, operation + QStringLiteral(": BDO nie zwróciło identyfikatora ") +
-                              QLatin1String(what) + QLatin1Char('.'));
-  return id;
-}
-
 TBdoJson TBdoApi::ParseBody(const TBdoHttpResponse& response, const QString& operation) {
   CheckResponse(response, operation);
   TBdoJson value;
@@ -571,30 +324,13 @@ QByteArray TBdoApi::GetDocument(const QString& path, const QString& operation) {
 QList<TBdoWasteCode> TBdoApi::WasteCodes() {
   const QString operation = QStringLiteral("Pobieranie katalogu kodów odpadów");
   const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::WasteCodes), {}, operation);
-  return ObjectsOf<TBdoWasteCode>(BdoListAnswer(answer, operation), [](const TBdoJson& item) {
-    TBdoWasteCode code;
-    code.Id = JsonInt(item, "WasteCodeId");
-    code.Code = Trimmed(item, "Code");
-    code.Description = Trimmed(item, "Description");
-    code.IsDangerous = JsonBool(item, "IsDangerous");
-    code.Level = JsonInt(item, "Level");
-    code.ParentId = JsonInt(item, "ParentId");
-    code.Deleted = JsonBool(item, "Deleted");
-    return code;
-  });
+  return ObjectsOf<TBdoWasteCode>(BdoListAnswer(answer, operation), &WasteCodeFromJson);
 }
 
 QList<TBdoWasteProcess> TBdoApi::WasteProcesses() {
   const QString operation = QStringLiteral("Pobieranie słownika procesów przetwarzania odpadów");
   const TBdoJson answer = SendJson(bhmGet, Path(BdoApiPath::WasteProcesses), {}, operation);
-  return ObjectsOf<TBdoWasteProcess>(BdoListAnswer(answer, operation), [](const TBdoJson& item) {
-    TBdoWasteProcess process;
-    process.Id = JsonInt(item, "WasteProcessId");
-    process.CodeName = Trimmed(item, "CodeName");
-    process.Name = Trimmed(item, "Name");
-    process.ParentId = JsonInt(item, "ParentId");
-    return process;
-  });
+  return ObjectsOf<TBdoWasteProcess>(BdoListAnswer(answer, operation), &WasteProcessFromJson);
 }
 
 QList<TBdoCompany> TBdoApi::SearchCompanies(const QString& query) {

@@ -2,8 +2,13 @@
 // and the completed transfer cards an entry can be based on.
 
 #include "uBdoApi.h"
+#include "uBdoTransport.h"
 
 #include "uAppText.h"
+#include "uBdoCardBodies.h"
+#include "uBdoEntries.h"
+#include "uBdoPaging.h"
+#include "uBdoReaders.h"
 
 namespace {
 
@@ -14,20 +19,6 @@ QString KeoPath(const char* tail) { return KeoBase + QLatin1String(tail); }
 void RaiseIf(const QString& problem) {
   if (!problem.isEmpty())
     throw EBdoError(problem);
-}
-
-// The trimmed text, sent as null when empty.
-void AddTrimmed(TBdoJsonObject& body, std::string_view name, const QString& text) {
-  JsonAddText(body, name, TrimText(text));
-}
-
-double Mass(const TBdoJson& item, std::string_view name) { return RoundBdoMass(JsonFloat(item, name)); }
-
-QString Id(const TBdoJson& item, std::string_view name) { return NormalizeBdoId(JsonStr(item, name)); }
-
-QString EitherStr(const TBdoJson& item, std::string_view first, std::string_view second) {
-  const QString value = JsonStr(item, first);
-  return value.isEmpty() ? JsonStr(item, second) : value;
 }
 
 template <typename T> using TKeoEntryKind = TBdoEntryKind<T>;
@@ -98,237 +89,6 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const 
 const QString KeoSaveOperation = QStringLiteral("Zapis karty ewidencji odpadów");
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Readers
-
-TBdoKeo KeoFromJson(const TBdoJson& object) {
-  TBdoKeo keo;
-  if (!object.is_object())
-    return keo;
-  keo.KeoId = Id(object, "KeoId");
-  keo.Year = JsonInt(object, "Year");
-  keo.CardNumber = JsonStr(object, "CardNumber");
-  keo.WasteCodeId = JsonInt(object, "WasteCodeId");
-  keo.WasteCode = JsonStr(object, "WasteCode");
-  const std::pair<const char*, TBdoKeoActivity> activities[] = {
-      {"IsWasteGenerating", bkeGenerating},
-      {"IsWasteCollecting", bkeCollecting},
-      {"IsSalvage", bkeSalvage},
-      {"IsNeutralization", bkeNeutralization}};
-  for (const auto& [member, activity] : activities)
-    if (JsonBool(object, member))
-      keo.Activities.Include(activity);
-  keo.WasteMass = JsonMass(object, "WasteMass");
-  keo.WasteCodeExtended = JsonBool(object, "WasteCodeExtended");
-  keo.WasteCodeExtendedDescription = JsonStr(object, "WasteCodeExtendedDescription");
-  keo.HazardousWasteReclassification = JsonBool(object, "HazardousWasteReclassification");
-  keo.HazardousWasteReclassificationDescription =
-      JsonStr(object, "HazardousWasteReclassificationDescription");
-  keo.InstallationName = JsonStr(object, "InstallationName");
-  keo.CanBeDeleted = JsonBool(object, "CanBeDeleted");
-  return keo;
-}
-
-TBdoCardRead<TBdoKeo> KeoReadFromJson(const TBdoJson& object) {
-  TBdoCardRead<TBdoKeo> read;
-  read.Sent = object.is_object();
-  read.Card = KeoFromJson(object);
-  return read;
-}
-
-TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId) {
-  TBdoKeoGenerated entry;
-  entry.Id = Id(item, "KeoGeneratedId");
-  entry.KeoId = NormalizeBdoId(keoId);
-  entry.ManufactureDate = JsonDateTime(item, "ManufactureDate");
-  entry.MassInstallation = Mass(item, "WasteMassInstallation");
-  entry.MassExcludingInstallation = Mass(item, "WasteMassExcludingInstallation");
-  entry.InstallationName = JsonStr(item, "InstallationName");
-  entry.WasteFromServices = JsonBool(item, "WasteFromServices");
-  entry.CommuneId = JsonStr(item, "CommuneId");
-  return entry;
-}
-
-TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId) {
-  TBdoKeoExcavated entry;
-  entry.Id = Id(item, "KeoExcavatedId");
-  entry.KeoId = NormalizeBdoId(keoId);
-  entry.ExcavatedDate = JsonDateTime(item, "ExcavatedDate");
-  entry.WasteMass = Mass(item, "WasteMassExcavated");
-  entry.InstallationName = JsonStr(item, "InstallationName");
-  return entry;
-}
-
-TBdoKeoForwarded KeoForwardedFromJson(const TBdoJson& item, const QString& keoId) {
-  TBdoKeoForwarded entry;
-  entry.Id = Id(item, "KeoForwardedId");
-  entry.KeoId = NormalizeBdoId(keoId);
-  entry.TransferWay = TransferWayFromCode(JsonStr(item, "TransferWay"));
-  entry.KpoCardNumber = EitherStr(item, "CardNumberKpo", "CardNumberKpok");
-  entry.WasteMass = Mass(item, "WasteMass");
-  entry.TransportDate = JsonDateTime(item, "TransportDate");
-  return entry;
-}
-
-TBdoKeoCollected KeoCollectedFromJson(const TBdoJson& item, const QString& keoId) {
-  TBdoKeoCollected entry;
-  entry.Id = Id(item, "KeoCollectedId");
-  entry.KeoId = NormalizeBdoId(keoId);
-  entry.CollectionWay = CollectionWayFromCode(JsonStr(item, "CollectionWay"));
-  entry.KpoCardNumber = EitherStr(item, "KpoCardNumber", "KpokCardNumber");
-  entry.WasteMass = Mass(item, "CollectedMass");
-  entry.CollectedDate = JsonDateTime(item, "CollectedDate");
-  entry.InstallationName = JsonStr(item, "InstallationName");
-  return entry;
-}
-
-TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId) {
-  TBdoKeoTreated entry;
-  entry.Id = Id(item, "KeoTreatedId");
-  entry.KeoId = NormalizeBdoId(keoId);
-  entry.WasteMass = Mass(item, "TreatedWasteMass");
-  entry.TreatedDate = JsonDateTime(item, "WasteRecycleTime");
-  entry.InstallationName = JsonStr(item, "InstallationName");
-  entry.PcbContent = JsonFloat(item, "PcbContent");
-  entry.WasteProcessText =
-      TrimText(JsonStr(item, "WasteProcess") + QLatin1Char(' ') + JsonStr(item, "WasteProcessName"));
-  entry.Kind = TreatmentKindFromJson(item);
-  return entry;
-}
-
-TBdoTreatmentKind TreatmentKindFromJson(const TBdoJson& item) {
-  if (JsonBool(item, "IsNeutralization"))
-    return btrNeutralization;
-  if (JsonBool(item, "IsPreparationForReUse"))
-    return btrPreparationForReUse;
-  if (JsonBool(item, "IsFillingUpDisadvantagedAreas"))
-    return btrFillingUp;
-  if (JsonBool(item, "IsAnotherRecoveryProcess"))
-    return btrAnotherRecovery;
-  return btrRecycle;
-}
-
-TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver) {
-  return CompletedCardFromJson(item, "KpoId", "NameOrFirstNameAndLastName", asReceiver);
-}
-
-TBdoKpoForKeo CompletedCardFromJson(const TBdoJson& item, std::string_view idMember,
-                                    std::string_view senderNameMember, bool asReceiver) {
-  TBdoKpoForKeo kpo;
-  kpo.KpoId = Id(item, idMember);
-  kpo.CardNumber = JsonStr(item, "CardNumber");
-  if (asReceiver)
-    kpo.SenderName = JsonStr(item, senderNameMember);
-  else
-    kpo.ReceiverName = JsonStr(item, "ReceiverCompanyName");
-  kpo.WasteCode = JsonStr(item, "WasteCode");
-  kpo.WasteCodeDescription = JsonStr(item, "WasteCodeDescription");
-  kpo.WasteMass = Mass(item, "WasteMass");
-  kpo.ReceiveConfirmationTime = JsonDateTime(item, "ReceiveConfirmationTime");
-  kpo.IsUsed = JsonBool(item, "IsUsed");
-  return kpo;
-}
-
-// ---------------------------------------------------------------------------
-// Bodies
-
-QString KeoJson(const TBdoKeo& keo, bool update) {
-  TBdoJsonObject body;
-  if (update)
-    JsonAddId(body, "KeoId", keo.KeoId);
-  // A mass no read carried is left out rather than sent as some value.
-  if (keo.WasteMass)
-    JsonAddMass(body, "WasteMass", *keo.WasteMass);
-  JsonAddInt(body, "WasteCodeId", keo.WasteCodeId, false);
-  JsonAddBool(body, "IsWasteGenerating", keo.Activities.Contains(bkeGenerating));
-  JsonAddBool(body, "IsWasteCollecting", keo.Activities.Contains(bkeCollecting));
-  JsonAddBool(body, "IsSalvage", keo.Activities.Contains(bkeSalvage));
-  JsonAddBool(body, "IsNeutralization", keo.Activities.Contains(bkeNeutralization));
-  JsonAddBool(body, "WasteCodeExtended", keo.WasteCodeExtended);
-  AddTrimmed(body, "WasteCodeExtendedDescription",
-             keo.WasteCodeExtended ? keo.WasteCodeExtendedDescription : QString());
-  JsonAddBool(body, "HazardousWasteReclassification", keo.HazardousWasteReclassification);
-  AddTrimmed(body, "HazardousWasteReclassificationDescription",
-             keo.HazardousWasteReclassification ? keo.HazardousWasteReclassificationDescription
-                                                : QString());
-  AddTrimmed(body, "InstallationName", keo.InstallationName);
-  return JsonText(body);
-}
-
-QString KeoGeneratedJson(const TBdoKeoGenerated& entry, bool update) {
-  TBdoJsonObject body;
-  if (update)
-    JsonAddId(body, "KeoGeneratedId", entry.Id);
-  else
-    JsonAddId(body, "KeoId", entry.KeoId);
-  JsonAddMass(body, "WasteMassInstallation", entry.MassInstallation);
-  JsonAddMass(body, "WasteMassExcludingInstallation", entry.MassExcludingInstallation);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
-  JsonAddBool(body, "WasteFromServices", entry.WasteFromServices);
-  AddTrimmed(body, "CommuneId", entry.WasteFromServices ? entry.CommuneId : QString());
-  JsonAddDateTime(body, "ManufactureDate", entry.ManufactureDate);
-  return JsonText(body);
-}
-
-QString KeoExcavatedJson(const TBdoKeoExcavated& entry, bool update) {
-  TBdoJsonObject body;
-  if (update)
-    JsonAddId(body, "KeoExcavatedId", entry.Id);
-  else
-    JsonAddId(body, "KeoId", entry.KeoId);
-  JsonAddMass(body, "WasteMassExcavated", entry.WasteMass);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
-  JsonAddDateTime(body, "ExcavatedDate", entry.ExcavatedDate);
-  return JsonText(body);
-}
-
-QString KeoForwardedJson(const TBdoKeoForwarded& entry) {
-  TBdoJsonObject body;
-  JsonAddId(body, "KeoId", entry.KeoId);
-  JsonAddMass(body, "WasteMass", entry.WasteMass);
-  body.AddString("TransferWay", TransferWayCode(entry.TransferWay));
-  JsonAddId(body, "KpoId", entry.TransferWay == btwKpo ? entry.KpoId : QString());
-  JsonAddId(body, "KpokId", entry.TransferWay == btwKpok ? entry.KpokId : QString());
-  JsonAddDateTime(body, "TransportDate", entry.TransportDate);
-  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
-  return JsonText(body);
-}
-
-QString KeoCollectedJson(const TBdoKeoCollected& entry) {
-  TBdoJsonObject body;
-  JsonAddId(body, "KeoId", entry.KeoId);
-  JsonAddMass(body, "CollectedMass", entry.WasteMass);
-  body.AddString("CollectionWay", CollectionWayCode(entry.CollectionWay));
-  JsonAddId(body, "KpoId", entry.CollectionWay == bcwKpo ? entry.KpoId : QString());
-  JsonAddId(body, "KpokId", entry.CollectionWay == bcwKpok ? entry.KpokId : QString());
-  JsonAddDateTime(body, "CollectedDate", entry.CollectedDate);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
-  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
-  return JsonText(body);
-}
-
-QString KeoTreatedJson(const TBdoKeoTreated& entry) {
-  TBdoJsonObject body;
-  JsonAddId(body, "KeoId", entry.KeoId);
-  JsonAddMass(body, "TreatedWasteMass", entry.WasteMass);
-  const bool recovery = IsRecoveryTreatment(entry.Kind);
-  JsonAddBool(body, "ProcessR", recovery);
-  JsonAddBool(body, "ProcessD", !recovery);
-  JsonAddInt(body, "WasteProcessId", entry.WasteProcessId, false);
-  JsonAddBool(body, "IsRecycle", entry.Kind == btrRecycle);
-  JsonAddBool(body, "IsFillingUpDisadvantagedAreas", entry.Kind == btrFillingUp);
-  JsonAddBool(body, "IsPreparationForReUse", entry.Kind == btrPreparationForReUse);
-  JsonAddBool(body, "IsAnotherRecoveryProcess", entry.Kind == btrAnotherRecovery);
-  JsonAddBool(body, "IsNeutralization", entry.Kind == btrNeutralization);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
-  JsonAddDateTime(body, "WasteRecycleTime", entry.TreatedDate);
-  if (entry.PcbContent > 0)
-    body.AddNumber("PcbContent", entry.PcbContent);
-  else
-    body.AddNull("PcbContent");
-  return JsonText(body);
-}
 
 // ---------------------------------------------------------------------------
 // Cards

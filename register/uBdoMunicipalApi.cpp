@@ -3,6 +3,11 @@
 #include "uBdoMunicipalApi.h"
 
 #include "uAppText.h"
+#include "uBdoCardBodies.h"
+#include "uBdoEntries.h"
+#include "uBdoPaging.h"
+#include "uBdoReaders.h"
+#include "uBdoTransport.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,10 @@
 #include "uBdoReportApi.h"
 
 #include "uAppText.h"
+#include "uBdoHosts.h"
+#include "uBdoPaging.h"
+#include "uBdoReaders.h"
+#include "uBdoTransport.h"
 
 #include <QSet>
 

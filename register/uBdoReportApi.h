@@ -12,6 +12,7 @@
 
 #include "uBdoApi.h"
 #include "uBdoReport.h"
+#include "uBdoTransport.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,6 @@
 #include "uBdoRepository.h"
 #include "uBdoTransaction.h"
+#include "uBdoTransport.h"
 
 #include "uAppClock.h"
 #include "uAppText.h"

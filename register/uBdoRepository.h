@@ -10,6 +10,7 @@
 
 #include "uBdo.h"
 #include "uBdoApi.h"
+#include "uBdoTransport.h"
 #include "uDbMigrations.h"
 
 #include <QHash>

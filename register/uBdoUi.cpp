@@ -6,6 +6,7 @@
 #include "uAppShell.h"
 #include "uAppText.h"
 #include "uBdo.h"
+#include "uBdoTransport.h"
 
 #include <QCursor>
 #include <QDir>

@@ -4,6 +4,7 @@
 // with its outcome on the window's status line, and opening a printout.
 
 #include "uBdoRepository.h"
+#include "uBdoTransport.h"
 #include "uCompany.h"
 #include "uUser.h"
 

@@ -7,8 +7,11 @@
 #include "uAppGridSearch.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeyedGrid.h"
 #include "uBdoPackagingEntryForm.h"
 #include "uBdoProductReportTab.h"
+#include "uBdoQuestions.h"
+#include "uBdoYears.h"
 
 #include <QSignalBlocker>
 

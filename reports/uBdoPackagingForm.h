@@ -11,9 +11,9 @@
 
 #include "uAppCodeForm.h"
 #include "uBdoPackagingRepository.h"
+#include "uBdoQuestions.h"
 #include "uBdoReport.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
 
 #include <QDate>
 #include <QList>

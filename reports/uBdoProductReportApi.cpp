@@ -2,7 +2,11 @@
 
 #include "uAppFormat.h"
 #include "uAppText.h"
+#include "uBdoHosts.h"
+#include "uBdoPaging.h"
+#include "uBdoReaders.h"
 #include "uBdoReportApi.h"
+#include "uBdoTransport.h"
 
 #include <array>
 #include <string>

@@ -17,6 +17,7 @@
 #include "uBdoBags.h"
 #include "uBdoPackaging.h"
 #include "uBdoReport.h"
+#include "uBdoTransport.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,9 +5,10 @@
 #include "uAppGridSearch.h"
 #include "uAppText.h"
 #include "uAppWindowServices.h"
+#include "uBdoKeyedGrid.h"
 #include "uBdoReportApi.h"
 #include "uBdoReportTab.h"
-#include "uBdoWindowKit.h"
+#include "uBdoYears.h"
 
 #include <QComboBox>
 
@@ -77,9 +78,7 @@ TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const
   const TBdoSettings settings = FContext.Settings();
 
   TAppLayoutGroup* top = AddPanel(Body(), ldHorizontal);
-  QStringList years;
-  for (int y = FToday.year(); y >= BdoFirstYear; --y)
-    years << QString::number(y);
+  const QStringList years = BdoYearItems(FToday.year(), false, false);
   FYear = AddCombo(top, QStringLiteral("Sprawozdanie za rok:"), years, 110);
   FYear->setCurrentIndex(years.size() >= 2 ? 1 : (years.isEmpty() ? -1 : 0));
   connect(FYear, &QComboBox::currentIndexChanged, this, Guarded([this] { YearChanged(); }));

@@ -2,7 +2,10 @@
 
 #include "uAppCodeForm.h"
 #include "uAppText.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoQuestions.h"
 #include "uBdoReportApi.h"
+#include "uBdoWindowChecks.h"
 
 #include <QComboBox>
 #include <QLineEdit>

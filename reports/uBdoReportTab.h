@@ -10,9 +10,10 @@
 // and runs its whole conversation inside RunBdoCall; its outcome goes to the
 // window's status line.
 
+#include "uBdoKeyedGrid.h"
+#include "uBdoQuestions.h"
 #include "uBdoReport.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
 
 #include <QByteArray>
 #include <QList>

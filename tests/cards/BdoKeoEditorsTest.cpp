@@ -11,6 +11,8 @@
 #include "uDoubtfulCreateKit.h"
 #include "uDbQuery.h"
 #include "uFakeBdoCards.h"
+#include "uBdoQuestions.h"
+#include "uBdoDoubtfulCreate.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,6 +7,7 @@
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
 #include "uModalKit.h"
+#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QLineEdit>

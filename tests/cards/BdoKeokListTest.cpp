@@ -8,6 +8,7 @@
 #include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
 #include "uModalKit.h"
+#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,6 +2,7 @@
 
 #include "uAppWindowServices.h"
 #include "uBdoApi.h"
+#include "uBdoTransport.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uModalKit.h"

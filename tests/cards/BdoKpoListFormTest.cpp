@@ -1,4 +1,5 @@
 #include "uBdoKpoListForm.h"
+#include "uBdoQuestions.h"
 
 #include "uBdoApi.h"
 #include "uBdoKpoActionForm.h"

@@ -3,6 +3,7 @@
 #include "uAppEditors.h"
 #include "uAppWindowServices.h"
 #include "uBdoApi.h"
+#include "uBdoTransport.h"
 #include "uBdoWindowFixture.h"
 
 #include <QCheckBox>

@@ -1,4 +1,5 @@
 #include "uBdoKpokListForm.h"
+#include "uBdoQuestions.h"
 
 #include "uBdoApi.h"
 #include "uBdoKpoActionForm.h"

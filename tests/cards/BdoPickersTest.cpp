@@ -2,8 +2,8 @@
 #include "uBdoCompanyPickForm.h"
 #include "uBdoWasteCodePickForm.h"
 #include "uAppWindowServices.h"
+#include "uBdoWindowClient.h"
 #include "uBdoWindowFixture.h"
-#include "uBdoWindowKit.h"
 #include "uDbQuery.h"
 #include "uModalKit.h"
 

@@ -18,6 +18,8 @@
 #include "uFakeBdoCards.h"
 #include "uModalKit.h"
 #include "uSampleRecordCards.h"
+#include "uBdoQuestions.h"
+#include "uBdoDoubtfulCreate.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -8,6 +8,7 @@
 #include "uFakeBdoCards.h"
 #include "uFakeShell.h"
 #include "uSampleRecordCards.h"
+#include "uBdoQuestions.h"
 
 #include <QPushButton>
 #include <QUrl>

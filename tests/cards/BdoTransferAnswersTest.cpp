@@ -11,6 +11,7 @@
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
 #include "uModalKit.h"
+#include "uBdoWindowClient.h"
 
 #include <QPushButton>
 

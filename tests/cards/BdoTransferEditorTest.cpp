@@ -4,8 +4,11 @@
 
 #include "uAppWindowServices.h"
 #include "uBdoApi.h"
+#include "uBdoDoubtfulCreate.h"
 #include "uBdoKpoForm.h"
 #include "uBdoKpokForm.h"
+#include "uBdoQuestions.h"
+#include "uBdoTransport.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 

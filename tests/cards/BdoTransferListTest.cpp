@@ -13,6 +13,7 @@
 #include "uFakeBdoVariants.h"
 #include "uFakeShell.h"
 #include "uModalKit.h"
+#include "uBdoQuestions.h"
 
 #include <QFileInfo>
 #include <QPushButton>

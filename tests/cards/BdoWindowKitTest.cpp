@@ -2,8 +2,14 @@
 #include "uAppTheme.h"
 #include "uBdoWindowFixture.h"
 #include "uBdo.h"
+#include "uBdoDoubtfulCreate.h"
+#include "uBdoKeyedGrid.h"
+#include "uBdoPrintouts.h"
+#include "uBdoQuestions.h"
 #include "uBdoUi.h"
-#include "uBdoWindowKit.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoWindowClient.h"
+#include "uBdoYears.h"
 #include "uModalKit.h"
 
 #include <QComboBox>

@@ -12,6 +12,7 @@
 
 #include "uAppFormat.h"
 #include "uBdoMunicipalApi.h"
+#include "uBdoPaths.h"
 #include "uFakeBdoVariants.h"
 
 #include <functional>

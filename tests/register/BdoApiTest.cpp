@@ -1,5 +1,7 @@
 #include "BdoServerFixture.h"
 
+#include "uBdoHosts.h"
+#include "uBdoTransport.h"
 #include "uInstallationSettings.h"
 #include "uLoopbackKit.h"
 #include "uTestKit.h"

@@ -5,6 +5,7 @@
 #include "BdoServerFixture.h"
 
 #include "uBdoMunicipalApi.h"
+#include "uBdoTransport.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoMunicipal.h"
 

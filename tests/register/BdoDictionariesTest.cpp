@@ -1,4 +1,5 @@
 #include "BdoServerFixture.h"
+#include "uBdoReaders.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "BdoServerFixture.h"
 
+#include "uBdoReaders.h"
 #include "uFakeBdoCards.h"
 
 #include <functional>

@@ -1,4 +1,5 @@
 #include "BdoServerFixture.h"
+#include "uBdoPaths.h"
 #include "uBdoRepository.h"
 #include "uCompanyRepository.h"
 #include "uDbRecording.h"

@@ -2,7 +2,8 @@
 // self-signed certificate is made here: refused while nobody trusts it,
 // accepted once the transport trusts it, refused again for another host name.
 
-#include "uBdoApi.h"
+#include "uBdo.h"
+#include "uBdoTransport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "uBdoPackagingEntryForm.h"
 #include "uBdoPackagingForm.h"
+#include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
+#include "uBdoYears.h"
 #include "uDbTestKit.h"
 #include "uModalKit.h"
 

@@ -2,6 +2,7 @@
 #include "uBdoPackagingForm.h"
 #include "uBdoProductReportApi.h"
 #include "uBdoProductReportTab.h"
+#include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoProductReport.h"

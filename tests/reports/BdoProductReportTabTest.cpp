@@ -1,6 +1,7 @@
 #include "uAppCodeForm.h"
 #include "uBdoProductReportApi.h"
 #include "uBdoProductReportTab.h"
+#include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoProductReport.h"

@@ -1,12 +1,12 @@
 #include "uBdoReportForm.h"
 #include "uBdoReportTab.h"
 #include "uBdoWindowFixture.h"
-#include "uBdoWindowKit.h"
 #include "uDbQuery.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
 #include "uFakeBdoReports.h"
 #include "uFakeShell.h"
+#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QFileInfo>
