@@ -52,10 +52,39 @@ int AddBdoMassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
 }
 
 // ---------------------------------------------------------------------------
+// Columns
+
+int AddBdoListColumn(TAppGridView* AView, const char16_t* ACaption, TBdoColumnKind AKind, int AWidth) {
+  const QString caption = QString::fromUtf16(ACaption);
+  switch (AKind) {
+  case TBdoColumnKind::Mass: return AddBdoMassColumn(AView, caption, AWidth);
+  case TBdoColumnKind::Date: return TAppCodeForm::AddGridDateColumn(AView, caption, AWidth);
+  case TBdoColumnKind::DateTime: return TAppCodeForm::AddGridDateTimeColumn(AView, caption, AWidth);
+  case TBdoColumnKind::Text: break;
+  }
+  return TAppCodeForm::AddGridColumn(AView, caption, TAppValueType::String, AWidth, false);
+}
+
+void SetBdoListCell(TAppGridView* AView, int ARow, int AColumn, const QVariant& AValue) {
+  switch (AValue.typeId()) {
+  case QMetaType::QDate: TAppCodeForm::SetGridDate(AView, ARow, AColumn, AValue.toDate()); break;
+  case QMetaType::QDateTime: TAppCodeForm::SetGridDate(AView, ARow, AColumn, AValue.toDateTime()); break;
+  default: TAppCodeForm::SetGridValue(AView, ARow, AColumn, AValue); break;
+  }
+}
+
+QVariant BdoMassCell(const std::optional<double>& AMass) { return AMass ? QVariant(*AMass) : QVariant(); }
+
+QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, double AMass) {
+  return QStringLiteral("Usunąć wpis „%1” (%2, %3)?").arg(QString::fromUtf16(AName), AFirst, FormatBdoMass(AMass, true));
+}
+
+// ---------------------------------------------------------------------------
 // The window's parts
 
 TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView, int ADescriptionWidth) {
   TAppGrid* grid = AForm->AddGrid(ARow, AView, 200);
+  // In the order of TBdoCardGridColumn.
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
