@@ -17,9 +17,8 @@ namespace {
 using enum TBdoColumnKind;
 
 // "Usunąć wpis „Wytworzone odpady” z 01.02.2024 (0,1000 Mg)?"
-QString DatedQuestion(const char16_t* AName, const QDateTime& ADate, double AMass) {
-  return QStringLiteral("Usunąć wpis „%1” z %2 (%3)?")
-      .arg(QString::fromUtf16(AName), DateText(ADate), FormatBdoMass(AMass, true));
+QString DatedQuestion(const char16_t* AName, const QDateTime& ADate, const std::optional<double>& AMass) {
+  return QStringLiteral("Usunąć wpis „%1” z %2 (%3)?").arg(QString::fromUtf16(AName), DateText(ADate), BdoMassText(AMass));
 }
 
 } // namespace
@@ -117,12 +116,14 @@ void TfrmBdoKeoList::AddTabs() {
                   {.Caption = u"Instalacja [Mg]",
                    .Kind = Mass,
                    .Width = 110,
-                   .Value = [](const TBdoKeoGenerated& AEntry) { return AEntry.MassInstallation; }},
+                   .Value = BdoMassValue(&TBdoKeoGenerated::MassInstallation)},
                   {.Caption = u"Poza instalacją [Mg]",
                    .Kind = Mass,
                    .Width = 120,
-                   .Value = [](const TBdoKeoGenerated& AEntry) { return AEntry.MassExcludingInstallation; }},
-                  {.Caption = u"Razem [Mg]", .Kind = Mass, .Value = &KeoGeneratedTotalMass},
+                   .Value = BdoMassValue(&TBdoKeoGenerated::MassExcludingInstallation)},
+                  {.Caption = u"Razem [Mg]",
+                   .Kind = Mass,
+                   .Value = [](const TBdoKeoGenerated& AEntry) { return BdoMassCell(KeoGeneratedTotalMass(AEntry)); }},
                   {.Caption = u"Instalacja", .Width = 220, .Value = &TBdoKeoGenerated::InstallationName},
                   {.Caption = u"Z usług",
                    .Width = 70,
@@ -152,7 +153,7 @@ void TfrmBdoKeoList::AddTabs() {
                    .Kind = Date,
                    .Width = 110,
                    .Value = [](const TBdoKeoExcavated& AEntry) { return AEntry.ExcavatedDate.date(); }},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = &TBdoKeoExcavated::WasteMass},
+                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeoExcavated::WasteMass)},
                   {.Caption = u"Instalacja", .Width = 300, .Value = &TBdoKeoExcavated::InstallationName}},
       .Entries = &FExcavated,
       .Load = &TBdoApi::KeoExcavated,
@@ -180,7 +181,7 @@ void TfrmBdoKeoList::AddTabs() {
                    .Width = 280,
                    .Value = [](const TBdoKeoForwarded& AEntry) { return TransferWayName(AEntry.TransferWay); }},
                   {.Caption = u"Karta KPO", .Width = 150, .Value = &TBdoKeoForwarded::KpoCardNumber},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = &TBdoKeoForwarded::WasteMass},
+                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeoForwarded::WasteMass)},
                   {.Caption = u"Data transportu", .Kind = DateTime, .Width = 110, .Value = &TBdoKeoForwarded::TransportDate}},
       .Entries = &FForwarded,
       .Load = &TBdoApi::KeoForwarded,
@@ -198,7 +199,7 @@ void TfrmBdoKeoList::AddTabs() {
                    .Width = 280,
                    .Value = [](const TBdoKeoCollected& AEntry) { return CollectionWayName(AEntry.CollectionWay); }},
                   {.Caption = u"Karta KPO", .Width = 150, .Value = &TBdoKeoCollected::KpoCardNumber},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = &TBdoKeoCollected::WasteMass},
+                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeoCollected::WasteMass)},
                   {.Caption = u"Data przejęcia", .Kind = DateTime, .Width = 110, .Value = &TBdoKeoCollected::CollectedDate},
                   {.Caption = u"Instalacja", .Width = 200, .Value = &TBdoKeoCollected::InstallationName}},
       .Entries = &FCollected,

@@ -20,11 +20,17 @@ qint64 BdoMassTicks(double AMass) {
   return std::llround(RoundBdoMass(AMass) * 10000.0);
 }
 
-QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped) {
+QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped,
+                        int AUnknown) {
   if (AFailed)
     return QStringLiteral("Nie pobrano wpisów - odśwież.");
   const QString text = ASumText.arg(ACount).arg(FormatBdoMassTicks(ATicks));
-  return ACapped ? text.chopped(1) + QStringLiteral(" (niepełna lista).") : text;
+  QStringList notes;
+  if (ACapped)
+    notes << QStringLiteral("niepełna lista");
+  if (AUnknown > 0)
+    notes << QStringLiteral("nie wliczono wpisów o nieznanej masie: %1").arg(AUnknown);
+  return notes.isEmpty() ? text : text.chopped(1) + QStringLiteral(" (%1).").arg(notes.join(QStringLiteral("; ")));
 }
 
 QString BdoCappedEntriesWarning(const QStringList& APages) {
@@ -75,8 +81,12 @@ void SetBdoListCell(TAppGridView* AView, int ARow, int AColumn, const QVariant& 
 
 QVariant BdoMassCell(const std::optional<double>& AMass) { return AMass ? QVariant(*AMass) : QVariant(); }
 
-QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, double AMass) {
-  return QStringLiteral("Usunąć wpis „%1” (%2, %3)?").arg(QString::fromUtf16(AName), AFirst, FormatBdoMass(AMass, true));
+QString BdoMassText(const std::optional<double>& AMass) {
+  return AMass ? FormatBdoMass(*AMass, true) : QStringLiteral("masa nieznana");
+}
+
+QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, const std::optional<double>& AMass) {
+  return QStringLiteral("Usunąć wpis „%1” (%2, %3)?").arg(QString::fromUtf16(AName), AFirst, BdoMassText(AMass));
 }
 
 // ---------------------------------------------------------------------------
@@ -111,10 +121,10 @@ TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppL
 // ---------------------------------------------------------------------------
 // Entry tabs
 
-void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks,
+void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks, int AUnknown,
                      const TBdoEntryTabState& AState) {
   const QString text =
-      BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed, AState.Incomplete());
+      BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed, AState.Incomplete(), AUnknown);
   ALabel->setText(text);
   ALabel->setToolTip(text);
 }

@@ -43,16 +43,24 @@ class TAppLabel;
 qint64 BdoMassTicks(double AMass);
 // "0,0000 Mg" of a tick count, exactly.
 QString FormatBdoMassTicks(qint64 ATicks);
-template <typename T, typename TMass> qint64 BdoMassTicksOf(const QList<T>& AEntries, TMass AMass) {
+// The sum of the masses AMass knows (one not known adds nothing), and the
+// count of those it does not know to AUnknown.
+template <typename T, typename TMass> qint64 BdoMassTicksOf(const QList<T>& AEntries, TMass AMass, int& AUnknown) {
   qint64 total = 0;
+  AUnknown = 0;
   for (const T& entry : AEntries)
-    total += BdoMassTicks(AMass(entry));
+    if (const std::optional<double> mass = AMass(entry))
+      total += BdoMassTicks(*mass);
+    else
+      ++AUnknown;
   return total;
 }
 // The sum line of an entry page: ASumText with the count (%1) and the exact
 // total (%2). A list that did not arrive says so instead; a list cut short
-// by the page cap is marked incomplete.
-QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped);
+// by the page cap is marked incomplete, and a total without the entries whose
+// mass is not known (AUnknown) says how many it leaves out.
+QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped,
+                        int AUnknown = 0);
 // The warning that the entries of the pages named were cut short; empty
 // when none was.
 QString BdoCappedEntriesWarning(const QStringList& APages);
@@ -82,6 +90,12 @@ int AddBdoListColumn(TAppGridView* AView, const char16_t* ACaption, TBdoColumnKi
 void SetBdoListCell(TAppGridView* AView, int ARow, int AColumn, const QVariant& AValue);
 // A mass as a cell's value: null when not known.
 QVariant BdoMassCell(const std::optional<double>& AMass);
+// The value of a column of a record's mass AMass.
+template <typename T> std::function<QVariant(const T&)> BdoMassValue(std::optional<double> T::*AMass) {
+  return [AMass](const T& ARecord) { return BdoMassCell(ARecord.*AMass); };
+}
+// A mass in a sentence: "0,5000 Mg", or "masa nieznana".
+QString BdoMassText(const std::optional<double>& AMass);
 
 // The columns of a tab of treated waste: the kind of treatment, the process,
 // the mass, the day (ADate, a column of ADateKind) and the installation.
@@ -91,14 +105,14 @@ std::vector<TBdoListColumn<T>> BdoTreatmentColumns(QDateTime T::*ADate, TBdoColu
            .Width = 230,
            .Value = [](const T& AEntry) { return TreatmentKindName(AEntry.Kind); }},
           {.Caption = u"Proces", .Width = 220, .Value = &T::WasteProcessText},
-          {.Caption = u"Masa [Mg]", .Kind = TBdoColumnKind::Mass, .Value = &T::WasteMass},
+          {.Caption = u"Masa [Mg]", .Kind = TBdoColumnKind::Mass, .Value = BdoMassValue(&T::WasteMass)},
           {.Caption = u"Data przetworzenia", .Kind = ADateKind, .Width = 110, .Value = ADate},
           {.Caption = u"Instalacja", .Width = 200, .Value = &T::InstallationName}};
 }
 
 // The question before an entry's delete: "Usunąć wpis „Przekazane odpady”
 // (KPO/1, 0,5000 Mg)?" with AName, AFirst and the mass.
-QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, double AMass);
+QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, const std::optional<double>& AMass);
 
 // ---------------------------------------------------------------------------
 // The window's parts
@@ -190,7 +204,7 @@ QString BdoIncompleteTabsWarning(const std::array<TBdoEntryTabState, N>& AStates
 }
 
 // The sum line of a tab as the label's text and tool tip.
-void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks,
+void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks, int AUnknown,
                      const TBdoEntryTabState& AState);
 
 // The focused index of a keyed list when it lies within ACount elements; -1
@@ -366,8 +380,8 @@ template <typename TCard, typename TApi, typename TEntry> struct TBdoEntryTabSpe
   QList<TEntry>* Entries = nullptr;
   // The card's entries, the card's read beside them to ARead when given.
   std::function<TBdoList<TEntry>(TApi&, const QString& ACardId, TBdoCardRead<TCard>* ARead)> Load{};
-  // The mass an entry adds to the tab's sum.
-  std::function<double(const TEntry&)> Mass{};
+  // The mass an entry adds to the tab's sum; none when not known.
+  std::function<std::optional<double>(const TEntry&)> Mass{};
   // A new entry of the card for the editor; empty: a default entry.
   std::function<TEntry(const TCard&)> MakeNew{};
   // The window's editor hook, run on a new entry or a copy of the focused one.
@@ -551,7 +565,15 @@ public:
       return false;
     }
     const QString id = FCards[index].*FSpec.Id;
-    if ((!id.isEmpty() && id == FLoadedEntriesFor) || FLoadingEntries)
+    if (id.isEmpty()) {
+      // A card listed without its id has no entries to ask for.
+      ClearEntries();
+      FTabStates.fill({.Failed = true});
+      FLoadedEntriesFor.clear();
+      FillEntries();
+      return false;
+    }
+    if (id == FLoadedEntriesFor || FLoadingEntries)
       return id == FLoadedEntriesFor;
     const QScopedValueRollback loading(FLoadingEntries, true);
     ClearEntries();
@@ -607,7 +629,7 @@ public:
   // The focused card read afresh, through the editor, then the list again.
   bool EditCard() {
     const TCard* focused = FocusedCard();
-    if (!focused || !CanChange())
+    if (!focused || !CanChange() || !CheckListedId(focused->*FSpec.Id, true))
       return false;
     const TCard listed = *focused;
     TCard card;
@@ -622,7 +644,7 @@ public:
 
   bool DeleteCard() {
     const TCard* focused = FocusedCard();
-    if (!focused || !CanChange() || !CheckBdoDelete(FForm, FContext.Access))
+    if (!focused || !CanChange() || !CheckBdoDelete(FForm, FContext.Access) || !CheckListedId(focused->*FSpec.Id, true))
       return false;
     const TCard card = *focused;
     const QString id = card.*FSpec.Id;
@@ -636,7 +658,7 @@ public:
 
   bool PrintCard() {
     const TCard* focused = FocusedCard();
-    if (!focused)
+    if (!focused || !CheckListedId(focused->*FSpec.Id, true))
       return false;
     const QString id = focused->*FSpec.Id;
     return PrintBdoCard(FForm, FContext.Access, BdoPrintoutName(FSpec.PrintKind, focused->CardNumber),
@@ -648,7 +670,9 @@ public:
   // The focused entry of a tab whose entries may be changed through its editor.
   bool EditEntry(std::size_t ATab) {
     const int index = FocusedEntryIndex(ATab);
-    return FTabs[ATab]->Editable() && index >= 0 && RunEntryEditor(ATab, index);
+    // An entry listed without its id would be created again.
+    return FTabs[ATab]->Editable() && index >= 0 && CheckListedId(FTabs[ATab]->EntryId(index), false) &&
+           RunEntryEditor(ATab, index);
   }
   // The focused entry of the tab deleted after the question, then the list again.
   bool DeleteEntry(std::size_t ATab) {
@@ -659,6 +683,8 @@ public:
     const TTab& tab = *FTabs[ATab];
     const QString id = focused->*FSpec.Id;
     const QString entryId = tab.EntryId(index);
+    if (!CheckListedId(entryId, false))
+      return false;
     if (!DeleteBdoEntry(FForm, *FSpec.Confirm, tab.DeleteQuestion(index),
                         [&] { tab.Delete(FSpec.Api(FClient), entryId); }))
       return false;
@@ -704,7 +730,8 @@ private:
     virtual void Clear() = 0;
     virtual int Count() const = 0;
     virtual void FillRow(int ARow) const = 0;
-    virtual qint64 Ticks() const = 0;
+    // The sum of the masses known, the count of those not known to AUnknown.
+    virtual qint64 Ticks(int& AUnknown) const = 0;
     // The editor on a new entry (AIndex -1) or a copy of entry AIndex.
     virtual bool RunEditor(const TCard& ACard, int AIndex) const = 0;
     virtual QString EntryId(int AIndex) const = 0;
@@ -737,7 +764,7 @@ private:
       for (std::size_t column = 0; column < S.Columns.size(); ++column)
         SetBdoListCell(this->View, ARow, static_cast<int>(column) + 1, S.Columns[column].Value(entry));
     }
-    qint64 Ticks() const override { return BdoMassTicksOf(*S.Entries, S.Mass); }
+    qint64 Ticks(int& AUnknown) const override { return BdoMassTicksOf(*S.Entries, S.Mass, AUnknown); }
     bool RunEditor(const TCard& ACard, int AIndex) const override {
       TEntry entry = AIndex >= 0 ? (*S.Entries)[AIndex] : S.MakeNew ? S.MakeNew(ACard) : TEntry();
       return S.Editor && *S.Editor && (*S.Editor)(ACard, entry);
@@ -793,9 +820,22 @@ private:
     for (std::size_t index = 0; index < N; ++index) {
       TTab& tab = *FTabs[index];
       tab.Keyed->Fill(tab.Count(), [&tab](int ARow) { tab.FillRow(ARow); });
-      ShowBdoEntrySum(tab.Sum, tab.SumText(), tab.Count(), tab.Ticks(), FTabStates[index]);
+      int unknown = 0;
+      const qint64 ticks = tab.Ticks(unknown);
+      ShowBdoEntrySum(tab.Sum, tab.SumText(), tab.Count(), ticks, unknown, FTabStates[index]);
     }
     UpdateButtons();
+  }
+  // A record the register listed without its id cannot be read, changed or
+  // deleted: the refusal on the status line.
+  bool CheckListedId(const QString& AId, bool ACard) {
+    if (!AId.isEmpty())
+      return true;
+    FForm->SetStatus(QStringLiteral("BDO zwróciło %1 bez identyfikatora (odpowiedź w nieoczekiwanym formacie) - "
+                                    "odśwież listę.")
+                         .arg(ACard ? QStringLiteral("kartę") : QStringLiteral("wpis")),
+                     true);
+    return false;
   }
   bool RunCardEditor(TCard& ACard) const { return FSpec.Editor && *FSpec.Editor && (*FSpec.Editor)(ACard); }
   // A card focused, the change allowed and, for an addition (AIndex -1), the

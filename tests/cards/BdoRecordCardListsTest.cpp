@@ -55,7 +55,7 @@ struct TKeoKind {
   static constexpr int CappedTab = kpGenerated;
   static inline const std::string CappedSearch = Api + "/KeoGenerated/search";
   static TFakeJson CappedAnswer() {
-    TFakeJson item{{"KeoGeneratedId", FakeGuid(1, 7)}, {"WasteMassInstallation", 0.0001}};
+    TFakeJson item{{"KeoGeneratedId", FakeGuid(1, 7)}, {"WasteMassInstallation", 0.0001}, {"WasteMassExcludingInstallation", 0}};
     return {{"GeneratedKeos", {{"Items", {item}}, {"HasNextPage", true}}}};
   }
   static qsizetype CappedCount(const TList& AList) { return AList.GeneratedEntries().size(); }
