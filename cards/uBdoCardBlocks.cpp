@@ -22,6 +22,21 @@ QString BdoCreateMayExistNote() { return QStringLiteral("Karta mogła zostać za
 
 QString BdoEntryMayExistNote() { return QStringLiteral("Wpis mógł zostać zapisany w BDO mimo błędu."); }
 
+void ShowBdoReadMass(TAppNumberEdit* AEdit, const std::optional<double>& AMass) {
+  if (AMass) {
+    AEdit->SetValue(*AMass);
+    return;
+  }
+  AEdit->Clear();
+  AEdit->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podało; wpisz masę"));
+}
+
+std::optional<double> EditedBdoMass(const TAppNumberEdit* AEdit, const std::optional<double>& AShown) {
+  if (!AEdit->HasValue() && !AShown)
+    return std::nullopt;
+  return RoundBdoMass(AEdit->Value());
+}
+
 
 bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
                     const std::function<TBdoValidationResult()>& ACheck,

@@ -18,6 +18,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -25,12 +26,21 @@ class QPushButton;
 class TAppDateEdit;
 class TAppLabel;
 class TAppLayoutGroup;
+class TAppNumberEdit;
 
 // The editor shows its value and cannot be changed: text editors become read
 // only, check boxes ignore the mouse and the keyboard, lists are disabled.
 void SetBdoReadOnly(QWidget* AControl, bool AReadOnly);
 // Whether the user cannot change the editor (read only, or disabled).
 bool IsBdoReadOnly(const QWidget* AControl);
+
+// A mass read from the register in its edit; one the read did not carry
+// shows empty, saying it is not known.
+void ShowBdoReadMass(TAppNumberEdit* AEdit, const std::optional<double>& AMass);
+// The mass as its edit holds it (AShown the mass shown in it): an empty edit
+// is 0, but a mass the read did not carry stays not known until the user
+// types it.
+std::optional<double> EditedBdoMass(const TAppNumberEdit* AEdit, const std::optional<double>& AShown);
 
 // "<caption>: <text>", or "<caption>: nie wybrano" when nothing is chosen.
 QString BdoChosenText(const QString& ACaption, bool AChosen, const QString& AText);

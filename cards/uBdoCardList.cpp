@@ -105,6 +105,7 @@ bool TBdoCardListCore::CheckReady() { return CheckBdoLoad(FForm, FContext); }
 void TBdoCardListCore::AddCardGrid(TAppLayoutGroup* AParent, int AHeight, std::function<void()> AOnFocus,
                                    std::function<void()> AOnOpen) {
   FGrid = FForm->AddGrid(AParent, FView, AHeight);
+  // In the order of TColumn.
   TAppCodeForm::AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   TAppCodeForm::AddGridColumn(FView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
   TAppCodeForm::AddGridColumn(FView, QStringLiteral("Status"), TAppValueType::String, 160, false);
@@ -116,7 +117,7 @@ void TBdoCardListCore::AddCardGrid(TAppLayoutGroup* AParent, int AHeight, std::f
   TAppCodeForm::AddGridColumn(FView, QStringLiteral("Przejmujący"), TAppValueType::String, 170, false);
   TAppCodeForm::AddGridColumn(FView, QStringLiteral("Pojazd"), TAppValueType::String, 90, false);
   TAppCodeForm::AddGridDateTimeColumn(FView, QStringLiteral("Ostatnia zmiana"), 120);
-  FKeyed = std::make_unique<TBdoKeyedGrid>(FView, 0);
+  FKeyed = std::make_unique<TBdoKeyedGrid>(FView, colKey);
   FKeyed->OnFocusChanged = std::move(AOnFocus);
   FView->OnCellDblClick = [AOnOpen](int, int) {
     RunGuarded([&] { AOnOpen(); });

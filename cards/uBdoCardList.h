@@ -201,19 +201,24 @@ public:
   static QString RemarksText(TBdoCardStatus AStatus, const QString& ARemarks);
 
 private:
+  // The card grid's columns in their order.
+  enum TColumn : int {
+    colKey, colNumber, colStatus, colCode, colDescription, colPlanned, colReal, colSender, colReceiver, colVehicle,
+    colModified
+  };
   template <typename TCard>
   void FillCardRow(int ARow, const TCard& ACard) {
-    TAppCodeForm::SetGridValue(FView, ARow, 1, ACard.CardNumber);
-    TAppCodeForm::SetGridValue(FView, ARow, 2,
+    TAppCodeForm::SetGridValue(FView, ARow, colNumber, ACard.CardNumber);
+    TAppCodeForm::SetGridValue(FView, ARow, colStatus,
                                ACard.StatusText.isEmpty() ? CardStatusName(ACard.Status) : ACard.StatusText);
-    TAppCodeForm::SetGridValue(FView, ARow, 3, ACard.WasteCode);
-    TAppCodeForm::SetGridValue(FView, ARow, 4, ACard.WasteCodeDescription);
-    TAppCodeForm::SetGridDate(FView, ARow, 5, ACard.PlannedTransportTime);
-    TAppCodeForm::SetGridDate(FView, ARow, 6, ACard.RealTransportTime);
-    TAppCodeForm::SetGridValue(FView, ARow, 7, ACard.SenderName);
-    TAppCodeForm::SetGridValue(FView, ARow, 8, ACard.ReceiverName);
-    TAppCodeForm::SetGridValue(FView, ARow, 9, ACard.VehicleRegNumber);
-    TAppCodeForm::SetGridDate(FView, ARow, 10, ACard.LastModifiedAt);
+    TAppCodeForm::SetGridValue(FView, ARow, colCode, ACard.WasteCode);
+    TAppCodeForm::SetGridValue(FView, ARow, colDescription, ACard.WasteCodeDescription);
+    TAppCodeForm::SetGridDate(FView, ARow, colPlanned, ACard.PlannedTransportTime);
+    TAppCodeForm::SetGridDate(FView, ARow, colReal, ACard.RealTransportTime);
+    TAppCodeForm::SetGridValue(FView, ARow, colSender, ACard.SenderName);
+    TAppCodeForm::SetGridValue(FView, ARow, colReceiver, ACard.ReceiverName);
+    TAppCodeForm::SetGridValue(FView, ARow, colVehicle, ACard.VehicleRegNumber);
+    TAppCodeForm::SetGridDate(FView, ARow, colModified, ACard.LastModifiedAt);
   }
 
   TAppCodeForm* FForm;

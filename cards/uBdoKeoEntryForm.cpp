@@ -247,9 +247,9 @@ void TfrmBdoKeoEntry::BuildGenerated() {
   FDate = AddDate(group, QStringLiteral("Data wytworzenia:"));
   FDate->SetDate(DayOrToday(FGenerated.ManufactureDate));
   FMassInstallation = AddNumber(group, QStringLiteral("Masa - w związku z eksploatacją instalacji [Mg]:"), 4, 140);
-  FMassInstallation->SetValue(FGenerated.MassInstallation);
+  ShowBdoReadMass(FMassInstallation, FGenerated.MassInstallation);
   FMassOther = AddNumber(group, QStringLiteral("Masa - poza instalacją [Mg]:"), 4, 140);
-  FMassOther->SetValue(FGenerated.MassExcludingInstallation);
+  ShowBdoReadMass(FMassOther, FGenerated.MassExcludingInstallation);
   FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
   ShowEntryInstallation(FInstallation, IsNewKeoGenerated(FGenerated), FGenerated.InstallationName, FKeo);
   FServices = AddCheck(group, QStringLiteral("Odpady wytworzone w wyniku świadczenia usług / działalności w "
@@ -271,7 +271,7 @@ void TfrmBdoKeoEntry::BuildExcavated() {
   FDate = AddDate(group, QStringLiteral("Data wydobycia:"));
   FDate->SetDate(DayOrToday(FExcavated.ExcavatedDate));
   FMass = AddNumber(group, QStringLiteral("Masa wydobytych odpadów [Mg]:"), 4, 140);
-  FMass->SetValue(FExcavated.WasteMass);
+  ShowBdoReadMass(FMass, FExcavated.WasteMass);
   FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
   ShowEntryInstallation(FInstallation, IsNewKeoExcavated(FExcavated), FExcavated.InstallationName, FKeo);
 }
@@ -358,8 +358,8 @@ void TfrmBdoKeoEntry::UpdateControls() {
 TBdoKeoGenerated TfrmBdoKeoEntry::EditedGenerated() const {
   TBdoKeoGenerated entry = FGenerated;
   entry.ManufactureDate = BdoEditedDay(FDate);
-  entry.MassInstallation = RoundBdoMass(FMassInstallation->Value());
-  entry.MassExcludingInstallation = RoundBdoMass(FMassOther->Value());
+  entry.MassInstallation = EditedBdoMass(FMassInstallation, FGenerated.MassInstallation);
+  entry.MassExcludingInstallation = EditedBdoMass(FMassOther, FGenerated.MassExcludingInstallation);
   entry.InstallationName = TrimText(FInstallation->text());
   entry.WasteFromServices = FServices->isChecked();
   entry.CommuneId = entry.WasteFromServices ? TrimText(FCommune->text()) : QString();
@@ -369,7 +369,7 @@ TBdoKeoGenerated TfrmBdoKeoEntry::EditedGenerated() const {
 TBdoKeoExcavated TfrmBdoKeoEntry::EditedExcavated() const {
   TBdoKeoExcavated entry = FExcavated;
   entry.ExcavatedDate = BdoEditedDay(FDate);
-  entry.WasteMass = RoundBdoMass(FMass->Value());
+  entry.WasteMass = EditedBdoMass(FMass, FExcavated.WasteMass);
   entry.InstallationName = TrimText(FInstallation->text());
   return entry;
 }

@@ -8,7 +8,6 @@
 #include "uAppCodeForm.h"
 #include "uBdoApi.h"
 #include "uBdoUi.h"
-#include "uAppGridSearch.h"
 #include "uBdoRecordCardKit.h"
 #include "uBdoQuestions.h"
 
@@ -41,41 +40,41 @@ public:
   TfrmBdoKeoList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad);
   ~TfrmBdoKeoList() override;
 
-  bool LoadCards(const QString& ASelectId);
-  bool LoadEntries();
-  bool SelectCard(const QString& AKeoId);
-  void SetYear(int AYear);
-  int SelectedYear() const;
+  bool LoadCards(const QString& ASelectId) { return FCore.LoadCards(ASelectId); }
+  bool LoadEntries() { return FCore.LoadEntries(); }
+  bool SelectCard(const QString& AKeoId) { return FCore.SelectCard(AKeoId); }
+  void SetYear(int AYear) { FCore.SetYear(AYear); }
+  int SelectedYear() const { return FCore.SelectedYear(); }
 
-  int SelectedCardIndex() const;
-  int SelectedGeneratedIndex() const;
-  int SelectedExcavatedIndex() const;
-  int SelectedForwardedIndex() const;
-  int SelectedCollectedIndex() const;
-  int SelectedTreatedIndex() const;
+  int SelectedCardIndex() const { return FCore.SelectedCardIndex(); }
+  int SelectedGeneratedIndex() const { return FCore.FocusedEntryIndex(kpGenerated); }
+  int SelectedExcavatedIndex() const { return FCore.FocusedEntryIndex(kpExcavated); }
+  int SelectedForwardedIndex() const { return FCore.FocusedEntryIndex(kpForwarded); }
+  int SelectedCollectedIndex() const { return FCore.FocusedEntryIndex(kpCollected); }
+  int SelectedTreatedIndex() const { return FCore.FocusedEntryIndex(kpTreated); }
 
   // Commands.
-  bool NewCard();
-  bool EditCard();
-  bool DeleteCard();
-  bool PrintCard();
-  bool AddGenerated();
-  bool AddExcavated();
-  bool AddForwarded();
-  bool AddCollected();
-  bool AddTreated();
-  bool EditGenerated();
-  bool EditExcavated();
-  bool DeleteGenerated();
-  bool DeleteExcavated();
-  bool DeleteForwarded();
-  bool DeleteCollected();
-  bool DeleteTreated();
-  bool Refresh();
-  void OpenMunicipal();
+  bool NewCard() { return FCore.NewCard(); }
+  bool EditCard() { return FCore.EditCard(); }
+  bool DeleteCard() { return FCore.DeleteCard(); }
+  bool PrintCard() { return FCore.PrintCard(); }
+  bool AddGenerated() { return FCore.AddEntry(kpGenerated); }
+  bool AddExcavated() { return FCore.AddEntry(kpExcavated); }
+  bool AddForwarded() { return FCore.AddEntry(kpForwarded); }
+  bool AddCollected() { return FCore.AddEntry(kpCollected); }
+  bool AddTreated() { return FCore.AddEntry(kpTreated); }
+  bool EditGenerated() { return FCore.EditEntry(kpGenerated); }
+  bool EditExcavated() { return FCore.EditEntry(kpExcavated); }
+  bool DeleteGenerated() { return FCore.DeleteEntry(kpGenerated); }
+  bool DeleteExcavated() { return FCore.DeleteEntry(kpExcavated); }
+  bool DeleteForwarded() { return FCore.DeleteEntry(kpForwarded); }
+  bool DeleteCollected() { return FCore.DeleteEntry(kpCollected); }
+  bool DeleteTreated() { return FCore.DeleteEntry(kpTreated); }
+  bool Refresh() { return FCore.Refresh(); }
+  void OpenMunicipal() { FCore.OpenOtherList(); }
 
-  void UpdateButtons();
-  bool CanChange() const;
+  void UpdateButtons() { FCore.UpdateButtons(); }
+  bool CanChange() const { return FCore.CanChange(); }
 
   const QList<TBdoKeo>& Cards() const { return FCore.Cards(); }
   const QList<TBdoKeoGenerated>& GeneratedEntries() const { return FGenerated; }
@@ -111,23 +110,12 @@ public:
 
 private:
   using TCore = TBdoRecordCardListCore<TBdoKeo, TBdoApi, BdoKeoPageCount>;
-  TBdoApi* GuardedApi() { return FCore.GuardedApi(); }
-  void BuildLayout();
-  void BuildPage(TBdoKeoPage APage, const QString& ACaption);
-  void FillCardRow(int AIndex);
-  void FillEntries();
-  void ShowSum(TBdoKeoPage APage, int ACount, qint64 ATicks);
-  int SelectedEntryIndex(TBdoKeoPage APage) const;
-  const TBdoKeo* FocusedCard() const { return FCore.FocusedCard(); }
-  bool DeleteEntry(TBdoKeoPage APage, const QString& AQuestion, const QString& AId,
-                   const std::function<void(TBdoApi&, const QString&)>& ADelete);
+  void AddTabs();
 
   TCore FCore;
-  const TBdoContext& FContext;
   QList<TBdoKeoGenerated> FGenerated;
   QList<TBdoKeoExcavated> FExcavated;
   QList<TBdoKeoForwarded> FForwarded;
   QList<TBdoKeoCollected> FCollected;
   QList<TBdoKeoTreated> FTreated;
-  TAppGridSearch* FGridSearch = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "uAppText.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 #include "uBdoDoubtfulCreate.h"
 #include "uBdoQuestions.h"
 
@@ -61,12 +62,7 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
 
   SetControlEnabled(FWasteCodeButton, KeokIsNew(FKeok));
-  if (FKeok.InitialWasteMass) {
-    FInitialMass->SetValue(*FKeok.InitialWasteMass);
-  } else {
-    FInitialMass->Clear();
-    FInitialMass->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podało; wpisz masę"));
-  }
+  ShowBdoReadMass(FInitialMass, FKeok.InitialWasteMass);
   FDescriptions.Show(FKeok);
   for (TBdoKeokActivity a : Activities)
     FActivities[a]->setChecked(FKeok.Activities.Contains(a));
@@ -108,10 +104,7 @@ void TfrmBdoKeokCard::UpdateLabels() {
 
 TBdoKeok TfrmBdoKeokCard::EditedKeok() const {
   TBdoKeok keok = FKeok;
-  // An empty edit is 0, except for a mass the read did not carry: that stays
-  // not known until the user types it.
-  if (FInitialMass->HasValue() || FKeok.InitialWasteMass)
-    keok.InitialWasteMass = RoundBdoMass(FInitialMass->Value());
+  keok.InitialWasteMass = EditedBdoMass(FInitialMass, FKeok.InitialWasteMass);
   FDescriptions.Read(keok);
   keok.WasteCodeExtendedDescription = TrimText(keok.WasteCodeExtendedDescription);
   keok.HazardousWasteReclassificationDescription = TrimText(keok.HazardousWasteReclassificationDescription);

@@ -6,7 +6,6 @@
 // add and delete entries through the card and entry editors.
 
 #include "uAppCodeForm.h"
-#include "uAppGridSearch.h"
 #include "uBdoMunicipalApi.h"
 #include "uBdoQuestions.h"
 #include "uBdoRecordCardKit.h"
@@ -43,36 +42,36 @@ public:
   // The list as the tab "BDO_KEOK", or that tab brought forward.
   static void Open(const TBdoContext& AContext);
 
-  bool LoadCards(const QString& ASelectId);
-  bool LoadEntries();
-  bool SelectCard(const QString& AKeokId);
-  void SetYear(int AYear);
-  int SelectedYear() const;
+  bool LoadCards(const QString& ASelectId) { return FCore.LoadCards(ASelectId); }
+  bool LoadEntries() { return FCore.LoadEntries(); }
+  bool SelectCard(const QString& AKeokId) { return FCore.SelectCard(AKeokId); }
+  void SetYear(int AYear) { FCore.SetYear(AYear); }
+  int SelectedYear() const { return FCore.SelectedYear(); }
 
-  int SelectedCardIndex() const;
-  int SelectedCollectedIndex() const;
-  int SelectedReceivedIndex() const;
-  int SelectedTransferredIndex() const;
-  int SelectedProcessedIndex() const;
+  int SelectedCardIndex() const { return FCore.SelectedCardIndex(); }
+  int SelectedCollectedIndex() const { return FCore.FocusedEntryIndex(ktCollected); }
+  int SelectedReceivedIndex() const { return FCore.FocusedEntryIndex(ktReceived); }
+  int SelectedTransferredIndex() const { return FCore.FocusedEntryIndex(ktTransferred); }
+  int SelectedProcessedIndex() const { return FCore.FocusedEntryIndex(ktProcessed); }
 
   // Commands.
-  bool NewCard();
-  bool EditCard();
-  bool DeleteCard();
-  bool PrintCard();
-  bool AddCollected();
-  bool AddReceived();
-  bool AddTransferred();
-  bool AddProcessed();
-  bool DeleteCollected();
-  bool DeleteReceived();
-  bool DeleteTransferred();
-  bool DeleteProcessed();
-  bool Refresh();
-  void OpenTransferCards();
+  bool NewCard() { return FCore.NewCard(); }
+  bool EditCard() { return FCore.EditCard(); }
+  bool DeleteCard() { return FCore.DeleteCard(); }
+  bool PrintCard() { return FCore.PrintCard(); }
+  bool AddCollected() { return FCore.AddEntry(ktCollected); }
+  bool AddReceived() { return FCore.AddEntry(ktReceived); }
+  bool AddTransferred() { return FCore.AddEntry(ktTransferred); }
+  bool AddProcessed() { return FCore.AddEntry(ktProcessed); }
+  bool DeleteCollected() { return FCore.DeleteEntry(ktCollected); }
+  bool DeleteReceived() { return FCore.DeleteEntry(ktReceived); }
+  bool DeleteTransferred() { return FCore.DeleteEntry(ktTransferred); }
+  bool DeleteProcessed() { return FCore.DeleteEntry(ktProcessed); }
+  bool Refresh() { return FCore.Refresh(); }
+  void OpenTransferCards() { FCore.OpenOtherList(); }
 
-  void UpdateButtons();
-  bool CanChange() const;
+  void UpdateButtons() { FCore.UpdateButtons(); }
+  bool CanChange() const { return FCore.CanChange(); }
   // The window's municipal client inside a guarded call: null with the error
   // on the status line.
   TBdoMunicipalApi* GuardedApi() { return FCore.GuardedApi(); }
@@ -107,22 +106,11 @@ public:
 
 private:
   using TCore = TBdoRecordCardListCore<TBdoKeok, TBdoMunicipalApi, BdoKeokTabCount>;
-  void BuildLayout();
-  void AddEntryTab(TBdoKeokTab ATab);
-  void FillCardRow(int AIndex);
-  void FillEntries();
-  void ShowSum(TBdoKeokTab ATab, int ACount, qint64 ATicks);
-  int SelectedEntryIndex(TBdoKeokTab ATab) const;
-  const TBdoKeok* FocusedCard() const { return FCore.FocusedCard(); }
-  bool AddEntry(TBdoKeokTab ATab, const std::function<bool(const TBdoKeok&)>& AEditor);
-  bool DeleteEntry(TBdoKeokTab ATab, int AIndex, const QString& AFirstValue, double AMass, const QString& AId,
-                   const std::function<void(TBdoMunicipalApi&, const QString&)>& ADelete);
+  void AddTabs();
 
   TCore FCore;
-  const TBdoContext& FContext;
   QList<TBdoKeokCollected> FCollected;
   QList<TBdoKeokReceived> FReceived;
   QList<TBdoKeokTransferred> FTransferred;
   QList<TBdoKeokProcessed> FProcessed;
-  TAppGridSearch* FGridSearch = nullptr;
 };

@@ -23,7 +23,7 @@ TBdoTransferStep StepOf(TBdoKpoFormMode AMode) {
 TfrmBdoKpo::TfrmBdoKpo(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi, const TBdoKpo& AKpo,
                        TBdoKpoFormMode AMode)
     : TBdoTransferEditor(AOwner, QStringLiteral("Karta przekazania odpadów"), AContext, AApi, AKpo, AMode,
-                         StepOf(AMode)) {
+                         StepOf(AMode), "Kpo") {
   setObjectName(QStringLiteral("frmBdoKpo"));
   FProcesses = FContext.Repository->WasteProcesses();
   Start({.Step = &StepOf,

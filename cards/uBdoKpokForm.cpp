@@ -28,7 +28,7 @@ QDateTime CurrentMinute() {
 TfrmBdoKpok::TfrmBdoKpok(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                          const TBdoKpok& AKpok, TBdoKpokFormMode AMode)
     : TBdoTransferEditor(AOwner, QStringLiteral("Karta przekazania odpadów komunalnych"), AContext, AApi, AKpok,
-                         AMode, StepOf(AMode)) {
+                         AMode, StepOf(AMode), "Kpok") {
   setObjectName(QStringLiteral("frmBdoKpok"));
   FCommunePick = TfrmBdoCommunePick::DefaultPick(FContext, QStringLiteral("Gmina, z której odebrano odpady"));
   Start({.Step = &StepOf,

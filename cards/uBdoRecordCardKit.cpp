@@ -24,11 +24,17 @@ qint64 BdoMassTicks(double AMass) {
   return std::llround(RoundBdoMass(AMass) * 10000.0);
 }
 
-QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped) {
+QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped,
+                        int AUnknown) {
   if (AFailed)
     return QStringLiteral("Nie pobrano wpisów - odśwież.");
   const QString text = ASumText.arg(ACount).arg(FormatBdoMassTicks(ATicks));
-  return ACapped ? text.chopped(1) + QStringLiteral(" (niepełna lista).") : text;
+  QStringList notes;
+  if (ACapped)
+    notes << QStringLiteral("niepełna lista");
+  if (AUnknown > 0)
+    notes << QStringLiteral("nie wliczono wpisów o nieznanej masie: %1").arg(AUnknown);
+  return notes.isEmpty() ? text : text.chopped(1) + QStringLiteral(" (%1).").arg(notes.join(QStringLiteral("; ")));
 }
 
 QString BdoCappedEntriesWarning(const QStringList& APages) {
@@ -56,10 +62,43 @@ int AddBdoMassColumn(TAppGridView* AView, const QString& ACaption, int AWidth) {
 }
 
 // ---------------------------------------------------------------------------
+// Columns
+
+int AddBdoListColumn(TAppGridView* AView, const char16_t* ACaption, TBdoColumnKind AKind, int AWidth) {
+  const QString caption = QString::fromUtf16(ACaption);
+  switch (AKind) {
+  case TBdoColumnKind::Mass: return AddBdoMassColumn(AView, caption, AWidth);
+  case TBdoColumnKind::Date: return TAppCodeForm::AddGridDateColumn(AView, caption, AWidth);
+  case TBdoColumnKind::DateTime: return TAppCodeForm::AddGridDateTimeColumn(AView, caption, AWidth);
+  case TBdoColumnKind::Text: break;
+  }
+  return TAppCodeForm::AddGridColumn(AView, caption, TAppValueType::String, AWidth, false);
+}
+
+void SetBdoListCell(TAppGridView* AView, int ARow, int AColumn, const QVariant& AValue) {
+  switch (AValue.typeId()) {
+  case QMetaType::QDate: TAppCodeForm::SetGridDate(AView, ARow, AColumn, AValue.toDate()); break;
+  case QMetaType::QDateTime: TAppCodeForm::SetGridDate(AView, ARow, AColumn, AValue.toDateTime()); break;
+  default: TAppCodeForm::SetGridValue(AView, ARow, AColumn, AValue); break;
+  }
+}
+
+QVariant BdoMassCell(const std::optional<double>& AMass) { return AMass ? QVariant(*AMass) : QVariant(); }
+
+QString BdoMassText(const std::optional<double>& AMass) {
+  return AMass ? FormatBdoMass(*AMass, true) : QStringLiteral("masa nieznana");
+}
+
+QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, const std::optional<double>& AMass) {
+  return QStringLiteral("Usunąć wpis „%1” (%2, %3)?").arg(QString::fromUtf16(AName), AFirst, BdoMassText(AMass));
+}
+
+// ---------------------------------------------------------------------------
 // The window's parts
 
 TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView, int ADescriptionWidth) {
   TAppGrid* grid = AForm->AddGrid(ARow, AView, 200);
+  // In the order of TBdoCardGridColumn.
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
@@ -86,10 +125,10 @@ TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppL
 // ---------------------------------------------------------------------------
 // Entry tabs
 
-void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks,
+void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks, int AUnknown,
                      const TBdoEntryTabState& AState) {
   const QString text =
-      BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed, AState.Incomplete());
+      BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed, AState.Incomplete(), AUnknown);
   ALabel->setText(text);
   ALabel->setToolTip(text);
 }

@@ -7,7 +7,9 @@
 
 #include "uAppCodeForm.h"
 #include "uAppGrid.h"
+#include "uAppGridSearch.h"
 #include "uAppIcons.h"
+#include "uAppWindowServices.h"
 #include "uBdoKeyedGrid.h"
 #include "uBdoPrintouts.h"
 #include "uBdoQuestions.h"
@@ -22,12 +24,15 @@
 #include <QScopedValueRollback>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -42,22 +47,76 @@ class TAppLabel;
 qint64 BdoMassTicks(double AMass);
 // "0,0000 Mg" of a tick count, exactly.
 QString FormatBdoMassTicks(qint64 ATicks);
-template <typename T, typename TMass> qint64 BdoMassTicksOf(const QList<T>& AEntries, TMass AMass) {
+// The sum of the masses AMass knows (one not known adds nothing), and the
+// count of those it does not know to AUnknown.
+template <typename T, typename TMass> qint64 BdoMassTicksOf(const QList<T>& AEntries, TMass AMass, int& AUnknown) {
   qint64 total = 0;
+  AUnknown = 0;
   for (const T& entry : AEntries)
-    total += BdoMassTicks(AMass(entry));
+    if (const std::optional<double> mass = AMass(entry))
+      total += BdoMassTicks(*mass);
+    else
+      ++AUnknown;
   return total;
 }
 // The sum line of an entry page: ASumText with the count (%1) and the exact
 // total (%2). A list that did not arrive says so instead; a list cut short
-// by the page cap is marked incomplete.
-QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped);
+// by the page cap is marked incomplete, and a total without the entries whose
+// mass is not known (AUnknown) says how many it leaves out.
+QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool AFailed, bool ACapped,
+                        int AUnknown = 0);
 // The warning that the entries of the pages named were cut short; empty
 // when none was.
 QString BdoCappedEntriesWarning(const QStringList& APages);
 
 // A mass column of a list, "0.0000"; its logical number.
 int AddBdoMassColumn(TAppGridView* AView, const QString& ACaption, int AWidth);
+
+// ---------------------------------------------------------------------------
+// Columns
+
+// What a list column holds: its values' type and format.
+enum class TBdoColumnKind { Text, Mass, Date, DateTime };
+
+// A column of a list and its value of a row's record T (with ATail, what
+// else the value depends on).
+template <typename T, typename... ATail> struct TBdoListColumn {
+  const char16_t* Caption = nullptr;
+  TBdoColumnKind Kind = TBdoColumnKind::Text;
+  int Width = 100;
+  std::function<QVariant(const T&, ATail...)> Value{};
+};
+
+// The column of its kind added to AView; its logical number.
+int AddBdoListColumn(TAppGridView* AView, const char16_t* ACaption, TBdoColumnKind AKind, int AWidth);
+// A cell of a list: a date or a time as a date cell (null when not valid),
+// any other value as it stands.
+void SetBdoListCell(TAppGridView* AView, int ARow, int AColumn, const QVariant& AValue);
+// A mass as a cell's value: null when not known.
+QVariant BdoMassCell(const std::optional<double>& AMass);
+// The value of a column of a record's mass AMass.
+template <typename T> std::function<QVariant(const T&)> BdoMassValue(std::optional<double> T::*AMass) {
+  return [AMass](const T& ARecord) { return BdoMassCell(ARecord.*AMass); };
+}
+// A mass in a sentence: "0,5000 Mg", or "masa nieznana".
+QString BdoMassText(const std::optional<double>& AMass);
+
+// The columns of a tab of treated waste: the kind of treatment, the process,
+// the mass, the day (ADate, a column of ADateKind) and the installation.
+template <typename T>
+std::vector<TBdoListColumn<T>> BdoTreatmentColumns(QDateTime T::*ADate, TBdoColumnKind ADateKind) {
+  return {{.Caption = u"Rodzaj przetwarzania",
+           .Width = 230,
+           .Value = [](const T& AEntry) { return TreatmentKindName(AEntry.Kind); }},
+          {.Caption = u"Proces", .Width = 220, .Value = &T::WasteProcessText},
+          {.Caption = u"Masa [Mg]", .Kind = TBdoColumnKind::Mass, .Value = BdoMassValue(&T::WasteMass)},
+          {.Caption = u"Data przetworzenia", .Kind = ADateKind, .Width = 110, .Value = ADate},
+          {.Caption = u"Instalacja", .Width = 200, .Value = &T::InstallationName}};
+}
+
+// The question before an entry's delete: "Usunąć wpis „Przekazane odpady”
+// (KPO/1, 0,5000 Mg)?" with AName, AFirst and the mass.
+QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, const std::optional<double>& AMass);
 
 // ---------------------------------------------------------------------------
 // The window's parts
@@ -76,6 +135,9 @@ template <typename TForm> void AddBdoCardCommands(TForm* AForm, TAppLayoutGroup*
   AForm->FRefreshButton =
       AForm->AddButton(ABar, QStringLiteral("Odśwież"), aiRefresh, [AForm] { AForm->Refresh(); }, 0);
 }
+
+// The columns every card grid starts with; a list's own columns follow.
+enum TBdoCardGridColumn : int { bcgKey, bcgNumber, bcgCode, bcgDescription, bcgOwn };
 
 // The card grid on ARow, 200 high, with its hidden key column "Nr" and the
 // columns "Numer karty", "Kod odpadu" and "Rodzaj odpadu" (ADescriptionWidth
@@ -146,7 +208,7 @@ QString BdoIncompleteTabsWarning(const std::array<TBdoEntryTabState, N>& AStates
 }
 
 // The sum line of a tab as the label's text and tool tip.
-void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks,
+void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks, int AUnknown,
                      const TBdoEntryTabState& AState);
 
 // The focused index of a keyed list when it lies within ACount elements; -1
@@ -297,43 +359,128 @@ protected:
   QString FCountLead;
 };
 
+// One entry tab of a record card list of cards TCard read through TApi, its
+// entries TEntry: what it shows and how its commands reach the register.
+template <typename TCard, typename TApi, typename TEntry> struct TBdoEntryTabSpec {
+  // The tab's caption ("Wytworzone") and its sum line, with the count (%1)
+  // and the total (%2).
+  const char16_t* Caption = nullptr;
+  const char16_t* SumText = nullptr;
+  // The grid's columns after its key.
+  std::vector<TBdoListColumn<TEntry>> Columns{};
+  // The window's list of the tab's entries, filled by the core.
+  QList<TEntry>* Entries = nullptr;
+  // The card's entries, the card's read beside them to ARead when given.
+  std::function<TBdoList<TEntry>(TApi&, const QString& ACardId, TBdoCardRead<TCard>* ARead)> Load{};
+  // The mass an entry adds to the tab's sum; none when not known.
+  std::function<std::optional<double>(const TEntry&)> Mass{};
+  // A new entry of the card for the editor; empty: a default entry.
+  std::function<TEntry(const TCard&)> MakeNew{};
+  // The window's editor hook, run on a new entry or a copy of the focused one.
+  const std::function<bool(const TCard&, TEntry&)>* Editor = nullptr;
+  // An entry may be changed: the tab's "Zmień" and a double click.
+  bool Editable = false;
+  std::function<QString(const TEntry&)> DeleteQuestion{};
+  std::function<void(TApi&, const QString& AEntryId)> Delete{};
+};
+
 // The core of a record card list of cards TCard read through the client TApi,
-// with N entry tabs: the cards of the year, the focused card's entries loaded
-// once per card, the card's activities and mass as a read of the card brought
-// them (never a value the list items do not carry), and the flows of the card
-// and entry commands, each client taken inside the guarded register call.
+// with N entry tabs: the window's parts, the cards of the year, the focused
+// card's entries loaded once per card, the card's activities and mass as a
+// read of the card brought them (never a value the list items do not carry),
+// and the flows of the card and entry commands, each client taken inside the
+// guarded register call.
 template <typename TCard, typename TApi, std::size_t N>
 class TBdoRecordCardListCore : public TBdoRecordCardListBase {
 public:
   using TRead = TBdoCardRead<TCard>;
-  // What differs between the lists.
+  template <typename TEntry> using TEntryTab = TBdoEntryTabSpec<TCard, TApi, TEntry>;
+  // What differs between the lists beside their tabs.
   struct TSpec {
     QString TCard::*Id = nullptr;
     // The dictionary's description replaces the card's own.
     bool ReplaceDescription = false;
     // "... w %1 r.: %2." with the year and the count.
-    QString CountText;
-    const char16_t* const* TabCaptions = nullptr;
-    std::function<TApi&(TBdoWindowClient&)> Api;
-    std::function<TBdoList<TCard>(TApi&, int AYear)> Search;
+    QString CountText{};
+    // "Usunąć kartę ... %1 (%2) z BDO?" with the card's number and code.
+    QString DeleteQuestion{};
+    // The kind's short name in the printouts' names ("KEO").
+    QString PrintKind{};
+    std::function<TApi&(TBdoWindowClient&)> Api{};
+    std::function<TBdoList<TCard>(TApi&, int AYear)> Search{};
     // A card read from the register completed from its list item.
-    std::function<TCard(TApi&, const TCard& AListed)> Read;
+    std::function<TCard(TApi&, const TCard& AListed)> Read{};
     // The year of the card of an id as the register keeps it.
-    std::function<int(TApi&, const QString& AId)> YearOf;
+    std::function<int(TApi&, const QString& AId)> YearOf{};
     // What a read tells beyond the list item taken into the listed card: the
     // activities and mass, and what the item left empty.
-    std::function<void(TCard& AListed, const TCard& ARead)> TakeRead;
-    // The window: one row of the card grid, the entry tabs shown again.
-    std::function<void(int AIndex)> FillCardRow;
-    std::function<void()> FillEntries;
-    std::function<void()> UpdateButtons;
+    std::function<void(TCard& AListed, const TCard& ARead)> TakeRead{};
+    // A new card of the year.
+    std::function<TCard(int AYear)> MakeNew{};
+    std::function<void(TApi&, const QString& AId)> Delete{};
+    std::function<QByteArray(TApi&, const QString& AId)> Print{};
+    // The window's hooks: the card editor and the question before a delete.
+    const std::function<bool(TCard&)>* Editor = nullptr;
+    const TBdoConfirmFunc* Confirm = nullptr;
+    // The card grid: the width of "Rodzaj odpadu" and the columns after it,
+    // their values told whether a read of the card arrived.
+    int DescriptionWidth = 200;
+    std::vector<TBdoListColumn<TCard, bool>> Columns{};
+    // The button of the other list, shown while the window's hook is set.
+    QString OtherCaption{};
+    const std::function<void(const TBdoContext&)>* OtherList = nullptr;
   };
-  // Reads the list of one tab (the card's read beside it to ARead, when
-  // given) into the window and gives the tab's state.
-  using TEntryLoad = std::function<TBdoEntryTabState(TApi&, const QString& AId, TRead* ARead)>;
 
   TBdoRecordCardListCore(TAppCodeForm* AForm, const TBdoContext& AContext, const QDate& AToday, TSpec ASpec)
       : TBdoRecordCardListBase(AForm, AContext, AToday), FSpec(std::move(ASpec)) {}
+  ~TBdoRecordCardListCore() override {
+    // The search filters its box's events; it goes before the box is torn down.
+    delete FGridSearch;
+  }
+
+  // The next entry tab in tab order.
+  template <typename TEntry> void AddTab(TEntryTab<TEntry> ASpec) {
+    FCaptions[FTabCount] = ASpec.Caption;
+    FTabs[FTabCount++] = std::make_unique<TTabOf<TEntry>>(std::move(ASpec));
+  }
+
+  // The window's parts, each set in AForm under the name it gives it: the
+  // command row (the card commands, the other list's button, the year, the
+  // search), the card grid, the entry tabs with their commands, sums and
+  // grids, and "Zamknij". Gives the other list's button.
+  template <typename TForm> QPushButton* Build(TForm* AForm) {
+    TAppLayoutGroup* bar = FForm->AddPanel(FForm->Body(), ldHorizontal);
+    bar->SetWrapMode(wmImmediateChildren);
+    AddBdoCardCommands(AForm, bar);
+    FCardButtons = {AForm->FNewCardButton, AForm->FEditCardButton, AForm->FDeleteCardButton, AForm->FPrintButton};
+    FOtherButton = FForm->AddButton(bar, FSpec.OtherCaption, aiWaste, [this] {
+      if (FSpec.OtherList && *FSpec.OtherList)
+        (*FSpec.OtherList)(FContext);
+    }, 0);
+    AForm->FYear = AddYearCombo(bar);
+    FGridSearch = new TAppGridSearch(FForm, bar, {}, 200);
+
+    TAppLayoutGroup* row = FForm->AddPanel(FForm->Body(), ldHorizontal);
+    AForm->FCardGrid = AddBdoCardGrid(FForm, row, FCardView, FSpec.DescriptionWidth);
+    for (const auto& column : FSpec.Columns)
+      AddBdoListColumn(FCardView, column.Caption, column.Kind, column.Width);
+    FGridSearch->AddView(FCardView);
+    FCardKeyed = MakeBdoCardKeyedGrid(this, FCardView, bcgKey);
+    AForm->FCardView = FCardView;
+
+    AForm->FTabs = AddBdoEntryTabs(FForm, row);
+    for (std::size_t tab = 0; tab < N; ++tab) {
+      BuildTab(AForm->FTabs, tab);
+      AForm->FEntryViews[tab] = FTabs[tab]->View;
+      AForm->FSums[tab] = FTabs[tab]->Sum;
+      AForm->FAddButtons[tab] = FAddButtons[tab];
+      AForm->FDeleteButtons[tab] = FDeleteButtons[tab];
+    }
+    FForm->AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
+    return FOtherButton;
+  }
+  // The "Zmień" of a tab whose entries may be changed; null otherwise.
+  QPushButton* EditButton(std::size_t ATab) const { return FTabs[ATab]->EditButton; }
 
   // The window's client inside a guarded call: null with the error on the
   // status line (settings changed elsewhere and now incomplete, say).
@@ -342,38 +489,30 @@ public:
     RunBdoCall(FForm, [&] { api = &FSpec.Api(FClient); }, QString());
     return api;
   }
+  // The hook of an editor AExecute (context, client, what it edits), its
+  // client taken inside the guarded call.
+  template <typename... TArgs>
+  std::function<bool(TArgs&...)> GuardedEditor(bool (*AExecute)(const TBdoContext&, TApi*, TArgs&...)) {
+    return [this, AExecute](TArgs&... AArgs) {
+      TApi* api = GuardedApi();
+      return api && AExecute(FContext, api, AArgs...);
+    };
+  }
   // AProc on the client inside one register call.
   bool Call(const std::function<void(TApi&)>& AProc, const QString& ASuccessText = {}) {
     return RunBdoCall(FForm, [&] { AProc(FSpec.Api(FClient)); }, ASuccessText);
   }
 
-  // The card grid's key column and the keys of the entry tabs.
-  void SetCardKeyed(std::unique_ptr<TBdoKeyedGrid> AKeyed) { FCardKeyed = std::move(AKeyed); }
-  TBdoKeyedGrid& CardKeyed() { return *FCardKeyed; }
-  void SetEntryKeyed(std::size_t ATab, std::unique_ptr<TBdoKeyedGrid> AKeyed) { FEntryKeyed[ATab] = std::move(AKeyed); }
-  TBdoKeyedGrid& EntryKeyed(std::size_t ATab) { return *FEntryKeyed[ATab]; }
-  int FocusedEntryIndex(std::size_t ATab, qsizetype ACount) const {
-    return BdoFocusedIndexIn(*FEntryKeyed[ATab], ACount);
-  }
-  // The lists of the tabs, and what empties the window's entry arrays.
-  void SetEntryLoads(std::array<TEntryLoad, N> ALoads, std::function<void()> AClear) {
-    FLoads = std::move(ALoads);
-    FClearEntries = std::move(AClear);
-  }
-
   const QList<TCard>& Cards() const { return FCards; }
   const QString& LoadedEntriesFor() const { return FLoadedEntriesFor; }
   const std::array<TBdoEntryTabState, N>& TabStates() const { return FTabStates; }
-  const TBdoEntryTabState& TabState(std::size_t ATab) const { return FTabStates[ATab]; }
   int SelectedCardIndex() const { return BdoFocusedIndexIn(*FCardKeyed, FCards.size()); }
   const TCard* FocusedCard() const {
     const int index = SelectedCardIndex();
     return index >= 0 ? &FCards[index] : nullptr;
   }
-  // The register's read of card AIndex when one arrived; null until then.
-  const TRead* ReadOf(int AIndex) const {
-    const auto found = FReads.constFind(FCards[AIndex].*FSpec.Id);
-    return found == FReads.constEnd() ? nullptr : &*found;
+  int FocusedEntryIndex(std::size_t ATab) const {
+    return BdoFocusedIndexIn(*FTabs[ATab]->Keyed, FTabs[ATab]->Count());
   }
 
   bool LoadCards(const QString& ASelectId) override {
@@ -392,16 +531,16 @@ public:
     FLoadedEntriesFor.clear();
     const QString select = NormalizeBdoId(ASelectId);
     const int keep = select.isEmpty() ? -1 : IndexOfBdoRecord(FCards, FSpec.Id, select);
-    FCardKeyed->Fill(static_cast<int>(FCards.size()), FSpec.FillCardRow, keep);
+    FCardKeyed->Fill(static_cast<int>(FCards.size()), [this](int AIndex) { FillCardRow(AIndex); }, keep);
     ShowCount(FSpec.CountText.arg(year).arg(FCards.size()), static_cast<int>(FCards.size()), cards.Capped,
-              cards.MalformedMessage(), BdoIncompleteTabsWarning<N>(FTabStates, FSpec.TabCaptions));
+              cards.MalformedMessage(), BdoIncompleteTabsWarning<N>(FTabStates, FCaptions.data()));
     return true;
   }
 
   bool SelectCard(const QString& AId) {
     return FocusBdoRecord(*FCardKeyed, FCards, FSpec.Id, AId, [this] {
       LoadEntries();
-      FSpec.UpdateButtons();
+      UpdateButtons();
     });
   }
 
@@ -411,23 +550,31 @@ public:
   bool LoadEntries() {
     const int index = SelectedCardIndex();
     if (index < 0) {
-      FClearEntries();
+      ClearEntries();
       FTabStates.fill({});
       FLoadedEntriesFor.clear();
-      FSpec.FillEntries();
+      FillEntries();
       return false;
     }
     const QString id = FCards[index].*FSpec.Id;
-    if ((!id.isEmpty() && id == FLoadedEntriesFor) || FLoadingEntries)
+    if (id.isEmpty()) {
+      // A card listed without its id has no entries to ask for.
+      ClearEntries();
+      FTabStates.fill({.Failed = true});
+      FLoadedEntriesFor.clear();
+      FillEntries();
+      return false;
+    }
+    if (id == FLoadedEntriesFor || FLoadingEntries)
       return id == FLoadedEntriesFor;
     const QScopedValueRollback loading(FLoadingEntries, true);
-    FClearEntries();
+    ClearEntries();
     std::array<TBdoEntryTabState, N> states{};
     std::size_t arrived = 0;
     TRead read;
     const bool ok = Call([&](TApi& AApi) {
       for (; arrived < N; ++arrived)
-        states[arrived] = FLoads[arrived](AApi, id, arrived == 0 ? &read : nullptr);
+        states[arrived] = FTabs[arrived]->Load(AApi, id, arrived == 0 ? &read : nullptr);
     });
     for (std::size_t tab = arrived; tab < N; ++tab)
       states[tab].Failed = true;
@@ -435,91 +582,111 @@ public:
     FLoadedEntriesFor = ok ? id : QString();
     if (read.Sent)
       TakeRead(index, read);
-    FSpec.FillEntries();
+    FillEntries();
     if (ok)
-      if (const QString warning = BdoIncompleteTabsWarning<N>(FTabStates, FSpec.TabCaptions); !warning.isEmpty())
+      if (const QString warning = BdoIncompleteTabsWarning<N>(FTabStates, FCaptions.data()); !warning.isEmpty())
         SetBdoWarning(FForm, warning);
     return ok;
   }
 
+  // The card buttons, the tabs' buttons and the other list's button.
+  void UpdateButtons() {
+    const bool change = CanChange();
+    const TCard* card = FocusedCard();
+    UpdateBdoCardButtons(FForm, FContext, change, card != nullptr, card && card->CanBeDeleted, FCardButtons[0],
+                         FCardButtons[1], FCardButtons[2], FCardButtons[3]);
+    UpdateBdoEntryTabButtons(FForm, change, card != nullptr, change && FContext.Access.CanDelete(), FTabStates,
+                             FAddButtons, FDeleteButtons,
+                             [this](int ATab) { return FocusedEntryIndex(ATab) >= 0; });
+    for (std::size_t tab = 0; tab < N; ++tab)
+      FForm->SetControlEnabled(FTabs[tab]->EditButton, change && card && FocusedEntryIndex(tab) >= 0);
+    FForm->SetControlVisible(FOtherButton, FSpec.OtherList && *FSpec.OtherList);
+  }
+
   // Commands.
 
-  // A new card (AMake of the chosen year) through the editor, then the list of
-  // its year focusing it.
-  bool NewCard(const std::function<TCard(int AYear)>& AMake, const std::function<bool(TCard&)>& AEditor,
-               int TCard::*AYear) {
+  // A new card of the chosen year through the editor, then the list of its
+  // year focusing it.
+  bool NewCard() {
     if (!CheckBdoNewCard(FForm, FContext))
       return false;
-    TCard card = AMake(SelectedYear());
-    if (!AEditor || !AEditor(card))
+    TCard card = FSpec.MakeNew(SelectedYear());
+    if (!RunCardEditor(card))
       return false;
     KeepSaved(card);
-    ReloadAfterNewCard(card.*AYear, card.*FSpec.Id);
+    ReloadAfterNewCard(card.Year, card.*FSpec.Id);
     return true;
   }
 
   // The focused card read afresh, through the editor, then the list again.
-  bool EditCard(const std::function<bool(TCard&)>& AEditor) {
+  bool EditCard() {
     const TCard* focused = FocusedCard();
-    if (!focused || !CanChange())
+    if (!focused || !CanChange() || !CheckListedId(focused->*FSpec.Id, true))
       return false;
     const TCard listed = *focused;
     TCard card;
     if (!Call([&](TApi& AApi) { card = FSpec.Read(AApi, listed); }))
       return false;
-    if (!AEditor || !AEditor(card))
+    if (!RunCardEditor(card))
       return false;
     KeepSaved(card);
     ReloadAfter(QStringLiteral("Zapisano kartę w BDO."), card.*FSpec.Id);
     return true;
   }
 
-  bool DeleteCard(const TBdoConfirmFunc& AConfirm, bool ACanBeDeleted, const QString& AQuestion,
-                  const std::function<void(TApi&, const QString&)>& ADelete) {
+  bool DeleteCard() {
     const TCard* focused = FocusedCard();
-    if (!focused || !CanChange() || !CheckBdoDelete(FForm, FContext.Access))
+    if (!focused || !CanChange() || !CheckBdoDelete(FForm, FContext.Access) || !CheckListedId(focused->*FSpec.Id, true))
       return false;
-    const QString id = focused->*FSpec.Id;
-    if (!DeleteBdoCard(FForm, AConfirm, ACanBeDeleted, AQuestion, [&] { ADelete(FSpec.Api(FClient), id); }))
+    const TCard card = *focused;
+    const QString id = card.*FSpec.Id;
+    if (!DeleteBdoCard(FForm, *FSpec.Confirm, card.CanBeDeleted,
+                       FSpec.DeleteQuestion.arg(card.CardNumber, card.WasteCode),
+                       [&] { FSpec.Delete(FSpec.Api(FClient), id); }))
       return false;
     ReloadAfter(QStringLiteral("Usunięto kartę z BDO."), QString());
     return true;
   }
 
-  bool PrintCard(const QString& AKind, const QString TCard::*ANumber,
-                 const std::function<QByteArray(TApi&, const QString&)>& APrint) {
+  bool PrintCard() {
     const TCard* focused = FocusedCard();
-    if (!focused)
+    if (!focused || !CheckListedId(focused->*FSpec.Id, true))
       return false;
     const QString id = focused->*FSpec.Id;
-    return PrintBdoCard(FForm, FContext.Access, BdoPrintoutName(AKind, focused->*ANumber),
-                        [&] { return APrint(FSpec.Api(FClient), id); });
+    return PrintBdoCard(FForm, FContext.Access, BdoPrintoutName(FSpec.PrintKind, focused->CardNumber),
+                        [&] { return FSpec.Print(FSpec.Api(FClient), id); });
   }
 
-  // A card focused, the change allowed and, for an addition, the tab's list
-  // arrived: AEditor on a copy of the card, then the list again.
-  bool RunEntryEditor(std::size_t ATab, bool AAdding, const std::function<bool(const TCard&)>& AEditor) {
-    const TCard* focused = FocusedCard();
-    if (!focused || !CanChange() || (AAdding && FTabStates[ATab].Failed))
-      return false;
-    const TCard card = *focused;
-    if (!AEditor(card))
-      return false;
-    ReloadAfter(QStringLiteral("Zapisano wpis w BDO."), card.*FSpec.Id);
-    return true;
+  // A new entry of the tab, when its list arrived, through its editor.
+  bool AddEntry(std::size_t ATab) { return RunEntryEditor(ATab, -1); }
+  // The focused entry of a tab whose entries may be changed through its editor.
+  bool EditEntry(std::size_t ATab) {
+    const int index = FocusedEntryIndex(ATab);
+    // An entry listed without its id would be created again.
+    return FTabs[ATab]->Editable() && index >= 0 && CheckListedId(FTabs[ATab]->EntryId(index), false) &&
+           RunEntryEditor(ATab, index);
   }
-
-  // An entry of the focused card deleted after the question, then the list again.
-  bool DeleteEntry(bool AFocusedEntry, const TBdoConfirmFunc& AConfirm, const QString& AQuestion,
-                   const std::function<void(TApi&)>& ADelete) {
+  // The focused entry of the tab deleted after the question, then the list again.
+  bool DeleteEntry(std::size_t ATab) {
+    const int index = FocusedEntryIndex(ATab);
     const TCard* focused = FocusedCard();
-    if (!focused || !AFocusedEntry || !CanChange() || !CheckBdoDelete(FForm, FContext.Access))
+    if (!focused || index < 0 || !CanChange() || !CheckBdoDelete(FForm, FContext.Access))
       return false;
+    const TTab& tab = *FTabs[ATab];
     const QString id = focused->*FSpec.Id;
-    if (!DeleteBdoEntry(FForm, AConfirm, AQuestion, [&] { ADelete(FSpec.Api(FClient)); }))
+    const QString entryId = tab.EntryId(index);
+    if (!CheckListedId(entryId, false))
+      return false;
+    if (!DeleteBdoEntry(FForm, *FSpec.Confirm, tab.DeleteQuestion(index),
+                        [&] { tab.Delete(FSpec.Api(FClient), entryId); }))
       return false;
     ReloadAfter(QStringLiteral("Usunięto wpis z BDO."), id);
     return true;
+  }
+
+  void OpenOtherList() {
+    if (FSpec.OtherList && *FSpec.OtherList)
+      (*FSpec.OtherList)(FContext);
   }
 
   // The cards read again. Another user may have changed any of them: the
@@ -544,6 +711,137 @@ protected:
   }
 
 private:
+  // A tab over its spec, whatever its entries.
+  class TTab {
+  public:
+    virtual ~TTab() = default;
+    virtual void AddColumns() const = 0;
+    virtual bool Editable() const = 0;
+    virtual const char16_t* SumText() const = 0;
+    virtual TBdoEntryTabState Load(TApi& AApi, const QString& AId, TRead* ARead) = 0;
+    virtual void Clear() = 0;
+    virtual int Count() const = 0;
+    virtual void FillRow(int ARow) const = 0;
+    // The sum of the masses known, the count of those not known to AUnknown.
+    virtual qint64 Ticks(int& AUnknown) const = 0;
+    // The editor on a new entry (AIndex -1) or a copy of entry AIndex.
+    virtual bool RunEditor(const TCard& ACard, int AIndex) const = 0;
+    virtual QString EntryId(int AIndex) const = 0;
+    virtual QString DeleteQuestion(int AIndex) const = 0;
+    virtual void Delete(TApi& AApi, const QString& AEntryId) const = 0;
+
+    TAppGridView* View = nullptr;
+    TAppLabel* Sum = nullptr;
+    QPushButton* EditButton = nullptr;
+    std::unique_ptr<TBdoKeyedGrid> Keyed;
+  };
+  template <typename TEntry> class TTabOf : public TTab {
+  public:
+    explicit TTabOf(TEntryTab<TEntry> ASpec) : S(std::move(ASpec)) {}
+    void AddColumns() const override {
+      for (const auto& column : S.Columns)
+        AddBdoListColumn(this->View, column.Caption, column.Kind, column.Width);
+    }
+    bool Editable() const override { return S.Editable; }
+    const char16_t* SumText() const override { return S.SumText; }
+    TBdoEntryTabState Load(TApi& AApi, const QString& AId, TRead* ARead) override {
+      const TBdoList<TEntry> list = S.Load(AApi, AId, ARead);
+      *S.Entries = list.Items;
+      return BdoEntryTabStateOf(list);
+    }
+    void Clear() override { S.Entries->clear(); }
+    int Count() const override { return static_cast<int>(S.Entries->size()); }
+    void FillRow(int ARow) const override {
+      const TEntry& entry = (*S.Entries)[ARow];
+      for (std::size_t column = 0; column < S.Columns.size(); ++column)
+        SetBdoListCell(this->View, ARow, static_cast<int>(column) + 1, S.Columns[column].Value(entry));
+    }
+    qint64 Ticks(int& AUnknown) const override { return BdoMassTicksOf(*S.Entries, S.Mass, AUnknown); }
+    bool RunEditor(const TCard& ACard, int AIndex) const override {
+      TEntry entry = AIndex >= 0 ? (*S.Entries)[AIndex] : S.MakeNew ? S.MakeNew(ACard) : TEntry();
+      return S.Editor && *S.Editor && (*S.Editor)(ACard, entry);
+    }
+    QString EntryId(int AIndex) const override { return (*S.Entries)[AIndex].Id; }
+    QString DeleteQuestion(int AIndex) const override { return S.DeleteQuestion((*S.Entries)[AIndex]); }
+    void Delete(TApi& AApi, const QString& AEntryId) const override { S.Delete(AApi, AEntryId); }
+
+    const TEntryTab<TEntry> S;
+  };
+
+  void BuildTab(TAppLayoutGroup* ATabs, std::size_t ATab) {
+    TTab& tab = *FTabs[ATab];
+    TAppLayoutGroup* page = FForm->AddGroup(ATabs, QString::fromUtf16(FCaptions[ATab]), ldVertical);
+    TAppLayoutGroup* buttons = FForm->AddPanel(page, ldHorizontal);
+    FAddButtons[ATab] = FForm->AddButton(buttons, QStringLiteral("Dodaj"), aiAdd, [this, ATab] { AddEntry(ATab); }, 0);
+    if (tab.Editable())
+      tab.EditButton =
+          FForm->AddButton(buttons, QStringLiteral("Zmień"), aiEdit, [this, ATab] { EditEntry(ATab); }, 0);
+    FDeleteButtons[ATab] =
+        FForm->AddButton(buttons, QStringLiteral("Usuń"), aiDelete, [this, ATab] { DeleteEntry(ATab); }, 0);
+    tab.Sum = AddBdoEntryTabGrid(FForm, page, buttons, tab.View);
+    tab.AddColumns();
+    if (tab.Editable())
+      tab.View->OnCellDblClick = [this, ATab](int, int) {
+        EditEntry(ATab);
+        return true;
+      };
+    tab.Keyed = std::make_unique<TBdoKeyedGrid>(tab.View, bcgKey);
+    tab.Keyed->OnFocusChanged = [this] { UpdateButtons(); };
+  }
+
+  void FillCardRow(int AIndex) {
+    const TCard& card = FCards[AIndex];
+    // The list items carry neither activities nor mass: both wait for a read of the card.
+    const bool read = ReadOf(AIndex) != nullptr;
+    TAppCodeForm::SetGridValue(FCardView, AIndex, bcgNumber, card.CardNumber);
+    TAppCodeForm::SetGridValue(FCardView, AIndex, bcgCode, card.WasteCode);
+    TAppCodeForm::SetGridValue(FCardView, AIndex, bcgDescription, card.WasteCodeDescription);
+    for (std::size_t column = 0; column < FSpec.Columns.size(); ++column)
+      SetBdoListCell(FCardView, AIndex, bcgOwn + static_cast<int>(column), FSpec.Columns[column].Value(card, read));
+  }
+  // The register's read of card AIndex when one arrived; null until then.
+  const TRead* ReadOf(int AIndex) const {
+    const auto found = FReads.constFind(FCards[AIndex].*FSpec.Id);
+    return found == FReads.constEnd() ? nullptr : &*found;
+  }
+  void ClearEntries() {
+    for (const auto& tab : FTabs)
+      tab->Clear();
+  }
+  void FillEntries() {
+    for (std::size_t index = 0; index < N; ++index) {
+      TTab& tab = *FTabs[index];
+      tab.Keyed->Fill(tab.Count(), [&tab](int ARow) { tab.FillRow(ARow); });
+      int unknown = 0;
+      const qint64 ticks = tab.Ticks(unknown);
+      ShowBdoEntrySum(tab.Sum, tab.SumText(), tab.Count(), ticks, unknown, FTabStates[index]);
+    }
+    UpdateButtons();
+  }
+  // A record the register listed without its id cannot be read, changed or
+  // deleted: the refusal on the status line.
+  bool CheckListedId(const QString& AId, bool ACard) {
+    if (!AId.isEmpty())
+      return true;
+    FForm->SetStatus(QStringLiteral("BDO zwróciło %1 bez identyfikatora (odpowiedź w nieoczekiwanym formacie) - "
+                                    "odśwież listę.")
+                         .arg(ACard ? QStringLiteral("kartę") : QStringLiteral("wpis")),
+                     true);
+    return false;
+  }
+  bool RunCardEditor(TCard& ACard) const { return FSpec.Editor && *FSpec.Editor && (*FSpec.Editor)(ACard); }
+  // A card focused, the change allowed and, for an addition (AIndex -1), the
+  // tab's list arrived: the editor on a copy of the card, then the list again.
+  bool RunEntryEditor(std::size_t ATab, int AIndex) {
+    const TCard* focused = FocusedCard();
+    if (!focused || !CanChange() || (AIndex < 0 && FTabStates[ATab].Failed))
+      return false;
+    const TCard card = *focused;
+    if (!FTabs[ATab]->RunEditor(card, AIndex))
+      return false;
+    ReloadAfter(QStringLiteral("Zapisano wpis w BDO."), card.*FSpec.Id);
+    return true;
+  }
   void TakeRead(int AIndex, const TRead& ARead) {
     // A read adds to what was known: a card saved here keeps what only this
     // program sent.
@@ -557,7 +855,7 @@ private:
     FSpec.TakeRead(card[0], kept.Card);
     CompleteBdoCardWasteCodes(card, FWasteCodes, FSpec.ReplaceDescription);
     FCards[AIndex] = card[0];
-    FSpec.FillCardRow(AIndex);
+    FillCardRow(AIndex);
   }
   // A card the editor saved: the program knows what it sent.
   void KeepSaved(const TCard& ACard) {
@@ -567,13 +865,19 @@ private:
   }
 
   TSpec FSpec;
-  std::array<TEntryLoad, N> FLoads;
-  std::function<void()> FClearEntries;
+  std::array<std::unique_ptr<TTab>, N> FTabs;
+  std::array<const char16_t*, N> FCaptions{};
+  std::size_t FTabCount = 0;
   QList<TCard> FCards;
   QHash<QString, TRead> FReads;
   std::array<TBdoEntryTabState, N> FTabStates{};
   QString FLoadedEntriesFor;
   bool FLoadingEntries = false;
+  TAppGridView* FCardView = nullptr;
   std::unique_ptr<TBdoKeyedGrid> FCardKeyed;
-  std::array<std::unique_ptr<TBdoKeyedGrid>, N> FEntryKeyed;
+  std::array<QPushButton*, 4> FCardButtons{};
+  std::array<QPushButton*, N> FAddButtons{};
+  std::array<QPushButton*, N> FDeleteButtons{};
+  QPushButton* FOtherButton = nullptr;
+  TAppGridSearch* FGridSearch = nullptr;
 };

@@ -165,11 +165,13 @@ public:
 
 protected:
   // The window is made only for a mode that can work with what was handed
-  // in: AApi may be null only in a view.
+  // in: AApi may be null only in a view. A create that may have reached the
+  // register stays in doubt for the next editor of ADoubtKind ("Kpo").
   TBdoTransferEditor(QWidget* AOwner, const QString& ACaption, const TBdoContext& AContext, TApi* AApi,
-                     const TCard& ACard, TMode AMode, TBdoTransferStep AStep)
+                     const TCard& ACard, TMode AMode, TBdoTransferStep AStep, const char* ADoubtKind)
       : TAppCodeForm(AOwner, Checked(ACaption, AApi, AStep), AContext.Subtitle()), FContext(AContext), FApi(AApi),
-        FCard(ACard), FMode(AMode) {}
+        FCard(ACard), FMode(AMode),
+        FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts, BdoCreateDoubtKey(ADoubtKind, QString())) {}
 
   // The dialog of AForm's kind, modal; true when saved, and ACard then holds the saved card.
   template <typename TForm>
@@ -383,5 +385,5 @@ private:
   }
 
   TSpec FSpec;
-  TBdoDoubtfulCreate FCreate{BdoCreateMayExistNote()};
+  TBdoDoubtfulCreate FCreate;
 };

@@ -338,10 +338,12 @@ QString KeoActivitiesText(const TBdoKeo& keo) {
   return codes.join(QStringLiteral(", "));
 }
 
-double KeoGeneratedTotalMass(const TBdoKeoGenerated& entry) {
+std::optional<double> KeoGeneratedTotalMass(const TBdoKeoGenerated& entry) {
+  if (!entry.MassInstallation || !entry.MassExcludingInstallation)
+    return std::nullopt;
   // The sum of the two masses as they are sent, each rounded first: two
   // masses that are sent as 0 never add up to more.
-  return RoundBdoMass(RoundBdoMass(entry.MassInstallation) + RoundBdoMass(entry.MassExcludingInstallation));
+  return RoundBdoMass(RoundBdoMass(*entry.MassInstallation) + RoundBdoMass(*entry.MassExcludingInstallation));
 }
 
 // ---------------------------------------------------------------------------
@@ -531,12 +533,14 @@ QString ValidateKeo(const TBdoKeo& keo) {
 QString ValidateKeoGenerated(const TBdoKeoGenerated& entry) {
   if (NoTime(entry.ManufactureDate))
     return QStringLiteral("Podaj datę wytworzenia odpadów.");
-  if (RoundBdoMass(entry.MassInstallation) < 0 || RoundBdoMass(entry.MassExcludingInstallation) < 0)
+  if (!entry.MassInstallation || !entry.MassExcludingInstallation)
+    return QStringLiteral("Podaj obie masy wytworzonych odpadów (Mg): BDO nie podało masy zapisanej we wpisie.");
+  if (RoundBdoMass(*entry.MassInstallation) < 0 || RoundBdoMass(*entry.MassExcludingInstallation) < 0)
     return QStringLiteral("Masa odpadów nie może być ujemna.");
   if (KeoGeneratedTotalMass(entry) <= 0)
     return QStringLiteral("Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją "
                           "instalacji lub poza instalacją.");
-  if (RoundBdoMass(entry.MassInstallation) > 0 && TrimText(entry.InstallationName).isEmpty())
+  if (RoundBdoMass(*entry.MassInstallation) > 0 && TrimText(entry.InstallationName).isEmpty())
     return QStringLiteral("Podaj nazwę instalacji, w której wytworzono odpady.");
   if (entry.WasteFromServices && TrimText(entry.CommuneId).isEmpty())
     return QStringLiteral("Podaj gminę pochodzenia odpadów z usług (TERYT).");
@@ -546,7 +550,10 @@ QString ValidateKeoGenerated(const TBdoKeoGenerated& entry) {
 QString ValidateKeoExcavated(const TBdoKeoExcavated& entry) {
   if (NoTime(entry.ExcavatedDate))
     return QStringLiteral("Podaj datę wydobycia odpadów ze składowiska.");
-  if (RoundBdoMass(entry.WasteMass) <= 0)
+  if (!entry.WasteMass)
+    return QStringLiteral("Podaj masę odpadów wydobytych ze składowiska (Mg): BDO nie podało masy zapisanej we "
+                          "wpisie.");
+  if (RoundBdoMass(*entry.WasteMass) <= 0)
     return QStringLiteral("Podaj masę odpadów wydobytych ze składowiska (Mg) - większą od zera.");
   if (TrimText(entry.InstallationName).size() > 500)
     return QStringLiteral("Nazwa instalacji może mieć najwyżej 500 znaków.");
@@ -554,7 +561,7 @@ QString ValidateKeoExcavated(const TBdoKeoExcavated& entry) {
 }
 
 QString ValidateKeoForwarded(const TBdoKeoForwarded& entry) {
-  if (RoundBdoMass(entry.WasteMass) <= 0)
+  if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przekazanych odpadów (Mg) - większą od zera.");
   if (entry.TransferWay == btwKpo && NormalizeBdoId(entry.KpoId).isEmpty())
     return QStringLiteral(
@@ -566,7 +573,7 @@ QString ValidateKeoForwarded(const TBdoKeoForwarded& entry) {
 }
 
 QString ValidateKeoCollected(const TBdoKeoCollected& entry) {
-  if (RoundBdoMass(entry.WasteMass) <= 0)
+  if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przyjętych odpadów (Mg) - większą od zera.");
   if (NoTime(entry.CollectedDate))
     return QStringLiteral("Podaj datę przejęcia odpadów.");
@@ -579,9 +586,9 @@ QString ValidateKeoCollected(const TBdoKeoCollected& entry) {
   return {};
 }
 
-QString CheckTreatedEntry(double wasteMass, const QDateTime& treatedDate, int wasteProcessId,
+QString CheckTreatedEntry(const std::optional<double>& wasteMass, const QDateTime& treatedDate, int wasteProcessId,
                           TBdoTreatmentKind kind, const QString& processText, double pcbContent) {
-  if (RoundBdoMass(wasteMass) <= 0)
+  if (RoundBdoMass(wasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przetworzonych odpadów (Mg) - większą od zera.");
   if (NoTime(treatedDate))
     return QStringLiteral("Podaj datę przetworzenia odpadów.");

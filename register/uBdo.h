@@ -257,8 +257,9 @@ struct TBdoKeoGenerated {
   QString Id;
   QString KeoId;
   QDateTime ManufactureDate;
-  double MassInstallation = 0;          // generated in running the installation
-  double MassExcludingInstallation = 0; // generated outside the installation
+  // Each none when a read did not carry it: a mass not known is never 0.
+  std::optional<double> MassInstallation = 0.0;          // generated in running the installation
+  std::optional<double> MassExcludingInstallation = 0.0; // generated outside the installation
   QString InstallationName;
   bool WasteFromServices = false;
   QString CommuneId; // TERYT key of the commune where waste from services arose
@@ -269,7 +270,7 @@ struct TBdoKeoExcavated {
   QString Id;
   QString KeoId;
   QDateTime ExcavatedDate;
-  double WasteMass = 0;
+  std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QString InstallationName;
 };
 
@@ -281,7 +282,7 @@ struct TBdoKeoForwarded {
   QString KpoId;  // the card of the KPO way
   QString KpokId; // the card of the KPOK way
   QString KpoCardNumber; // the number of either
-  double WasteMass = 0;
+  std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime TransportDate;
   QString AdditionalInfo;
 };
@@ -294,7 +295,7 @@ struct TBdoKeoCollected {
   QString KpoId;  // the card of the KPO way
   QString KpokId; // the card of the KPOK way
   QString KpoCardNumber; // the number of either
-  double WasteMass = 0;
+  std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime CollectedDate;
   QString InstallationName;
   QString AdditionalInfo;
@@ -307,7 +308,7 @@ struct TBdoKeoTreated {
   TBdoTreatmentKind Kind = btrRecycle;
   int WasteProcessId = 0;
   QString WasteProcessText; // code and name of the process
-  double WasteMass = 0;
+  std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime TreatedDate;
   QString InstallationName;
   double PcbContent = 0; // percent
@@ -532,7 +533,8 @@ bool IsNewKeo(const TBdoKeo& keo);
 bool IsNewKeoGenerated(const TBdoKeoGenerated& entry);
 bool IsNewKeoExcavated(const TBdoKeoExcavated& entry);
 QString KeoActivitiesText(const TBdoKeo& keo);
-double KeoGeneratedTotalMass(const TBdoKeoGenerated& entry);
+// None when either mass is not known.
+std::optional<double> KeoGeneratedTotalMass(const TBdoKeoGenerated& entry);
 
 // ---------------------------------------------------------------------------
 // Card checks and life cycle
@@ -573,7 +575,7 @@ QString ValidateKeoTreated(const TBdoKeoTreated& entry);
 
 bool ProcessMatchesTreatment(TBdoTreatmentKind kind, const QString& processText);
 // The check of a treated entry, shared by both kinds of record cards.
-QString CheckTreatedEntry(double wasteMass, const QDateTime& treatedDate, int wasteProcessId,
+QString CheckTreatedEntry(const std::optional<double>& wasteMass, const QDateTime& treatedDate, int wasteProcessId,
                           TBdoTreatmentKind kind, const QString& processText, double pcbContent);
 
 QString ValidateBdoSettings(const TBdoSettings& settings);

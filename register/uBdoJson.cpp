@@ -234,6 +234,11 @@ void JsonAddMass(TBdoJsonObject& object, std::string_view name, double mass) {
   object.AddNumber(name, RoundBdoMass(mass), 4);
 }
 
+void JsonAddMass(TBdoJsonObject& object, std::string_view name, const std::optional<double>& mass) {
+  if (mass)
+    JsonAddMass(object, name, *mass);
+}
+
 void JsonAddDateTime(TBdoJsonObject& object, std::string_view name, const QDateTime& local) {
   JsonAddText(object, name, FormatIsoDateTime(local));
 }

@@ -75,6 +75,8 @@ void JsonAddId(TBdoJsonObject& object, std::string_view name, const QString& id)
 void JsonAddBool(TBdoJsonObject& object, std::string_view name, bool value);
 // RoundBdoMass of the mass with exactly four decimals.
 void JsonAddMass(TBdoJsonObject& object, std::string_view name, double mass);
+// A mass not known is left out, never sent as 0.
+void JsonAddMass(TBdoJsonObject& object, std::string_view name, const std::optional<double>& mass);
 // FormatIsoDateTime of the time; null for a null time.
 void JsonAddDateTime(TBdoJsonObject& object, std::string_view name, const QDateTime& local);
 void JsonAddInt(TBdoJsonObject& object, std::string_view name, long long value, bool nullIfZero);

@@ -288,7 +288,7 @@ QString ValidateKeokCollected(const TBdoKeokCollected& entry) {
   if (NormalizeBdoId(entry.KpokId).isEmpty())
     return QStringLiteral("Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie "
                           "której odebrano odpady.");
-  if (RoundBdoMass(entry.WasteMass) <= 0)
+  if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę odebranych odpadów (Mg) - większą od zera.");
   return {};
 }
@@ -298,7 +298,7 @@ QString ValidateKeokReceived(const TBdoKeokReceived& entry) {
     return entry.Way == bkrKpo
                ? QStringLiteral("Wybierz kartę KPO, na podstawie której przyjęto odpady.")
                : QStringLiteral("Wybierz kartę KPOK, na podstawie której przyjęto odpady.");
-  if (RoundBdoMass(entry.WasteMass) <= 0)
+  if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przyjętych odpadów (Mg) - większą od zera.");
   if (NoTime(entry.ReceiveDate))
     return QStringLiteral("Podaj datę przyjęcia odpadów.");
@@ -314,7 +314,7 @@ QString ValidateKeokTransferred(const TBdoKeokTransferred& entry) {
     return entry.Way == bktKpo
                ? QStringLiteral("Wybierz kartę KPO, na podstawie której przekazano odpady.")
                : QStringLiteral("Wybierz kartę KPOK, na podstawie której przekazano odpady.");
-  if (RoundBdoMass(entry.WasteMass) <= 0)
+  if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przekazanych odpadów (Mg) - większą od zera.");
   if (!needsCard && NoTime(entry.TransferDate))
     return QStringLiteral("Podaj datę przekazania odpadów.");

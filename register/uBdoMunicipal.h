@@ -109,7 +109,7 @@ struct TBdoKeokCollected {
   QString KeokId;
   QString KpokId; // the KPOK the entry is based on
   QString KpokCardNumber;
-  double WasteMass = 0;
+  std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime ReceiveDate;
   QString AdditionalInfo;
 };
@@ -121,7 +121,7 @@ struct TBdoKeokReceived {
   TBdoKeokReceiveWay Way = bkrKpok;
   QString CardId; // the KPOK or KPO identifier
   QString CardNumber;
-  double WasteMass = 0;
+  std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime ReceiveDate;
   QString InstallationName;
   QString AdditionalInfo;
@@ -134,7 +134,7 @@ struct TBdoKeokTransferred {
   TBdoKeokTransferWay Way = bktKpok;
   QString CardId;
   QString CardNumber;
-  double WasteMass = 0;
+  std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime TransferDate;
   QDateTime TransportDate;
   QString AdditionalInfo;
@@ -147,7 +147,7 @@ struct TBdoKeokProcessed {
   TBdoTreatmentKind Kind = btrRecycle;
   int WasteProcessId = 0;
   QString WasteProcessText; // process code and name
-  double WasteMass = 0;
+  std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime ProcessedDate;
   QString InstallationName;
   double PcbContent = 0; // percent

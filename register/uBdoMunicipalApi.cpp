@@ -58,8 +58,6 @@ void AddFalse(TBdoJsonObject& body, std::initializer_list<const char*> names) {
     body.AddBool(name, false);
 }
 
-double Mass(const TBdoJson& item, std::string_view name) { return RoundBdoMass(JsonFloat(item, name)); }
-
 QString Id(const TBdoJson& item, std::string_view name) { return NormalizeBdoId(JsonStr(item, name)); }
 
 // The member, or the card number of the register's emergency mode when it is empty.
@@ -348,7 +346,7 @@ TBdoKeokCollected KeokCollectedFromJson(const TBdoJson& item, const QString& keo
   entry.Id = Id(item, "KeokCollectedFromRealEstateOwnerId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.KpokCardNumber = CardNumberOr(item, "KpokCardNumber");
-  entry.WasteMass = Mass(item, "CollectedWasteMass");
+  entry.WasteMass = JsonMass(item, "CollectedWasteMass");
   entry.ReceiveDate = JsonDateTime(item, "ReceiveDate");
   return entry;
 }
@@ -359,7 +357,7 @@ TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokI
   entry.KeokId = NormalizeBdoId(keokId);
   entry.Way = KeokReceiveWayFromCode(JsonStr(item, "CollectionWay"));
   entry.CardNumber = CardNumberOr(item, entry.Way == bkrKpo ? "KpoCardNumber" : "KpokCardNumber");
-  entry.WasteMass = Mass(item, "ReceivedWasteMass");
+  entry.WasteMass = JsonMass(item, "ReceivedWasteMass");
   entry.ReceiveDate = JsonDateTime(item, "ReceiveDate");
   entry.InstallationName = JsonStr(item, "InstallationName");
   return entry;
@@ -372,7 +370,7 @@ TBdoKeokTransferred KeokTransferredFromJson(const TBdoJson& item, const QString&
   entry.Way = KeokWayFromApi(JsonStr(item, "TransferWay"), JsonStr(item, "KpokCardNumber"),
                              JsonStr(item, "KpoCardNumber"));
   entry.CardNumber = CardNumberOr(item, entry.Way == bktKpo ? "KpoCardNumber" : "KpokCardNumber");
-  entry.WasteMass = Mass(item, "WasteMass");
+  entry.WasteMass = JsonMass(item, "WasteMass");
   entry.TransferDate = JsonDateTime(item, "TransferDate");
   entry.TransportDate = JsonDateTime(item, "TransportDate");
   return entry;
@@ -382,7 +380,7 @@ TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keo
   TBdoKeokProcessed entry;
   entry.Id = Id(item, "KeokProcessedId");
   entry.KeokId = NormalizeBdoId(keokId);
-  entry.WasteMass = Mass(item, "ProcessedWasteMass");
+  entry.WasteMass = JsonMass(item, "ProcessedWasteMass");
   entry.ProcessedDate = JsonDateTime(item, "WasteRecycleTime");
   entry.InstallationName = JsonStr(item, "InstallationName");
   entry.PcbContent = JsonFloat(item, "PcbContent");

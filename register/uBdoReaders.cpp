@@ -234,8 +234,8 @@ TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId
   entry.Id = Id(item, "KeoGeneratedId");
   entry.KeoId = NormalizeBdoId(keoId);
   entry.ManufactureDate = JsonDateTime(item, "ManufactureDate");
-  entry.MassInstallation = Mass(item, "WasteMassInstallation");
-  entry.MassExcludingInstallation = Mass(item, "WasteMassExcludingInstallation");
+  entry.MassInstallation = JsonMass(item, "WasteMassInstallation");
+  entry.MassExcludingInstallation = JsonMass(item, "WasteMassExcludingInstallation");
   entry.InstallationName = JsonStr(item, "InstallationName");
   entry.WasteFromServices = JsonBool(item, "WasteFromServices");
   entry.CommuneId = JsonStr(item, "CommuneId");
@@ -247,7 +247,7 @@ TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId
   entry.Id = Id(item, "KeoExcavatedId");
   entry.KeoId = NormalizeBdoId(keoId);
   entry.ExcavatedDate = JsonDateTime(item, "ExcavatedDate");
-  entry.WasteMass = Mass(item, "WasteMassExcavated");
+  entry.WasteMass = JsonMass(item, "WasteMassExcavated");
   entry.InstallationName = JsonStr(item, "InstallationName");
   return entry;
 }
@@ -258,7 +258,7 @@ TBdoKeoForwarded KeoForwardedFromJson(const TBdoJson& item, const QString& keoId
   entry.KeoId = NormalizeBdoId(keoId);
   entry.TransferWay = TransferWayFromCode(JsonStr(item, "TransferWay"));
   entry.KpoCardNumber = EitherStr(item, "CardNumberKpo", "CardNumberKpok");
-  entry.WasteMass = Mass(item, "WasteMass");
+  entry.WasteMass = JsonMass(item, "WasteMass");
   entry.TransportDate = JsonDateTime(item, "TransportDate");
   return entry;
 }
@@ -269,7 +269,7 @@ TBdoKeoCollected KeoCollectedFromJson(const TBdoJson& item, const QString& keoId
   entry.KeoId = NormalizeBdoId(keoId);
   entry.CollectionWay = CollectionWayFromCode(JsonStr(item, "CollectionWay"));
   entry.KpoCardNumber = EitherStr(item, "KpoCardNumber", "KpokCardNumber");
-  entry.WasteMass = Mass(item, "CollectedMass");
+  entry.WasteMass = JsonMass(item, "CollectedMass");
   entry.CollectedDate = JsonDateTime(item, "CollectedDate");
   entry.InstallationName = JsonStr(item, "InstallationName");
   return entry;
@@ -279,7 +279,7 @@ TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId) {
   TBdoKeoTreated entry;
   entry.Id = Id(item, "KeoTreatedId");
   entry.KeoId = NormalizeBdoId(keoId);
-  entry.WasteMass = Mass(item, "TreatedWasteMass");
+  entry.WasteMass = JsonMass(item, "TreatedWasteMass");
   entry.TreatedDate = JsonDateTime(item, "WasteRecycleTime");
   entry.InstallationName = JsonStr(item, "InstallationName");
   entry.PcbContent = JsonFloat(item, "PcbContent");

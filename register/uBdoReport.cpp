@@ -156,8 +156,8 @@ QList<TBdoReportLine> TBdoReportBuilder::Lines(const QList<TBdoKeoWithEntries>& 
       lines[at].Mass = RoundBdoMass(lines[at].Mass + mass);
     };
     for (const TBdoKeoGenerated& entry : item.Generated) {
-      add(entry.MassInstallation, true);
-      add(entry.MassExcludingInstallation, false);
+      add(entry.MassInstallation.value_or(0), true);
+      add(entry.MassExcludingInstallation.value_or(0), false);
     }
   }
 

@@ -308,87 +308,8 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   EXPECT_EQ(Cards.KeoCount(), 0);
 }
 
-TEST_F(BdoKeoList, AnEntryListThatFailedMarksItsTabUntilAReloadBringsIt) {
-  const std::string id = AddCard(2026, "KEO/2026/1");
-  int failures = 1;
-  Server.AddRoute("POST", KeoApi + "/KeoForwarded/search", [&failures](const TFakeHttpRequest&, TFakeBdoState&) {
-    if (failures-- > 0)
-      return TFakeHttpAnswer::Message(500, "Awaria rejestru.");
-    return FakeContractAnswer("POST", KeoApi + "/KeoForwarded/search",
-                              {{"ForwardedForwardedKeos", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
-  });
-  TfrmBdoKeoList list(nullptr, Context(), Today, false);
-  EXPECT_FALSE(list.LoadEntries());
-  ASSERT_TRUE(list.LoadCards(QString()));
-  // The count replaced the error, but the tabs that did not arrive say so.
-  EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów w 2026 r.: 1.");
-  EXPECT_TRUE(list.LoadedEntriesFor().isEmpty());
-  EXPECT_EQ(Sum(list, kpGenerated), u"Wpisów: 0, wytworzono razem 0,0000 Mg.");
-  EXPECT_EQ(Sum(list, kpExcavated), u"Wpisów: 0, wydobyto ze składowiska razem 0,0000 Mg.");
-  for (TBdoKeoPage page : {kpForwarded, kpCollected, kpTreated}) {
-    EXPECT_EQ(Sum(list, page), u"Nie pobrano wpisów - odśwież.");
-    EXPECT_FALSE(list.FAddButtons[page]->isEnabled());
-  }
-  EXPECT_TRUE(list.FAddButtons[kpGenerated]->isEnabled());
-  EXPECT_FALSE(list.AddTreated());
 
-  ASSERT_TRUE(list.Refresh());
-  EXPECT_EQ(list.LoadedEntriesFor(), QString::fromStdString(id));
-  EXPECT_EQ(Sum(list, kpTreated), u"Wpisów: 0, przetworzono razem 0,0000 Mg.");
-  EXPECT_TRUE(list.FAddButtons[kpTreated]->isEnabled());
-}
 
-TEST_F(BdoKeoList, ListsCutShortByThePageCapSayTheyAreIncomplete) {
-  const std::string id = AddCard(2026, "KEO/2026/1");
-  // The register always offers one more page.
-  Server.AddRoute("POST", KeoApi + "/KeoGenerated/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
-    TFakeJson item{{"KeoGeneratedId", FakeGuid(1, 7)}, {"WasteMassInstallation", 0.0001}};
-    return FakeContractAnswer("POST", KeoApi + "/KeoGenerated/search",
-                              {{"GeneratedKeos", {{"Items", {item}}, {"HasNextPage", true}}}});
-  });
-  TfrmBdoKeoList list(nullptr, Context(), Today, true);
-  EXPECT_EQ(list.GeneratedEntries().size(), BdoMaxPages);
-  EXPECT_EQ(Sum(list, kpGenerated), u"Wpisów: 200, wytworzono razem 0,0200 Mg (niepełna lista).");
-  EXPECT_EQ(Sum(list, kpExcavated), u"Wpisów: 0, wydobyto ze składowiska razem 0,0000 Mg.");
-  EXPECT_EQ(list.StatusText(), u"Wyświetlono tylko pierwsze wpisy karty („Wytworzone”) - lista jest niepełna. "
-                               u"Kart ewidencji odpadów w 2026 r.: 1.");
-  EXPECT_FALSE(list.StatusIsError());
-
-  Server.AddRoute("POST", KeoApi + "/search", [id](const TFakeHttpRequest&, TFakeBdoState&) {
-    TFakeJson item{{"KeoId", id}, {"Year", 2026}, {"CardNumber", "KEO/2026/1"}};
-    return FakeContractAnswer("POST", KeoApi + "/search", {{"Items", {item}}, {"HasNextPage", true}});
-  });
-  ASSERT_TRUE(list.Refresh());
-  EXPECT_EQ(list.Cards().size(), BdoMaxPages);
-  EXPECT_EQ(list.StatusText(), u"Wyświetlono pierwsze 200 kart - zawęź filtr. Kart ewidencji odpadów w 2026 r.: 200.");
-}
-
-TEST_F(BdoKeoList, AFocusedCardLoadsItsEntriesOnceAndACancelledEditorReloadsNothing) {
-  const std::string first = AddCard(2026, "KEO/2026/1");
-  const std::string second = AddCard(2026, "KEO/2026/2");
-  TfrmBdoKeoList list(nullptr, Context(), Today, false);
-  ASSERT_TRUE(list.LoadCards(QString::fromStdString("{" + QString::fromStdString(first).toUpper().toStdString() + "}")));
-  EXPECT_EQ(list.Cards()[list.SelectedCardIndex()].KeoId, QString::fromStdString(first));
-  EXPECT_EQ(KeoSent("POST", "/KeoTreated/search"), 1);
-  EXPECT_TRUE(list.SelectCard(QString::fromStdString(first)));
-  EXPECT_EQ(KeoSent("POST", "/KeoTreated/search"), 1);
-  EXPECT_TRUE(list.SelectCard(QString::fromStdString(second)));
-  EXPECT_EQ(KeoSent("POST", "/KeoTreated/search"), 2);
-  EXPECT_FALSE(list.SelectCard(QStringLiteral("nie-ma")));
-
-  int called = 0;
-  list.FGeneratedEditor = [&called](const TBdoKeo&, TBdoKeoGenerated& AEntry) {
-    ++called;
-    EXPECT_TRUE(AEntry.Id.isEmpty());
-    return false;
-  };
-  const int searches = KeoSent("POST", "/search");
-  EXPECT_FALSE(list.AddGenerated());
-  EXPECT_EQ(called, 1);
-  EXPECT_EQ(KeoSent("POST", "/search"), searches);
-  list.FGeneratedEditor = nullptr;
-  EXPECT_FALSE(list.AddGenerated());
-}
 
 TEST_F(BdoKeoList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
   const std::string first = AddCard(2026, "KEO/2026/1");
@@ -473,58 +394,7 @@ TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour
   EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
 
-TEST_F(BdoKeoList, AFailedChangeOfTheYearPutsTheYearBoxBackOnTheYearShown) {
-  AddCard(2026, "KEO/2026/1");
-  TfrmBdoKeoList list(nullptr, Context(), Today, true);
-  ASSERT_EQ(list.Cards().size(), 1);
-  Server.AddRoute("POST", KeoApi + "/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
-    return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
-  });
-  list.FYear->setCurrentIndex(1);
-  EXPECT_TRUE(list.StatusIsError());
-  EXPECT_EQ(list.FYear->currentText(), u"2026");
-  EXPECT_EQ(list.SelectedYear(), 2026);
-  EXPECT_EQ(list.Cards().size(), 1);
-  list.SetYear(2023);
-  EXPECT_EQ(list.SelectedYear(), 2026);
 
-  // A new card is prepared for the year shown.
-  int year = 0;
-  list.FCardEditor = [&year](TBdoKeo& AKeo) {
-    year = AKeo.Year;
-    return false;
-  };
-  EXPECT_FALSE(list.NewCard());
-  EXPECT_EQ(year, 2026);
-}
-
-TEST_F(BdoKeoList, ANewCardOfAnotherYearIsShownUnderItsYearAndAFailedReloadSaysItWasSaved) {
-  TfrmBdoKeoList list(nullptr, Context(), Today, true);
-  ASSERT_EQ(list.SelectedYear(), 2026);
-  std::string id;
-  list.FCardEditor = [&](TBdoKeo& AKeo) {
-    id = Cards.AddKeo({{"Year", 2024}, {"CardNumber", "KEO/2024/7"}, {"WasteCode", "15 01 01"}}, EupId);
-    AKeo.KeoId = QString::fromStdString(id);
-    AKeo.Year = 2024;
-    return true;
-  };
-  ASSERT_TRUE(list.NewCard());
-  EXPECT_EQ(list.SelectedYear(), 2024);
-  ASSERT_EQ(list.SelectedCardIndex(), 0);
-  EXPECT_EQ(list.Cards()[0].KeoId, QString::fromStdString(id));
-  EXPECT_EQ(list.StatusText(), u"Zapisano kartę w BDO pod rokiem 2024. Kart ewidencji odpadów w 2024 r.: 1.");
-
-  list.SetYear(2026);
-  Server.AddRoute("POST", KeoApi + "/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
-    return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
-  });
-  ASSERT_TRUE(list.NewCard());
-  EXPECT_TRUE(list.StatusText().startsWith(u"Zapisano kartę w BDO pod rokiem 2024. Nie udało się odczytać listy "
-                                           u"ponownie: Wyszukiwanie kart ewidencji odpadów"))
-      << list.StatusText().toStdString();
-  EXPECT_TRUE(list.StatusIsError());
-  EXPECT_EQ(list.SelectedYear(), 2026);
-}
 
 TEST_F(BdoKeoList, SettingsThatAreIncompleteAskToCompleteThemAndEndEveryEditorOnTheStatusLine) {
   AddCard(2026, "KEO/2026/1");

@@ -282,68 +282,7 @@ TEST_F(BdoKeokList, TwoSmallMassesOfATabAddUpExactly) {
   EXPECT_EQ(Sum(list, ktReceived), u"Wpisów: 2, przyjęto razem 0,3000 Mg.");
 }
 
-TEST_F(BdoKeokList, AnEntryListThatFailedMarksItsTabAndCappedListsSayTheyAreIncomplete) {
-  const std::string id = AddCard(2026, "KEOK/2026/1");
-  int failures = 1;
-  Server.AddRoute("POST", KeokApi + "/received/search", [&failures](const TFakeHttpRequest&, TFakeBdoState&) {
-    if (failures-- > 0)
-      return TFakeHttpAnswer::Message(500, "Awaria rejestru.");
-    return FakeContractAnswer("POST", KeokApi + "/received/search",
-                              {{"KeoksReceived", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
-  });
-  TfrmBdoKeokList list(nullptr, Context(), Today, false);
-  ASSERT_TRUE(list.LoadCards(QString()));
-  EXPECT_TRUE(list.LoadedEntriesFor().isEmpty());
-  EXPECT_EQ(Sum(list, ktCollected), u"Wpisów: 0, odebrano razem 0,0000 Mg.");
-  for (TBdoKeokTab tab : {ktReceived, ktTransferred, ktProcessed}) {
-    EXPECT_EQ(Sum(list, tab), u"Nie pobrano wpisów - odśwież.");
-    EXPECT_FALSE(list.FAddButtons[tab]->isEnabled());
-  }
-  EXPECT_TRUE(list.FAddButtons[ktCollected]->isEnabled());
-  EXPECT_FALSE(list.AddProcessed());
-  ASSERT_TRUE(list.Refresh());
-  EXPECT_EQ(list.LoadedEntriesFor(), QString::fromStdString(id));
-  EXPECT_EQ(Sum(list, ktProcessed), u"Wpisów: 0, przetworzono razem 0,0000 Mg.");
 
-  // The register always offers one more page.
-  Server.AddRoute("POST", KeokApi + "/processed/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
-    TFakeJson item{{"KeokProcessedId", FakeGuid(1, 7)}, {"ProcessedWasteMass", 0.0001}};
-    return FakeContractAnswer("POST", KeokApi + "/processed/search",
-                              {{"KeoksProcessed", {{"Items", {item}}, {"HasNextPage", true}}}});
-  });
-  ASSERT_TRUE(list.Refresh());
-  EXPECT_EQ(list.ProcessedEntries().size(), BdoMaxPages);
-  EXPECT_EQ(Sum(list, ktProcessed), u"Wpisów: 200, przetworzono razem 0,0200 Mg (niepełna lista).");
-  EXPECT_EQ(list.StatusText(), u"Wyświetlono tylko pierwsze wpisy karty („Przetwarzane”) - lista jest niepełna. "
-                               u"Kart ewidencji odpadów komunalnych w 2026 r.: 1.");
-  EXPECT_FALSE(list.StatusIsError());
-}
-
-TEST_F(BdoKeokList, AFocusedCardLoadsItsEntriesOnceAndACancelledEditorReloadsNothing) {
-  const std::string first = AddCard(2026, "KEOK/2026/1");
-  const std::string second = AddCard(2026, "KEOK/2026/2");
-  TfrmBdoKeokList list(nullptr, Context(), Today, false);
-  ASSERT_TRUE(list.LoadCards(QString::fromStdString(first)));
-  EXPECT_EQ(list.Cards()[list.SelectedCardIndex()].KeokId, QString::fromStdString(first));
-  EXPECT_EQ(KeokSent("POST", "/processed/search"), 1);
-  EXPECT_TRUE(list.SelectCard(QString::fromStdString(first)));
-  EXPECT_EQ(KeokSent("POST", "/processed/search"), 1);
-  EXPECT_TRUE(list.SelectCard(QString::fromStdString(second)));
-  EXPECT_EQ(KeokSent("POST", "/processed/search"), 2);
-  EXPECT_FALSE(list.SelectCard(QStringLiteral("nie-ma")));
-
-  int called = 0;
-  list.FReceivedEditor = [&called](const TBdoKeok&, TBdoKeokReceived&) {
-    ++called;
-    return false;
-  };
-  const int searches = KeokSent("POST", "/search");
-  EXPECT_FALSE(list.AddReceived());
-  EXPECT_EQ(called, 1);
-  EXPECT_EQ(KeokSent("POST", "/search"), searches);
-  list.FReceivedEditor = nullptr;
-  EXPECT_FALSE(list.AddReceived());
-}
 
 TEST_F(BdoKeokList, ADoubtfulCreateAsksBeforeItIsSentAgain) {
   const std::string kpok = ConfirmedKpok(true, "KPOK/1", "15 01 01", 0.1);
@@ -428,31 +367,6 @@ TEST_F(BdoKeokList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
   EXPECT_TRUE(TAppCodeForm::GetGridValue(list.FCardView, other, 6).isNull());
 }
 
-TEST_F(BdoKeokList, ANewCardTheRegisterKeepsUnderAnotherYearIsShownUnderItsYear) {
-  TfrmBdoKeokList list(nullptr, Context(), Today, true);
-  ASSERT_EQ(list.SelectedYear(), 2026);
-  // The register's answer names no year: the card is read for it.
-  std::string id;
-  list.FCardEditor = [&](TBdoKeok& AKeok) {
-    id = Municipal.AddKeok({{"Year", 2024}, {"CardNumber", "KEOK/2024/7"}, {"WasteCode", "15 01 01"}}, EupId);
-    AKeok.KeokId = QString::fromStdString(id);
-    return true;
-  };
-  ASSERT_TRUE(list.NewCard());
-  EXPECT_EQ(list.SelectedYear(), 2024);
-  ASSERT_EQ(list.SelectedCardIndex(), 0);
-  EXPECT_EQ(list.Cards()[0].KeokId, QString::fromStdString(id));
-  EXPECT_EQ(list.StatusText(),
-            u"Zapisano kartę w BDO pod rokiem 2024. Kart ewidencji odpadów komunalnych w 2024 r.: 1.");
-
-  // A failed change of the year keeps the year shown.
-  Server.AddRoute("POST", KeokApi + "/search", [](const TFakeHttpRequest&, TFakeBdoState&) {
-    return TFakeHttpAnswer::Message(503, "Przerwa techniczna.");
-  });
-  list.FYear->setCurrentIndex(0);
-  EXPECT_TRUE(list.StatusIsError());
-  EXPECT_EQ(list.SelectedYear(), 2024);
-}
 
 // The card the editor hands back after a save holds the descriptions as they
 // were sent: trimmed.

@@ -103,16 +103,7 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
   };
   int tried = 0;
   for (const auto& r : routes) {
-    const TFakeContractRoute& route = FakeContractRoute(r.Method, r.Path);
-    std::vector<TFakeAnswerVariant> variants = FakeAnswerVariants(route);
-    for (const TFakeAnswerVariant& odd : FakeMalformedVariants(route))
-      variants.push_back(odd);
-    for (const TFakeAnswerVariant& variant : variants) {
-      SCOPED_TRACE(std::string(r.Name) + " " + variant.Name);
-      ++tried;
-      Server.StopVarying();
-      Server.ClearRequests();
-      FakeVaryAnswers(Server, r.Method, r.Path, variant);
+    tried += FakeForEachVariant(Server, r.Name, r.Method, r.Path, [&](const TFakeAnswerVariant& variant) {
       TestKit::TModalScript script; // no error window may open
       const TRun run = r.Walk();
       EXPECT_EQ(script.Unexpected(), 0);
@@ -137,8 +128,7 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
           EXPECT_TRUE(run.Edited) << run.Status.toStdString();
         }
       }
-    }
+    });
   }
-  Server.StopVarying();
   EXPECT_GT(tried, 20);
 }

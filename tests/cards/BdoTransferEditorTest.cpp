@@ -10,6 +10,7 @@
 #include "uBdoQuestions.h"
 #include "uBdoTransport.h"
 #include "uBdoWindowFixture.h"
+#include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
 
 #include <QLineEdit>
@@ -175,6 +176,41 @@ TYPED_TEST(BdoTransferEditor, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIs
     }
     EXPECT_FALSE(K::Id(form.Card()).isEmpty());
   }
+}
+
+// "Anuluj" after a create that may have reached the register does not end
+// the doubt: the next new card of the same list asks before it is sent.
+TYPED_TEST(BdoTransferEditor, ACancelledEditorAfterADoubtfulCreateLeavesTheNextNewCardAsking) {
+  using K = TypeParam;
+  // The editors of one list share its context.
+  const TBdoContext context = this->Context();
+  FailOnceThenRefuse(this->Server, K::CreatePath);
+  {
+    typename K::TForm first(nullptr, context, this->Client(), this->Ready(), K::Planned);
+    first.FSaveButton->click();
+    EXPECT_TRUE(first.StatusText().startsWith(BdoCreateMayExistNote())) << first.StatusText().toStdString();
+    first.FCancelButton->click();
+    EXPECT_NE(first.result(), mrOk);
+  }
+  QStringList asked;
+  typename K::TForm again(nullptr, context, this->Client(), this->Ready(), K::Planned);
+  EXPECT_TRUE(again.CreateMayExist());
+  again.FConfirm = BdoFixedConfirm(false, &asked);
+  again.FSaveButton->click();
+  EXPECT_EQ(asked, QStringList{BdoResendQuestion(BdoCreateMayExistNote())});
+  EXPECT_EQ(this->Server.CountOf("POST", K::CreatePath), 1);
+  EXPECT_NE(again.result(), mrOk);
+
+  // Answered yes, the card is sent again; once the register refuses it the
+  // doubt stays, so a third editor asks too.
+  again.FConfirm = BdoFixedConfirm(true, &asked);
+  again.FSaveButton->click();
+  EXPECT_EQ(this->Server.CountOf("POST", K::CreatePath), 2);
+  typename K::TForm third(nullptr, context, this->Client(), this->Ready(), K::Planned);
+  EXPECT_TRUE(third.CreateMayExist());
+  // Another list's editors have no doubt.
+  typename K::TForm elsewhere(nullptr, this->Context(), this->Client(), this->Ready(), K::Planned);
+  EXPECT_FALSE(elsewhere.CreateMayExist());
 }
 
 TYPED_TEST(BdoTransferEditor, TheRevisionAndTheCarriersConfirmationHandBackTheNewStatus) {

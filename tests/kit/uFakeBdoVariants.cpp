@@ -1,5 +1,7 @@
 #include "uFakeBdoVariants.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -429,4 +431,21 @@ void FakeVaryAnswers(TFakeBdoServer& server, const std::string& method, const st
         answer.OffContract = answer.OffContract || variant.OffContract;
       },
       count);
+}
+
+int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
+                       const std::string& path, const std::function<void(const TFakeAnswerVariant&)>& run) {
+  const TFakeContractRoute& route = FakeContractRoute(method, path);
+  std::vector<TFakeAnswerVariant> variants = FakeAnswerVariants(route);
+  for (const TFakeAnswerVariant& odd : FakeMalformedVariants(route))
+    variants.push_back(odd);
+  for (const TFakeAnswerVariant& variant : variants) {
+    SCOPED_TRACE(name + " " + variant.Name);
+    server.StopVarying();
+    server.ClearRequests();
+    FakeVaryAnswers(server, method, path, variant);
+    run(variant);
+  }
+  server.StopVarying();
+  return static_cast<int>(variants.size());
 }

@@ -13,6 +13,7 @@
 
 #include "uFakeBdoContract.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,3 +84,11 @@ std::vector<TFakeAnswerVariant> FakeMalformedVariants(const TFakeContractRoute& 
 // the variant: `count` answers in all, every one when it is negative.
 void FakeVaryAnswers(TFakeBdoServer& server, const std::string& method, const std::string& path,
                      const TFakeAnswerVariant& variant, int count = -1);
+
+// Every answer of the route, those the contract allows and then those of no
+// shape it allows, each in turn varied on the server's later answers of the
+// route (the requests cleared before it, a trace named AName and the
+// variant): ARun runs once each. The server answers plainly again at the
+// end. Gives how many ran.
+int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
+                       const std::string& path, const std::function<void(const TFakeAnswerVariant&)>& run);

@@ -1,0 +1,226 @@
+// The record card lists of both kinds over every answer the contract allows
+// on the routes of their load, their details and their editors: each answer
+// ends in the list's normal work, a value shown as not known, or a refusal
+// in the operation's words on the status line; never an error window, a
+// create where the card or the entry was edited, or a mass the register did
+// not send shown or sent back as 0.
+
+#include "uBdoApi.h"
+#include "uBdoKeoCardForm.h"
+#include "uBdoKeoEntryForm.h"
+#include "uBdoKeoListForm.h"
+#include "uBdoKeokCardForm.h"
+#include "uBdoKeokListForm.h"
+#include "uBdoMunicipalApi.h"
+#include "uBdoWindowFixture.h"
+#include "uFakeBdoCards.h"
+#include "uFakeBdoVariants.h"
+#include "uModalKit.h"
+#include "uSampleRecordCards.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
+const std::string KeokApi = "/api/WasteRegister/MunicipalWasteRecordCard/v1/Keok";
+
+// What a run of a list's paths left.
+struct TRun {
+  int Loaded = 0;
+  QString Status;
+  bool Error = false;
+  bool Edited = false;
+  // The first entry of the tab the route fills: its mass cell and the tab's sum.
+  bool HasEntry = false;
+  QVariant EntryMass;
+  QString Sum;
+  // The entry editor's status after its first save, when a mass was not known.
+  QString Refusal;
+};
+
+// Types AText into an edit as a user does, when it is empty.
+void TypeIfEmpty(QLineEdit* AEdit, const QString& AText) {
+  if (AEdit->text().isEmpty())
+    QTest::keyClicks(AEdit, AText);
+}
+
+class BdoRecordCardAnswers : public TBdoWindowFixture {
+protected:
+  // The waste record card list loaded, its card changed through the card
+  // editor and its generated entry through the entry editor, each saved as
+  // a user saves it.
+  TRun WalkKeo() {
+    const std::unique_ptr<TBdoApi> api = Context().CreateApi();
+    TfrmBdoKeoList list(nullptr, Context(), Today, true);
+    TRun run;
+    Loaded(run, list, list.GeneratedEntries().size(), kpGenerated, 2);
+    list.FCardEditor = [&](TBdoKeo& ACard) {
+      run.Edited = true;
+      TfrmBdoKeoCard form(nullptr, Context(), api.get(), ACard);
+      // The register keeps no installation name of a card: the user gives it.
+      TypeIfEmpty(form.FInstallation, QStringLiteral("Linia 2"));
+      form.FSaveButton->click();
+      if (form.result() == mrOk)
+        ACard = form.Keo();
+      return form.result() == mrOk;
+    };
+    list.FGeneratedEditor = [&](const TBdoKeo& ACard, TBdoKeoGenerated& AEntry) {
+      TfrmBdoKeoEntry form(nullptr, Context(), api.get(), ACard, kemGenerated, AEntry);
+      TypeIfEmpty(form.FInstallation, QStringLiteral("Linia 1"));
+      if (!form.FMassInstallation->HasValue() || !form.FMassOther->HasValue()) {
+        form.FSaveButton->click();
+        run.Refusal = form.StatusText();
+        if (!form.FMassInstallation->HasValue())
+          QTest::keyClicks(form.FMassInstallation, QStringLiteral("0,7"));
+        if (!form.FMassOther->HasValue())
+          QTest::keyClicks(form.FMassOther, QStringLiteral("0,3"));
+      }
+      form.FSaveButton->click();
+      return form.result() == mrOk;
+    };
+    if (list.FEditCardButton->isEnabled())
+      list.FEditCardButton->click();
+    if (list.FEditGeneratedButton->isEnabled())
+      list.FEditGeneratedButton->click();
+    Ended(run, list);
+    return run;
+  }
+
+  // The municipal record card list loaded and its card changed through the
+  // card editor.
+  TRun WalkKeok() {
+    const std::unique_ptr<TBdoApi> api = Context().CreateApi();
+    TBdoMunicipalApi municipal(api.get());
+    TfrmBdoKeokList list(nullptr, Context(), Today, true);
+    TRun run;
+    Loaded(run, list, list.ReceivedEntries().size(), ktReceived, 3);
+    list.FCardEditor = [&](TBdoKeok& ACard) {
+      run.Edited = true;
+      TfrmBdoKeokCard form(nullptr, Context(), &municipal, ACard);
+      if (!form.FInitialMass->HasValue())
+        QTest::keyClicks(form.FInitialMass, QStringLiteral("2,5"));
+      form.FSaveButton->click();
+      if (form.result() == mrOk)
+        ACard = form.Keok();
+      return form.result() == mrOk;
+    };
+    if (list.FEditCardButton->isEnabled())
+      list.FEditCardButton->click();
+    Ended(run, list);
+    return run;
+  }
+
+  template <typename TList>
+  static void Loaded(TRun& ARun, TList& AList, qsizetype AEntries, int ATab, int AMassColumn) {
+    ARun.Loaded = static_cast<int>(AList.Cards().size());
+    ARun.HasEntry = AEntries > 0;
+    if (ARun.HasEntry)
+      ARun.EntryMass = TAppCodeForm::GetGridValue(AList.FEntryViews[ATab], 0, AMassColumn);
+    ARun.Sum = AList.FSums[ATab]->text();
+  }
+  template <typename TList> static void Ended(TRun& ARun, TList& AList) {
+    ARun.Status = AList.StatusText();
+    ARun.Error = AList.StatusIsError();
+  }
+
+  TFakeBdoCards Cards{Server};
+};
+
+} // namespace
+
+TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkNotKnownOrARefusal) {
+  const std::string keoId = AddSampleKeo(Cards);
+  const std::string keokId = AddSampleKeok(Municipal);
+  const std::unique_ptr<TBdoApi> api = Context().CreateApi();
+  TBdoKeoGenerated generated;
+  generated.KeoId = QString::fromStdString(keoId);
+  generated.ManufactureDate = QDateTime(QDate(2026, 2, 1), QTime(0, 0));
+  generated.MassInstallation = 0.1;
+  generated.MassExcludingInstallation = 0.2;
+  generated.InstallationName = QStringLiteral("Linia 1");
+  api->CreateKeoGenerated(generated);
+  TBdoKeokReceived received;
+  received.KeokId = QString::fromStdString(keokId);
+  received.Way = bkrNotObligated;
+  received.WasteMass = 0.4;
+  received.ReceiveDate = QDateTime(QDate(2026, 2, 2), QTime(0, 0));
+  TBdoMunicipalApi(api.get()).CreateKeokReceived(received);
+
+  const auto keo = [this] { return WalkKeo(); };
+  const auto keok = [this] { return WalkKeok(); };
+  const struct {
+    const char* Name;
+    std::string Method, Path;
+    std::function<TRun()> Walk;
+    // The route lists the cards.
+    bool Cards;
+    // The mass member of the entry the route carries; empty for none. With
+    // AEdited, the walk changes the entry.
+    std::string EntryMass;
+    bool Edited;
+  } routes[] = {
+      {"KEO search", "POST", KeoApi + "/search", keo, true, "", false},
+      {"KEO card", "GET", KeoApi + "/card", keo, false, "", false},
+      {"KEO generated", "POST", KeoApi + "/KeoGenerated/search", keo, false, "WasteMassInstallation", true},
+      {"KEOK search", "POST", KeokApi + "/search", keok, true, "", false},
+      {"KEOK card", "GET", KeokApi, keok, false, "", false},
+      {"KEOK received", "POST", KeokApi + "/received/search", keok, false, "ReceivedWasteMass", false},
+  };
+  int tried = 0;
+  for (const auto& r : routes) {
+    tried += FakeForEachVariant(Server, r.Name, r.Method, r.Path, [&](const TFakeAnswerVariant& variant) {
+      TestKit::TModalScript script; // no error window may open
+      const TRun run = r.Walk();
+      EXPECT_EQ(script.Unexpected(), 0);
+      // An edit is never a create.
+      for (const std::string& create : {KeoApi + "/create", KeoApi + "/KeoGenerated/create"})
+        EXPECT_EQ(Server.CountOf("POST", create), 0) << create;
+      EXPECT_EQ(Server.CountOf("POST", KeokApi), 0);
+      for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", KeoApi + "/update"))
+        EXPECT_EQ(FakeStr(update.Json(), "KeoId"), keoId);
+      for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", KeokApi))
+        EXPECT_EQ(FakeStr(update.Json(), "KeokId"), keokId);
+      const std::vector<TFakeHttpRequest> entryUpdates = Server.RequestsTo("PUT", KeoApi + "/KeoGenerated/update");
+      for (const TFakeHttpRequest& update : entryUpdates)
+        EXPECT_FALSE(FakeStr(update.Json(), "KeoGeneratedId").empty());
+      if (!r.EntryMass.empty() && variant.Clears(r.EntryMass) && run.HasEntry) {
+        // A mass the register did not send: not known in the grid, left out
+        // of the sum, asked for before a change is sent, never sent as 0.
+        EXPECT_TRUE(run.EntryMass.isNull()) << run.EntryMass.toString().toStdString();
+        EXPECT_TRUE(run.Sum.contains(u"nie wliczono wpisów o nieznanej masie: 1")) << run.Sum.toStdString();
+        if (r.Edited) {
+          EXPECT_EQ(run.Refusal, u"Podaj obie masy wytworzonych odpadów (Mg): BDO nie podało masy zapisanej we wpisie.");
+          ASSERT_EQ(entryUpdates.size(), 1u) << run.Status.toStdString();
+          EXPECT_EQ(entryUpdates[0].Json()["WasteMassInstallation"].dump(), "0.7") << entryUpdates[0].Body;
+        }
+      } else if (!r.EntryMass.empty() && run.HasEntry && !variant.OffContract) {
+        EXPECT_FALSE(run.EntryMass.isNull());
+      }
+      if (run.Error) {
+        // A refusal in the operation's words.
+        EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") || run.Status.startsWith(u"Podaj") ||
+                    run.Status.startsWith(u"Wybierz"))
+            << run.Status.toStdString();
+      } else if (!variant.OffContract && !variant.ListShape) {
+        if (r.Cards && ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep) ||
+                        variant.Member() == "Items")) {
+          // A page the contract lets carry no cards: a list of none.
+          EXPECT_EQ(run.Loaded, 0);
+          EXPECT_TRUE(run.Status.startsWith(u"Kart ewidencji odpadów") && run.Status.endsWith(u" w 2026 r.: 0."))
+              << run.Status.toStdString();
+        } else {
+          // Normal work: the card listed, read and saved as an update.
+          EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
+          EXPECT_TRUE(run.Edited) << run.Status.toStdString();
+        }
+      }
+    });
+  }
+  EXPECT_GT(tried, 20);
+}
