@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 
+#include <algorithm>
+
 namespace {
 
 enum : int { colNr, colCode, colDescription, colWhere, colMass, colStream };
@@ -199,8 +201,14 @@ bool TfrmBdoReport::Recalculate() {
       // from the card the register sends beside its entries.
       TBdoCardRead<TBdoKeo> read;
       const TBdoList<TBdoKeoGenerated> generated = api->KeoGenerated(item.KeoId, &read);
-      incomplete = !generated.Complete();
-      RequireComplete(generated.Complete(),
+      // An entry whose mass the register did not send would be left out of
+      // its line: the list counts as incomplete.
+      const bool massesKnown =
+          std::all_of(generated.Items.cbegin(), generated.Items.cend(), [](const TBdoKeoGenerated& AEntry) {
+            return AEntry.MassInstallation && AEntry.MassExcludingInstallation;
+          });
+      incomplete = !generated.Complete() || !massesKnown;
+      RequireComplete(!incomplete,
                       QStringLiteral("Lista wpisów „Wytworzone” karty ewidencji %1 (%2)")
                           .arg(item.CardNumber, item.WasteCode));
       TBdoKeo card = item;

@@ -57,9 +57,8 @@ protected:
 
   // Two cards of generated waste and one of collected waste.
   void AddYear() {
-    AddCard(150102, "15 01 02", true, 1.5, 0.25);
-    AddCard(200301, "20 03 01", true, 0, 3);
-    AddCard(150101, "15 01 01", false, 0, 7);
+    YearIds = {AddCard(150102, "15 01 02", true, 1.5, 0.25), AddCard(200301, "20 03 01", true, 0, 3),
+               AddCard(150101, "15 01 01", false, 0, 7)};
     Server.ClearRequests();
   }
 
@@ -81,6 +80,8 @@ protected:
   TFakeBdoCards Cards{Server};
   TFakeBdoReports Reports{Server};
   QStringList Asked;
+  // The cards of AddYear; the register lists the newest first.
+  std::vector<std::string> YearIds;
 };
 
 } // namespace
@@ -212,12 +213,21 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
       {"entries without their page",
        [&] { Server.Expect("POST", GeneratedSearch, TFakeHttpAnswer::Json(200, TFakeJson::object()).Odd()); },
        u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
-      {"entries page with items of another type",
+      {"an entry whose mass the register left out",
        [&] {
          Server.Expect("POST", GeneratedSearch,
-                       TFakeHttpAnswer::Json(200, TFakeJson{{"KeoDto", TFakeJson::object()},
-                                                            {"GeneratedKeos", {{"Items", 1}, {"HasNextPage", false}}}})
-                           .Odd());
+                       TFakeHttpAnswer::Json(200, FakeFullAnswer(FakeContractRoute("POST", GeneratedSearch),
+                                                                 {{"KeoId", YearIds.back()},
+                                                                  {"WasteMassInstallation", nullptr}})));
+       },
+       u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
+      {"entries page with items of another type",
+       [&] {
+         Server.Expect(
+             "POST", GeneratedSearch,
+             TFakeHttpAnswer::Json(200, TFakeJson{{"KeoDto", TFakeJson::object()},
+                                                  {"GeneratedKeos", {{"Items", 1}, {"HasNextPage", false}}}})
+                 .Odd());
        },
        u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
   };
