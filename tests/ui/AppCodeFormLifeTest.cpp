@@ -119,8 +119,9 @@ TEST_F(AppCodeFormLife, AWindowDeletedWhileShownWithAFieldErrorOnItsFocusedEdit)
       } else {
         TAppMdi::Open(QStringLiteral("KARTA"), [&] { return form = new TFieldsForm; });
         ASSERT_NE(form, nullptr);
-        if (place == plUndocked)
+        if (place == plUndocked) {
           ASSERT_TRUE(TAppMdi::Undock(form));
+        }
       }
       form->window()->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
