@@ -711,7 +711,7 @@ protected:
   }
 
 private:
-  // A tab over its spec, whatever its entries.
+  // One entry tab, whatever the type of its entries.
   class TTab {
   public:
     virtual ~TTab() = default;
