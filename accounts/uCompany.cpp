@@ -94,8 +94,7 @@ QString CompanyNipText(const TCompany& company) {
   const QString digits = DigitsOnly(company.Nip);
   if (digits.size() != 10)
     return digits;
-  return digits.mid(0, 3) + u'-' + digits.mid(3, 3) + u'-' + digits.mid(6, 2) + u'-' +
-         digits.mid(8, 2);
+  return digits.mid(0, 3) + u'-' + digits.mid(3, 3) + u'-' + digits.mid(6, 2) + u'-' + digits.mid(8, 2);
 }
 
 int CountCompanies(const TCompanies& list) { return int(list.size()); }
@@ -113,9 +112,7 @@ TCompanyValidationResult MakeCompanyValidationResult(TCompanyField field, const 
   return {field, message};
 }
 
-bool CompanyValidationFailed(const TCompanyValidationResult& result) {
-  return !result.Message.isEmpty();
-}
+bool CompanyValidationFailed(const TCompanyValidationResult& result) { return !result.Message.isEmpty(); }
 
 QDateTime CutToWholeDay(const QDateTime& value) {
   return value.isValid() ? value.date().startOfDay() : QDateTime();
@@ -174,8 +171,9 @@ TCompanyValidationResult ValidateCompany(const TCompany& company) {
   if (c.ShortName.isEmpty())
     return fail(cpfShortName, QStringLiteral("Podaj skróconą nazwę firmy - pokazywana na liście firm."));
   if (c.ShortName.size() > CompanyShortNameMaxLength)
-    return fail(cpfShortName, QStringLiteral("Skrócona nazwa może mieć najwyżej %1 znaków.")
-                                  .arg(Num(CompanyShortNameMaxLength)));
+    return fail(
+        cpfShortName,
+        QStringLiteral("Skrócona nazwa może mieć najwyżej %1 znaków.").arg(Num(CompanyShortNameMaxLength)));
   if (c.Name.isEmpty())
     return fail(cpfName, QStringLiteral("Podaj pełną nazwę firmy."));
   if (c.Name.size() > CompanyNameMaxLength)
@@ -185,8 +183,7 @@ TCompanyValidationResult ValidateCompany(const TCompany& company) {
     return fail(cpfNip, QStringLiteral("Podaj NIP - identyfikuje firmę prowadzącą działalność "
                                        "gospodarczą."));
   if (!c.Nip.isEmpty() && !IsValidNip(c.Nip))
-    return fail(cpfNip,
-                QStringLiteral("NIP %1 jest niepoprawny - sprawdź cyfry.").arg(CompanyNipText(c)));
+    return fail(cpfNip, QStringLiteral("NIP %1 jest niepoprawny - sprawdź cyfry.").arg(CompanyNipText(c)));
   if (!c.Regon.isEmpty() && !IsValidRegon(c.Regon))
     return fail(cpfRegon, QStringLiteral("REGON %1 jest niepoprawny - ma 9 albo 14 cyfr z sumą "
                                          "kontrolną, sprawdź cyfry.")
@@ -201,16 +198,18 @@ TCompanyValidationResult ValidateCompany(const TCompany& company) {
   if (!c.Email.isEmpty() && !IsValidEmail(c.Email))
     return fail(cpfEmail, QStringLiteral("Adres e-mail jest niepoprawny."));
   if (c.FirstName.size() > CompanyPersonNameMaxLength)
-    return fail(cpfFirstName, QStringLiteral("Imię może mieć najwyżej %1 znaków.")
-                                  .arg(Num(CompanyPersonNameMaxLength)));
+    return fail(cpfFirstName,
+                QStringLiteral("Imię może mieć najwyżej %1 znaków.").arg(Num(CompanyPersonNameMaxLength)));
   if (c.LastName.size() > CompanyPersonNameMaxLength)
-    return fail(cpfLastName, QStringLiteral("Nazwisko może mieć najwyżej %1 znaków.")
-                                 .arg(Num(CompanyPersonNameMaxLength)));
+    return fail(
+        cpfLastName,
+        QStringLiteral("Nazwisko może mieć najwyżej %1 znaków.").arg(Num(CompanyPersonNameMaxLength)));
   if (badDate(c.BirthDate, today))
     return fail(cpfBirthDate, QStringLiteral("Data urodzenia jest niepoprawna."));
   if (c.Phone.size() > CompanyPhoneMaxLength)
-    return fail(cpfPhone, QStringLiteral("Telefon bez spacji może mieć najwyżej %1 znaków.")
-                              .arg(Num(CompanyPhoneMaxLength)));
+    return fail(
+        cpfPhone,
+        QStringLiteral("Telefon bez spacji może mieć najwyżej %1 znaków.").arg(Num(CompanyPhoneMaxLength)));
   const QString addressMessage =
       QStringLiteral("Linia adresu może mieć najwyżej %1 znaków.").arg(Num(CompanyAddressLineMaxLength));
   if (c.AddressLine1.size() > CompanyAddressLineMaxLength)

@@ -10,25 +10,34 @@
 namespace {
 
 const QString& SelectSql() {
-  static const QString sql = QStringLiteral(
-      "SELECT id, rodzaj, nazwa_skrocona, nazwa, nip, email, imie, nazwisko, data_urodzenia, "
-      "telefon, adres_linia1, adres_linia2, data_utworzenia, data_modyfikacji, regon, "
-      "data_rozpoczecia, bdo, koresp_adres_linia1, koresp_adres_linia2 FROM firma");
+  static const QString sql =
+      QStringLiteral("SELECT id, rodzaj, nazwa_skrocona, nazwa, nip, email, imie, nazwisko, data_urodzenia, "
+                     "telefon, adres_linia1, adres_linia2, data_utworzenia, data_modyfikacji, regon, "
+                     "data_rozpoczecia, bdo, koresp_adres_linia1, koresp_adres_linia2 FROM firma");
   return sql;
 }
 
 // The written columns, in the order of the insert.
 const QStringList& WrittenColumns() {
   static const QStringList columns = {
-      QStringLiteral("rodzaj"),           QStringLiteral("nazwa_skrocona"),
-      QStringLiteral("nazwa"),            QStringLiteral("nip"),
-      QStringLiteral("email"),            QStringLiteral("imie"),
-      QStringLiteral("nazwisko"),         QStringLiteral("data_urodzenia"),
-      QStringLiteral("telefon"),          QStringLiteral("adres_linia1"),
-      QStringLiteral("adres_linia2"),     QStringLiteral("data_utworzenia"),
-      QStringLiteral("data_modyfikacji"), QStringLiteral("regon"),
-      QStringLiteral("data_rozpoczecia"), QStringLiteral("bdo"),
-      QStringLiteral("koresp_adres_linia1"), QStringLiteral("koresp_adres_linia2"),
+      QStringLiteral("rodzaj"),
+      QStringLiteral("nazwa_skrocona"),
+      QStringLiteral("nazwa"),
+      QStringLiteral("nip"),
+      QStringLiteral("email"),
+      QStringLiteral("imie"),
+      QStringLiteral("nazwisko"),
+      QStringLiteral("data_urodzenia"),
+      QStringLiteral("telefon"),
+      QStringLiteral("adres_linia1"),
+      QStringLiteral("adres_linia2"),
+      QStringLiteral("data_utworzenia"),
+      QStringLiteral("data_modyfikacji"),
+      QStringLiteral("regon"),
+      QStringLiteral("data_rozpoczecia"),
+      QStringLiteral("bdo"),
+      QStringLiteral("koresp_adres_linia1"),
+      QStringLiteral("koresp_adres_linia2"),
   };
   return columns;
 }
@@ -64,9 +73,7 @@ QString MissingCompanyMessage(int id) {
       .arg(QString::number(id));
 }
 
-TDbValue TextValue(const QString& text) {
-  return text.isEmpty() ? TDbValue() : TDbValue(text);
-}
+TDbValue TextValue(const QString& text) { return text.isEmpty() ? TDbValue() : TDbValue(text); }
 
 TCompany ReadCompany(const TDbQuery& query) {
   const auto text = [&](const char16_t* name) { return query.FieldByName(name).AsText(); };
@@ -109,12 +116,10 @@ QString CreateTableSql(const TSqlDialect& dialect) {
   const QString time = SqlDateTimeType(dialect);
   const auto text = [&](int length) { return SqlTextType(dialect, length); };
   const std::pair<const char16_t*, QString> columns[] = {
-      {u"nazwa_skrocona", text(100)}, {u"nazwa", text(512)},
-      {u"nip", text(10)},             {u"email", text(255)},
-      {u"imie", text(100)},           {u"nazwisko", text(100)},
-      {u"data_urodzenia", time},      {u"telefon", text(16)},
-      {u"adres_linia1", text(512)},   {u"adres_linia2", text(512)},
-      {u"data_utworzenia", time},     {u"data_modyfikacji", time},
+      {u"nazwa_skrocona", text(100)}, {u"nazwa", text(512)},      {u"nip", text(10)},
+      {u"email", text(255)},          {u"imie", text(100)},       {u"nazwisko", text(100)},
+      {u"data_urodzenia", time},      {u"telefon", text(16)},     {u"adres_linia1", text(512)},
+      {u"adres_linia2", text(512)},   {u"data_utworzenia", time}, {u"data_modyfikacji", time},
   };
   QString sql = QStringLiteral("CREATE TABLE firma (id ") + SqlIdentityColumn(dialect, false) +
                 QStringLiteral(", rodzaj SMALLINT DEFAULT 1 NOT NULL, ");
@@ -162,15 +167,15 @@ void RegisterCompanyMigrations(TDbMigrator& migrator) {
   const QString module = QString::fromUtf16(CompanyMigrationModule);
   for (const TCompanyStep& step : CompanySteps) {
     const int version = step.Version;
-    migrator.AddProc(module, version, QString::fromUtf16(step.Description),
-                     [version](TDbConnection& connection) {
-                       if (version == 1 && !TCompanyRepository::IsSupportedProvider(connection.ProviderName()))
-                         throw ECompanyError(UnsupportedProviderMessage(connection.ProviderName()));
-                       for (const QString& sql : CompanySchemaSql(connection, version)) {
-                         TDbQuery query(connection, sql);
-                         query.ExecSQL();
-                       }
-                     });
+    migrator.AddProc(
+        module, version, QString::fromUtf16(step.Description), [version](TDbConnection& connection) {
+          if (version == 1 && !TCompanyRepository::IsSupportedProvider(connection.ProviderName()))
+            throw ECompanyError(UnsupportedProviderMessage(connection.ProviderName()));
+          for (const QString& sql : CompanySchemaSql(connection, version)) {
+            TDbQuery query(connection, sql);
+            query.ExecSQL();
+          }
+        });
   }
 }
 
@@ -204,8 +209,8 @@ TCompanies TCompanyRepository::GetCompanies() {
   return companies;
 }
 
-bool TCompanyRepository::FindWhere(const QString& ACondition, const QString& AParam,
-                                   const TDbValue& AValue, TCompany& ACompany) {
+bool TCompanyRepository::FindWhere(const QString& ACondition, const QString& AParam, const TDbValue& AValue,
+                                   TCompany& ACompany) {
   ACompany = TCompany();
   TDbQuery query(*FConnection, SelectSql() + QStringLiteral(" WHERE ") + ACondition);
   query.SetParam(AParam, AValue);
@@ -249,8 +254,8 @@ void TCompanyRepository::CheckUnique(const TCompany& ACompany) {
     if (other.Id == ACompany.Id)
       continue;
     if (!ACompany.Nip.isEmpty() && ACompany.Nip == other.Nip)
-      throw ECompanyError(QStringLiteral("Firma z NIP %1 już istnieje (%2).")
-                              .arg(CompanyNipText(ACompany), other.ShortName));
+      throw ECompanyError(
+          QStringLiteral("Firma z NIP %1 już istnieje (%2).").arg(CompanyNipText(ACompany), other.ShortName));
     if (ACompany.Kind == ckRevenueRecords && other.Kind == ckRevenueRecords &&
         LowerAZ(ACompany.Email) == LowerAZ(other.Email))
       throw ECompanyError(QStringLiteral("Ewidencja przychodów dla adresu %1 już istnieje (%2).")
@@ -323,8 +328,7 @@ void TCompanyRepository::Save(TCompany& ACompany) {
 void TCompanyRepository::Delete(int AId) {
   TCompany stored;
   if (!FindById(AId, stored))
-    throw ECompanyError(
-        QStringLiteral("Firma o identyfikatorze %1 nie istnieje.").arg(QString::number(AId)));
+    throw ECompanyError(QStringLiteral("Firma o identyfikatorze %1 nie istnieje.").arg(QString::number(AId)));
   try {
     TDbQuery query(*FConnection, QStringLiteral("DELETE FROM firma WHERE id = :id"));
     query.SetParam(u"id", AId);

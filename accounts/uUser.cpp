@@ -39,8 +39,7 @@ void SetPasswordIterations(std::uint32_t iterations) {
   gPasswordIterations.store(std::clamp(iterations, PasswordMinIterations, PasswordMaxIterations));
 }
 
-QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt,
-                             std::uint32_t iterations) {
+QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt, std::uint32_t iterations) {
   QByteArray bytes = password.toUtf8();
   if (bytes.isEmpty())
     bytes = QByteArray(1, char(0xFF));
@@ -55,8 +54,7 @@ QString LegacyPasswordHash(const QString& password) {
 
 bool SameBytes(const QByteArray& a, const QByteArray& b) { return Crypto::ConstantTimeEqual(a, b); }
 
-QString FormatPasswordHash(const QString& password, const QByteArray& salt,
-                           std::uint32_t iterations) {
+QString FormatPasswordHash(const QString& password, const QByteArray& salt, std::uint32_t iterations) {
   if (iterations < PasswordMinIterations || iterations > PasswordMaxIterations)
     throw EArgumentOutOfRangeException(QStringLiteral("Liczba iteracji PBKDF2 musi być w zakresie %1..%2.")
                                            .arg(PasswordMinIterations)
@@ -162,8 +160,8 @@ struct TPermissionName {
 };
 
 constexpr TPermissionName PermissionNames[UserPermissionCount] = {
-    {u"Podgląd", u"podglad"},     {u"Dodawanie", u"dodawanie"}, {u"Edycja", u"edycja"},
-    {u"Kasowanie", u"kasowanie"}, {u"Wydruk", u"wydruk"},       {u"Wysyłka", u"wysylanie"},
+    {u"Podgląd", u"podglad"},      {u"Dodawanie", u"dodawanie"}, {u"Edycja", u"edycja"},
+    {u"Kasowanie", u"kasowanie"},  {u"Wydruk", u"wydruk"},       {u"Wysyłka", u"wysylanie"},
     {u"Pobieranie", u"pobieranie"}};
 
 bool IsPermission(TUserPermission permission) {
@@ -212,13 +210,11 @@ QString LongCodeMessage(const TFunctionPermissions& list) {
 } // namespace
 
 QString PermissionCaption(TUserPermission permission) {
-  return IsPermission(permission) ? QString::fromUtf16(PermissionNames[permission].Caption)
-                                  : QString();
+  return IsPermission(permission) ? QString::fromUtf16(PermissionNames[permission].Caption) : QString();
 }
 
 QString PermissionColumnName(TUserPermission permission) {
-  return IsPermission(permission) ? QString::fromUtf16(PermissionNames[permission].Column)
-                                  : QString();
+  return IsPermission(permission) ? QString::fromUtf16(PermissionNames[permission].Column) : QString();
 }
 
 QString PermissionsText(TUserPermissions permissions) {
@@ -257,9 +253,7 @@ QString CollapseSpaces(QStringView text) {
   return result;
 }
 
-bool HasSpaceOrControl(QStringView text) {
-  return std::any_of(text.begin(), text.end(), IsSpaceOrControl);
-}
+bool HasSpaceOrControl(QStringView text) { return std::any_of(text.begin(), text.end(), IsSpaceOrControl); }
 
 TUserPermissions NormalizePermissions(TUserPermissions permissions) {
   if (!permissions.IsEmpty())
@@ -294,9 +288,7 @@ void RegisterAppFunction(const QString& code, const QString& caption, const QStr
     catalogue.append(entry);
 }
 
-bool IsAppFunctionRegistered(const QString& code) {
-  return IndexOfAppFunction(Catalogue(), code) >= 0;
-}
+bool IsAppFunctionRegistered(const QString& code) { return IndexOfAppFunction(Catalogue(), code) >= 0; }
 
 bool FindAppFunction(const QString& code, TAppFunction& entry) {
   const int index = IndexOfAppFunction(Catalogue(), code);
@@ -327,8 +319,7 @@ TUserPermissions GetFunctionPermissions(const TFunctionPermissions& list, const 
   return index >= 0 ? list[index].Permissions : TUserPermissions();
 }
 
-void SetFunctionPermissions(TFunctionPermissions& list, const QString& code,
-                            TUserPermissions permissions) {
+void SetFunctionPermissions(TFunctionPermissions& list, const QString& code, TUserPermissions permissions) {
   const QString normalised = NormalizeFunctionCode(code);
   const TUserPermissions set = NormalizePermissions(permissions);
   const int index = IndexOfPermission(list, normalised);
@@ -528,14 +519,12 @@ TUserPermissions UserFunctionPermissions(const TUser& user, const QString& funct
   return result.Contains(upView) ? result : TUserPermissions();
 }
 
-bool UserHasPermission(const TUser& user, const QString& functionCode,
-                       TUserPermission permission) {
+bool UserHasPermission(const TUser& user, const QString& functionCode, TUserPermission permission) {
   return UserFunctionPermissions(user, functionCode).Contains(permission);
 }
 
 bool UserHasCompanyAccess(const TUser& user, qint32 companyId) {
-  return user.IsAdmin || companyId == 0 || user.CompanyIds.isEmpty() ||
-         user.CompanyIds.contains(companyId);
+  return user.IsAdmin || companyId == 0 || user.CompanyIds.isEmpty() || user.CompanyIds.contains(companyId);
 }
 
 TUserRoleIds UserRoleIdsForCompany(const TUser& user, qint32 companyId) {
@@ -574,15 +563,13 @@ TUserValidationResult ValidateLogin(const QString& login) {
   if (t.isEmpty())
     return {ufLogin, QStringLiteral("Podaj login użytkownika.")};
   if (t.size() > UserLoginMaxLength)
-    return {ufLogin,
-            QStringLiteral("Login może mieć najwyżej %1 znaków.").arg(Num(UserLoginMaxLength))};
+    return {ufLogin, QStringLiteral("Login może mieć najwyżej %1 znaków.").arg(Num(UserLoginMaxLength))};
   if (HasSpaceOrControl(t))
     return {ufLogin, QStringLiteral("Login nie może zawierać spacji.")};
   return {};
 }
 
-TUserValidationResult ValidatePasswordConfirmation(const QString& password,
-                                                   const QString& repetition) {
+TUserValidationResult ValidatePasswordConfirmation(const QString& password, const QString& repetition) {
   QString message;
   if (!ValidatePassword(password, message))
     return {ufPassword, message};
@@ -598,16 +585,15 @@ TUserValidationResult ValidateUser(const TUser& user) {
   if (!UserHasPassword(u))
     return {ufPassword, QStringLiteral("Ustaw hasło użytkownika.")};
   if (u.FullName.size() > UserFullNameMaxLength)
-    return {ufFullName, QStringLiteral("Imię i nazwisko może mieć najwyżej %1 znaków.")
-                            .arg(Num(UserFullNameMaxLength))};
+    return {ufFullName,
+            QStringLiteral("Imię i nazwisko może mieć najwyżej %1 znaków.").arg(Num(UserFullNameMaxLength))};
   if (u.Email.size() > UserEmailMaxLength)
-    return {ufEmail, QStringLiteral("Adres e-mail może mieć najwyżej %1 znaków.")
-                         .arg(Num(UserEmailMaxLength))};
+    return {ufEmail,
+            QStringLiteral("Adres e-mail może mieć najwyżej %1 znaków.").arg(Num(UserEmailMaxLength))};
   if (!u.Email.isEmpty() && !IsEmailShape(u.Email))
     return {ufEmail, QStringLiteral("Nieprawidłowy adres e-mail.")};
   if (u.Notes.size() > UserNotesMaxLength)
-    return {ufNotes,
-            QStringLiteral("Uwagi mogą mieć najwyżej %1 znaków.").arg(Num(UserNotesMaxLength))};
+    return {ufNotes, QStringLiteral("Uwagi mogą mieć najwyżej %1 znaków.").arg(Num(UserNotesMaxLength))};
   if (const QString code = LongCodeMessage(u.Permissions); !code.isEmpty())
     return {ufPermissions, code};
   return {};
@@ -620,7 +606,6 @@ QString ValidateRole(const TUserRole& role) {
   if (r.Name.size() > RoleNameMaxLength)
     return QStringLiteral("Nazwa roli może mieć najwyżej %1 znaków.").arg(Num(RoleNameMaxLength));
   if (r.Description.size() > RoleDescriptionMaxLength)
-    return QStringLiteral("Opis roli może mieć najwyżej %1 znaków.")
-        .arg(Num(RoleDescriptionMaxLength));
+    return QStringLiteral("Opis roli może mieć najwyżej %1 znaków.").arg(Num(RoleDescriptionMaxLength));
   return LongCodeMessage(r.Permissions);
 }

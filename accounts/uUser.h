@@ -36,8 +36,7 @@ struct TPasswordHashParts {
 // A new hash with 16 fresh random bytes of salt. Refuses an empty password:
 // every new password goes through the password rule.
 QString HashPassword(const QString& password);
-QString FormatPasswordHash(const QString& password, const QByteArray& salt,
-                           std::uint32_t iterations);
+QString FormatPasswordHash(const QString& password, const QByteArray& salt, std::uint32_t iterations);
 bool ParsePasswordHash(const QString& hash, TPasswordHashParts& parts);
 bool VerifyPassword(const QString& password, const QString& storedHash);
 bool IsValidPasswordHash(const QString& storedHash);
@@ -45,8 +44,7 @@ bool IsLegacyPasswordHash(const QString& storedHash);
 bool PasswordNeedsRehash(const QString& storedHash);
 // The rule for new passwords: not empty.
 bool ValidatePassword(const QString& password, QString& message);
-QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt,
-                             std::uint32_t iterations);
+QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt, std::uint32_t iterations);
 QString LegacyPasswordHash(const QString& password);
 bool SameBytes(const QByteArray& a, const QByteArray& b);
 
@@ -159,7 +157,7 @@ struct TUser {
   QDateTime CreatedAt;
   QDateTime ModifiedAt;
   QDateTime LastLoginAt;
-  qint32 WindowScale = 0; // 100, 125 or 150; 0 = not set
+  qint32 WindowScale = 0;           // 100, 125 or 150; 0 = not set
   TFunctionPermissions Permissions; // own grants
   TUserRoleIds RoleIds;             // roles for every company
   // Derived, never stored: the rights of the active roles for PermissionsCompanyId.
@@ -243,8 +241,7 @@ int IndexOfAppFunction(const TAppFunctions& list, const QString& code);
 int CountFunctionPermissions(const TFunctionPermissions& list);
 TUserPermissions GetFunctionPermissions(const TFunctionPermissions& list, const QString& code);
 // An empty set removes the code's entry.
-void SetFunctionPermissions(TFunctionPermissions& list, const QString& code,
-                            TUserPermissions permissions);
+void SetFunctionPermissions(TFunctionPermissions& list, const QString& code, TUserPermissions permissions);
 // One entry per normalised code (merged by union), in the order of first
 // occurrence, no empty code, no empty set, sets normalised.
 TFunctionPermissions NormalizePermissionList(const TFunctionPermissions& list);
@@ -297,8 +294,7 @@ bool IsValidWindowScale(int scale);
 // Inactive: none. Administrator: all the function offers. Otherwise the own
 // and role rights, counted only with upView, cut to what the function offers.
 TUserPermissions UserFunctionPermissions(const TUser& user, const QString& functionCode);
-bool UserHasPermission(const TUser& user, const QString& functionCode,
-                       TUserPermission permission);
+bool UserHasPermission(const TUser& user, const QString& functionCode, TUserPermission permission);
 bool UserHasCompanyAccess(const TUser& user, qint32 companyId);
 // RoleIds, and for a company other than 0 the roles given in it.
 TUserRoleIds UserRoleIdsForCompany(const TUser& user, qint32 companyId);
@@ -319,7 +315,6 @@ void SetUserPassword(TUser& user, const QString& password);
 TUserValidationResult MakeValidationResult(TUserField field, const QString& message);
 bool UserValidationFailed(const TUserValidationResult& result);
 TUserValidationResult ValidateLogin(const QString& login);
-TUserValidationResult ValidatePasswordConfirmation(const QString& password,
-                                                   const QString& repetition);
+TUserValidationResult ValidatePasswordConfirmation(const QString& password, const QString& repetition);
 TUserValidationResult ValidateUser(const TUser& user);
 QString ValidateRole(const TUserRole& role);

@@ -23,8 +23,7 @@ QString Unique(const QString& name, const QString& columns) {
   return QStringLiteral("CONSTRAINT %1 UNIQUE (%2)").arg(name, columns);
 }
 
-QString ForeignKey(const QString& name, const QString& column, const QString& table,
-                   bool cascade) {
+QString ForeignKey(const QString& name, const QString& column, const QString& table, bool cascade) {
   return QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (id)%4")
       .arg(name, column, table, cascade ? QStringLiteral(" ON DELETE CASCADE") : QString());
 }
@@ -49,15 +48,14 @@ QString UserTableSql(const TTypes& t) {
        QStringLiteral("aktywny ") + t.Small + QStringLiteral(" DEFAULT 1 NOT NULL"),
        QStringLiteral("wymagana_zmiana_hasla ") + t.Small + QStringLiteral(" DEFAULT 0 NOT NULL"),
        QStringLiteral("uwagi ") + t.Text(1000), QStringLiteral("data_utworzenia ") + t.Date,
-       QStringLiteral("data_modyfikacji ") + t.Date,
-       QStringLiteral("data_ostatniego_logowania ") + t.Date,
+       QStringLiteral("data_modyfikacji ") + t.Date, QStringLiteral("data_ostatniego_logowania ") + t.Date,
        Unique(QStringLiteral("uq_uzytkownik_login"), QStringLiteral("login"))});
 }
 
 // A right table as step 1 (users) and step 3 (roles) create it: the five first
 // permissions; step 6 adds sending and fetching.
-QString RightTableSql(const TTypes& t, const QString& table, const QString& key,
-                      const QString& owner, const QString& uqName, const QString& fkName) {
+QString RightTableSql(const TTypes& t, const QString& table, const QString& key, const QString& owner,
+                      const QString& uqName, const QString& fkName) {
   QStringList items = {QStringLiteral("id ") + t.Key,
                        key + QLatin1Char(' ') + t.Int + QStringLiteral(" NOT NULL"),
                        QStringLiteral("kod_funkcji ") + t.Text(50) + QStringLiteral(" NOT NULL")};
@@ -87,12 +85,10 @@ TSqlStatements Step3(const TTypes& t) {
                    QStringLiteral("nazwa ") + t.Text(100) + QStringLiteral(" NOT NULL"),
                    QStringLiteral("opis ") + t.Text(500),
                    QStringLiteral("aktywny ") + t.Small + QStringLiteral(" DEFAULT 1 NOT NULL"),
-                   QStringLiteral("data_utworzenia ") + t.Date,
-                   QStringLiteral("data_modyfikacji ") + t.Date,
+                   QStringLiteral("data_utworzenia ") + t.Date, QStringLiteral("data_modyfikacji ") + t.Date,
                    Unique(QStringLiteral("uq_rola_nazwa"), QStringLiteral("nazwa"))}),
-      RightTableSql(t, QStringLiteral("rola_uprawnienie"), QStringLiteral("id_rola"),
-                    QStringLiteral("rola"), QStringLiteral("uq_rola_uprawnienie"),
-                    QStringLiteral("fk_rola_uprawnienie_rola")),
+      RightTableSql(t, QStringLiteral("rola_uprawnienie"), QStringLiteral("id_rola"), QStringLiteral("rola"),
+                    QStringLiteral("uq_rola_uprawnienie"), QStringLiteral("fk_rola_uprawnienie_rola")),
       CreateTable(QStringLiteral("uzytkownik_rola"),
                   {QStringLiteral("id ") + t.Key, NotNull(t, "id_uzytkownik"), NotNull(t, "id_rola"),
                    Unique(QStringLiteral("uq_uzytkownik_rola"), QStringLiteral("id_uzytkownik, id_rola")),
@@ -108,14 +104,12 @@ TSqlStatements Step4(const TTypes& t) {
                       {QStringLiteral("id ") + t.Key, NotNull(t, "id_uzytkownik"),
                        QStringLiteral("selektor ") + t.Text(32) + QStringLiteral(" NOT NULL"),
                        QStringLiteral("skrot_klucza ") + t.Text(64) + QStringLiteral(" NOT NULL"),
-                       QStringLiteral("stanowisko ") + t.Text(100),
-                       QStringLiteral("utworzono ") + t.Date,
+                       QStringLiteral("stanowisko ") + t.Text(100), QStringLiteral("utworzono ") + t.Date,
                        QStringLiteral("wazny_do ") + t.Date + QStringLiteral(" NOT NULL"),
                        QStringLiteral("ostatnie_uzycie ") + t.Date,
                        Unique(QStringLiteral("uq_uzytkownik_zapamietanie"), QStringLiteral("selektor")),
                        ForeignKey(QStringLiteral("fk_uzytkownik_zapamietanie_uzytkownik"),
-                                  QStringLiteral("id_uzytkownik"), QStringLiteral("uzytkownik"),
-                                  true)}),
+                                  QStringLiteral("id_uzytkownik"), QStringLiteral("uzytkownik"), true)}),
           QStringLiteral("CREATE INDEX ix_uzytkownik_zapamietanie_uzytk ON uzytkownik_zapamietanie "
                          "(id_uzytkownik)")};
 }
@@ -134,8 +128,8 @@ TSqlStatements Step5(const TTypes& t) {
                           QStringLiteral("id_uzytkownik, id_rola, id_firma")),
                    ForeignKey(QStringLiteral("fk_uzytkownik_rola_firma_uzytk"),
                               QStringLiteral("id_uzytkownik"), QStringLiteral("uzytkownik"), true),
-                   ForeignKey(QStringLiteral("fk_uzytkownik_rola_firma_rola"),
-                              QStringLiteral("id_rola"), QStringLiteral("rola"), false)}),
+                   ForeignKey(QStringLiteral("fk_uzytkownik_rola_firma_rola"), QStringLiteral("id_rola"),
+                              QStringLiteral("rola"), false)}),
       QStringLiteral("CREATE INDEX ix_uzytkownik_rola_firma_rola ON uzytkownik_rola_firma (id_rola)")};
 }
 
@@ -160,29 +154,28 @@ void RunAll(TDbConnection& connection, const TSqlStatements& statements) {
 // ---------------------------------------------------------------------------
 // Statements
 
-const QString UserSelect = QStringLiteral(
-    "SELECT id, login, imie_nazwisko, email, skrot_hasla, administrator, aktywny, "
-    "wymagana_zmiana_hasla, uwagi, data_utworzenia, data_modyfikacji, "
-    "data_ostatniego_logowania, skala_okien FROM uzytkownik");
+const QString UserSelect =
+    QStringLiteral("SELECT id, login, imie_nazwisko, email, skrot_hasla, administrator, aktywny, "
+                   "wymagana_zmiana_hasla, uwagi, data_utworzenia, data_modyfikacji, "
+                   "data_ostatniego_logowania, skala_okien FROM uzytkownik");
 const QString RoleSelect =
     QStringLiteral("SELECT id, nazwa, opis, aktywny, data_utworzenia, data_modyfikacji FROM rola");
-const QString OtherAdminsSql = QStringLiteral(
-    "SELECT COUNT(*) FROM uzytkownik WHERE administrator = 1 AND aktywny = 1 AND id <> :id");
+const QString OtherAdminsSql =
+    QStringLiteral("SELECT COUNT(*) FROM uzytkownik WHERE administrator = 1 AND aktywny = 1 AND id <> :id");
 const QString ActiveAdminsSql =
     QStringLiteral("SELECT COUNT(*) FROM uzytkownik WHERE administrator = 1 AND aktywny = 1");
 // Held until the transaction ends, so that two sessions changing administrators
 // take turns and each sees what the other committed.
-const QString AdminLockSql = QStringLiteral(
-    "DECLARE @wynik INT; EXEC @wynik = sp_getapplock @Resource = N'uzytkownik_administrator', "
-    "@LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = 15000; "
-    "SELECT @wynik AS wynik");
+const QString AdminLockSql =
+    QStringLiteral("DECLARE @wynik INT; EXEC @wynik = sp_getapplock @Resource = N'uzytkownik_administrator', "
+                   "@LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = 15000; "
+                   "SELECT @wynik AS wynik");
 const QString SessionTable = QStringLiteral("uzytkownik_sesja");
 
-const QString LastAdminSaveMessage = QStringLiteral(
-    "To jedyny aktywny administrator - nie można go wyłączyć ani odebrać mu uprawnień "
-    "administratora.");
-const QString LastAdminDeleteMessage =
-    QStringLiteral("Nie można usunąć jedynego aktywnego administratora.");
+const QString LastAdminSaveMessage =
+    QStringLiteral("To jedyny aktywny administrator - nie można go wyłączyć ani odebrać mu uprawnień "
+                   "administratora.");
+const QString LastAdminDeleteMessage = QStringLiteral("Nie można usunąć jedynego aktywnego administratora.");
 
 QString Num(qint64 value) { return QString::number(value); }
 
@@ -190,9 +183,7 @@ TDbValue Flag(bool value) { return TDbValue(qint32(value ? 1 : 0)); }
 
 bool ReadFlag(const TDbValue& value) { return !value.IsNull() && value.AsInt64() != 0; }
 
-QDateTime ReadDate(const TDbValue& value) {
-  return value.IsNull() ? QDateTime() : value.AsDateTime();
-}
+QDateTime ReadDate(const TDbValue& value) { return value.IsNull() ? QDateTime() : value.AsDateTime(); }
 
 qint64 Exec(TDbConnection& connection, const QString& sql, const QString& name = {},
             const TDbValue& value = {}) {
@@ -242,9 +233,8 @@ TUserRole ReadRole(const TDbQuery& q) {
 }
 
 // The row of an id through `read`; false and an empty record when there is none.
-template <typename T>
-bool ReadById(TDbConnection& connection, const QString& select, qint32 id,
-              T (*read)(const TDbQuery&), T& out) {
+template <typename T> bool ReadById(TDbConnection& connection, const QString& select, qint32 id,
+                                    T (*read)(const TDbQuery&), T& out) {
   out = T();
   TDbQuery query(connection, select + QStringLiteral(" WHERE id = :id"));
   query.SetParam(u"id", id);
@@ -273,9 +263,7 @@ void BindUser(TDbQuery& q, const TUser& u) {
   q.SetParam(u"skala_okien", u.WindowScale);
 }
 
-bool ByLogin(const TUser& a, const TUser& b) {
-  return ComparePolish(a.Login, b.Login, true, false) < 0;
-}
+bool ByLogin(const TUser& a, const TUser& b) { return ComparePolish(a.Login, b.Login, true, false) < 0; }
 
 QList<TUserUsageCheckItem>& UsageChecks() {
   static QList<TUserUsageCheckItem> checks;
@@ -305,29 +293,20 @@ QString DummyPasswordHash() {
            QString::fromLatin1(QByteArray(32, '\0').toBase64()));
 }
 
-QString HexRandom(int bytes) {
-  return QString::fromLatin1(TFileEncryption::RandomBytes(bytes).toHex());
-}
+QString HexRandom(int bytes) { return QString::fromLatin1(TFileEncryption::RandomBytes(bytes).toHex()); }
 
 } // namespace
 
 TSqlStatements UserSchemaSql(const TSqlDialect& dialect, int version) {
   const TTypes t(dialect);
   switch (version) {
-  case 1:
-    return Step1(t);
-  case 2:
-    return Step2;
-  case 3:
-    return Step3(t);
-  case 4:
-    return Step4(t);
-  case 5:
-    return Step5(t);
-  case 6:
-    return Step6;
-  default:
-    break;
+  case 1: return Step1(t);
+  case 2: return Step2;
+  case 3: return Step3(t);
+  case 4: return Step4(t);
+  case 5: return Step5(t);
+  case 6: return Step6;
+  default: break;
   }
   throw EArgumentOutOfRangeException(
       QStringLiteral("Moduł Uzytkownicy nie ma kroku w wersji %1.").arg(version));
@@ -349,8 +328,7 @@ void RegisterUserMigrations(TDbMigrator& migrator) {
       RunAll(connection, UserSchemaSql(TSqlDialect(connection), version));
     };
   };
-  migrator.AddProc(module, 3, QStringLiteral("Role użytkowników (nazwane zestawy uprawnień)"),
-                   proc(3));
+  migrator.AddProc(module, 3, QStringLiteral("Role użytkowników (nazwane zestawy uprawnień)"), proc(3));
   migrator.AddProc(module, 4, QStringLiteral("Zapamiętane logowanie na komputerze"), proc(4));
   migrator.AddProc(module, 5, QStringLiteral("Firmy użytkownika i role w firmie"), proc(5));
   migrator.AddCommon(module, 6, QStringLiteral("Uprawnienia: wysyłka i pobieranie"), Step6);
@@ -358,11 +336,9 @@ void RegisterUserMigrations(TDbMigrator& migrator) {
 
 QString LoginResultMessage(TLoginResult result) {
   switch (result) {
-  case lrSuccess:
-    return QStringLiteral("Zalogowano.");
+  case lrSuccess: return QStringLiteral("Zalogowano.");
   case lrUnknownUser:
-  case lrWrongPassword:
-    return QStringLiteral("Nieprawidłowy login lub hasło.");
+  case lrWrongPassword: return QStringLiteral("Nieprawidłowy login lub hasło.");
   case lrInactive:
     return QStringLiteral("Konto użytkownika jest nieaktywne. Skontaktuj się z administratorem.");
   case lrRememberExpired:
@@ -381,8 +357,7 @@ QString RememberSecretHash(const QString& secret) {
 
 TUserRepository::TUserRepository(TDbConnection* AConnection) : FConnection(AConnection) {
   if (!AConnection)
-    throw EArgumentNilException(
-        QStringLiteral("Repozytorium użytkowników wymaga połączenia z bazą danych."));
+    throw EArgumentNilException(QStringLiteral("Repozytorium użytkowników wymaga połączenia z bazą danych."));
   PasswordCheck = &CheckUserPassword;
 }
 
@@ -420,8 +395,7 @@ bool TUserRepository::SchemaExists() {
 
 void TUserRepository::CreateSchema() {
   QString error;
-  if (!TDbMigrator::Global().MigrateModule(FConnection, QString::fromUtf16(UserMigrationModule),
-                                           error))
+  if (!TDbMigrator::Global().MigrateModule(FConnection, QString::fromUtf16(UserMigrationModule), error))
     throw EUserError(error);
 }
 
@@ -574,8 +548,8 @@ TFunctionPermissions TUserRepository::LoadPermissions(const QString& ATable, con
 }
 
 void TUserRepository::LoadLists(TUser& AUser) {
-  AUser.Permissions = LoadPermissions(QStringLiteral("uzytkownik_uprawnienie"),
-                                      QStringLiteral("id_uzytkownik"), AUser.Id);
+  AUser.Permissions =
+      LoadPermissions(QStringLiteral("uzytkownik_uprawnienie"), QStringLiteral("id_uzytkownik"), AUser.Id);
   const auto ids = [&](const QString& sql) {
     TUserRoleIds list;
     TDbQuery query(*FConnection, sql);
@@ -589,9 +563,8 @@ void TUserRepository::LoadLists(TUser& AUser) {
   AUser.CompanyIds = ids(QStringLiteral("SELECT id_firma FROM uzytkownik_firma WHERE "
                                         "id_uzytkownik = :id_uzytkownik ORDER BY id_firma"));
   AUser.CompanyRoles.clear();
-  TDbQuery query(*FConnection,
-                 QStringLiteral("SELECT id_firma, id_rola FROM uzytkownik_rola_firma WHERE "
-                                "id_uzytkownik = :id_uzytkownik ORDER BY id_firma, id_rola"));
+  TDbQuery query(*FConnection, QStringLiteral("SELECT id_firma, id_rola FROM uzytkownik_rola_firma WHERE "
+                                              "id_uzytkownik = :id_uzytkownik ORDER BY id_firma, id_rola"));
   query.SetParam(u"id_uzytkownik", AUser.Id);
   for (query.Open(); !query.Eof(); query.Next())
     AUser.CompanyRoles.append({query.Field(0).AsInt32(), query.Field(1).AsInt32()});
@@ -620,14 +593,14 @@ void TUserRepository::WritePermissions(const QString& ATable, const QString& AKe
 }
 
 void TUserRepository::WriteUserLists(const TUser& AUser) {
-  WritePermissions(QStringLiteral("uzytkownik_uprawnienie"), QStringLiteral("id_uzytkownik"),
-                   AUser.Id, AUser.Permissions);
+  WritePermissions(QStringLiteral("uzytkownik_uprawnienie"), QStringLiteral("id_uzytkownik"), AUser.Id,
+                   AUser.Permissions);
   const auto replace = [&](const QString& table, const QString& column, const TUserRoleIds& ids) {
     Exec(*FConnection, QStringLiteral("DELETE FROM %1 WHERE id_uzytkownik = :id_uzytkownik").arg(table),
          QStringLiteral("id_uzytkownik"), AUser.Id);
-    TDbQuery insert(*FConnection,
-                    QStringLiteral("INSERT INTO %1 (id_uzytkownik, %2) VALUES (:id_uzytkownik, :%2)")
-                        .arg(table, column));
+    TDbQuery insert(
+        *FConnection,
+        QStringLiteral("INSERT INTO %1 (id_uzytkownik, %2) VALUES (:id_uzytkownik, :%2)").arg(table, column));
     for (qint32 id : NormalizeIds(ids)) {
       insert.SetParam(u"id_uzytkownik", AUser.Id);
       insert.SetParam(column, id);
@@ -636,12 +609,10 @@ void TUserRepository::WriteUserLists(const TUser& AUser) {
   };
   replace(QStringLiteral("uzytkownik_rola"), QStringLiteral("id_rola"), AUser.RoleIds);
   replace(QStringLiteral("uzytkownik_firma"), QStringLiteral("id_firma"), AUser.CompanyIds);
-  Exec(*FConnection,
-       QStringLiteral("DELETE FROM uzytkownik_rola_firma WHERE id_uzytkownik = :id_uzytkownik"),
+  Exec(*FConnection, QStringLiteral("DELETE FROM uzytkownik_rola_firma WHERE id_uzytkownik = :id_uzytkownik"),
        QStringLiteral("id_uzytkownik"), AUser.Id);
-  TDbQuery insert(*FConnection,
-                  QStringLiteral("INSERT INTO uzytkownik_rola_firma (id_uzytkownik, id_rola, "
-                                 "id_firma) VALUES (:id_uzytkownik, :id_rola, :id_firma)"));
+  TDbQuery insert(*FConnection, QStringLiteral("INSERT INTO uzytkownik_rola_firma (id_uzytkownik, id_rola, "
+                                               "id_firma) VALUES (:id_uzytkownik, :id_rola, :id_firma)"));
   for (const TUserCompanyRole& pair : NormalizeCompanyRoles(AUser.CompanyRoles)) {
     insert.SetParam(u"id_uzytkownik", AUser.Id);
     insert.SetParam(u"id_rola", pair.RoleId);
@@ -679,8 +650,7 @@ void TUserRepository::Save(TUser& AUser) {
     for (qint32 id : wanted)
       if (IndexOfRole(roles, id) < 0)
         throw EUserError(
-            QStringLiteral("Rola o identyfikatorze %1 nie istnieje - mogła zostać usunięta.")
-                .arg(Num(id)));
+            QStringLiteral("Rola o identyfikatorze %1 nie istnieje - mogła zostać usunięta.").arg(Num(id)));
     const QDateTime now = AppClock::Now();
     if (!user.CreatedAt.isValid())
       user.CreatedAt = now;
@@ -736,13 +706,11 @@ void TUserRepository::Delete(qint32 AId) {
     const QString id = QStringLiteral("id");
     for (const char* table : {"uzytkownik_uprawnienie", "uzytkownik_rola", "uzytkownik_rola_firma",
                               "uzytkownik_firma", "uzytkownik_zapamietanie"})
-      Exec(*FConnection,
-           QStringLiteral("DELETE FROM %1 WHERE id_uzytkownik = :id").arg(QLatin1String(table)), id,
-           AId);
+      Exec(*FConnection, QStringLiteral("DELETE FROM %1 WHERE id_uzytkownik = :id").arg(QLatin1String(table)),
+           id, AId);
     // Ids are reused: a later user must not find this one's session.
     if (TableExists(*FConnection, SessionTable))
-      Exec(*FConnection, QStringLiteral("DELETE FROM uzytkownik_sesja WHERE id_uzytkownik = :id"),
-           id, AId);
+      Exec(*FConnection, QStringLiteral("DELETE FROM uzytkownik_sesja WHERE id_uzytkownik = :id"), id, AId);
     Exec(*FConnection, QStringLiteral("DELETE FROM uzytkownik WHERE id = :id"), id, AId);
     if (guarded)
       RequireActiveAdminRemains(LastAdminDeleteMessage);
@@ -755,8 +723,7 @@ void TUserRepository::SetWindowScale(qint32 AId, int AScale) {
   update.SetParam(u"skala_okien", IsValidWindowScale(AScale) ? AScale : 0);
   update.SetParam(u"id", AId);
   if (update.ExecSQL() == 0)
-    throw EUserError(
-        QStringLiteral("Użytkownik o identyfikatorze %1 nie istnieje.").arg(Num(AId)));
+    throw EUserError(QStringLiteral("Użytkownik o identyfikatorze %1 nie istnieje.").arg(Num(AId)));
 }
 
 void TUserRepository::ApplyCompany(TUser& AUser, qint32 ACompanyId) {
@@ -800,9 +767,8 @@ void TUserRepository::SaveRole(TUserRole& ARole) {
     if (role.Id != 0) {
       const int index = IndexOfRole(roles, role.Id);
       if (index < 0)
-        throw EUserError(
-            QStringLiteral("Rola o identyfikatorze %1 nie istnieje - mogła zostać usunięta.")
-                .arg(Num(role.Id)));
+        throw EUserError(QStringLiteral("Rola o identyfikatorze %1 nie istnieje - mogła zostać usunięta.")
+                             .arg(Num(role.Id)));
       role.CreatedAt = roles[index].CreatedAt;
     }
     const QDateTime now = AppClock::Now();
@@ -843,8 +809,7 @@ void TUserRepository::DeleteRole(qint32 AId) {
   RunWrite(false, [&] {
     Exec(*FConnection, QStringLiteral("DELETE FROM rola_uprawnienie WHERE id_rola = :id_rola"),
          QStringLiteral("id_rola"), AId);
-    Exec(*FConnection, QStringLiteral("DELETE FROM rola WHERE id = :id"), QStringLiteral("id"),
-         AId);
+    Exec(*FConnection, QStringLiteral("DELETE FROM rola WHERE id = :id"), QStringLiteral("id"), AId);
   });
 }
 
@@ -870,8 +835,7 @@ QString TUserRepository::RoleUserNames(qint32 ARoleId) {
   return names.join(QStringLiteral(", "));
 }
 
-TLoginResult TUserRepository::Authenticate(const QString& ALogin, const QString& APassword,
-                                           TUser& AUser) {
+TLoginResult TUserRepository::Authenticate(const QString& ALogin, const QString& APassword, TUser& AUser) {
   TUser user;
   if (!FindByLogin(ALogin, user)) {
     TUser nobody;
@@ -937,14 +901,13 @@ void TUserRepository::ChangePassword(qint32 AId, const QString& ANewPassword) {
     update.SetParam(u"data_modyfikacji", AppClock::Now());
     update.SetParam(u"id", AId);
     if (update.ExecSQL() == 0)
-      throw EUserError(
-          QStringLiteral("Użytkownik o identyfikatorze %1 nie istnieje.").arg(Num(AId)));
+      throw EUserError(QStringLiteral("Użytkownik o identyfikatorze %1 nie istnieje.").arg(Num(AId)));
     DeleteRememberTokens(AId);
   });
 }
 
-void TUserRepository::CreateRememberToken(qint32 AUserId, const QString& AStation,
-                                          QString& ASelector, QString& ASecret) {
+void TUserRepository::CreateRememberToken(qint32 AUserId, const QString& AStation, QString& ASelector,
+                                          QString& ASecret) {
   const QString selector = HexRandom(16);
   const QString secret = HexRandom(32);
   const QDateTime now = AppClock::Now();
@@ -989,8 +952,7 @@ TLoginResult TUserRepository::AuthenticateToken(const QString& ASelector, const 
   const QDateTime now = AppClock::Now();
   TUser user;
   const bool accepted =
-      validTo.isValid() && now <= validTo &&
-      SameText(TrimText(station), TrimText(AStation)) &&
+      validTo.isValid() && now <= validTo && SameText(TrimText(station), TrimText(AStation)) &&
       Crypto::ConstantTimeEqual(storedHash.toLower().toUtf8(), RememberSecretHash(ASecret).toUtf8()) &&
       FindById(userId, user);
   if (!accepted) {

@@ -93,10 +93,9 @@ public:
   TLoginResult Authenticate(const QString& ALogin, const QString& APassword, TUser& AUser);
   // Revokes the user's remembered logins.
   void ChangePassword(qint32 AId, const QString& ANewPassword);
-  void CreateRememberToken(qint32 AUserId, const QString& AStation, QString& ASelector,
-                           QString& ASecret);
-  TLoginResult AuthenticateToken(const QString& ASelector, const QString& ASecret,
-                                 const QString& AStation, TUser& AUser);
+  void CreateRememberToken(qint32 AUserId, const QString& AStation, QString& ASelector, QString& ASecret);
+  TLoginResult AuthenticateToken(const QString& ASelector, const QString& ASecret, const QString& AStation,
+                                 TUser& AUser);
   void DeleteRememberToken(const QString& ASelector);
   void DeleteRememberTokens(qint32 AUserId);
   int RememberTokenCount(qint32 AUserId);

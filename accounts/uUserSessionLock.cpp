@@ -51,9 +51,7 @@ QDateTime StoredUtc(const TDbValue& value) {
 }
 
 // The lock files stand for named mutexes of the whole computer.
-QString LockFilePath(const QString& name) {
-  return QDir::tempPath() + u'/' + name + QStringLiteral(".lock");
-}
+QString LockFilePath(const QString& name) { return QDir::tempPath() + u'/' + name + QStringLiteral(".lock"); }
 
 QString LockFileError(const QString& path, int error) {
   return QStringLiteral("Nie można użyć pliku blokady użytkownika \"%1\": %2")
@@ -136,8 +134,8 @@ TSqlStatements UserSessionSchemaSql(const TSqlDialect& dialect, int version) {
     return {AddColumnSql(QStringLiteral("przejecie_komputer"), SqlTextType(dialect, ComputerNameLength)),
             AddColumnSql(QStringLiteral("przejecie_data"), SqlDateTimeType(dialect))};
   case 3:
-    return {AddColumnSql(QStringLiteral("przejecie_administrator"),
-                         SqlTextType(dialect, AdministratorLength))};
+    return {
+        AddColumnSql(QStringLiteral("przejecie_administrator"), SqlTextType(dialect, AdministratorLength))};
   default: return {};
   }
 }
@@ -233,10 +231,9 @@ void TUserSessionLock::FreeLock(const QString& AName, int AHandle) {
   if (FSqlServer) {
     if (!FConnection->Connected())
       return;
-    TDbQuery query(*FConnection,
-                   QStringLiteral("IF APPLOCK_MODE('public', :zasob, 'Session') <> 'NoLock' "
-                                  "EXEC sp_releaseapplock @Resource = :zasob_zwalniany, "
-                                  "@LockOwner = 'Session'"));
+    TDbQuery query(*FConnection, QStringLiteral("IF APPLOCK_MODE('public', :zasob, 'Session') <> 'NoLock' "
+                                                "EXEC sp_releaseapplock @Resource = :zasob_zwalniany, "
+                                                "@LockOwner = 'Session'"));
     query.SetParam(u"zasob", AName);
     query.SetParam(u"zasob_zwalniany", AName);
     query.ExecSQL();
@@ -350,7 +347,8 @@ bool TUserSessionLock::CheckLoginSteps(const TUser& AUser, QString& AMessage) {
   const QString userName = UserDisplayName(AUser);
   if (ConfirmTakeoverFunc && ConfirmTakeoverFunc(TakeoverQuestion(userName, info))) {
     RequestTakeover(AUser.Id);
-    LogInfo(QStringLiteral("Żądanie wylogowania użytkownika %1 z innego programu%2.").arg(AUser.Login, place));
+    LogInfo(
+        QStringLiteral("Żądanie wylogowania użytkownika %1 z innego programu%2.").arg(AUser.Login, place));
     for (int waited = 0; waited < TakeoverWaitMs; waited += TakeoverRoundMs) {
       if (WaitProc)
         WaitProc();
@@ -368,7 +366,8 @@ bool TUserSessionLock::CheckLoginSteps(const TUser& AUser, QString& AMessage) {
     return false;
   }
   AMessage = BusyMessage(userName, info);
-  LogWarning(QStringLiteral("Odmowa logowania - użytkownik %1 jest już zalogowany%2.").arg(AUser.Login, place));
+  LogWarning(
+      QStringLiteral("Odmowa logowania - użytkownik %1 jest już zalogowany%2.").arg(AUser.Login, place));
   return false;
 }
 

@@ -73,7 +73,8 @@ private:
 // A group between marks of the given length, "(.+?)" between them: `AOpens`
 // tests a start, `ACloses` an end; the group is never empty, never crosses a
 // line and ends at the first end that fits.
-QList<TInlineMatch> FindMarked(QStringView AText, qsizetype AMark, const std::function<bool(qsizetype)>& AOpens,
+QList<TInlineMatch> FindMarked(QStringView AText, qsizetype AMark,
+                               const std::function<bool(qsizetype)>& AOpens,
                                const std::function<bool(qsizetype)>& ACloses) {
   const qsizetype n = AText.size();
   TForwardFind closer(AText, ACloses);
@@ -307,7 +308,7 @@ qsizetype HeadingMarks(QStringView ATrimmed) {
   while (marks < ATrimmed.size() && ATrimmed.at(marks) == u'#')
     ++marks;
   return marks >= 1 && marks <= 6 && marks < ATrimmed.size() && IsSpaceCode(CodeAt(ATrimmed, marks)) ? marks
-                                                                                                      : 0;
+                                                                                                     : 0;
 }
 
 // The text of a heading line, "^#{1,6}\s+(.*?)\s*#*$": the line without its
@@ -359,8 +360,9 @@ QString StyleSheet(const TAppMessagePageLook& ALook) {
   const QString border = QLatin1String(dark ? "#4a4a4a" : "#c8c8c8");
   return QStringLiteral("body{font-family:\"Segoe UI\",Arial,sans-serif;font-size:") + pt(1) +
          QStringLiteral(";color:") + pick(ALook.Text, "#202020", "#e6e6e6") + QStringLiteral(";background:") +
-         pick(ALook.Back, "#ffffff", "#1f1f1f") + QStringLiteral(";margin:14px 20px;line-height:1.45}h1{font-size:") +
-         pt(1.5) + QStringLiteral(";color:") + accent +
+         pick(ALook.Back, "#ffffff", "#1f1f1f") +
+         QStringLiteral(";margin:14px 20px;line-height:1.45}h1{font-size:") + pt(1.5) +
+         QStringLiteral(";color:") + accent +
          QStringLiteral(";margin:0 0 2px 0;font-weight:600}.meta{color:") +
          QLatin1String(dark ? "#9a9a9a" : "#707070") + QStringLiteral(";font-size:") + pt(0.9) +
          QStringLiteral(";margin:0 0 14px 0}h2{font-size:") + pt(1.25) + QStringLiteral(";color:") + accent +
@@ -371,11 +373,13 @@ QString StyleSheet(const TAppMessagePageLook& ALook) {
                         "table{border-collapse:collapse;margin:8px 0}th,td{border:1px solid ") +
          border + QStringLiteral(";padding:4px 8px;vertical-align:top}th{background:") +
          QLatin1String(dark ? "#2b3440" : "#eef3f9") +
-         QStringLiteral(";text-align:left}td.num{text-align:right;white-space:nowrap}"
-                        "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:") +
+         QStringLiteral(
+             ";text-align:left}td.num{text-align:right;white-space:nowrap}"
+             "blockquote{margin:8px 0;padding:4px 12px;border-left:4px solid #e0a800;background:") +
          QLatin1String(dark ? "#3a3320" : "#fff8e1") +
          // Each quote inside a quote one step further in.
-         QStringLiteral("}blockquote blockquote{margin-left:16px}code{font-family:Consolas,monospace;background:") +
+         QStringLiteral(
+             "}blockquote blockquote{margin-left:16px}code{font-family:Consolas,monospace;background:") +
          QLatin1String(dark ? "#2e2e2e" : "#f2f2f2") +
          QStringLiteral(";padding:0 3px}pre{font-family:Consolas,monospace;background:") +
          QLatin1String(dark ? "#292929" : "#f6f6f6") +
@@ -447,7 +451,9 @@ QString InlineHtml(const QString& ALine) {
   text.remove(MarkerStart);
   text.remove(MarkerEnd);
   text = HtmlEscape(text);
-  const auto group = [&text](const TInlineMatch& m) { return text.mid(m.GroupStart, m.GroupEnd - m.GroupStart); };
+  const auto group = [&text](const TInlineMatch& m) {
+    return text.mid(m.GroupStart, m.GroupEnd - m.GroupStart);
+  };
   text = ReplaceFound(text, FindEscapes(text), [&](const TInlineMatch& m) { return keep(group(m)); });
   text = ReplaceFound(text, FindCode(text), [&](const TInlineMatch& m) {
     return keep(QStringLiteral("<code>") + group(m) + QStringLiteral("</code>"));
@@ -484,14 +490,15 @@ QString MarkdownToHtml(const QString& AText) { return TMessageHtmlBuilder(AText)
 
 QString MessagePageHtml(const QString& ATitle, const QString& AMeta, const QString& AContent) {
   const QString title = HtmlEscape(ATitle);
-  QString page = QStringLiteral("<!DOCTYPE html><html><head>") +
-                 Element(QStringLiteral("meta"), {{QStringLiteral("http-equiv"), QStringLiteral("X-UA-Compatible")},
-                                                  {QStringLiteral("content"), QStringLiteral("IE=edge")}}) +
-                 Element(QStringLiteral("meta"),
-                         {{QStringLiteral("http-equiv"), QStringLiteral("Content-Type")},
-                          {QStringLiteral("content"), QStringLiteral("text/html; charset=utf-8")}}) +
-                 QStringLiteral("<title>") + title + QStringLiteral("</title><style>") +
-                 DesignedStyleSheet() + QStringLiteral("</style></head><body>");
+  QString page =
+      QStringLiteral("<!DOCTYPE html><html><head>") +
+      Element(QStringLiteral("meta"), {{QStringLiteral("http-equiv"), QStringLiteral("X-UA-Compatible")},
+                                       {QStringLiteral("content"), QStringLiteral("IE=edge")}}) +
+      Element(QStringLiteral("meta"),
+              {{QStringLiteral("http-equiv"), QStringLiteral("Content-Type")},
+               {QStringLiteral("content"), QStringLiteral("text/html; charset=utf-8")}}) +
+      QStringLiteral("<title>") + title + QStringLiteral("</title><style>") + DesignedStyleSheet() +
+      QStringLiteral("</style></head><body>");
   if (!ATitle.isEmpty())
     page += QStringLiteral("<h1>") + title + QStringLiteral("</h1>");
   if (!AMeta.isEmpty())
@@ -512,7 +519,8 @@ QString PageForScreen(const QString& APage, const TAppMessagePageLook& ALook) {
   const QString designed = QStringLiteral("<style>") + DesignedStyleSheet() + QStringLiteral("</style>");
   const qsizetype at = page.indexOf(designed);
   if (at >= 0)
-    page.replace(at, designed.size(), QStringLiteral("<style>") + StyleSheet(ALook) + QStringLiteral("</style>"));
+    page.replace(at, designed.size(),
+                 QStringLiteral("<style>") + StyleSheet(ALook) + QStringLiteral("</style>"));
   return page;
 }
 
@@ -562,8 +570,7 @@ QString TMessageHtmlBuilder::Build() {
 
 void TMessageHtmlBuilder::BuildLines() {
   static const QRegularExpression rule = Pattern(QStringLiteral("^(-{3,}|\\*{3,}|_{3,})$"));
-  static const QRegularExpression item =
-      Pattern(QStringLiteral("^(\\s*)([-*+]|\\d{1,3}[.)])\\s+(.*)$"));
+  static const QRegularExpression item = Pattern(QStringLiteral("^(\\s*)([-*+]|\\d{1,3}[.)])\\s+(.*)$"));
 
   for (int i = 0; i < int(FLines.size()); ++i) {
     const QStringView line = FLines[i];
@@ -698,8 +705,8 @@ void TMessageHtmlBuilder::Quote(int& AIndex) {
 }
 
 void TMessageHtmlBuilder::Table(int& AIndex) {
-  static const QRegularExpression separator = Pattern(
-      QStringLiteral("^\\|?\\s*:?-{3,}:?\\s*(\\|\\s*:?-{3,}:?\\s*)*\\|?$"));
+  static const QRegularExpression separator =
+      Pattern(QStringLiteral("^\\|?\\s*:?-{3,}:?\\s*(\\|\\s*:?-{3,}:?\\s*)*\\|?$"));
   static const QRegularExpression number =
       Pattern(QStringLiteral("^[-+]?\\d[\\d\\s\\x{A0}.]*(,\\d+)?\\s*(zł|PLN|%)?$"));
   QList<QStringView> rows;

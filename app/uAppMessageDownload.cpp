@@ -1,13 +1,13 @@
 #include "uAppMessageDownload.h"
 
 #include "uAppText.h"
-#include "uPolishPlural.h"
 #include "uAppWindowServices.h"
-#include "uBdoTransport.h"
 #include "uBdoJson.h"
+#include "uBdoTransport.h"
 #include "uCrypto.h"
 #include "uDbConnection.h"
 #include "uHttpExchange.h"
+#include "uPolishPlural.h"
 
 #include <QTimeZone>
 

@@ -213,7 +213,8 @@ TAppMessageApplyResult TAppMessageRepository::Apply(const TAppMessages& AMessage
 
 TAppMessages TAppMessageRepository::Select(bool AContent, const QString& ACondition, int AUserId,
                                            const TBinder& ABind) {
-  QString sql = QStringLiteral("SELECT w.id_wiadomosci, w.rewizja, w.tytul, w.kategoria, w.wazna, w.opublikowano");
+  QString sql =
+      QStringLiteral("SELECT w.id_wiadomosci, w.rewizja, w.tytul, w.kategoria, w.wazna, w.opublikowano");
   if (AContent)
     sql += QStringLiteral(", w.tresc");
   sql += QStringLiteral(", (SELECT COUNT(*) FROM wiadomosc_przeczytana p WHERE p.id_wiadomosci = "

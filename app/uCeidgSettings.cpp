@@ -60,8 +60,7 @@ QString LoadCeidgToken(TProgramParameters* AParameters, QString& AError) {
 
 void SaveCeidgToken(TProgramParameters* AParameters, const QString& AToken) {
   if (!AParameters)
-    throw EProgramParameterError(
-        QStringLiteral("Parametry programu: brak połączenia z bazą danych."));
+    throw EProgramParameterError(QStringLiteral("Parametry programu: brak połączenia z bazą danych."));
   const QString token = TrimText(AToken);
   if (token.size() > CeidgTokenMaxLength)
     throw EProgramParameterError(

@@ -27,8 +27,7 @@ void ShowDate(TAppDateEdit* edit, const QDateTime& value) {
 
 } // namespace
 
-TfrmCompany::TfrmCompany(QWidget* owner)
-    : TAppCodeForm(owner, QStringLiteral("Firma"), QString()) {
+TfrmCompany::TfrmCompany(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("Firma"), QString()) {
   setObjectName(QStringLiteral("frmCompany"));
   resize(CompanyFormClientWidth, CompanyFormClientHeight);
   setMinimumSize(CompanyFormMinWidth, CompanyFormMinHeight);
@@ -53,8 +52,8 @@ TfrmCompany::TfrmCompany(QWidget* owner)
   SetHint(edtStartDate, QStringLiteral("Data rozpoczęcia działalności (CEIDG) - np. nowa działalność "
                                        "w rozliczeniach PIT"));
   edtEmail = AddText(left, QStringLiteral("E-mail:"), CompanyEmailMaxLength, 300);
-  btnFetchRegistry = AddButton(left, QStringLiteral("Pobierz z rejestrów"), aiDownload,
-                               [this] { FetchFromRegistry(); }, 0);
+  btnFetchRegistry = AddButton(
+      left, QStringLiteral("Pobierz z rejestrów"), aiDownload, [this] { FetchFromRegistry(); }, 0);
   btnFetchRegistry->setObjectName(QStringLiteral("btnFetchRegistry"));
 
   TAppLayoutGroup* right = AddPanel(columns, ldVertical);
@@ -77,7 +76,8 @@ TfrmCompany::TfrmCompany(QWidget* owner)
   edtCorrAddressLine2 = AddText(corr, QStringLiteral("Kod i miejscowość:"), CompanyAddressLineMaxLength, 0);
   SetHint(edtCorrAddressLine2, QStringLiteral("Adres do korespondencji - kod pocztowy i miejscowość"));
 
-  btnSave = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] { btnSaveClick(); }, mrNone);
+  btnSave = AddFooterButton(
+      QStringLiteral("Zapisz"), aiSave, [this] { btnSaveClick(); }, mrNone);
   btnSave->setObjectName(QStringLiteral("btnSave"));
   btnSave->setDefault(true);
   btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);

@@ -44,11 +44,12 @@ TfrmCompanySelect::TfrmCompanySelect(QWidget* owner)
   buttons->setObjectName(QStringLiteral("grpButtons"));
   buttons->SetAlignHorz(ahRight);
   buttons->SetAlignVert(avClient);
-  btnNew = AddButton(buttons, QStringLiteral("Nowa firma"), aiAdd, [this] { AddCompany(); },
-                     CompanySelectSideButtonWidth);
+  btnNew = AddButton(
+      buttons, QStringLiteral("Nowa firma"), aiAdd, [this] { AddCompany(); }, CompanySelectSideButtonWidth);
   btnNew->setObjectName(QStringLiteral("btnNew"));
-  btnEdit = AddButton(buttons, QStringLiteral("Dane firmy"), aiSettings, [this] { EditSelected(); },
-                      CompanySelectSideButtonWidth);
+  btnEdit = AddButton(
+      buttons, QStringLiteral("Dane firmy"), aiSettings, [this] { EditSelected(); },
+      CompanySelectSideButtonWidth);
   btnEdit->setObjectName(QStringLiteral("btnEdit"));
   // Not an info label of the base: its colour depends on what it says.
   lblInfo = AddLabel(buttons, QString(), false);
@@ -58,7 +59,8 @@ TfrmCompanySelect::TfrmCompanySelect(QWidget* owner)
   lblInfo->setFixedWidth(CompanySelectSideButtonWidth);
   FindLayoutItem(lblInfo)->SetAlignVert(avClient);
 
-  btnSelect = AddFooterButton(QStringLiteral("Wybierz"), aiOk, [this] { btnSelectClick(); }, mrNone);
+  btnSelect = AddFooterButton(
+      QStringLiteral("Wybierz"), aiOk, [this] { btnSelectClick(); }, mrNone);
   btnSelect->setObjectName(QStringLiteral("btnSelect"));
   btnSelect->setFixedWidth(CompanySelectFooterButtonWidth);
   btnSelect->setDefault(true);

@@ -33,8 +33,8 @@ public:
   // True with the chosen company in ACompany (whose id is preselected) when
   // the window closed with OK; ACompany is left alone otherwise. Only with
   // ACanManage are "Nowa firma" and "Dane firmy" offered.
-  static bool Execute(TCompanyRepository* ARepository, TCompany& ACompany,
-                      TCompanyRegistryLookupFunc ALookup, TCompanyFilterFunc AFilter, bool ACanManage);
+  static bool Execute(TCompanyRepository* ARepository, TCompany& ACompany, TCompanyRegistryLookupFunc ALookup,
+                      TCompanyFilterFunc AFilter, bool ACanManage);
 
   void Initialize(TCompanyRepository* ARepository, int ASelectedId);
   void SetRegistryLookup(TCompanyRegistryLookupFunc ALookup) { FRegistryLookup = std::move(ALookup); }

@@ -33,14 +33,10 @@ const QString UnknownLogin = QStringLiteral("(nieznany login)");
 
 QString FailureReason(TLoginResult result) {
   switch (result) {
-  case lrUnknownUser:
-    return QStringLiteral("nieznany login");
-  case lrWrongPassword:
-    return QStringLiteral("błędne hasło");
-  case lrInactive:
-    return QStringLiteral("konto nieaktywne");
-  default:
-    return {};
+  case lrUnknownUser: return QStringLiteral("nieznany login");
+  case lrWrongPassword: return QStringLiteral("błędne hasło");
+  case lrInactive: return QStringLiteral("konto nieaktywne");
+  default: return {};
   }
 }
 
@@ -54,8 +50,7 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 // none or the settings cannot be read (the check is then left out).
 QString InitialAdminPassword() {
   try {
-    return InstallationSettings::RawValue(
-        QString::fromLatin1(InstallationSettings::KeyInitialAdminPassword));
+    return InstallationSettings::RawValue(QString::fromLatin1(InstallationSettings::KeyInitialAdminPassword));
   } catch (const EAppError&) {
     return {};
   }
@@ -70,12 +65,11 @@ QString FirstRunLoginStatus(const QString& ALogin) {
       .arg(ALogin, QDir::toNativeSeparators(InstallationSettings::FileName()));
 }
 
-TfrmLogin::TfrmLogin(QWidget* owner)
-    : TAppCodeForm(owner, MakerTitle, LoginSubtitle) {
+TfrmLogin::TfrmLogin(QWidget* owner) : TAppCodeForm(owner, MakerTitle, LoginSubtitle) {
   setObjectName(QStringLiteral("frmLogin"));
   // A dialog border with the system menu alone.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   FUser = TUser();
   FStage = lsCredentials;
   FOutcome = loPending;
@@ -105,11 +99,11 @@ void TfrmLogin::BuildControls() {
 
   FRememberedGroup = AddPanel(FCredentialsGroup, ldHorizontal);
   FRememberedGroup->setObjectName(QStringLiteral("grpRemembered"));
-  FRememberedButton = AddButton(FRememberedGroup, QStringLiteral("Zaloguj jako "), aiLogin,
-                                [this] { TryRememberedLogin(); }, 0);
+  FRememberedButton = AddButton(
+      FRememberedGroup, QStringLiteral("Zaloguj jako "), aiLogin, [this] { TryRememberedLogin(); }, 0);
   FRememberedButton->setObjectName(QStringLiteral("btnRemembered"));
-  FForgetButton = AddButton(FRememberedGroup, QStringLiteral("Zapomnij"), aiDelete,
-                            [this] { ForgetButtonClick(); }, 0);
+  FForgetButton = AddButton(
+      FRememberedGroup, QStringLiteral("Zapomnij"), aiDelete, [this] { ForgetButtonClick(); }, 0);
   FForgetButton->setObjectName(QStringLiteral("btnForget"));
   FForgetButton->setToolTip(QStringLiteral("Usuń zapamiętane logowanie z tego komputera"));
   SetControlVisible(FRememberedGroup, false);
@@ -138,8 +132,8 @@ void TfrmLogin::BuildControls() {
   FScaleCombo->setToolTip(QStringLiteral("Wielkość okien programu - zapamiętana przy użytkowniku"));
   FThemeCombo = AddCombo(options, QStringLiteral("Wygląd:"), {}, ThemeComboWidth);
   FThemeCombo->setObjectName(QStringLiteral("cbTheme"));
-  FThemeCombo->setToolTip(QStringLiteral(
-      "Wygląd programu: jak w Windows, jasny lub ciemny - zapamiętany na tym komputerze"));
+  FThemeCombo->setToolTip(
+      QStringLiteral("Wygląd programu: jak w Windows, jasny lub ciemny - zapamiętany na tym komputerze"));
   FThemeLoading = true;
   FillThemeModeItems(FThemeCombo);
   FThemeLoading = false;
@@ -165,8 +159,8 @@ void TfrmLogin::BuildControls() {
   // The status may take more than one line.
   StatusLabel()->SetEndEllipsis(false);
   StatusLabel()->setWordWrap(true);
-  FMainButton = AddFooterButton(QStringLiteral("Zaloguj"), aiLogin, [this] { MainButtonClick(); },
-                                mrNone);
+  FMainButton = AddFooterButton(
+      QStringLiteral("Zaloguj"), aiLogin, [this] { MainButtonClick(); }, mrNone);
   FMainButton->setObjectName(QStringLiteral("btnLogin"));
   FMainButton->setDefault(true);
   FCancelButton = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
@@ -237,9 +231,7 @@ void TfrmLogin::SetRememberUserProc(TRememberUserProc AProc) {
   RefreshRemembered();
 }
 
-int TfrmLogin::RemainingAttempts() const {
-  return std::max(0, LoginMaxAttempts - FFailedAttempts);
-}
+int TfrmLogin::RemainingAttempts() const { return std::max(0, LoginMaxAttempts - FFailedAttempts); }
 
 QString TfrmLogin::ProgramTitle() const { return TitleText()->text(); }
 
@@ -267,8 +259,7 @@ TAppLayoutItem* TfrmLogin::RememberCheckItem() const { return FindLayoutItem(FRe
 TAppLayoutItem* TfrmLogin::ThemeItem() const { return FindLayoutItem(FThemeCombo); }
 
 void TfrmLogin::UpdateCaption() {
-  setWindowTitle((FChangePasswordMode ? QStringLiteral("Zmiana hasła - ")
-                                      : QStringLiteral("Logowanie - ")) +
+  setWindowTitle((FChangePasswordMode ? QStringLiteral("Zmiana hasła - ") : QStringLiteral("Logowanie - ")) +
                  TitleText()->text());
 }
 
@@ -289,7 +280,8 @@ void TfrmLogin::RefreshRemembered() {
 void TfrmLogin::ShowRememberState() {
   if (FRememberTouched)
     return;
-  const bool kept = !FRememberedName.isEmpty() && bool(FRememberedAuthenticateFunc) && !FRememberedLogin.isEmpty() &&
+  const bool kept = !FRememberedName.isEmpty() && bool(FRememberedAuthenticateFunc) &&
+                    !FRememberedLogin.isEmpty() &&
                     TrimText(FLoginEdit->text()).compare(FRememberedLogin, Qt::CaseInsensitive) == 0;
   const QSignalBlocker blocker(FRememberCheck);
   FRememberCheck->setChecked(kept);
@@ -420,8 +412,7 @@ bool TfrmLogin::TryLogin() {
     return false;
   }
   if (!AuthenticateFunc)
-    throw EUserError(
-        QStringLiteral("Okno logowania nie ma ustawionego sprawdzania hasła (UseRepository)."));
+    throw EUserError(QStringLiteral("Okno logowania nie ma ustawionego sprawdzania hasła (UseRepository)."));
   // An empty box is a slip, not an attempt.
   if (FPasswordEdit->text().isEmpty()) {
     ShowStatus(QStringLiteral("Podaj hasło."), true);
@@ -485,8 +476,8 @@ void TfrmLogin::LockOut() {
   LogError(QStringLiteral("Przekroczono dopuszczalną liczbę prób logowania (%1) - program zostanie "
                           "zamknięty.")
                .arg(LoginMaxAttempts));
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           FLoginEdit, FPasswordEdit, FMainButton, FRememberedButton, FForgetButton, FRememberCheck})
+  for (QWidget* control : std::initializer_list<QWidget*>{FLoginEdit, FPasswordEdit, FMainButton,
+                                                          FRememberedButton, FForgetButton, FRememberCheck})
     SetControlEnabled(control, false);
   FCancelButton->setText(QStringLiteral("Zamknij"));
   FCancelButton->setProperty(CodeFormModalResultProperty, mrAbort);
@@ -517,11 +508,10 @@ void TfrmLogin::EnterPasswordStage() {
   SetControlVisible(FCredentialsGroup, false);
   SetControlVisible(FPasswordGroup, true);
   SetSubtitle(QStringLiteral("Ustaw nowe hasło"));
-  FPasswordInfo->setText(
-      (FChangePasswordMode ? QStringLiteral("Podaj nowe hasło użytkownika %1.")
-                           : QStringLiteral("Użytkownik %1 musi ustawić nowe hasło przed "
-                                            "rozpoczęciem pracy."))
-          .arg(UserDisplayName(FUser)));
+  FPasswordInfo->setText((FChangePasswordMode ? QStringLiteral("Podaj nowe hasło użytkownika %1.")
+                                              : QStringLiteral("Użytkownik %1 musi ustawić nowe hasło przed "
+                                                               "rozpoczęciem pracy."))
+                             .arg(UserDisplayName(FUser)));
   FMainButton->setText(QStringLiteral("Zapisz"));
   LoadIconGlyph(FMainButton, aiSave, CodeFormGlyphSize);
   ShowStatus(QStringLiteral("Wymagana zmiana hasła."), false);
@@ -553,8 +543,7 @@ bool TfrmLogin::TryChangePassword() {
     return false;
   }
   if (!ChangePasswordProc)
-    throw EUserError(
-        QStringLiteral("Okno logowania nie ma ustawionego zapisu hasła (UseRepository)."));
+    throw EUserError(QStringLiteral("Okno logowania nie ma ustawionego zapisu hasła (UseRepository)."));
   try {
     ChangePasswordProc(FUser.Id, password);
   } catch (const std::exception& e) {
@@ -581,16 +570,15 @@ bool TfrmLogin::TryRememberedLogin() {
     result = FRememberedAuthenticateFunc(user);
   } catch (const std::exception& e) {
     const QString message = ExceptionMessage(e);
-    LogError(QStringLiteral("Błąd logowania zapamiętanym użytkownikiem %1: %2")
-                 .arg(FRememberedLogin, message));
+    LogError(
+        QStringLiteral("Błąd logowania zapamiętanym użytkownikiem %1: %2").arg(FRememberedLogin, message));
     ShowStatus(QStringLiteral("Nie można zalogować zapamiętanym użytkownikiem: ") + message, true);
     return false;
   }
   if (result != lrSuccess) {
     LogWarning(QStringLiteral("Zapamiętane logowanie użytkownika %1 odrzucone (%2).")
-                   .arg(FRememberedLogin, result == lrInactive
-                                              ? QStringLiteral("konto nieaktywne")
-                                              : QStringLiteral("wygasło albo cofnięte")));
+                   .arg(FRememberedLogin, result == lrInactive ? QStringLiteral("konto nieaktywne")
+                                                               : QStringLiteral("wygasło albo cofnięte")));
     ForgetRemembered();
     ShowStatus(LoginResultMessage(result), true);
     FocusLoginOrPassword();

@@ -165,8 +165,7 @@ TMenuPermissions::TMenuPermissions(QObject* owner) : QObject(owner) {
   setObjectName(QStringLiteral("MenuPermissions"));
 }
 
-void TMenuPermissions::Bind(QObject* item, const QString& functionCode,
-                            TUserPermission permission) {
+void TMenuPermissions::Bind(QObject* item, const QString& functionCode, TUserPermission permission) {
   Bind(item, functionCode, permission, {});
 }
 
@@ -201,8 +200,7 @@ void TMenuPermissions::BindCondition(QObject* item, TMenuCondition condition) {
 void TMenuPermissions::StoreBinding(const TMenuPermissionBinding& binding) {
   QObject* item = binding.Item;
   if (!item)
-    throw EArgumentNilException(
-        QStringLiteral("Nie podano pozycji menu do powiązania z uprawnieniem."));
+    throw EArgumentNilException(QStringLiteral("Nie podano pozycji menu do powiązania z uprawnieniem."));
   if (!IsSupportedItem(item))
     throw EArgumentException(
         QStringLiteral("Pozycja \"%1\" (%2) nie może być powiązana z uprawnieniem - "
@@ -232,8 +230,7 @@ void TMenuPermissions::AddContainer(QObject* container) {
         QStringLiteral("Komponent \"%1\" (%2) nie jest obsługiwanym kontenerem "
                        "menu - obsługiwane "
                        "są podmenu, TdxBarSubItem, TdxBar i TdxRibbonTab.")
-            .arg(container->objectName(),
-                 QString::fromLatin1(container->metaObject()->className())));
+            .arg(container->objectName(), QString::fromLatin1(container->metaObject()->className())));
   if (FContainers.contains(container))
     return;
   FContainers.append(container);
@@ -283,8 +280,7 @@ void TMenuPermissions::DeleteBindingAt(int index) {
 }
 
 void TMenuPermissions::Watch(QObject* component) {
-  connect(component, &QObject::destroyed, this, &TMenuPermissions::ComponentDestroyed,
-          Qt::UniqueConnection);
+  connect(component, &QObject::destroyed, this, &TMenuPermissions::ComponentDestroyed, Qt::UniqueConnection);
 }
 
 void TMenuPermissions::ComponentDestroyed(QObject* component) { Forget(component); }

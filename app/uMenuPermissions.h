@@ -38,8 +38,7 @@ public:
 
   // Binding an item again replaces its binding in place.
   void Bind(QObject* item, const QString& functionCode, TUserPermission permission);
-  void Bind(QObject* item, const QString& functionCode, TUserPermission permission,
-            TMenuCondition condition);
+  void Bind(QObject* item, const QString& functionCode, TUserPermission permission, TMenuCondition condition);
   void BindAdminOnly(QObject* item);
   void BindCondition(QObject* item, TMenuCondition condition);
   void Unbind(QObject* item);

@@ -26,19 +26,17 @@ void SetHint(QWidget* AControl, const QString& AHint) {
       caption->setToolTip(AHint);
 }
 
-QString ErrorMessage(const std::exception_ptr& AError) {
-  return DescribeException(AError).Message;
-}
+QString ErrorMessage(const std::exception_ptr& AError) { return DescribeException(AError).Message; }
 
 const QString WhiteListHint = QStringLiteral(
     "Wspólny katalog (np. udział sieciowy) - wykaz pobiera jedno stanowisko, pozostałe korzystają "
     "z gotowych danych. Puste pole - katalog lokalny każdego komputera. Pobieranie trwające na "
     "innym stanowisku jest widoczne dla pozostałych.");
 
-const QString CeidgHint = QStringLiteral(
-    "Token CEIDG służy do pobierania danych firm z rejestru działalności gospodarczej (data "
-    "rozpoczęcia działalności, właściciel, adres). Token wydaje Ministerstwo Rozwoju i "
-    "Technologii na wniosek złożony w serwisie biznes.gov.pl. Puste pole - bez tokenu.");
+const QString CeidgHint =
+    QStringLiteral("Token CEIDG służy do pobierania danych firm z rejestru działalności gospodarczej (data "
+                   "rozpoczęcia działalności, właściciel, adres). Token wydaje Ministerstwo Rozwoju i "
+                   "Technologii na wniosek złożony w serwisie biznes.gov.pl. Puste pole - bez tokenu.");
 
 } // namespace
 
@@ -47,8 +45,7 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   setObjectName(QStringLiteral("frmProgramSettings"));
   InitializeAppearance();
   InitializeWindowScale();
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   resize(ProgramSettingsClientWidth, 200);
   FLastBackupTime = TDbAutoBackup::LastBackupTime;
   FExecuteAutoBackup = TfrmDbAutoBackup::Execute;
@@ -79,13 +76,12 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
       AddCheck(tabBackup, QStringLiteral("Automatyczna kopia bazy danych przy zamykaniu programu"));
   chkBackupEnabled->setObjectName(QStringLiteral("chkBackupEnabled"));
   QStringList frequencies;
-  for (TDbBackupFrequency frequency : {TDbBackupFrequency::bfEveryClose, TDbBackupFrequency::bfDaily,
-                                       TDbBackupFrequency::bfWeekly})
+  for (TDbBackupFrequency frequency :
+       {TDbBackupFrequency::bfEveryClose, TDbBackupFrequency::bfDaily, TDbBackupFrequency::bfWeekly})
     frequencies << TDbAutoBackup::FrequencyCaption(frequency);
   cbBackupFrequency = AddCombo(tabBackup, QStringLiteral("Częstotliwość:"), frequencies, 300);
   cbBackupFrequency->setObjectName(QStringLiteral("cbBackupFrequency"));
-  SetHint(cbBackupFrequency,
-          QStringLiteral("Jak często wykonywać kopię - zawsze przy zamykaniu programu"));
+  SetHint(cbBackupFrequency, QStringLiteral("Jak często wykonywać kopię - zawsze przy zamykaniu programu"));
   edtBackupDirectory = AddText(tabBackup, QStringLiteral("Katalog kopii (na serwerze):"),
                                TDbAutoBackup::MaxDirectoryLength, 0);
   edtBackupDirectory->setObjectName(QStringLiteral("edtBackupDirectory"));
@@ -102,16 +98,16 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   TAppLayoutGroup* last = AddPanel(tabBackup, ldHorizontal);
   lblLastBackup = AddLabel(last, QString(), true);
   lblLastBackup->setObjectName(QStringLiteral("lblLastBackup"));
-  btnBackupNow = AddButton(last, QStringLiteral("Wykonaj kopię teraz"), aiDatabase,
-                           [this] { btnBackupNowClick(); }, 170);
+  btnBackupNow = AddButton(
+      last, QStringLiteral("Wykonaj kopię teraz"), aiDatabase, [this] { btnBackupNowClick(); }, 170);
   btnBackupNow->setObjectName(QStringLiteral("btnBackupNow"));
 
   tabWhiteList = AddGroup(grpTabs, QStringLiteral("Biała lista VAT (plik płaski MF)"), ldVertical);
   chkWhiteListAutoDownload = AddCheck(
       tabWhiteList, QStringLiteral("Pobieraj dzisiejszy wykaz automatycznie po uruchomieniu programu"));
   chkWhiteListAutoDownload->setObjectName(QStringLiteral("chkWhiteListAutoDownload"));
-  edtWhiteListDirectory = AddText(tabWhiteList, QStringLiteral("Wspólny katalog danych:"),
-                                  WhiteListMaxDirectoryLength, 0);
+  edtWhiteListDirectory =
+      AddText(tabWhiteList, QStringLiteral("Wspólny katalog danych:"), WhiteListMaxDirectoryLength, 0);
   edtWhiteListDirectory->setObjectName(QStringLiteral("edtWhiteListDirectory"));
   SetHint(edtWhiteListDirectory,
           QStringLiteral("Wspólny katalog plików białej listy dla wszystkich stanowisk, np. "
@@ -127,7 +123,8 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   lblCeidgHint = AddLabel(tabCeidg, CeidgHint, true);
   lblCeidgHint->setObjectName(QStringLiteral("lblCeidgHint"));
 
-  btnSave = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] { btnSaveClick(); }, mrNone);
+  btnSave = AddFooterButton(
+      QStringLiteral("Zapisz"), aiSave, [this] { btnSaveClick(); }, mrNone);
   btnSave->setObjectName(QStringLiteral("btnSave"));
   btnSave->setDefault(true);
   btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
@@ -183,13 +180,9 @@ bool TfrmProgramSettings::BackupTabShown() const {
   return FOptions.Parameters && TDbAutoBackup::IsSupported(FOptions.ConnectionParams.Provider);
 }
 
-bool TfrmProgramSettings::WhiteListTabShown() const {
-  return FOptions.Parameters && FOptions.WhiteList;
-}
+bool TfrmProgramSettings::WhiteListTabShown() const { return FOptions.Parameters && FOptions.WhiteList; }
 
-bool TfrmProgramSettings::CeidgTabShown() const {
-  return FOptions.Parameters && FOptions.Registries;
-}
+bool TfrmProgramSettings::CeidgTabShown() const { return FOptions.Parameters && FOptions.Registries; }
 
 void TfrmProgramSettings::Initialize(const TProgramSettingsOptions& AOptions) {
   FOptions = AOptions;
@@ -225,13 +218,12 @@ void TfrmProgramSettings::Initialize(const TProgramSettingsOptions& AOptions) {
     if (FOptions.CanEditRegistries)
       edtCeidgToken->setText(token);
     SetControlEnabled(edtCeidgToken, FOptions.CanEditRegistries);
-    lblCeidgHint->setText(
-        CeidgHint + (FOptions.CanEditRegistries
-                         ? QString()
-                         : QStringLiteral(" Token zmienia administrator programu (") +
-                               (token.isEmpty() ? QStringLiteral("brak tokenu")
-                                                : QStringLiteral("zapisano token")) +
-                               QStringLiteral(").")));
+    lblCeidgHint->setText(CeidgHint + (FOptions.CanEditRegistries
+                                           ? QString()
+                                           : QStringLiteral(" Token zmienia administrator programu (") +
+                                                 (token.isEmpty() ? QStringLiteral("brak tokenu")
+                                                                  : QStringLiteral("zapisano token")) +
+                                                 QStringLiteral(").")));
   }
 
   if (BackupTabShown()) {
@@ -381,8 +373,7 @@ bool TfrmProgramSettings::Save() {
     return false;
   try {
     if (backup)
-      TDbAutoBackup::SaveSettings(*FOptions.Parameters, BackupSettings(),
-                                  FOptions.ConnectionParams.Provider);
+      TDbAutoBackup::SaveSettings(*FOptions.Parameters, BackupSettings(), FOptions.ConnectionParams.Provider);
     if (whiteList) {
       TWhiteListSettings settings;
       settings.AutoDownload = chkWhiteListAutoDownload->isChecked();
@@ -396,8 +387,7 @@ bool TfrmProgramSettings::Save() {
     if (FThemeCombo->currentIndex() >= 0 && mode != ThemeMode())
       SetThemeMode(mode, true);
   } catch (...) {
-    SetStatus(QStringLiteral("Nie udało się zapisać parametrów: ") +
-                  ErrorMessage(std::current_exception()),
+    SetStatus(QStringLiteral("Nie udało się zapisać parametrów: ") + ErrorMessage(std::current_exception()),
               true);
     return false;
   }

@@ -4,11 +4,11 @@
 // the CEIDG token. Scale and appearance change only on a successful save; a
 // backup made with "Wykonaj kopię teraz" changes no stored setting.
 
+#include "uAdministratorCheck.h"
 #include "uAppCodeForm.h"
 #include "uDbAutoBackup.h"
 #include "uDbConnectionConfig.h"
 #include "uProgramParameters.h"
-#include "uAdministratorCheck.h"
 
 #include <QDateTime>
 
@@ -30,13 +30,12 @@ struct TProgramSettingsOptions {
 };
 
 // The automatic backup window run on a connection with the given settings.
-using TDbAutoBackupExecuteFunc = std::function<TDbAutoBackupResult(
-    const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings)>;
+using TDbAutoBackupExecuteFunc = std::function<TDbAutoBackupResult(const TDbConnectionParams& AParams,
+                                                                   const TDbAutoBackupSettings& ASettings)>;
 // The time of the connection's newest backup in a folder (empty: the
 // provider's default); false with the reason.
-using TDbLastBackupTimeFunc =
-    std::function<bool(const TDbConnectionParams& AParams, QDateTime& ATime, QString& AMessage,
-                       const QString& ADirectory)>;
+using TDbLastBackupTimeFunc = std::function<bool(const TDbConnectionParams& AParams, QDateTime& ATime,
+                                                 QString& AMessage, const QString& ADirectory)>;
 
 inline constexpr int ProgramSettingsClientWidth = 560;
 

@@ -12,9 +12,7 @@
 
 static_assert(std::char_traits<char>::length(RememberedLoginEntropyPrefix) == 35);
 
-bool TRememberedLogin::IsEmpty() const {
-  return Selector.isEmpty() || Secret.isEmpty() || UserId == 0;
-}
+bool TRememberedLogin::IsEmpty() const { return Selector.isEmpty() || Secret.isEmpty() || UserId == 0; }
 
 TRememberedLoginStore TRememberedLoginStore::Make(const QString& AProgramKey, const QString& AScope,
                                                   const QString& ARegistryKey) {
@@ -23,10 +21,9 @@ TRememberedLoginStore TRememberedLoginStore::Make(const QString& AProgramKey, co
     base.chop(1);
   const QString key = base + QLatin1Char('\\') + TrimText(AProgramKey);
   const QString scope = TrimText(AScope).toLower();
-  const QString name =
-      QString::fromLatin1(Crypto::Sha256(scope.toUtf8()).toHex()).left(32);
-  const QByteArray entropy = QByteArray(RememberedLoginEntropyPrefix) + key.toLower().toUtf8() +
-                             QByteArray("|") + scope.toUtf8();
+  const QString name = QString::fromLatin1(Crypto::Sha256(scope.toUtf8()).toHex()).left(32);
+  const QByteArray entropy =
+      QByteArray(RememberedLoginEntropyPrefix) + key.toLower().toUtf8() + QByteArray("|") + scope.toUtf8();
   TRememberedLoginStore store;
   store.Value = TProtectedRegistryValue::Make(key, name, entropy);
   return store;

@@ -60,6 +60,6 @@ public:
   // Gives the window the remembered login of the store and the functions
   // that log in with it, remember a user and forget; nothing without a
   // window or a repository. The repository must outlive the window.
-  static void Configure(TfrmLogin* AForm, TUserRepository* ARepository,
-                        const TRememberedLoginStore& AStore, const QString& AStation);
+  static void Configure(TfrmLogin* AForm, TUserRepository* ARepository, const TRememberedLoginStore& AStore,
+                        const QString& AStation);
 };

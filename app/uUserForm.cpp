@@ -121,7 +121,8 @@ TfrmUser::TfrmUser(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("Użytko
   TAppLayoutGroup* account = AddGroup(right, QStringLiteral("Status konta"), ldVertical);
   chkActive = AddCheck(account, QStringLiteral("Konto aktywne"));
   chkActive->setObjectName(QStringLiteral("chkActive"));
-  chkAdmin = AddCheck(account, QStringLiteral("Administrator (wszystkie uprawnienia, zarządzanie użytkownikami)"));
+  chkAdmin =
+      AddCheck(account, QStringLiteral("Administrator (wszystkie uprawnienia, zarządzanie użytkownikami)"));
   chkAdmin->setObjectName(QStringLiteral("chkAdmin"));
   chkMustChangePassword = AddCheck(account, QStringLiteral("Zmiana hasła przy następnym logowaniu"));
   chkMustChangePassword->setObjectName(QStringLiteral("chkMustChangePassword"));
@@ -144,7 +145,8 @@ TfrmUser::TfrmUser(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("Użytko
   CreateRolesTab();
   CreateCompaniesTab();
 
-  btnSave = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] { btnSaveClick(); }, mrNone);
+  btnSave = AddFooterButton(
+      QStringLiteral("Zapisz"), aiSave, [this] { btnSaveClick(); }, mrNone);
   btnSave->setObjectName(QStringLiteral("btnSave"));
   btnSave->setDefault(true);
   btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
@@ -320,7 +322,8 @@ bool TfrmUser::Validate() {
       result = MakeValidationResult(ufPassword, QStringLiteral("Podaj hasło nowego użytkownika."));
     else if (password.isEmpty())
       // Only the repetition typed: the two differ.
-      result = MakeValidationResult(ufPasswordConfirm, QStringLiteral("Powtórzone hasło różni się od hasła."));
+      result =
+          MakeValidationResult(ufPasswordConfirm, QStringLiteral("Powtórzone hasło różni się od hasła."));
     else
       result = ValidatePasswordConfirmation(password, repetition);
   }

@@ -7,8 +7,8 @@
 //
 // The rights tabs live in uUserFormRights.cpp.
 
-#include "uAppCodeForm.h"
 #include "uAdministratorCheck.h"
+#include "uAppCodeForm.h"
 #include "uUser.h"
 
 #include <functional>
@@ -18,8 +18,8 @@ class TAppLabel;
 class TUserRepository;
 
 // Edits the rights of one function; true when they were confirmed.
-using TUserPermissionEditor = std::function<bool(const TAppFunction& AFunction,
-                                                 TUserPermissions& APermissions, const QString& AName)>;
+using TUserPermissionEditor =
+    std::function<bool(const TAppFunction& AFunction, TUserPermissions& APermissions, const QString& AName)>;
 // Makes the stored hash of a typed password.
 using TUserPasswordHasher = std::function<QString(const QString& APassword)>;
 
@@ -28,8 +28,7 @@ using TUserPasswordHasher = std::function<QString(const QString& APassword)>;
 bool IsActiveAdministrator(TUserRepository* ARepository, qint32 AUserId);
 // The same, with the stored user (an empty record when he is gone) and, when
 // false, the reason for him.
-bool CheckActiveAdministrator(TUserRepository* ARepository, qint32 AUserId, TUser& AStored,
-                              QString& AReason);
+bool CheckActiveAdministrator(TUserRepository* ARepository, qint32 AUserId, TUser& AStored, QString& AReason);
 // Whether the acting user still administers: the session's check when one is
 // given, else his flags as stored (true without a repository). False with the
 // reason, AFallback when the check gave none.
@@ -62,8 +61,18 @@ class TfrmUser : public TAppCodeForm {
   Q_OBJECT
 public:
   // The columns of the permission grid, in order.
-  enum { colGroup, colFunction, colView, colAdd, colEdit, colDelete, colPrint, colSend, colReceive,
-         colRolePermissions };
+  enum {
+    colGroup,
+    colFunction,
+    colView,
+    colAdd,
+    colEdit,
+    colDelete,
+    colPrint,
+    colSend,
+    colReceive,
+    colRolePermissions
+  };
   // The columns of the company grid, in order.
   enum { colCompanyId, colCompanyAccess, colCompanyName, colCompanyIdentity, colCompanyRoles };
 
@@ -146,7 +155,6 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 public:
-
   TAppLayoutGroup* grpTabs = nullptr;
   TAppLayoutGroup* tabUser = nullptr;
   TAppLayoutGroup* tabPermissions = nullptr;

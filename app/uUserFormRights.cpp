@@ -98,17 +98,20 @@ void TfrmUser::CreatePermissionsTab() {
   tabPermissions = AddGroup(grpTabs, QStringLiteral("Uprawnienia"), ldVertical);
   tabPermissions->setObjectName(QStringLiteral("tabPermissions"));
   TAppLayoutGroup* buttons = AddPanel(tabPermissions, ldHorizontal);
-  btnPermissionEdit = AddButton(buttons, QStringLiteral("Edytuj"), aiEdit, [this] { EditPermission(QString()); },
-                                UserFormPermissionButtonWidth);
+  btnPermissionEdit = AddButton(
+      buttons, QStringLiteral("Edytuj"), aiEdit, [this] { EditPermission(QString()); },
+      UserFormPermissionButtonWidth);
   btnPermissionEdit->setObjectName(QStringLiteral("btnPermissionEdit"));
-  btnGrantAll = AddButton(buttons, QStringLiteral("Wszystkie"), aiAdd, [this] { GrantAll(); },
-                          UserFormPermissionButtonWidth);
+  btnGrantAll = AddButton(
+      buttons, QStringLiteral("Wszystkie"), aiAdd, [this] { GrantAll(); }, UserFormPermissionButtonWidth);
   btnGrantAll->setObjectName(QStringLiteral("btnGrantAll"));
-  btnGrantView = AddButton(buttons, QStringLiteral("Tylko podgląd"), aiSearch, [this] { GrantViewOnly(); },
-                           UserFormPermissionButtonWidth);
+  btnGrantView = AddButton(
+      buttons, QStringLiteral("Tylko podgląd"), aiSearch, [this] { GrantViewOnly(); },
+      UserFormPermissionButtonWidth);
   btnGrantView->setObjectName(QStringLiteral("btnGrantView"));
-  btnClearPermissions = AddButton(buttons, QStringLiteral("Wyczyść"), aiDelete, [this] { ClearPermissions(); },
-                                  UserFormPermissionButtonWidth);
+  btnClearPermissions = AddButton(
+      buttons, QStringLiteral("Wyczyść"), aiDelete, [this] { ClearPermissions(); },
+      UserFormPermissionButtonWidth);
   btnClearPermissions->setObjectName(QStringLiteral("btnClearPermissions"));
 
   AddGrid(tabPermissions, tvPermissions, 160);
@@ -158,7 +161,8 @@ void TfrmUser::CreateRolesTab() {
 void TfrmUser::CreateCompaniesTab() {
   FCompaniesTab = AddGroup(grpTabs, QStringLiteral("Firmy"), ldVertical);
   FCompaniesTab->setObjectName(QStringLiteral("tabCompanies"));
-  FAllCompaniesCheck = AddCheck(FCompaniesTab, QStringLiteral("Dostęp do wszystkich firm (także dodanych później)"));
+  FAllCompaniesCheck =
+      AddCheck(FCompaniesTab, QStringLiteral("Dostęp do wszystkich firm (także dodanych później)"));
   FAllCompaniesCheck->setObjectName(QStringLiteral("chkAllCompanies"));
   connect(FAllCompaniesCheck, &QCheckBox::toggled, this, Guarded([this](bool checked) {
             if (!FUpdating)
@@ -172,14 +176,16 @@ void TfrmUser::CreateCompaniesTab() {
   AddGridColumn(FCompaniesView, QStringLiteral("Firma"), TAppValueType::String, 180, false);
   AddGridColumn(FCompaniesView, QStringLiteral("NIP / e-mail"), TAppValueType::String, 140, false);
   AddGridColumn(FCompaniesView, QStringLiteral("Role w firmie"), TAppValueType::String, 220, false);
-  SetGridCommand(FCompaniesView, [this] { ToggleFocusedCompany(); }, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space});
+  SetGridCommand(FCompaniesView, [this] { ToggleFocusedCompany(); },
+                 {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space});
   connect(FCompaniesView->selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded([this] {
             if (!FUpdating)
               FillCompanyRoles();
           }));
 
-  FCompanyAccessButton = AddButton(FCompaniesTab, QStringLiteral("Dostęp tak / nie"), aiEdit,
-                                   [this] { ToggleFocusedCompany(); }, UserFormPermissionButtonWidth);
+  FCompanyAccessButton = AddButton(
+      FCompaniesTab, QStringLiteral("Dostęp tak / nie"), aiEdit, [this] { ToggleFocusedCompany(); },
+      UserFormPermissionButtonWidth);
   FCompanyAccessButton->setObjectName(QStringLiteral("btnCompanyAccess"));
   FCompanyRolesLabel = AddLabel(FCompaniesTab, QStringLiteral("Role w firmie:"), false);
   FCompanyRolesLabel->setObjectName(QStringLiteral("lblCompanyRoles"));
@@ -281,9 +287,7 @@ void TfrmUser::FillPermissions() {
   tvPermissions->SetColumnVisible(colReceive, exchange.Contains(upReceive));
 
   const int count = CountAppFunctions(FFunctions);
-  FillGridRecords(tvPermissions, count, [&](int row) {
-    FillPermissionRow(row);
-  });
+  FillGridRecords(tvPermissions, count, [&](int row) { FillPermissionRow(row); });
   if (count > 0 && FocusedGridRow(tvPermissions) < 0)
     tvPermissions->FocusRecord(0);
   SizePermissionColumns();
@@ -309,7 +313,8 @@ void TfrmUser::FillPermissionRow(int ARow) {
   for (int i = 0; i < UserPermissionCount; ++i) {
     const TUserPermission permission = GridPermissionOrder[i];
     SetGridValue(tvPermissions, ARow, colView + i,
-                 function.Available.Contains(permission) ? QVariant(granted.Contains(permission)) : QVariant());
+                 function.Available.Contains(permission) ? QVariant(granted.Contains(permission))
+                                                         : QVariant());
   }
   const TUserPermissions fromRoles = RolePermissions(function.Code);
   SetGridValue(tvPermissions, ARow, colRolePermissions,
@@ -325,16 +330,16 @@ void TfrmUser::UpdatePermissionButtons() {
 }
 
 bool TfrmUser::EditPermission(const QString& AFunctionCode) {
-  const int row = AFunctionCode.isEmpty() ? FocusedGridRow(tvPermissions)
-                                          : IndexOfAppFunction(FFunctions, AFunctionCode);
+  const int row =
+      AFunctionCode.isEmpty() ? FocusedGridRow(tvPermissions) : IndexOfAppFunction(FFunctions, AFunctionCode);
   if (row < 0 || row >= CountAppFunctions(FFunctions) || IsAdminTicked())
     return false;
   const TAppFunction function = FFunctions[row];
   TUserPermissions permissions = GridPermissions(function.Code);
   const QString name = TrimText(edLogin->text());
-  const bool confirmed = PermissionEditor ? PermissionEditor(function, permissions, name)
-                                          : TfrmUserPermission::Execute(function, permissions, name, false,
-                                                                                FAdministratorCheck);
+  const bool confirmed =
+      PermissionEditor ? PermissionEditor(function, permissions, name)
+                       : TfrmUserPermission::Execute(function, permissions, name, false, FAdministratorCheck);
   if (!confirmed)
     return false;
   SetFunctionPermissions(FPermissions, function.Code, NormalizePermissions(permissions) & function.Available);
@@ -407,9 +412,10 @@ void TfrmUser::FillRoles() {
       FRoles.isEmpty()
           ? QStringLiteral("Brak ról. Role (nazwane zestawy uprawnień) utworzy administrator przyciskiem "
                            "„Role...” na liście użytkowników.")
-          : QStringLiteral("Uprawnienia z zaznaczonych ról sumują się z uprawnieniami z zakładki „Uprawnienia” "
-                           "(kolumna „Z ról”). Role tworzy i zmienia administrator przyciskiem „Role...” na "
-                           "liście użytkowników."));
+          : QStringLiteral(
+                "Uprawnienia z zaznaczonych ról sumują się z uprawnieniami z zakładki „Uprawnienia” "
+                "(kolumna „Z ról”). Role tworzy i zmienia administrator przyciskiem „Role...” na "
+                "liście użytkowników."));
 }
 
 void TfrmUser::SetRoleAssigned(qint32 ARoleId, bool AAssigned) {
@@ -471,16 +477,19 @@ void TfrmUser::FillCompanies() {
     FillCompanyRoles();
   }
   if (IsAdminTicked())
-    FCompaniesHint->setText(QStringLiteral("Administrator ma dostęp do wszystkich firm i wszystkie uprawnienia - "
-                                           "firmy i role w firmach mają znaczenie po odebraniu mu uprawnień "
-                                           "administratora."));
+    FCompaniesHint->setText(
+        QStringLiteral("Administrator ma dostęp do wszystkich firm i wszystkie uprawnienia - "
+                       "firmy i role w firmach mają znaczenie po odebraniu mu uprawnień "
+                       "administratora."));
   else if (FAllCompanies)
-    FCompaniesHint->setText(QStringLiteral("Użytkownik wybiera dowolną firmę. Role w firmie z fokusem sumują się "
-                                           "w niej z rolami z zakładki „Role”."));
+    FCompaniesHint->setText(
+        QStringLiteral("Użytkownik wybiera dowolną firmę. Role w firmie z fokusem sumują się "
+                       "w niej z rolami z zakładki „Role”."));
   else
-    FCompaniesHint->setText(QStringLiteral("Użytkownik wybiera tylko firmy z dostępem (przycisk „Dostęp tak / "
-                                           "nie”, dwuklik, Enter). Role w firmie z fokusem sumują się w niej z "
-                                           "rolami z zakładki „Role”."));
+    FCompaniesHint->setText(
+        QStringLiteral("Użytkownik wybiera tylko firmy z dostępem (przycisk „Dostęp tak / "
+                       "nie”, dwuklik, Enter). Role w firmie z fokusem sumują się w niej z "
+                       "rolami z zakładki „Role”."));
 }
 
 void TfrmUser::FillCompanyRoles() {
@@ -496,8 +505,9 @@ void TfrmUser::FillCompanyRoles() {
   TAppCheckList::SetEnabled(FCompanyRolesView, company > 0 && HasCompanyAccess(company));
   const int index = IndexOfCompanyInfo(FCompanies, company);
   FCompanyRolesLabel->setText(
-      index < 0 ? QStringLiteral("Role w firmie:")
-                : QStringLiteral("Role w firmie %1 (oprócz ról z zakładki „Role”):").arg(FCompanies[index].Name));
+      index < 0
+          ? QStringLiteral("Role w firmie:")
+          : QStringLiteral("Role w firmie %1 (oprócz ról z zakładki „Role”):").arg(FCompanies[index].Name));
   SetControlEnabled(FCompanyAccessButton, company > 0 && !FAllCompanies);
 }
 

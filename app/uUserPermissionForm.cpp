@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr TUserPermission AllPermissions[UserPermissionCount] = {upView,   upAdd,  upEdit,   upDelete,
-                                                                 upPrint,  upSend, upReceive};
+constexpr TUserPermission AllPermissions[UserPermissionCount] = {upView,  upAdd,  upEdit,   upDelete,
+                                                                 upPrint, upSend, upReceive};
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
@@ -58,15 +58,21 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
   chkDelete = addCheck(upDelete, "chkDelete");
   chkPrint = addCheck(upPrint, "chkPrint");
   TAppLayoutGroup* buttons = AddPanel(group, ldHorizontal);
-  btnAll = AddButton(buttons, QStringLiteral("Wszystkie"), aiAdd, [this] {
-    FPermissions = FFunction.Available;
-    Refresh();
-  }, UserPermissionFormButtonWidth);
+  btnAll = AddButton(
+      buttons, QStringLiteral("Wszystkie"), aiAdd,
+      [this] {
+        FPermissions = FFunction.Available;
+        Refresh();
+      },
+      UserPermissionFormButtonWidth);
   btnAll->setObjectName(QStringLiteral("btnAll"));
-  btnNone = AddButton(buttons, QStringLiteral("Brak"), aiDelete, [this] {
-    FPermissions = TUserPermissions();
-    Refresh();
-  }, UserPermissionFormButtonWidth);
+  btnNone = AddButton(
+      buttons, QStringLiteral("Brak"), aiDelete,
+      [this] {
+        FPermissions = TUserPermissions();
+        Refresh();
+      },
+      UserPermissionFormButtonWidth);
   btnNone->setObjectName(QStringLiteral("btnNone"));
   lblHint = AddLabel(group, QString(), false);
   lblHint->setObjectName(QStringLiteral("lblHint"));
@@ -75,7 +81,8 @@ TfrmUserPermission::TfrmUserPermission(QWidget* owner)
   FSendCheck = addCheck(upSend, "chkSend");
   FReceiveCheck = addCheck(upReceive, "chkReceive");
 
-  btnOk = AddFooterButton(QStringLiteral("Zatwierdź"), aiOk, [this] { Confirm(); }, mrNone);
+  btnOk = AddFooterButton(
+      QStringLiteral("Zatwierdź"), aiOk, [this] { Confirm(); }, mrNone);
   btnOk->setObjectName(QStringLiteral("btnOk"));
   btnOk->setDefault(true);
   btnCancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);

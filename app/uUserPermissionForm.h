@@ -32,11 +32,11 @@ public:
   // True with the edited set in APermissions when the dialog closed with OK;
   // the set stays as it was otherwise. "Zatwierdź" asks ACheck, when given,
   // whether the acting user still administers.
-  static bool Execute(const TAppFunction& AFunction, TUserPermissions& APermissions,
-                      const QString& AUserName, bool AForRole, const TAdministratorCheck& ACheck = {});
+  static bool Execute(const TAppFunction& AFunction, TUserPermissions& APermissions, const QString& AUserName,
+                      bool AForRole, const TAdministratorCheck& ACheck = {});
 
-  void LoadPermissions(const TAppFunction& AFunction, TUserPermissions APermissions,
-                       const QString& AUserName, bool AForRole);
+  void LoadPermissions(const TAppFunction& AFunction, TUserPermissions APermissions, const QString& AUserName,
+                       bool AForRole);
   void SetPermission(TUserPermission APermission, bool AChecked);
   void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
   // "Zatwierdź": closes with OK unless the check refuses (its reason stays

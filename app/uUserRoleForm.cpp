@@ -30,7 +30,8 @@ TfrmUserRole::TfrmUserRole(QWidget* AOwner, TUserRepository* ARepository, const 
     : TAppCodeForm(AOwner, RoleTitle(ARole), QString()), FRepository(ARepository), FCanEdit(ACanEdit) {
   setObjectName(QStringLiteral("frmUserRole"));
   resize(UserRoleFormClientWidth, height());
-  PermissionEditor = [this](const TAppFunction& AFunction, TUserPermissions& APermissions, const QString& AName) {
+  PermissionEditor = [this](const TAppFunction& AFunction, TUserPermissions& APermissions,
+                            const QString& AName) {
     return TfrmUserPermission::Execute(AFunction, APermissions, AName, true, MayEdit);
   };
 
@@ -45,13 +46,17 @@ TfrmUserRole::TfrmUserRole(QWidget* AOwner, TUserRepository* ARepository, const 
 
   TAppLayoutGroup* rights = AddGroup(Body(), QStringLiteral("Uprawnienia roli"), ldVertical);
   TAppLayoutGroup* buttons = AddPanel(rights, ldHorizontal);
-  FEditButton = AddButton(buttons, QStringLiteral("Edytuj"), aiEdit, [this] { EditPermission(QString()); }, 0);
+  FEditButton = AddButton(
+      buttons, QStringLiteral("Edytuj"), aiEdit, [this] { EditPermission(QString()); }, 0);
   FEditButton->setObjectName(QStringLiteral("btnEdit"));
-  FAllButton = AddButton(buttons, QStringLiteral("Wszystkie"), aiAdd, [this] { GrantAll(); }, 0);
+  FAllButton = AddButton(
+      buttons, QStringLiteral("Wszystkie"), aiAdd, [this] { GrantAll(); }, 0);
   FAllButton->setObjectName(QStringLiteral("btnAll"));
-  FViewOnlyButton = AddButton(buttons, QStringLiteral("Tylko podgląd"), aiSearch, [this] { GrantViewOnly(); }, 0);
+  FViewOnlyButton = AddButton(
+      buttons, QStringLiteral("Tylko podgląd"), aiSearch, [this] { GrantViewOnly(); }, 0);
   FViewOnlyButton->setObjectName(QStringLiteral("btnViewOnly"));
-  FClearButton = AddButton(buttons, QStringLiteral("Wyczyść"), aiDelete, [this] { ClearPermissions(); }, 0);
+  FClearButton = AddButton(
+      buttons, QStringLiteral("Wyczyść"), aiDelete, [this] { ClearPermissions(); }, 0);
   FClearButton->setObjectName(QStringLiteral("btnClear"));
 
   FGrid = AddGrid(rights, FView, 260);
@@ -66,19 +71,23 @@ TfrmUserRole::TfrmUserRole(QWidget* AOwner, TUserRepository* ARepository, const 
   SetGridCommand(FView, [this] { EditPermission(QString()); }, {Qt::Key_Return, Qt::Key_Enter});
   connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this,
           Guarded([this] { UpdateButtons(); }));
-  TAppLabel* hint = AddLabel(rights, QStringLiteral("Podgląd udostępnia funkcję w menu. Uprawnienia roli "
-                                                    "sumują się z uprawnieniami nadanymi użytkownikowi i z "
-                                                    "innymi jego rolami."),
+  TAppLabel* hint = AddLabel(rights,
+                             QStringLiteral("Podgląd udostępnia funkcję w menu. Uprawnienia roli "
+                                            "sumują się z uprawnieniami nadanymi użytkownikowi i z "
+                                            "innymi jego rolami."),
                              true);
   hint->setWordWrap(true);
   FUsers = AddLabel(Body(), QString(), true);
   FUsers->setObjectName(QStringLiteral("lblUsers"));
   FUsers->setWordWrap(true);
 
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-    if (Save())
-      done(mrOk);
-  }, mrNone);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz"), aiSave,
+      [this] {
+        if (Save())
+          done(mrOk);
+      },
+      mrNone);
   FSaveButton->setObjectName(QStringLiteral("btnSave"));
   QPushButton* cancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   cancel->setObjectName(QStringLiteral("btnCancel"));
@@ -164,9 +173,7 @@ QString TfrmUserRole::FocusedFunctionCode() const {
 void TfrmUserRole::FillGrid() {
   const QString focused = FocusedFunctionCode();
   const int count = CountAppFunctions(FFunctions);
-  FillGridRecords(FView, count, [&](int row) {
-    FillRow(row);
-  });
+  FillGridRecords(FView, count, [&](int row) { FillRow(row); });
   const int index = IndexOfAppFunction(FFunctions, focused);
   if ((index < 0 || !SelectGridRowById(FView, index + 1, colKey)) && count > 0)
     SelectGridRowById(FView, 1, colKey);
@@ -182,7 +189,8 @@ void TfrmUserRole::FillRow(int ARow) {
   for (int i = 0; i < UserPermissionCount; ++i) {
     const TUserPermission permission = GridPermissionOrder[i];
     SetGridValue(FView, ARow, colView + i,
-                 function.Available.Contains(permission) ? QVariant(granted.Contains(permission)) : QVariant());
+                 function.Available.Contains(permission) ? QVariant(granted.Contains(permission))
+                                                         : QVariant());
   }
 }
 
@@ -196,7 +204,8 @@ void TfrmUserRole::UpdateButtons() {
 bool TfrmUserRole::EditPermission(const QString& AFunctionCode) {
   if (!FCanEdit)
     return false;
-  const int row = IndexOfAppFunction(FFunctions, AFunctionCode.isEmpty() ? FocusedFunctionCode() : AFunctionCode);
+  const int row =
+      IndexOfAppFunction(FFunctions, AFunctionCode.isEmpty() ? FocusedFunctionCode() : AFunctionCode);
   if (row < 0)
     return false;
   const TAppFunction function = FFunctions[row];
@@ -214,7 +223,8 @@ void TfrmUserRole::ApplyToAll(TUserPermissions AWanted, bool AAvailable) {
   if (!FCanEdit)
     return;
   for (const TAppFunction& function : FFunctions)
-    SetFunctionPermissions(FPermissions, function.Code, (AAvailable ? function.Available : AWanted) & function.Available);
+    SetFunctionPermissions(FPermissions, function.Code,
+                           (AAvailable ? function.Available : AWanted) & function.Available);
   FillGrid();
 }
 

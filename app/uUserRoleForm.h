@@ -13,8 +13,8 @@ class TAppLabel;
 class TUserRepository;
 
 // Edits the rights of one function of the role; true when confirmed.
-using TRolePermissionEditor = std::function<bool(const TAppFunction& AFunction,
-                                                 TUserPermissions& APermissions, const QString& AName)>;
+using TRolePermissionEditor =
+    std::function<bool(const TAppFunction& AFunction, TUserPermissions& APermissions, const QString& AName)>;
 
 inline constexpr int UserRoleFormClientWidth = 780;
 

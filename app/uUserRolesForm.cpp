@@ -7,7 +7,6 @@
 #include "uUserRepository.h"
 #include "uUserRoleForm.h"
 
-
 namespace {
 
 const QString& AdminOnlyText() {
@@ -31,11 +30,14 @@ TfrmUserRoles::TfrmUserRoles(QWidget* AOwner, TUserRepository* ARepository, cons
   };
 
   TAppLayoutGroup* buttons = AddPanel(Body(), ldHorizontal);
-  FAddButton = AddButton(buttons, QStringLiteral("Dodaj"), aiAdd, [this] { AddRole(); }, 0);
+  FAddButton = AddButton(
+      buttons, QStringLiteral("Dodaj"), aiAdd, [this] { AddRole(); }, 0);
   FAddButton->setObjectName(QStringLiteral("btnAdd"));
-  FEditButton = AddButton(buttons, QStringLiteral("Edytuj"), aiEdit, [this] { EditRole(); }, 0);
+  FEditButton = AddButton(
+      buttons, QStringLiteral("Edytuj"), aiEdit, [this] { EditRole(); }, 0);
   FEditButton->setObjectName(QStringLiteral("btnEdit"));
-  FDeleteButton = AddButton(buttons, QStringLiteral("Usuń"), aiDelete, [this] { DeleteRole(); }, 0);
+  FDeleteButton = AddButton(
+      buttons, QStringLiteral("Usuń"), aiDelete, [this] { DeleteRole(); }, 0);
   FDeleteButton->setObjectName(QStringLiteral("btnDelete"));
 
   FGrid = AddGrid(Body(), FView, 320);
@@ -71,9 +73,7 @@ void TfrmUserRoles::Execute(TUserRepository* ARepository, const TUser& ACurrentU
   form.exec();
 }
 
-bool TfrmUserRoles::CanManage() const {
-  return FRepository && FCurrentUser.IsAdmin && FCurrentUser.IsActive;
-}
+bool TfrmUserRoles::CanManage() const { return FRepository && FCurrentUser.IsAdmin && FCurrentUser.IsActive; }
 
 bool TfrmUserRoles::StillManages() {
   QString reason;

@@ -27,7 +27,8 @@ QString ComputerPart(const TUserSessionEntry& entry) {
 } // namespace
 
 TfrmUserSessions::TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, const TUser& ACurrentUser,
-                                   TUserRepository* ARepository, int ALogoutWaitMs, TAdministratorCheck ACheck)
+                                   TUserRepository* ARepository, int ALogoutWaitMs,
+                                   TAdministratorCheck ACheck)
     : TAppCodeForm(AOwner, QStringLiteral("Zalogowani użytkownicy"), QString()), FLock(ALock),
       FCurrentUser(ACurrentUser), FRepository(ARepository), FAdministratorCheck(std::move(ACheck)),
       FLogoutWaitMs(ALogoutWaitMs) {
@@ -40,9 +41,11 @@ TfrmUserSessions::TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, con
   };
 
   TAppLayoutGroup* buttons = AddPanel(Body(), ldHorizontal);
-  FRefreshButton = AddButton(buttons, QStringLiteral("Odśwież"), aiRefresh, [this] { LoadSessions(); }, 0);
+  FRefreshButton = AddButton(
+      buttons, QStringLiteral("Odśwież"), aiRefresh, [this] { LoadSessions(); }, 0);
   FRefreshButton->setObjectName(QStringLiteral("btnRefresh"));
-  FLogoutButton = AddButton(buttons, QStringLiteral("Wyloguj"), aiLogout, [this] { LogoutSelected(); }, 0);
+  FLogoutButton = AddButton(
+      buttons, QStringLiteral("Wyloguj"), aiLogout, [this] { LogoutSelected(); }, 0);
   FLogoutButton->setObjectName(QStringLiteral("btnLogout"));
 
   FGrid = AddGrid(Body(), FView, 300);
@@ -75,8 +78,9 @@ TfrmUserSessions::TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, con
 
 TfrmUserSessions::~TfrmUserSessions() = default;
 
-void TfrmUserSessions::Execute(TUserSessionLock* ALock, const TUser& ACurrentUser, TUserRepository* ARepository,
-                               int ALogoutWaitMs, const TAdministratorCheck& ACheck) {
+void TfrmUserSessions::Execute(TUserSessionLock* ALock, const TUser& ACurrentUser,
+                               TUserRepository* ARepository, int ALogoutWaitMs,
+                               const TAdministratorCheck& ACheck) {
   InitializeAppearance();
   TfrmUserSessions form(nullptr, ALock, ACurrentUser, ARepository, ALogoutWaitMs, ACheck);
   form.exec();
@@ -123,7 +127,8 @@ void TfrmUserSessions::LoadSessions() {
     SetGridValue(FView, row, colUser, entry.UserName);
     SetGridValue(FView, row, colLogin, entry.Login);
     SetGridValue(FView, row, colComputer, entry.ComputerName);
-    SetGridDate(FView, row, colStarted, entry.StartedAt.isValid() ? entry.StartedAt.toLocalTime() : QDateTime());
+    SetGridDate(FView, row, colStarted,
+                entry.StartedAt.isValid() ? entry.StartedAt.toLocalTime() : QDateTime());
     SetGridValue(FView, row, colState,
                  entry.IsCurrent         ? QStringLiteral("ten program")
                  : entry.LogoutRequested ? QStringLiteral("wylogowywanie...")
@@ -196,9 +201,10 @@ bool TfrmUserSessions::LogoutSelected() {
     return false;
   }
   const QString computer = ComputerPart(entry);
-  if (!FConfirm || !FConfirm(QStringLiteral("Wylogować użytkownika %1%2? Zmiany niezapisane w oknach otwartych "
-                                            "w jego programie mogą zostać utracone.")
-                                 .arg(entry.UserName, computer)))
+  if (!FConfirm ||
+      !FConfirm(QStringLiteral("Wylogować użytkownika %1%2? Zmiany niezapisane w oknach otwartych "
+                               "w jego programie mogą zostać utracone.")
+                    .arg(entry.UserName, computer)))
     return false;
   // Asked again after the question, when the request is written.
   if (!StillManages()) {
@@ -209,7 +215,8 @@ bool TfrmUserSessions::LogoutSelected() {
   try {
     written = FLock->RequestLogout(entry.UserId, UserDisplayName(FCurrentUser));
   } catch (const std::exception& e) {
-    LogError(QStringLiteral("Nie udało się wylogować użytkownika %1: %2").arg(entry.Login, ExceptionMessage(e)));
+    LogError(
+        QStringLiteral("Nie udało się wylogować użytkownika %1: %2").arg(entry.Login, ExceptionMessage(e)));
     SetStatus(QStringLiteral("Nie udało się wylogować użytkownika: ") + ExceptionMessage(e), true);
     return false;
   }
@@ -222,8 +229,9 @@ bool TfrmUserSessions::LogoutSelected() {
               .arg(FCurrentUser.Login, entry.Login, computer));
   FRequested.insert(entry.UserId, FClock.elapsed());
   LoadSessions();
-  SetStatus(QStringLiteral("Wysłano wylogowanie użytkownika %1 - jego program wyloguje się w ciągu kilku sekund.")
-                .arg(entry.UserName),
-            false);
+  SetStatus(
+      QStringLiteral("Wysłano wylogowanie użytkownika %1 - jego program wyloguje się w ciągu kilku sekund.")
+          .arg(entry.UserName),
+      false);
   return true;
 }

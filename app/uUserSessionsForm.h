@@ -35,8 +35,9 @@ public:
                    TAdministratorCheck ACheck = {});
   ~TfrmUserSessions() override;
 
-  static void Execute(TUserSessionLock* ALock, const TUser& ACurrentUser, TUserRepository* ARepository = nullptr,
-                      int ALogoutWaitMs = UserSessionsLogoutWaitMs, const TAdministratorCheck& ACheck = {});
+  static void Execute(TUserSessionLock* ALock, const TUser& ACurrentUser,
+                      TUserRepository* ARepository = nullptr, int ALogoutWaitMs = UserSessionsLogoutWaitMs,
+                      const TAdministratorCheck& ACheck = {});
 
   bool CanManage() const;
   void LoadSessions();

@@ -18,7 +18,8 @@ constexpr int ButtonWidth = 110;
 constexpr int SearchWidth = 200;
 
 const QString& AdminOnlyText() {
-  static const QString text = QStringLiteral("Zarządzanie użytkownikami jest dostępne tylko dla administratora.");
+  static const QString text =
+      QStringLiteral("Zarządzanie użytkownikami jest dostępne tylko dla administratora.");
   return text;
 }
 
@@ -40,7 +41,8 @@ private:
 
 } // namespace
 
-TfrmUsers::TfrmUsers(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("Użytkownicy programu"), QString()) {
+TfrmUsers::TfrmUsers(QWidget* AOwner)
+    : TAppCodeForm(AOwner, QStringLiteral("Użytkownicy programu"), QString()) {
   setObjectName(QStringLiteral("frmUsers"));
   setWindowTitle(QStringLiteral("Użytkownicy programu"));
   resize(UsersFormClientWidth, UsersFormClientHeight);
@@ -49,11 +51,12 @@ TfrmUsers::TfrmUsers(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("Uż
   FEditor = [this](TUser& AUser) {
     const qint32 current = FCurrentUser.Id;
     const TUserCompanyInfos companies = FCompanies;
-    return TfrmUser::Execute(AUser, FRepository, [current, companies, check = OpenedWindowsCheck()](TfrmUser& AForm) {
-      AForm.SetCurrentUserId(current);
-      AForm.SetCompanies(companies);
-      AForm.SetAdministratorCheck(check);
-    });
+    return TfrmUser::Execute(AUser, FRepository,
+                             [current, companies, check = OpenedWindowsCheck()](TfrmUser& AForm) {
+                               AForm.SetCurrentUserId(current);
+                               AForm.SetCompanies(companies);
+                               AForm.SetAdministratorCheck(check);
+                             });
   };
   FConfirm = [](const QString& AQuestion) { return ShowConfirmDialog(AQuestion, QString(), false); };
   FRolesEditor = [this](const TAdministratorCheck& ACheck) {
@@ -63,17 +66,21 @@ TfrmUsers::TfrmUsers(QWidget* AOwner) : TAppCodeForm(AOwner, QStringLiteral("Uż
   TAppLayoutGroup* list = AddGroup(Body(), QStringLiteral("Lista użytkowników"), ldVertical);
   list->SetAlignVert(avClient);
   TAppLayoutGroup* buttons = AddPanel(list, ldHorizontal);
-  btnAdd = AddButton(buttons, QStringLiteral("Dodaj"), aiAdd, [this] { AddUser(); }, ButtonWidth);
+  btnAdd = AddButton(
+      buttons, QStringLiteral("Dodaj"), aiAdd, [this] { AddUser(); }, ButtonWidth);
   btnAdd->setObjectName(QStringLiteral("btnAdd"));
-  btnEdit = AddButton(buttons, QStringLiteral("Edytuj"), aiSearch, [this] { EditUser(); }, ButtonWidth);
+  btnEdit = AddButton(
+      buttons, QStringLiteral("Edytuj"), aiSearch, [this] { EditUser(); }, ButtonWidth);
   btnEdit->setObjectName(QStringLiteral("btnEdit"));
-  btnDelete = AddButton(buttons, QStringLiteral("Usuń"), aiDelete, [this] { DeleteUser(); }, ButtonWidth);
+  btnDelete = AddButton(
+      buttons, QStringLiteral("Usuń"), aiDelete, [this] { DeleteUser(); }, ButtonWidth);
   btnDelete->setObjectName(QStringLiteral("btnDelete"));
-  FRolesButton = AddButton(buttons, QStringLiteral("Role..."), aiSettings, [this] { EditRoles(); }, ButtonWidth);
+  FRolesButton = AddButton(
+      buttons, QStringLiteral("Role..."), aiSettings, [this] { EditRoles(); }, ButtonWidth);
   FRolesButton->setObjectName(QStringLiteral("btnRoles"));
   FRolesButton->setToolTip(QStringLiteral("Role - nazwane zestawy uprawnień przypisywane użytkownikom"));
-  FSessionsButton = AddButton(buttons, QStringLiteral("Zalogowani..."), aiUsers, [this] { ShowSessions(); },
-                              ButtonWidth + 20);
+  FSessionsButton = AddButton(
+      buttons, QStringLiteral("Zalogowani..."), aiUsers, [this] { ShowSessions(); }, ButtonWidth + 20);
   FSessionsButton->setObjectName(QStringLiteral("btnSessions"));
   FSessionsButton->setToolTip(
       QStringLiteral("Kto pracuje w programie, na którym komputerze - z możliwością wylogowania"));
@@ -281,7 +288,8 @@ bool TfrmUsers::DeleteUser() {
   }
   if (!StillManages())
     return false;
-  QString question = QStringLiteral("Usunąć użytkownika %1 wraz z jego uprawnieniami?").arg(UserDisplayName(user));
+  QString question =
+      QStringLiteral("Usunąć użytkownika %1 wraz z jego uprawnieniami?").arg(UserDisplayName(user));
   if (const QString session = OpenSessionText(user); !session.isEmpty())
     question = session + u' ' + question;
   if (!FConfirm || !FConfirm(question))

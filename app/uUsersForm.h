@@ -4,8 +4,8 @@
 // From it an administrator adds, edits and deletes users, opens the role
 // list and, with a session lock, the logged-in users window.
 
-#include "uAppCodeForm.h"
 #include "uAdministratorCheck.h"
+#include "uAppCodeForm.h"
 #include "uUser.h"
 
 #include <functional>

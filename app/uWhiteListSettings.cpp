@@ -13,8 +13,7 @@ const QString ParAutoDownload = QStringLiteral("biala_lista_pobieranie_automatyc
 
 bool HasInvalidPathChars(const QString& APath) {
   for (const QChar c : APath)
-    if (c.unicode() < 32 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'*' ||
-        c == u'?')
+    if (c.unicode() < 32 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'*' || c == u'?')
       return true;
   return false;
 }
@@ -81,8 +80,7 @@ TWhiteListSettings LoadWhiteListSettings(TProgramParameters* AParameters) {
 
 void SaveWhiteListSettings(TProgramParameters* AParameters, const TWhiteListSettings& ASettings) {
   if (!AParameters)
-    throw EProgramParameterError(
-        QStringLiteral("Ustawienia białej listy: brak parametrów programu."));
+    throw EProgramParameterError(QStringLiteral("Ustawienia białej listy: brak parametrów programu."));
   QString message;
   if (!ValidateWhiteListSettings(ASettings, message))
     throw EProgramParameterError(message);
@@ -108,8 +106,8 @@ bool TestWhiteListDirectory(const QString& ADirectory, QString& AMessage) {
     AMessage = Unreachable(folder, QStringLiteral("nie można utworzyć katalogu."));
     return false;
   }
-  const QString probe =
-      QDir(folder).filePath(QStringLiteral(".vyx-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+  const QString probe = QDir(folder).filePath(QStringLiteral(".vyx-test-") +
+                                              QUuid::createUuid().toString(QUuid::WithoutBraces));
   QString reason;
   if (!WriteProbe(probe, reason)) {
     AMessage = Unreachable(folder, reason);

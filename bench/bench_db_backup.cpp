@@ -92,7 +92,8 @@ void BM_VacuumIntoPlusZipTool(benchmark::State& state) {
       connection.Connect();
       Exec(connection, QStringLiteral("VACUUM INTO '%1'").arg(image));
     }
-    if (QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), reference, image}) != 0)
+    if (QProcess::execute(QStringLiteral("zip"),
+                          {QStringLiteral("-q"), QStringLiteral("-j"), reference, image}) != 0)
       state.SkipWithError("zip failed (tools/install-deps installs it)");
     QFile::remove(image);
   }

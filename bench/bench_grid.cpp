@@ -30,10 +30,10 @@ struct TRowValues {
   QVariant Cells[ColumnCount];
 };
 
-const char16_t* const Communes[] = {u"Kraków", u"Gdańsk", u"Łódź", u"Wrocław", u"Poznań", u"Żywiec",
-                                    u"Szczecin", u"Bydgoszcz", u"Lublin", u"Białystok"};
-const char16_t* const Names[] = {u"Odpady opakowaniowe", u"Zmieszane odpady", u"Tworzywa sztuczne",
-                                 u"Szkło", u"Papier i tektura", u"Metale", u"Odpady budowlane"};
+const char16_t* const Communes[] = {u"Kraków", u"Gdańsk",   u"Łódź",      u"Wrocław", u"Poznań",
+                                    u"Żywiec", u"Szczecin", u"Bydgoszcz", u"Lublin",  u"Białystok"};
+const char16_t* const Names[] = {u"Odpady opakowaniowe", u"Zmieszane odpady", u"Tworzywa sztuczne", u"Szkło",
+                                 u"Papier i tektura",    u"Metale",           u"Odpady budowlane"};
 
 const std::vector<TRowValues>& Rows(int count) {
   static std::map<int, std::vector<TRowValues>> cache;
@@ -69,10 +69,12 @@ std::unique_ptr<TAppGrid> MakeGrid() {
   TAppCodeForm::AddGridColumn(view, QStringLiteral("Nazwa"), TAppValueType::String, 200, false);
   TAppCodeForm::AddGridColumn(view, QStringLiteral("Gmina"), TAppValueType::String, 120, false);
   TAppCodeForm::AddGridDateColumn(view, QStringLiteral("Data"), 90);
-  TAppCodeForm::SetGridColumnFormat(view, TAppCodeForm::AddGridColumn(view, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false),
-                      QStringLiteral("0.0000"));
-  TAppCodeForm::SetGridColumnFormat(view, TAppCodeForm::AddGridColumn(view, QStringLiteral("Kwota"), TAppValueType::Currency, 90, false),
-                      QStringLiteral(",0.00"));
+  TAppCodeForm::SetGridColumnFormat(
+      view, TAppCodeForm::AddGridColumn(view, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false),
+      QStringLiteral("0.0000"));
+  TAppCodeForm::SetGridColumnFormat(
+      view, TAppCodeForm::AddGridColumn(view, QStringLiteral("Kwota"), TAppValueType::Currency, 90, false),
+      QStringLiteral(",0.00"));
   TAppCodeForm::AddGridColumn(view, QStringLiteral("Liczba kart"), TAppValueType::Integer, 70, false);
   TAppCodeForm::AddGridColumn(view, QStringLiteral("Status"), TAppValueType::String, 100, false);
   TAppCodeForm::AddGridColumn(view, QStringLiteral("Numer"), TAppValueType::String, 120, false);
@@ -136,9 +138,13 @@ void BM_GridSearch(benchmark::State& state, const QString& text) {
   }
 }
 BENCHMARK_CAPTURE(BM_GridSearch, OneLetter, QStringLiteral("k"))
-    ->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GridSearch, FiveLetters, QStringLiteral("krakó"))
-    ->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GridGroupWithSums(benchmark::State& state) {
   auto grid = MakeGrid();
@@ -201,9 +207,8 @@ void BM_GridTabSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_GridTabSwitch)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-const bool registered =
-    (BenchRatio("BM_GridFillAndShow/10000", "BM_StandardItemModelFillAndShow/10000", 1.0, 1.0,
-                "goal also: under 100 ms"),
-     true);
+const bool registered = (BenchRatio("BM_GridFillAndShow/10000", "BM_StandardItemModelFillAndShow/10000", 1.0,
+                                    1.0, "goal also: under 100 ms"),
+                         true);
 
 } // namespace

@@ -59,7 +59,8 @@ QString ListFile(int ASections) {
     return file;
   QString text = QStringLiteral("[General]\r\nDefault=Baza 1\r\n");
   for (int i = 0; i < ASections; ++i)
-    text += QStringLiteral("[Connection:Baza %1]\r\nProvider=SQLite\r\nDatabase=/srv/baza%1.db\r\n\r\n").arg(i);
+    text +=
+        QStringLiteral("[Connection:Baza %1]\r\nProvider=SQLite\r\nDatabase=/srv/baza%1.db\r\n\r\n").arg(i);
   QFile out(file);
   if (out.open(QIODevice::WriteOnly))
     out.write(text.toUtf8());

@@ -149,7 +149,7 @@ void BM_KpoListFill(benchmark::State& state) {
 BENCHMARK(BM_KpoListFill)->Unit(benchmark::kMillisecond);
 
 const bool Ratio = (BenchRatio("BM_KpoListFill", "BM_KpoBareReading", 1, 1.5,
-                                "10,000 cards from 200 pages into the grid, beside the bare reading"),
+                               "10,000 cards from 200 pages into the grid, beside the bare reading"),
                     true);
 
 } // namespace

@@ -33,18 +33,14 @@ void BM_RenderMessage(benchmark::State& state) {
     benchmark::DoNotOptimize(TAppMessageText::MarkdownToHtml(text));
   state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_RenderMessage)
-    ->ArgsProduct({{0, 1, 2}, {1, 8}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_RenderMessage)->ArgsProduct({{0, 1, 2}, {1, 8}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-const bool registered =
-    (BenchRatio("BM_RenderMessage/0/8/iterations:3", "BM_RenderMessage/0/1/iterations:3", 8.0, 2.0,
-                "one line of plain words, 8 MB against 8 times 1 MB"),
-     BenchRatio("BM_RenderMessage/1/8/iterations:3", "BM_RenderMessage/1/1/iterations:3", 8.0, 2.0,
-                "one line full of marks, 8 MB against 8 times 1 MB"),
-     BenchRatio("BM_RenderMessage/2/8/iterations:3", "BM_RenderMessage/2/1/iterations:3", 8.0, 2.0,
-                "lines quoted 16 deep, 8 MB against 8 times 1 MB"),
-     true);
+const bool registered = (BenchRatio("BM_RenderMessage/0/8/iterations:3", "BM_RenderMessage/0/1/iterations:3",
+                                    8.0, 2.0, "one line of plain words, 8 MB against 8 times 1 MB"),
+                         BenchRatio("BM_RenderMessage/1/8/iterations:3", "BM_RenderMessage/1/1/iterations:3",
+                                    8.0, 2.0, "one line full of marks, 8 MB against 8 times 1 MB"),
+                         BenchRatio("BM_RenderMessage/2/8/iterations:3", "BM_RenderMessage/2/1/iterations:3",
+                                    8.0, 2.0, "lines quoted 16 deep, 8 MB against 8 times 1 MB"),
+                         true);
 
 } // namespace

@@ -20,14 +20,15 @@ constexpr int NameCount = 100000;
 TDbConnection& Names() {
   static std::unique_ptr<TDbConnection> connection = [] {
     const char16_t* const first[] = {
-        u"Łukasz", u"Żaneta", u"Ścibor", u"Anna", u"Jan", u"Małgorzata", u"Zbigniew", u"Ewa",
-        u"Grzegorz", u"Józef", u"Krzysztof", u"Agnieszka", u"Paweł", u"Bożena", u"Piotr", u"Ćwikła"};
+        u"Łukasz",   u"Żaneta", u"Ścibor",    u"Anna",      u"Jan",   u"Małgorzata", u"Zbigniew", u"Ewa",
+        u"Grzegorz", u"Józef",  u"Krzysztof", u"Agnieszka", u"Paweł", u"Bożena",     u"Piotr",    u"Ćwikła"};
     const char16_t* const last[] = {
-        u"Nowak", u"Kowalski", u"Wiśniewski", u"Wójcik", u"Kowalczyk", u"Kamiński", u"Lewandowski",
-        u"Zieliński", u"Szymański", u"Woźniak", u"Dąbrowski", u"Kozłowski", u"Jankowski",
-        u"Mazur", u"Kwiatkowski", u"Krawczyk", u"Piotrowski", u"Grabowski", u"Nowakowski",
-        u"Pawłowski", u"Michalski", u"Król", u"Wieczorek", u"Jabłoński", u"Wróbel", u"Łęcki",
-        u"Żółkiewski", u"Śliwa", u"Ąbecki", u"Ćmiel", u"Źrebiec", u"Ńarski"};
+        u"Nowak",       u"Kowalski",  u"Wiśniewski",  u"Wójcik",   u"Kowalczyk",  u"Kamiński",
+        u"Lewandowski", u"Zieliński", u"Szymański",   u"Woźniak",  u"Dąbrowski",  u"Kozłowski",
+        u"Jankowski",   u"Mazur",     u"Kwiatkowski", u"Krawczyk", u"Piotrowski", u"Grabowski",
+        u"Nowakowski",  u"Pawłowski", u"Michalski",   u"Król",     u"Wieczorek",  u"Jabłoński",
+        u"Wróbel",      u"Łęcki",     u"Żółkiewski",  u"Śliwa",    u"Ąbecki",     u"Ćmiel",
+        u"Źrebiec",     u"Ńarski"};
     auto db = std::make_unique<TDbConnection>();
     TDbConnectSettings settings;
     settings.Provider = QStringLiteral("SQLite");

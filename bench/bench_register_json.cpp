@@ -83,11 +83,10 @@ void BM_BareOrderedJsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareOrderedJsonParse)->Arg(50)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-const bool registered =
-    (BenchRatio("BM_RegisterReaders/50", "BM_BareOrderedJsonParse/50", 1.0, 2.0,
-                "a page of 50 cards read against a bare parse"),
-     BenchRatio("BM_RegisterReaders/10000", "BM_BareOrderedJsonParse/10000", 1.0, 2.0,
-                "a whole list of 10,000 cards read against a bare parse"),
-     true);
+const bool registered = (BenchRatio("BM_RegisterReaders/50", "BM_BareOrderedJsonParse/50", 1.0, 2.0,
+                                    "a page of 50 cards read against a bare parse"),
+                         BenchRatio("BM_RegisterReaders/10000", "BM_BareOrderedJsonParse/10000", 1.0, 2.0,
+                                    "a whole list of 10,000 cards read against a bare parse"),
+                         true);
 
 } // namespace

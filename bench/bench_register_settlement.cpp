@@ -84,11 +84,10 @@ void BuildSectionXI(benchmark::State& state) {
 }
 BENCHMARK(BuildSectionXI)->Name("BM_ReportBuilder")->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-const bool registered =
-    (BenchRatio("BM_SettlePackaging/20000", "BM_SettlePackaging/10000", 2.0, 1.3,
-                "twice the entries, about twice the time"),
-     BenchRatio("BM_ReportBuilder/4000", "BM_ReportBuilder/2000", 2.0, 1.3,
-                "twice the cards, about twice the time"),
-     true);
+const bool registered = (BenchRatio("BM_SettlePackaging/20000", "BM_SettlePackaging/10000", 2.0, 1.3,
+                                    "twice the entries, about twice the time"),
+                         BenchRatio("BM_ReportBuilder/4000", "BM_ReportBuilder/2000", 2.0, 1.3,
+                                    "twice the cards, about twice the time"),
+                         true);
 
 } // namespace

@@ -81,9 +81,8 @@ void BM_BarePasswordDerivation(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePasswordDerivation)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-const bool registered = (BenchRatio("BM_UserLogin_FindByLoginAndAuthenticate",
-                                    "BM_BarePasswordDerivation", 1.0, 1.1,
-                                    "one derivation per login; the database part is small"),
+const bool registered = (BenchRatio("BM_UserLogin_FindByLoginAndAuthenticate", "BM_BarePasswordDerivation",
+                                    1.0, 1.1, "one derivation per login; the database part is small"),
                          true);
 
 } // namespace

@@ -1,8 +1,8 @@
 // The main of every benchmark: a private temporary home (the benchmarks write
 // settings and databases), the Polish time zone, then Google Benchmark.
 
-#include "uAppPaths.h"
 #include "uBenchKit.h"
+#include "uAppPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,10 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::string gBenchRoot;
@@ -57,8 +57,8 @@ public:
 };
 } // namespace
 
-void BenchRatio(const std::string& name, const std::string& reference, double divisor,
-                double goal, const std::string& note) {
+void BenchRatio(const std::string& name, const std::string& reference, double divisor, double goal,
+                const std::string& note) {
   Ratios().push_back({name, reference, note, divisor, goal});
 }
 

@@ -6,8 +6,8 @@
 
 // Prints, after the run, the time of `name` divided by `divisor` times the time
 // of `reference`, beside the goal.
-void BenchRatio(const std::string& name, const std::string& reference, double divisor,
-                double goal, const std::string& note = {});
+void BenchRatio(const std::string& name, const std::string& reference, double divisor, double goal,
+                const std::string& note = {});
 
 // Prints, after the run, `value` divided by `reference` beside the goal: a
 // figure other than time (a file's size); a later call of that name replaces it.

@@ -37,7 +37,6 @@ std::optional<double> EditedBdoMass(const TAppNumberEdit* AEdit, const std::opti
   return RoundBdoMass(AEdit->Value());
 }
 
-
 bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
                     const std::function<TBdoValidationResult()>& ACheck,
                     const std::function<void(TBdoKpoField)>& AFocusField, bool ACreating,
@@ -131,9 +130,9 @@ void TBdoWasteDescriptions::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
 }
 
 void TBdoWasteDescriptions::SetReadOnly(bool AReadOnly) const {
-  for (QWidget* control : {static_cast<QWidget*>(Extended), static_cast<QWidget*>(ExtendedText),
-                           static_cast<QWidget*>(Reclassification),
-                           static_cast<QWidget*>(ReclassificationText)})
+  for (QWidget* control :
+       {static_cast<QWidget*>(Extended), static_cast<QWidget*>(ExtendedText),
+        static_cast<QWidget*>(Reclassification), static_cast<QWidget*>(ReclassificationText)})
     SetBdoReadOnly(control, AReadOnly);
 }
 
@@ -172,7 +171,8 @@ void TBdoTransportBlock::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
   RealTime = addTime(QStringLiteral("Rzeczywisty początek transportu:"));
 
   MeansGroup = AForm->AddGroup(AParent, QStringLiteral("Środek transportu"), ldVertical);
-  Vehicle = AForm->AddText(MeansGroup, QStringLiteral("Numer rejestracyjny:"), BdoVehicleRegNumberMaxLength, 200);
+  Vehicle =
+      AForm->AddText(MeansGroup, QStringLiteral("Numer rejestracyjny:"), BdoVehicleRegNumberMaxLength, 200);
   TAppLayoutGroup* kinds = AForm->AddPanel(MeansGroup, ldHorizontal);
   for (int kind = btkRoad; kind <= btkOther; ++kind) {
     Kinds[kind] = AForm->AddCheck(kinds, TransportKindName(static_cast<TBdoTransportKind>(kind)));
@@ -202,8 +202,9 @@ TBdoTransportKinds TBdoTransportBlock::CheckedKinds() const {
   return kinds;
 }
 
-void TBdoTransportBlock::ShowValues(const QDateTime& APlanned, const QDateTime& AReal, const QString& AVehicle,
-                                    TBdoTransportKinds AKinds, const QString& AOther) const {
+void TBdoTransportBlock::ShowValues(const QDateTime& APlanned, const QDateTime& AReal,
+                                    const QString& AVehicle, TBdoTransportKinds AKinds,
+                                    const QString& AOther) const {
   PlannedTime->SetDateTime(APlanned);
   RealTime->SetDateTime(AReal);
   Vehicle->setText(AVehicle);

@@ -135,7 +135,7 @@ struct TBdoTransportBlock {
   template <typename TCard> void Show(const TCard& ACard, bool ARealFallback) const {
     ShowValues(ACard.PlannedTransportTime,
                ARealFallback && !ACard.RealTransportTime.isValid() ? ACard.PlannedTransportTime
-                                                                  : ACard.RealTransportTime,
+                                                                   : ACard.RealTransportTime,
                ACard.VehicleRegNumber, ACard.TransportKinds, ACard.OtherTransportDescription);
   }
   template <typename TCard> void Read(TCard& ACard) const {

@@ -1,14 +1,14 @@
 #include "uBdoCardList.h"
 
 #include "uAppGrid.h"
-#include "uPolishPlural.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
-#include "uBdoWindowChecks.h"
 #include "uBdoKeyedGrid.h"
 #include "uBdoKeys.h"
-#include "uBdoYears.h"
 #include "uBdoQuestions.h"
+#include "uBdoWindowChecks.h"
+#include "uBdoYears.h"
+#include "uPolishPlural.h"
 
 #include <QComboBox>
 #include <QLocale>
@@ -41,7 +41,9 @@ const TActionButton ActionButtons[] = {
 
 } // namespace
 
-QString BdoLowerText(const QString& AText) { return QLocale(QLocale::Polish, QLocale::Poland).toLower(AText); }
+QString BdoLowerText(const QString& AText) {
+  return QLocale(QLocale::Polish, QLocale::Poland).toLower(AText);
+}
 
 bool RefuseNoCard(TAppCodeForm* AForm) {
   AForm->SetStatus(QStringLiteral("Zaznacz kartę na liście."), true);
@@ -95,8 +97,9 @@ void TBdoCardListCore::SetFilter(TBdoCardRole ARole, int AYear, TBdoCardStatus A
 
 QString TBdoCardListCore::FilterText(const QString& ALeading) const {
   const int year = SelectedYear();
-  const QString text = QStringLiteral("%1, %2").arg(BdoLowerText(CardRoleName(SelectedRole())),
-                                                    year > 0 ? QString::number(year) : QStringLiteral("wszystkie lata"));
+  const QString text =
+      QStringLiteral("%1, %2").arg(BdoLowerText(CardRoleName(SelectedRole())),
+                                   year > 0 ? QString::number(year) : QStringLiteral("wszystkie lata"));
   return ALeading.isEmpty() ? text : ALeading + QStringLiteral(", ") + text;
 }
 
@@ -147,11 +150,12 @@ TBdoCardListCore::TCommandButtons TBdoCardListCore::AddCommandRow(TAppLayoutGrou
   buttons.New = FForm->AddButton(row, QStringLiteral("Nowa karta"), aiAdd, ACommands.New, 0);
   buttons.Open = FForm->AddButton(row, QStringLiteral("Otwórz"), aiEdit, ACommands.Open, 0);
   for (const TActionButton& b : ActionButtons)
-    AddActionButton(row, b.Action, b.Caption ? QString::fromUtf16(b.Caption) : KpoActionCaption(b.Action), b.Icon,
-                    ACommands.Run);
+    AddActionButton(row, b.Action, b.Caption ? QString::fromUtf16(b.Caption) : KpoActionCaption(b.Action),
+                    b.Icon, ACommands.Run);
   buttons.Refresh = FForm->AddButton(row, QStringLiteral("Odśwież"), aiRefresh, ACommands.Refresh, 0);
   buttons.Other = FForm->AddButton(row, AOtherCaption, aiWaste, ACommands.Other, 0);
-  buttons.Settings = FForm->AddButton(row, QStringLiteral("Ustawienia BDO..."), aiSettings, ACommands.Settings, 0);
+  buttons.Settings =
+      FForm->AddButton(row, QStringLiteral("Ustawienia BDO..."), aiSettings, ACommands.Settings, 0);
   FForm->SetControlVisible(buttons.Settings, !FContext.Access.Settings.IsEmpty());
   return buttons;
 }
@@ -170,7 +174,8 @@ void TBdoCardListCore::UpdateCommands(const TCommandButtons& AButtons, bool AFoc
 QPushButton* TBdoCardListCore::AddActionButton(TAppLayoutGroup* ARow, TBdoKpoAction AAction,
                                                const QString& ACaption, TAppIcon AIcon,
                                                std::function<void(TBdoKpoAction)> AOnClick) {
-  QPushButton* button = FForm->AddButton(ARow, ACaption, AIcon, [AAction, AOnClick] { AOnClick(AAction); }, 0);
+  QPushButton* button = FForm->AddButton(
+      ARow, ACaption, AIcon, [AAction, AOnClick] { AOnClick(AAction); }, 0);
   button->setProperty("tag", static_cast<int>(AAction));
   FButtons[AAction] = button;
   return button;
@@ -190,8 +195,7 @@ QString TBdoCardListCore::RightsRefusal(TBdoKpoAction AAction) const {
     if (!access.Bdo.Contains(upDelete))
       return MissingPermissionMessage(upDelete);
     return access.Bdo.Contains(upSend) ? QString() : MissingPermissionMessage(upSend);
-  default:
-    return access.ReadOnlyReason();
+  default: return access.ReadOnlyReason();
   }
 }
 
@@ -218,7 +222,8 @@ void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped, const QString& AMalf
   if (!AMalformed.isEmpty())
     FWarning = AMalformed + QStringLiteral(" Lista kart jest niepełna. ") + count;
   else if (ACapped)
-    FWarning = QStringLiteral("Wyświetlono pierwsze %1 - zawęź filtr.").arg(PolishCount(ACount, u"kartę", u"karty", u"kart"));
+    FWarning = QStringLiteral("Wyświetlono pierwsze %1 - zawęź filtr.")
+                   .arg(PolishCount(ACount, u"kartę", u"karty", u"kart"));
   else {
     FWarning.clear();
     FForm->SetStatus(count, false);
@@ -255,7 +260,8 @@ bool TBdoCardListCore::Execute(TBdoKpoAction AAction, const TActionTarget& ATarg
   if (AReload && AReload(AAction == bkaDelete ? QString() : ATarget.Id))
     FForm->SetStatus(doneText, false);
   else
-    FForm->SetStatus(doneText + QStringLiteral(" Nie udało się odświeżyć listy: ") + FForm->StatusText(), true);
+    FForm->SetStatus(doneText + QStringLiteral(" Nie udało się odświeżyć listy: ") + FForm->StatusText(),
+                     true);
   return true;
 }
 
@@ -281,7 +287,8 @@ QString TBdoCardListCore::ApproveQuestion(const QString& AMassText, const QStrin
 }
 
 QString TBdoCardListCore::ConfirmationQuestion(const QString& ANumberText) {
-  return QStringLiteral("Wygenerować potwierdzenie dla karty %1? Potwierdzenie towarzyszy odpadom w transporcie.")
+  return QStringLiteral(
+             "Wygenerować potwierdzenie dla karty %1? Potwierdzenie towarzyszy odpadom w transporcie.")
       .arg(ANumberText);
 }
 
@@ -294,7 +301,8 @@ bool TBdoCardListCore::Ask(const TBdoConfirmFunc& AConfirm, const QString& AQues
 }
 
 bool TBdoCardListCore::OpenPrintout(const QString& AName, const QByteArray& ABytes) {
-  return RunBdoCall(FForm, [&] { OpenBdoDocument(AName, ABytes); }, QString());
+  return RunBdoCall(
+      FForm, [&] { OpenBdoDocument(AName, ABytes); }, QString());
 }
 
 QString TBdoCardListCore::NumberText(const QString& ACardNumber) {

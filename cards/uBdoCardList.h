@@ -41,7 +41,8 @@ public:
   TBdoApi& Api() { return FClient.Api(); }
 
   // "Karty:", "Rok transportu:" and "Status:"; each change runs AOnChange.
-  void AddFilters(TAppLayoutGroup* ARow, std::function<void()> AOnChange, const TBdoCardFilterWidths& AWidths = {});
+  void AddFilters(TAppLayoutGroup* ARow, std::function<void()> AOnChange,
+                  const TBdoCardFilterWidths& AWidths = {});
   QComboBox* RoleCombo() const { return FRole; }
   QComboBox* YearCombo() const { return FYear; }
   QComboBox* StatusCombo() const { return FStatus; }
@@ -70,7 +71,8 @@ public:
   template <typename TCard>
   void FillCards(const QList<TCard>& ACards, const QString& ASelectId, QString TCard::*AId) {
     const int keep = IndexOfCard(ACards, ASelectId, AId);
-    FKeyed->Fill(static_cast<int>(ACards.size()), [&](int i) { FillCardRow(i, ACards[i]); }, keep);
+    FKeyed->Fill(
+        static_cast<int>(ACards.size()), [&](int i) { FillCardRow(i, ACards[i]); }, keep);
   }
   // The index of the first card whose id is AId normalised; -1 without one.
   template <typename TCard>
@@ -96,10 +98,12 @@ public:
     QPushButton* Other = nullptr;
     QPushButton* Settings = nullptr;
   };
-  TCommandButtons AddCommandRow(TAppLayoutGroup* AParent, const QString& AOtherCaption, const TCommands& ACommands);
+  TCommandButtons AddCommandRow(TAppLayoutGroup* AParent, const QString& AOtherCaption,
+                                const TCommands& ACommands);
   // "Nowa karta" only for the sender, "Otwórz" with a focused card, the other
   // list's button while it can be opened, the action buttons.
-  void UpdateCommands(const TCommandButtons& AButtons, bool AFocused, bool AOtherShown, TBdoKpoActions ASelected);
+  void UpdateCommands(const TCommandButtons& AButtons, bool AFocused, bool AOtherShown,
+                      TBdoKpoActions ASelected);
 
   // The button of an action, tagged with it; AOnClick runs the action.
   QPushButton* AddActionButton(TAppLayoutGroup* ARow, TBdoKpoAction AAction, const QString& ACaption,
@@ -133,9 +137,8 @@ public:
                const std::function<bool(const QString& AKeepId)>& AReload);
 
   // The target of an action: the focused card of ACards, if any.
-  template <typename TCard>
-  TActionTarget Target(const QList<TCard>& ACards, QString TCard::*AId,
-                       TBdoKpoActions (*AAllowed)(const TCard&)) const {
+  template <typename TCard> TActionTarget Target(const QList<TCard>& ACards, QString TCard::*AId,
+                                                 TBdoKpoActions (*AAllowed)(const TCard&)) const {
     TActionTarget target;
     const int index = FocusedIndex(static_cast<int>(ACards.size()));
     if (index >= 0) {
@@ -151,8 +154,7 @@ public:
   // list knows better (the role searched, names, code texts, modification
   // time, the status where the read gave none) and the own company's name
   // when it carries the waste itself.
-  template <typename TCard>
-  void CompleteDetails(TCard& ACard, const TCard& AItem) const {
+  template <typename TCard> void CompleteDetails(TCard& ACard, const TCard& AItem) const {
     ACard.Role = AItem.Role;
     ACard.StatusText = AItem.StatusText;
     ACard.SenderName = AItem.SenderName;
@@ -203,11 +205,19 @@ public:
 private:
   // The card grid's columns in their order.
   enum TColumn : int {
-    colKey, colNumber, colStatus, colCode, colDescription, colPlanned, colReal, colSender, colReceiver, colVehicle,
+    colKey,
+    colNumber,
+    colStatus,
+    colCode,
+    colDescription,
+    colPlanned,
+    colReal,
+    colSender,
+    colReceiver,
+    colVehicle,
     colModified
   };
-  template <typename TCard>
-  void FillCardRow(int ARow, const TCard& ACard) {
+  template <typename TCard> void FillCardRow(int ARow, const TCard& ACard) {
     TAppCodeForm::SetGridValue(FView, ARow, colNumber, ACard.CardNumber);
     TAppCodeForm::SetGridValue(FView, ARow, colStatus,
                                ACard.StatusText.isEmpty() ? CardStatusName(ACard.Status) : ACard.StatusText);

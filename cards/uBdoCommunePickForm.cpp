@@ -26,7 +26,8 @@ TfrmBdoCommunePick::TfrmBdoCommunePick(QWidget* AOwner, const TBdoContext& ACont
 
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
   FSearch = AddText(row, QStringLiteral("Nazwa gminy:"), 100, 300);
-  FSearchButton = AddButton(row, QStringLiteral("Szukaj w BDO"), aiSearch, [this] { Search(FSearch->text()); }, 0);
+  FSearchButton = AddButton(
+      row, QStringLiteral("Szukaj w BDO"), aiSearch, [this] { Search(FSearch->text()); }, 0);
   TAppLayoutGroup* communes = AddGroup(Body(), QStringLiteral("Gminy"), ldVertical);
   communes->SetAlignVert(avClient);
   FGrid = AddGrid(communes, FView, 300);
@@ -43,7 +44,8 @@ TfrmBdoCommunePick::TfrmBdoCommunePick(QWidget* AOwner, const TBdoContext& ACont
     return true;
   };
 
-  FChooseButton = AddFooterButton(QStringLiteral("Wybierz"), aiOk, [this] { Choose(); }, mrNone);
+  FChooseButton = AddFooterButton(
+      QStringLiteral("Wybierz"), aiOk, [this] { Choose(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   HookBdoEnter(FSearch, [this] { Search(FSearch->text()); });
   UpdateChoose();
@@ -52,7 +54,8 @@ TfrmBdoCommunePick::TfrmBdoCommunePick(QWidget* AOwner, const TBdoContext& ACont
 
 TfrmBdoCommunePick::~TfrmBdoCommunePick() = default;
 
-bool TfrmBdoCommunePick::Execute(const TBdoContext& AContext, TBdoCommune& ACommune, const QString& ACaption) {
+bool TfrmBdoCommunePick::Execute(const TBdoContext& AContext, TBdoCommune& ACommune,
+                                 const QString& ACaption) {
   ACommune = TBdoCommune();
   InitializeAppearance();
   TfrmBdoCommunePick form(nullptr, AContext, ACaption);
@@ -71,13 +74,17 @@ QWidget* TfrmBdoCommunePick::InitialFocusControl() { return FSearch; }
 bool TfrmBdoCommunePick::Search(const QString& AText) {
   FSearch->setText(AText);
   QString text;
-  if (!CheckBdoSearch(this, FContext.Access, AText, QStringLiteral("Wpisz co najmniej 3 znaki nazwy gminy."), text))
+  if (!CheckBdoSearch(this, FContext.Access, AText, QStringLiteral("Wpisz co najmniej 3 znaki nazwy gminy."),
+                      text))
     return false;
   QList<TBdoCommune> found;
-  if (!RunBdoCall(this, [&] {
-        TBdoMunicipalApi municipal(&FApi->Api());
-        found = municipal.SearchCommunes(text);
-      }, QString()))
+  if (!RunBdoCall(
+          this,
+          [&] {
+            TBdoMunicipalApi municipal(&FApi->Api());
+            found = municipal.SearchCommunes(text);
+          },
+          QString()))
     return false;
   FCommunes = found;
   FKeyed->Fill(static_cast<int>(FCommunes.size()), [this](int i) {

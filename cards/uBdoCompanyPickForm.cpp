@@ -27,7 +27,8 @@ TfrmBdoCompanyPick::TfrmBdoCompanyPick(QWidget* AOwner, const TBdoContext& ACont
 
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
   FSearch = AddText(row, QStringLiteral("Nazwa, NIP lub numer BDO:"), 200, 340);
-  FSearchButton = AddButton(row, QStringLiteral("Szukaj w BDO"), aiSearch, [this] { Search(FSearch->text()); }, 0);
+  FSearchButton = AddButton(
+      row, QStringLiteral("Szukaj w BDO"), aiSearch, [this] { Search(FSearch->text()); }, 0);
 
   TAppLayoutGroup* companies = AddGroup(Body(), QStringLiteral("Podmioty"), ldVertical);
   companies->SetAlignVert(avClient);
@@ -63,7 +64,8 @@ TfrmBdoCompanyPick::TfrmBdoCompanyPick(QWidget* AOwner, const TBdoContext& ACont
   }
   FCompanyKeyed->OnFocusChanged = [this] { CompanyFocused(); };
 
-  FChooseButton = AddFooterButton(QStringLiteral("Wybierz"), aiOk, [this] { Choose(); }, mrNone);
+  FChooseButton = AddFooterButton(
+      QStringLiteral("Wybierz"), aiOk, [this] { Choose(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   HookBdoEnter(FSearch, [this] { Search(FSearch->text()); });
   UpdateChoose();
@@ -96,10 +98,12 @@ QWidget* TfrmBdoCompanyPick::InitialFocusControl() { return FSearch; }
 bool TfrmBdoCompanyPick::Search(const QString& AText) {
   FSearch->setText(AText);
   QString text;
-  if (!CheckBdoSearch(this, FContext.Access, AText, QStringLiteral("Wpisz co najmniej 3 znaki nazwy, NIP albo numer BDO."), text))
+  if (!CheckBdoSearch(this, FContext.Access, AText,
+                      QStringLiteral("Wpisz co najmniej 3 znaki nazwy, NIP albo numer BDO."), text))
     return false;
   QList<TBdoCompany> found;
-  if (!RunBdoCall(this, [&] { found = FApi->Api().SearchCompanies(text); }, QString()))
+  if (!RunBdoCall(
+          this, [&] { found = FApi->Api().SearchCompanies(text); }, QString()))
     return false;
   FCompanies = found;
   FEups.clear();
@@ -159,7 +163,8 @@ bool TfrmBdoCompanyPick::LoadEups() {
     return false;
   const QString companyId = FCompanies[index].CompanyId;
   QList<TBdoEup> eups;
-  const bool ok = RunBdoCall(this, [&] { eups = FApi->Api().SearchEups(companyId, QString()); }, QString());
+  const bool ok = RunBdoCall(
+      this, [&] { eups = FApi->Api().SearchEups(companyId, QString()); }, QString());
   if (ok) {
     FEups = eups;
     FLoadedEupsFor = companyId;

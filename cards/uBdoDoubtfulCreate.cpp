@@ -42,15 +42,18 @@ bool TBdoDoubtfulCreate::Run(TAppCodeForm* AForm, const TBdoConfirmFunc& AConfir
                              const std::function<void()>& ACreate) {
   if (FMayExist && !(AConfirm && AConfirm(Question(), QStringLiteral("Wyślij ponownie"))))
     return false;
-  const bool ok = RunBdoCall(AForm, [&] {
-    try {
-      ACreate();
-    } catch (const std::exception& error) {
-      if (BdoCreateMayHaveSucceeded(error))
-        SetMayExist(true);
-      throw;
-    }
-  }, QString());
+  const bool ok = RunBdoCall(
+      AForm,
+      [&] {
+        try {
+          ACreate();
+        } catch (const std::exception& error) {
+          if (BdoCreateMayHaveSucceeded(error))
+            SetMayExist(true);
+          throw;
+        }
+      },
+      QString());
   if (!ok) {
     // What the user must know comes first, the register's message after it.
     if (FMayExist)

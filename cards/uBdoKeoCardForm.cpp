@@ -34,7 +34,8 @@ bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
   if (IsNewKeo(AKeo) || !TrimText(AKeo.InstallationName).isEmpty())
     return true;
   QString name;
-  if (!AContext.Repository || !AContext.Repository->KeoInstallationName(AContext.Company.Id, AKeo.KeoId, name))
+  if (!AContext.Repository ||
+      !AContext.Repository->KeoInstallationName(AContext.Company.Id, AKeo.KeoId, name))
     return false;
   AKeo.InstallationName = name;
   return true;
@@ -44,10 +45,9 @@ bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
 
 TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                const TBdoKeo& AKeo)
-    : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeo(AKeo),
-      FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
-              BdoCreateDoubtKey("Keo", QString::number(AKeo.Year))) {
+    : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext), FApi(RequireApi(AApi)),
+      FKeo(AKeo), FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
+                          BdoCreateDoubtKey("Keo", QString::number(AKeo.Year))) {
   setObjectName(QStringLiteral("frmBdoKeoCard"));
   resize(BdoKeoCardClientWidth, BdoKeoCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
@@ -58,8 +58,8 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   TAppLayoutGroup* codeRow = AddPanel(waste, ldHorizontal);
   FWasteCode = AddLabel(codeRow, QString(), false);
   FindLayoutItem(FWasteCode)->SetAlignHorz(ahClient);
-  FWasteCodeButton = AddButton(codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch,
-                               [this] { PickWasteCode(); }, 0);
+  FWasteCodeButton = AddButton(
+      codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch, [this] { PickWasteCode(); }, 0);
   FExtended = AddCheck(waste, QStringLiteral("Kod „ex” - odpad o innym rodzaju niż w opisie kodu"));
   FExtendedText = AddText(waste, QStringLiteral("Rodzaj odpadu „ex”:"), DescriptionLength, 0);
   FindLayoutItem(FExtendedText)->SetAlignHorz(ahClient);
@@ -71,11 +71,13 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   TAppLayoutGroup* activity = AddGroup(Body(), QStringLiteral("Rodzaj działalności"), ldVertical);
   TAppLayoutGroup* activityRow = AddPanel(activity, ldHorizontal);
   for (TBdoKeoActivity a : Activities)
-    FActivities[a] = AddCheck(activityRow, QStringLiteral("%1 - %2").arg(KeoActivityCode(a), KeoActivityName(a)));
+    FActivities[a] =
+        AddCheck(activityRow, QStringLiteral("%1 - %2").arg(KeoActivityCode(a), KeoActivityName(a)));
   FInstallation = AddText(activity, QStringLiteral("Nazwa instalacji:"), DescriptionLength, 0);
   FindLayoutItem(FInstallation)->SetAlignHorz(ahClient);
 
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
 
   ShowWasteCode();
@@ -87,7 +89,8 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
     FActivities[a]->setChecked(FKeo.Activities.Contains(a));
   FInstallation->setText(FKeo.InstallationName);
   if (!FInstallationKnown)
-    FInstallation->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podaje; wpisz nazwę instalacji karty"));
+    FInstallation->setPlaceholderText(
+        QStringLiteral("nieznana - BDO jej nie podaje; wpisz nazwę instalacji karty"));
   SetControlEnabled(FWasteCodeButton, IsNewKeo(FKeo));
 
   if (!FContext.Access.CanEdit()) {
@@ -115,10 +118,9 @@ bool TfrmBdoKeoCard::Execute(const TBdoContext& AContext, TBdoApi* AApi, TBdoKeo
 QCheckBox* TfrmBdoKeoCard::ActivityCheck(TBdoKeoActivity AActivity) const { return FActivities[AActivity]; }
 
 void TfrmBdoKeoCard::ShowWasteCode() {
-  FWasteCode->setText(FKeo.WasteCodeId == 0
-                          ? QStringLiteral("Kod odpadu: nie wybrano")
-                          : TrimText(QStringLiteral("Kod odpadu: ") + FKeo.WasteCode + u' ' +
-                                     FKeo.WasteCodeDescription));
+  FWasteCode->setText(FKeo.WasteCodeId == 0 ? QStringLiteral("Kod odpadu: nie wybrano")
+                                            : TrimText(QStringLiteral("Kod odpadu: ") + FKeo.WasteCode +
+                                                       u' ' + FKeo.WasteCodeDescription));
 }
 
 void TfrmBdoKeoCard::UpdateControls() {
@@ -166,9 +168,10 @@ bool TfrmBdoKeoCard::Save() {
   }
   // A change without the name would erase the one the register keeps.
   if (!FInstallationKnown && card.InstallationName.isEmpty()) {
-    SetStatus(QStringLiteral("Podaj nazwę instalacji: BDO nie podaje nazwy zapisanej w karcie, a zmiana bez niej "
-                             "usunęłaby ją."),
-              true);
+    SetStatus(
+        QStringLiteral("Podaj nazwę instalacji: BDO nie podaje nazwy zapisanej w karcie, a zmiana bez niej "
+                       "usunęłaby ją."),
+        true);
     FInstallation->setFocus();
     return false;
   }
@@ -176,7 +179,8 @@ bool TfrmBdoKeoCard::Save() {
   if (IsNewKeo(card)) {
     if (!FCreate.Run(this, FConfirm, [&] { saved = FApi->CreateKeo(card); }))
       return false;
-  } else if (!RunBdoCall(this, [&] { FApi->UpdateKeo(card); }, QString())) {
+  } else if (!RunBdoCall(
+                 this, [&] { FApi->UpdateKeo(card); }, QString())) {
     return false;
   }
   if (saved.WasteCodeDescription.isEmpty())

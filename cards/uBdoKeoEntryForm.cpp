@@ -60,14 +60,13 @@ void ShowEntryInstallation(QLineEdit* AEdit, bool ANew, const QString& AName, co
     AEdit->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podało"));
 }
 
-QDate DayOrToday(const QDateTime& AValue) {
-  return AValue.isValid() ? AValue.date() : QDate::currentDate();
-}
+QDate DayOrToday(const QDateTime& AValue) { return AValue.isValid() ? AValue.date() : QDate::currentDate(); }
 
 } // namespace
 
 QString BdoKeoEntrySubtitle(const TBdoKeo& AKeo) {
-  return TrimText(QStringLiteral("Karta %1, %2 %3").arg(AKeo.CardNumber, AKeo.WasteCode, AKeo.WasteCodeDescription));
+  return TrimText(
+      QStringLiteral("Karta %1, %2 %3").arg(AKeo.CardNumber, AKeo.WasteCode, AKeo.WasteCodeDescription));
 }
 
 QDateTime BdoEditedDay(const TAppDateEdit* AEdit) {
@@ -119,14 +118,15 @@ QList<TBdoKpoForKeo> BdoCardsOfWasteCode(const QList<TBdoKpoForKeo>& ACards, con
   return kept;
 }
 
-TBdoCompletedCardList::TBdoCompletedCardList(TAppGridView* AView, const QString& APartyCaption, bool ASenderName,
-                                             TAppNumberEdit* AMass, TAppDateEdit* ADate)
+TBdoCompletedCardList::TBdoCompletedCardList(TAppGridView* AView, const QString& APartyCaption,
+                                             bool ASenderName, TAppNumberEdit* AMass, TAppDateEdit* ADate)
     : FSenderName(ASenderName), FMass(AMass), FDate(ADate) {
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
   TAppCodeForm::AddGridColumn(AView, APartyCaption, TAppValueType::String, 250, false);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 80, false);
-  const int mass = TAppCodeForm::AddGridColumn(AView, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false);
+  const int mass =
+      TAppCodeForm::AddGridColumn(AView, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false);
   TAppCodeForm::SetGridColumnFormat(AView, mass, QStringLiteral("0.0000"));
   TAppCodeForm::AddGridDateTimeColumn(AView, QStringLiteral("Przejęcie"), 120);
   FKeyed = std::make_unique<TBdoKeyedGrid>(AView, colNr);
@@ -143,7 +143,8 @@ bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const TFetch& AFetch, cons
 bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const TFetch& AFetch, const QString& AWasteCode,
                                  const QString& AEmptyMessage) {
   TBdoList<TBdoKpoForKeo> answer;
-  const bool ok = RunBdoCall(AForm, [&] { answer = AFetch(); }, QString());
+  const bool ok = RunBdoCall(
+      AForm, [&] { answer = AFetch(); }, QString());
   FCards = ok ? BdoCardsOfWasteCode(answer.Items, AWasteCode) : QList<TBdoKpoForKeo>();
   Show();
   if (!ok)
@@ -204,7 +205,8 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeoGenerated& AGenerated)
     : TAppCodeForm(AOwner, EntryTitle(AMode), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
       FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode == kemExcavated ? kemGenerated : AMode),
-      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts, BdoCreateDoubtKey(DoubtKind(FMode), AKeo.KeoId)) {
+      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
+              BdoCreateDoubtKey(DoubtKind(FMode), AKeo.KeoId)) {
   if (FMode == kemGenerated)
     FGenerated = AGenerated;
   Build(AKeo);
@@ -214,7 +216,8 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeo& AKeo, const TBdoKeoExcavated& AEntry)
     : TAppCodeForm(AOwner, EntryTitle(kemExcavated), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
       FApi(RequireApi(AApi)), FKeo(AKeo), FMode(kemExcavated), FExcavated(AEntry),
-      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts, BdoCreateDoubtKey(DoubtKind(kemExcavated), AKeo.KeoId)) {
+      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
+              BdoCreateDoubtKey(DoubtKind(kemExcavated), AKeo.KeoId)) {
   Build(AKeo);
 }
 
@@ -230,7 +233,8 @@ void TfrmBdoKeoEntry::Build(const TBdoKeo& AKeo) {
   case kemExcavated: BuildExcavated(); break;
   case kemForwarded: BuildForwarded(); break;
   }
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   if (!FContext.Access.CanEdit()) {
     SetControlEnabled(FSaveButton, false);
@@ -246,7 +250,8 @@ void TfrmBdoKeoEntry::BuildGenerated() {
   TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Wytworzone odpady"), ldVertical);
   FDate = AddDate(group, QStringLiteral("Data wytworzenia:"));
   FDate->SetDate(DayOrToday(FGenerated.ManufactureDate));
-  FMassInstallation = AddNumber(group, QStringLiteral("Masa - w związku z eksploatacją instalacji [Mg]:"), 4, 140);
+  FMassInstallation =
+      AddNumber(group, QStringLiteral("Masa - w związku z eksploatacją instalacji [Mg]:"), 4, 140);
   ShowBdoReadMass(FMassInstallation, FGenerated.MassInstallation);
   FMassOther = AddNumber(group, QStringLiteral("Masa - poza instalacją [Mg]:"), 4, 140);
   ShowBdoReadMass(FMassOther, FGenerated.MassExcludingInstallation);
@@ -284,8 +289,9 @@ void TfrmBdoKeoEntry::BuildForwarded() {
     ways << TransferWayName(way);
   FWay = AddCombo(wayGroup, QStringLiteral("Sposób przekazania:"), ways, 420);
   FWay->setCurrentIndex(0);
-  TAppLayoutGroup* cards = AddGroup(
-      Body(), QStringLiteral("Zrealizowane karty przekazania odpadów (kod odpadu karty ewidencji)"), ldVertical);
+  TAppLayoutGroup* cards =
+      AddGroup(Body(), QStringLiteral("Zrealizowane karty przekazania odpadów (kod odpadu karty ewidencji)"),
+               ldVertical);
   FGrid = AddGrid(cards, FView, 220);
   TAppLayoutGroup* entry = AddGroup(Body(), QStringLiteral("Wpis"), ldVertical);
   FMass = AddNumber(entry, QStringLiteral("Masa przekazanych odpadów [Mg]:"), 4, 140);
@@ -336,7 +342,8 @@ TBdoTransferWay TfrmBdoKeoEntry::ChosenWay() const { return BdoChosenWay(FWay, W
 
 bool TfrmBdoKeoEntry::LoadCards() {
   return BdoLoadWayCards(this, FCards.get(), FApi, FKeo, BdoWayCardKind(ChosenWay()), false,
-                         QStringLiteral("Brak zrealizowanych, nieużytych kart %1 z kodem %2 w %3 r."), FCardsKind);
+                         QStringLiteral("Brak zrealizowanych, nieużytych kart %1 z kodem %2 w %3 r."),
+                         FCardsKind);
 }
 
 const QList<TBdoKpoForKeo>& TfrmBdoKeoEntry::Cards() const {
@@ -377,8 +384,8 @@ TBdoKeoExcavated TfrmBdoKeoEntry::EditedExcavated() const {
 TBdoKeoForwarded TfrmBdoKeoEntry::EditedForwarded() const {
   TBdoKeoForwarded entry = FForwarded;
   entry.TransferWay = ChosenWay();
-  BdoTakeWayCard(entry, BdoWayCardKind(entry.TransferWay) == FCardsKind ? FCardsKind : bwcNone,
-                 Cards(), SelectedCardIndex());
+  BdoTakeWayCard(entry, BdoWayCardKind(entry.TransferWay) == FCardsKind ? FCardsKind : bwcNone, Cards(),
+                 SelectedCardIndex());
   entry.WasteMass = RoundBdoMass(FMass->Value());
   entry.TransportDate = BdoEditedDay(FDate);
   entry.AdditionalInfo = TrimText(FInfo->text());

@@ -27,7 +27,8 @@ enum TBdoKeoEntryMode { kemGenerated, kemForwarded, kemExcavated };
 // The completed card an entry's way is based on: a KPO, a KPOK, or none.
 enum TBdoWayCardKind { bwcNone, bwcKpo, bwcKpok };
 
-inline constexpr const char16_t* BdoKeoEntryNeedsApi = u"Wpis karty ewidencji odpadów wymaga klienta API BDO.";
+inline constexpr const char16_t* BdoKeoEntryNeedsApi =
+    u"Wpis karty ewidencji odpadów wymaga klienta API BDO.";
 
 class TfrmBdoKeoEntry : public TAppCodeForm {
   Q_OBJECT
@@ -156,7 +157,8 @@ public:
   // in the warning colour, whatever is left; a complete list without a card
   // shows AEmptyMessage.
   bool Load(TAppCodeForm* AForm, const TFetch& AFetch, const TBdoKeo& AKeo, const QString& AEmptyMessage);
-  bool Load(TAppCodeForm* AForm, const TFetch& AFetch, const QString& AWasteCode, const QString& AEmptyMessage);
+  bool Load(TAppCodeForm* AForm, const TFetch& AFetch, const QString& AWasteCode,
+            const QString& AEmptyMessage);
   // Empties the grid without asking the register.
   void Clear();
   int SelectedIndex() const;

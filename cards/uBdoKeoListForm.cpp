@@ -8,9 +8,9 @@
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoReceiveForm.h"
 #include "uBdoKeokListForm.h"
-#include "uBdoWindowClient.h"
 #include "uBdoKeyedGrid.h"
 #include "uBdoQuestions.h"
+#include "uBdoWindowClient.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -21,7 +21,8 @@ using enum TBdoColumnKind;
 
 // "Usunąć wpis „Wytworzone odpady” z 01.02.2024 (0,1000 Mg)?"
 QString DatedQuestion(const char16_t* AName, const QDateTime& ADate, const std::optional<double>& AMass) {
-  return QStringLiteral("Usunąć wpis „%1” z %2 (%3)?").arg(QString::fromUtf16(AName), DateText(ADate), BdoMassText(AMass));
+  return QStringLiteral("Usunąć wpis „%1” z %2 (%3)?")
+      .arg(QString::fromUtf16(AName), DateText(ADate), BdoMassText(AMass));
 }
 
 } // namespace
@@ -68,18 +69,21 @@ TfrmBdoKeoList::TfrmBdoKeoList(QWidget* AOwner, const TBdoContext& AContext, con
              .Confirm = &FConfirm,
              .DescriptionWidth = 330,
              .Columns = {{.Caption = u"Działalność",
-                          .Value = [](const TBdoKeo& ACard, bool ARead) {
-                            return ARead ? KeoActivitiesText(ACard) : QString();
-                          }},
+                          .Value = [](const TBdoKeo& ACard,
+                                      bool ARead) { return ARead ? KeoActivitiesText(ACard) : QString(); }},
                          {.Caption = u"Masa [Mg]",
                           .Kind = Mass,
-                          .Value = [](const TBdoKeo& ACard,
-                                      bool ARead) { return ARead ? BdoMassCell(ACard.WasteMass) : QVariant(); }},
+                          .Value =
+                              [](const TBdoKeo& ACard, bool ARead) {
+                                return ARead ? BdoMassCell(ACard.WasteMass) : QVariant();
+                              }},
                          {.Caption = u"Kod „ex”",
                           .Width = 200,
-                          .Value = [](const TBdoKeo& ACard, bool) {
-                            return ACard.WasteCodeExtended ? ACard.WasteCodeExtendedDescription : QString();
-                          }}},
+                          .Value =
+                              [](const TBdoKeo& ACard, bool) {
+                                return ACard.WasteCodeExtended ? ACard.WasteCodeExtendedDescription
+                                                               : QString();
+                              }}},
              .OtherCaption = QStringLiteral("Odpady komunalne (KEOK)..."),
              .OtherList = &FOpenMunicipal}) {
   setObjectName(QStringLiteral("frmBdoKeoList"));
@@ -126,13 +130,17 @@ void TfrmBdoKeoList::AddTabs() {
                    .Value = BdoMassValue(&TBdoKeoGenerated::MassExcludingInstallation)},
                   {.Caption = u"Razem [Mg]",
                    .Kind = Mass,
-                   .Value = [](const TBdoKeoGenerated& AEntry) { return BdoMassCell(KeoGeneratedTotalMass(AEntry)); }},
+                   .Value =
+                       [](const TBdoKeoGenerated& AEntry) {
+                         return BdoMassCell(KeoGeneratedTotalMass(AEntry));
+                       }},
                   {.Caption = u"Instalacja", .Width = 220, .Value = &TBdoKeoGenerated::InstallationName},
                   {.Caption = u"Z usług",
                    .Width = 70,
-                   .Value = [](const TBdoKeoGenerated& AEntry) {
-                     return AEntry.WasteFromServices ? QStringLiteral("tak") : QString();
-                   }}},
+                   .Value =
+                       [](const TBdoKeoGenerated& AEntry) {
+                         return AEntry.WasteFromServices ? QStringLiteral("tak") : QString();
+                       }}},
       .Entries = &FGenerated,
       .Load = &TBdoApi::KeoGenerated,
       .Mass = &KeoGeneratedTotalMass,
@@ -156,7 +164,9 @@ void TfrmBdoKeoList::AddTabs() {
                    .Kind = Date,
                    .Width = 110,
                    .Value = [](const TBdoKeoExcavated& AEntry) { return AEntry.ExcavatedDate.date(); }},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeoExcavated::WasteMass)},
+                  {.Caption = u"Masa [Mg]",
+                   .Kind = Mass,
+                   .Value = BdoMassValue(&TBdoKeoExcavated::WasteMass)},
                   {.Caption = u"Instalacja", .Width = 300, .Value = &TBdoKeoExcavated::InstallationName}},
       .Entries = &FExcavated,
       .Load = &TBdoApi::KeoExcavated,
@@ -180,12 +190,16 @@ void TfrmBdoKeoList::AddTabs() {
   FCore.AddTab(TCore::TEntryTab<TBdoKeoForwarded>{
       .Caption = u"Przekazane",
       .SumText = u"Wpisów: %1, przekazano razem %2.",
-      .Columns = {{.Caption = u"Sposób przekazania",
-                   .Width = 280,
-                   .Value = [](const TBdoKeoForwarded& AEntry) { return TransferWayName(AEntry.TransferWay); }},
-                  {.Caption = u"Karta KPO", .Width = 150, .Value = &TBdoKeoForwarded::KpoCardNumber},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeoForwarded::WasteMass)},
-                  {.Caption = u"Data transportu", .Kind = DateTime, .Width = 110, .Value = &TBdoKeoForwarded::TransportDate}},
+      .Columns =
+          {{.Caption = u"Sposób przekazania",
+            .Width = 280,
+            .Value = [](const TBdoKeoForwarded& AEntry) { return TransferWayName(AEntry.TransferWay); }},
+           {.Caption = u"Karta KPO", .Width = 150, .Value = &TBdoKeoForwarded::KpoCardNumber},
+           {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeoForwarded::WasteMass)},
+           {.Caption = u"Data transportu",
+            .Kind = DateTime,
+            .Width = 110,
+            .Value = &TBdoKeoForwarded::TransportDate}},
       .Entries = &FForwarded,
       .Load = &TBdoApi::KeoForwarded,
       .Mass = &TBdoKeoForwarded::WasteMass,
@@ -198,13 +212,17 @@ void TfrmBdoKeoList::AddTabs() {
   FCore.AddTab(TCore::TEntryTab<TBdoKeoCollected>{
       .Caption = u"Przyjęte",
       .SumText = u"Wpisów: %1, przyjęto razem %2.",
-      .Columns = {{.Caption = u"Sposób przejęcia",
-                   .Width = 280,
-                   .Value = [](const TBdoKeoCollected& AEntry) { return CollectionWayName(AEntry.CollectionWay); }},
-                  {.Caption = u"Karta KPO", .Width = 150, .Value = &TBdoKeoCollected::KpoCardNumber},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeoCollected::WasteMass)},
-                  {.Caption = u"Data przejęcia", .Kind = DateTime, .Width = 110, .Value = &TBdoKeoCollected::CollectedDate},
-                  {.Caption = u"Instalacja", .Width = 200, .Value = &TBdoKeoCollected::InstallationName}},
+      .Columns =
+          {{.Caption = u"Sposób przejęcia",
+            .Width = 280,
+            .Value = [](const TBdoKeoCollected& AEntry) { return CollectionWayName(AEntry.CollectionWay); }},
+           {.Caption = u"Karta KPO", .Width = 150, .Value = &TBdoKeoCollected::KpoCardNumber},
+           {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeoCollected::WasteMass)},
+           {.Caption = u"Data przejęcia",
+            .Kind = DateTime,
+            .Width = 110,
+            .Value = &TBdoKeoCollected::CollectedDate},
+           {.Caption = u"Instalacja", .Width = 200, .Value = &TBdoKeoCollected::InstallationName}},
       .Entries = &FCollected,
       .Load = &TBdoApi::KeoCollected,
       .Mass = &TBdoKeoCollected::WasteMass,
@@ -224,7 +242,8 @@ void TfrmBdoKeoList::AddTabs() {
       .Editor = &FTreatedEditor,
       .DeleteQuestion =
           [](const TBdoKeoTreated& AEntry) {
-            return BdoEntryDeleteQuestion(u"Przetwarzane odpady", TreatmentKindName(AEntry.Kind), AEntry.WasteMass);
+            return BdoEntryDeleteQuestion(u"Przetwarzane odpady", TreatmentKindName(AEntry.Kind),
+                                          AEntry.WasteMass);
           },
       .Delete = &TBdoApi::DeleteKeoTreated});
 }

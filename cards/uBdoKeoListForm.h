@@ -7,9 +7,9 @@
 
 #include "uAppCodeForm.h"
 #include "uBdoApi.h"
-#include "uBdoUi.h"
-#include "uBdoRecordCardKit.h"
 #include "uBdoQuestions.h"
+#include "uBdoRecordCardKit.h"
+#include "uBdoUi.h"
 
 #include <QDate>
 #include <QList>

@@ -29,7 +29,8 @@ TBdoApi* RequireApi(TBdoApi* AApi) {
 TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                      const TBdoKeo& AKeo, TBdoKeoReceiveMode AMode)
     : TAppCodeForm(AOwner,
-                   AMode == krmCollected ? QStringLiteral("Przyjęte odpady") : QStringLiteral("Przetwarzane odpady"),
+                   AMode == krmCollected ? QStringLiteral("Przyjęte odpady")
+                                         : QStringLiteral("Przetwarzane odpady"),
                    BdoKeoEntrySubtitle(AKeo)),
       FContext(AContext), FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode),
       FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
@@ -41,7 +42,8 @@ TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContex
     BuildCollected();
   else
     BuildTreated();
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   if (!FContext.Access.CanEdit()) {
     SetControlEnabled(FSaveButton, false);
@@ -101,9 +103,10 @@ void TBdoTreatmentFields::Build(TAppCodeForm* AForm, const TBdoContext& AContext
   Pcb = AForm->AddNumber(group, QStringLiteral("Zawartość PCB [%] (odpady z PCB):"), 2, 100);
   Pcb->SetValue(0);
   if (AContext.Repository->WasteProcesses().isEmpty())
-    AForm->SetStatus(QStringLiteral("Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
-                                    "(Sprawdź połączenie)."),
-                     true);
+    AForm->SetStatus(
+        QStringLiteral("Brak słownika procesów przetwarzania - pobierz słowniki w ustawieniach BDO "
+                       "(Sprawdź połączenie)."),
+        true);
 }
 
 void TfrmBdoKeoReceive::BuildTreated() {
@@ -149,9 +152,9 @@ bool TfrmBdoKeoReceive::ExecuteTreated(const TBdoContext& AContext, TBdoApi* AAp
 TBdoCollectionWay TfrmBdoKeoReceive::ChosenWay() const { return BdoChosenWay(FWay, Ways); }
 
 bool TfrmBdoKeoReceive::LoadCards() {
-  return BdoLoadWayCards(this, FCards.get(), FApi, FKeo, BdoWayCardKind(ChosenWay()), true,
-                         QStringLiteral("Brak zrealizowanych, nieużytych kart %1 z kodem %2 przejętych w %3 r."),
-                         FCardsKind);
+  return BdoLoadWayCards(
+      this, FCards.get(), FApi, FKeo, BdoWayCardKind(ChosenWay()), true,
+      QStringLiteral("Brak zrealizowanych, nieużytych kart %1 z kodem %2 przejętych w %3 r."), FCardsKind);
 }
 
 const QList<TBdoKpoForKeo>& TfrmBdoKeoReceive::Cards() const {
@@ -189,7 +192,8 @@ void FillBdoProcessCombo(QComboBox* AProcess, QList<TBdoWasteProcess>& AShown,
 }
 
 void TfrmBdoKeoReceive::FillProcesses() {
-  FillBdoProcessCombo(FProcess, FProcesses, FContext.Repository->WasteProcesses(), BdoChosenTreatmentKind(FKind));
+  FillBdoProcessCombo(FProcess, FProcesses, FContext.Repository->WasteProcesses(),
+                      BdoChosenTreatmentKind(FKind));
 }
 
 void TfrmBdoKeoReceive::UpdateControls() {

@@ -22,7 +22,7 @@ enum TBdoKeoReceiveMode { krmCollected, krmTreated };
 
 // The treatment kinds in the order their list shows them.
 inline constexpr TBdoTreatmentKind BdoTreatmentKinds[] = {btrRecycle, btrPreparationForReUse, btrFillingUp,
-                                                         btrAnotherRecovery, btrNeutralization};
+                                                          btrAnotherRecovery, btrNeutralization};
 // The kind chosen in a list of BdoTreatmentKinds; the first when none is.
 TBdoTreatmentKind BdoChosenTreatmentKind(const QComboBox* AKind);
 // The processes of ADictionary that fit AKind into AProcess and AShown, in

@@ -22,7 +22,8 @@ QString CardTitle(const TBdoKeok& AKeok) {
 
 TBdoMunicipalApi* RequireApi(TBdoMunicipalApi* AApi) {
   if (!AApi)
-    throw EArgumentNilException(QStringLiteral("Karta ewidencji odpadów komunalnych wymaga klienta API BDO."));
+    throw EArgumentNilException(
+        QStringLiteral("Karta ewidencji odpadów komunalnych wymaga klienta API BDO."));
   return AApi;
 }
 
@@ -31,9 +32,8 @@ TBdoMunicipalApi* RequireApi(TBdoMunicipalApi* AApi) {
 TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                                  const TBdoKeok& AKeok)
     : TAppCodeForm(AOwner, CardTitle(AKeok), AContext.Subtitle()), FContext(AContext), FApi(RequireApi(AApi)),
-      FKeok(AKeok),
-      FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
-              BdoCreateDoubtKey("Keok", QString::number(AKeok.Year))) {
+      FKeok(AKeok), FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
+                            BdoCreateDoubtKey("Keok", QString::number(AKeok.Year))) {
   setObjectName(QStringLiteral("frmBdoKeokCard"));
   resize(BdoKeokCardClientWidth, BdoKeokCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
@@ -44,12 +44,13 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
   TAppLayoutGroup* codeRow = AddPanel(waste, ldHorizontal);
   FWasteCode = AddLabel(codeRow, QString(), false);
   FindLayoutItem(FWasteCode)->SetAlignHorz(ahClient);
-  FWasteCodeButton =
-      AddButton(codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch, [this] { PickWasteCode(); }, 0);
+  FWasteCodeButton = AddButton(
+      codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch, [this] { PickWasteCode(); }, 0);
   TAppLayoutGroup* communeRow = AddPanel(waste, ldHorizontal);
   FCommune = AddLabel(communeRow, QString(), false);
   FindLayoutItem(FCommune)->SetAlignHorz(ahClient);
-  FCommuneButton = AddButton(communeRow, QStringLiteral("Wybierz gminę..."), aiSearch, [this] { PickCommune(); }, 0);
+  FCommuneButton = AddButton(
+      communeRow, QStringLiteral("Wybierz gminę..."), aiSearch, [this] { PickCommune(); }, 0);
   FInitialMass = AddNumber(waste, QStringLiteral("Masa odpadów na początek roku [Mg]:"), 4, 140);
   FDescriptions.Build(this, waste, [this] { FDescriptions.UpdateEnabled(this); });
 
@@ -58,7 +59,8 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
   for (TBdoKeokActivity a : Activities)
     FActivities[a] = AddCheck(activityRow, KeokActivityName(a));
 
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
 
   SetControlEnabled(FWasteCodeButton, KeokIsNew(FKeok));
@@ -90,16 +92,15 @@ bool TfrmBdoKeokCard::Execute(const TBdoContext& AContext, TBdoMunicipalApi* AAp
 QCheckBox* TfrmBdoKeokCard::ActivityCheck(TBdoKeokActivity AActivity) const { return FActivities[AActivity]; }
 
 void TfrmBdoKeokCard::UpdateLabels() {
-  FWasteCode->setText(FKeok.WasteCodeId == 0
-                          ? QStringLiteral("Kod odpadu: nie wybrano")
-                          : TrimText(QStringLiteral("Kod odpadu: ") + FKeok.WasteCode + u' ' +
-                                     FKeok.WasteCodeDescription));
+  FWasteCode->setText(FKeok.WasteCodeId == 0 ? QStringLiteral("Kod odpadu: nie wybrano")
+                                             : TrimText(QStringLiteral("Kod odpadu: ") + FKeok.WasteCode +
+                                                        u' ' + FKeok.WasteCodeDescription));
   const QString caption = QStringLiteral("Gmina pochodzenia odpadów: ");
   if (TrimText(FKeok.CommuneId).isEmpty())
     FCommune->setText(caption + QStringLiteral("nie wybrano"));
   else
     FCommune->setText(caption + (FKeok.CommuneName.isEmpty() ? QStringLiteral("TERYT ") + FKeok.CommuneId
-                                                               : FKeok.CommuneName));
+                                                             : FKeok.CommuneName));
 }
 
 TBdoKeok TfrmBdoKeokCard::EditedKeok() const {
@@ -160,7 +161,8 @@ bool TfrmBdoKeokCard::Save() {
     return false;
   }
   if (!card.InitialWasteMass) {
-    SetStatus(QStringLiteral("Podaj masę odpadów na początek roku: BDO nie podało masy zapisanej w karcie."), true);
+    SetStatus(QStringLiteral("Podaj masę odpadów na początek roku: BDO nie podało masy zapisanej w karcie."),
+              true);
     FInitialMass->setFocus();
     return false;
   }
@@ -168,7 +170,8 @@ bool TfrmBdoKeokCard::Save() {
   if (KeokIsNew(card)) {
     if (!FCreate.Run(this, FConfirm, [&] { saved = FApi->CreateKeok(card); }))
       return false;
-  } else if (!RunBdoCall(this, [&] { FApi->UpdateKeok(card); }, QString())) {
+  } else if (!RunBdoCall(
+                 this, [&] { FApi->UpdateKeok(card); }, QString())) {
     return false;
   }
   FKeok = saved;

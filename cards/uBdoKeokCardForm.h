@@ -23,7 +23,8 @@ class TfrmBdoKeokCard : public TAppCodeForm {
   Q_OBJECT
 public:
   // A null client raises EArgumentNilException.
-  TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi, const TBdoKeok& AKeok);
+  TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
+                  const TBdoKeok& AKeok);
   ~TfrmBdoKeokCard() override;
 
   // Modal; true and AKeok the saved card when the register took it.

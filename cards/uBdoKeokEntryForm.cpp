@@ -43,12 +43,14 @@ const char* DoubtKind(TBdoKeokEntryMode AMode) {
 }
 
 QString EntrySubtitle(const TBdoKeok& AKeok) {
-  return TrimText(QStringLiteral("Karta %1, %2 %3").arg(AKeok.CardNumber, AKeok.WasteCode, AKeok.WasteCodeDescription));
+  return TrimText(
+      QStringLiteral("Karta %1, %2 %3").arg(AKeok.CardNumber, AKeok.WasteCode, AKeok.WasteCodeDescription));
 }
 
 TBdoMunicipalApi* RequireApi(TBdoMunicipalApi* AApi) {
   if (!AApi)
-    throw EArgumentNilException(QStringLiteral("Wpis karty ewidencji odpadów komunalnych wymaga klienta API BDO."));
+    throw EArgumentNilException(
+        QStringLiteral("Wpis karty ewidencji odpadów komunalnych wymaga klienta API BDO."));
   return AApi;
 }
 
@@ -57,9 +59,9 @@ template <typename TWay, std::size_t N> TWay ChosenWay(const QComboBox* ACombo, 
   return index >= 0 && index < int(N) ? AWays[index] : AWays[0];
 }
 
-template <typename TEntry>
-bool RunEntry(const TBdoContext& AContext, TBdoMunicipalApi* AApi, const TBdoKeok& AKeok, TBdoKeokEntryMode AMode,
-              TEntry& AEntry, const TEntry& (TfrmBdoKeokEntry::*AResult)() const) {
+template <typename TEntry> bool RunEntry(const TBdoContext& AContext, TBdoMunicipalApi* AApi,
+                                         const TBdoKeok& AKeok, TBdoKeokEntryMode AMode, TEntry& AEntry,
+                                         const TEntry& (TfrmBdoKeokEntry::*AResult)() const) {
   AEntry = TEntry();
   InitializeAppearance();
   TfrmBdoKeokEntry form(nullptr, AContext, AApi, AKeok, AMode);
@@ -73,9 +75,10 @@ bool RunEntry(const TBdoContext& AContext, TBdoMunicipalApi* AApi, const TBdoKeo
 
 TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                                    const TBdoKeok& AKeok, TBdoKeokEntryMode AMode)
-    : TAppCodeForm(AOwner, EntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext), FApi(RequireApi(AApi)),
-      FKeok(AKeok), FMode(AMode),
-      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts, BdoCreateDoubtKey(DoubtKind(AMode), AKeok.KeokId)) {
+    : TAppCodeForm(AOwner, EntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext),
+      FApi(RequireApi(AApi)), FKeok(AKeok), FMode(AMode),
+      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
+              BdoCreateDoubtKey(DoubtKind(AMode), AKeok.KeokId)) {
   setObjectName(QStringLiteral("frmBdoKeokEntry"));
   FConfirm = BdoAskConfirm();
   FCollected.KeokId = FReceived.KeokId = FTransferred.KeokId = FProcessed.KeokId = FKeok.KeokId;
@@ -85,7 +88,8 @@ TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext,
   case kekTransferred: BuildTransferred(); break;
   case kekProcessed: BuildProcessed(); break;
   }
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz w BDO"), aiSave, [this] { Save(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   if (!FContext.Access.CanEdit()) {
     SetControlEnabled(FSaveButton, false);
@@ -112,16 +116,18 @@ void TfrmBdoKeokEntry::AddCardGrid(const QString& ACaption) {
 
 void TfrmBdoKeokEntry::BuildCollected() {
   resize(900, 540);
-  AddLabel(Body(),
-           QStringLiteral("Odpady odebrane od właścicieli nieruchomości - na podstawie karty przekazania odpadów "
-                          "komunalnych (KPOK), na której firma przekazała odebrane odpady."),
-           true);
+  AddLabel(
+      Body(),
+      QStringLiteral("Odpady odebrane od właścicieli nieruchomości - na podstawie karty przekazania odpadów "
+                     "komunalnych (KPOK), na której firma przekazała odebrane odpady."),
+      true);
   AddCardGrid(QStringLiteral("Zrealizowane karty KPOK - firma jako przekazujący"));
   TAppLayoutGroup* entry = AddGroup(Body(), QStringLiteral("Wpis"), ldVertical);
   FMass = AddNumber(entry, QStringLiteral("Masa odebranych odpadów [Mg]:"), 4, 140);
   FMass->SetValue(0);
   FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
-  FCards = std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Kontrahent"), false, FMass, nullptr);
+  FCards =
+      std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Kontrahent"), false, FMass, nullptr);
 }
 
 void TfrmBdoKeokEntry::BuildReceived() {
@@ -174,28 +180,27 @@ void TfrmBdoKeokEntry::BuildProcessed() {
   FPcb = fields.Pcb;
 }
 
-bool TfrmBdoKeokEntry::ExecuteCollected(const TBdoContext& AContext, TBdoMunicipalApi* AApi, const TBdoKeok& AKeok,
-                                        TBdoKeokCollected& AEntry) {
+bool TfrmBdoKeokEntry::ExecuteCollected(const TBdoContext& AContext, TBdoMunicipalApi* AApi,
+                                        const TBdoKeok& AKeok, TBdoKeokCollected& AEntry) {
   return RunEntry<TBdoKeokCollected>(AContext, AApi, AKeok, kekCollected, AEntry,
-                                                            &TfrmBdoKeokEntry::Collected);
+                                     &TfrmBdoKeokEntry::Collected);
 }
 
-bool TfrmBdoKeokEntry::ExecuteReceived(const TBdoContext& AContext, TBdoMunicipalApi* AApi, const TBdoKeok& AKeok,
-                                       TBdoKeokReceived& AEntry) {
-  return RunEntry<TBdoKeokReceived>(AContext, AApi, AKeok, kekReceived, AEntry,
-                                                           &TfrmBdoKeokEntry::Received);
+bool TfrmBdoKeokEntry::ExecuteReceived(const TBdoContext& AContext, TBdoMunicipalApi* AApi,
+                                       const TBdoKeok& AKeok, TBdoKeokReceived& AEntry) {
+  return RunEntry<TBdoKeokReceived>(AContext, AApi, AKeok, kekReceived, AEntry, &TfrmBdoKeokEntry::Received);
 }
 
 bool TfrmBdoKeokEntry::ExecuteTransferred(const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                                           const TBdoKeok& AKeok, TBdoKeokTransferred& AEntry) {
   return RunEntry<TBdoKeokTransferred>(AContext, AApi, AKeok, kekTransferred, AEntry,
-                                                              &TfrmBdoKeokEntry::Transferred);
+                                       &TfrmBdoKeokEntry::Transferred);
 }
 
-bool TfrmBdoKeokEntry::ExecuteProcessed(const TBdoContext& AContext, TBdoMunicipalApi* AApi, const TBdoKeok& AKeok,
-                                        TBdoKeokProcessed& AEntry) {
+bool TfrmBdoKeokEntry::ExecuteProcessed(const TBdoContext& AContext, TBdoMunicipalApi* AApi,
+                                        const TBdoKeok& AKeok, TBdoKeokProcessed& AEntry) {
   return RunEntry<TBdoKeokProcessed>(AContext, AApi, AKeok, kekProcessed, AEntry,
-                                                            &TfrmBdoKeokEntry::Processed);
+                                     &TfrmBdoKeokEntry::Processed);
 }
 
 // ---------------------------------------------------------------------------
@@ -242,9 +247,10 @@ bool TfrmBdoKeokEntry::LoadCards() {
       return asReceiver ? FApi->KpokForKeokAsReceiver(year) : FApi->KpokForKeokAsSender(year);
     return asReceiver ? FApi->Api().KpoForKeoAsReceiver(year, true) : FApi->Api().KpoForKeo(year, true);
   };
-  const bool ok = FCards->Load(
-      this, fetch, FKeok.WasteCode,
-      QStringLiteral("Brak zrealizowanych, nieużytych kart %1 z kodem %2 w %3 r.").arg(kind, FKeok.WasteCode).arg(year));
+  const bool ok = FCards->Load(this, fetch, FKeok.WasteCode,
+                               QStringLiteral("Brak zrealizowanych, nieużytych kart %1 z kodem %2 w %3 r.")
+                                   .arg(kind, FKeok.WasteCode)
+                                   .arg(year));
   FCardsKind = ok ? kind : QString();
   return ok;
 }
@@ -256,7 +262,8 @@ int TfrmBdoKeokEntry::SelectedCardIndex() const {
 bool TfrmBdoKeokEntry::SelectCard(int AIndex) { return FCards && FCards->Select(AIndex); }
 
 void TfrmBdoKeokEntry::ReloadProcesses() {
-  FillBdoProcessCombo(FProcess, FProcesses, FContext.Repository->WasteProcesses(), BdoChosenTreatmentKind(FKind));
+  FillBdoProcessCombo(FProcess, FProcesses, FContext.Repository->WasteProcesses(),
+                      BdoChosenTreatmentKind(FKind));
 }
 
 void TfrmBdoKeokEntry::ComboChanged() {
@@ -349,17 +356,20 @@ bool TfrmBdoKeokEntry::Create() {
   switch (FMode) {
   case kekCollected:
     return run([this] { return EditedCollected(); }, &ValidateKeokCollected,
-               [this](const TBdoKeokCollected& AEntry) { return FApi->CreateKeokCollected(AEntry); }, FCollected);
+               [this](const TBdoKeokCollected& AEntry) { return FApi->CreateKeokCollected(AEntry); },
+               FCollected);
   case kekReceived:
     return run([this] { return EditedReceived(); }, &ValidateKeokReceived,
-               [this](const TBdoKeokReceived& AEntry) { return FApi->CreateKeokReceived(AEntry); }, FReceived);
+               [this](const TBdoKeokReceived& AEntry) { return FApi->CreateKeokReceived(AEntry); },
+               FReceived);
   case kekTransferred:
     return run([this] { return EditedTransferred(); }, &ValidateKeokTransferred,
                [this](const TBdoKeokTransferred& AEntry) { return FApi->CreateKeokTransferred(AEntry); },
                FTransferred);
   case kekProcessed:
     return run([this] { return EditedProcessed(); }, &ValidateKeokProcessed,
-               [this](const TBdoKeokProcessed& AEntry) { return FApi->CreateKeokProcessed(AEntry); }, FProcessed);
+               [this](const TBdoKeokProcessed& AEntry) { return FApi->CreateKeokProcessed(AEntry); },
+               FProcessed);
   }
   return false;
 }

@@ -25,8 +25,8 @@ class TfrmBdoKeokEntry : public TAppCodeForm {
   Q_OBJECT
 public:
   // A null client raises EArgumentNilException.
-  TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi, const TBdoKeok& AKeok,
-                   TBdoKeokEntryMode AMode);
+  TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
+                   const TBdoKeok& AKeok, TBdoKeokEntryMode AMode);
   ~TfrmBdoKeokEntry() override;
 
   // Modal; the entry is cleared first; true when the register created it,

@@ -7,10 +7,10 @@
 #include "uBdoKeoListForm.h"
 #include "uBdoKeokCardForm.h"
 #include "uBdoKeokEntryForm.h"
-#include "uBdoKpokListForm.h"
-#include "uBdoWindowClient.h"
 #include "uBdoKeyedGrid.h"
+#include "uBdoKpokListForm.h"
 #include "uBdoQuestions.h"
+#include "uBdoWindowClient.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -21,7 +21,8 @@ using enum TBdoColumnKind;
 
 } // namespace
 
-TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
+TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday,
+                                 bool ALoad)
     : TAppCodeForm(AOwner, QStringLiteral("BDO - karty ewidencji odpadów komunalnych"), AContext.Subtitle()),
       FCore(this, AContext, AToday,
             {.Id = &TBdoKeok::KeokId,
@@ -62,20 +63,20 @@ TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, c
              .Editor = &FCardEditor,
              .Confirm = &FConfirm,
              .DescriptionWidth = 260,
-             .Columns = {{.Caption = u"Gmina pochodzenia", .Width = 200, .Value = [](const TBdoKeok& ACard, bool) {
-                            return ACard.CommuneName;
-                          }},
+             .Columns = {{.Caption = u"Gmina pochodzenia",
+                          .Width = 200,
+                          .Value = [](const TBdoKeok& ACard, bool) { return ACard.CommuneName; }},
                          {.Caption = u"Działalność",
                           .Width = 160,
-                          .Value = [](const TBdoKeok& ACard, bool ARead) {
-                            return ARead ? KeokActivitiesText(ACard) : QString();
-                          }},
+                          .Value = [](const TBdoKeok& ACard,
+                                      bool ARead) { return ARead ? KeokActivitiesText(ACard) : QString(); }},
                          {.Caption = u"Masa na początek roku [Mg]",
                           .Kind = Mass,
                           .Width = 120,
-                          .Value = [](const TBdoKeok& ACard, bool ARead) {
-                            return ARead ? BdoMassCell(ACard.InitialWasteMass) : QVariant();
-                          }}},
+                          .Value =
+                              [](const TBdoKeok& ACard, bool ARead) {
+                                return ARead ? BdoMassCell(ACard.InitialWasteMass) : QVariant();
+                              }}},
              .OtherCaption = QStringLiteral("Karty przekazania (KPOK)..."),
              .OtherList = &FOpenTransferCards}) {
   setObjectName(QStringLiteral("frmBdoKeokList"));
@@ -112,8 +113,13 @@ void TfrmBdoKeokList::AddTabs() {
       .Caption = u"Odebrane",
       .SumText = u"Wpisów: %1, odebrano razem %2.",
       .Columns = {{.Caption = u"Karta KPOK", .Width = 160, .Value = &TBdoKeokCollected::KpokCardNumber},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeokCollected::WasteMass)},
-                  {.Caption = u"Data odbioru", .Kind = Date, .Width = 110, .Value = &TBdoKeokCollected::ReceiveDate}},
+                  {.Caption = u"Masa [Mg]",
+                   .Kind = Mass,
+                   .Value = BdoMassValue(&TBdoKeokCollected::WasteMass)},
+                  {.Caption = u"Data odbioru",
+                   .Kind = Date,
+                   .Width = 110,
+                   .Value = &TBdoKeokCollected::ReceiveDate}},
       .Entries = &FCollected,
       .Load = &TBdoMunicipalApi::KeokCollected,
       .Mass = &TBdoKeokCollected::WasteMass,
@@ -130,8 +136,13 @@ void TfrmBdoKeokList::AddTabs() {
                    .Width = 260,
                    .Value = [](const TBdoKeokReceived& AEntry) { return KeokReceiveWayName(AEntry.Way); }},
                   {.Caption = u"Karta", .Width = 150, .Value = &TBdoKeokReceived::CardNumber},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeokReceived::WasteMass)},
-                  {.Caption = u"Data przyjęcia", .Kind = Date, .Width = 110, .Value = &TBdoKeokReceived::ReceiveDate},
+                  {.Caption = u"Masa [Mg]",
+                   .Kind = Mass,
+                   .Value = BdoMassValue(&TBdoKeokReceived::WasteMass)},
+                  {.Caption = u"Data przyjęcia",
+                   .Kind = Date,
+                   .Width = 110,
+                   .Value = &TBdoKeokReceived::ReceiveDate},
                   {.Caption = u"Instalacja", .Width = 200, .Value = &TBdoKeokReceived::InstallationName}},
       .Entries = &FReceived,
       .Load = &TBdoMunicipalApi::KeokReceived,
@@ -145,20 +156,28 @@ void TfrmBdoKeokList::AddTabs() {
   FCore.AddTab(TCore::TEntryTab<TBdoKeokTransferred>{
       .Caption = u"Przekazane",
       .SumText = u"Wpisów: %1, przekazano razem %2.",
-      .Columns = {{.Caption = u"Sposób przekazania",
-                   .Width = 260,
-                   .Value = [](const TBdoKeokTransferred& AEntry) { return KeokTransferWayName(AEntry.Way); }},
-                  {.Caption = u"Karta", .Width = 150, .Value = &TBdoKeokTransferred::CardNumber},
-                  {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeokTransferred::WasteMass)},
-                  {.Caption = u"Data przekazania", .Kind = Date, .Width = 110, .Value = &TBdoKeokTransferred::TransferDate},
-                  {.Caption = u"Data transportu", .Kind = Date, .Width = 110, .Value = &TBdoKeokTransferred::TransportDate}},
+      .Columns =
+          {{.Caption = u"Sposób przekazania",
+            .Width = 260,
+            .Value = [](const TBdoKeokTransferred& AEntry) { return KeokTransferWayName(AEntry.Way); }},
+           {.Caption = u"Karta", .Width = 150, .Value = &TBdoKeokTransferred::CardNumber},
+           {.Caption = u"Masa [Mg]", .Kind = Mass, .Value = BdoMassValue(&TBdoKeokTransferred::WasteMass)},
+           {.Caption = u"Data przekazania",
+            .Kind = Date,
+            .Width = 110,
+            .Value = &TBdoKeokTransferred::TransferDate},
+           {.Caption = u"Data transportu",
+            .Kind = Date,
+            .Width = 110,
+            .Value = &TBdoKeokTransferred::TransportDate}},
       .Entries = &FTransferred,
       .Load = &TBdoMunicipalApi::KeokTransferred,
       .Mass = &TBdoKeokTransferred::WasteMass,
       .Editor = &FTransferredEditor,
       .DeleteQuestion =
           [](const TBdoKeokTransferred& AEntry) {
-            return BdoEntryDeleteQuestion(u"Przekazane odpady", KeokTransferWayName(AEntry.Way), AEntry.WasteMass);
+            return BdoEntryDeleteQuestion(u"Przekazane odpady", KeokTransferWayName(AEntry.Way),
+                                          AEntry.WasteMass);
           },
       .Delete = &TBdoMunicipalApi::DeleteKeokTransferred});
   FCore.AddTab(TCore::TEntryTab<TBdoKeokProcessed>{
@@ -171,7 +190,8 @@ void TfrmBdoKeokList::AddTabs() {
       .Editor = &FProcessedEditor,
       .DeleteQuestion =
           [](const TBdoKeokProcessed& AEntry) {
-            return BdoEntryDeleteQuestion(u"Przetwarzane odpady", TreatmentKindName(AEntry.Kind), AEntry.WasteMass);
+            return BdoEntryDeleteQuestion(u"Przetwarzane odpady", TreatmentKindName(AEntry.Kind),
+                                          AEntry.WasteMass);
           },
       .Delete = &TBdoMunicipalApi::DeleteKeokProcessed});
 }

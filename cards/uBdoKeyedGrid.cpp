@@ -7,11 +7,11 @@
 #include <QItemSelectionModel>
 
 TBdoKeyedGrid::TBdoKeyedGrid(TAppGridView* AView, int AKeyColumn) : FView(AView), FKeyColumn(AKeyColumn) {
-  FConnection = QObject::connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, FView,
-                   Guarded([this] {
-                     if (!FFilling)
-                       FocusChanged();
-                   }));
+  FConnection =
+      QObject::connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, FView, Guarded([this] {
+                         if (!FFilling)
+                           FocusChanged();
+                       }));
   // A rebuild that drops the focused row clears the focus without a change signal.
   FResetConnection = QObject::connect(FView->Rows(), &QAbstractItemModel::modelReset, FView, Guarded([this] {
                                         if (!FFilling && FocusedIndex() != FReported)

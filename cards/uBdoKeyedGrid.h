@@ -44,9 +44,9 @@ public:
   void Fill(int ACount, const TFillRow& AFillRow, int AKeepIndex = -1, bool AFocusFirst = true);
   // Fills and keeps the focused element by an id: AIdOf(i) gives the id of
   // element i of the new array; the old focused id is AFocusedId.
-  template <typename T, typename TId>
-  void FillKeeping(const QList<T>& AItems, const TFillRow& AFillRow, const TId& AFocusedId,
-                   const std::function<TId(const T&)>& AIdOf) {
+  template <typename T, typename TId> void FillKeeping(const QList<T>& AItems, const TFillRow& AFillRow,
+                                                       const TId& AFocusedId,
+                                                       const std::function<TId(const T&)>& AIdOf) {
     int keep = -1;
     for (int i = 0; i < AItems.size(); ++i)
       if (AIdOf(AItems[i]) == AFocusedId) {

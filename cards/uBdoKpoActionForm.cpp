@@ -21,7 +21,8 @@ QString CheckedTitle(const TBdoApi* AApi, TBdoKpoAction AAction, const TBdoKpo& 
 QString CardLine(const TBdoKpo& AKpo) {
   const QString mass = AKpo.WasteMass > 0 ? QStringLiteral("masa ") + FormatBdoMass(AKpo.WasteMass, true)
                                           : QStringLiteral("karta bez masy");
-  return QStringLiteral("%1, %2 - %3, %4").arg(AKpo.CardNumber, AKpo.WasteCode, AKpo.WasteCodeDescription, mass);
+  return QStringLiteral("%1, %2 - %3, %4")
+      .arg(AKpo.CardNumber, AKpo.WasteCode, AKpo.WasteCodeDescription, mass);
 }
 
 } // namespace
@@ -62,14 +63,16 @@ TfrmBdoKpoAction::TfrmBdoKpoAction(QWidget* AOwner, const TBdoContext& AContext,
     }
     TAppLayoutGroup* row = AddPanel(group, ldHorizontal);
     FRejectCodeLabel = AddLabel(row, QStringLiteral("Właściwy kod odpadu: nie wybrano"), false);
-    FRejectCodeButton = AddButton(row, QStringLiteral("Wybierz kod..."), aiSearch, [this] { PickRejectCode(); }, 0);
+    FRejectCodeButton = AddButton(
+        row, QStringLiteral("Wybierz kod..."), aiSearch, [this] { PickRejectCode(); }, 0);
     FMass = AddNumber(group, QStringLiteral("Właściwa masa [Mg]:"), 4, 140);
     FMass->SetValue(0);
     break;
   }
   }
 
-  FSaveButton = AddFooterButton(KpoActionCaption(FAction), aiOk, [this] { Save(); }, mrNone);
+  FSaveButton = AddFooterButton(
+      KpoActionCaption(FAction), aiOk, [this] { Save(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   if (!FContext.Access.CanEdit()) {
     SetControlEnabled(FSaveButton, false);
@@ -194,7 +197,8 @@ bool TfrmBdoKpoAction::Save() {
     return false;
   }
   const TBdoKpoActionData data = CollectData();
-  if (!RunBdoCall(this, [&] { Send(data); }, QString()))
+  if (!RunBdoCall(
+          this, [&] { Send(data); }, QString()))
     return false;
   done(mrOk);
   return true;

@@ -22,7 +22,9 @@ TfrmBdoKpoList::TfrmBdoKpoList(QWidget* AOwner, const TBdoContext& AContext, con
   FCore.OtherList = &TfrmBdoKpokList::Open;
   resize(BdoKpoListClientWidth, BdoKpoListClientHeight);
 
-  const auto mass = [](const TBdoKpo& ACard) { return QStringLiteral("masa ") + FormatBdoMass(ACard.WasteMass, true); };
+  const auto mass = [](const TBdoKpo& ACard) {
+    return QStringLiteral("masa ") + FormatBdoMass(ACard.WasteMass, true);
+  };
   FCore.Build(
       {.Id = &TBdoKpo::KpoId,
        .Allowed = &KpoAllowedActions,
@@ -39,8 +41,10 @@ TfrmBdoKpoList::TfrmBdoKpoList(QWidget* AOwner, const TBdoContext& AContext, con
              filter.Statuses = AStatuses;
              return AClient.Api().SearchAllKpo(ARole, filter);
            },
-       .Read = [](TBdoWindowClient& AClient,
-                  const TBdoKpo& AItem) { return AClient.Api().GetKpo(AItem.KpoId, AItem.Status, AItem.Role); },
+       .Read =
+           [](TBdoWindowClient& AClient, const TBdoKpo& AItem) {
+             return AClient.Api().GetKpo(AItem.KpoId, AItem.Status, AItem.Role);
+           },
        .ReadName = QStringLiteral("Pobieranie karty przekazania odpadów"),
        .MakeNew =
            [] {
@@ -50,15 +54,17 @@ TfrmBdoKpoList::TfrmBdoKpoList(QWidget* AOwner, const TBdoContext& AContext, con
            },
        .Details = [mass](const TBdoKpo& ACard) { return QStringLiteral(": ") + mass(ACard); },
        .ApproveMass = mass,
-       .Print = [](TBdoWindowClient& AClient, const TBdoKpo& ACard,
-                   bool AConfirmation) {
-         return AConfirmation ? AClient.Api().PrintKpoConfirmation(ACard.KpoId) : AClient.Api().PrintKpo(ACard.KpoId);
-       },
+       .Print =
+           [](TBdoWindowClient& AClient, const TBdoKpo& ACard, bool AConfirmation) {
+             return AConfirmation ? AClient.Api().PrintKpoConfirmation(ACard.KpoId)
+                                  : AClient.Api().PrintKpo(ACard.KpoId);
+           },
        .Delete = [](TBdoWindowClient& AClient, const QString& AId) { AClient.Api().DeleteKpo(AId); },
        .Approve = [](TBdoWindowClient& AClient, const QString& AId) { AClient.Api().ApproveKpo(AId); },
        .GenerateConfirmation = [](TBdoWindowClient& AClient,
                                   const QString& AId) { AClient.Api().GenerateConfirmation(AId); },
-       .ConfirmTransport = [](TBdoWindowClient& AClient, const QString& AId) { AClient.Api().ConfirmTransport(AId); }},
+       .ConfirmTransport = [](TBdoWindowClient& AClient,
+                              const QString& AId) { AClient.Api().ConfirmTransport(AId); }},
       Body(), nullptr, ALoad);
   AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
   AfterConstruction();

@@ -27,8 +27,8 @@ QDateTime CurrentMinute() {
 
 TfrmBdoKpok::TfrmBdoKpok(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                          const TBdoKpok& AKpok, TBdoKpokFormMode AMode)
-    : TBdoTransferEditor(AOwner, QStringLiteral("Karta przekazania odpadów komunalnych"), AContext, AApi, AKpok,
-                         AMode, StepOf(AMode), "Kpok") {
+    : TBdoTransferEditor(AOwner, QStringLiteral("Karta przekazania odpadów komunalnych"), AContext, AApi,
+                         AKpok, AMode, StepOf(AMode), "Kpok") {
   setObjectName(QStringLiteral("frmBdoKpok"));
   FCommunePick = TfrmBdoCommunePick::DefaultPick(FContext, QStringLiteral("Gmina, z której odebrano odpady"));
   Start({.Step = &StepOf,
@@ -40,7 +40,8 @@ TfrmBdoKpok::TfrmBdoKpok(QWidget* AOwner, const TBdoContext& AContext, TBdoMunic
          .DescriptionsGroup = QStringLiteral("Rodzaj odpadu"),
          .AddHeading =
              [this](TAppLayoutGroup* ACardTab) {
-               FSubtypeLabel = AddLabel(ACardTab, QStringLiteral("Podtyp karty: ") + KpokSubtypeHint(FCard.Subtype), true);
+               FSubtypeLabel = AddLabel(
+                   ACardTab, QStringLiteral("Podtyp karty: ") + KpokSubtypeHint(FCard.Subtype), true);
                FSubtypeLabel->setWordWrap(true);
              },
          .AddPlace = [this](TAppLayoutGroup* ACardTab) { AddPlace(ACardTab); },
@@ -53,8 +54,9 @@ TfrmBdoKpok::TfrmBdoKpok(QWidget* AOwner, const TBdoContext& AContext, TBdoMunic
          .AddMore = [this](TAppLayoutGroup* AMore) { AddInfo(AMore); },
          .ShowParties =
              [this] {
-               FCommune.Show(!FCard.CommuneId.isEmpty(),
-                             FCard.CommuneName.isEmpty() ? QStringLiteral("TERYT ") + FCard.CommuneId : FCard.CommuneName);
+               FCommune.Show(!FCard.CommuneId.isEmpty(), FCard.CommuneName.isEmpty()
+                                                             ? QStringLiteral("TERYT ") + FCard.CommuneId
+                                                             : FCard.CommuneName);
              },
          .ShowOwn =
              [this] {
@@ -68,7 +70,8 @@ TfrmBdoKpok::TfrmBdoKpok(QWidget* AOwner, const TBdoContext& AContext, TBdoMunic
                AKpok.CommuneArea = FCommuneArea->text();
                AKpok.ReceiptEndingTime = FReceiptEndingTime->DateTime();
              },
-         .MassEdited = [this](const TBdoKpok& AKpok) { return KpokMassOnCard(AKpok.Subtype) || FMode == kkmRevise; },
+         .MassEdited =
+             [this](const TBdoKpok& AKpok) { return KpokMassOnCard(AKpok.Subtype) || FMode == kkmRevise; },
          .ApplyOwn = [this] { ApplyOwn(); },
          .InitialFocus = [this] { return InitialFocus(); },
          .OwnField = [this](TBdoKpoField AField) -> std::optional<TBdoFieldPlace> {
@@ -91,9 +94,11 @@ bool TfrmBdoKpok::Execute(const TBdoContext& AContext, TBdoMunicipalApi* AApi, T
 }
 
 void TfrmBdoKpok::AddPlace(TAppLayoutGroup* ACardTab) {
-  TAppLayoutGroup* commune = AddGroup(ACardTab, QStringLiteral("Gmina, z której odebrano odpady"), ldVertical);
+  TAppLayoutGroup* commune =
+      AddGroup(ACardTab, QStringLiteral("Gmina, z której odebrano odpady"), ldVertical);
   FCommune = AddBdoPartyRow(this, commune, QStringLiteral("Gmina"));
-  FCommuneButton = FCommune.AddButton(this, QStringLiteral("Wybierz gminę..."), aiSearch, [this] { PickCommune(); });
+  FCommuneButton =
+      FCommune.AddButton(this, QStringLiteral("Wybierz gminę..."), aiSearch, [this] { PickCommune(); });
   FCommuneArea = AddText(commune, QStringLiteral("Obszar gminy:"), 200, 300);
 }
 

@@ -16,8 +16,10 @@ QString MassText(double AMass) { return QStringLiteral("masa ") + FormatBdoMass(
 
 } // namespace
 
-TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
-    : TAppCodeForm(AOwner, QStringLiteral("BDO - karty przekazania odpadów komunalnych"), AContext.Subtitle()),
+TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday,
+                                 bool ALoad)
+    : TAppCodeForm(AOwner, QStringLiteral("BDO - karty przekazania odpadów komunalnych"),
+                   AContext.Subtitle()),
       FCore(this, AContext, AToday) {
   setObjectName(QStringLiteral("frmBdoKpokList"));
   FCore.Editor = [this](TBdoKpok& AKpok, TBdoKpokFormMode AMode) {
@@ -47,7 +49,8 @@ TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, c
       const QSignalBlocker blocker(FSubtype);
       FSubtype->setCurrentIndex(0);
     }
-    connect(FSubtype, &QComboBox::currentIndexChanged, this, Guarded([this] { FCore.LoadCards(QString(), true); }));
+    connect(FSubtype, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { FCore.LoadCards(QString(), true); }));
   };
   FCore.Build(
       {.Id = &TBdoKpok::KpokId,
@@ -71,8 +74,10 @@ TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, c
              filter.Statuses = AStatuses;
              return AClient.Municipal().SearchKpok(ARole, filter);
            },
-       .Read = [](TBdoWindowClient& AClient,
-                  const TBdoKpok& AItem) { return AClient.Municipal().GetKpok(AItem.KpokId, AItem.Status, AItem.Role); },
+       .Read =
+           [](TBdoWindowClient& AClient, const TBdoKpok& AItem) {
+             return AClient.Municipal().GetKpok(AItem.KpokId, AItem.Status, AItem.Role);
+           },
        .ReadName = QStringLiteral("Pobieranie karty przekazania odpadów komunalnych"),
        .Complete =
            [this](TBdoWindowClient& AClient, TBdoKpok& ACard, const TBdoKpok& AItem) {
@@ -87,13 +92,15 @@ TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, c
        .Details =
            [](const TBdoKpok& ACard) {
              return QStringLiteral(" (%1): ").arg(BdoLowerText(KpokSubtypeName(ACard.Subtype))) +
-                    (ACard.WasteMass > 0 ? MassText(ACard.WasteMass) : QStringLiteral("masa - podaje przejmujący"));
+                    (ACard.WasteMass > 0 ? MassText(ACard.WasteMass)
+                                         : QStringLiteral("masa - podaje przejmujący"));
            },
        .Place =
            [](const TBdoKpok& ACard) {
              QString text;
              if (!ACard.CommuneId.isEmpty())
-               text += QStringLiteral(", gmina ") + (ACard.CommuneName.isEmpty() ? ACard.CommuneId : ACard.CommuneName);
+               text += QStringLiteral(", gmina ") +
+                       (ACard.CommuneName.isEmpty() ? ACard.CommuneId : ACard.CommuneName);
              if (!ACard.CommuneArea.isEmpty())
                text += QStringLiteral(", obszar ") + ACard.CommuneArea;
              return text;
@@ -102,17 +109,19 @@ TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, c
            [](const TBdoKpok& ACard) {
              return ACard.WasteMass > 0 ? MassText(ACard.WasteMass) : QStringLiteral("masę poda przejmujący");
            },
-       .Print = [](TBdoWindowClient& AClient, const TBdoKpok& ACard,
-                   bool AConfirmation) {
-         return AConfirmation ? AClient.Municipal().PrintKpokConfirmation(ACard.KpokId)
-                              : AClient.Municipal().PrintKpok(ACard.KpokId, ACard.Subtype);
-       },
+       .Print =
+           [](TBdoWindowClient& AClient, const TBdoKpok& ACard, bool AConfirmation) {
+             return AConfirmation ? AClient.Municipal().PrintKpokConfirmation(ACard.KpokId)
+                                  : AClient.Municipal().PrintKpok(ACard.KpokId, ACard.Subtype);
+           },
        .Delete = [](TBdoWindowClient& AClient, const QString& AId) { AClient.Municipal().DeleteKpok(AId); },
        .Approve = [](TBdoWindowClient& AClient, const QString& AId) { AClient.Municipal().ApproveKpok(AId); },
        .GenerateConfirmation = [](TBdoWindowClient& AClient,
                                   const QString& AId) { AClient.Municipal().GenerateConfirmation(AId); },
-       .ConfirmTransport = [](TBdoWindowClient& AClient,
-                              const QString& AId) { AClient.Municipal().ConfirmTransport(AId, QDateTime()); }},
+       .ConfirmTransport =
+           [](TBdoWindowClient& AClient, const QString& AId) {
+             AClient.Municipal().ConfirmTransport(AId, QDateTime());
+           }},
       Body(), addSubtype, ALoad);
   AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
   AfterConstruction();
@@ -135,7 +144,8 @@ TBdoKpokSubtype TfrmBdoKpokList::SelectedSubtype() const {
   return FSubtype && FSubtype->currentIndex() == 1 ? bksTransfer : bksReceive;
 }
 
-void TfrmBdoKpokList::SetFilter(TBdoKpokSubtype ASubtype, TBdoCardRole ARole, int AYear, TBdoCardStatus AStatus) {
+void TfrmBdoKpokList::SetFilter(TBdoKpokSubtype ASubtype, TBdoCardRole ARole, int AYear,
+                                TBdoCardStatus AStatus) {
   {
     const QSignalBlocker blocker(FSubtype);
     FSubtype->setCurrentIndex(static_cast<int>(ASubtype));
@@ -144,7 +154,8 @@ void TfrmBdoKpokList::SetFilter(TBdoKpokSubtype ASubtype, TBdoCardRole ARole, in
   FCore.LoadCards(QString(), true);
 }
 
-void TfrmBdoKpokList::SendDecision(TBdoMunicipalApi& AApi, TBdoKpoAction AAction, const TBdoKpoActionData& AData) {
+void TfrmBdoKpokList::SendDecision(TBdoMunicipalApi& AApi, TBdoKpoAction AAction,
+                                   const TBdoKpoActionData& AData) {
   switch (AAction) {
   case bkaWithdraw: AApi.WithdrawKpok(AData.CardId, AData.WithdrawReasons); break;
   case bkaConfirmReceive: AApi.ConfirmReceive(AData.CardId, AData.Mass, AData.Remarks); break;

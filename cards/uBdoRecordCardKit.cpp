@@ -34,7 +34,8 @@ QString BdoEntrySumText(const QString& ASumText, int ACount, qint64 ATicks, bool
     notes << QStringLiteral("niepełna lista");
   if (AUnknown > 0)
     notes << QStringLiteral("nie wliczono wpisów o nieznanej masie: %1").arg(AUnknown);
-  return notes.isEmpty() ? text : text.chopped(1) + QStringLiteral(" (%1).").arg(notes.join(QStringLiteral("; ")));
+  return notes.isEmpty() ? text
+                         : text.chopped(1) + QStringLiteral(" (%1).").arg(notes.join(QStringLiteral("; ")));
 }
 
 QString BdoCappedEntriesWarning(const QStringList& APages) {
@@ -89,20 +90,24 @@ QString BdoMassText(const std::optional<double>& AMass) {
   return AMass ? FormatBdoMass(*AMass, true) : QStringLiteral("masa nieznana");
 }
 
-QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, const std::optional<double>& AMass) {
-  return QStringLiteral("Usunąć wpis „%1” (%2, %3)?").arg(QString::fromUtf16(AName), AFirst, BdoMassText(AMass));
+QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst,
+                               const std::optional<double>& AMass) {
+  return QStringLiteral("Usunąć wpis „%1” (%2, %3)?")
+      .arg(QString::fromUtf16(AName), AFirst, BdoMassText(AMass));
 }
 
 // ---------------------------------------------------------------------------
 // The window's parts
 
-TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView, int ADescriptionWidth) {
+TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView,
+                         int ADescriptionWidth) {
   TAppGrid* grid = AForm->AddGrid(ARow, AView, 200);
   // In the order of TBdoCardGridColumn.
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
-  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, ADescriptionWidth, false);
+  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String,
+                              ADescriptionWidth, false);
   return grid;
 }
 
@@ -127,8 +132,8 @@ TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppL
 
 void ShowBdoEntrySum(TAppLabel* ALabel, const char16_t* ASumText, int ACount, qint64 ATicks, int AUnknown,
                      const TBdoEntryTabState& AState) {
-  const QString text =
-      BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed, AState.Incomplete(), AUnknown);
+  const QString text = BdoEntrySumText(QString::fromUtf16(ASumText), ACount, ATicks, AState.Failed,
+                                       AState.Incomplete(), AUnknown);
   ALabel->setText(text);
   ALabel->setToolTip(text);
 }
@@ -182,10 +187,13 @@ bool PrintBdoCard(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QString&
                   const std::function<QByteArray()>& APrint) {
   if (!CheckBdoPrint(AForm, AAccess))
     return false;
-  return RunBdoCall(AForm, [&] {
-    const QByteArray bytes = APrint();
-    OpenBdoDocument(AName, bytes);
-  }, QString());
+  return RunBdoCall(
+      AForm,
+      [&] {
+        const QByteArray bytes = APrint();
+        OpenBdoDocument(AName, bytes);
+      },
+      QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -193,8 +201,8 @@ bool PrintBdoCard(TAppCodeForm* AForm, const TBdoAccess& AAccess, const QString&
 
 TBdoRecordCardListBase::TBdoRecordCardListBase(TAppCodeForm* AForm, const TBdoContext& AContext,
                                                const QDate& AToday)
-    : FForm(AForm), FContext(AContext), FClient(AContext), FToday(AToday.isValid() ? AToday : QDate::currentDate()),
-      FShownYear(FToday.year()) {
+    : FForm(AForm), FContext(AContext), FClient(AContext),
+      FToday(AToday.isValid() ? AToday : QDate::currentDate()), FShownYear(FToday.year()) {
   FWasteCodes = FContext.Repository->WasteCodes();
 }
 
@@ -235,7 +243,8 @@ void TBdoRecordCardListBase::ShowCount(const QString& ACountText, int ACount, bo
 bool TBdoRecordCardListBase::ReloadAfter(const QString& ADone, const QString& AKeepId) {
   if (LoadCards(AKeepId))
     return true;
-  FForm->SetStatus(ADone + QStringLiteral(" Nie udało się odczytać listy ponownie: ") + FForm->StatusText(), true);
+  FForm->SetStatus(ADone + QStringLiteral(" Nie udało się odczytać listy ponownie: ") + FForm->StatusText(),
+                   true);
   return false;
 }
 
@@ -250,7 +259,8 @@ bool TBdoRecordCardListBase::ReloadAfterNewCard(int AYear, const QString& AId) {
     // The register chose another year than the one asked for.
     year = CardYear(AId);
     if (year <= 0 || year == shown) {
-      SetBdoWarning(FForm, QStringLiteral("Zapisano kartę w BDO, ale nie ma jej na liście kart %1 r.").arg(shown));
+      SetBdoWarning(FForm,
+                    QStringLiteral("Zapisano kartę w BDO, ale nie ma jej na liście kart %1 r.").arg(shown));
       return true;
     }
   }
@@ -269,6 +279,7 @@ bool TBdoRecordCardListBase::ReloadAfterNewCard(int AYear, const QString& AId) {
     }
   }
   FCountLead.clear();
-  FForm->SetStatus(saved + QStringLiteral(" Nie udało się odczytać listy ponownie: ") + FForm->StatusText(), true);
+  FForm->SetStatus(saved + QStringLiteral(" Nie udało się odczytać listy ponownie: ") + FForm->StatusText(),
+                   true);
   return false;
 }

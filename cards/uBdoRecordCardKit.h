@@ -49,7 +49,8 @@ qint64 BdoMassTicks(double AMass);
 QString FormatBdoMassTicks(qint64 ATicks);
 // The sum of the masses AMass knows (one not known adds nothing), and the
 // count of those it does not know to AUnknown.
-template <typename T, typename TMass> qint64 BdoMassTicksOf(const QList<T>& AEntries, TMass AMass, int& AUnknown) {
+template <typename T, typename TMass>
+qint64 BdoMassTicksOf(const QList<T>& AEntries, TMass AMass, int& AUnknown) {
   qint64 total = 0;
   AUnknown = 0;
   for (const T& entry : AEntries)
@@ -116,7 +117,8 @@ std::vector<TBdoListColumn<T>> BdoTreatmentColumns(QDateTime T::*ADate, TBdoColu
 
 // The question before an entry's delete: "Usunąć wpis „Przekazane odpady”
 // (KPO/1, 0,5000 Mg)?" with AName, AFirst and the mass.
-QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, const std::optional<double>& AMass);
+QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst,
+                               const std::optional<double>& AMass);
 
 // ---------------------------------------------------------------------------
 // The window's parts
@@ -124,16 +126,16 @@ QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst, con
 // The card commands at the head of ABar: "Nowa karta", "Zmień kartę", "Usuń
 // kartę", "Drukuj kartę" and "Odśwież", each running the form's command.
 template <typename TForm> void AddBdoCardCommands(TForm* AForm, TAppLayoutGroup* ABar) {
-  AForm->FNewCardButton =
-      AForm->AddButton(ABar, QStringLiteral("Nowa karta"), aiAdd, [AForm] { AForm->NewCard(); }, 0);
-  AForm->FEditCardButton =
-      AForm->AddButton(ABar, QStringLiteral("Zmień kartę"), aiEdit, [AForm] { AForm->EditCard(); }, 0);
-  AForm->FDeleteCardButton =
-      AForm->AddButton(ABar, QStringLiteral("Usuń kartę"), aiDelete, [AForm] { AForm->DeleteCard(); }, 0);
-  AForm->FPrintButton =
-      AForm->AddButton(ABar, QStringLiteral("Drukuj kartę"), aiPrint, [AForm] { AForm->PrintCard(); }, 0);
-  AForm->FRefreshButton =
-      AForm->AddButton(ABar, QStringLiteral("Odśwież"), aiRefresh, [AForm] { AForm->Refresh(); }, 0);
+  AForm->FNewCardButton = AForm->AddButton(
+      ABar, QStringLiteral("Nowa karta"), aiAdd, [AForm] { AForm->NewCard(); }, 0);
+  AForm->FEditCardButton = AForm->AddButton(
+      ABar, QStringLiteral("Zmień kartę"), aiEdit, [AForm] { AForm->EditCard(); }, 0);
+  AForm->FDeleteCardButton = AForm->AddButton(
+      ABar, QStringLiteral("Usuń kartę"), aiDelete, [AForm] { AForm->DeleteCard(); }, 0);
+  AForm->FPrintButton = AForm->AddButton(
+      ABar, QStringLiteral("Drukuj kartę"), aiPrint, [AForm] { AForm->PrintCard(); }, 0);
+  AForm->FRefreshButton = AForm->AddButton(
+      ABar, QStringLiteral("Odśwież"), aiRefresh, [AForm] { AForm->Refresh(); }, 0);
 }
 
 // The columns every card grid starts with; a list's own columns follow.
@@ -142,7 +144,8 @@ enum TBdoCardGridColumn : int { bcgKey, bcgNumber, bcgCode, bcgDescription, bcgO
 // The card grid on ARow, 200 high, with its hidden key column "Nr" and the
 // columns "Numer karty", "Kod odpadu" and "Rodzaj odpadu" (ADescriptionWidth
 // wide); the grid's view goes to AView.
-TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView, int ADescriptionWidth);
+TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridView*& AView,
+                         int ADescriptionWidth);
 // The tabbed group of the entry tabs, filling the rest of ARow.
 TAppLayoutGroup* AddBdoEntryTabs(TAppCodeForm* AForm, TAppLayoutGroup* ARow);
 
@@ -188,9 +191,8 @@ template <typename T> TBdoEntryTabState BdoEntryTabStateOf(const TBdoList<T>& AL
 
 // The warning that the tabs whose lists arrived incomplete were cut short,
 // each named by its caption; empty when none was.
-template <std::size_t N>
-QString BdoIncompleteTabsWarning(const std::array<TBdoEntryTabState, N>& AStates,
-                                 const char16_t* const* ACaptions) {
+template <std::size_t N> QString BdoIncompleteTabsWarning(const std::array<TBdoEntryTabState, N>& AStates,
+                                                          const char16_t* const* ACaptions) {
   QStringList capped;
   QStringList texts;
   for (std::size_t tab = 0; tab < N; ++tab) {
@@ -218,12 +220,12 @@ int BdoFocusedIndexIn(const TBdoKeyedGrid& AKeyed, qsizetype ACount);
 // The add buttons of the tabs enabled with a change allowed on a focused card
 // whose tab's list arrived; the delete buttons besides with the delete right
 // (AMayDelete) and an entry focused (AHasEntry of the tab).
-template <std::size_t N>
-void UpdateBdoEntryTabButtons(TAppCodeForm* AForm, bool AChange, bool ACard, bool AMayDelete,
-                              const std::array<TBdoEntryTabState, N>& AStates,
-                              const std::array<QPushButton*, N>& AAddButtons,
-                              const std::array<QPushButton*, N>& ADeleteButtons,
-                              const std::function<bool(int ATab)>& AHasEntry) {
+template <std::size_t N> void UpdateBdoEntryTabButtons(TAppCodeForm* AForm, bool AChange, bool ACard,
+                                                       bool AMayDelete,
+                                                       const std::array<TBdoEntryTabState, N>& AStates,
+                                                       const std::array<QPushButton*, N>& AAddButtons,
+                                                       const std::array<QPushButton*, N>& ADeleteButtons,
+                                                       const std::function<bool(int ATab)>& AHasEntry) {
   for (std::size_t tab = 0; tab < N; ++tab) {
     const bool arrived = !AStates[tab].Failed;
     const bool entry = AHasEntry(static_cast<int>(tab));
@@ -239,8 +241,9 @@ void UpdateBdoEntryTabButtons(TAppCodeForm* AForm, bool AChange, bool ACard, boo
 // code is found by its id, else by its text: an empty code and a zero id are
 // filled in, and so is an empty description; with AReplaceDescription the
 // dictionary's description replaces the card's own.
-template <typename TCard>
-void CompleteBdoCardWasteCodes(QList<TCard>& ACards, const QList<TBdoWasteCode>& ACodes, bool AReplaceDescription) {
+template <typename TCard> void CompleteBdoCardWasteCodes(QList<TCard>& ACards,
+                                                         const QList<TBdoWasteCode>& ACodes,
+                                                         bool AReplaceDescription) {
   for (TCard& card : ACards) {
     int found = IndexOfWasteCodeId(ACodes, card.WasteCodeId);
     if (found < 0)
@@ -260,9 +263,8 @@ void CompleteBdoCardWasteCodes(QList<TCard>& ACards, const QList<TBdoWasteCode>&
 // Focuses the row of the record whose id is AId (normalized), then runs
 // AAfter; false when no record has that id (AAfter does not run) or the row
 // could not be focused.
-template <typename T>
-bool FocusBdoRecord(TBdoKeyedGrid& AKeyed, const QList<T>& AItems, QString T::*AIdField, const QString& AId,
-                    const std::function<void()>& AAfter) {
+template <typename T> bool FocusBdoRecord(TBdoKeyedGrid& AKeyed, const QList<T>& AItems, QString T::*AIdField,
+                                          const QString& AId, const std::function<void()>& AAfter) {
   const int index = IndexOfBdoRecord(AItems, AIdField, NormalizeBdoId(AId));
   if (index < 0)
     return false;
@@ -390,8 +392,8 @@ template <typename TCard, typename TApi, typename TEntry> struct TBdoEntryTabSpe
 // read of the card brought them (never a value the list items do not carry),
 // and the flows of the card and entry commands, each client taken inside the
 // guarded register call.
-template <typename TCard, typename TApi, std::size_t N>
-class TBdoRecordCardListCore : public TBdoRecordCardListBase {
+template <typename TCard, typename TApi, std::size_t N> class TBdoRecordCardListCore
+    : public TBdoRecordCardListBase {
 public:
   using TRead = TBdoCardRead<TCard>;
   template <typename TEntry> using TEntryTab = TBdoEntryTabSpec<TCard, TApi, TEntry>;
@@ -452,11 +454,15 @@ public:
     TAppLayoutGroup* bar = FForm->AddPanel(FForm->Body(), ldHorizontal);
     bar->SetWrapMode(wmImmediateChildren);
     AddBdoCardCommands(AForm, bar);
-    FCardButtons = {AForm->FNewCardButton, AForm->FEditCardButton, AForm->FDeleteCardButton, AForm->FPrintButton};
-    FOtherButton = FForm->AddButton(bar, FSpec.OtherCaption, aiWaste, [this] {
-      if (FSpec.OtherList && *FSpec.OtherList)
-        (*FSpec.OtherList)(FContext);
-    }, 0);
+    FCardButtons = {AForm->FNewCardButton, AForm->FEditCardButton, AForm->FDeleteCardButton,
+                    AForm->FPrintButton};
+    FOtherButton = FForm->AddButton(
+        bar, FSpec.OtherCaption, aiWaste,
+        [this] {
+          if (FSpec.OtherList && *FSpec.OtherList)
+            (*FSpec.OtherList)(FContext);
+        },
+        0);
     AForm->FYear = AddYearCombo(bar);
     FGridSearch = new TAppGridSearch(FForm, bar, {}, 200);
 
@@ -486,7 +492,8 @@ public:
   // status line (settings changed elsewhere and now incomplete, say).
   TApi* GuardedApi() {
     TApi* api = nullptr;
-    RunBdoCall(FForm, [&] { api = &FSpec.Api(FClient); }, QString());
+    RunBdoCall(
+        FForm, [&] { api = &FSpec.Api(FClient); }, QString());
     return api;
   }
   // The hook of an editor AExecute (context, client, what it edits), its
@@ -500,7 +507,8 @@ public:
   }
   // AProc on the client inside one register call.
   bool Call(const std::function<void(TApi&)>& AProc, const QString& ASuccessText = {}) {
-    return RunBdoCall(FForm, [&] { AProc(FSpec.Api(FClient)); }, ASuccessText);
+    return RunBdoCall(
+        FForm, [&] { AProc(FSpec.Api(FClient)); }, ASuccessText);
   }
 
   const QList<TCard>& Cards() const { return FCards; }
@@ -531,7 +539,8 @@ public:
     FLoadedEntriesFor.clear();
     const QString select = NormalizeBdoId(ASelectId);
     const int keep = select.isEmpty() ? -1 : IndexOfBdoRecord(FCards, FSpec.Id, select);
-    FCardKeyed->Fill(static_cast<int>(FCards.size()), [this](int AIndex) { FillCardRow(AIndex); }, keep);
+    FCardKeyed->Fill(
+        static_cast<int>(FCards.size()), [this](int AIndex) { FillCardRow(AIndex); }, keep);
     ShowCount(FSpec.CountText.arg(year).arg(FCards.size()), static_cast<int>(FCards.size()), cards.Capped,
               cards.MalformedMessage(), BdoIncompleteTabsWarning<N>(FTabStates, FCaptions.data()));
     return true;
@@ -584,7 +593,8 @@ public:
       TakeRead(index, read);
     FillEntries();
     if (ok)
-      if (const QString warning = BdoIncompleteTabsWarning<N>(FTabStates, FCaptions.data()); !warning.isEmpty())
+      if (const QString warning = BdoIncompleteTabsWarning<N>(FTabStates, FCaptions.data());
+          !warning.isEmpty())
         SetBdoWarning(FForm, warning);
     return ok;
   }
@@ -593,10 +603,10 @@ public:
   void UpdateButtons() {
     const bool change = CanChange();
     const TCard* card = FocusedCard();
-    UpdateBdoCardButtons(FForm, FContext, change, card != nullptr, card && card->CanBeDeleted, FCardButtons[0],
-                         FCardButtons[1], FCardButtons[2], FCardButtons[3]);
-    UpdateBdoEntryTabButtons(FForm, change, card != nullptr, change && FContext.Access.CanDelete(), FTabStates,
-                             FAddButtons, FDeleteButtons,
+    UpdateBdoCardButtons(FForm, FContext, change, card != nullptr, card && card->CanBeDeleted,
+                         FCardButtons[0], FCardButtons[1], FCardButtons[2], FCardButtons[3]);
+    UpdateBdoEntryTabButtons(FForm, change, card != nullptr, change && FContext.Access.CanDelete(),
+                             FTabStates, FAddButtons, FDeleteButtons,
                              [this](int ATab) { return FocusedEntryIndex(ATab) >= 0; });
     for (std::size_t tab = 0; tab < N; ++tab)
       FForm->SetControlEnabled(FTabs[tab]->EditButton, change && card && FocusedEntryIndex(tab) >= 0);
@@ -636,7 +646,8 @@ public:
 
   bool DeleteCard() {
     const TCard* focused = FocusedCard();
-    if (!focused || !CanChange() || !CheckBdoDelete(FForm, FContext.Access) || !CheckListedId(focused->*FSpec.Id, true))
+    if (!focused || !CanChange() || !CheckBdoDelete(FForm, FContext.Access) ||
+        !CheckListedId(focused->*FSpec.Id, true))
       return false;
     const TCard card = *focused;
     const QString id = card.*FSpec.Id;
@@ -772,12 +783,13 @@ private:
     TTab& tab = *FTabs[ATab];
     TAppLayoutGroup* page = FForm->AddGroup(ATabs, QString::fromUtf16(FCaptions[ATab]), ldVertical);
     TAppLayoutGroup* buttons = FForm->AddPanel(page, ldHorizontal);
-    FAddButtons[ATab] = FForm->AddButton(buttons, QStringLiteral("Dodaj"), aiAdd, [this, ATab] { AddEntry(ATab); }, 0);
+    FAddButtons[ATab] = FForm->AddButton(
+        buttons, QStringLiteral("Dodaj"), aiAdd, [this, ATab] { AddEntry(ATab); }, 0);
     if (tab.Editable())
-      tab.EditButton =
-          FForm->AddButton(buttons, QStringLiteral("Zmień"), aiEdit, [this, ATab] { EditEntry(ATab); }, 0);
-    FDeleteButtons[ATab] =
-        FForm->AddButton(buttons, QStringLiteral("Usuń"), aiDelete, [this, ATab] { DeleteEntry(ATab); }, 0);
+      tab.EditButton = FForm->AddButton(
+          buttons, QStringLiteral("Zmień"), aiEdit, [this, ATab] { EditEntry(ATab); }, 0);
+    FDeleteButtons[ATab] = FForm->AddButton(
+        buttons, QStringLiteral("Usuń"), aiDelete, [this, ATab] { DeleteEntry(ATab); }, 0);
     tab.Sum = AddBdoEntryTabGrid(FForm, page, buttons, tab.View);
     tab.AddColumns();
     if (tab.Editable())
@@ -797,7 +809,8 @@ private:
     TAppCodeForm::SetGridValue(FCardView, AIndex, bcgCode, card.WasteCode);
     TAppCodeForm::SetGridValue(FCardView, AIndex, bcgDescription, card.WasteCodeDescription);
     for (std::size_t column = 0; column < FSpec.Columns.size(); ++column)
-      SetBdoListCell(FCardView, AIndex, bcgOwn + static_cast<int>(column), FSpec.Columns[column].Value(card, read));
+      SetBdoListCell(FCardView, AIndex, bcgOwn + static_cast<int>(column),
+                     FSpec.Columns[column].Value(card, read));
   }
   // The register's read of card AIndex when one arrived; null until then.
   const TRead* ReadOf(int AIndex) const {
@@ -823,10 +836,11 @@ private:
   bool CheckListedId(const QString& AId, bool ACard) {
     if (!AId.isEmpty())
       return true;
-    FForm->SetStatus(QStringLiteral("BDO zwróciło %1 bez identyfikatora (odpowiedź w nieoczekiwanym formacie) - "
-                                    "odśwież listę.")
-                         .arg(ACard ? QStringLiteral("kartę") : QStringLiteral("wpis")),
-                     true);
+    FForm->SetStatus(
+        QStringLiteral("BDO zwróciło %1 bez identyfikatora (odpowiedź w nieoczekiwanym formacie) - "
+                       "odśwież listę.")
+            .arg(ACard ? QStringLiteral("kartę") : QStringLiteral("wpis")),
+        true);
     return false;
   }
   bool RunCardEditor(TCard& ACard) const { return FSpec.Editor && *FSpec.Editor && (*FSpec.Editor)(ACard); }

@@ -1,9 +1,9 @@
 #include "uBdoSettingsForm.h"
 
-#include "uPolishPlural.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoKeyedGrid.h"
+#include "uPolishPlural.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -33,7 +33,8 @@ TfrmBdoSettings::TfrmBdoSettings(QWidget* AOwner, const TBdoContext& AContext)
   TAppLayoutGroup* secretRow = AddPanel(connection, ldHorizontal);
   FClientSecret = AddText(secretRow, QStringLiteral("Client Secret:"), 500, 320);
   FClientSecret->setEchoMode(QLineEdit::Password);
-  FShowSecretButton = AddButton(secretRow, QStringLiteral("Pokaż"), aiPassword, [this] { ToggleSecret(); }, 0);
+  FShowSecretButton = AddButton(
+      secretRow, QStringLiteral("Pokaż"), aiPassword, [this] { ToggleSecret(); }, 0);
   AddLabel(connection,
            QStringLiteral("Klucze API (identyfikator klienta i klucz) wygenerujesz po zalogowaniu do systemu "
                           "BDO na konto firmy. Środowisko testowe służy do sprawdzenia integracji - karty z "
@@ -44,9 +45,10 @@ TfrmBdoSettings::TfrmBdoSettings(QWidget* AOwner, const TBdoContext& AContext)
   TAppLayoutGroup* place = AddGroup(Body(), QStringLiteral("Miejsce prowadzenia działalności"), ldVertical);
   place->SetAlignVert(avClient);
   TAppLayoutGroup* buttons = AddPanel(place, ldHorizontal);
-  FEupsButton = AddButton(buttons, QStringLiteral("Pobierz miejsca z BDO"), aiDownload, [this] { LoadEups(); }, 0);
-  FTestButton = AddButton(buttons, QStringLiteral("Sprawdź połączenie"), aiTestConnection,
-                          [this] { TestConnection(); }, 0);
+  FEupsButton = AddButton(
+      buttons, QStringLiteral("Pobierz miejsca z BDO"), aiDownload, [this] { LoadEups(); }, 0);
+  FTestButton = AddButton(
+      buttons, QStringLiteral("Sprawdź połączenie"), aiTestConnection, [this] { TestConnection(); }, 0);
   FGrid = AddGrid(place, FView, 180);
   AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   AddGridColumn(FView, QStringLiteral("Nazwa"), TAppValueType::String, 220, false);
@@ -56,10 +58,13 @@ TfrmBdoSettings::TfrmBdoSettings(QWidget* AOwner, const TBdoContext& AContext)
   FKeyed = std::make_unique<TBdoKeyedGrid>(FView, colNr);
   FEupInfo = AddLabel(place, QString(), false);
 
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-    if (Save())
-      done(mrOk);
-  }, mrNone);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz"), aiSave,
+      [this] {
+        if (Save())
+          done(mrOk);
+      },
+      mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
 
   FillControls();
@@ -157,13 +162,16 @@ void TfrmBdoSettings::ShowEupInfo() {
 }
 
 void TfrmBdoSettings::FillGrid() {
-  FKeyed->Fill(static_cast<int>(FEups.size()), [this](int i) {
-    const TBdoEup& eup = FEups[i];
-    SetGridValue(FView, i, colName, eup.Name);
-    SetGridValue(FView, i, colNumber, eup.IdentificationNumber);
-    SetGridValue(FView, i, colAddress, eup.Address);
-    SetGridValue(FView, i, colActive, eup.IsActive ? QStringLiteral("tak") : QStringLiteral("nie"));
-  }, -1, false);
+  FKeyed->Fill(
+      static_cast<int>(FEups.size()),
+      [this](int i) {
+        const TBdoEup& eup = FEups[i];
+        SetGridValue(FView, i, colName, eup.Name);
+        SetGridValue(FView, i, colNumber, eup.IdentificationNumber);
+        SetGridValue(FView, i, colAddress, eup.Address);
+        SetGridValue(FView, i, colActive, eup.IsActive ? QStringLiteral("tak") : QStringLiteral("nie"));
+      },
+      -1, false);
 }
 
 void TfrmBdoSettings::EnvironmentChanged() {
@@ -211,12 +219,15 @@ bool TfrmBdoSettings::LoadEups() {
   }
   const TBdoSettings s = EditedSettings();
   TBdoList<TBdoEup> eups;
-  if (!RunBdoCall(this, [&] {
-        eups = TBdoApi::GetEups(s.Environment, s.ClientId, s.ClientSecret, FContext.Transport);
-        // A list that stopped at an answer that was no page offers no place to choose from.
-        if (eups.Malformed)
-          throw EBdoApiError(0, eups.MalformedMessage());
-      }, QString()))
+  if (!RunBdoCall(
+          this,
+          [&] {
+            eups = TBdoApi::GetEups(s.Environment, s.ClientId, s.ClientSecret, FContext.Transport);
+            // A list that stopped at an answer that was no page offers no place to choose from.
+            if (eups.Malformed)
+              throw EBdoApiError(0, eups.MalformedMessage());
+          },
+          QString()))
     return false;
   FEups = eups.Items;
   FillGrid();
@@ -229,7 +240,10 @@ bool TfrmBdoSettings::LoadEups() {
   const QString count = QStringLiteral("Pobrano miejsca prowadzenia działalności: %1.").arg(FEups.size());
   if (eups.Capped)
     SetStatus(QStringLiteral("Lista miejsc prowadzenia działalności jest niepełna: odczytano z BDO tylko "
-                             "pierwsze %1 stron. ").arg(BdoMaxPages) + count, true);
+                             "pierwsze %1 stron. ")
+                      .arg(BdoMaxPages) +
+                  count,
+              true);
   else
     SetStatus(count, false);
   return true;
@@ -262,12 +276,15 @@ bool TfrmBdoSettings::TestConnection() {
   }
   const TBdoSettings s = EditedSettings();
   int count = 0;
-  if (!RunBdoCall(this, [&] {
-        TBdoApi api(s, FContext.Transport);
-        api.Authenticate();
-        FContext.Repository->RefreshDictionaries(api, true);
-        count = static_cast<int>(FContext.Repository->WasteCodes().size());
-      }, QString()))
+  if (!RunBdoCall(
+          this,
+          [&] {
+            TBdoApi api(s, FContext.Transport);
+            api.Authenticate();
+            FContext.Repository->RefreshDictionaries(api, true);
+            count = static_cast<int>(FContext.Repository->WasteCodes().size());
+          },
+          QString()))
     return false;
   SetStatus(QStringLiteral("Połączenie z BDO działa. Pobrano katalog odpadów (%1) i procesy przetwarzania.")
                 .arg(PolishCount(count, u"pozycję", u"pozycje", u"pozycji")),
@@ -282,13 +299,15 @@ bool TfrmBdoSettings::Save() {
   }
   const TBdoSettings s = EditedSettings();
   if (!s.ClientId.isEmpty() && !IsBdoGuid(s.ClientId)) {
-    SetStatus(QStringLiteral("Client ID ma postać GUID, np. 6f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0 - skopiuj go "
-                             "z konta BDO firmy."),
-              true);
+    SetStatus(
+        QStringLiteral("Client ID ma postać GUID, np. 6f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0 - skopiuj go "
+                       "z konta BDO firmy."),
+        true);
     FocusControl(FClientId);
     return false;
   }
-  if (!RunBdoCall(this, [&] { FContext.Repository->SaveSettings(s, FContext.UserName); }, QString()))
+  if (!RunBdoCall(
+          this, [&] { FContext.Repository->SaveSettings(s, FContext.UserName); }, QString()))
     return false;
   FSettings = FContext.Repository->GetSettings(FContext.Company.Id);
   const QString missing = ValidateBdoSettings(FSettings);

@@ -30,8 +30,7 @@ enum TBdoTransferStep { btsPlanned, btsApproved, btsRevise, btsCarrier, btsTrans
 using TBdoFieldPlace = std::pair<int, QWidget*>;
 
 // What differs between the transfer-card editors.
-template <typename TCard, typename TMode>
-struct TBdoTransferEditorSpec {
+template <typename TCard, typename TMode> struct TBdoTransferEditorSpec {
   TBdoTransferStep (*Step)(TMode) = nullptr;
   bool (*IsNew)(const TCard&) = nullptr;
   TCard (*Normalize)(const TCard&) = nullptr;
@@ -65,8 +64,7 @@ struct TBdoTransferEditorSpec {
   std::function<void(TCard&)> Send{};
 };
 
-template <typename TCard, typename TMode, typename TApi>
-class TBdoTransferEditor : public TAppCodeForm {
+template <typename TCard, typename TMode, typename TApi> class TBdoTransferEditor : public TAppCodeForm {
 public:
   using TSpec = TBdoTransferEditorSpec<TCard, TMode>;
 
@@ -83,9 +81,10 @@ public:
   void UseOwnTransport() {
     const TBdoSettings settings = FContext.Settings();
     if (TrimText(settings.BdoCompanyId).isEmpty()) {
-      SetStatus(QStringLiteral("Pobierz miejsca prowadzenia działalności w ustawieniach BDO - identyfikator firmy "
-                               "w BDO jest potrzebny do własnego transportu."),
-                true);
+      SetStatus(
+          QStringLiteral("Pobierz miejsca prowadzenia działalności w ustawieniach BDO - identyfikator firmy "
+                         "w BDO jest potrzebny do własnego transportu."),
+          true);
       return;
     }
     FCard = Edited();
@@ -121,9 +120,10 @@ public:
     if (Step() == btsView)
       return false;
     TCard card = Edited();
-    if (!RunBdoCardSave(this, FContext.Access, [&] { return FSpec.Check(card); },
-                        [this](TBdoKpoField AField) { FocusField(AField); }, Step() == btsPlanned && FSpec.IsNew(card),
-                        FCreate, FConfirm, [&] { FSpec.Send(card); }))
+    if (!RunBdoCardSave(
+            this, FContext.Access, [&] { return FSpec.Check(card); },
+            [this](TBdoKpoField AField) { FocusField(AField); }, Step() == btsPlanned && FSpec.IsNew(card),
+            FCreate, FConfirm, [&] { FSpec.Send(card); }))
       return false;
     FCard = card;
     if (Step() == btsRevise || Step() == btsCarrier)
@@ -169,8 +169,8 @@ protected:
   // register stays in doubt for the next editor of ADoubtKind ("Kpo").
   TBdoTransferEditor(QWidget* AOwner, const QString& ACaption, const TBdoContext& AContext, TApi* AApi,
                      const TCard& ACard, TMode AMode, TBdoTransferStep AStep, const char* ADoubtKind)
-      : TAppCodeForm(AOwner, Checked(ACaption, AApi, AStep), AContext.Subtitle()), FContext(AContext), FApi(AApi),
-        FCard(ACard), FMode(AMode),
+      : TAppCodeForm(AOwner, Checked(ACaption, AApi, AStep), AContext.Subtitle()), FContext(AContext),
+        FApi(AApi), FCard(ACard), FMode(AMode),
         FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts, BdoCreateDoubtKey(ADoubtKind, QString())) {}
 
   // The dialog of AForm's kind, modal; true when saved, and ACard then holds the saved card.
@@ -188,9 +188,9 @@ protected:
   void Start(TSpec ASpec, int AWidth, int AHeight) {
     FSpec = std::move(ASpec);
     FCompanyPick = [this](bool AWithEup, TBdoCompany& ACompany, TBdoEup& AEup) {
-      return TfrmBdoCompanyPick::Execute(
-          FContext, AWithEup, ACompany, AEup,
-          AWithEup ? QStringLiteral("Przejmujący odpady") : QStringLiteral("Transportujący odpady"));
+      return TfrmBdoCompanyPick::Execute(FContext, AWithEup, ACompany, AEup,
+                                         AWithEup ? QStringLiteral("Przejmujący odpady")
+                                                  : QStringLiteral("Transportujący odpady"));
     };
     FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
     FConfirm = BdoAskConfirm();
@@ -205,7 +205,9 @@ protected:
 
   TBdoTransferStep Step() const { return FSpec.Step(FMode); }
   // The memo "Informacje dodatkowe:" in AParent.
-  void AddInfo(TAppLayoutGroup* AParent) { FInfo = AddMemo(AParent, QStringLiteral("Informacje dodatkowe:"), 70); }
+  void AddInfo(TAppLayoutGroup* AParent) {
+    FInfo = AddMemo(AParent, QStringLiteral("Informacje dodatkowe:"), 70);
+  }
   // AChange on the card as the controls hold it, then the parties shown again.
   void ChangeCard(const std::function<void(TCard&)>& AChange) {
     FCard = Edited();
@@ -247,8 +249,8 @@ private:
     FCarrier = AddBdoPartyRow(this, parties, QStringLiteral("Transportujący"));
     FCarrierButton = FCarrier.AddButton(this, QStringLiteral("Wybierz transportującego..."), aiVehicle,
                                         [this] { PickCarrier(); });
-    FOwnTransportButton =
-        FCarrier.AddButton(this, QStringLiteral("Własny transport"), aiVehicle, [this] { UseOwnTransport(); });
+    FOwnTransportButton = FCarrier.AddButton(this, QStringLiteral("Własny transport"), aiVehicle,
+                                             [this] { UseOwnTransport(); });
     if (FSpec.AddPlace)
       FSpec.AddPlace(FCardTab);
 
@@ -275,7 +277,8 @@ private:
       saveCaption = QStringLiteral("Wygeneruj potwierdzenie");
     else if (Step() == btsTransport)
       saveCaption = QStringLiteral("Potwierdź transport");
-    FSaveButton = AddFooterButton(saveCaption, aiSave, [this] { Save(); }, mrNone);
+    FSaveButton = AddFooterButton(
+        saveCaption, aiSave, [this] { Save(); }, mrNone);
     FCancelButton = AddFooterButton(Step() == btsView ? QStringLiteral("Zamknij") : QStringLiteral("Anuluj"),
                                     aiCancel, {}, mrCancel);
   }
@@ -283,7 +286,8 @@ private:
   void ShowLabels() {
     FReceiver.Show(!FCard.ReceiverCompanyId.isEmpty(), FCard.ReceiverName);
     FCarrier.Show(!FCard.CarrierCompanyId.isEmpty(), FCard.CarrierName);
-    FWasteCode.Show(FCard.WasteCodeId != 0, TrimText(FCard.WasteCode + QLatin1Char(' ') + FCard.WasteCodeDescription));
+    FWasteCode.Show(FCard.WasteCodeId != 0,
+                    TrimText(FCard.WasteCode + QLatin1Char(' ') + FCard.WasteCodeDescription));
     if (FSpec.ShowParties)
       FSpec.ShowParties();
   }

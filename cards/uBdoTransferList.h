@@ -18,8 +18,7 @@
 #include <functional>
 
 // What differs between the transfer-card lists.
-template <typename TCard, typename TMode>
-struct TBdoTransferListSpec {
+template <typename TCard, typename TMode> struct TBdoTransferListSpec {
   QString TCard::*Id = nullptr;
   TBdoKpoActions (*Allowed)(const TCard&) = nullptr;
   // The editor's modes the list opens it in.
@@ -59,8 +58,7 @@ struct TBdoTransferListSpec {
   std::function<void(TBdoWindowClient&, const QString& AId)> ConfirmTransport{};
 };
 
-template <typename TCard, typename TMode>
-class TBdoTransferListCore : public TBdoCardListCore {
+template <typename TCard, typename TMode> class TBdoTransferListCore : public TBdoCardListCore {
 public:
   using TSpec = TBdoTransferListSpec<TCard, TMode>;
   // The card editor: true when it saved the card in the register; the card
@@ -103,11 +101,15 @@ public:
     TAppLayoutGroup* filters = Form()->AddPanel(ABody, ldHorizontal);
     if (AOwnFilters)
       AOwnFilters(filters);
-    AddFilters(filters, [this] { LoadCards(QString(), true); }, FSpec.FilterWidths);
-    AddCardGrid(ABody, 360, [this] {
-      ShowDetails();
-      UpdateActions();
-    }, [this] { OpenCard(); });
+    AddFilters(
+        filters, [this] { LoadCards(QString(), true); }, FSpec.FilterWidths);
+    AddCardGrid(
+        ABody, 360,
+        [this] {
+          ShowDetails();
+          UpdateActions();
+        },
+        [this] { OpenCard(); });
     FGridSearch = new TAppGridSearch(Form(), filters, {View()}, FSpec.SearchWidth);
     FDetailsLabel = Form()->AddLabel(ABody, QString(), false);
     FDetailsLabel->setWordWrap(true);
@@ -137,7 +139,8 @@ public:
     const int year = SelectedYear();
     const TBdoCardStatuses statuses = SelectedStatuses();
     TBdoList<TCard> found;
-    if (!RunBdoCall(Form(), [&] { found = FSpec.Search(Client(), role, year, statuses); }, QString()))
+    if (!RunBdoCall(
+            Form(), [&] { found = FSpec.Search(Client(), role, year, statuses); }, QString()))
       return false;
     FItems = std::move(found.Items);
     FDetails.clear();
@@ -206,30 +209,34 @@ public:
   }
 
   bool Execute(TBdoKpoAction AAction) {
-    return TBdoCardListCore::Execute(AAction, Target(FItems, FSpec.Id, FSpec.Allowed),
-                                     [this, AAction] { return RunAction(AAction); },
-                                     [this](const QString& AKeepId) { return LoadCards(AKeepId); });
+    return TBdoCardListCore::Execute(
+        AAction, Target(FItems, FSpec.Id, FSpec.Allowed), [this, AAction] { return RunAction(AAction); },
+        [this](const QString& AKeepId) { return LoadCards(AKeepId); });
   }
 
   bool EditSettings() {
-    return TBdoCardListCore::EditSettings(SettingsEditor, [this](const QString& AId) { return LoadCards(AId); });
+    return TBdoCardListCore::EditSettings(SettingsEditor,
+                                          [this](const QString& AId) { return LoadCards(AId); });
   }
 
 private:
   void ShowDetails() {
     const int index = SelectedIndex();
     if (index < 0) {
-      FDetailsLabel->setText(FItems.isEmpty() ? QStringLiteral("Brak kart dla wybranych filtrów.") : QString());
+      FDetailsLabel->setText(FItems.isEmpty() ? QStringLiteral("Brak kart dla wybranych filtrów.")
+                                              : QString());
       return;
     }
     TCard card;
-    if (!RunBdoCall(Form(), [&] { card = CardDetails(index); }, QString())) {
+    if (!RunBdoCall(
+            Form(), [&] { card = CardDetails(index); }, QString())) {
       FDetailsLabel->setText(QString());
       return;
     }
     QString text = QStringLiteral("Karta ") + NumberText(card.CardNumber) + FSpec.Details(card);
     if (card.CorrectedWasteMass > 0)
-      text += QStringLiteral(", masa po korekcie przejmującego ") + FormatBdoMass(card.CorrectedWasteMass, true);
+      text +=
+          QStringLiteral(", masa po korekcie przejmującego ") + FormatBdoMass(card.CorrectedWasteMass, true);
     if (FSpec.Place)
       text += FSpec.Place(card);
     FDetailsLabel->setText(text + RemarksText(card.Status, card.Remarks) + QLatin1Char('.'));
@@ -244,7 +251,8 @@ private:
     const int index = SelectedIndex();
     if (index < 0)
       return RefuseNoCard(Form());
-    return RunBdoCall(Form(), [&] { ACard = CardDetails(index); }, QString());
+    return RunBdoCall(
+        Form(), [&] { ACard = CardDetails(index); }, QString());
   }
 
   bool RunAction(TBdoKpoAction AAction) {
@@ -253,35 +261,35 @@ private:
       return false;
     // Settings made incomplete elsewhere stop the action before any question.
     if (AAction != bkaPrint && AAction != bkaPrintConfirmation &&
-        !RunBdoCall(Form(), [this] { Api(); }, QString()))
+        !RunBdoCall(
+            Form(), [this] { Api(); }, QString()))
       return false;
     const QString id = card.*FSpec.Id;
     const QString number = NumberText(card.CardNumber);
     const auto call = [this, &id](const std::function<void(TBdoWindowClient&, const QString&)>& AProc) {
-      return RunBdoCall(Form(), [&] { AProc(Client(), id); }, QString());
+      return RunBdoCall(
+          Form(), [&] { AProc(Client(), id); }, QString());
     };
     const auto edit = [this, &card](TMode AMode) { return Editor && Editor(card, AMode); };
     switch (AAction) {
     case bkaEditPlanned:
-    case bkaEditApproved:
-      return false;
+    case bkaEditApproved: return false;
     case bkaWithdraw:
     case bkaConfirmReceive:
-    case bkaReject:
-      return ActionEditor && ActionEditor(card, AAction);
-    case bkaRevise:
-      return edit(FSpec.Revise);
+    case bkaReject: return ActionEditor && ActionEditor(card, AAction);
+    case bkaRevise: return edit(FSpec.Revise);
     case bkaPrint:
     case bkaPrintConfirmation: {
       const bool confirmation = AAction == bkaPrintConfirmation;
       QByteArray bytes;
-      if (!RunBdoCall(Form(), [&] { bytes = FSpec.Print(Client(), card, confirmation); }, QString()))
+      if (!RunBdoCall(
+              Form(), [&] { bytes = FSpec.Print(Client(), card, confirmation); }, QString()))
         return false;
-      const QString kind = confirmation ? QStringLiteral("Potwierdzenie ") + FSpec.PrintKind : FSpec.PrintKind;
+      const QString kind =
+          confirmation ? QStringLiteral("Potwierdzenie ") + FSpec.PrintKind : FSpec.PrintKind;
       return OpenPrintout(BdoPrintoutName(kind, number), bytes);
     }
-    case bkaDelete:
-      return Ask(DeleteQuestion()) && call(FSpec.Delete);
+    case bkaDelete: return Ask(DeleteQuestion()) && call(FSpec.Delete);
     case bkaApprove:
       return Ask(ApproveQuestion(FSpec.ApproveMass(card), card.WasteCode)) && call(FSpec.Approve);
     case bkaGenerateConfirmation:

@@ -1,10 +1,10 @@
 #include "uBdoWasteCodePickForm.h"
 
 #include "uAppTheme.h"
-#include "uPolishPlural.h"
 #include "uAppWindowServices.h"
 #include "uBdoKeyedGrid.h"
 #include "uBdoKeys.h"
+#include "uPolishPlural.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,10 +26,13 @@ TfrmBdoWasteCodePick::TfrmBdoWasteCodePick(QWidget* AOwner, const TBdoContext& A
   TAppLayoutGroup* row = AddPanel(Body(), ldHorizontal);
   FSearch = AddText(row, QStringLiteral("Szukaj:"), 100, 320);
   FSearch->setToolTip(QStringLiteral("Początek kodu (np. 15 01) albo fragment opisu odpadu"));
-  FDownloadButton = AddButton(row, QStringLiteral("Pobierz katalog z BDO"), aiDownload, [this] {
-    if (DownloadCatalog())
-      Filter();
-  }, 0);
+  FDownloadButton = AddButton(
+      row, QStringLiteral("Pobierz katalog z BDO"), aiDownload,
+      [this] {
+        if (DownloadCatalog())
+          Filter();
+      },
+      0);
   FGrid = AddGrid(Body(), FView, 320);
   AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   AddGridColumn(FView, QStringLiteral("Kod"), TAppValueType::String, 90, false);
@@ -41,7 +44,8 @@ TfrmBdoWasteCodePick::TfrmBdoWasteCodePick(QWidget* AOwner, const TBdoContext& A
   FInfo = AddLabel(Body(), QString(), true);
   FInfo->setWordWrap(true);
 
-  FChooseButton = AddFooterButton(QStringLiteral("Wybierz"), aiOk, [this] { Choose(); }, mrNone);
+  FChooseButton = AddFooterButton(
+      QStringLiteral("Wybierz"), aiOk, [this] { Choose(); }, mrNone);
   FChooseButton->setDefault(true);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
 
@@ -82,7 +86,8 @@ TfrmBdoWasteCodePick::TfrmBdoWasteCodePick(QWidget* AOwner, const TBdoContext& A
 
 TfrmBdoWasteCodePick::~TfrmBdoWasteCodePick() = default;
 
-bool TfrmBdoWasteCodePick::Execute(const TBdoContext& AContext, TBdoWasteCode& ACode, const QString& ASearch) {
+bool TfrmBdoWasteCodePick::Execute(const TBdoContext& AContext, TBdoWasteCode& ACode,
+                                   const QString& ASearch) {
   ACode = TBdoWasteCode();
   InitializeAppearance();
   TfrmBdoWasteCodePick form(nullptr, AContext, ASearch, true);
@@ -105,13 +110,17 @@ bool TfrmBdoWasteCodePick::DownloadCatalog() {
     SetStatus(FContext.Access.ReceiveDeniedReason(), true);
     return false;
   }
-  if (!RunBdoCall(this, [this] {
-        const std::unique_ptr<TBdoApi> api = FContext.CreateApi();
-        FContext.Repository->RefreshDictionaries(*api, true);
-      }, QString()))
+  if (!RunBdoCall(
+          this,
+          [this] {
+            const std::unique_ptr<TBdoApi> api = FContext.CreateApi();
+            FContext.Repository->RefreshDictionaries(*api, true);
+          },
+          QString()))
     return false;
   FAll = FContext.Repository->WasteCodes();
-  SetStatus(QStringLiteral("Pobrano katalog odpadów z BDO (%1).").arg(PolishCount(FAll.size(), u"pozycję", u"pozycje", u"pozycji")),
+  SetStatus(QStringLiteral("Pobrano katalog odpadów z BDO (%1).")
+                .arg(PolishCount(FAll.size(), u"pozycję", u"pozycje", u"pozycji")),
             false);
   return true;
 }
@@ -129,14 +138,17 @@ void TfrmBdoWasteCodePick::Filter() {
   const int index = SelectedIndex();
   const int focusedId = index >= 0 ? FVisible[index].Id : 0;
   FVisible = FilterWasteCodes(FAll, FSearch->text());
-  FKeyed->FillKeeping<TBdoWasteCode, int>(FVisible, [this](int i) {
-    const TBdoWasteCode& code = FVisible[i];
-    SetGridValue(FView, i, colCode, code.Code);
-    SetGridValue(FView, i, colDescription, code.Description);
-    SetGridValue(FView, i, colDangerous, code.IsDangerous ? QStringLiteral("tak") : QString());
-    const int parent = IndexOfWasteCodeId(FAll, code.ParentId);
-    SetGridValue(FView, i, colParent, parent >= 0 ? WasteCodeText(FAll[parent]) : QString());
-  }, focusedId, [](const TBdoWasteCode& code) { return code.Id; });
+  FKeyed->FillKeeping<TBdoWasteCode, int>(
+      FVisible,
+      [this](int i) {
+        const TBdoWasteCode& code = FVisible[i];
+        SetGridValue(FView, i, colCode, code.Code);
+        SetGridValue(FView, i, colDescription, code.Description);
+        SetGridValue(FView, i, colDangerous, code.IsDangerous ? QStringLiteral("tak") : QString());
+        const int parent = IndexOfWasteCodeId(FAll, code.ParentId);
+        SetGridValue(FView, i, colParent, parent >= 0 ? WasteCodeText(FAll[parent]) : QString());
+      },
+      focusedId, [](const TBdoWasteCode& code) { return code.Id; });
   if (FAll.isEmpty())
     FInfo->setText(QStringLiteral("Brak katalogu odpadów - pobierz go z BDO (ustawienia BDO firmy muszą być "
                                   "kompletne)."));

@@ -35,11 +35,14 @@ TBdoMunicipalApi& TBdoWindowClient::Municipal() {
 
 bool TBdoWindowClient::Take(TAppCodeForm* AForm, TBdoApi*& AApi, TBdoMunicipalApi** AMunicipal) {
   AApi = nullptr;
-  return RunBdoCall(AForm, [&] {
-    if (AMunicipal)
-      *AMunicipal = &Municipal();
-    AApi = &Api();
-  }, QString());
+  return RunBdoCall(
+      AForm,
+      [&] {
+        if (AMunicipal)
+          *AMunicipal = &Municipal();
+        AApi = &Api();
+      },
+      QString());
 }
 
 void TBdoWindowClient::Reset() {

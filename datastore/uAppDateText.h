@@ -14,5 +14,4 @@ QString DateText(const QDateTime& value, const TFormatSettings& settings = AppFo
 QString DateText(const QDate& value, const TFormatSettings& settings = AppFormatSettings());
 
 // The short date, a blank and the short time; empty only for a null value.
-QString DateTimeText(const QDateTime& value,
-                     const TFormatSettings& settings = AppFormatSettings());
+QString DateTimeText(const QDateTime& value, const TFormatSettings& settings = AppFormatSettings());

@@ -42,7 +42,6 @@ void RemoveFirstOptionLine(QStringList& lines, QStringView name) {
   }
 }
 
-
 // Server, port, login and options of a connection as the layer takes them.
 TDbConnectSettings SettingsOf(const TDbConnectionParams& AParams) {
   TDbConnectSettings settings;
@@ -66,15 +65,15 @@ constexpr int SqlServerInstanceLookupMs = 2500;
 
 } // namespace
 
-std::function<void(QStringList&, int)> SqlServerBrowserQueryHook = [](QStringList& AList,
-                                                                      int ATimeoutMs) {
+std::function<void(QStringList&, int)> SqlServerBrowserQueryHook = [](QStringList& AList, int ATimeoutMs) {
   QuerySqlServerBrowser(AList, ATimeoutMs);
 };
 
-std::function<TSqlServerInstanceLookup(const QString&, const QString&, int, int&)> SqlServerInstanceLookupHook =
-    [](const QString& AHost, const QString& AInstance, int ATimeoutMs, int& APort) {
-      return LookUpSqlServerInstance(AHost, AInstance, ATimeoutMs, APort);
-    };
+std::function<TSqlServerInstanceLookup(const QString&, const QString&, int, int&)>
+    SqlServerInstanceLookupHook =
+        [](const QString& AHost, const QString& AInstance, int ATimeoutMs, int& APort) {
+          return LookUpSqlServerInstance(AHost, AInstance, ATimeoutMs, APort);
+        };
 
 TdmDatabase::TdmDatabase() = default;
 
@@ -155,13 +154,11 @@ bool TdmDatabase::SupportsDatabaseList(const QString& AProvider) {
          IsProviderAvailable(AProvider);
 }
 
-bool TdmDatabase::GetDatabaseList(const TDbConnectionParams& AParams, QStringList& AList,
-                                  QString& AError) {
+bool TdmDatabase::GetDatabaseList(const TDbConnectionParams& AParams, QStringList& AList, QString& AError) {
   AError.clear();
   AList.clear();
   if (!SupportsDatabaseList(AParams.Provider)) {
-    AError = QStringLiteral("Dla typu bazy \"%1\" nie można pobrać listy baz danych.")
-                 .arg(AParams.Provider);
+    AError = QStringLiteral("Dla typu bazy \"%1\" nie można pobrać listy baz danych.").arg(AParams.Provider);
     return false;
   }
   if (TrimText(AParams.Server).isEmpty()) {
@@ -192,9 +189,8 @@ bool TdmDatabase::SupportsWindowsAuthentication(const QString& AProvider) {
 }
 
 bool TdmDatabase::SupportsUnicodeOption(const QString& AProvider) {
-  return IsOneOf(AProvider, {u"SQLite", u"InterBase", u"PostgreSQL", u"MySQL", u"Oracle", u"ODBC",
-                             u"Access", u"DBF", u"Excel", u"Advantage", u"ASE", u"DB2",
-                             u"MongoDB"});
+  return IsOneOf(AProvider, {u"SQLite", u"InterBase", u"PostgreSQL", u"MySQL", u"Oracle", u"ODBC", u"Access",
+                             u"DBF", u"Excel", u"Advantage", u"ASE", u"DB2", u"MongoDB"});
 }
 
 bool TdmDatabase::IsSqlCompactProvider(const QString& AProvider) {
@@ -211,8 +207,7 @@ QString TdmDatabase::BuildSpecificOptions(const TDbConnectionParams& AParams) {
   if (SupportsUnicodeOption(provider) &&
       !HasOptionLine(lines, QString(provider + QStringLiteral(".UseUnicode")), u"UseUnicode"))
     lines.append(provider + QStringLiteral(".UseUnicode=True"));
-  if (SameText(provider, SqliteProvider) &&
-      !HasOptionLine(lines, u"SQLite.LockingMode", u"LockingMode"))
+  if (SameText(provider, SqliteProvider) && !HasOptionLine(lines, u"SQLite.LockingMode", u"LockingMode"))
     lines.append(QStringLiteral("SQLite.LockingMode=lmNormal"));
   if (AParams.WindowsAuthentication && SameText(provider, SqlServerProvider) &&
       !HasOptionLine(lines, u"SQL Server.Authentication", u"Authentication"))
@@ -244,9 +239,7 @@ void TdmDatabase::RegisterSQLitePolishFunctions(TDbConnection& AConnection) {
   RegisterPolishFunctions(AConnection);
 }
 
-TDbValue TdmDatabase::NormalizeParamValue(const QVariant& AValue) {
-  return TDbValue::FromVariant(AValue);
-}
+TDbValue TdmDatabase::NormalizeParamValue(const QVariant& AValue) { return TDbValue::FromVariant(AValue); }
 
 bool TdmDatabase::PrepareSqlCompactFile(const TDbConnectionParams& AParams) {
   if (TrimText(AParams.Database).isEmpty()) {
@@ -323,7 +316,9 @@ bool TdmDatabase::FindInstancePort(TDbConnectSettings& ASettings) {
     ASettings.Port = port;
     return true;
   case TSqlServerInstanceLookup::NotFound:
-    FLastError = failed + QStringLiteral("na komputerze %1 nie ma instancji %2 dostępnej przez TCP/IP.").arg(host, instance);
+    FLastError =
+        failed +
+        QStringLiteral("na komputerze %1 nie ma instancji %2 dostępnej przez TCP/IP.").arg(host, instance);
     break;
   case TSqlServerInstanceLookup::NoAnswer:
     FLastError = failed + QStringLiteral("serwer nie odpowiada albo nie istnieje (usługa SQL Server Browser "
@@ -395,8 +390,7 @@ std::unique_ptr<TDbQuery> TdmDatabase::OpenQuery(const QString& ASQL, const QStr
   return query;
 }
 
-int TdmDatabase::ExecSQL(const QString& ASQL, const QStringList& ANames,
-                         const QList<TDbValue>& AValues) {
+int TdmDatabase::ExecSQL(const QString& ASQL, const QStringList& ANames, const QList<TDbValue>& AValues) {
   const qint64 rows = BoundQuery(ASQL, ANames, AValues)->ExecSQL();
   return int(std::min<qint64>(rows, std::numeric_limits<int>::max()));
 }

@@ -43,8 +43,7 @@ public:
   static bool GetServerList(const QString& AProvider, QStringList& AList, QString& AError);
   static bool SupportsDatabaseList(const QString& AProvider);
   // False with the reason in AError; never raises.
-  static bool GetDatabaseList(const TDbConnectionParams& AParams, QStringList& AList,
-                              QString& AError);
+  static bool GetDatabaseList(const TDbConnectionParams& AParams, QStringList& AList, QString& AError);
   static bool SupportsWindowsAuthentication(const QString& AProvider);
   static bool SupportsUnicodeOption(const QString& AProvider);
   static bool IsSqlCompactProvider(const QString& AProvider);
@@ -87,11 +86,9 @@ public:
   std::unique_ptr<TDbQuery> OpenQuery(const QString& ASQL, const QStringList& ANames,
                                       const QList<TDbValue>& AValues);
   // The number of rows changed.
-  int ExecSQL(const QString& ASQL, const QStringList& ANames = {},
-              const QList<TDbValue>& AValues = {});
+  int ExecSQL(const QString& ASQL, const QStringList& ANames = {}, const QList<TDbValue>& AValues = {});
   // The first column of the first row; Null when there is no row.
-  TDbValue GetValue(const QString& ASQL, const QStringList& ANames = {},
-                    const QList<TDbValue>& AValues = {});
+  TDbValue GetValue(const QString& ASQL, const QStringList& ANames = {}, const QList<TDbValue>& AValues = {});
 
   // Why the last Connect or ConnectByString failed; empty after a success.
   const QString& LastError() const { return FLastError; }

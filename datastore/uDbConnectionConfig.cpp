@@ -10,8 +10,8 @@
 #include "uSecureBytes.h"
 
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <climits>
@@ -147,14 +147,17 @@ void RefuseControlCharacters(const TDbConnectionParams& p) {
         QStringLiteral("Nazwa połączenia zawiera niedozwolony znak sterujący (o kodzie poniżej 32)."));
   const auto refuse = [&](const QString& field) {
     throw EDbConnectionConfig(
-        QStringLiteral("Pole \"%1\" połączenia \"%2\" zawiera niedozwolony znak sterujący (o kodzie poniżej 32).")
+        QStringLiteral(
+            "Pole \"%1\" połączenia \"%2\" zawiera niedozwolony znak sterujący (o kodzie poniżej 32).")
             .arg(field, p.Name));
   };
   const struct {
     QString Label;
     const QString& Value;
-  } fields[] = {{QStringLiteral("Dostawca"), p.Provider},   {QStringLiteral("Serwer"), p.Server},
-                {QStringLiteral("Baza danych"), p.Database}, {QStringLiteral("Użytkownik"), p.UserName},
+  } fields[] = {{QStringLiteral("Dostawca"), p.Provider},
+                {QStringLiteral("Serwer"), p.Server},
+                {QStringLiteral("Baza danych"), p.Database},
+                {QStringLiteral("Użytkownik"), p.UserName},
                 {QStringLiteral("Hasło"), p.Password}};
   for (const auto& f : fields)
     if (HasControlCharacter(f.Value))
@@ -168,15 +171,15 @@ QString IniText(const QList<TDbConnectionParams>& items, const QString& defaultN
   TIniDocument doc;
   doc.Sections.append(TIniSection{SectionGeneral, {{KeyDefault, defaultName}}});
   for (const TDbConnectionParams& p : items) {
-    TIniSection s{ConnectionPrefix + p.Name,
-                  {{KeyProvider, p.Provider},
-                   {KeyServer, p.Server},
-                   {KeyPort, MachineNumber(static_cast<long long>(p.Port))},
-                   {KeyDatabase, p.Database},
-                   {KeyUserName, p.UserName},
-                   {KeyPassword, p.Password},
-                   {KeyWindowsAuthentication,
-                    p.WindowsAuthentication ? QStringLiteral("1") : QStringLiteral("0")}}};
+    TIniSection s{
+        ConnectionPrefix + p.Name,
+        {{KeyProvider, p.Provider},
+         {KeyServer, p.Server},
+         {KeyPort, MachineNumber(static_cast<long long>(p.Port))},
+         {KeyDatabase, p.Database},
+         {KeyUserName, p.UserName},
+         {KeyPassword, p.Password},
+         {KeyWindowsAuthentication, p.WindowsAuthentication ? QStringLiteral("1") : QStringLiteral("0")}}};
     for (const QString& line : OptionLines(p.SpecificOptions)) {
       const qsizetype eq = OptionSplit(line);
       if (eq > 0)
@@ -197,12 +200,12 @@ TDbConnectionParams ConnectionOf(const TIniSection& s) {
   p.UserName = s.Value(KeyUserName);
   p.Password = s.Value(KeyPassword);
   const std::optional<int> windows = IniInteger(s.Value(KeyWindowsAuthentication));
-  p.WindowsAuthentication = windows ? *windows != 0
-                                    : SameText(p.Provider, u"SQL Server") && p.UserName.isEmpty();
+  p.WindowsAuthentication =
+      windows ? *windows != 0 : SameText(p.Provider, u"SQL Server") && p.UserName.isEmpty();
   for (const TIniEntry& e : s.Entries)
     if (e.Key.startsWith(OptionPrefix, Qt::CaseInsensitive))
-      p.SpecificOptions += e.Key.mid(OptionPrefix.size()) + QLatin1Char('=') + e.Value +
-                           QStringLiteral("\r\n");
+      p.SpecificOptions +=
+          e.Key.mid(OptionPrefix.size()) + QLatin1Char('=') + e.Value + QStringLiteral("\r\n");
   return p;
 }
 
@@ -263,8 +266,8 @@ void TDbConnectionConfig::LoadFromFile(const QString& AFileName) {
   // Bytes that are neither would read as an empty list, and the next save
   // would put that in their place.
   if (!container && !CleanText(text))
-    throw EDbConnectionConfig(ListFailure(
-        AFileName, QStringLiteral("plik nie jest zaszyfrowaną listą połączeń ani tekstem INI.")));
+    throw EDbConnectionConfig(
+        ListFailure(AFileName, QStringLiteral("plik nie jest zaszyfrowaną listą połączeń ani tekstem INI.")));
   const TIniDocument doc = TIniDocument::Parse(text);
   text.fill(QLatin1Char(' '));
 
@@ -369,7 +372,8 @@ void TDbConnectionConfig::AddOrUpdate(const TDbConnectionParams& AParams) {
   if (TrimText(AParams.Name).isEmpty() || AParams.Name.contains(QLatin1Char('[')) ||
       AParams.Name.contains(QLatin1Char(']')))
     throw EDbConnectionConfig(
-        QStringLiteral("Nieprawidłowa nazwa połączenia \"%1\". Nazwa nie może być pusta ani zawierać znaków [ ].")
+        QStringLiteral(
+            "Nieprawidłowa nazwa połączenia \"%1\". Nazwa nie może być pusta ani zawierać znaków [ ].")
             .arg(AParams.Name));
   // The reader trims every value, the section name and the default's name:
   // store what it will give back.

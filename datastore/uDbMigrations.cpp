@@ -54,8 +54,8 @@ namespace SqlServerLock {
 const QString AcquireSql = QStringLiteral(
     "DECLARE @wynik INT; EXEC @wynik = sp_getapplock @Resource = N'wersja_bazy', "
     "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 60000; SELECT @wynik AS wynik");
-const QString ReleaseSql = QStringLiteral(
-    "EXEC sp_releaseapplock @Resource = N'wersja_bazy', @LockOwner = 'Session'");
+const QString ReleaseSql =
+    QStringLiteral("EXEC sp_releaseapplock @Resource = N'wersja_bazy', @LockOwner = 'Session'");
 
 void Acquire(TDbConnection& connection) {
   TDbQuery query(connection, AcquireSql);
@@ -135,12 +135,9 @@ const TSqlStatements& StatementsFor(const TDbMigration& step, TDbDialect dialect
     if (!step.SqlServerCompact.isEmpty())
       return step.SqlServerCompact;
     return step.SqlServer.isEmpty() ? step.Common : step.SqlServer;
-  case TDbDialect::SqlServer:
-    return step.SqlServer.isEmpty() ? step.Common : step.SqlServer;
-  case TDbDialect::Sqlite:
-    return step.SQLite.isEmpty() ? step.Common : step.SQLite;
-  case TDbDialect::Other:
-    break;
+  case TDbDialect::SqlServer: return step.SqlServer.isEmpty() ? step.Common : step.SqlServer;
+  case TDbDialect::Sqlite: return step.SQLite.isEmpty() ? step.Common : step.SQLite;
+  case TDbDialect::Other: break;
   }
   return step.Common;
 }
@@ -151,8 +148,7 @@ bool ApplyStep(TDbConnection& connection, const TDbMigration& step) {
   const TSqlDialect dialect = TSqlDialect(connection);
   const TSqlStatements& statements = StatementsFor(step, dialect.Kind);
   if (!step.Proc && statements.isEmpty())
-    throw EDbMigration(
-        QStringLiteral("Brak instrukcji dla typu bazy \"%1\".").arg(DialectName(dialect)));
+    throw EDbMigration(QStringLiteral("Brak instrukcji dla typu bazy \"%1\".").arg(DialectName(dialect)));
   connection.StartTransaction(TDbLockMode::Immediate);
   try {
     if (AppliedKeys(connection).contains(StepKey(step.Module, step.Version))) {
@@ -195,8 +191,7 @@ TDbMigrator& TDbMigrator::Global() {
 }
 
 QString TDbMigrator::Caption(const TDbMigration& AStep) {
-  return QStringLiteral("%1 v%2 - %3")
-      .arg(AStep.Module, QString::number(AStep.Version), AStep.Description);
+  return QStringLiteral("%1 v%2 - %3").arg(AStep.Module, QString::number(AStep.Version), AStep.Description);
 }
 
 void TDbMigrator::Add(const QString& AModule, qint32 AVersion, const QString& ADescription,
@@ -237,18 +232,16 @@ void TDbMigrator::Register(TDbMigration AStep) {
                            .arg(module, QStringLiteral("|")));
   const QString version = QString::number(AStep.Version);
   if (AStep.Version < 1)
-    throw EDbMigration(
-        QStringLiteral("Moduł %1: numer wersji kroku musi być większy od zera (podano %2).")
-            .arg(module, version));
+    throw EDbMigration(QStringLiteral("Moduł %1: numer wersji kroku musi być większy od zera (podano %2).")
+                           .arg(module, version));
   const QString key = StepKey(module, AStep.Version);
   for (const TDbMigration& step : FMigrations)
     if (StepKey(step.Module, step.Version) == key)
-      throw EDbMigration(QStringLiteral("Moduł %1: krok w wersji %2 jest już zarejestrowany.")
-                             .arg(module, version));
+      throw EDbMigration(
+          QStringLiteral("Moduł %1: krok w wersji %2 jest już zarejestrowany.").arg(module, version));
   if (!AStep.Proc && AStep.SqlServer.isEmpty() && AStep.SQLite.isEmpty() &&
       AStep.SqlServerCompact.isEmpty() && AStep.Common.isEmpty())
-    throw EDbMigration(
-        QStringLiteral("Moduł %1 v%2: krok nie zawiera instrukcji.").arg(module, version));
+    throw EDbMigration(QStringLiteral("Moduł %1 v%2: krok nie zawiera instrukcji.").arg(module, version));
   AStep.Module = module;
   FMigrations.push_back(std::move(AStep));
   const QString upper = ModuleKey(module);
@@ -277,9 +270,7 @@ void TDbMigrator::DeferModule(const QString& AModule) {
     FDeferred.append(upper);
 }
 
-bool TDbMigrator::IsDeferred(const QString& AModule) const {
-  return FDeferred.contains(ModuleKey(AModule));
-}
+bool TDbMigrator::IsDeferred(const QString& AModule) const { return FDeferred.contains(ModuleKey(AModule)); }
 
 std::vector<const TDbMigration*> TDbMigrator::ApplyingOrder() const {
   std::vector<const TDbMigration*> order;
@@ -297,8 +288,7 @@ bool TDbMigrator::Migrate(TDbConnection* AConnection, QString& AError) {
   return Run(AConnection, QString(), AError);
 }
 
-bool TDbMigrator::MigrateModule(TDbConnection* AConnection, const QString& AModule,
-                                QString& AError) {
+bool TDbMigrator::MigrateModule(TDbConnection* AConnection, const QString& AModule, QString& AError) {
   const QString module = TrimText(AModule);
   if (module.isEmpty()) {
     AError = QStringLiteral("Aktualizacja struktury bazy danych: podaj nazwę modułu.");
@@ -314,13 +304,12 @@ bool TDbMigrator::Run(TDbConnection* AConnection, const QString& AModule, QStrin
     return false;
   }
   if (AConnection->InTransaction()) {
-    AError = QStringLiteral(
-        "Aktualizacja struktury bazy danych nie może być wykonana w otwartej transakcji.");
+    AError =
+        QStringLiteral("Aktualizacja struktury bazy danych nie może być wykonana w otwartej transakcji.");
     return false;
   }
   if (!AModule.isEmpty() && !HasModule(AModule)) {
-    AError = QStringLiteral(
-                 "Aktualizacja struktury bazy danych: moduł %1 nie ma zarejestrowanych kroków.")
+    AError = QStringLiteral("Aktualizacja struktury bazy danych: moduł %1 nie ma zarejestrowanych kroków.")
                  .arg(AModule);
     return false;
   }
@@ -354,9 +343,8 @@ void TDbMigrator::RunSteps(TDbConnection& AConnection, const QString& AModule) {
     try {
       done = ApplyStep(AConnection, *step);
     } catch (const std::exception& e) {
-      const QString message =
-          QStringLiteral("Aktualizacja struktury bazy danych przerwana na kroku %1: %2")
-              .arg(Caption(*step), ExceptionMessage(e));
+      const QString message = QStringLiteral("Aktualizacja struktury bazy danych przerwana na kroku %1: %2")
+                                  .arg(Caption(*step), ExceptionMessage(e));
       LogError(message);
       throw EDbMigration(message);
     }
@@ -377,8 +365,7 @@ void TDbMigrator::GetPending(TDbConnection& AConnection, QStringList& AList) {
 
 int TDbMigrator::CurrentVersion(TDbConnection& AConnection, const QString& AModule) {
   EnsureVersionTable(AConnection);
-  TDbQuery query(AConnection,
-                 QStringLiteral("SELECT MAX(wersja) FROM wersja_bazy WHERE modul = :modul"));
+  TDbQuery query(AConnection, QStringLiteral("SELECT MAX(wersja) FROM wersja_bazy WHERE modul = :modul"));
   query.SetParam(u"modul", TrimText(AModule));
   query.Open();
   return query.Eof() ? 0 : query.Field(0).AsInt32();
@@ -397,14 +384,10 @@ bool IsSqlite(const TSqlDialect& dialect) { return dialect.Kind == TDbDialect::S
 
 QString DialectName(const TSqlDialect& dialect) {
   switch (dialect.Kind) {
-  case TDbDialect::SqlServer:
-    return QStringLiteral("SQL Server");
-  case TDbDialect::SqlCompact:
-    return QStringLiteral("SQL Server Compact");
-  case TDbDialect::Sqlite:
-    return QStringLiteral("SQLite");
-  case TDbDialect::Other:
-    break;
+  case TDbDialect::SqlServer: return QStringLiteral("SQL Server");
+  case TDbDialect::SqlCompact: return QStringLiteral("SQL Server Compact");
+  case TDbDialect::Sqlite: return QStringLiteral("SQLite");
+  case TDbDialect::Other: break;
   }
   return dialect.Provider;
 }
@@ -468,10 +451,7 @@ QString SqlIdentityColumn(const TSqlDialect& dialect, bool big) {
 
 bool TableExists(TDbConnection& connection, const QString& tableName) {
   for (QString name : connection.GetTableNames()) {
-    name.remove(QLatin1Char('"'))
-        .remove(QLatin1Char('['))
-        .remove(QLatin1Char(']'))
-        .remove(QLatin1Char('`'));
+    name.remove(QLatin1Char('"')).remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('`'));
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
       name = name.mid(dot + 1);
@@ -495,10 +475,10 @@ TSqlStatements LogTableSql(const TSqlDialect& dialect) {
   return {QStringLiteral("CREATE TABLE dziennik (id ") + SqlIdentityColumn(dialect, true) +
               QStringLiteral(", czas ") + SqlDateTimeType(dialect) + QStringLiteral(" NOT NULL") +
               QStringLiteral(", poziom ") + SqlTextType(dialect, 20) + QStringLiteral(" NOT NULL") +
-              QStringLiteral(", program ") + SqlTextType(dialect, 100) +
-              QStringLiteral(", komputer ") + SqlTextType(dialect, 100) +
-              QStringLiteral(", uzytkownik_windows ") + SqlTextType(dialect, 100) +
-              QStringLiteral(", tresc ") + SqlLongTextType(dialect) + QStringLiteral(")"),
+              QStringLiteral(", program ") + SqlTextType(dialect, 100) + QStringLiteral(", komputer ") +
+              SqlTextType(dialect, 100) + QStringLiteral(", uzytkownik_windows ") +
+              SqlTextType(dialect, 100) + QStringLiteral(", tresc ") + SqlLongTextType(dialect) +
+              QStringLiteral(")"),
           QStringLiteral("CREATE INDEX ix_dziennik_czas ON dziennik (czas)")};
 }
 

@@ -48,8 +48,7 @@ public:
            const TSqlStatements& ASqlServerCompact);
   void AddCommon(const QString& AModule, qint32 AVersion, const QString& ADescription,
                  const TSqlStatements& AStatements);
-  void AddProc(const QString& AModule, qint32 AVersion, const QString& ADescription,
-               TDbMigrationProc AProc);
+  void AddProc(const QString& AModule, qint32 AVersion, const QString& ADescription, TDbMigrationProc AProc);
 
   int Count() const { return int(FMigrations.size()); }
   // A step of the module (trimmed, without regard to case) is registered.

@@ -16,8 +16,7 @@ std::atomic<std::uint32_t> gWriteIterations{TFileEncryption::DefaultWriteIterati
 [[noreturn]] void RaiseCrypto(const ECryptoError& e) {
   throw EFileEncryption(QStringLiteral("Błąd szyfrowania (%1), kod 0x%2.")
                             .arg(e.Step())
-                            .arg(static_cast<qulonglong>(e.Code() & 0xffffffffUL), 8, 16,
-                                 QLatin1Char('0')));
+                            .arg(static_cast<qulonglong>(e.Code() & 0xffffffffUL), 8, 16, QLatin1Char('0')));
 }
 
 void CheckDeriveArguments(std::size_t secretSize, std::uint32_t iterations, int keySize) {
@@ -54,17 +53,15 @@ QByteArray TFileEncryption::Pbkdf2Sha256(const QByteArray& secret, const QByteAr
   CheckDeriveArguments(static_cast<std::size_t>(secret.size()), iterations, keySize);
   TSecureBytes key(static_cast<std::size_t>(keySize));
   try {
-    Crypto::Pbkdf2Sha256(Bytes(secret), static_cast<std::size_t>(secret.size()), salt, iterations,
-                         key);
+    Crypto::Pbkdf2Sha256(Bytes(secret), static_cast<std::size_t>(secret.size()), salt, iterations, key);
   } catch (const ECryptoError& e) {
     RaiseCrypto(e);
   }
   return key.ToByteArray();
 }
 
-void TFileEncryption::DeriveKey(const unsigned char* secret, std::size_t secretSize,
-                                const QByteArray& salt, std::uint32_t iterations,
-                                TSecureBytes& key) {
+void TFileEncryption::DeriveKey(const unsigned char* secret, std::size_t secretSize, const QByteArray& salt,
+                                std::uint32_t iterations, TSecureBytes& key) {
   CheckDeriveArguments(secretSize, iterations, 32);
   key = TSecureBytes(32);
   try {
@@ -103,8 +100,7 @@ QByteArray TFileEncryption::EncryptRaw(const QByteArray& data, const unsigned ch
 QByteArray TFileEncryption::DecryptRaw(const QByteArray& data, const unsigned char* secret,
                                        std::size_t secretSize) {
   if (!IsEncrypted(data))
-    throw EFileEncryption(
-        QStringLiteral("Dane nie są zaszyfrowane lub mają nieprawidłowy format."));
+    throw EFileEncryption(QStringLiteral("Dane nie są zaszyfrowane lub mają nieprawidłowy format."));
   const int version = static_cast<unsigned char>(data[4]);
   if (version != 1)
     throw EFileEncryption(QStringLiteral("Nieobsługiwana wersja formatu szyfrowania: %1.").arg(version));
@@ -125,8 +121,8 @@ QByteArray TFileEncryption::DecryptRaw(const QByteArray& data, const unsigned ch
   try {
     return Crypto::AesGcmDecrypt(key, nonce, header, ciphertext, tag);
   } catch (const ECryptoTagMismatch&) {
-    throw EFileEncryption(QStringLiteral(
-        "Nie można odszyfrować danych: plik jest uszkodzony, został zmodyfikowany lub klucz jest nieprawidłowy."));
+    throw EFileEncryption(QStringLiteral("Nie można odszyfrować danych: plik jest uszkodzony, został "
+                                         "zmodyfikowany lub klucz jest nieprawidłowy."));
   } catch (const ECryptoError& e) {
     RaiseCrypto(e);
   }
@@ -143,15 +139,12 @@ QByteArray TFileEncryption::Decrypt(const QByteArray& data, const QByteArray& se
   return DecryptRaw(data, Bytes(secret), static_cast<std::size_t>(secret.size()));
 }
 
-QByteArray TFileEncryption::EncryptWithParameters(const QByteArray& data,
-                                                  const QByteArray& secret,
-                                                  const QByteArray& salt,
-                                                  const QByteArray& nonce,
+QByteArray TFileEncryption::EncryptWithParameters(const QByteArray& data, const QByteArray& secret,
+                                                  const QByteArray& salt, const QByteArray& nonce,
                                                   std::uint32_t iterations) {
   if (salt.size() != SaltSize || nonce.size() != NonceSize)
     throw EArgumentException(QStringLiteral("Sól musi mieć 16 bajtów, a wektor 12 bajtów."));
-  return EncryptRaw(data, Bytes(secret), static_cast<std::size_t>(secret.size()), salt, nonce,
-                    iterations);
+  return EncryptRaw(data, Bytes(secret), static_cast<std::size_t>(secret.size()), salt, nonce, iterations);
 }
 
 QByteArray TFileEncryption::Encrypt(const QByteArray& data) {

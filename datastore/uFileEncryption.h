@@ -36,8 +36,8 @@ public:
   static void SetWriteIterations(std::uint32_t iterations);
 
   static QByteArray RandomBytes(int count);
-  static QByteArray Pbkdf2Sha256(const QByteArray& secret, const QByteArray& salt,
-                                 std::uint32_t iterations, int keySize);
+  static QByteArray Pbkdf2Sha256(const QByteArray& secret, const QByteArray& salt, std::uint32_t iterations,
+                                 int keySize);
   static bool IsEncrypted(const QByteArray& data);
 
   // Under the installation's container secret.
@@ -53,11 +53,9 @@ public:
                                           std::uint32_t iterations);
 
 private:
-  static QByteArray EncryptRaw(const QByteArray& data, const unsigned char* secret,
-                               std::size_t secretSize, const QByteArray& salt,
-                               const QByteArray& nonce, std::uint32_t iterations);
-  static QByteArray DecryptRaw(const QByteArray& data, const unsigned char* secret,
-                               std::size_t secretSize);
-  static void DeriveKey(const unsigned char* secret, std::size_t secretSize,
-                        const QByteArray& salt, std::uint32_t iterations, TSecureBytes& key);
+  static QByteArray EncryptRaw(const QByteArray& data, const unsigned char* secret, std::size_t secretSize,
+                               const QByteArray& salt, const QByteArray& nonce, std::uint32_t iterations);
+  static QByteArray DecryptRaw(const QByteArray& data, const unsigned char* secret, std::size_t secretSize);
+  static void DeriveKey(const unsigned char* secret, std::size_t secretSize, const QByteArray& salt,
+                        std::uint32_t iterations, TSecureBytes& key);
 };

@@ -90,8 +90,7 @@ void AddReason(TLogState& state, const QString& reason) {
 }
 
 QString FileNameOf(const TLogSettings& settings) {
-  const QString folder =
-      settings.LogFolder.isEmpty() ? AppPaths::BesideProgramFolder() : settings.LogFolder;
+  const QString folder = settings.LogFolder.isEmpty() ? AppPaths::BesideProgramFolder() : settings.LogFolder;
   QString name = Identity().Program;
   if (!settings.LogFileSuffix.isEmpty())
     name += QLatin1Char('_') + settings.LogFileSuffix;
@@ -108,12 +107,11 @@ void MoveAsideWhenFull(const QString& fileName, qint64 bytes, qint64 limit) {
   const QFileInfo info(fileName);
   if (!info.exists() || info.size() == 0 || info.size() + bytes <= limit)
     return;
-  const QString stem = QDir(info.absolutePath()).filePath(info.completeBaseName()) +
-                       QLatin1Char('_') +
+  const QString stem = QDir(info.absolutePath()).filePath(info.completeBaseName()) + QLatin1Char('_') +
                        AppClock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   for (int counter = 0;; ++counter) {
-    const QString target = counter == 0 ? stem + QStringLiteral(".log")
-                                        : QStringLiteral("%1-%2.log").arg(stem).arg(counter);
+    const QString target =
+        counter == 0 ? stem + QStringLiteral(".log") : QStringLiteral("%1-%2.log").arg(stem).arg(counter);
     const int error = AtomicFile::RenameNoReplace(fileName, target);
     if (error == 0)
       return;
@@ -130,11 +128,11 @@ void AppendToFile(const QString& fileName, const QByteArray& line, qint64 limit)
   if (!QFileInfo(folder).isDir() && !AppPaths::EnsureFolder(folder))
     throw ELogFileError(QStringLiteral("Nie można utworzyć katalogu \"%1\".").arg(folder));
   MoveAsideWhenFull(fileName, line.size(), limit);
-  const int fd = ::open(QFile::encodeName(fileName).constData(),
-                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0)
-    throw ELogFileError(QStringLiteral("Nie można otworzyć pliku \"%1\": %2")
-                            .arg(fileName, SystemErrorText(errno)));
+    throw ELogFileError(
+        QStringLiteral("Nie można otworzyć pliku \"%1\": %2").arg(fileName, SystemErrorText(errno)));
   const auto fail = [&](const QString& what) {
     const int error = errno;
     ::close(fd);
@@ -143,8 +141,7 @@ void AppendToFile(const QString& fileName, const QByteArray& line, qint64 limit)
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
       ::close(fd);
-      throw ELogFileBusy(
-          QStringLiteral("Plik \"%1\" jest zapisywany przez inny program.").arg(fileName));
+      throw ELogFileBusy(QStringLiteral("Plik \"%1\" jest zapisywany przez inny program.").arg(fileName));
     }
     fail(QStringLiteral("Nie można zablokować pliku \"%1\": %2"));
   }
@@ -164,8 +161,8 @@ void AppendToFile(const QString& fileName, const QByteArray& line, qint64 limit)
     done += n;
   }
   if (::close(fd) != 0)
-    throw ELogFileError(QStringLiteral("Nie można zapisać pliku \"%1\": %2")
-                            .arg(fileName, SystemErrorText(errno)));
+    throw ELogFileError(
+        QStringLiteral("Nie można zapisać pliku \"%1\": %2").arg(fileName, SystemErrorText(errno)));
 }
 
 bool WriteToFile(TLogState& state, const QByteArray& line) {
@@ -287,7 +284,8 @@ void PostFlush(TLogState& state) {
   if (state.FlushPosted || !state.Flusher)
     return;
   state.FlushPosted = true;
-  QMetaObject::invokeMethod(state.Flusher.get(), [] { FlushLogQueue(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      state.Flusher.get(), [] { FlushLogQueue(); }, Qt::QueuedConnection);
 }
 
 void PostRetry(TLogState& state) {
@@ -343,14 +341,10 @@ void ChangeConnection(TLogState& state, TDbConnection* connection) {
 
 QString LogLevelName(TLogLevel level) {
   switch (level) {
-  case TLogLevel::Debug:
-    return QStringLiteral("DIAGNOSTYKA");
-  case TLogLevel::Info:
-    return QStringLiteral("INFORMACJA");
-  case TLogLevel::Warning:
-    return QStringLiteral("OSTRZEŻENIE");
-  case TLogLevel::Error:
-    return QStringLiteral("BŁĄD");
+  case TLogLevel::Debug: return QStringLiteral("DIAGNOSTYKA");
+  case TLogLevel::Info: return QStringLiteral("INFORMACJA");
+  case TLogLevel::Warning: return QStringLiteral("OSTRZEŻENIE");
+  case TLogLevel::Error: return QStringLiteral("BŁĄD");
   }
   return QString();
 }

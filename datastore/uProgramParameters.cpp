@@ -14,23 +14,20 @@ void CheckName(const QString& name) {
   if (TrimText(name).isEmpty())
     throw EProgramParameterError(QStringLiteral("Parametry programu: podaj nazwę parametru."));
   if (name.size() > TProgramParameters::MaxNameLength)
-    throw EProgramParameterError(
-        QStringLiteral("Parametry programu: nazwa parametru dłuższa niż %1 znaków.")
-            .arg(TProgramParameters::MaxNameLength));
+    throw EProgramParameterError(QStringLiteral("Parametry programu: nazwa parametru dłuższa niż %1 znaków.")
+                                     .arg(TProgramParameters::MaxNameLength));
 }
 
 } // namespace
 
 TProgramParameters::TProgramParameters(TDbConnection* AConnection) : FConnection(AConnection) {
   if (!FConnection)
-    throw EProgramParameterError(
-        QStringLiteral("Parametry programu: brak połączenia z bazą danych."));
+    throw EProgramParameterError(QStringLiteral("Parametry programu: brak połączenia z bazą danych."));
 }
 
 std::optional<QString> TProgramParameters::Read(const QString& AName) {
   CheckName(AName);
-  TDbQuery query(*FConnection,
-                 QStringLiteral("SELECT wartosc FROM parametr_programu WHERE nazwa = :nazwa"));
+  TDbQuery query(*FConnection, QStringLiteral("SELECT wartosc FROM parametr_programu WHERE nazwa = :nazwa"));
   query.SetParam(u"nazwa", AName);
   query.Open();
   if (query.Eof())
@@ -49,8 +46,7 @@ qint32 TProgramParameters::GetInteger(const QString& AName, qint32 ADefault) {
   if (!text)
     return ADefault;
   const std::optional<long long> value = ParseMachineInteger(TrimText(*text));
-  if (!value || *value < std::numeric_limits<qint32>::min() ||
-      *value > std::numeric_limits<qint32>::max())
+  if (!value || *value < std::numeric_limits<qint32>::min() || *value > std::numeric_limits<qint32>::max())
     return ADefault;
   return qint32(*value);
 }
@@ -72,9 +68,8 @@ void TProgramParameters::SetString(const QString& AName, const QString& AValue) 
   if (AValue.size() > MaxValueLength)
     throw EProgramParameterError(QStringLiteral("Parametr %1: wartość dłuższa niż %2 znaków.")
                                      .arg(AName, QString::number(MaxValueLength)));
-  TDbQuery update(*FConnection,
-                  QStringLiteral("UPDATE parametr_programu SET wartosc = :wartosc, "
-                                 "data_modyfikacji = :data_modyfikacji WHERE nazwa = :nazwa"));
+  TDbQuery update(*FConnection, QStringLiteral("UPDATE parametr_programu SET wartosc = :wartosc, "
+                                               "data_modyfikacji = :data_modyfikacji WHERE nazwa = :nazwa"));
   update.SetParam(u"wartosc", AValue);
   update.SetParam(u"data_modyfikacji", AppClock::Now());
   update.SetParam(u"nazwa", AName);
@@ -112,8 +107,8 @@ QString ProgramParametersTableSql(const TSqlDialect& dialect) {
 }
 
 void RegisterProgramParameterMigrations(TDbMigrator& migrator) {
-  migrator.AddProc(QStringLiteral("ParametryProgramu"), 1,
-                   QStringLiteral("Tabela parametrów programu"), [](TDbConnection& connection) {
+  migrator.AddProc(QStringLiteral("ParametryProgramu"), 1, QStringLiteral("Tabela parametrów programu"),
+                   [](TDbConnection& connection) {
                      TDbQuery(connection, ProgramParametersTableSql(connection)).ExecSQL();
                    });
 }

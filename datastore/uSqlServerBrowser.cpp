@@ -59,8 +59,8 @@ QString RecordName(const QStringList& items) {
 QString ReplyText(const QByteArray& AData) {
   if (AData.size() <= 2 || static_cast<unsigned char>(AData[0]) != BrowserReply)
     return {};
-  const qsizetype size = static_cast<unsigned char>(AData[1]) |
-                         (qsizetype(static_cast<unsigned char>(AData[2])) << 8);
+  const qsizetype size =
+      static_cast<unsigned char>(AData[1]) | (qsizetype(static_cast<unsigned char>(AData[2])) << 8);
   if (size == 0 || AData.size() < size + 3)
     return {};
   return DecodeWindows1250(AData.mid(3, size));
@@ -113,8 +113,7 @@ bool ParseSqlServerBrowserReply(const QByteArray& AData, QStringList& AList) {
   return added;
 }
 
-void QuerySqlServerBrowser(QStringList& AList, int ATimeoutMs, const QStringList& ATargets,
-                           quint16 APort) {
+void QuerySqlServerBrowser(QStringList& AList, int ATimeoutMs, const QStringList& ATargets, quint16 APort) {
   const TSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (socket.Fd() < 0)
     throw ESqlServerBrowser(QStringLiteral("Nie można utworzyć gniazda UDP (błąd %1).").arg(errno));
@@ -178,8 +177,8 @@ int SqlServerInstancePort(const QByteArray& AData, const QString& AInstance) {
   return -1;
 }
 
-TSqlServerInstanceLookup LookUpSqlServerInstance(const QString& AHost, const QString& AInstance, int ATimeoutMs,
-                                                 int& APort, quint16 ABrowserPort) {
+TSqlServerInstanceLookup LookUpSqlServerInstance(const QString& AHost, const QString& AInstance,
+                                                 int ATimeoutMs, int& APort, quint16 ABrowserPort) {
   APort = 0;
   addrinfo hints{};
   hints.ai_family = AF_INET;

@@ -33,8 +33,9 @@ enum class TSqlServerInstanceLookup { Found, NotFound, NoAnswer, UnknownHost };
 // Asks the Browser of `AHost` for its instances (again every few hundred
 // milliseconds, within the time-out) and gives the TCP port of `AInstance`.
 // A name that does not resolve gives UnknownHost; never raises.
-TSqlServerInstanceLookup LookUpSqlServerInstance(const QString& AHost, const QString& AInstance, int ATimeoutMs,
-                                                 int& APort, quint16 ABrowserPort = SqlServerBrowserPort);
+TSqlServerInstanceLookup LookUpSqlServerInstance(const QString& AHost, const QString& AInstance,
+                                                 int ATimeoutMs, int& APort,
+                                                 quint16 ABrowserPort = SqlServerBrowserPort);
 // The TCP port of the instance in one answer of a Browser; 0 when it lists
 // the instance without one, -1 when it does not list it.
 int SqlServerInstancePort(const QByteArray& AData, const QString& AInstance);

@@ -18,8 +18,8 @@ bool UnprotectBytes(const QByteArray& protectedBytes, const QByteArray& entropy,
   plain.clear();
   if (protectedBytes.isEmpty())
     return false;
-  return DataProtection::Unprotect(protectedBytes, QString::fromLatin1(DataProtectionDescription),
-                                   entropy, plain);
+  return DataProtection::Unprotect(protectedBytes, QString::fromLatin1(DataProtectionDescription), entropy,
+                                   plain);
 }
 
 TProtectedRegistryValue TProtectedRegistryValue::Make(const QString& AKey, const QString& AValueName,
@@ -63,8 +63,7 @@ void TProtectedRegistryValue::SaveText(const QString& AText) const {
   }
   ZeroByteArray(plain);
   if (!AppSettings::TryWriteBinary(FKey, FValueName, sealed))
-    throw EWindowsDataProtection(
-        QStringLiteral("Nie można zapisać danych w rejestrze (%1).").arg(FKey));
+    throw EWindowsDataProtection(QStringLiteral("Nie można zapisać danych w rejestrze (%1).").arg(FKey));
 }
 
 void TProtectedRegistryValue::Clear() const { AppSettings::DeleteValue(FKey, FValueName); }

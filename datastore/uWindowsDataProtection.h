@@ -22,7 +22,7 @@ QByteArray ProtectBytes(const QByteArray& data, const QByteArray& entropy);
 bool UnprotectBytes(const QByteArray& protectedBytes, const QByteArray& entropy, QByteArray& plain);
 
 struct TProtectedRegistryValue {
-  QString FKey;        // below HKEY_CURRENT_USER, without a trailing backslash
+  QString FKey; // below HKEY_CURRENT_USER, without a trailing backslash
   QString FValueName;
   QByteArray FEntropy; // empty: none
 

@@ -26,8 +26,8 @@ bool IsDrivePath(const QString& AFolder) {
   if (AFolder.size() < 3)
     return false;
   const QChar drive = AFolder[0];
-  return ((drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z')) &&
-         AFolder[1] == u':' && AFolder[2] == u'\\';
+  return ((drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z')) && AFolder[1] == u':' &&
+         AFolder[2] == u'\\';
 }
 
 bool IsFullFolder(const QString& AFolder, const QString& AProvider) {
@@ -35,13 +35,10 @@ bool IsFullFolder(const QString& AFolder, const QString& AProvider) {
   if (TDbFileBackup::IsSqlite(AProvider))
     return AFolder.startsWith(u'/');
   // A folder on the server's computer, Windows or not.
-  return AFolder.startsWith(QStringLiteral("\\\\")) || IsDrivePath(AFolder) ||
-         AFolder.startsWith(u'/');
+  return AFolder.startsWith(QStringLiteral("\\\\")) || IsDrivePath(AFolder) || AFolder.startsWith(u'/');
 }
 
-int InRange(int AValue, int AMax, int ADefault) {
-  return AValue >= 0 && AValue <= AMax ? AValue : ADefault;
-}
+int InRange(int AValue, int AMax, int ADefault) { return AValue >= 0 && AValue <= AMax ? AValue : ADefault; }
 
 QString FileNameOnly(const QString& AFile) {
   return AFile.mid(qMax(AFile.lastIndexOf(u'/'), AFile.lastIndexOf(u'\\')) + 1);
@@ -49,9 +46,7 @@ QString FileNameOnly(const QString& AFile) {
 
 } // namespace
 
-void TDbAutoBackup::DefaultSettings(TDbAutoBackupSettings& ASettings) {
-  ASettings = TDbAutoBackupSettings();
-}
+void TDbAutoBackup::DefaultSettings(TDbAutoBackupSettings& ASettings) { ASettings = TDbAutoBackupSettings(); }
 
 bool TDbAutoBackup::Validate(const TDbAutoBackupSettings& ASettings, QString& AMessage,
                              const QString& AProvider) {
@@ -70,8 +65,8 @@ bool TDbAutoBackup::Validate(const TDbAutoBackupSettings& ASettings, QString& AM
     AMessage = QStringLiteral("Liczba zachowanych kopii: od 0 do %1 (0 - bez usuwania starych kopii).")
                    .arg(MaxKeepCount);
   else if (ASettings.ReminderDays < 0 || ASettings.ReminderDays > MaxReminderDays)
-    AMessage = QStringLiteral("Przypomnienie o kopii: od 0 do %1 dni (0 - bez przypomnienia).")
-                   .arg(MaxReminderDays);
+    AMessage =
+        QStringLiteral("Przypomnienie o kopii: od 0 do %1 dni (0 - bez przypomnienia).").arg(MaxReminderDays);
   return AMessage.isEmpty();
 }
 
@@ -83,8 +78,7 @@ QString TDbAutoBackup::FrequencyCaption(TDbBackupFrequency AFrequency) {
   switch (AFrequency) {
   case TDbBackupFrequency::bfEveryClose: return QStringLiteral("Przy każdym zamknięciu programu");
   case TDbBackupFrequency::bfDaily: return QStringLiteral("Raz dziennie (przy zamknięciu programu)");
-  case TDbBackupFrequency::bfWeekly:
-    return QStringLiteral("Raz w tygodniu (przy zamknięciu programu)");
+  case TDbBackupFrequency::bfWeekly: return QStringLiteral("Raz w tygodniu (przy zamknięciu programu)");
   }
   return QString();
 }
@@ -102,8 +96,8 @@ TDbAutoBackupSettings TDbAutoBackup::LoadSettings(TProgramParameters& AParameter
   return settings;
 }
 
-void TDbAutoBackup::SaveSettings(TProgramParameters& AParameters,
-                                 const TDbAutoBackupSettings& ASettings, const QString& AProvider) {
+void TDbAutoBackup::SaveSettings(TProgramParameters& AParameters, const TDbAutoBackupSettings& ASettings,
+                                 const QString& AProvider) {
   QString message;
   if (!Validate(ASettings, message, AProvider))
     throw EProgramParameterError(message);
@@ -156,9 +150,8 @@ bool TDbAutoBackup::IsAutoBackupFile(const QString& AFileName, const QString& AB
   return pattern.match(FileNameOnly(AFileName)).hasMatch();
 }
 
-QStringList TDbAutoBackup::FilesToDelete(const QStringList& AFiles, const QString& ABaseName,
-                                         int AKeepCount, const QString& AExtension,
-                                         const QString& AOwnFile) {
+QStringList TDbAutoBackup::FilesToDelete(const QStringList& AFiles, const QString& ABaseName, int AKeepCount,
+                                         const QString& AExtension, const QString& AOwnFile) {
   if (AKeepCount <= 0)
     return {};
   auto isOwn = [&](const QString& AFile) {
@@ -187,15 +180,14 @@ QStringList TDbAutoBackup::SqliteFilesToDelete(const QString& AFolder, const QSt
                        QStringLiteral(".zip"), AOwnFile);
 }
 
-bool TDbAutoBackup::LastBackupTime(const TDbConnectionParams& AParams, QDateTime& ATime,
-                                   QString& AMessage, const QString& AFolder) {
+bool TDbAutoBackup::LastBackupTime(const TDbConnectionParams& AParams, QDateTime& ATime, QString& AMessage,
+                                   const QString& AFolder) {
   QStringList passedOver;
   return FindLastBackup(AParams, ATime, AMessage, AFolder, passedOver);
 }
 
-bool TDbAutoBackup::FindLastBackup(const TDbConnectionParams& AParams, QDateTime& ATime,
-                                   QString& AMessage, const QString& AFolder,
-                                   QStringList& APassedOver) {
+bool TDbAutoBackup::FindLastBackup(const TDbConnectionParams& AParams, QDateTime& ATime, QString& AMessage,
+                                   const QString& AFolder, QStringList& APassedOver) {
   ATime = QDateTime();
   AMessage.clear();
   APassedOver.clear();
@@ -247,8 +239,7 @@ QString RetentionWarning(const QString& AReason) {
 } // namespace
 
 TDbAutoBackupResult TDbAutoBackup::Run(const TDbConnectionParams& AParams,
-                                       const TDbAutoBackupSettings& ASettings,
-                                       const TProgress& AProgress) {
+                                       const TDbAutoBackupSettings& ASettings, const TProgress& AProgress) {
   TDbAutoBackupResult result;
   if (!Validate(ASettings, result.Message, AParams.Provider))
     return result;
@@ -262,10 +253,9 @@ TDbAutoBackupResult TDbAutoBackup::Run(const TDbConnectionParams& AParams,
     if (!TDbMaintenance::DefaultBackupDirectory(AParams, folder, result.Message))
       return result;
   }
-  result.FileName =
-      TDbMaintenance::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoTag);
-  Announce(AProgress, QStringLiteral("Kopia bazy danych do pliku ") + result.FileName +
-                          QStringLiteral("..."));
+  result.FileName = TDbMaintenance::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoTag);
+  Announce(AProgress,
+           QStringLiteral("Kopia bazy danych do pliku ") + result.FileName + QStringLiteral("..."));
   if (!TDbMaintenance::Backup(AParams, result.FileName, result.Message))
     return result;
   result.Success = true;
@@ -283,8 +273,7 @@ TDbAutoBackupResult TDbAutoBackup::Run(const TDbConnectionParams& AParams,
   const QChar delimiter = folder.startsWith(u'/') ? u'/' : u'\\';
   const QString prefix = folder.endsWith(delimiter) ? folder : folder + delimiter;
   for (const QString& name : FilesToDelete(files, TDbMaintenance::BackupBaseName(AParams.Database),
-                                          ASettings.KeepCount,
-                                          QStringLiteral(".bak"), result.FileName)) {
+                                           ASettings.KeepCount, QStringLiteral(".bak"), result.FileName)) {
     if (TDbMaintenance::DeleteBackupFile(AParams, prefix + name, message))
       ++result.DeletedCount;
     else if (result.Warning.isEmpty())
@@ -293,14 +282,12 @@ TDbAutoBackupResult TDbAutoBackup::Run(const TDbConnectionParams& AParams,
   return result;
 }
 
-void TDbAutoBackup::RunSqlite(const TDbConnectionParams& AParams,
-                              const TDbAutoBackupSettings& ASettings, const TProgress& AProgress,
-                              TDbAutoBackupResult& AResult) {
+void TDbAutoBackup::RunSqlite(const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings,
+                              const TProgress& AProgress, TDbAutoBackupResult& AResult) {
   const QString folder = TDbFileBackup::ResolveBackupDirectory(ASettings.Directory, AParams.Database);
-  AResult.FileName =
-      TDbFileBackup::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoTag);
-  Announce(AProgress, QStringLiteral("Kopia bazy danych do pliku ") + AResult.FileName +
-                          QStringLiteral("..."));
+  AResult.FileName = TDbFileBackup::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoTag);
+  Announce(AProgress,
+           QStringLiteral("Kopia bazy danych do pliku ") + AResult.FileName + QStringLiteral("..."));
   if (!TDbFileBackup::BackupDatabase(AParams, AResult.FileName, AResult.Message))
     return;
   AResult.Success = true;

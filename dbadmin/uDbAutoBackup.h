@@ -50,40 +50,36 @@ public:
   static void SaveSettings(TProgramParameters& AParameters, const TDbAutoBackupSettings& ASettings,
                            const QString& AProvider = QString());
   // Times are local; a null time means that there is no backup.
-  static bool IsDue(const TDbAutoBackupSettings& ASettings, const QDateTime& ALast,
-                    const QDateTime& ANow);
+  static bool IsDue(const TDbAutoBackupSettings& ASettings, const QDateTime& ALast, const QDateTime& ANow);
   static bool IsReminderDue(const TDbAutoBackupSettings& ASettings, const QDateTime& ALast,
                             const QDateTime& ANow);
   static QString LastBackupText(const QDateTime& ALast, const QDateTime& ANow);
-  static bool IsAutoBackupFile(const QString& AFileName, const QString& ABaseName,
-                               const QString& AExtension);
+  static bool IsAutoBackupFile(const QString& AFileName, const QString& ABaseName, const QString& AExtension);
   // The file a run has just written (`AOwnFile`, may be empty) is never
   // among them: it takes the first of the kept places.
-  static QStringList FilesToDelete(const QStringList& AFiles, const QString& ABaseName,
-                                   int AKeepCount, const QString& AExtension,
-                                   const QString& AOwnFile = QString());
+  static QStringList FilesToDelete(const QStringList& AFiles, const QString& ABaseName, int AKeepCount,
+                                   const QString& AExtension, const QString& AOwnFile = QString());
   // The automatic zip backups of a SQLite database in a folder that the
   // retention removes: only archives of that very database file count.
   // Raises EDbFileError when the folder cannot be listed.
-  static QStringList SqliteFilesToDelete(const QString& AFolder, const QString& ADatabaseFile,
-                                         int AKeepCount, const QString& AOwnFile = QString());
+  static QStringList SqliteFilesToDelete(const QString& AFolder, const QString& ADatabaseFile, int AKeepCount,
+                                         const QString& AOwnFile = QString());
 
   // The newest backup of the connection's database (SQLite: in the folder,
   // empty for "Kopie" beside the file; SQL Server: the server's history). A
   // null time when there is none; false with the reason.
   // Backups whose time lies after now (a clock once set ahead) do not count.
-  static bool LastBackupTime(const TDbConnectionParams& AParams, QDateTime& ATime,
-                             QString& AMessage, const QString& AFolder);
+  static bool LastBackupTime(const TDbConnectionParams& AParams, QDateTime& ATime, QString& AMessage,
+                             const QString& AFolder);
   // As LastBackupTime, with the backups passed over for a time after now.
-  static bool FindLastBackup(const TDbConnectionParams& AParams, QDateTime& ATime,
-                             QString& AMessage, const QString& AFolder, QStringList& APassedOver);
+  static bool FindLastBackup(const TDbConnectionParams& AParams, QDateTime& ATime, QString& AMessage,
+                             const QString& AFolder, QStringList& APassedOver);
 
   // The progress text of a run, on the thread that runs it.
   using TProgress = std::function<void(const QString& AText)>;
   // One automatic backup with its retention; runs on a worker thread on
   // copies of its arguments. Errors other than those it reports raise.
-  static TDbAutoBackupResult Run(const TDbConnectionParams& AParams,
-                                 const TDbAutoBackupSettings& ASettings,
+  static TDbAutoBackupResult Run(const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings,
                                  const TProgress& AProgress = {});
   static void RunSqlite(const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings,
                         const TProgress& AProgress, TDbAutoBackupResult& AResult);

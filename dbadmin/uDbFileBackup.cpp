@@ -22,20 +22,19 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
 #include <ctime>
-#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QByteArray SqliteHeader("SQLite format 3\0", 16);
-const QStringList Companions = {QStringLiteral("-wal"), QStringLiteral("-shm"),
-                                QStringLiteral("-journal")};
+const QStringList Companions = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 // The companions that carry data: "-shm" is rebuilt by SQLite.
 const QStringList DataCompanions = {QStringLiteral("-wal"), QStringLiteral("-journal")};
 constexpr qint64 CopyBlock = 1024 * 1024;
@@ -158,7 +157,8 @@ void MakeFolder(const QString& AFolder) {
 
 // The message of an error; a database engine's own words go to the log.
 QString ReportedText(const std::exception& AError, const QString& AWhat) {
-  if (const auto* database = dynamic_cast<const EDbError*>(&AError); database && !database->EngineText().isEmpty())
+  if (const auto* database = dynamic_cast<const EDbError*>(&AError);
+      database && !database->EngineText().isEmpty())
     LogWarning(QStringLiteral("%1: %2 (SQLite: %3)").arg(AWhat, database->Message(), database->EngineText()));
   return ExceptionMessage(AError);
 }
@@ -180,8 +180,7 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
   int code = 0;
   zip_t* archive = zip_open(Native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive) {
-    throw EDbFileError(
-        QStringLiteral("Nie można utworzyć archiwum %1: %2").arg(part, ZipReason(code, part)));
+    throw EDbFileError(QStringLiteral("Nie można utworzyć archiwum %1: %2").arg(part, ZipReason(code, part)));
   }
   auto zipFailure = [&] {
     return EDbFileError(QStringLiteral("Nie można zapisać archiwum %1: %2")
@@ -287,8 +286,8 @@ public:
       for (;;) {
         // One byte past the declared size is enough to know it lies.
         const quint64 room = declared - total + 1;
-        const zip_int64_t count = zip_fread(
-            entry, buffer.data(), std::min<quint64>(room, static_cast<quint64>(buffer.size())));
+        const zip_int64_t count =
+            zip_fread(entry, buffer.data(), std::min<quint64>(room, static_cast<quint64>(buffer.size())));
         if (count < 0) {
           damage = DamagedBy(zip_file_get_error(entry), FFile);
           break;
@@ -398,8 +397,8 @@ QString EntryFileName(const QString& AName) {
 QStringList ZipFilesOf(const QString& AFolder) {
   DIR* folder = ::opendir(Native(AFolder).constData());
   if (!folder)
-    throw EDbFileError(QStringLiteral("Nie można odczytać katalogu %1: %2")
-                           .arg(AFolder, SystemErrorText(errno)));
+    throw EDbFileError(
+        QStringLiteral("Nie można odczytać katalogu %1: %2").arg(AFolder, SystemErrorText(errno)));
   QStringList files;
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
@@ -677,35 +676,32 @@ bool IsWorkingName(const QString& AFile) {
 // first of every program database) and only modules and steps the program
 // knows, and the log's table is there. The refusal's text; empty when it is.
 QString ProgramDatabaseProblem(TDbConnection& AConnection) {
-  const QString foreign = QStringLiteral(
-      "Baza z kopii nie jest bazą danych tego programu - odtworzenie przerwane.");
+  const QString foreign =
+      QStringLiteral("Baza z kopii nie jest bazą danych tego programu - odtworzenie przerwane.");
   if (!TableExists(AConnection, QStringLiteral("wersja_bazy")))
     return foreign;
   QList<QPair<QString, int>> modules;
-  TDbQuery query(AConnection,
-                 QStringLiteral("SELECT modul, MAX(wersja) FROM wersja_bazy GROUP BY modul"));
+  TDbQuery query(AConnection, QStringLiteral("SELECT modul, MAX(wersja) FROM wersja_bazy GROUP BY modul"));
   for (query.Open(); !query.Eof(); query.Next())
     modules.append({TrimText(query.Field(0).AsText()), query.Field(1).AsInt32()});
-  const bool hasLog = std::any_of(modules.begin(), modules.end(), [](const auto& module) {
-    return SameText(module.first, u"Log");
-  });
+  const bool hasLog = std::any_of(modules.begin(), modules.end(),
+                                  [](const auto& module) { return SameText(module.first, u"Log"); });
   if (!hasLog || !TableExists(AConnection, QStringLiteral("dziennik")))
     return foreign;
   const TDbMigrator& migrator = TDbMigrator::Global();
   for (const auto& [module, version] : std::as_const(modules)) {
     const int known = migrator.LatestVersion(module);
     if (known == 0 || version > known)
-      return known == 0
-                 ? QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (nieznany moduł "
-                                  "%1) - odtworzenie przerwane. Zaktualizuj program i spróbuj "
-                                  "ponownie.")
-                       .arg(module)
-                 : QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (moduł %1 w "
-                                  "wersji %2, ten program zna wersję %3) - odtworzenie przerwane. "
-                                  "Zaktualizuj program i spróbuj ponownie.")
-                       .arg(module)
-                       .arg(version)
-                       .arg(known);
+      return known == 0 ? QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (nieznany moduł "
+                                         "%1) - odtworzenie przerwane. Zaktualizuj program i spróbuj "
+                                         "ponownie.")
+                              .arg(module)
+                        : QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (moduł %1 w "
+                                         "wersji %2, ten program zna wersję %3) - odtworzenie przerwane. "
+                                         "Zaktualizuj program i spróbuj ponownie.")
+                              .arg(module)
+                              .arg(version)
+                              .arg(known);
   }
   return QString();
 }
@@ -817,8 +813,7 @@ bool TDbFileBackup::IsArchiveOfDatabase(const QString& AArchive, const QString& 
   return database;
 }
 
-QList<TDbBackupInfo> TDbFileBackup::GetBackupHistory(const QString& AFolder,
-                                                     const QString& ADatabaseFile) {
+QList<TDbBackupInfo> TDbFileBackup::GetBackupHistory(const QString& AFolder, const QString& ADatabaseFile) {
   QList<TDbBackupInfo> history;
   const QString folder = TrimText(AFolder);
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -839,8 +834,8 @@ QList<TDbBackupInfo> TDbFileBackup::GetBackupHistory(const QString& AFolder,
   std::sort(history.begin(), history.end(), [](const TDbBackupInfo& a, const TDbBackupInfo& b) {
     if (a.FinishedAt != b.FinishedAt)
       return a.FinishedAt > b.FinishedAt;
-    return QFileInfo(a.FileName).fileName().compare(QFileInfo(b.FileName).fileName(),
-                                                    Qt::CaseInsensitive) > 0;
+    return QFileInfo(a.FileName).fileName().compare(QFileInfo(b.FileName).fileName(), Qt::CaseInsensitive) >
+           0;
   });
   return history;
 }
@@ -1183,8 +1178,9 @@ private:
   // Refusals before anything is touched.
   void CheckRequest() {
     if (!TDbFileBackup::IsSqlite(FParams.Provider))
-      throw TRefusal{QStringLiteral("Odtworzenie pliku bazy: obsługiwane tylko dla bazy SQLite (wybrano: %1).")
-                         .arg(FParams.Provider)};
+      throw TRefusal{
+          QStringLiteral("Odtworzenie pliku bazy: obsługiwane tylko dla bazy SQLite (wybrano: %1).")
+              .arg(FParams.Provider)};
     if (TrimText(FDatabase).isEmpty())
       throw TRefusal{QStringLiteral("Nie podano pliku bazy danych do odtworzenia.")};
     if (TrimText(FBackup).isEmpty() || !QFileInfo(FBackup).isFile())
@@ -1198,9 +1194,9 @@ private:
                                     "plikiem kopii.")
                          .arg(FBackup)};
     for (const QString& suffix : Companions)
-      if (DbFileExists(FDatabase + suffix) ? DbSameFile(FBackup, FDatabase + suffix)
-                                           : QFileInfo(FBackup).absoluteFilePath() ==
-                                                 QFileInfo(FDatabase + suffix).absoluteFilePath())
+      if (DbFileExists(FDatabase + suffix)
+              ? DbSameFile(FBackup, FDatabase + suffix)
+              : QFileInfo(FBackup).absoluteFilePath() == QFileInfo(FDatabase + suffix).absoluteFilePath())
         throw TRefusal{QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie "
                                       "może być plikiem kopii.")
                            .arg(FBackup)};
@@ -1254,14 +1250,16 @@ private:
     Announce(FProgress, QStringLiteral("Sprawdzanie bazy z kopii..."));
     QString problems, foreign;
     {
-      const std::unique_ptr<TDbConnection> connection = TDbFileBackup::OpenConnection(FParams, AStaged.Name());
+      const std::unique_ptr<TDbConnection> connection =
+          TDbFileBackup::OpenConnection(FParams, AStaged.Name());
       problems = TDbFileBackup::QuickCheck(*connection);
       // The pages of an extracted "-wal" belong in the file before it is removed.
       if (problems.isEmpty()) {
         TDbQuery checkpoint(*connection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         checkpoint.Open();
         if (!checkpoint.Eof() && checkpoint.Field(0).AsInt32() != 0)
-          throw EDbFileError(QStringLiteral("nie można przenieść dziennika WAL do pliku %1").arg(AStaged.Name()));
+          throw EDbFileError(
+              QStringLiteral("nie można przenieść dziennika WAL do pliku %1").arg(AStaged.Name()));
         foreign = ProgramDatabaseProblem(*connection);
       }
     }
@@ -1285,8 +1283,9 @@ private:
       return;
     FResult.SafetyBackupFile = TDbFileBackup::BackupFileName(SafetyFolder(), FDatabase, AppClock::Now(),
                                                              QStringLiteral("przed_odtworzeniem"));
-    Announce(FProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...")
-                            .arg(FResult.SafetyBackupFile));
+    Announce(
+        FProgress,
+        QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...").arg(FResult.SafetyBackupFile));
     try {
       TDbFileBackup::ZipDatabaseFile(FResult.SafetyBackupFile, FDatabase);
     } catch (const std::exception& e) {
@@ -1348,8 +1347,7 @@ private:
 } // namespace
 
 TDbRestoreResult TDbFileBackup::RestoreDatabase(const TDbConnectionParams& AParams,
-                                                const QString& ABackupFile,
-                                                const QString& ASafetyFolder,
+                                                const QString& ABackupFile, const QString& ASafetyFolder,
                                                 const TDbMaintenanceProgress& AProgress) {
   return TDbRestore(AParams, ABackupFile, ASafetyFolder, AProgress).Run();
 }

@@ -29,27 +29,24 @@ public:
   // "Kopie" in the folder of the database file (made absolute).
   static QString DefaultBackupDirectory(const QString& ADatabaseFile);
   static QString ResolveBackupDirectory(const QString& AFolder, const QString& ADatabaseFile);
-  static QString BackupFileName(const QString& AFolder, const QString& ADatabaseFile,
-                                const QDateTime& ATime, const QString& ATag = QString());
+  static QString BackupFileName(const QString& AFolder, const QString& ADatabaseFile, const QDateTime& ATime,
+                                const QString& ATag = QString());
   // True when the name (folder ignored) is a backup name of the database with
   // a valid time; the time is null otherwise.
-  static bool TryParseBackupTime(const QString& AFileName, const QString& ADatabaseFile,
-                                 QDateTime& ATime);
+  static bool TryParseBackupTime(const QString& AFileName, const QString& ADatabaseFile, QDateTime& ATime);
   // True when the zip's one entry is named like the database file (besides
   // it only that entry's own "-wal", "-shm" or "-journal"), so that archives
   // of another database of the same base name in the folder are left alone.
   static bool IsArchiveOfDatabase(const QString& AArchive, const QString& ADatabaseFile);
   // The folder's backups of the database, newest first; raises EDbFileError
   // when the folder cannot be listed.
-  static QList<TDbBackupInfo> GetBackupHistory(const QString& AFolder,
-                                               const QString& ADatabaseFile);
+  static QList<TDbBackupInfo> GetBackupHistory(const QString& AFolder, const QString& ADatabaseFile);
   // The newest backup's time, null when there is none; raises like GetBackupHistory.
   static QDateTime LastBackupTime(const QString& AFolder, const QString& ADatabaseFile);
   static bool IsSqliteFile(const QString& AFile);
 
   // Never raises.
-  static bool BackupDatabase(const TDbConnectionParams& AParams, const QString& AArchive,
-                             QString& AMessage);
+  static bool BackupDatabase(const TDbConnectionParams& AParams, const QString& AArchive, QString& AMessage);
   // Tidies what a stopped restore left beside the database and says so in
   // the log; the text logged, empty when there was nothing to do. With the
   // database at its name every leftover goes (a finished restore's old
@@ -63,8 +60,8 @@ public:
   // of an interrupted restore beside it; empty when there are none.
   static QString MissingDatabaseNote(const QString& ADatabaseFile);
   // Never raises.
-  static TDbRestoreResult RestoreDatabase(const TDbConnectionParams& AParams,
-                                          const QString& ABackupFile, const QString& ASafetyFolder,
+  static TDbRestoreResult RestoreDatabase(const TDbConnectionParams& AParams, const QString& ABackupFile,
+                                          const QString& ASafetyFolder,
                                           const TDbMaintenanceProgress& AProgress = {});
 
   // A private connection to an existing file, owned by the caller.

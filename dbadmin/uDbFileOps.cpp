@@ -38,9 +38,7 @@ void SyncPath(const QString& APath, int AFlags) {
   ::close(fd);
 }
 
-void SyncFolderOf(const QString& AFile) {
-  SyncPath(QFileInfo(AFile).absolutePath(), O_RDONLY | O_DIRECTORY);
-}
+void SyncFolderOf(const QString& AFile) { SyncPath(QFileInfo(AFile).absolutePath(), O_RDONLY | O_DIRECTORY); }
 
 QString MoveText(const QString& AFrom, const QString& ATo) {
   return QStringLiteral("Nie można przenieść pliku %1 do %2").arg(AFrom, ATo);
@@ -83,8 +81,8 @@ bool OpenByAnyProcess(const QString& AFile) {
       if (entry->d_name[0] == '.')
         continue;
       struct stat open {};
-      if (::stat((fdFolder + '/' + entry->d_name).c_str(), &open) == 0 &&
-          open.st_dev == target.st_dev && open.st_ino == target.st_ino) {
+      if (::stat((fdFolder + '/' + entry->d_name).c_str(), &open) == 0 && open.st_dev == target.st_dev &&
+          open.st_ino == target.st_ino) {
         found = true;
         break;
       }
@@ -157,7 +155,8 @@ bool DbFileExists(const QString& AFile) {
 }
 
 bool DbSameFile(const QString& A, const QString& B) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   return ::stat(Native(A).constData(), &a) == 0 && ::stat(Native(B).constData(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -195,7 +194,8 @@ TDbWorkingFile::~TDbWorkingFile() {
 }
 
 bool TDbWorkingFile::IsAt(const QString& AName) const {
-  struct stat own {}, named {};
+  struct stat own {
+  }, named{};
   return ::fstat(FHandle, &own) == 0 && ::stat(Native(AName).constData(), &named) == 0 &&
          own.st_dev == named.st_dev && own.st_ino == named.st_ino;
 }

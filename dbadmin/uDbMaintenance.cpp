@@ -12,9 +12,7 @@ namespace {
 QMutex TitleLock;
 QString Title;
 
-bool IsAsciiLetter(QChar c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
+bool IsAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 bool IsNameChar(QChar c) { return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_'; }
 
@@ -34,9 +32,7 @@ void TDbMaintenance::SetProgramTitle(const QString& ATitle) {
   Title = ATitle;
 }
 
-bool TDbMaintenance::IsSqlServer(const QString& AProvider) {
-  return SameText(AProvider, u"SQL Server");
-}
+bool TDbMaintenance::IsSqlServer(const QString& AProvider) { return SameText(AProvider, u"SQL Server"); }
 
 QString TDbMaintenance::DefaultDatabaseName(const QString& AFileName) {
   QString name;
@@ -46,8 +42,7 @@ QString TDbMaintenance::DefaultDatabaseName(const QString& AFileName) {
       if (IsNameChar(c))
         name += c;
   } else {
-    const QString file =
-        AFileName.isEmpty() ? QCoreApplication::applicationFilePath() : AFileName;
+    const QString file = AFileName.isEmpty() ? QCoreApplication::applicationFilePath() : AFileName;
     // Windows names use "\" as well: the base name is what follows either delimiter.
     QString base = file.mid(qMax(file.lastIndexOf(u'/'), file.lastIndexOf(u'\\')) + 1);
     const qsizetype dot = base.lastIndexOf(u'.');
@@ -72,8 +67,8 @@ bool TDbMaintenance::ValidateDatabaseName(const QString& AName, QString& AMessag
   else if (!IsAsciiLetter(AName.front()))
     AMessage = QStringLiteral("Nazwa bazy musi zaczynać się literą (A-Z).");
   else if (!std::all_of(AName.begin(), AName.end(), IsNameChar))
-    AMessage = QStringLiteral(
-        "Nazwa bazy może zawierać tylko litery A-Z (bez polskich znaków), cyfry i znak _.");
+    AMessage =
+        QStringLiteral("Nazwa bazy może zawierać tylko litery A-Z (bez polskich znaków), cyfry i znak _.");
   else
     for (QStringView system : {u"master", u"model", u"msdb", u"tempdb"})
       if (SameText(AName, system)) {

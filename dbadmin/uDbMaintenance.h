@@ -53,8 +53,8 @@ public:
   // The database's name as one file name of any system: each character a
   // file name cannot hold (\ / : * ? " < > | and control characters) becomes "_".
   static QString BackupBaseName(const QString& ADatabaseName);
-  static QString BackupFileName(const QString& AFolder, const QString& ADatabaseName,
-                                const QDateTime& ATime, const QString& ATag = QString());
+  static QString BackupFileName(const QString& AFolder, const QString& ADatabaseName, const QDateTime& ATime,
+                                const QString& ATag = QString());
 
   // The work gets the open connection to "master"; what it raises becomes
   // the message "<operation>: <reason>".
@@ -62,31 +62,26 @@ public:
   static bool RunOnMaster(const TDbConnectionParams& AParams, const QString& AOperation,
                           const TMasterWork& AWork, QString& AMessage);
 
-  static bool DatabaseExists(const TDbConnectionParams& AParams, const QString& AName,
-                             bool& AExists, QString& AMessage);
-  static bool CreateDatabase(const TDbConnectionParams& AParams, const QString& AName,
+  static bool DatabaseExists(const TDbConnectionParams& AParams, const QString& AName, bool& AExists,
                              QString& AMessage);
+  static bool CreateDatabase(const TDbConnectionParams& AParams, const QString& AName, QString& AMessage);
   // The instance's own name ("computer\instance") as the server reports it.
   static bool ServerName(const TDbConnectionParams& AParams, QString& AName, QString& AMessage);
   // The folder is a path on the server's computer and may be empty.
-  static bool DefaultBackupDirectory(const TDbConnectionParams& AParams, QString& AFolder,
-                                     QString& AMessage);
+  static bool DefaultBackupDirectory(const TDbConnectionParams& AParams, QString& AFolder, QString& AMessage);
   // A verified full backup of the parameters' database into a file on the server.
-  static bool Backup(const TDbConnectionParams& AParams, const QString& ABackupFile,
-                     QString& AMessage);
+  static bool Backup(const TDbConnectionParams& AParams, const QString& ABackupFile, QString& AMessage);
   // The newest full backups the server recorded for the parameters' database.
   static bool GetBackupHistory(const TDbConnectionParams& AParams, QList<TDbBackupInfo>& AList,
                                QString& AMessage);
   // The ".bak" files of a folder on the server, without folder, in the server's order.
-  static bool ListBackupFiles(const TDbConnectionParams& AParams, const QString& AFolder,
-                              QStringList& AFiles, QString& AMessage);
-  static bool DeleteBackupFile(const TDbConnectionParams& AParams, const QString& AFile,
-                               QString& AMessage);
+  static bool ListBackupFiles(const TDbConnectionParams& AParams, const QString& AFolder, QStringList& AFiles,
+                              QString& AMessage);
+  static bool DeleteBackupFile(const TDbConnectionParams& AParams, const QString& AFile, QString& AMessage);
   // Replaces the parameters' database by a backup file on the server, after
   // a verified safety backup into the folder (empty: the server's default).
   static TDbRestoreResult Restore(const TDbConnectionParams& AParams, const QString& ABackupFile,
-                                  const QString& ASafetyFolder,
-                                  const TDbMaintenanceProgress& AProgress = {});
+                                  const QString& ASafetyFolder, const TDbMaintenanceProgress& AProgress = {});
 };
 
 // "yyyyMMdd_HHmmss" of a time, as backup names carry it.

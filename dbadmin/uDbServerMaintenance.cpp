@@ -43,8 +43,8 @@ constexpr int NoTimeout = 0;
 using TParams = std::initializer_list<std::pair<const char16_t*, QString>>;
 
 // A statement with its values bound as wide text and its time-out.
-std::unique_ptr<TDbQuery> Statement(TDbConnection& AConnection, const QString& ASql,
-                                    TParams AParams, int ATimeout) {
+std::unique_ptr<TDbQuery> Statement(TDbConnection& AConnection, const QString& ASql, TParams AParams,
+                                    int ATimeout) {
   auto query = std::make_unique<TDbQuery>(AConnection, ASql);
   query->SetOption(QStringLiteral("CommandTimeout"), QString::number(ATimeout));
   for (const auto& [name, value] : AParams)
@@ -57,8 +57,7 @@ void Exec(TDbConnection& AConnection, const QString& ASql, TParams AParams, int 
 }
 
 // The first row's first column (Null without a row); the rest is left unread.
-TDbValue FirstValue(TDbConnection& AConnection, const QString& ASql, TParams AParams,
-                    int ATimeout) {
+TDbValue FirstValue(TDbConnection& AConnection, const QString& ASql, TParams AParams, int ATimeout) {
   auto query = Statement(AConnection, ASql, AParams, ATimeout);
   query->Open();
   return query->Eof() ? TDbValue() : query->Field(0);
@@ -110,8 +109,8 @@ QString DiscardUnverified(TDbConnection& AConnection, const QString& AFile) {
     Exec(AConnection, QStringLiteral("EXECUTE master.dbo.xp_delete_file 0, :plik"), {{u"plik", AFile}},
          CatalogueTimeout);
     // The server skips a file it does not take for a backup without a word.
-    if (FirstValue(AConnection, QStringLiteral("EXECUTE master.dbo.xp_fileexist :plik"),
-                   {{u"plik", AFile}}, CatalogueTimeout)
+    if (FirstValue(AConnection, QStringLiteral("EXECUTE master.dbo.xp_fileexist :plik"), {{u"plik", AFile}},
+                   CatalogueTimeout)
             .AsInt64() == 0)
       return QStringLiteral(" Plik kopii %1 usunięto.").arg(AFile);
     reason = QStringLiteral("serwer go nie usunął");
@@ -142,10 +141,11 @@ void BackupSteps(TDbConnection& AConnection, const QString& ADatabase, const QSt
 // The major version of this server; servers before 2012 lack
 // ProductMajorVersion and give only "major.minor.build.revision".
 int ServerMajorVersion(TDbConnection& AConnection) {
-  auto query = Statement(AConnection,
-                         QStringLiteral("SELECT CAST(SERVERPROPERTY('ProductMajorVersion') AS NVARCHAR(128)), "
-                                        "CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(128))"),
-                         {}, CatalogueTimeout);
+  auto query =
+      Statement(AConnection,
+                QStringLiteral("SELECT CAST(SERVERPROPERTY('ProductMajorVersion') AS NVARCHAR(128)), "
+                               "CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(128))"),
+                {}, CatalogueTimeout);
   query->Open();
   if (!query->Eof()) {
     bool ok = false;
@@ -252,8 +252,7 @@ void RestoreWork(TDbConnection& AConnection, const QString& ADatabase, const QSt
   if (!Exists(AConnection, ADatabase))
     throw EDbMaintenanceError(
         QStringLiteral("baza %1 nie istnieje - utwórz ją, a potem odtwórz kopię").arg(ADatabase));
-  Exec(AConnection, QStringLiteral("RESTORE VERIFYONLY FROM DISK = :plik"), {{u"plik", AFile}},
-       NoTimeout);
+  Exec(AConnection, QStringLiteral("RESTORE VERIFYONLY FROM DISK = :plik"), {{u"plik", AFile}}, NoTimeout);
   int backupVersion = 0;
   {
     auto header = Statement(AConnection, QStringLiteral("RESTORE HEADERONLY FROM DISK = :plik"),
@@ -265,9 +264,10 @@ void RestoreWork(TDbConnection& AConnection, const QString& ADatabase, const QSt
   }
   const int serverVersion = ServerMajorVersion(AConnection);
   if (backupVersion > serverVersion)
-    throw EDbMaintenanceError(QStringLiteral("kopia pochodzi z nowszej wersji SQL Server (%1) niż serwer (%2)")
-                                  .arg(backupVersion)
-                                  .arg(serverVersion));
+    throw EDbMaintenanceError(
+        QStringLiteral("kopia pochodzi z nowszej wersji SQL Server (%1) niż serwer (%2)")
+            .arg(backupVersion)
+            .arg(serverVersion));
 
   AState.Stage = QStringLiteral("kopia bezpieczeństwa bieżącej bazy");
   Announce(AProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy..."));
@@ -292,8 +292,8 @@ void RestoreWork(TDbConnection& AConnection, const QString& ADatabase, const QSt
   try {
     if (Exists(AConnection, ADatabase))
       Exec(AConnection,
-           QStringLiteral("ALTER DATABASE %1 SET MULTI_USER").arg(TDbMaintenance::QuoteName(ADatabase)),
-           {}, NoTimeout);
+           QStringLiteral("ALTER DATABASE %1 SET MULTI_USER").arg(TDbMaintenance::QuoteName(ADatabase)), {},
+           NoTimeout);
   } catch (const std::exception& e) {
     AState.MultiUserError = ExceptionMessage(e);
   }
@@ -337,8 +337,8 @@ bool TDbMaintenance::RunOnMaster(const TDbConnectionParams& AParams, const QStri
   }
 }
 
-bool TDbMaintenance::DatabaseExists(const TDbConnectionParams& AParams, const QString& AName,
-                                    bool& AExists, QString& AMessage) {
+bool TDbMaintenance::DatabaseExists(const TDbConnectionParams& AParams, const QString& AName, bool& AExists,
+                                    QString& AMessage) {
   AExists = false;
   return RunOnMaster(
       AParams, OpExists, [&](TDbConnection& c) { AExists = Exists(c, AName); }, AMessage);
@@ -349,9 +349,10 @@ bool TDbMaintenance::ServerName(const TDbConnectionParams& AParams, QString& ANa
   return RunOnMaster(
       AParams, OpServerName,
       [&](TDbConnection& c) {
-        AName = TrimText(FirstValue(c, QStringLiteral("SELECT CAST(SERVERPROPERTY('ServerName') AS NVARCHAR(256))"),
-                                    {}, CatalogueTimeout)
-                             .AsText());
+        AName = TrimText(
+            FirstValue(c, QStringLiteral("SELECT CAST(SERVERPROPERTY('ServerName') AS NVARCHAR(256))"), {},
+                       CatalogueTimeout)
+                .AsText());
         if (AName.isEmpty())
           throw EDbMaintenanceError(QStringLiteral("serwer nie podał swojej nazwy"));
       },
@@ -383,8 +384,7 @@ bool TDbMaintenance::DefaultBackupDirectory(const TDbConnectionParams& AParams, 
                                             QString& AMessage) {
   AFolder.clear();
   return RunOnMaster(
-      AParams, OpBackupFolder, [&](TDbConnection& c) { AFolder = ReadDefaultBackupFolder(c); },
-      AMessage);
+      AParams, OpBackupFolder, [&](TDbConnection& c) { AFolder = ReadDefaultBackupFolder(c); }, AMessage);
 }
 
 bool TDbMaintenance::Backup(const TDbConnectionParams& AParams, const QString& ABackupFile,
@@ -399,12 +399,11 @@ bool TDbMaintenance::Backup(const TDbConnectionParams& AParams, const QString& A
   if (!AMessage.isEmpty())
     return false;
   return RunOnMaster(
-      AParams, OpBackup, [&](TDbConnection& c) { BackupSteps(c, AParams.Database, ABackupFile); },
-      AMessage);
+      AParams, OpBackup, [&](TDbConnection& c) { BackupSteps(c, AParams.Database, ABackupFile); }, AMessage);
 }
 
-bool TDbMaintenance::GetBackupHistory(const TDbConnectionParams& AParams,
-                                      QList<TDbBackupInfo>& AList, QString& AMessage) {
+bool TDbMaintenance::GetBackupHistory(const TDbConnectionParams& AParams, QList<TDbBackupInfo>& AList,
+                                      QString& AMessage) {
   AList.clear();
   return RunOnMaster(
       AParams, OpHistory,
@@ -423,8 +422,8 @@ bool TDbMaintenance::GetBackupHistory(const TDbConnectionParams& AParams,
           info.DatabaseName = query->Field(1).AsText();
           info.FinishedAt = query->Field(2).AsDateTime();
           const TDbValue size = query->Field(3);
-          info.SizeBytes = size.Type() == TDbValueType::Double ? std::llround(size.AsDouble())
-                                                               : size.AsInt64();
+          info.SizeBytes =
+              size.Type() == TDbValueType::Double ? std::llround(size.AsDouble()) : size.AsInt64();
           info.Description = query->Field(4).AsText();
           AList.append(info);
         }
@@ -471,8 +470,8 @@ bool TDbMaintenance::DeleteBackupFile(const TDbConnectionParams& AParams, const 
       AMessage);
 }
 
-TDbRestoreResult TDbMaintenance::Restore(const TDbConnectionParams& AParams,
-                                         const QString& ABackupFile, const QString& ASafetyFolder,
+TDbRestoreResult TDbMaintenance::Restore(const TDbConnectionParams& AParams, const QString& ABackupFile,
+                                         const QString& ASafetyFolder,
                                          const TDbMaintenanceProgress& AProgress) {
   TDbRestoreResult result;
   const QString database = TrimText(AParams.Database);
@@ -496,7 +495,8 @@ TDbRestoreResult TDbMaintenance::Restore(const TDbConnectionParams& AParams,
                          .arg(database, ABackupFile, state.SafetyFile);
   else if (state.Started)
     result.Message =
-        QStringLiteral("Odtworzenie nie powiodło się: %1. Bieżące dane zapisano w kopii %2 - można ją odtworzyć.")
+        QStringLiteral(
+            "Odtworzenie nie powiodło się: %1. Bieżące dane zapisano w kopii %2 - można ją odtworzyć.")
             .arg(error, state.SafetyFile);
   else
     result.Message = QStringLiteral("Odtworzenie nie zostało rozpoczęte - dane bez zmian (etap: %1). %2")

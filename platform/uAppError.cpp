@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-EAppError::EAppError(QString message)
-    : FMessage(std::move(message)), FUtf8(FMessage.toStdString()) {}
+EAppError::EAppError(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toStdString()) {}
 
 QString ExceptionMessage(const std::exception& e) {
   if (const auto* app = dynamic_cast<const EAppError*>(&e))

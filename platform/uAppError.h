@@ -18,11 +18,11 @@ private:
   std::string FUtf8;
 };
 
-#define WASTRIX_DECLARE_ERROR(Name, Base)                                      \
-  class Name : public Base {                                                   \
-  public:                                                                      \
-    using Base::Base;                                                          \
-    const char* ClassName() const noexcept override { return #Name; }          \
+#define WASTRIX_DECLARE_ERROR(Name, Base)                                                                    \
+  class Name : public Base {                                                                                 \
+  public:                                                                                                    \
+    using Base::Base;                                                                                        \
+    const char* ClassName() const noexcept override { return #Name; }                                        \
   }
 
 // A wrong argument, a missing collaborator ("... wymaga ..."), a value out of range.

@@ -164,7 +164,7 @@ namespace {
 
 struct TPatternSection {
   QString Prefix, Suffix;
-  int IntDigits = 0;  // "0" before the point
+  int IntDigits = 0; // "0" before the point
   int MinDecimals = 0;
   int MaxDecimals = 0;
   bool Grouping = false;
@@ -175,8 +175,7 @@ TPatternSection ParseSection(QStringView text) {
   qsizetype first = -1, last = -1;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
-    if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') ||
-        c == QLatin1Char(',')) {
+    if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
       if (first < 0)
         first = i;
       last = i;

@@ -37,8 +37,7 @@ QString ProgramFile() {
     if (!gProgramFileOverride.isEmpty())
       return gProgramFileOverride;
   }
-  QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                              : QString();
+  QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
   if (path.isEmpty())
     path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
   return path;
@@ -57,9 +56,7 @@ QString BesideProgramFolder() {
   return fallback;
 }
 
-QString BesideProgram(const QString& fileName) {
-  return BesideProgramFolder() + QLatin1Char('/') + fileName;
-}
+QString BesideProgram(const QString& fileName) { return BesideProgramFolder() + QLatin1Char('/') + fileName; }
 
 QString KeptBesideProgram(const QString& fileName) {
   const QFileInfo beside(ProgramFolder() + QLatin1Char('/') + fileName);

@@ -104,17 +104,11 @@ QByteArray ReadBinary(const QString& key, const QString& name) {
 
 void WriteInteger(const QString& key, const QString& name, int value) { Set(key, name, value); }
 
-void WriteString(const QString& key, const QString& name, const QString& value) {
-  Set(key, name, value);
-}
+void WriteString(const QString& key, const QString& name, const QString& value) { Set(key, name, value); }
 
-void WriteBool(const QString& key, const QString& name, bool value) {
-  Set(key, name, value ? 1 : 0);
-}
+void WriteBool(const QString& key, const QString& name, bool value) { Set(key, name, value ? 1 : 0); }
 
-void WriteBinary(const QString& key, const QString& name, const QByteArray& value) {
-  Set(key, name, value);
-}
+void WriteBinary(const QString& key, const QString& name, const QByteArray& value) { Set(key, name, value); }
 
 bool TryWriteBinary(const QString& key, const QString& name, const QByteArray& value) {
   QMutexLocker lock(&gMutex);

@@ -18,8 +18,7 @@ QString RealLoginName() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd pw{};
   passwd* result = nullptr;
-  if (getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result &&
-      result->pw_name)
+  if (getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_name)
     return QString::fromLocal8Bit(result->pw_name);
   const QByteArray user = qgetenv("USER");
   return user.isEmpty() ? QString::number(geteuid()) : QString::fromLocal8Bit(user);

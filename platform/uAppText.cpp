@@ -93,8 +93,7 @@ template <typename TView> int ComparePrimaryPrefix(TView a, TView b) {
     if (!ra || !rb)
       return 0;
     if (ra != rb) {
-      if ((i + la < a.size() && !RankAt(a, i + la, next)) ||
-          (j + lb < b.size() && !RankAt(b, j + lb, next)))
+      if ((i + la < a.size() && !RankAt(a, i + la, next)) || (j + lb < b.size() && !RankAt(b, j + lb, next)))
         return 0;
       return ra < rb ? -1 : 1;
     }
@@ -113,15 +112,13 @@ struct TDecodeBuffers {
     const qsizetype need = std::max<qsizetype>(Decoder.requiredSpace(text.size()), 1);
     if (qsizetype(buffer.size()) < need)
       buffer.resize(size_t(std::max<qsizetype>(need, 64)));
-    const QChar* end =
-        Decoder.appendToBuffer(buffer.data(), QByteArrayView(text.data(), text.size()));
+    const QChar* end = Decoder.appendToBuffer(buffer.data(), QByteArrayView(text.data(), text.size()));
     return QStringView(buffer.data(), end - buffer.data());
   }
 };
 
 QString StripMarks(QStringView text) {
-  const QString decomposed =
-      RemovePolishAccents(text).normalized(QString::NormalizationForm_D);
+  const QString decomposed = RemovePolishAccents(text).normalized(QString::NormalizationForm_D);
   QString out;
   out.reserve(decomposed.size());
   for (QChar c : decomposed)
@@ -209,26 +206,21 @@ int ComparePolishUtf8(QUtf8StringView a, QUtf8StringView b, bool ignoreCase, boo
     if (const int early = ComparePrimaryPrefix(a, b))
       return early;
   thread_local TDecodeBuffers buffers;
-  return ComparePolish(buffers.Decode(buffers.A, a), buffers.Decode(buffers.B, b), ignoreCase,
-                       ignoreAccents);
+  return ComparePolish(buffers.Decode(buffers.A, a), buffers.Decode(buffers.B, b), ignoreCase, ignoreAccents);
 }
 
 QString PolishUpper(const QString& text) { return PolishLocale().toUpper(text); }
 
 QString PolishLower(const QString& text) { return PolishLocale().toLower(text); }
 
-bool SameText(QStringView a, QStringView b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameText(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QStringList SortedDistinctNames(QStringList names) {
-  std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return ComparePolish(a, b, true, false) < 0;
-  });
+  std::stable_sort(names.begin(), names.end(),
+                   [](const QString& a, const QString& b) { return ComparePolish(a, b, true, false) < 0; });
   QStringList distinct;
   for (const QString& name : names)
-    if (!std::any_of(distinct.begin(), distinct.end(),
-                     [&](const QString& d) { return SameText(d, name); }))
+    if (!std::any_of(distinct.begin(), distinct.end(), [&](const QString& d) { return SameText(d, name); }))
       distinct.append(name);
   return distinct;
 }

@@ -151,8 +151,8 @@ int LinkRenameNoReplace(const QString& from, const QString& to) {
 }
 
 int RenameNoReplace(const QString& from, const QString& to) {
-  if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
-                  QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0)
+  if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                  RENAME_NOREPLACE) == 0)
     return 0;
   if (errno != EINVAL && errno != ENOSYS)
     return errno;

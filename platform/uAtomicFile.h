@@ -15,8 +15,7 @@ namespace AtomicFile {
 void Write(const QString& fileName, const QByteArray& data, unsigned mode = 0600);
 
 // The same without raising: false and the message in `error`.
-bool TryWrite(const QString& fileName, const QByteArray& data, QString* error,
-              unsigned mode = 0600);
+bool TryWrite(const QString& fileName, const QByteArray& data, QString* error, unsigned mode = 0600);
 
 // Removes what killed writes of the file and of its copies ("<file>.bak")
 // left beside it, by the rule of the next write (unlocked and not brand new).

@@ -37,17 +37,14 @@ CipherCtx NewCipherCtx() {
   return ctx;
 }
 
-const unsigned char* U(const QByteArray& a) {
-  return reinterpret_cast<const unsigned char*>(a.constData());
-}
+const unsigned char* U(const QByteArray& a) { return reinterpret_cast<const unsigned char*>(a.constData()); }
 
 int IntSize(const QByteArray& a) { return static_cast<int>(a.size()); }
 
 QByteArray Digest(const EVP_MD* md, const QByteArray& data, const char* step) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int outLen = 0;
-  if (EVP_Digest(data.constData(), static_cast<std::size_t>(data.size()), out, &outLen, md,
-                 nullptr) != 1)
+  if (EVP_Digest(data.constData(), static_cast<std::size_t>(data.size()), out, &outLen, md, nullptr) != 1)
     Fail(step);
   return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outLen));
 }
@@ -81,21 +78,20 @@ void Pbkdf2Sha256(const unsigned char* secret, std::size_t secretSize, const QBy
     throw ECryptoError(QStringLiteral("PKCS5_PBKDF2_HMAC"), 0);
   static const unsigned char empty = 0;
   if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(secretSize ? secret : &empty),
-                        static_cast<int>(secretSize), salt.isEmpty() ? &empty : U(salt),
-                        IntSize(salt), static_cast<int>(iterations), EVP_sha256(),
-                        static_cast<int>(out.size()), out.data()) != 1)
+                        static_cast<int>(secretSize), salt.isEmpty() ? &empty : U(salt), IntSize(salt),
+                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(out.size()),
+                        out.data()) != 1)
     Fail("PKCS5_PBKDF2_HMAC");
 }
 
-TGcmResult AesGcmEncrypt(const TSecureBytes& key, const QByteArray& nonce,
-                         const QByteArray& aad, const QByteArray& plaintext) {
+TGcmResult AesGcmEncrypt(const TSecureBytes& key, const QByteArray& nonce, const QByteArray& aad,
+                         const QByteArray& plaintext) {
   CipherCtx ctx = NewCipherCtx();
   if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1)
     Fail("EVP_EncryptInit_ex AES-256-GCM");
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, IntSize(nonce), nullptr) != 1)
     Fail("EVP_CTRL_GCM_SET_IVLEN");
-  if (key.size() != 32 ||
-      EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), U(nonce)) != 1)
+  if (key.size() != 32 || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), U(nonce)) != 1)
     Fail("EVP_EncryptInit_ex key");
   int len = 0;
   if (!aad.isEmpty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, U(aad), IntSize(aad)) != 1)
@@ -104,8 +100,8 @@ TGcmResult AesGcmEncrypt(const TSecureBytes& key, const QByteArray& nonce,
   result.Ciphertext.resize(plaintext.size());
   int written = 0;
   if (!plaintext.isEmpty()) {
-    if (EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(result.Ciphertext.data()),
-                          &len, U(plaintext), IntSize(plaintext)) != 1)
+    if (EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(result.Ciphertext.data()), &len,
+                          U(plaintext), IntSize(plaintext)) != 1)
       Fail("EVP_EncryptUpdate");
     written = len;
   }
@@ -119,16 +115,14 @@ TGcmResult AesGcmEncrypt(const TSecureBytes& key, const QByteArray& nonce,
   return result;
 }
 
-QByteArray AesGcmDecrypt(const TSecureBytes& key, const QByteArray& nonce,
-                         const QByteArray& aad, const QByteArray& ciphertext,
-                         const QByteArray& tag) {
+QByteArray AesGcmDecrypt(const TSecureBytes& key, const QByteArray& nonce, const QByteArray& aad,
+                         const QByteArray& ciphertext, const QByteArray& tag) {
   CipherCtx ctx = NewCipherCtx();
   if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1)
     Fail("EVP_DecryptInit_ex AES-256-GCM");
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, IntSize(nonce), nullptr) != 1)
     Fail("EVP_CTRL_GCM_SET_IVLEN");
-  if (key.size() != 32 ||
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), U(nonce)) != 1)
+  if (key.size() != 32 || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), U(nonce)) != 1)
     Fail("EVP_DecryptInit_ex key");
   int len = 0;
   if (!aad.isEmpty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, U(aad), IntSize(aad)) != 1)
@@ -136,14 +130,13 @@ QByteArray AesGcmDecrypt(const TSecureBytes& key, const QByteArray& nonce,
   QByteArray plain(ciphertext.size(), '\0');
   int written = 0;
   if (!ciphertext.isEmpty()) {
-    if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
-                          U(ciphertext), IntSize(ciphertext)) != 1)
+    if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, U(ciphertext),
+                          IntSize(ciphertext)) != 1)
       Fail("EVP_DecryptUpdate");
     written = len;
   }
   QByteArray tagCopy = tag;
-  if (tagCopy.size() != 16 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16, tagCopy.data()) != 1)
+  if (tagCopy.size() != 16 || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16, tagCopy.data()) != 1)
     Fail("EVP_CTRL_GCM_SET_TAG");
   unsigned char tail[16];
   if (EVP_DecryptFinal_ex(ctx.get(), tail, &len) != 1) {
@@ -159,8 +152,7 @@ QByteArray Sha256(const QByteArray& data) { return Digest(EVP_sha256(), data, "E
 
 QByteArray Md5(const QByteArray& data) { return Digest(EVP_md5(), data, "EVP_Digest MD5"); }
 
-bool EcdsaP256Verify(const QByteArray& publicKeyXY, const QByteArray& data,
-                     const QByteArray& signatureRS) {
+bool EcdsaP256Verify(const QByteArray& publicKeyXY, const QByteArray& data, const QByteArray& signatureRS) {
   if (publicKeyXY.size() != 64 || signatureRS.size() != 64)
     return false;
   const QByteArray point = QByteArray(1, '\x04') + publicKeyXY;

@@ -37,12 +37,11 @@ struct TGcmResult {
   QByteArray Tag; // 16 bytes
 };
 
-TGcmResult AesGcmEncrypt(const TSecureBytes& key, const QByteArray& nonce,
-                         const QByteArray& aad, const QByteArray& plaintext);
+TGcmResult AesGcmEncrypt(const TSecureBytes& key, const QByteArray& nonce, const QByteArray& aad,
+                         const QByteArray& plaintext);
 // Raises ECryptoTagMismatch when the tag does not match.
-QByteArray AesGcmDecrypt(const TSecureBytes& key, const QByteArray& nonce,
-                         const QByteArray& aad, const QByteArray& ciphertext,
-                         const QByteArray& tag);
+QByteArray AesGcmDecrypt(const TSecureBytes& key, const QByteArray& nonce, const QByteArray& aad,
+                         const QByteArray& ciphertext, const QByteArray& tag);
 
 QByteArray Sha256(const QByteArray& data);
 QByteArray Md5(const QByteArray& data);
@@ -50,8 +49,7 @@ QByteArray Md5(const QByteArray& data);
 // ECDSA over P-256 with SHA-256. The public key is X and Y and the signature
 // R and S, 32 bytes each, big-endian. False when the signature does not hold,
 // a size is wrong or the key is no point of the curve.
-bool EcdsaP256Verify(const QByteArray& publicKeyXY, const QByteArray& data,
-                     const QByteArray& signatureRS);
+bool EcdsaP256Verify(const QByteArray& publicKeyXY, const QByteArray& data, const QByteArray& signatureRS);
 
 // Compares two byte strings visiting every byte; false when the lengths differ.
 bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) noexcept;

@@ -173,13 +173,9 @@ QByteArray Protect(const QByteArray& plain, const QString& description, const QB
     QMutexLocker lock(&gKeyMutex);
     QString problem;
     switch (ReadKey(file, key, problem)) {
-    case TKeyState::Ok:
-      break;
-    case TKeyState::Missing:
-      CreateKey(file, key);
-      break;
-    case TKeyState::Unusable:
-      throw EDataProtection(problem);
+    case TKeyState::Ok: break;
+    case TKeyState::Missing: CreateKey(file, key); break;
+    case TKeyState::Unusable: throw EDataProtection(problem);
     }
   }
   try {
@@ -207,8 +203,7 @@ bool Unprotect(const QByteArray& blob, const QString& description, const QByteAr
       return false;
   }
   try {
-    plain = Crypto::AesGcmDecrypt(key, blob.mid(HeaderSize, NonceSize),
-                                  AdditionalData(description, entropy),
+    plain = Crypto::AesGcmDecrypt(key, blob.mid(HeaderSize, NonceSize), AdditionalData(description, entropy),
                                   blob.mid(HeaderSize + NonceSize + TagSize),
                                   blob.mid(HeaderSize + NonceSize, TagSize));
     return true;

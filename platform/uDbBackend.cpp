@@ -118,8 +118,7 @@ QString TDbConnectSettings::Option(QStringView name, bool* found) const {
 }
 
 void IDbBackend::RegisterCollation(const QString& name, TDbCollation) {
-  throw EDbError(
-      QStringLiteral("Ten typ bazy danych nie pozwala dodać porównania tekstów %1.").arg(name));
+  throw EDbError(QStringLiteral("Ten typ bazy danych nie pozwala dodać porównania tekstów %1.").arg(name));
 }
 
 void IDbBackend::RegisterFunction(const QString& name, int, TDbFunction) {

@@ -112,8 +112,7 @@ public:
   virtual bool InTransaction() const = 0;
 
   // `options`: lines "name=value" set on the query.
-  virtual std::unique_ptr<IDbStatement> Prepare(const TDbSqlText& sql,
-                                                const QStringList& options) = 0;
+  virtual std::unique_ptr<IDbStatement> Prepare(const TDbSqlText& sql, const QStringList& options) = 0;
   // The INSERT statement made to return the new value of `idColumn` as its one
   // row, in the same statement.
   virtual QString InsertReturningSql(const QString& insertSql, const QString& idColumn) const = 0;

@@ -2,9 +2,9 @@
 
 #include "uAppFormat.h"
 #include "uAppText.h"
+#include "uDbOdbc.h"
 #include "uDbPolish.h"
 #include "uDbQuery.h"
-#include "uDbOdbc.h"
 #include "uDbSqlite.h"
 #include "uSqlCompact.h"
 
@@ -45,9 +45,7 @@ QList<TDbProvider> AllProviders() {
   return all;
 }
 
-[[noreturn]] void RaiseNotConnected() {
-  throw EDbError(QStringLiteral("Brak połączenia z bazą danych."));
-}
+[[noreturn]] void RaiseNotConnected() { throw EDbError(QStringLiteral("Brak połączenia z bazą danych.")); }
 
 // Splits "key=value;..." with values optionally in double quotes.
 QList<std::pair<QString, QString>> ConnectStringPairs(const QString& text) {
@@ -88,8 +86,7 @@ QList<std::pair<QString, QString>> ConnectStringPairs(const QString& text) {
         throw EDbError(QStringLiteral("Nieprawidłowy opis połączenia: niezamknięty cudzysłów."));
       while (pos < n && text[pos] != u';')
         if (text[pos++].unicode() > 32)
-          throw EDbError(
-              QStringLiteral("Nieprawidłowy opis połączenia: tekst po zamknięciu cudzysłowu."));
+          throw EDbError(QStringLiteral("Nieprawidłowy opis połączenia: tekst po zamknięciu cudzysłowu."));
     } else {
       const qsizetype end = text.indexOf(QLatin1Char(';'), pos);
       value = TrimText(QStringView(text).mid(pos, (end < 0 ? n : end) - pos));
@@ -190,8 +187,8 @@ void TDbConnection::Connect() {
   Guard([&] {
     const std::optional<TDbProvider> provider = FindDbProvider(FSettings.Provider);
     if (!provider || !provider->Create)
-      throw EDbError(QStringLiteral("Dostawca bazy danych \"%1\" nie jest dostępny.")
-                         .arg(FSettings.Provider));
+      throw EDbError(
+          QStringLiteral("Dostawca bazy danych \"%1\" nie jest dostępny.").arg(FSettings.Provider));
     std::unique_ptr<IDbBackend> backend = provider->Create();
     backend->Open(FSettings);
     FBackend = std::move(backend);

@@ -53,8 +53,8 @@ TDiagnostics Diagnose(SQLSMALLINT type, SQLHANDLE handle) {
     SQLINTEGER native = 0;
     SQLWCHAR text[1024] = {};
     SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state, &native, text,
-                                        SQLSMALLINT(std::size(text)), &length);
+    const SQLRETURN rc =
+        SQLGetDiagRecW(type, handle, record, state, &native, text, SQLSMALLINT(std::size(text)), &length);
     if (!SQL_SUCCEEDED(rc))
       break;
     if (record == 1) {
@@ -95,8 +95,7 @@ QString PolishDescription(const TDiagnostics& d, TDbErrorKind kind) {
   case TDbErrorKind::ForeignKeyViolation:
   case TDbErrorKind::ConstraintViolation:
     return QStringLiteral("Baza danych odrzuciła zmianę (naruszenie ograniczenia)");
-  case TDbErrorKind::Busy:
-    return QStringLiteral("Baza danych jest zajęta przez inny program");
+  case TDbErrorKind::Busy: return QStringLiteral("Baza danych jest zajęta przez inny program");
   default: break;
   }
   if (d.State.startsWith(QLatin1String("08")))
@@ -129,8 +128,8 @@ void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char16_t* wha
 void SwitchPoolingOff() {
   static std::once_flag once;
   std::call_once(once, [] {
-    SQLSetEnvAttr(SQL_NULL_HENV, SQL_ATTR_CONNECTION_POOLING,
-                  reinterpret_cast<SQLPOINTER>(SQL_CP_OFF), SQL_IS_UINTEGER);
+    SQLSetEnvAttr(SQL_NULL_HENV, SQL_ATTR_CONNECTION_POOLING, reinterpret_cast<SQLPOINTER>(SQL_CP_OFF),
+                  SQL_IS_UINTEGER);
   });
 }
 
@@ -217,9 +216,9 @@ TParamBuffer ParamBuffer(const TDbValue& value) {
     b.SqlType = SQL_TYPE_TIMESTAMP;
     b.ColumnSize = 23;
     b.Digits = 3;
-    b.Scalar.Timestamp = {SQLSMALLINT(date.year()), SQLUSMALLINT(date.month()),
-                          SQLUSMALLINT(date.day()), SQLUSMALLINT(time.hour()),
-                          SQLUSMALLINT(time.minute()), SQLUSMALLINT(time.second()),
+    b.Scalar.Timestamp = {SQLSMALLINT(date.year()),           SQLUSMALLINT(date.month()),
+                          SQLUSMALLINT(date.day()),           SQLUSMALLINT(time.hour()),
+                          SQLUSMALLINT(time.minute()),        SQLUSMALLINT(time.second()),
                           SQLUINTEGER(time.msec()) * 1000000u};
     b.Indicator = 0;
     break;
@@ -246,10 +245,9 @@ class TOdbcBackend;
 
 class TOdbcStatement final : public IDbStatement {
 public:
-  TOdbcStatement(TOdbcBackend* owner, SQLHSTMT handle, QString text, QList<int> markerParams,
-                 int paramCount)
-      : FOwner(owner), FHandle(handle), FText(std::move(text)),
-        FMarkerParams(std::move(markerParams)), FValues(paramCount) {}
+  TOdbcStatement(TOdbcBackend* owner, SQLHSTMT handle, QString text, QList<int> markerParams, int paramCount)
+      : FOwner(owner), FHandle(handle), FText(std::move(text)), FMarkerParams(std::move(markerParams)),
+        FValues(paramCount) {}
   ~TOdbcStatement() override;
 
   void Bind(int param, const TDbValue& value) override {
@@ -381,8 +379,7 @@ private:
   }
   void EndTransaction(SQLSMALLINT completion) {
     Check(SQLEndTran(SQL_HANDLE_DBC, Dbc(), completion), SQL_HANDLE_DBC, FDbc,
-          completion == SQL_COMMIT ? u"nie można zatwierdzić transakcji"
-                                   : u"nie można wycofać transakcji");
+          completion == SQL_COMMIT ? u"nie można zatwierdzić transakcji" : u"nie można wycofać transakcji");
     FInTransaction = false;
     SetAutoCommit(true);
   }
@@ -418,8 +415,8 @@ bool TOdbcStatement::Execute() {
   for (qsizetype marker = 0; marker < FMarkerParams.size(); ++marker) {
     TParamBuffer& b = FValues[FMarkerParams[marker]];
     const SQLRETURN rc =
-        SQLBindParameter(handle, SQLUSMALLINT(marker + 1), SQL_PARAM_INPUT, b.CType, b.SqlType,
-                         b.ColumnSize, b.Digits, b.Data(), b.Length(), &b.Indicator);
+        SQLBindParameter(handle, SQLUSMALLINT(marker + 1), SQL_PARAM_INPUT, b.CType, b.SqlType, b.ColumnSize,
+                         b.Digits, b.Data(), b.Length(), &b.Indicator);
     if (!SQL_SUCCEEDED(rc))
       Raise(u"nie można przekazać parametru");
   }
@@ -539,8 +536,8 @@ TDbValue TOdbcStatement::ReadColumn(int column) {
   const TColumnInfo& info = FColumns[column];
   const auto number = [&](SQLSMALLINT cType, auto value) -> TDbValue {
     SQLLEN indicator = 0;
-    if (!SQL_SUCCEEDED(SQLGetData(FHandle, SQLUSMALLINT(column + 1), cType, &value, sizeof value,
-                                  &indicator)))
+    if (!SQL_SUCCEEDED(
+            SQLGetData(FHandle, SQLUSMALLINT(column + 1), cType, &value, sizeof value, &indicator)))
       Raise(u"nie można odczytać pola");
     if (indicator == SQL_NULL_DATA)
       return {};
@@ -557,8 +554,7 @@ TDbValue TOdbcStatement::ReadColumn(int column) {
     // Read wide: some drivers call 64-bit integers INTEGER.
     const TDbValue value = number(SQL_C_SBIGINT, SQLBIGINT(0));
     const qint64 n = value.AsInt64();
-    if (value.IsNull() || n < std::numeric_limits<qint32>::min() ||
-        n > std::numeric_limits<qint32>::max())
+    if (value.IsNull() || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
       return value;
     return qint32(n);
   }
@@ -576,8 +572,8 @@ TDbValue TOdbcStatement::ReadColumn(int column) {
   case SQL_DATETIME: {
     SQL_TIMESTAMP_STRUCT t{};
     SQLLEN indicator = 0;
-    if (!SQL_SUCCEEDED(SQLGetData(FHandle, SQLUSMALLINT(column + 1), SQL_C_TYPE_TIMESTAMP, &t,
-                                  sizeof t, &indicator)))
+    if (!SQL_SUCCEEDED(
+            SQLGetData(FHandle, SQLUSMALLINT(column + 1), SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator)))
       Raise(u"nie można odczytać pola");
     if (indicator == SQL_NULL_DATA)
       return {};
@@ -619,14 +615,13 @@ void TOdbcBackend::Open(const TDbConnectSettings& settings) {
           u"nie można przygotować połączenia");
     SQLSetConnectAttrW(FDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(LoginTimeoutSeconds),
                        SQL_IS_UINTEGER);
-    const SQLRETURN rc =
-        SQLDriverConnectW(FDbc, nullptr, const_cast<SQLWCHAR*>(Wide(connectionString)), SQL_NTS,
-                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(FDbc, nullptr, const_cast<SQLWCHAR*>(Wide(connectionString)),
+                                           SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
       const TDiagnostics d = Diagnose(SQL_HANDLE_DBC, FDbc);
-      const TOdbcFailure failure{
-          d.State, d.NativeCode,
-          d.Message.isEmpty() ? QStringLiteral("sterownik nie podał przyczyny") : d.Message};
+      const TOdbcFailure failure{d.State, d.NativeCode,
+                                 d.Message.isEmpty() ? QStringLiteral("sterownik nie podał przyczyny")
+                                                     : d.Message};
       throw EDbError(FProfile.ConnectFailure ? FProfile.ConnectFailure(settings, failure) : failure.Message,
                      KindOf(d), d.NativeCode, d.Message);
     }
@@ -639,15 +634,14 @@ void TOdbcBackend::Open(const TDbConnectSettings& settings) {
   }
 }
 
-std::unique_ptr<IDbStatement> TOdbcBackend::Prepare(const TDbSqlText& sql,
-                                                    const QStringList& options) {
+std::unique_ptr<IDbStatement> TOdbcBackend::Prepare(const TDbSqlText& sql, const QStringList& options) {
   if (TrimText(sql.Sql()).isEmpty())
     throw EProgrammingError(QStringLiteral("Instrukcja SQL jest pusta."));
   QList<int> markerParams;
   const QString text = OdbcStatementText(sql, &markerParams);
   const SQLHSTMT handle = NewHandle();
-  auto statement = std::make_unique<TOdbcStatement>(this, handle, text, markerParams,
-                                                    int(sql.ParamNames().size()));
+  auto statement =
+      std::make_unique<TOdbcStatement>(this, handle, text, markerParams, int(sql.ParamNames().size()));
   FStatements.insert(statement.get());
   bool hasTimeout = false;
   const QString timeout = DbOptionLineValue(options, u"CommandTimeout", &hasTimeout);
@@ -677,9 +671,9 @@ QStringList TOdbcBackend::TableNames() {
   TOdbcStatement statement(this, handle, {}, {}, 0);
   FStatements.insert(&statement);
   const QString tableType = QStringLiteral("TABLE");
-  Check(SQLTablesW(handle, nullptr, 0, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(Wide(tableType)),
-                   SQL_NTS),
-        SQL_HANDLE_STMT, handle, u"nie można odczytać listy tabel");
+  Check(
+      SQLTablesW(handle, nullptr, 0, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(Wide(tableType)), SQL_NTS),
+      SQL_HANDLE_STMT, handle, u"nie można odczytać listy tabel");
   QStringList names;
   for (;;) {
     const SQLRETURN rc = SQLFetch(handle);
@@ -688,8 +682,8 @@ QStringList TOdbcBackend::TableNames() {
     Check(rc, SQL_HANDLE_STMT, handle, u"nie można odczytać listy tabel");
     SQLWCHAR name[512] = {};
     SQLLEN indicator = 0;
-    Check(SQLGetData(handle, 3, SQL_C_WCHAR, name, sizeof name, &indicator), SQL_HANDLE_STMT,
-          handle, u"nie można odczytać listy tabel");
+    Check(SQLGetData(handle, 3, SQL_C_WCHAR, name, sizeof name, &indicator), SQL_HANDLE_STMT, handle,
+          u"nie można odczytać listy tabel");
     if (indicator >= 0)
       names.append(FromWide(name, std::min<qsizetype>(indicator / 2, std::size(name) - 1)));
   }
@@ -763,9 +757,7 @@ QString SqlServerConnectionString(const TDbConnectSettings& settings) {
 
 namespace {
 
-bool IsWordChar(QChar c) {
-  return c == u'_' || c == u'@' || c == u'#' || c == u'$' || c.isLetterOrNumber();
-}
+bool IsWordChar(QChar c) { return c == u'_' || c == u'@' || c == u'#' || c == u'$' || c.isLetterOrNumber(); }
 
 qsizetype SkipBlanks(const QString& sql, qsizetype i) {
   while (i < sql.size() && sql[i].unicode() <= 32)
@@ -900,15 +892,12 @@ QString SqlServerConnectFailure(const TDbConnectSettings& settings, const TOdbcF
                                  "(jej port podaje usługa SQL Server Browser)")
                       .arg(instance);
     break;
-  case TSqlServerRefusal::UnknownHost:
-    cause = QStringLiteral("nie znaleziono komputera o tej nazwie");
-    break;
+  case TSqlServerRefusal::UnknownHost: cause = QStringLiteral("nie znaleziono komputera o tej nazwie"); break;
   case TSqlServerRefusal::LoginRefused:
     cause = windows ? QStringLiteral("serwer odrzucił logowanie kontem Windows")
                     : QStringLiteral("serwer odrzucił logowanie (sprawdź użytkownika i hasło)");
     break;
-  case TSqlServerRefusal::Other:
-    break;
+  case TSqlServerRefusal::Other: break;
   }
   QString text = windows ? QStringLiteral("Nie można zalogować się do serwera SQL Server %1 kontem Windows "
                                           "(logowanie zintegrowane Kerberos): ")
@@ -923,16 +912,13 @@ TOdbcProfile SqlServerOdbcProfile() {
   TOdbcProfile profile;
   profile.ConnectionString = &SqlServerConnectionString;
   // Filtered indexes and indexed views refuse changes from sessions without these.
-  profile.SessionStatements = {
-      QStringLiteral("SET ANSI_NULLS ON; SET ANSI_PADDING ON; SET ANSI_WARNINGS ON; "
-                     "SET ARITHABORT ON; SET CONCAT_NULL_YIELDS_NULL ON; "
-                     "SET QUOTED_IDENTIFIER ON")};
+  profile.SessionStatements = {QStringLiteral("SET ANSI_NULLS ON; SET ANSI_PADDING ON; SET ANSI_WARNINGS ON; "
+                                              "SET ARITHABORT ON; SET CONCAT_NULL_YIELDS_NULL ON; "
+                                              "SET QUOTED_IDENTIFIER ON")};
   profile.InsertReturningSql = &SqlServerInsertReturningSql;
   profile.DatabaseListSql = QStringLiteral("SELECT name FROM sys.databases");
   profile.ConnectFailure = &SqlServerConnectFailure;
   return profile;
 }
 
-std::unique_ptr<IDbBackend> CreateSqlServerBackend() {
-  return CreateOdbcBackend(SqlServerOdbcProfile());
-}
+std::unique_ptr<IDbBackend> CreateSqlServerBackend() { return CreateOdbcBackend(SqlServerOdbcProfile()); }

@@ -26,8 +26,8 @@ void RegisterPolishCollations(TDbConnection& connection) {
   for (const TCollation& c : {TCollation{"POLISH", false, false}, TCollation{"POLISH_CI", true, false},
                               TCollation{"POLISH_CI_AI", true, true}})
     connection.RegisterCollation(
-        QString::fromLatin1(c.Name), [ignoreCase = c.IgnoreCase, ignoreAccents = c.IgnoreAccents](
-                                         QUtf8StringView a, QUtf8StringView b) {
+        QString::fromLatin1(c.Name),
+        [ignoreCase = c.IgnoreCase, ignoreAccents = c.IgnoreAccents](QUtf8StringView a, QUtf8StringView b) {
           return ComparePolishUtf8(a, b, ignoreCase, ignoreAccents);
         });
 }

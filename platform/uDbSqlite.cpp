@@ -58,7 +58,8 @@ EDbError SqliteError(int code, sqlite3* db) {
   const QString engine = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
   QString message = PolishDescription(code);
   const int primary = code & 0xff;
-  const bool known = primary != SQLITE_ERROR && !message.startsWith(QStringLiteral("Błąd bazy danych SQLite"));
+  const bool known =
+      primary != SQLITE_ERROR && !message.startsWith(QStringLiteral("Błąd bazy danych SQLite"));
   const bool generic = known && engine == QString::fromUtf8(sqlite3_errstr(code));
   const int system = db ? sqlite3_system_errno(db) : 0;
   if (!generic)
@@ -118,8 +119,7 @@ struct TCollationContext {
   TDbCollation Compare;
 };
 
-int CollationCallback(void* context, int bytes1, const void* text1, int bytes2,
-                      const void* text2) noexcept {
+int CollationCallback(void* context, int bytes1, const void* text1, int bytes2, const void* text2) noexcept {
   try {
     return static_cast<TCollationContext*>(context)->Compare(
         QUtf8StringView(static_cast<const char*>(text1), bytes1),
@@ -144,14 +144,13 @@ void SetResult(sqlite3_context* context, const TDbValue& value) {
   case TDbValueType::Double: sqlite3_result_double(context, value.AsDouble()); break;
   case TDbValueType::Bytes: {
     const QByteArray bytes = value.AsBytes();
-    sqlite3_result_blob64(context, bytes.constData(), sqlite3_uint64(bytes.size()),
-                          SQLITE_TRANSIENT);
+    sqlite3_result_blob64(context, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     break;
   }
   default: {
     const QByteArray text = value.AsText().toUtf8();
-    sqlite3_result_text64(context, text.constData(), sqlite3_uint64(text.size()),
-                          SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_result_text64(context, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
     break;
   }
   }
@@ -383,14 +382,14 @@ void TSqliteBackend::Open(const TDbConnectSettings& settings) {
   const int busyWaitMs = busyWait.toInt(&busyWaitValid);
   if (!busyWait.isEmpty() && (!busyWaitValid || busyWaitMs <= 0))
     throw EDbError(
-        QStringLiteral("Nieprawidłowa wartość opcji BusyTimeout: \"%1\" (podaj liczbę milisekund).").arg(busyWait));
+        QStringLiteral("Nieprawidłowa wartość opcji BusyTimeout: \"%1\" (podaj liczbę milisekund).")
+            .arg(busyWait));
   const QString locking = TrimText(settings.Option(u"LockingMode"));
   const bool exclusive = SameText(locking, u"lmExclusive");
   if (!locking.isEmpty() && !exclusive && !SameText(locking, u"lmNormal"))
-    throw EDbError(
-        QStringLiteral("Nieprawidłowa wartość opcji LockingMode: \"%1\" (dozwolone: lmNormal, "
-                       "lmExclusive).")
-            .arg(locking));
+    throw EDbError(QStringLiteral("Nieprawidłowa wartość opcji LockingMode: \"%1\" (dozwolone: lmNormal, "
+                                  "lmExclusive).")
+                       .arg(locking));
 
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_EXRESCODE;
@@ -455,9 +454,9 @@ std::unique_ptr<IDbStatement> TSqliteBackend::Prepare(const TDbSqlText& sql, con
 
 void TSqliteBackend::RegisterCollation(const QString& name, TDbCollation compare) {
   auto* context = new TCollationContext{std::move(compare)};
-  const int rc = sqlite3_create_collation_v2(
-      Db(), name.toUtf8().constData(), SQLITE_UTF8, context, &CollationCallback,
-      [](void* p) { delete static_cast<TCollationContext*>(p); });
+  const int rc =
+      sqlite3_create_collation_v2(Db(), name.toUtf8().constData(), SQLITE_UTF8, context, &CollationCallback,
+                                  [](void* p) { delete static_cast<TCollationContext*>(p); });
   if (rc != SQLITE_OK) {
     // Unlike every other registration, a failed one leaves the context to the caller.
     delete context;

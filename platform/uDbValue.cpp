@@ -82,9 +82,8 @@ TDbValue TDbValue::FromVariant(const QVariant& value) {
   case QMetaType::QDate: return value.toDate();
   case QMetaType::QByteArray: return value.toByteArray();
   default:
-    throw EProgrammingError(
-        QStringLiteral("Wartości typu %1 nie można przekazać do bazy danych.")
-            .arg(QString::fromUtf8(value.metaType().name())));
+    throw EProgrammingError(QStringLiteral("Wartości typu %1 nie można przekazać do bazy danych.")
+                                .arg(QString::fromUtf8(value.metaType().name())));
   }
 }
 
@@ -192,15 +191,14 @@ QVariant TDbValue::ToVariant() const {
 QString DbDateTimeText(const QDateTime& value) {
   if (!value.isValid())
     return {};
-  return value.date().toString(u"yyyy-MM-dd") + QLatin1Char(' ') +
-         value.time().toString(u"HH:mm:ss.zzz");
+  return value.date().toString(u"yyyy-MM-dd") + QLatin1Char(' ') + value.time().toString(u"HH:mm:ss.zzz");
 }
 
 QDateTime ParseDbDateTime(QStringView text, Qt::TimeSpec ATimeSpec) {
   if (text.size() != 19 && text.size() != 23)
     return {};
-  if (text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' ||
-      text[16] != u':' || (text.size() == 23 && text[19] != u'.'))
+  if (text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' || text[16] != u':' ||
+      (text.size() == 23 && text[19] != u'.'))
     return {};
   const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
   const int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);

@@ -21,8 +21,8 @@ enum class TDbErrorKind { General, UniqueViolation, ForeignKeyViolation, Constra
 
 class EDbError : public EAppError {
 public:
-  explicit EDbError(QString message, TDbErrorKind kind = TDbErrorKind::General,
-                    int nativeCode = 0, QString engineText = {})
+  explicit EDbError(QString message, TDbErrorKind kind = TDbErrorKind::General, int nativeCode = 0,
+                    QString engineText = {})
       : EAppError(std::move(message)), FKind(kind), FNativeCode(nativeCode),
         FEngineText(std::move(engineText)) {}
   const char* ClassName() const noexcept override { return "EDbError"; }
@@ -55,8 +55,7 @@ public:
   TDbValue(std::nullptr_t) {}
   TDbValue(bool value);
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  TDbValue(T value) : TDbValue(Normalised(value)) {}
+  requires(!std::same_as<T, bool>) TDbValue(T value) : TDbValue(Normalised(value)) {}
   TDbValue(double value);
   TDbValue(const QString& value);
   TDbValue(QStringView value);
@@ -105,8 +104,7 @@ private:
   }
   static qint64 CheckedUnsigned(std::uint64_t value);
 
-  std::variant<std::monostate, qint32, qint64, double, QString, QDateTime, bool, QByteArray>
-      FData;
+  std::variant<std::monostate, qint32, qint64, double, QString, QDateTime, bool, QByteArray> FData;
 };
 
 // The stored text of a date-time: "yyyy-MM-dd HH:mm:ss.zzz" of its own date and time.

@@ -53,7 +53,7 @@ TIniDocument TIniDocument::Parse(QStringView text) {
   TIniDocument doc;
   TIniSection* current = nullptr;
   bool skipping = true; // before the first section, or inside a repeated one
-  QSet<QString> seen;    // a list of thousands of sections is read in one pass
+  QSet<QString> seen;   // a list of thousands of sections is read in one pass
   qsizetype pos = 0;
   const qsizetype n = text.size();
   while (pos <= n) {
@@ -86,8 +86,8 @@ TIniDocument TIniDocument::Parse(QStringView text) {
     if (eq < 0)
       current->Entries.append({line, QString()});
     else
-      current->Entries.append({TrimRightText(QStringView(line).left(eq)),
-                               TrimLeftText(QStringView(line).mid(eq + 1))});
+      current->Entries.append(
+          {TrimRightText(QStringView(line).left(eq)), TrimLeftText(QStringView(line).mid(eq + 1))});
   }
   return doc;
 }
@@ -125,8 +125,8 @@ TIniSection& TIniDocument::Ensure(const QString& name) {
 }
 
 QString SetIniValue(QStringView text, QStringView section, const QString& key, const QString& value) {
-  const QString eol =
-      text.contains(u"\r\n") || !text.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  const QString eol = text.contains(u"\r\n") || !text.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n")
+                                                                                  : QStringLiteral("\n");
   QStringList lines;
   for (qsizetype pos = 0, n = text.size(); pos < n;) {
     qsizetype end = pos;

@@ -1,8 +1,8 @@
 #include "uInstallationSettings.h"
 
 #include "uAppPaths.h"
-#include "uAtomicFile.h"
 #include "uAppText.h"
+#include "uAtomicFile.h"
 #include "uCrypto.h"
 #include "uIniText.h"
 
@@ -75,8 +75,7 @@ TIniDocument Load(const QString& file, QString* raw = nullptr) {
   if (raw)
     *raw = text;
   // Text that is not ours must not be replaced by a freshly generated file.
-  if (badText || (!TrimText(text).isEmpty() &&
-                  !doc.Find(QString::fromLatin1(InstallationSettings::Section))))
+  if (badText || (!TrimText(text).isEmpty() && !doc.Find(QString::fromLatin1(InstallationSettings::Section))))
     throw EInstallationSettings(
         QStringLiteral("Plik ustawień instalacji \"%1\" jest uszkodzony. Przywróć go z kopii.").arg(file));
   return doc;
@@ -142,8 +141,7 @@ void Store(const QString& file, QString& text, const QString& key, const QString
   const bool ok = AtomicFile::TryWrite(file, bytes, &error, 0600);
   ZeroByteArray(bytes);
   if (!ok)
-    throw EInstallationSettings(
-        QStringLiteral("Nie można zapisać pliku ustawień instalacji: %1").arg(error));
+    throw EInstallationSettings(QStringLiteral("Nie można zapisać pliku ustawień instalacji: %1").arg(error));
 }
 
 // Reads a value; when missing, `make` generates it and it is stored under the
@@ -243,7 +241,9 @@ QByteArray MessagePublicKey() {
   return QByteArray::fromHex(hex.toLatin1());
 }
 
-QString SqlExpressInstallerUrl() { return PlainValue(KeySqlExpressInstallerUrl, DefaultSqlExpressInstallerUrl); }
+QString SqlExpressInstallerUrl() {
+  return PlainValue(KeySqlExpressInstallerUrl, DefaultSqlExpressInstallerUrl);
+}
 
 QString RawValue(const QString& key) { return PlainValue(key.toLatin1().constData()); }
 

@@ -5,8 +5,7 @@
 TSecureBytes::TSecureBytes(std::size_t size) : FBytes(size, 0) {}
 
 TSecureBytes::TSecureBytes(const void* data, std::size_t size)
-    : FBytes(static_cast<const unsigned char*>(data),
-             static_cast<const unsigned char*>(data) + size) {}
+    : FBytes(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size) {}
 
 TSecureBytes::TSecureBytes(const TSecureBytes& other) : FBytes(other.FBytes) {}
 
@@ -40,8 +39,7 @@ void TSecureBytes::Clear() noexcept {
 }
 
 QByteArray TSecureBytes::ToByteArray() const {
-  return QByteArray(reinterpret_cast<const char*>(FBytes.data()),
-                    static_cast<qsizetype>(FBytes.size()));
+  return QByteArray(reinterpret_cast<const char*>(FBytes.data()), static_cast<qsizetype>(FBytes.size()));
 }
 
 void ZeroByteArray(QByteArray& bytes) noexcept {

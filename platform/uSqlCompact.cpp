@@ -21,9 +21,8 @@ QString Below(const QString& base, std::initializer_list<const char*> parts) {
 }
 
 QString MissingRuntimeMessage() {
-  return QStringLiteral(
-             "Brak bibliotek SQL Server Compact 4.0 (katalog %1 obok programu) i SQL Server "
-             "Compact nie jest zainstalowany.")
+  return QStringLiteral("Brak bibliotek SQL Server Compact 4.0 (katalog %1 obok programu) i SQL Server "
+                        "Compact nie jest zainstalowany.")
       .arg(QDir::toNativeSeparators(QStringLiteral("SQLCompact/amd64")));
 }
 

@@ -35,55 +35,67 @@ E FromCode(const char16_t* const (&codes)[N], const QString& text, E first, E fa
 
 bool NoTime(const QDateTime& value) { return !value.isValid(); }
 
-const char16_t* const CardStatusCodes[] = {
-    u"", u"PLANNED", u"APPROVED", u"CONFIRMATION_GENERATED", u"RECEIVE_CONFIRMATION",
-    u"TRANSPORT_CONFIRMATION", u"REJECTED", u"WITHDRAWN"};
-const char16_t* const CardStatusNames[] = {
-    u"Nieznany", u"Planowana", u"Zatwierdzona", u"Potwierdzenie wygenerowane",
-    u"Potwierdzenie przejęcia", u"Potwierdzenie transportu", u"Odrzucona", u"Wycofana"};
+const char16_t* const CardStatusCodes[] = {u"",
+                                           u"PLANNED",
+                                           u"APPROVED",
+                                           u"CONFIRMATION_GENERATED",
+                                           u"RECEIVE_CONFIRMATION",
+                                           u"TRANSPORT_CONFIRMATION",
+                                           u"REJECTED",
+                                           u"WITHDRAWN"};
+const char16_t* const CardStatusNames[] = {u"Nieznany",
+                                           u"Planowana",
+                                           u"Zatwierdzona",
+                                           u"Potwierdzenie wygenerowane",
+                                           u"Potwierdzenie przejęcia",
+                                           u"Potwierdzenie transportu",
+                                           u"Odrzucona",
+                                           u"Wycofana"};
 
 const char16_t* const CardRoleNames[] = {u"Przekazujący", u"Przejmujący", u"Transportujący"};
 
-const char16_t* const KpoActionCaptions[] = {
-    u"Edytuj kartę planowaną", u"Usuń kartę planowaną", u"Zatwierdź",
-    u"Edytuj kartę zatwierdzoną", u"Wygeneruj potwierdzenie", u"Wycofaj",
-    u"Potwierdź przejęcie", u"Odrzuć", u"Potwierdź transport", u"Korekta karty odrzuconej",
-    u"Drukuj kartę", u"Drukuj potwierdzenie"};
+const char16_t* const KpoActionCaptions[] = {u"Edytuj kartę planowaną",
+                                             u"Usuń kartę planowaną",
+                                             u"Zatwierdź",
+                                             u"Edytuj kartę zatwierdzoną",
+                                             u"Wygeneruj potwierdzenie",
+                                             u"Wycofaj",
+                                             u"Potwierdź przejęcie",
+                                             u"Odrzuć",
+                                             u"Potwierdź transport",
+                                             u"Korekta karty odrzuconej",
+                                             u"Drukuj kartę",
+                                             u"Drukuj potwierdzenie"};
 
-const char16_t* const TransportKindNames[] = {u"drogowy", u"kolejowy", u"wodny", u"lotniczy",
-                                              u"inny"};
+const char16_t* const TransportKindNames[] = {u"drogowy", u"kolejowy", u"wodny", u"lotniczy", u"inny"};
 
 const char16_t* const WithdrawReasonNames[] = {u"Błąd w karcie", u"Awaria (pojazdu, instalacji)",
                                                u"Rezygnacja z przekazania"};
 
-const char16_t* const RejectReasonNames[] = {
-    u"Niezgodna masa odpadów", u"Niezgodny środek transportu",
-    u"Odpady nie dla tego przejmującego", u"Niezgodny kod odpadu"};
+const char16_t* const RejectReasonNames[] = {u"Niezgodna masa odpadów", u"Niezgodny środek transportu",
+                                             u"Odpady nie dla tego przejmującego", u"Niezgodny kod odpadu"};
 
 const char16_t* const KeoActivityCodes[] = {u"W", u"Zb", u"Od", u"Un"};
-const char16_t* const KeoActivityNames[] = {u"wytwarzanie odpadów", u"zbieranie odpadów",
-                                            u"odzysk", u"unieszkodliwianie"};
+const char16_t* const KeoActivityNames[] = {u"wytwarzanie odpadów", u"zbieranie odpadów", u"odzysk",
+                                            u"unieszkodliwianie"};
 
-const char16_t* const TransferWayCodes[] = {u"BASED_ON_KPO_CARD", u"BASED_ON_KPOK_CARD",
-                                            u"EXPORT", u"TO_PHISICAL_PERSONS",
-                                            u"NOT_OBLIGATED_WASTE_HOLDER"};
-const char16_t* const TransferWayNames[] = {
-    u"Na podstawie karty przekazania odpadów (KPO)",
-    u"Na podstawie karty przekazania odpadów komunalnych (KPOK)", u"Wywóz za granicę",
-    u"Osobom fizycznym", u"Posiadaczowi niezobowiązanemu do ewidencji"};
+const char16_t* const TransferWayCodes[] = {u"BASED_ON_KPO_CARD", u"BASED_ON_KPOK_CARD", u"EXPORT",
+                                            u"TO_PHISICAL_PERSONS", u"NOT_OBLIGATED_WASTE_HOLDER"};
+const char16_t* const TransferWayNames[] = {u"Na podstawie karty przekazania odpadów (KPO)",
+                                            u"Na podstawie karty przekazania odpadów komunalnych (KPOK)",
+                                            u"Wywóz za granicę", u"Osobom fizycznym",
+                                            u"Posiadaczowi niezobowiązanemu do ewidencji"};
 
-const char16_t* const CollectionWayCodes[] = {u"BASED_ON_KPO_CARD", u"BASED_ON_KPOK_CARD",
-                                              u"IMPORT", u"NOT_OBLIGATED_WASTE_HOLDER",
-                                              u"NOT_SELECTED"};
-const char16_t* const CollectionWayNames[] = {
-    u"Na podstawie karty przekazania odpadów (KPO)",
-    u"Na podstawie karty przekazania odpadów komunalnych (KPOK)", u"Przywóz z zagranicy",
-    u"Od posiadacza niezobowiązanego do ewidencji", u"Nie wybrano"};
+const char16_t* const CollectionWayCodes[] = {u"BASED_ON_KPO_CARD", u"BASED_ON_KPOK_CARD", u"IMPORT",
+                                              u"NOT_OBLIGATED_WASTE_HOLDER", u"NOT_SELECTED"};
+const char16_t* const CollectionWayNames[] = {u"Na podstawie karty przekazania odpadów (KPO)",
+                                              u"Na podstawie karty przekazania odpadów komunalnych (KPOK)",
+                                              u"Przywóz z zagranicy",
+                                              u"Od posiadacza niezobowiązanego do ewidencji", u"Nie wybrano"};
 
-const char16_t* const TreatmentKindNames[] = {
-    u"Recykling", u"Przygotowanie do ponownego użycia",
-    u"Wypełnianie terenów niekorzystnie przekształconych", u"Inny proces odzysku",
-    u"Unieszkodliwianie"};
+const char16_t* const TreatmentKindNames[] = {u"Recykling", u"Przygotowanie do ponownego użycia",
+                                              u"Wypełnianie terenów niekorzystnie przekształconych",
+                                              u"Inny proces odzysku", u"Unieszkodliwianie"};
 
 } // namespace
 
@@ -150,8 +162,7 @@ TBdoEnvironment BdoEnvironmentFromCode(int code) { return code == 2 ? beTest : b
 
 QString BdoEnvironmentCaption(TBdoEnvironment environment) {
   switch (environment) {
-  case beProduction:
-    return QStringLiteral("Produkcyjne (%1)").arg(InstallationSettings::BdoHost(false));
+  case beProduction: return QStringLiteral("Produkcyjne (%1)").arg(InstallationSettings::BdoHost(false));
   case beTest: return QStringLiteral("Testowe (%1)").arg(InstallationSettings::BdoHost(true));
   }
   return {};
@@ -354,8 +365,7 @@ TBdoKpoActions AllowedCardActions(TBdoCardRole role, TBdoCardStatus status) {
     return {};
   const bool sender = role == bcrSender, receiver = role == bcrReceiver;
   switch (status) {
-  case bcsPlanned:
-    return sender ? TBdoKpoActions{bkaEditPlanned, bkaDelete, bkaApprove} : TBdoKpoActions{};
+  case bcsPlanned: return sender ? TBdoKpoActions{bkaEditPlanned, bkaDelete, bkaApprove} : TBdoKpoActions{};
   case bcsApproved:
     if (sender)
       return {bkaEditApproved, bkaGenerateConfirmation, bkaWithdraw, bkaPrint};
@@ -372,31 +382,26 @@ TBdoKpoActions AllowedCardActions(TBdoCardRole role, TBdoCardStatus status) {
     return {bkaPrint, bkaPrintConfirmation};
   case bcsTransportConfirmation: return {bkaPrint, bkaPrintConfirmation};
   case bcsRejected:
-    return sender ? TBdoKpoActions{bkaRevise, bkaPrint}
-                  : TBdoKpoActions{bkaPrint, bkaPrintConfirmation};
+    return sender ? TBdoKpoActions{bkaRevise, bkaPrint} : TBdoKpoActions{bkaPrint, bkaPrintConfirmation};
   case bcsWithdrawn: return {bkaPrint};
   case bcsUnknown: break;
   }
   return {};
 }
 
-TBdoKpoActions KpoAllowedActions(const TBdoKpo& kpo) {
-  return AllowedCardActions(kpo.Role, kpo.Status);
-}
+TBdoKpoActions KpoAllowedActions(const TBdoKpo& kpo) { return AllowedCardActions(kpo.Role, kpo.Status); }
 
 // ---------------------------------------------------------------------------
 // Card checks
 
-TBdoValidationResult CheckCardParties(const QString& receiverCompanyId,
-                                      const QString& receiverEupId,
+TBdoValidationResult CheckCardParties(const QString& receiverCompanyId, const QString& receiverEupId,
                                       const QString& carrierCompanyId) {
   if (receiverCompanyId.isEmpty())
     return TBdoValidationResult::Make(
         bkfReceiver, QStringLiteral("Wybierz przejmującego odpady (podmiot z rejestru BDO)."));
   if (receiverEupId.isEmpty())
     return TBdoValidationResult::Make(
-        bkfReceiverEup,
-        QStringLiteral("Wybierz miejsce prowadzenia działalności przejmującego."));
+        bkfReceiverEup, QStringLiteral("Wybierz miejsce prowadzenia działalności przejmującego."));
   if (carrierCompanyId.isEmpty())
     return TBdoValidationResult::Make(
         bkfCarrier, QStringLiteral("Wybierz transportującego odpady (podmiot z rejestru BDO)."));
@@ -417,8 +422,7 @@ TBdoValidationResult CheckCardMass(double mass) {
 }
 
 TBdoValidationResult CheckCardTransport(bool approved, const QDateTime& plannedTransportTime,
-                                        const QDateTime& realTransportTime,
-                                        TBdoTransportKinds transportKinds,
+                                        const QDateTime& realTransportTime, TBdoTransportKinds transportKinds,
                                         const QString& otherTransportDescription, bool kindsRequired) {
   if (approved && NoTime(realTransportTime))
     return TBdoValidationResult::Make(
@@ -427,8 +431,7 @@ TBdoValidationResult CheckCardTransport(bool approved, const QDateTime& plannedT
     return TBdoValidationResult::Make(
         bkfPlannedTime, QStringLiteral("Podaj planowaną datę i godzinę rozpoczęcia transportu."));
   if (kindsRequired && transportKinds.IsEmpty())
-    return TBdoValidationResult::Make(bkfTransport,
-                                      QStringLiteral("Zaznacz rodzaj środka transportu."));
+    return TBdoValidationResult::Make(bkfTransport, QStringLiteral("Zaznacz rodzaj środka transportu."));
   if (transportKinds.Contains(btkOther) && otherTransportDescription.isEmpty())
     return TBdoValidationResult::Make(bkfOtherTransport,
                                       QStringLiteral("Opisz inny rodzaj środka transportu."));
@@ -437,19 +440,17 @@ TBdoValidationResult CheckCardTransport(bool approved, const QDateTime& plannedT
 
 TBdoValidationResult CheckCardVehicle(const QString& vehicleRegNumber) {
   if (vehicleRegNumber.size() > BdoVehicleRegNumberMaxLength)
-    return TBdoValidationResult::Make(
-        bkfTransport, QStringLiteral("Numer rejestracyjny może mieć najwyżej %1 znaków.")
-                          .arg(BdoVehicleRegNumberMaxLength));
+    return TBdoValidationResult::Make(bkfTransport,
+                                      QStringLiteral("Numer rejestracyjny może mieć najwyżej %1 znaków.")
+                                          .arg(BdoVehicleRegNumberMaxLength));
   return TBdoValidationResult::Ok();
 }
 
-TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended,
-                                                const QString& extendedDescription,
+TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended, const QString& extendedDescription,
                                                 bool reclassification,
                                                 const QString& reclassificationDescription) {
   if (wasteCodeExtended && extendedDescription.isEmpty())
-    return TBdoValidationResult::Make(bkfExtended,
-                                      QStringLiteral("Opisz rodzaj odpadu dla kodu „ex”."));
+    return TBdoValidationResult::Make(bkfExtended, QStringLiteral("Opisz rodzaj odpadu dla kodu „ex”."));
   if (reclassification && reclassificationDescription.isEmpty())
     return TBdoValidationResult::Make(
         bkfReclassification,
@@ -460,15 +461,15 @@ TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended,
 TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo) {
   if (additionalInfo.size() > BdoAdditionalInfoMaxLength)
     return TBdoValidationResult::Make(
-        bkfNone, QStringLiteral("Informacje dodatkowe mogą mieć najwyżej %1 znaków.")
-                     .arg(BdoAdditionalInfoMaxLength));
+        bkfNone,
+        QStringLiteral("Informacje dodatkowe mogą mieć najwyżej %1 znaków.").arg(BdoAdditionalInfoMaxLength));
   return TBdoValidationResult::Ok();
 }
 
 TBdoValidationResult ValidateKpoCarrier(const TBdoKpo& kpo) {
   const TBdoKpo card = NormalizeKpo(kpo);
-  return CheckCardTransport(true, card.PlannedTransportTime, card.RealTransportTime,
-                            card.TransportKinds, card.OtherTransportDescription, false);
+  return CheckCardTransport(true, card.PlannedTransportTime, card.RealTransportTime, card.TransportKinds,
+                            card.OtherTransportDescription, false);
 }
 
 TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved) {
@@ -485,23 +486,21 @@ TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved) {
                                    card.TransportKinds, card.OtherTransportDescription, IsNewKpo(card)))
           .IsError() ||
       (result = CheckCardVehicle(card.VehicleRegNumber)).IsError() ||
-      (result = CheckCardWasteDescriptions(card.WasteCodeExtended,
-                                           card.WasteCodeExtendedDescription,
+      (result = CheckCardWasteDescriptions(card.WasteCodeExtended, card.WasteCodeExtendedDescription,
                                            card.HazardousWasteReclassification,
                                            card.HazardousWasteReclassificationDescription))
           .IsError())
     return result;
   if (card.IsWasteGenerating && card.WasteGeneratedTerytPk.isEmpty())
-    return TBdoValidationResult::Make(
-        bkfGenerating, QStringLiteral("Podaj miejsce wytworzenia odpadów (gminę z TERYT)."));
+    return TBdoValidationResult::Make(bkfGenerating,
+                                      QStringLiteral("Podaj miejsce wytworzenia odpadów (gminę z TERYT)."));
   return CheckCardAdditionalInfo(card.AdditionalInfo);
 }
 
 TBdoValidationResult ValidateConfirmReceive(double mass) {
   if (RoundBdoMass(mass) <= 0)
     return TBdoValidationResult::Make(
-        bkfMass,
-        QStringLiteral("Podaj masę przejętych odpadów w megagramach (Mg) - większą od zera."));
+        bkfMass, QStringLiteral("Podaj masę przejętych odpadów w megagramach (Mg) - większą od zera."));
   return TBdoValidationResult::Ok();
 }
 
@@ -510,8 +509,7 @@ TBdoValidationResult ValidateRejection(const TBdoRejection& rejection) {
     return TBdoValidationResult::Make(bkfNone, QStringLiteral("Zaznacz powód odrzucenia karty."));
   if (rejection.Reasons.Contains(brrWasteCode) &&
       (rejection.WasteCodeId < 1 || TrimText(rejection.WasteCode).isEmpty()))
-    return TBdoValidationResult::Make(bkfWasteCode,
-                                      QStringLiteral("Wybierz właściwy kod odpadu."));
+    return TBdoValidationResult::Make(bkfWasteCode, QStringLiteral("Wybierz właściwy kod odpadu."));
   if (rejection.Reasons.Contains(brrMass) && RoundBdoMass(rejection.Mass) <= 0)
     return TBdoValidationResult::Make(bkfMass, QStringLiteral("Podaj właściwą masę odpadów (Mg)."));
   return TBdoValidationResult::Ok();
@@ -523,8 +521,7 @@ QString ValidateKeo(const TBdoKeo& keo) {
   if (keo.Activities.IsEmpty())
     return QStringLiteral(
         "Zaznacz rodzaj działalności (wytwarzanie, zbieranie, odzysk lub unieszkodliwianie).");
-  return CheckCardWasteDescriptions(keo.WasteCodeExtended,
-                                    TrimText(keo.WasteCodeExtendedDescription),
+  return CheckCardWasteDescriptions(keo.WasteCodeExtended, TrimText(keo.WasteCodeExtendedDescription),
                                     keo.HazardousWasteReclassification,
                                     TrimText(keo.HazardousWasteReclassificationDescription))
       .Message;
@@ -534,7 +531,8 @@ QString ValidateKeoGenerated(const TBdoKeoGenerated& entry) {
   if (NoTime(entry.ManufactureDate))
     return QStringLiteral("Podaj datę wytworzenia odpadów.");
   if (!entry.MassInstallation || !entry.MassExcludingInstallation)
-    return QStringLiteral("Podaj obie masy wytworzonych odpadów (Mg): BDO nie podało masy zapisanej we wpisie.");
+    return QStringLiteral(
+        "Podaj obie masy wytworzonych odpadów (Mg): BDO nie podało masy zapisanej we wpisie.");
   if (RoundBdoMass(*entry.MassInstallation) < 0 || RoundBdoMass(*entry.MassExcludingInstallation) < 0)
     return QStringLiteral("Masa odpadów nie może być ujemna.");
   if (KeoGeneratedTotalMass(entry) <= 0)
@@ -551,8 +549,9 @@ QString ValidateKeoExcavated(const TBdoKeoExcavated& entry) {
   if (NoTime(entry.ExcavatedDate))
     return QStringLiteral("Podaj datę wydobycia odpadów ze składowiska.");
   if (!entry.WasteMass)
-    return QStringLiteral("Podaj masę odpadów wydobytych ze składowiska (Mg): BDO nie podało masy zapisanej we "
-                          "wpisie.");
+    return QStringLiteral(
+        "Podaj masę odpadów wydobytych ze składowiska (Mg): BDO nie podało masy zapisanej we "
+        "wpisie.");
   if (RoundBdoMass(*entry.WasteMass) <= 0)
     return QStringLiteral("Podaj masę odpadów wydobytych ze składowiska (Mg) - większą od zera.");
   if (TrimText(entry.InstallationName).size() > 500)
@@ -564,11 +563,11 @@ QString ValidateKeoForwarded(const TBdoKeoForwarded& entry) {
   if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przekazanych odpadów (Mg) - większą od zera.");
   if (entry.TransferWay == btwKpo && NormalizeBdoId(entry.KpoId).isEmpty())
-    return QStringLiteral(
-        "Wybierz kartę przekazania odpadów (KPO), na podstawie której przekazano odpady.");
+    return QStringLiteral("Wybierz kartę przekazania odpadów (KPO), na podstawie której przekazano odpady.");
   if (entry.TransferWay == btwKpok && NormalizeBdoId(entry.KpokId).isEmpty())
-    return QStringLiteral("Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przekazano "
-                          "odpady.");
+    return QStringLiteral(
+        "Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przekazano "
+        "odpady.");
   return {};
 }
 
@@ -578,16 +577,17 @@ QString ValidateKeoCollected(const TBdoKeoCollected& entry) {
   if (NoTime(entry.CollectedDate))
     return QStringLiteral("Podaj datę przejęcia odpadów.");
   if (entry.CollectionWay == bcwKpo && NormalizeBdoId(entry.KpoId).isEmpty())
-    return QStringLiteral(
-        "Wybierz kartę przekazania odpadów (KPO), na podstawie której przyjęto odpady.");
+    return QStringLiteral("Wybierz kartę przekazania odpadów (KPO), na podstawie której przyjęto odpady.");
   if (entry.CollectionWay == bcwKpok && NormalizeBdoId(entry.KpokId).isEmpty())
-    return QStringLiteral("Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przyjęto "
-                          "odpady.");
+    return QStringLiteral(
+        "Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przyjęto "
+        "odpady.");
   return {};
 }
 
-QString CheckTreatedEntry(const std::optional<double>& wasteMass, const QDateTime& treatedDate, int wasteProcessId,
-                          TBdoTreatmentKind kind, const QString& processText, double pcbContent) {
+QString CheckTreatedEntry(const std::optional<double>& wasteMass, const QDateTime& treatedDate,
+                          int wasteProcessId, TBdoTreatmentKind kind, const QString& processText,
+                          double pcbContent) {
   if (RoundBdoMass(wasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przetworzonych odpadów (Mg) - większą od zera.");
   if (NoTime(treatedDate))
@@ -621,14 +621,11 @@ QString ValidateBdoSettings(const TBdoSettings& settings) {
   if (s.ClientSecret.isEmpty())
     return QStringLiteral("Podaj klucz API (Client Secret) z konta BDO firmy.");
   if (s.EupId.isEmpty())
-    return QStringLiteral(
-        "Wybierz miejsce prowadzenia działalności (pobierz listę miejsc z BDO).");
+    return QStringLiteral("Wybierz miejsce prowadzenia działalności (pobierz listę miejsc z BDO).");
   return {};
 }
 
-bool IsBdoSettingsComplete(const TBdoSettings& settings) {
-  return ValidateBdoSettings(settings).isEmpty();
-}
+bool IsBdoSettingsComplete(const TBdoSettings& settings) { return ValidateBdoSettings(settings).isEmpty(); }
 
 QString BdoUnexpectedFormatText(const QString& operation) {
   const QString sentence = QStringLiteral("BDO zwróciło odpowiedź w nieoczekiwanym formacie.");

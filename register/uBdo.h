@@ -216,11 +216,11 @@ template <typename TCard> struct TBdoCardRead {
 
 // The card list filter.
 struct TBdoKpoFilter {
-  int Year = 0;                // 0 = all years
-  TBdoCardStatuses Statuses;   // empty = all
+  int Year = 0;              // 0 = all years
+  TBdoCardStatuses Statuses; // empty = all
   QString CardNumber;
-  QString WasteText;           // code or description text
-  QString CounterpartyName;    // name of the other parties
+  QString WasteText;        // code or description text
+  QString CounterpartyName; // name of the other parties
   static TBdoKpoFilter ForYear(int year);
 };
 
@@ -279,9 +279,9 @@ struct TBdoKeoForwarded {
   QString Id;
   QString KeoId;
   TBdoTransferWay TransferWay = btwKpo;
-  QString KpoId;  // the card of the KPO way
-  QString KpokId; // the card of the KPOK way
-  QString KpoCardNumber; // the number of either
+  QString KpoId;                         // the card of the KPO way
+  QString KpokId;                        // the card of the KPOK way
+  QString KpoCardNumber;                 // the number of either
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime TransportDate;
   QString AdditionalInfo;
@@ -292,9 +292,9 @@ struct TBdoKeoCollected {
   QString Id;
   QString KeoId;
   TBdoCollectionWay CollectionWay = bcwKpo;
-  QString KpoId;  // the card of the KPO way
-  QString KpokId; // the card of the KPOK way
-  QString KpoCardNumber; // the number of either
+  QString KpoId;                         // the card of the KPO way
+  QString KpokId;                        // the card of the KPOK way
+  QString KpoCardNumber;                 // the number of either
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime CollectedDate;
   QString InstallationName;
@@ -307,7 +307,7 @@ struct TBdoKeoTreated {
   QString KeoId;
   TBdoTreatmentKind Kind = btrRecycle;
   int WasteProcessId = 0;
-  QString WasteProcessText; // code and name of the process
+  QString WasteProcessText;              // code and name of the process
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime TreatedDate;
   QString InstallationName;
@@ -390,8 +390,7 @@ WASTRIX_DECLARE_ERROR(EBdoError, EAppError);
 class EBdoApiError : public EBdoError {
 public:
   explicit EBdoApiError(QString message) : EBdoError(std::move(message)) {}
-  EBdoApiError(int statusCode, QString message)
-      : EBdoError(std::move(message)), FStatusCode(statusCode) {}
+  EBdoApiError(int statusCode, QString message) : EBdoError(std::move(message)), FStatusCode(statusCode) {}
   static EBdoApiError CreateStatus(int statusCode, const QString& message) {
     return EBdoApiError(statusCode, message);
   }
@@ -510,9 +509,7 @@ QString NormalizeVehicleRegNumber(const QString& number);
 // are), the vehicle number, the masses, the additional information, and the
 // descriptions that count only while their flag is set.
 template <typename TCard> void NormalizeCardFields(TCard& card) {
-  const auto trimmedWhen = [](bool flag, const QString& text) {
-    return flag ? TrimText(text) : QString();
-  };
+  const auto trimmedWhen = [](bool flag, const QString& text) { return flag ? TrimText(text) : QString(); };
   card.CarrierCompanyId = NormalizeBdoId(card.CarrierCompanyId);
   card.ReceiverCompanyId = NormalizeBdoId(card.ReceiverCompanyId);
   card.ReceiverEupId = NormalizeBdoId(card.ReceiverEupId);
@@ -522,10 +519,9 @@ template <typename TCard> void NormalizeCardFields(TCard& card) {
   card.AdditionalInfo = TrimText(card.AdditionalInfo);
   card.OtherTransportDescription =
       trimmedWhen(card.TransportKinds.Contains(btkOther), card.OtherTransportDescription);
-  card.WasteCodeExtendedDescription =
-      trimmedWhen(card.WasteCodeExtended, card.WasteCodeExtendedDescription);
-  card.HazardousWasteReclassificationDescription = trimmedWhen(
-      card.HazardousWasteReclassification, card.HazardousWasteReclassificationDescription);
+  card.WasteCodeExtendedDescription = trimmedWhen(card.WasteCodeExtended, card.WasteCodeExtendedDescription);
+  card.HazardousWasteReclassificationDescription =
+      trimmedWhen(card.HazardousWasteReclassification, card.HazardousWasteReclassificationDescription);
 }
 
 void NewKeo(TBdoKeo& keo, int year);
@@ -546,9 +542,7 @@ struct TBdoValidationResult {
   QString Message;
   bool IsError() const { return !Message.isEmpty(); }
   static TBdoValidationResult Ok() { return {}; }
-  static TBdoValidationResult Make(TBdoKpoField field, const QString& message) {
-    return {field, message};
-  }
+  static TBdoValidationResult Make(TBdoKpoField field, const QString& message) { return {field, message}; }
 };
 
 // The actions the company may take on a card with its role and the card's status.
@@ -575,16 +569,16 @@ QString ValidateKeoTreated(const TBdoKeoTreated& entry);
 
 bool ProcessMatchesTreatment(TBdoTreatmentKind kind, const QString& processText);
 // The check of a treated entry, shared by both kinds of record cards.
-QString CheckTreatedEntry(const std::optional<double>& wasteMass, const QDateTime& treatedDate, int wasteProcessId,
-                          TBdoTreatmentKind kind, const QString& processText, double pcbContent);
+QString CheckTreatedEntry(const std::optional<double>& wasteMass, const QDateTime& treatedDate,
+                          int wasteProcessId, TBdoTreatmentKind kind, const QString& processText,
+                          double pcbContent);
 
 QString ValidateBdoSettings(const TBdoSettings& settings);
 bool IsBdoSettingsComplete(const TBdoSettings& settings);
 
 // The lines shared by the checks of transfer cards of both kinds (waste and
 // municipal waste), each on normalised values; each gives Ok when it passes.
-TBdoValidationResult CheckCardParties(const QString& receiverCompanyId,
-                                      const QString& receiverEupId,
+TBdoValidationResult CheckCardParties(const QString& receiverCompanyId, const QString& receiverEupId,
                                       const QString& carrierCompanyId);
 TBdoValidationResult CheckCardWasteCode(int wasteCodeId);
 TBdoValidationResult CheckCardMass(double mass);
@@ -593,12 +587,10 @@ TBdoValidationResult CheckCardMass(double mass);
 // where kindsRequired (a new card): the register keeps none and reads none
 // back, so a card read from it never has one ticked.
 TBdoValidationResult CheckCardTransport(bool approved, const QDateTime& plannedTransportTime,
-                                        const QDateTime& realTransportTime,
-                                        TBdoTransportKinds transportKinds,
+                                        const QDateTime& realTransportTime, TBdoTransportKinds transportKinds,
                                         const QString& otherTransportDescription, bool kindsRequired);
 TBdoValidationResult CheckCardVehicle(const QString& vehicleRegNumber);
-TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended,
-                                                const QString& extendedDescription,
+TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended, const QString& extendedDescription,
                                                 bool reclassification,
                                                 const QString& reclassificationDescription);
 TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo);

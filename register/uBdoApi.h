@@ -42,8 +42,7 @@ public:
   TBdoJson SendJson(TBdoHttpMethod method, const QString& path, const QString& body,
                     const QString& operation);
   // Raises unless the answer is a success; the body is ignored.
-  void SendCommand(TBdoHttpMethod method, const QString& path, const QString& body,
-                   const QString& operation);
+  void SendCommand(TBdoHttpMethod method, const QString& path, const QString& body, const QString& operation);
 
   // The value encoded for a URL query (UTF-8, percent escapes).
   static QString QueryValue(const QString& value);
@@ -67,7 +66,7 @@ public:
   TBdoEup GetEup(const QString& eupId);
   // The places of business a pair of API keys may act for (no token needed).
   static TBdoList<TBdoEup> GetEups(TBdoEnvironment environment, const QString& clientId,
-                                const QString& clientSecret, IBdoTransportPtr transport = nullptr);
+                                   const QString& clientSecret, IBdoTransportPtr transport = nullptr);
 
   // Waste transfer cards. Writes run their check first and raise EBdoError
   // before anything is sent.

@@ -35,20 +35,20 @@ void AcceptForwarded(TBdoKeoForwarded& entry, const TBdoJson& answer) {
 }
 
 const TKeoEntryKind<TBdoKeoGenerated> Generated{
-    "/KeoGenerated", "GeneratedKeos", "KeoGeneratedId", u"Wytworzone odpady",
+    "/KeoGenerated",       "GeneratedKeos",       "KeoGeneratedId", u"Wytworzone odpady",
     &KeoGeneratedFromJson, &ValidateKeoGenerated, &GeneratedCreate, nullptr};
 const TKeoEntryKind<TBdoKeoExcavated> Excavated{
-    "/KeoExcavated", "ExcavatedKeos", "KeoExcavatedId", u"Wydobyte odpady",
+    "/KeoExcavated",       "ExcavatedKeos",       "KeoExcavatedId", u"Wydobyte odpady",
     &KeoExcavatedFromJson, &ValidateKeoExcavated, &ExcavatedCreate, nullptr};
 // The register's own container name, with the word repeated.
 const TKeoEntryKind<TBdoKeoForwarded> Forwarded{
-    "/KeoForwarded", "ForwardedForwardedKeos", "KeoForwardedId", u"Przekazane odpady",
-    &KeoForwardedFromJson, &ValidateKeoForwarded, &KeoForwardedJson, &AcceptForwarded};
+    "/KeoForwarded",       "ForwardedForwardedKeos", "KeoForwardedId",  u"Przekazane odpady",
+    &KeoForwardedFromJson, &ValidateKeoForwarded,    &KeoForwardedJson, &AcceptForwarded};
 const TKeoEntryKind<TBdoKeoCollected> Collected{
-    "/KeoCollected", "CollectedKeos", "KeoCollectedId", u"Przyjęte odpady",
+    "/KeoCollected",       "CollectedKeos",       "KeoCollectedId",  u"Przyjęte odpady",
     &KeoCollectedFromJson, &ValidateKeoCollected, &KeoCollectedJson, nullptr};
 const TKeoEntryKind<TBdoKeoTreated> Treated{
-    "/KeoTreated", "TreatedKeos", "KeoTreatedId", u"Przetwarzane odpady",
+    "/KeoTreated",       "TreatedKeos",       "KeoTreatedId",  u"Przetwarzane odpady",
     &KeoTreatedFromJson, &ValidateKeoTreated, &KeoTreatedJson, nullptr};
 
 template <typename T> T CreateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry) {
@@ -67,8 +67,8 @@ template <typename T> void DeleteEntry(TBdoApi& api, const TKeoEntryKind<T>& kin
 
 // The completed cards of one side, with the paging in the query. These lists
 // take no year, so the year of the receipt's confirmation is kept here.
-TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const QString& operation,
-                                       int year, bool onlyUnused, bool asReceiver) {
+TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const QString& operation, int year,
+                                       bool onlyUnused, bool asReceiver) {
   return CollectBdoPages<TBdoKpoForKeo>(operation, [&](int page, QList<TBdoKpoForKeo>& items) {
     QString path = head + QString::number(page) + QStringLiteral("&PaginationParameters.Page.Size=") +
                    QString::number(BdoPageSize) +
@@ -99,7 +99,8 @@ TBdoList<TBdoKeo> TBdoApi::SearchKeo(int year) {
     JsonAddInt(head, "Year", year, false);
   const QString operation = QStringLiteral("Wyszukiwanie kart ewidencji odpadów");
   return CollectBdoPages<TBdoKeo>(operation, [&](int page, QList<TBdoKeo>& items) {
-    const TBdoJson answer = SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false), operation);
+    const TBdoJson answer =
+        SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false), operation);
     return ReadPageItems(&answer, items, &KeoFromJson);
   });
 }
@@ -208,6 +209,6 @@ TBdoList<TBdoKpoForKeo> TBdoApi::KpoForKeoAsReceiver(int year, bool onlyUnused) 
   return CompletedCards(*this,
                         QStringLiteral("/WasteRegister/WasteTransferCard/v1/Kpo/sendercards/receiver"
                                        "?PaginationParameters.Page.Index="),
-                        QStringLiteral("Pobieranie przejętych kart przekazania odpadów"), year,
-                        onlyUnused, true);
+                        QStringLiteral("Pobieranie przejętych kart przekazania odpadów"), year, onlyUnused,
+                        true);
 }

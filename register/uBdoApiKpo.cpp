@@ -127,8 +127,8 @@ void TBdoApi::GenerateConfirmation(const QString& kpoId) {
 void TBdoApi::GenerateConfirmationByCarrier(const TBdoKpo& source) {
   Raise(ValidateKpoCarrier(source));
   const TBdoKpo kpo = NormalizeKpo(source);
-  SendCommand(bhmPut, KpoPath("/carrier/update/approved/generateconfirmation"), CardCarrierJson("KpoId", kpo.KpoId, kpo),
-              ConfirmationOperation);
+  SendCommand(bhmPut, KpoPath("/carrier/update/approved/generateconfirmation"),
+              CardCarrierJson("KpoId", kpo.KpoId, kpo), ConfirmationOperation);
 }
 
 void TBdoApi::WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons, const QString& remarks) {
@@ -155,8 +155,7 @@ void TBdoApi::ConfirmTransport(const QString& kpoId) {
 void TBdoApi::ReviseKpo(const TBdoKpo& source) {
   const TBdoKpo kpo = NormalizeKpo(source);
   RaiseIf(kpo.WasteCodeId < 1, QStringLiteral("Wybierz kod odpadu."));
-  RaiseIf(!(kpo.WasteMass > 0),
-          QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera."));
+  RaiseIf(!(kpo.WasteMass > 0), QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera."));
   SendCommand(bhmPut, KpoPath("/revise"), CardReviseJson("KpoId", kpo.KpoId, kpo),
               QStringLiteral("Korekta karty odrzuconej"));
 }

@@ -91,8 +91,7 @@ QString ValidateBagRate(const TBdoBagRate& rate) {
   if (rate.Year < 2018 || rate.Year > 2100)
     return QStringLiteral("Podaj rok od 2018 do 2100.");
   if (rate.Rate < 0 || rate.Rate > 1)
-    return QStringLiteral(
-        "Stawka opłaty recyklingowej - od 0 do 1 zł za sztukę (art. 40b ust. 1).");
+    return QStringLiteral("Stawka opłaty recyklingowej - od 0 do 1 zł za sztukę (art. 40b ust. 1).");
   return {};
 }
 
@@ -124,8 +123,7 @@ QString BagQuarterCaption(const TBdoBagQuarter& quarter, int year) {
   return QStringLiteral("%1 kwartał %2").arg(number).arg(year);
 }
 
-TBdoBagSettlement SettleBags(int year, const QList<TBdoBagEntry>& entries,
-                             const QList<TBdoBagRate>& rates) {
+TBdoBagSettlement SettleBags(int year, const QList<TBdoBagEntry>& entries, const QList<TBdoBagRate>& rates) {
   TBdoBagSettlement s;
   s.Year = year;
   double rate = 0;
@@ -155,10 +153,7 @@ TBdoBagSettlement SettleBags(int year, const QList<TBdoBagEntry>& entries,
 
   long long grosze = 0;
   for (TBdoBagQuarter& quarter : s.Quarters) {
-    quarter.Fee = quarter.HasRate
-                      ? MoneyForCount(quarter.Light + quarter.Other,
-                                      quarter.Rate)
-                      : 0;
+    quarter.Fee = quarter.HasRate ? MoneyForCount(quarter.Light + quarter.Other, quarter.Rate) : 0;
     grosze += std::llround(quarter.Fee * 100);
   }
   s.Fee = RoundMoney(static_cast<double>(grosze) / 100);

@@ -91,5 +91,4 @@ QList<TBdoBagRate> DefaultBagRates();
 int BagQuarterOf(const QDate& date);
 QString BagQuarterCaption(const TBdoBagQuarter& quarter, int year);
 
-TBdoBagSettlement SettleBags(int year, const QList<TBdoBagEntry>& entries,
-                             const QList<TBdoBagRate>& rates);
+TBdoBagSettlement SettleBags(int year, const QList<TBdoBagEntry>& entries, const QList<TBdoBagRate>& rates);

@@ -35,9 +35,8 @@ void AddTrimmed(TBdoJsonObject& body, std::string_view name, const QString& text
 // ---------------------------------------------------------------------------
 // What transfer cards of both kinds share
 
-void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName,
-                         const QString& cardNumber, const QString& wasteText,
-                         TBdoCardStatuses statuses) {
+void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName, const QString& cardNumber,
+                         const QString& wasteText, TBdoCardStatuses statuses) {
   JsonAddText(body, "Name", TrimText(counterpartyName));
   JsonAddText(body, "CardNumber", TrimText(cardNumber));
   JsonAddText(body, "WasteCodeAndDescription", TrimText(wasteText));
@@ -90,15 +89,19 @@ QString WithdrawRemarks(TBdoWithdrawReasons reasons, const QString& remarks) {
 QString RejectRemarks(const TBdoRejection& rejection) {
   // The register's reject body has only "Remarks": the correct mass and code
   // would be lost anywhere else, so they follow their reasons there.
-  return ReasonsRemarks(rejection.Reasons, brrWasteCode, [&](TBdoRejectReason reason) {
-    QString text = RejectReasonName(reason);
-    const QString code = TrimText(rejection.WasteCode);
-    if (reason == brrMass)
-      text += QStringLiteral(" (właściwa masa: ") + FormatBdoMass(rejection.Mass, true) + QLatin1Char(')');
-    else if (reason == brrWasteCode && !code.isEmpty())
-      text += QStringLiteral(" (właściwy kod odpadu: ") + code + QLatin1Char(')');
-    return text;
-  }, rejection.Remarks);
+  return ReasonsRemarks(
+      rejection.Reasons, brrWasteCode,
+      [&](TBdoRejectReason reason) {
+        QString text = RejectReasonName(reason);
+        const QString code = TrimText(rejection.WasteCode);
+        if (reason == brrMass)
+          text +=
+              QStringLiteral(" (właściwa masa: ") + FormatBdoMass(rejection.Mass, true) + QLatin1Char(')');
+        else if (reason == brrWasteCode && !code.isEmpty())
+          text += QStringLiteral(" (właściwy kod odpadu: ") + code + QLatin1Char(')');
+        return text;
+      },
+      rejection.Remarks);
 }
 
 QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithdrawReasons reasons,
@@ -200,8 +203,7 @@ QString SearchKpoPage(TBdoCardRole role, const TBdoKpoFilter& filter, int page) 
   const auto [first, second] = SearchInMembers(role);
   body.AddBool(first, byName);
   body.AddBool(second, byName);
-  AddCardSearchFilter(body, filter.CounterpartyName, filter.CardNumber, filter.WasteText,
-                      filter.Statuses);
+  AddCardSearchFilter(body, filter.CounterpartyName, filter.CardNumber, filter.WasteText, filter.Statuses);
   AddCardSearchYear(body, filter.Year);
   return JsonText(body);
 }
@@ -226,8 +228,7 @@ QString KeoJson(const TBdoKeo& keo, bool update) {
              keo.WasteCodeExtended ? keo.WasteCodeExtendedDescription : QString());
   JsonAddBool(body, "HazardousWasteReclassification", keo.HazardousWasteReclassification);
   AddTrimmed(body, "HazardousWasteReclassificationDescription",
-             keo.HazardousWasteReclassification ? keo.HazardousWasteReclassificationDescription
-                                                : QString());
+             keo.HazardousWasteReclassification ? keo.HazardousWasteReclassificationDescription : QString());
   AddTrimmed(body, "InstallationName", keo.InstallationName);
   return JsonText(body);
 }

@@ -20,9 +20,8 @@
 // "Name", "CardNumber", "WasteCodeAndDescription" (trimmed, null when empty)
 // and "CardStatusCodeNames": one text of the wire codes in enumeration order,
 // separated by ";", absent when no status is chosen.
-void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName,
-                         const QString& cardNumber, const QString& wasteText,
-                         TBdoCardStatuses statuses);
+void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName, const QString& cardNumber,
+                         const QString& wasteText, TBdoCardStatuses statuses);
 // "TransportDateRange" with the bounds of the year when it is above 0, then
 // "ReceiveConfirmationDateRange" false.
 void AddCardSearchYear(TBdoJsonObject& body, int year);

@@ -88,9 +88,8 @@ T CreateBdoEntry(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>
   return created;
 }
 
-template <typename T>
-void DeleteBdoEntry(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>& kind,
-                    const QString& entryId) {
+template <typename T> void DeleteBdoEntry(TBdoApi& api, const TBdoEntryCard& card,
+                                          const TBdoEntryKind<T>& kind, const QString& entryId) {
   TBdoJsonObject body;
   JsonAddId(body, kind.IdMember, entryId);
   api.SendCommand(bhmDelete, kind.Path(card, card.DeleteTail), JsonText(body), kind.DeleteName());

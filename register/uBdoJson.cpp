@@ -33,8 +33,8 @@ template <typename Unit> void AppendEscaped(std::string& out, Unit unit) {
 
 // Member names are UTF-8; almost always plain ASCII.
 void AppendName(std::string& out, std::string_view name) {
-  const bool ascii = std::all_of(name.begin(), name.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
     out += '"';
     for (char c : name)
@@ -226,9 +226,7 @@ void JsonAddId(TBdoJsonObject& object, std::string_view name, const QString& id)
   JsonAddText(object, name, NormalizeBdoId(id));
 }
 
-void JsonAddBool(TBdoJsonObject& object, std::string_view name, bool value) {
-  object.AddBool(name, value);
-}
+void JsonAddBool(TBdoJsonObject& object, std::string_view name, bool value) { object.AddBool(name, value); }
 
 void JsonAddMass(TBdoJsonObject& object, std::string_view name, double mass) {
   object.AddNumber(name, RoundBdoMass(mass), 4);
@@ -250,8 +248,7 @@ void JsonAddInt(TBdoJsonObject& object, std::string_view name, long long value, 
     object.AddInt(name, value);
 }
 
-void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds,
-                           const QString& description) {
+void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds, const QString& description) {
   // The register keeps no means of transport: with none ticked nothing is said of them.
   if (kinds.IsEmpty())
     return;
@@ -453,9 +450,8 @@ QString ErrorMessageFromBody(const QString& body) {
   if (const TBdoJson* errors = JsonFind(value, "errors")) {
     const QString errorText = JsonErrorText(*errors);
     if (!errorText.isEmpty())
-      message = message.isEmpty() || errorText.contains(message)
-                    ? errorText
-                    : message + QLatin1Char(' ') + errorText;
+      message = message.isEmpty() || errorText.contains(message) ? errorText
+                                                                 : message + QLatin1Char(' ') + errorText;
   }
   if (message.isEmpty())
     message = TrimText(JsonStr(value, "title"));
@@ -508,8 +504,7 @@ QDateTime ParseIsoDateTime(const QString& source) {
   if (n < 10)
     return {};
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-  if (!ReadDigits(t.mid(0, 4), year) || !ReadDigits(t.mid(5, 2), month) ||
-      !ReadDigits(t.mid(8, 2), day))
+  if (!ReadDigits(t.mid(0, 4), year) || !ReadDigits(t.mid(5, 2), month) || !ReadDigits(t.mid(8, 2), day))
     return {};
   qsizetype pos = 10;
   if (n >= 16 && (t[10] == QLatin1Char('T') || t[10] == QLatin1Char('t') || t[10] == QLatin1Char(' '))) {

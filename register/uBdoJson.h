@@ -82,8 +82,7 @@ void JsonAddDateTime(TBdoJsonObject& object, std::string_view name, const QDateT
 void JsonAddInt(TBdoJsonObject& object, std::string_view name, long long value, bool nullIfZero);
 // "IsRoadTransport" .. "IsOtherTransport", then "OtherTransportDescription"
 // (the description with btkOther, null otherwise).
-void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds,
-                           const QString& description);
+void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds, const QString& description);
 
 // {"Page": {"Index": page, "Size": 50}, "Order": {"IsAscending": false}};
 // with camelCase the same members in camelCase (the reporting API).

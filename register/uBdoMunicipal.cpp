@@ -49,8 +49,7 @@ QString KpokSubtypeHint(TBdoKpokSubtype subtype) {
     return QStringLiteral("Odbiór - odpady odebrane od właścicieli nieruchomości; masę podaje "
                           "przejmujący przy potwierdzeniu przejęcia.");
   case bksTransfer:
-    return QStringLiteral(
-        "Przekazanie - przekazanie odebranych odpadów komunalnych, masa na karcie.");
+    return QStringLiteral("Przekazanie - przekazanie odebranych odpadów komunalnych, masa na karcie.");
   }
   return {};
 }
@@ -106,9 +105,7 @@ TBdoKpok NormalizeKpok(const TBdoKpok& kpok) {
   return out;
 }
 
-TBdoKpoActions KpokAllowedActions(const TBdoKpok& kpok) {
-  return AllowedCardActions(kpok.Role, kpok.Status);
-}
+TBdoKpoActions KpokAllowedActions(const TBdoKpok& kpok) { return AllowedCardActions(kpok.Role, kpok.Status); }
 
 TBdoKpo KpokToKpo(const TBdoKpok& kpok) {
   TBdoKpo kpo;
@@ -138,8 +135,8 @@ TBdoValidationResult ValidateKpok(const TBdoKpok& kpok, bool approved) {
       return result;
   }
   if (card.CommuneId.isEmpty())
-    return TBdoValidationResult::Make(
-        bkfCommune, QStringLiteral("Wybierz gminę, z której odebrano odpady komunalne."));
+    return TBdoValidationResult::Make(bkfCommune,
+                                      QStringLiteral("Wybierz gminę, z której odebrano odpady komunalne."));
   if ((result = CheckCardWasteCode(card.WasteCodeId)).IsError())
     return result;
   if (card.Subtype == bksTransfer && (result = CheckCardMass(card.WasteMass)).IsError())
@@ -148,8 +145,7 @@ TBdoValidationResult ValidateKpok(const TBdoKpok& kpok, bool approved) {
                                    card.TransportKinds, card.OtherTransportDescription, KpokIsNew(card)))
           .IsError() ||
       (result = CheckCardVehicle(card.VehicleRegNumber)).IsError() ||
-      (result = CheckCardWasteDescriptions(card.WasteCodeExtended,
-                                           card.WasteCodeExtendedDescription,
+      (result = CheckCardWasteDescriptions(card.WasteCodeExtended, card.WasteCodeExtendedDescription,
                                            card.HazardousWasteReclassification,
                                            card.HazardousWasteReclassificationDescription))
           .IsError())
@@ -159,8 +155,8 @@ TBdoValidationResult ValidateKpok(const TBdoKpok& kpok, bool approved) {
 
 TBdoValidationResult ValidateKpokCarrier(const TBdoKpok& kpok) {
   const TBdoKpok card = NormalizeKpok(kpok);
-  return CheckCardTransport(true, card.PlannedTransportTime, card.RealTransportTime,
-                            card.TransportKinds, card.OtherTransportDescription, false);
+  return CheckCardTransport(true, card.PlannedTransportTime, card.RealTransportTime, card.TransportKinds,
+                            card.OtherTransportDescription, false);
 }
 
 TBdoValidationResult ValidateKpokRevise(const TBdoKpok& kpok) {
@@ -206,8 +202,7 @@ bool KeokIsNew(const TBdoKeok& keok) { return TrimText(keok.KeokId).isEmpty(); }
 
 QString KeokReceiveWayCode(TBdoKeokReceiveWay way) {
   const auto ordinal = static_cast<std::size_t>(way);
-  return ordinal < std::size(ReceiveWayCodes) ? QString::fromUtf16(ReceiveWayCodes[ordinal])
-                                              : QString();
+  return ordinal < std::size(ReceiveWayCodes) ? QString::fromUtf16(ReceiveWayCodes[ordinal]) : QString();
 }
 
 TBdoKeokReceiveWay KeokReceiveWayFromCode(const QString& code) {
@@ -277,8 +272,7 @@ QString ValidateKeok(const TBdoKeok& keok) {
         "Zaznacz rodzaj działalności (przyjmowanie, zbieranie, odzysk lub unieszkodliwianie).");
   if (keok.InitialWasteMass && RoundBdoMass(*keok.InitialWasteMass) < 0)
     return QStringLiteral("Masa odpadów na początek roku nie może być ujemna.");
-  return CheckCardWasteDescriptions(keok.WasteCodeExtended,
-                                    TrimText(keok.WasteCodeExtendedDescription),
+  return CheckCardWasteDescriptions(keok.WasteCodeExtended, TrimText(keok.WasteCodeExtendedDescription),
                                     keok.HazardousWasteReclassification,
                                     TrimText(keok.HazardousWasteReclassificationDescription))
       .Message;
@@ -295,9 +289,8 @@ QString ValidateKeokCollected(const TBdoKeokCollected& entry) {
 
 QString ValidateKeokReceived(const TBdoKeokReceived& entry) {
   if (KeokReceiveWayNeedsCard(entry.Way) && NormalizeBdoId(entry.CardId).isEmpty())
-    return entry.Way == bkrKpo
-               ? QStringLiteral("Wybierz kartę KPO, na podstawie której przyjęto odpady.")
-               : QStringLiteral("Wybierz kartę KPOK, na podstawie której przyjęto odpady.");
+    return entry.Way == bkrKpo ? QStringLiteral("Wybierz kartę KPO, na podstawie której przyjęto odpady.")
+                               : QStringLiteral("Wybierz kartę KPOK, na podstawie której przyjęto odpady.");
   if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przyjętych odpadów (Mg) - większą od zera.");
   if (NoTime(entry.ReceiveDate))
@@ -311,9 +304,8 @@ QString ValidateKeokTransferred(const TBdoKeokTransferred& entry) {
                           "za granicą).");
   const bool needsCard = KeokTransferWayNeedsCard(entry.Way);
   if (needsCard && NormalizeBdoId(entry.CardId).isEmpty())
-    return entry.Way == bktKpo
-               ? QStringLiteral("Wybierz kartę KPO, na podstawie której przekazano odpady.")
-               : QStringLiteral("Wybierz kartę KPOK, na podstawie której przekazano odpady.");
+    return entry.Way == bktKpo ? QStringLiteral("Wybierz kartę KPO, na podstawie której przekazano odpady.")
+                               : QStringLiteral("Wybierz kartę KPOK, na podstawie której przekazano odpady.");
   if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przekazanych odpadów (Mg) - większą od zera.");
   if (!needsCard && NoTime(entry.TransferDate))

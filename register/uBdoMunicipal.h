@@ -146,7 +146,7 @@ struct TBdoKeokProcessed {
   QString KeokId;
   TBdoTreatmentKind Kind = btrRecycle;
   int WasteProcessId = 0;
-  QString WasteProcessText; // process code and name
+  QString WasteProcessText;              // process code and name
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime ProcessedDate;
   QString InstallationName;

@@ -70,18 +70,22 @@ template <typename T> using TKeokEntryKind = TBdoEntryKind<T>;
 
 const TBdoEntryCard KeokCard{KeokBase, "KeokId", true, "", "", "KeokCardInfo"};
 
-const TKeokEntryKind<TBdoKeokCollected> Collected{
-    "/collectedFromRealEstateOwner", "KeoksCollectedFromRealEstateOwner",
-    "KeokCollectedFromRealEstateOwnerId", u"Odebrane odpady", &KeokCollectedFromJson,
-    &ValidateKeokCollected, &KeokCollectedJson, nullptr};
+const TKeokEntryKind<TBdoKeokCollected> Collected{"/collectedFromRealEstateOwner",
+                                                  "KeoksCollectedFromRealEstateOwner",
+                                                  "KeokCollectedFromRealEstateOwnerId",
+                                                  u"Odebrane odpady",
+                                                  &KeokCollectedFromJson,
+                                                  &ValidateKeokCollected,
+                                                  &KeokCollectedJson,
+                                                  nullptr};
 const TKeokEntryKind<TBdoKeokReceived> Received{
-    "/received", "KeoksReceived", "KeokReceivedId", u"Przyjęte odpady", &KeokReceivedFromJson,
-    &ValidateKeokReceived, &KeokReceivedJson, nullptr};
+    "/received",           "KeoksReceived",       "KeokReceivedId",  u"Przyjęte odpady",
+    &KeokReceivedFromJson, &ValidateKeokReceived, &KeokReceivedJson, nullptr};
 const TKeokEntryKind<TBdoKeokTransferred> Transferred{
-    "/transferred", "KeoksTransferred", "KeokTransferredId", u"Przekazane odpady",
+    "/transferred",           "KeoksTransferred",       "KeokTransferredId",  u"Przekazane odpady",
     &KeokTransferredFromJson, &ValidateKeokTransferred, &KeokTransferredJson, nullptr};
 const TKeokEntryKind<TBdoKeokProcessed> Processed{
-    "/processed", "KeoksProcessed", "KeokProcessedId", u"Przetwarzane odpady",
+    "/processed",           "KeoksProcessed",       "KeokProcessedId",  u"Przetwarzane odpady",
     &KeokProcessedFromJson, &ValidateKeokProcessed, &KeokProcessedJson, nullptr};
 
 // The completed, unused cards of one side, each subtype in turn where the
@@ -144,8 +148,7 @@ QString SearchKpokPage(TBdoCardRole role, const TBdoKpokFilter& filter, int page
     body.AddBool("SearchInReceivers", byName);
   if (role != bcrCarrier)
     body.AddBool("SearchInCarriers", byName);
-  AddCardSearchFilter(body, filter.CounterpartyName, filter.CardNumber, filter.WasteText,
-                      filter.Statuses);
+  AddCardSearchFilter(body, filter.CounterpartyName, filter.CardNumber, filter.WasteText, filter.Statuses);
   body.AddString("CardSubtype", KpokSubtypeCode(filter.Subtype));
   AddCardSearchYear(body, filter.Year);
   return JsonText(body);
@@ -231,11 +234,10 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
   keok.CommuneName = JsonStr(object, "WasteOriginAddressFormatted");
   if (keok.CommuneName.isEmpty())
     keok.CommuneName = JsonStr(object, "ProvinceRegionCommune");
-  const std::pair<const char*, TBdoKeokActivity> activities[] = {
-      {"IsWasteReceive", bkkReceive},
-      {"IsWasteCollecting", bkkCollecting},
-      {"IsSalvage", bkkSalvage},
-      {"IsNeutralization", bkkNeutralization}};
+  const std::pair<const char*, TBdoKeokActivity> activities[] = {{"IsWasteReceive", bkkReceive},
+                                                                 {"IsWasteCollecting", bkkCollecting},
+                                                                 {"IsSalvage", bkkSalvage},
+                                                                 {"IsNeutralization", bkkNeutralization}};
   for (const auto& [member, activity] : activities)
     if (JsonBool(object, member))
       keok.Activities.Include(activity);
@@ -384,8 +386,8 @@ TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keo
   entry.ProcessedDate = JsonDateTime(item, "WasteRecycleTime");
   entry.InstallationName = JsonStr(item, "InstallationName");
   entry.PcbContent = JsonFloat(item, "PcbContent");
-  entry.WasteProcessText = TrimText(JsonStr(item, "WasteProcessCodeName") + QLatin1Char(' ') +
-                                    JsonStr(item, "WasteProcessName"));
+  entry.WasteProcessText =
+      TrimText(JsonStr(item, "WasteProcessCodeName") + QLatin1Char(' ') + JsonStr(item, "WasteProcessName"));
   entry.Kind = TreatmentKindFromJson(item);
   return entry;
 }
@@ -407,9 +409,8 @@ TBdoList<TBdoKpok> TBdoMunicipalApi::SearchKpok(TBdoCardRole role, const TBdoKpo
   const QString operation = QStringLiteral("Wyszukiwanie kart przekazania odpadów komunalnych");
   return CollectBdoPages<TBdoKpok>(operation, [&](int page, QList<TBdoKpok>& items) {
     const TBdoJson answer = FApi.SendJson(bhmPost, path, SearchKpokPage(role, filter, page), operation);
-    return ReadPageItems(&answer, items, [&](const TBdoJson& item) {
-      return KpokFromSearchItem(item, role, filter.Subtype);
-    });
+    return ReadPageItems(
+        &answer, items, [&](const TBdoJson& item) { return KpokFromSearchItem(item, role, filter.Subtype); });
   });
 }
 
@@ -426,8 +427,8 @@ TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardStatus status,
 
 QString TBdoMunicipalApi::PlanKpok(const TBdoKpok& kpok) {
   Raise(ValidateKpok(kpok, false));
-  const TBdoJson answer =
-      FApi.SendJson(bhmPost, SubtypePath("/create/planned", kpok.Subtype), KpokToJson(kpok, false), KpokSaveOperation);
+  const TBdoJson answer = FApi.SendJson(bhmPost, SubtypePath("/create/planned", kpok.Subtype),
+                                        KpokToJson(kpok, false), KpokSaveOperation);
   return CreatedBdoId(answer, "KpokId", KpokSaveOperation, "karty");
 }
 
@@ -476,8 +477,7 @@ void TBdoMunicipalApi::RejectKpok(const QString& kpokId, const TBdoRejection& re
                    QStringLiteral("Odrzucenie karty"));
 }
 
-void TBdoMunicipalApi::ConfirmReceive(const QString& kpokId, double correctedMass,
-                                      const QString& remarks) {
+void TBdoMunicipalApi::ConfirmReceive(const QString& kpokId, double correctedMass, const QString& remarks) {
   FApi.SendCommand(bhmPut, KpokPath("/assign/receiveconfirmation"),
                    CardConfirmReceiveJson("KpokId", kpokId, correctedMass, remarks),
                    QStringLiteral("Potwierdzenie przejęcia odpadów"));
@@ -521,10 +521,10 @@ QList<TBdoCommune> TBdoMunicipalApi::SearchCommunes(const QString& query) {
   if (text.size() < 3)
     return out;
   const QString operation = QStringLiteral("Wyszukiwanie gminy w BDO");
-  const TBdoJson answer =
-      FApi.SendJson(bhmGet, QStringLiteral("/WasteRegister/v1/Search/searchterytcommune?query=") +
-                                TBdoApi::QueryValue(text),
-                    {}, operation);
+  const TBdoJson answer = FApi.SendJson(bhmGet,
+                                        QStringLiteral("/WasteRegister/v1/Search/searchterytcommune?query=") +
+                                            TBdoApi::QueryValue(text),
+                                        {}, operation);
   for (const TBdoJson& item : BdoListAnswer(answer, operation))
     if (item.is_object()) {
       const TBdoCommune commune = CommuneFromJson(item);
@@ -539,10 +539,10 @@ QString TBdoMunicipalApi::CommuneName(const QString& communeId) {
   if (id.isEmpty())
     return {};
   try {
-    const TBdoJson answer =
-        FApi.SendJson(bhmGet, QStringLiteral("/WasteRegister/v1/Search/getterytcommunebyid?query=") +
-                                  TBdoApi::QueryValue(id),
-                      {}, QStringLiteral("Pobieranie gminy z BDO"));
+    const TBdoJson answer = FApi.SendJson(
+        bhmGet,
+        QStringLiteral("/WasteRegister/v1/Search/getterytcommunebyid?query=") + TBdoApi::QueryValue(id), {},
+        QStringLiteral("Pobieranie gminy z BDO"));
     return answer.is_object() ? CommuneFromJson(answer).DisplayText() : QString();
   } catch (const EBdoError&) {
     // A name the register cannot give leaves the details without it.
@@ -559,8 +559,8 @@ TBdoList<TBdoKeok> TBdoMunicipalApi::SearchKeok(int year) {
     JsonAddInt(head, "Year", year, false);
   const QString operation = QStringLiteral("Wyszukiwanie kart ewidencji odpadów komunalnych");
   return CollectBdoPages<TBdoKeok>(operation, [&](int page, QList<TBdoKeok>& items) {
-    const TBdoJson answer =
-        FApi.SendJson(bhmPost, KeokBase + QStringLiteral("/search"), JsonPagedBody(head, page, true), operation);
+    const TBdoJson answer = FApi.SendJson(bhmPost, KeokBase + QStringLiteral("/search"),
+                                          JsonPagedBody(head, page, true), operation);
     return ReadPageItems(&answer, items, &KeokFromJson);
   });
 }
@@ -583,7 +583,8 @@ TBdoKeok TBdoMunicipalApi::CreateKeok(const TBdoKeok& keok) {
   created.WasteCodeExtendedDescription =
       keok.WasteCodeExtended ? TrimText(keok.WasteCodeExtendedDescription) : QString();
   created.HazardousWasteReclassificationDescription =
-      keok.HazardousWasteReclassification ? TrimText(keok.HazardousWasteReclassificationDescription) : QString();
+      keok.HazardousWasteReclassification ? TrimText(keok.HazardousWasteReclassificationDescription)
+                                          : QString();
   if (answer.is_object())
     created.KeokId = Id(answer, "KeokId");
   if (NormalizeBdoId(created.KeokId).isEmpty())
@@ -610,16 +611,20 @@ QByteArray TBdoMunicipalApi::PrintKeok(const QString& keokId) {
 // ---------------------------------------------------------------------------
 // KEOK entries
 
-TBdoList<TBdoKeokCollected> TBdoMunicipalApi::KeokCollected(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
+TBdoList<TBdoKeokCollected> TBdoMunicipalApi::KeokCollected(const QString& keokId,
+                                                            TBdoCardRead<TBdoKeok>* card) {
   return ListBdoEntries(FApi, KeokCard, Collected, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
-TBdoList<TBdoKeokReceived> TBdoMunicipalApi::KeokReceived(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
+TBdoList<TBdoKeokReceived> TBdoMunicipalApi::KeokReceived(const QString& keokId,
+                                                          TBdoCardRead<TBdoKeok>* card) {
   return ListBdoEntries(FApi, KeokCard, Received, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
-TBdoList<TBdoKeokTransferred> TBdoMunicipalApi::KeokTransferred(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
+TBdoList<TBdoKeokTransferred> TBdoMunicipalApi::KeokTransferred(const QString& keokId,
+                                                                TBdoCardRead<TBdoKeok>* card) {
   return ListBdoEntries(FApi, KeokCard, Transferred, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
-TBdoList<TBdoKeokProcessed> TBdoMunicipalApi::KeokProcessed(const QString& keokId, TBdoCardRead<TBdoKeok>* card) {
+TBdoList<TBdoKeokProcessed> TBdoMunicipalApi::KeokProcessed(const QString& keokId,
+                                                            TBdoCardRead<TBdoKeok>* card) {
   return ListBdoEntries(FApi, KeokCard, Processed, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
 
@@ -636,12 +641,18 @@ TBdoKeokProcessed TBdoMunicipalApi::CreateKeokProcessed(const TBdoKeokProcessed&
   return CreateBdoEntry(FApi, KeokCard, Processed, entry);
 }
 
-void TBdoMunicipalApi::DeleteKeokCollected(const QString& entryId) { DeleteBdoEntry(FApi, KeokCard, Collected, entryId); }
-void TBdoMunicipalApi::DeleteKeokReceived(const QString& entryId) { DeleteBdoEntry(FApi, KeokCard, Received, entryId); }
+void TBdoMunicipalApi::DeleteKeokCollected(const QString& entryId) {
+  DeleteBdoEntry(FApi, KeokCard, Collected, entryId);
+}
+void TBdoMunicipalApi::DeleteKeokReceived(const QString& entryId) {
+  DeleteBdoEntry(FApi, KeokCard, Received, entryId);
+}
 void TBdoMunicipalApi::DeleteKeokTransferred(const QString& entryId) {
   DeleteBdoEntry(FApi, KeokCard, Transferred, entryId);
 }
-void TBdoMunicipalApi::DeleteKeokProcessed(const QString& entryId) { DeleteBdoEntry(FApi, KeokCard, Processed, entryId); }
+void TBdoMunicipalApi::DeleteKeokProcessed(const QString& entryId) {
+  DeleteBdoEntry(FApi, KeokCard, Processed, entryId);
+}
 
 // ---------------------------------------------------------------------------
 // Completed KPOK cards

@@ -94,7 +94,8 @@ public:
   // shows it beside the page.
   TBdoList<TBdoKeokCollected> KeokCollected(const QString& keokId, TBdoCardRead<TBdoKeok>* card = nullptr);
   TBdoList<TBdoKeokReceived> KeokReceived(const QString& keokId, TBdoCardRead<TBdoKeok>* card = nullptr);
-  TBdoList<TBdoKeokTransferred> KeokTransferred(const QString& keokId, TBdoCardRead<TBdoKeok>* card = nullptr);
+  TBdoList<TBdoKeokTransferred> KeokTransferred(const QString& keokId,
+                                                TBdoCardRead<TBdoKeok>* card = nullptr);
   TBdoList<TBdoKeokProcessed> KeokProcessed(const QString& keokId, TBdoCardRead<TBdoKeok>* card = nullptr);
   TBdoKeokCollected CreateKeokCollected(const TBdoKeokCollected& entry);
   TBdoKeokReceived CreateKeokReceived(const TBdoKeokReceived& entry);

@@ -117,8 +117,7 @@ TFees FeesAtRate(const TBdoPackagingSettlement& s, double rate) {
   TFees fees;
   fees.Material = m;
   if (s.Total.HasLevel)
-    fees.TotalLevel =
-        TotalLevelFeeGrosze(items, recycled, Units(s.Total.RequiredLevel, LevelDecimals));
+    fees.TotalLevel = TotalLevelFeeGrosze(items, recycled, Units(s.Total.RequiredLevel, LevelDecimals));
   fees.Fee = fees.Material + fees.TotalLevel;
   return fees;
 }
@@ -130,21 +129,26 @@ double AchievedLevel(qint64 recycled, qint64 basis) {
   return static_cast<double>(static_cast<qint64>(DivRound(TWide(recycled) * 10000, basis))) / 100;
 }
 
-const char16_t* const KindCaptions[] = {
-    u"Razem (wszystkie opakowania)", u"Tworzywa sztuczne", u"Aluminium",
-    u"Metale żelazne (stal)", u"Papier i tektura", u"Szkło", u"Drewno", u"Wielomateriałowe",
-    u"Po środkach niebezpiecznych", u"Pozostałe"};
+const char16_t* const KindCaptions[] = {u"Razem (wszystkie opakowania)",
+                                        u"Tworzywa sztuczne",
+                                        u"Aluminium",
+                                        u"Metale żelazne (stal)",
+                                        u"Papier i tektura",
+                                        u"Szkło",
+                                        u"Drewno",
+                                        u"Wielomateriałowe",
+                                        u"Po środkach niebezpiecznych",
+                                        u"Pozostałe"};
 constexpr int KindCount = 10;
 
 // Levels 2022..2030 of codes 0..6 and the rates from 2024 of codes 0..9.
 constexpr int StatutoryFirstYear = 2022;
 constexpr int StatutoryLastYear = 2030;
 constexpr int StatutoryRateYear = 2024;
-const int StatutoryLevels[7][9] = {
-    {59, 61, 63, 65, 66, 67, 68, 69, 70}, {30, 40, 45, 50, 51, 52, 53, 54, 55},
-    {51, 51, 51, 51, 53, 55, 57, 59, 60}, {55, 60, 65, 70, 72, 74, 76, 78, 80},
-    {66, 70, 73, 75, 77, 79, 81, 83, 85}, {62, 64, 67, 70, 71, 72, 73, 74, 75},
-    {19, 21, 23, 25, 26, 27, 28, 29, 30}};
+const int StatutoryLevels[7][9] = {{59, 61, 63, 65, 66, 67, 68, 69, 70}, {30, 40, 45, 50, 51, 52, 53, 54, 55},
+                                   {51, 51, 51, 51, 53, 55, 57, 59, 60}, {55, 60, 65, 70, 72, 74, 76, 78, 80},
+                                   {66, 70, 73, 75, 77, 79, 81, 83, 85}, {62, 64, 67, 70, 71, 72, 73, 74, 75},
+                                   {19, 21, 23, 25, 26, 27, 28, 29, 30}};
 const double StatutoryRates[KindCount] = {4.50, 2.70, 1.40, 0.80, 0.70, 0.30, 0.30, 1.70, 2.00, 1.00};
 
 bool ValidKind(TBdoPackagingKind kind) {
@@ -153,9 +157,8 @@ bool ValidKind(TBdoPackagingKind kind) {
 
 // The row of that kind with the greatest year not after `year` among those
 // that `has` accepts; the first such row wins a tie.
-template <typename Has>
-const TBdoPackagingRate* LatestRow(const QList<TBdoPackagingRate>& rates, TBdoPackagingKind kind,
-                                   int year, Has has) {
+template <typename Has> const TBdoPackagingRate* LatestRow(const QList<TBdoPackagingRate>& rates,
+                                                           TBdoPackagingKind kind, int year, Has has) {
   const TBdoPackagingRate* best = nullptr;
   for (const TBdoPackagingRate& row : rates)
     if (row.Kind == kind && has(row) && row.Year <= year && (!best || row.Year > best->Year))
@@ -172,8 +175,7 @@ QString LongerThan(int limit, const QString& message, const QString& text) {
 // ---------------------------------------------------------------------------
 // Codes, captions and sets
 
-TBdoPackagingRate TBdoPackagingRate::Make(int year, TBdoPackagingKind kind, double level,
-                                          double rate) {
+TBdoPackagingRate TBdoPackagingRate::Make(int year, TBdoPackagingKind kind, double level, double rate) {
   TBdoPackagingRate row;
   row.Year = year;
   row.Kind = kind;
@@ -206,8 +208,7 @@ bool CountsInPackagingTotal(TBdoPackagingKind kind) {
 }
 
 QList<TBdoPackagingKind> PackagingEntryKinds() {
-  return {bpkPlastic, bpkAluminium, bpkSteel, bpkPaper,  bpkGlass,
-          bpkWood,    bpkMulti,     bpkDangerous, bpkOther};
+  return {bpkPlastic, bpkAluminium, bpkSteel, bpkPaper, bpkGlass, bpkWood, bpkMulti, bpkDangerous, bpkOther};
 }
 
 int PackagingKindsToDb(TBdoPackagingKinds kinds) { return static_cast<int>(kinds.Bits() & 0x3FF); }
@@ -216,9 +217,7 @@ TBdoPackagingKinds PackagingKindsFromDb(int mask) {
   return TBdoPackagingKinds::FromBits(static_cast<std::uint32_t>(mask) & 0x3FF);
 }
 
-int PackagingDirectionToDb(TBdoPackagingDirection direction) {
-  return direction == bpdExported ? 2 : 1;
-}
+int PackagingDirectionToDb(TBdoPackagingDirection direction) { return direction == bpdExported ? 2 : 1; }
 
 TBdoPackagingDirection PackagingDirectionFromDb(int value) {
   return value == 2 ? bpdExported : bpdIntroduced;
@@ -237,10 +236,12 @@ bool PackagingKindFromText(const QString& text, TBdoPackagingKind& kind) {
     const char16_t* Stem;
     TBdoPackagingKind Kind;
   } stems[] = {
-      {u"wielomateria", bpkMulti}, {u"niebezpieczn", bpkDangerous}, {u"tworzyw", bpkPlastic},
-      {u"alumin", bpkAluminium},   {u"stal", bpkSteel},             {u"żelaz", bpkSteel},
-      {u"metal", bpkSteel},        {u"papier", bpkPaper},           {u"tektur", bpkPaper},
-      {u"szk", bpkGlass},          {u"drew", bpkWood},              {u"pozosta", bpkOther},
+      {u"wielomateria", bpkMulti}, {u"niebezpieczn", bpkDangerous},
+      {u"tworzyw", bpkPlastic},    {u"alumin", bpkAluminium},
+      {u"stal", bpkSteel},         {u"żelaz", bpkSteel},
+      {u"metal", bpkSteel},        {u"papier", bpkPaper},
+      {u"tektur", bpkPaper},       {u"szk", bpkGlass},
+      {u"drew", bpkWood},          {u"pozosta", bpkOther},
       {u"razem", bpkTotal},        {u"ogółem", bpkTotal},
   };
   const QString lower = PolishLower(text);
@@ -271,8 +272,7 @@ bool PackagingLevelFor(const QList<TBdoPackagingRate>& rates, TBdoPackagingKind 
   return row != nullptr;
 }
 
-bool PackagingRateFor(const QList<TBdoPackagingRate>& rates, TBdoPackagingKind kind, int year,
-                      double& rate) {
+bool PackagingRateFor(const QList<TBdoPackagingRate>& rates, TBdoPackagingKind kind, int year, double& rate) {
   const TBdoPackagingRate* row =
       LatestRow(rates, kind, year, [](const TBdoPackagingRate& r) { return r.HasRate; });
   rate = row ? row->Rate : 0;
@@ -284,19 +284,16 @@ QList<TBdoPackagingRate> StatutoryPackagingRates() {
   rows.reserve(66);
   for (int code = bpkTotal; code <= bpkWood; ++code)
     for (int year = StatutoryFirstYear; year <= StatutoryLastYear; ++year)
-      rows.append(TBdoPackagingRate::Make(
-          year, static_cast<TBdoPackagingKind>(code),
-          StatutoryLevels[code][year - StatutoryFirstYear],
-          year >= StatutoryRateYear ? StatutoryRates[code] : -1));
+      rows.append(TBdoPackagingRate::Make(year, static_cast<TBdoPackagingKind>(code),
+                                          StatutoryLevels[code][year - StatutoryFirstYear],
+                                          year >= StatutoryRateYear ? StatutoryRates[code] : -1));
   for (int code = bpkMulti; code <= bpkOther; ++code)
-    rows.append(TBdoPackagingRate::Make(StatutoryRateYear, static_cast<TBdoPackagingKind>(code),
-                                        -1, StatutoryRates[code]));
+    rows.append(TBdoPackagingRate::Make(StatutoryRateYear, static_cast<TBdoPackagingKind>(code), -1,
+                                        StatutoryRates[code]));
   return rows;
 }
 
-double StatutoryPackagingRate(TBdoPackagingKind kind) {
-  return ValidKind(kind) ? StatutoryRates[kind] : -1;
-}
+double StatutoryPackagingRate(TBdoPackagingKind kind) { return ValidKind(kind) ? StatutoryRates[kind] : -1; }
 
 // ---------------------------------------------------------------------------
 // Entries and validators
@@ -312,8 +309,7 @@ QString ValidatePackagingRate(const TBdoPackagingRate& rate) {
   if (rate.HasLevel && (rate.Level < 0 || rate.Level > 100))
     return QStringLiteral("Poziom recyklingu podaj w procentach (od 0 do 100).");
   if (rate.HasRate && (rate.Rate < 0 || rate.Rate > 100))
-    return QStringLiteral(
-        "Stawkę opłaty produktowej podaj w złotych za kilogram (od 0 do 100).");
+    return QStringLiteral("Stawkę opłaty produktowej podaj w złotych za kilogram (od 0 do 100).");
   return {};
 }
 
@@ -338,8 +334,7 @@ QString ValidateRecyclingEntry(const TBdoRecyclingEntry& entry) {
   if (entry.Kind == bpkTotal)
     return QStringLiteral("Wybierz rodzaj odpadów opakowaniowych.");
   if (RoundKg(entry.MassKg) <= 0)
-    return QStringLiteral(
-        "Podaj masę odpadów poddanych recyklingowi w kilogramach - większą od zera.");
+    return QStringLiteral("Podaj masę odpadów poddanych recyklingowi w kilogramach - większą od zera.");
   return LongerThan(500, QStringLiteral("Opis może mieć najwyżej 500 znaków."), entry.Description);
 }
 
@@ -350,17 +345,14 @@ QString ValidatePackagingYear(const TBdoPackagingYear& year) {
   if (!(year.OrganizationKinds - TBdoPackagingKinds{bpkTotal}).IsEmpty() && noOrganization)
     return QStringLiteral("Podaj nazwę organizacji odzysku opakowań, która przejęła obowiązek.");
   if (year.OrganizationCampaigns && noOrganization)
-    return QStringLiteral(
-        "Kampanie edukacyjne przez organizację odzysku - podaj nazwę organizacji.");
+    return QStringLiteral("Kampanie edukacyjne przez organizację odzysku - podaj nazwę organizacji.");
   if (year.NetValue < 0 || year.CampaignOwn < 0 || year.CampaignTransferred < 0)
     return QStringLiteral("Kwoty nie mogą być ujemne.");
   const QString organization = LongerThan(
-      300, QStringLiteral("Nazwa organizacji odzysku może mieć najwyżej 300 znaków."),
-      year.Organization);
+      300, QStringLiteral("Nazwa organizacji odzysku może mieć najwyżej 300 znaków."), year.Organization);
   if (!organization.isEmpty())
     return organization;
-  return LongerThan(1000,
-                    QStringLiteral("Opis kampanii edukacyjnych może mieć najwyżej 1000 znaków."),
+  return LongerThan(1000, QStringLiteral("Opis kampanii edukacyjnych może mieć najwyżej 1000 znaków."),
                     year.CampaignDescription);
 }
 
@@ -393,20 +385,20 @@ bool PackagingKindByOrganization(const TBdoPackagingYear& year, TBdoPackagingKin
 }
 
 double PackagingKindFee(double basis, double recycled, double requiredLevel, double rate) {
-  return FromGrosze(KindFeeGrosze(Milli(basis), Milli(recycled),
-                                  Units(requiredLevel, LevelDecimals), Units(rate, RateDecimals)));
+  return FromGrosze(KindFeeGrosze(Milli(basis), Milli(recycled), Units(requiredLevel, LevelDecimals),
+                                  Units(rate, RateDecimals)));
 }
 
-double PackagingTotalLevelFee(const QList<double>& bases, const QList<double>& rates,
-                              double recycledSum, double requiredTotalLevel) {
+double PackagingTotalLevelFee(const QList<double>& bases, const QList<double>& rates, double recycledSum,
+                              double requiredTotalLevel) {
   const qsizetype n = std::min(bases.size(), rates.size());
   std::vector<TBasisRate> items;
   items.reserve(static_cast<std::size_t>(n));
   for (qsizetype i = 0; i < n; ++i)
     if (bases[i] > 0)
       items.push_back({Milli(bases[i]), Units(rates[i], RateDecimals)});
-  return FromGrosze(TotalLevelFeeGrosze(items, Units(recycledSum, 4),
-                                        Units(requiredTotalLevel, LevelDecimals)));
+  return FromGrosze(
+      TotalLevelFeeGrosze(items, Units(recycledSum, 4), Units(requiredTotalLevel, LevelDecimals)));
 }
 
 // ---------------------------------------------------------------------------
@@ -489,22 +481,20 @@ TBdoPackagingSettlement SettlePackaging(int year, const QList<TBdoPackagingEntry
       continue;
     const QString caption = PackagingKindCaption(kind);
     if ((PackagingKindHasFee(kind) || CountsInPackagingTotal(kind)) && !line.HasRate)
-      s.Warnings.append(
-          QStringLiteral("Brak stawki opłaty produktowej dla rodzaju „%1” na %2 r. - uzupełnij "
-                         "stawki.")
-              .arg(caption)
-              .arg(year));
+      s.Warnings.append(QStringLiteral("Brak stawki opłaty produktowej dla rodzaju „%1” na %2 r. - uzupełnij "
+                                       "stawki.")
+                            .arg(caption)
+                            .arg(year));
     if (PackagingKindHasFee(kind) && !line.HasLevel && kind != bpkMulti)
       s.Warnings.append(QStringLiteral("Brak wymaganego poziomu recyklingu dla rodzaju „%1” na "
                                        "%2 r. - uzupełnij poziomy.")
                             .arg(caption)
                             .arg(year));
     if ((kind == bpkMulti || kind == bpkDangerous) && !line.HasLevel)
-      s.Warnings.append(
-          QStringLiteral("Opakowania „%1” - obowiązki według art. 18 ustawy (własny system "
-                         "zbierania albo porozumienie, art. 25); bez poziomu recyklingu w "
-                         "stawkach opłata za ten rodzaj nie jest obliczana.")
-              .arg(caption));
+      s.Warnings.append(QStringLiteral("Opakowania „%1” - obowiązki według art. 18 ustawy (własny system "
+                                       "zbierania albo porozumienie, art. 25); bez poziomu recyklingu w "
+                                       "stawkach opłata za ten rodzaj nie jest obliczana.")
+                            .arg(caption));
   }
   s.TotalMassYear = FromMilli(totalMassYear);
 
@@ -556,16 +546,14 @@ TBdoPackagingSettlement SettlePackaging(int year, const QList<TBdoPackagingEntry
     s.MaterialFee = FromGrosze(fees.Material);
     s.TotalFee = FromGrosze(fees.TotalLevel);
     s.Fee = FromGrosze(fees.Fee);
-    const bool campaignsHanded =
-        settings.OrganizationCampaigns && !TrimText(settings.Organization).isEmpty();
+    const bool campaignsHanded = settings.OrganizationCampaigns && !TrimText(settings.Organization).isEmpty();
     s.CampaignMinimum = campaignsHanded ? 0 : FromGrosze(campaignMinimum);
   }
   s.DeMinimis = FromGrosze(deMinimis);
   return s;
 }
 
-TBdoPackagingLine PackagingSettlementLine(const TBdoPackagingSettlement& settlement,
-                                          TBdoPackagingKind kind) {
+TBdoPackagingLine PackagingSettlementLine(const TBdoPackagingSettlement& settlement, TBdoPackagingKind kind) {
   if (kind == bpkTotal)
     return settlement.Total;
   for (const TBdoPackagingLine& line : settlement.Lines)
@@ -577,8 +565,7 @@ TBdoPackagingLine PackagingSettlementLine(const TBdoPackagingSettlement& settlem
 }
 
 bool PackagingSettlementHasData(const TBdoPackagingSettlement& settlement) {
-  return std::any_of(settlement.Lines.begin(), settlement.Lines.end(),
-                     [](const TBdoPackagingLine& line) {
-                       return line.MassYear > 0 || line.MassPrevious > 0;
-                     });
+  return std::any_of(settlement.Lines.begin(), settlement.Lines.end(), [](const TBdoPackagingLine& line) {
+    return line.MassYear > 0 || line.MassPrevious > 0;
+  });
 }

@@ -82,8 +82,8 @@ struct TBdoRecyclingEntry {
 struct TBdoPackagingYear {
   int CompanyId = 0;
   int Year = 0;
-  bool Exemption = false;             // the company claims the exemption
-  QString Organization;               // recovery organisation that took over the obligation
+  bool Exemption = false;               // the company claims the exemption
+  QString Organization;                 // recovery organisation that took over the obligation
   TBdoPackagingKinds OrganizationKinds; // kinds handed to it
   bool OrganizationCampaigns = false;   // education campaigns handed to it
   double NetValue = 0;                  // net value of packaged products, zł
@@ -146,8 +146,7 @@ bool PackagingKindFromText(const QString& text, TBdoPackagingKind& kind);
 int IndexOfPackagingRate(const QList<TBdoPackagingRate>& rates, int year, TBdoPackagingKind kind);
 bool PackagingLevelFor(const QList<TBdoPackagingRate>& rates, TBdoPackagingKind kind, int year,
                        double& level);
-bool PackagingRateFor(const QList<TBdoPackagingRate>& rates, TBdoPackagingKind kind, int year,
-                      double& rate);
+bool PackagingRateFor(const QList<TBdoPackagingRate>& rates, TBdoPackagingKind kind, int year, double& rate);
 QList<TBdoPackagingRate> StatutoryPackagingRates();
 // The statutory rate of a kind (from 2024), -1 outside the enumeration.
 double StatutoryPackagingRate(TBdoPackagingKind kind);
@@ -171,8 +170,8 @@ double MoneyForCount(long long count, double price);
 // Fee arithmetic.
 bool PackagingKindByOrganization(const TBdoPackagingYear& year, TBdoPackagingKind kind);
 double PackagingKindFee(double basis, double recycled, double requiredLevel, double rate);
-double PackagingTotalLevelFee(const QList<double>& bases, const QList<double>& rates,
-                              double recycledSum, double requiredTotalLevel);
+double PackagingTotalLevelFee(const QList<double>& bases, const QList<double>& rates, double recycledSum,
+                              double requiredTotalLevel);
 
 // The yearly settlement. Entries and documents of other years and kinds are
 // ignored, so callers may pass more than needed.
@@ -180,6 +179,5 @@ TBdoPackagingSettlement SettlePackaging(int year, const QList<TBdoPackagingEntry
                                         const QList<TBdoRecyclingEntry>& recycling,
                                         const QList<TBdoPackagingRate>& rates,
                                         const TBdoPackagingYear& settings);
-TBdoPackagingLine PackagingSettlementLine(const TBdoPackagingSettlement& settlement,
-                                          TBdoPackagingKind kind);
+TBdoPackagingLine PackagingSettlementLine(const TBdoPackagingSettlement& settlement, TBdoPackagingKind kind);
 bool PackagingSettlementHasData(const TBdoPackagingSettlement& settlement);

@@ -147,9 +147,11 @@ QList<TBdoEup> EupsFromJson(const TBdoJson* array) {
 
 TBdoTransportKinds TransportKindsFromJson(const TBdoJson& object) {
   TBdoTransportKinds kinds;
-  const std::pair<const char*, TBdoTransportKind> members[] = {
-      {"IsRoadTransport", btkRoad},   {"IsRailTransport", btkRail}, {"IsWaterTransport", btkWater},
-      {"IsAirTransport", btkAir},     {"IsOtherTransport", btkOther}};
+  const std::pair<const char*, TBdoTransportKind> members[] = {{"IsRoadTransport", btkRoad},
+                                                               {"IsRailTransport", btkRail},
+                                                               {"IsWaterTransport", btkWater},
+                                                               {"IsAirTransport", btkAir},
+                                                               {"IsOtherTransport", btkOther}};
   for (const auto& [name, kind] : members)
     if (JsonBool(object, name))
       kinds.Include(kind);
@@ -203,11 +205,10 @@ TBdoKeo KeoFromJson(const TBdoJson& object) {
   keo.CardNumber = JsonStr(object, "CardNumber");
   keo.WasteCodeId = JsonInt(object, "WasteCodeId");
   keo.WasteCode = JsonStr(object, "WasteCode");
-  const std::pair<const char*, TBdoKeoActivity> activities[] = {
-      {"IsWasteGenerating", bkeGenerating},
-      {"IsWasteCollecting", bkeCollecting},
-      {"IsSalvage", bkeSalvage},
-      {"IsNeutralization", bkeNeutralization}};
+  const std::pair<const char*, TBdoKeoActivity> activities[] = {{"IsWasteGenerating", bkeGenerating},
+                                                                {"IsWasteCollecting", bkeCollecting},
+                                                                {"IsSalvage", bkeSalvage},
+                                                                {"IsNeutralization", bkeNeutralization}};
   for (const auto& [member, activity] : activities)
     if (JsonBool(object, member))
       keo.Activities.Include(activity);

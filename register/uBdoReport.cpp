@@ -10,12 +10,10 @@
 
 namespace {
 
-const char16_t* const StatusCodes[] = {u"",          u"Draft",    u"InProgress",
-                                       u"Submitted", u"Confirmed", u"Rejected",
-                                       u"ForCorrection", u"Corrected"};
-const char16_t* const StatusNames[] = {u"Nieznany",     u"Wersja robocza", u"W trakcie",
-                                       u"Złożone",      u"Potwierdzone",   u"Odrzucone",
-                                       u"Do korekty",   u"Skorygowane"};
+const char16_t* const StatusCodes[] = {u"",          u"Draft",    u"InProgress",    u"Submitted",
+                                       u"Confirmed", u"Rejected", u"ForCorrection", u"Corrected"};
+const char16_t* const StatusNames[] = {u"Nieznany",     u"Wersja robocza", u"W trakcie",  u"Złożone",
+                                       u"Potwierdzone", u"Odrzucone",      u"Do korekty", u"Skorygowane"};
 constexpr int StatusCount = 8;
 
 bool ValidStatus(TBdoReportStatus status) {
@@ -48,18 +46,14 @@ QString WasteStreamName(TBdoWasteStream stream) {
   switch (stream) {
   case bwsOther: return QStringLiteral("Pozostałe odpady");
   case bwsMunicipalGroup20: return QStringLiteral("Odpady komunalne (grupa 20)");
-  case bwsMunicipalOther:
-    return QStringLiteral("Ze strumienia odpadów komunalnych, inne niż z grupy 20");
+  case bwsMunicipalOther: return QStringLiteral("Ze strumienia odpadów komunalnych, inne niż z grupy 20");
   }
   return {};
 }
 
-bool IsWasteGroup20(const QString& code) {
-  return WasteCodeDigits(code).startsWith(QLatin1String("20"));
-}
+bool IsWasteGroup20(const QString& code) { return WasteCodeDigits(code).startsWith(QLatin1String("20")); }
 
-int IndexOfReportLine(const QList<TBdoReportLine>& lines, const QString& code,
-                      bool inInstallation) {
+int IndexOfReportLine(const QList<TBdoReportLine>& lines, const QString& code, bool inInstallation) {
   const QString digits = WasteCodeDigits(code);
   for (qsizetype i = 0; i < lines.size(); ++i)
     if (lines[i].InInstallation == inInstallation && WasteCodeDigits(lines[i].WasteCode) == digits)
@@ -81,8 +75,7 @@ QString ValidateAnnualReport(const TBdoAnnualReport& report) {
   if (NormalizeBdoId(report.EupId).isEmpty())
     return QStringLiteral("Wybierz miejsce prowadzenia działalności w ustawieniach BDO.");
   if (report.PkdSymbols.isEmpty())
-    return QStringLiteral(
-        "Podaj kod PKD działalności, w której wytwarzane są odpady (np. 47.11.Z).");
+    return QStringLiteral("Podaj kod PKD działalności, w której wytwarzane są odpady (np. 47.11.Z).");
   if (report.LinearFacilities && TrimText(report.CommuneTeryt).isEmpty())
     return QStringLiteral("Podaj gminę (kod TERYT), na terenie której wytworzono odpady w wyniku "
                           "usług / obiektów liniowych.");
@@ -147,8 +140,7 @@ QList<TBdoReportLine> TBdoReportBuilder::Lines(const QList<TBdoKeoWithEntries>& 
         line.WasteCodeExtended = card.WasteCodeExtended;
         line.WasteCodeExtendedDescription = card.WasteCodeExtendedDescription;
         line.HazardousWasteReclassification = card.HazardousWasteReclassification;
-        line.HazardousWasteReclassificationDescription =
-            card.HazardousWasteReclassificationDescription;
+        line.HazardousWasteReclassificationDescription = card.HazardousWasteReclassificationDescription;
         at = lines.size();
         lines.append(line);
         found.insert(digits, at);
@@ -161,12 +153,11 @@ QList<TBdoReportLine> TBdoReportBuilder::Lines(const QList<TBdoKeoWithEntries>& 
     }
   }
 
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const TBdoReportLine& a, const TBdoReportLine& b) {
-                     const int order = QString::compare(a.WasteCode, b.WasteCode, Qt::CaseSensitive);
-                     if (order != 0)
-                       return order < 0;
-                     return a.InInstallation && !b.InInstallation;
-                   });
+  std::stable_sort(lines.begin(), lines.end(), [](const TBdoReportLine& a, const TBdoReportLine& b) {
+    const int order = QString::compare(a.WasteCode, b.WasteCode, Qt::CaseSensitive);
+    if (order != 0)
+      return order < 0;
+    return a.InInstallation && !b.InInstallation;
+  });
   return lines;
 }

@@ -21,8 +21,7 @@ namespace {
 
 using TColumn = std::pair<QString, QString>; // name, type with its suffix
 
-QString CreateTableSql(const QString& table, const QList<TColumn>& columns,
-                       const QStringList& constraints) {
+QString CreateTableSql(const QString& table, const QList<TColumn>& columns, const QStringList& constraints) {
   QString sql = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (");
   for (const TColumn& column : columns)
     sql += column.first + u' ' + column.second + QStringLiteral(", ");
@@ -126,21 +125,22 @@ TSqlStatements Step3(const TBdoTypes& t) {
                       u"CONSTRAINT ck_bdo_opakowanie_recykling_rodzaj CHECK (rodzaj BETWEEN 1 AND 9)"_qs}),
       u"CREATE INDEX ix_bdo_opakowanie_recykling_firma ON bdo_opakowanie_recykling "
       u"(id_firma, data_dokumentu)"_qs,
-      CreateTableSql(QStringLiteral("bdo_opakowanie_rok"),
-                     {{u"id_firma"_qs, t.NotNull(t.Integer)},
-                      {u"rok"_qs, t.NotNull(t.Integer)},
-                      {u"zwolnienie"_qs, t.Default(t.SmallInt, 0)},
-                      {u"organizacja"_qs, t.Text(300)},
-                      {u"rodzaje_organizacji"_qs, t.Default(t.Integer, 0)},
-                      {u"kampanie_organizacji"_qs, t.Default(t.SmallInt, 0)},
-                      {u"wartosc_netto"_qs, u"DECIMAL(18,2) DEFAULT 0 NOT NULL"_qs},
-                      {u"kampanie_wlasne"_qs, u"DECIMAL(18,2) DEFAULT 0 NOT NULL"_qs},
-                      {u"kampanie_marszalek"_qs, u"DECIMAL(18,2) DEFAULT 0 NOT NULL"_qs},
-                      {u"opis_kampanii"_qs, t.Text(1000)},
-                      {u"zmienil"_qs, t.Text(100)},
-                      {u"data_modyfikacji"_qs, t.DateTime}},
-                     {u"CONSTRAINT pk_bdo_opakowanie_rok PRIMARY KEY (id_firma, rok)"_qs,
-                      u"CONSTRAINT fk_bdo_opakowanie_rok_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs}),
+      CreateTableSql(
+          QStringLiteral("bdo_opakowanie_rok"),
+          {{u"id_firma"_qs, t.NotNull(t.Integer)},
+           {u"rok"_qs, t.NotNull(t.Integer)},
+           {u"zwolnienie"_qs, t.Default(t.SmallInt, 0)},
+           {u"organizacja"_qs, t.Text(300)},
+           {u"rodzaje_organizacji"_qs, t.Default(t.Integer, 0)},
+           {u"kampanie_organizacji"_qs, t.Default(t.SmallInt, 0)},
+           {u"wartosc_netto"_qs, u"DECIMAL(18,2) DEFAULT 0 NOT NULL"_qs},
+           {u"kampanie_wlasne"_qs, u"DECIMAL(18,2) DEFAULT 0 NOT NULL"_qs},
+           {u"kampanie_marszalek"_qs, u"DECIMAL(18,2) DEFAULT 0 NOT NULL"_qs},
+           {u"opis_kampanii"_qs, t.Text(1000)},
+           {u"zmienil"_qs, t.Text(100)},
+           {u"data_modyfikacji"_qs, t.DateTime}},
+          {u"CONSTRAINT pk_bdo_opakowanie_rok PRIMARY KEY (id_firma, rok)"_qs,
+           u"CONSTRAINT fk_bdo_opakowanie_rok_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs}),
   };
 }
 
@@ -174,14 +174,15 @@ TSqlStatements Step4(const TBdoTypes& t) {
 // card read does not carry it back.
 TSqlStatements Step5(const TBdoTypes& t) {
   return {
-      CreateTableSql(QStringLiteral("bdo_keo_instalacja"),
-                     {{u"id_firma"_qs, t.NotNull(t.Integer)},
-                      {u"id_keo"_qs, t.NotNull(t.Text(36))},
-                      {u"nazwa_instalacji"_qs, t.Text(500)},
-                      {u"zmienil"_qs, t.Text(100)},
-                      {u"data_modyfikacji"_qs, t.DateTime}},
-                     {u"CONSTRAINT pk_bdo_keo_instalacja PRIMARY KEY (id_firma, id_keo)"_qs,
-                      u"CONSTRAINT fk_bdo_keo_instalacja_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs}),
+      CreateTableSql(
+          QStringLiteral("bdo_keo_instalacja"),
+          {{u"id_firma"_qs, t.NotNull(t.Integer)},
+           {u"id_keo"_qs, t.NotNull(t.Text(36))},
+           {u"nazwa_instalacji"_qs, t.Text(500)},
+           {u"zmienil"_qs, t.Text(100)},
+           {u"data_modyfikacji"_qs, t.DateTime}},
+          {u"CONSTRAINT pk_bdo_keo_instalacja PRIMARY KEY (id_firma, id_keo)"_qs,
+           u"CONSTRAINT fk_bdo_keo_instalacja_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs}),
   };
 }
 
@@ -237,15 +238,14 @@ TDbValue TimeValue(const QDateTime& time) { return time.isValid() ? TDbValue(tim
 
 QString CutText(const QString& text, int length) { return TrimText(text).left(length); }
 
-
 // Decoding that tells a failure apart from an empty secret.
 bool TryDecryptSecret(const QString& stored, QString& secret) {
   secret.clear();
   const QString text = TrimText(stored);
   if (text.isEmpty())
     return true;
-  const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || !TFileEncryption::IsEncrypted(*decoded))
     return false;
   try {
@@ -336,8 +336,8 @@ TBdoRepository::TBdoRepository(TDbConnection* AConnection) : FConnection(AConnec
     throw EArgumentNilException(QStringLiteral("Repozytorium BDO wymaga połączenia z bazą danych."));
   const QString& provider = FConnection->ProviderName();
   if (!IsSupportedProvider(provider))
-    throw EBdoError(
-        QStringLiteral("Moduł BDO jest obsługiwany w bazach SQL Server i SQLite (wybrano: %1).").arg(provider));
+    throw EBdoError(QStringLiteral("Moduł BDO jest obsługiwany w bazach SQL Server i SQLite (wybrano: %1).")
+                        .arg(provider));
   FCompanies = std::make_unique<TCompanyRepository>(FConnection);
   FClock = [] { return AppClock::Now(); };
 }
@@ -379,9 +379,10 @@ QString TBdoRepository::CachedSecret(const QString& AStored) {
 TBdoSettings TBdoRepository::GetSettings(int ACompanyId) {
   TBdoSettings settings;
   settings.CompanyId = ACompanyId;
-  TDbQuery query(*FConnection,
-                 QStringLiteral("SELECT srodowisko, client_id, client_secret, id_eup, nazwa_eup, adres_eup, "
-                                "id_podmiotu, pkd, data_modyfikacji FROM bdo_ustawienie WHERE id_firma = :id_firma"));
+  TDbQuery query(
+      *FConnection,
+      QStringLiteral("SELECT srodowisko, client_id, client_secret, id_eup, nazwa_eup, adres_eup, "
+                     "id_podmiotu, pkd, data_modyfikacji FROM bdo_ustawienie WHERE id_firma = :id_firma"));
   query.SetParam(u"id_firma", ACompanyId);
   query.Open();
   if (query.Eof())
@@ -435,11 +436,12 @@ void TBdoRepository::SaveSettings(const TBdoSettings& ASettings, const QString& 
 
   TDbQuery query(*FConnection);
   if (update)
-    query.SetSQL(QStringLiteral(
-        "UPDATE bdo_ustawienie SET srodowisko = :srodowisko, client_id = :client_id, %1"
-        "id_eup = :id_eup, nazwa_eup = :nazwa_eup, adres_eup = :adres_eup, id_podmiotu = :id_podmiotu, "
-        "zmienil = :zmienil, data_modyfikacji = :data_modyfikacji WHERE id_firma = :id_firma")
-                     .arg(keepSealed ? QString() : QStringLiteral("client_secret = :client_secret, ")));
+    query.SetSQL(
+        QStringLiteral(
+            "UPDATE bdo_ustawienie SET srodowisko = :srodowisko, client_id = :client_id, %1"
+            "id_eup = :id_eup, nazwa_eup = :nazwa_eup, adres_eup = :adres_eup, id_podmiotu = :id_podmiotu, "
+            "zmienil = :zmienil, data_modyfikacji = :data_modyfikacji WHERE id_firma = :id_firma")
+            .arg(keepSealed ? QString() : QStringLiteral("client_secret = :client_secret, ")));
   else
     query.SetSQL(QStringLiteral(
         "INSERT INTO bdo_ustawienie (id_firma, srodowisko, client_id, client_secret, id_eup, nazwa_eup, "
@@ -564,8 +566,8 @@ bool TBdoRepository::RefreshDictionaries(TBdoApi& AApi, bool AForce) {
   }
   const QList<TBdoWasteCode> codes = AApi.WasteCodes();
   if (codes.isEmpty())
-    throw EBdoApiError(0, QStringLiteral(
-                              "BDO zwróciło pusty katalog kodów odpadów - spróbuj ponownie później."));
+    throw EBdoApiError(
+        0, QStringLiteral("BDO zwróciło pusty katalog kodów odpadów - spróbuj ponownie później."));
   const QList<TBdoWasteProcess> processes = AApi.WasteProcesses();
   SaveWasteCodes(codes);
   SaveWasteProcesses(processes);
@@ -598,10 +600,11 @@ void TBdoRepository::SaveKeoInstallationName(int ACompanyId, const QString& AKeo
     remove.SetParam(u"id_firma", ACompanyId);
     remove.SetParam(u"id_keo", keoId);
     remove.ExecSQL();
-    TDbQuery insert(*FConnection,
-                    QStringLiteral("INSERT INTO bdo_keo_instalacja (id_firma, id_keo, nazwa_instalacji, zmienil, "
-                                   "data_modyfikacji) VALUES (:id_firma, :id_keo, :nazwa_instalacji, :zmienil, "
-                                   ":data_modyfikacji)"));
+    TDbQuery insert(
+        *FConnection,
+        QStringLiteral("INSERT INTO bdo_keo_instalacja (id_firma, id_keo, nazwa_instalacji, zmienil, "
+                       "data_modyfikacji) VALUES (:id_firma, :id_keo, :nazwa_instalacji, :zmienil, "
+                       ":data_modyfikacji)"));
     insert.SetParam(u"id_firma", ACompanyId);
     insert.SetParam(u"id_keo", keoId);
     insert.SetParam(u"nazwa_instalacji", TextValue(CutText(AName, 500)));

@@ -89,7 +89,8 @@ public:
   // not carry the name, so it is not known then). A name sent empty is known.
   bool KeoInstallationName(int ACompanyId, const QString& AKeoId, QString& AName);
   // Keeps the name sent for the card, replacing the one kept before.
-  void SaveKeoInstallationName(int ACompanyId, const QString& AKeoId, const QString& AName, const QString& AUser);
+  void SaveKeoInstallationName(int ACompanyId, const QString& AKeoId, const QString& AName,
+                               const QString& AUser);
 
   // A new client for the company's stored settings (a null transport means
   // HTTPS); incomplete settings raise EBdoError.

@@ -30,15 +30,13 @@ public:
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-bool IsInvalidFileNameChar(QChar c) {
-  return c.unicode() < 32 || QStringView(u"\"*/:<>?\\|").contains(c);
-}
+bool IsInvalidFileNameChar(QChar c) { return c.unicode() < 32 || QStringView(u"\"*/:<>?\\|").contains(c); }
 
 constexpr int MaxPrintoutNames = 1000;
 
 QString WriteError(const QString& fileName, int error) {
-  return QStringLiteral("Nie można zapisać wydruku %1: %2").arg(QDir::toNativeSeparators(fileName),
-                                                                SystemErrorText(error));
+  return QStringLiteral("Nie można zapisać wydruku %1: %2")
+      .arg(QDir::toNativeSeparators(fileName), SystemErrorText(error));
 }
 
 // Writes the bytes into a file that did not exist; false when the name is taken.
@@ -103,11 +101,11 @@ QString PrintoutFileName(const QString& AName) {
 }
 
 QString PrintoutFolder() {
-  const QString folder =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("Wydruki"));
+  const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                             .filePath(QStringLiteral("Wydruki"));
   if (!AppPaths::EnsureFolder(folder, 0700))
-    throw EFileWriteError(QStringLiteral("Nie można utworzyć folderu wydruków %1.")
-                              .arg(QDir::toNativeSeparators(folder)));
+    throw EFileWriteError(
+        QStringLiteral("Nie można utworzyć folderu wydruków %1.").arg(QDir::toNativeSeparators(folder)));
   // A folder left open to others by an older copy is closed again.
   struct stat info {};
   const QByteArray path = QFile::encodeName(folder);
@@ -124,8 +122,8 @@ QString OpenBdoDocument(const QString& AName, const QByteArray& ABytes) {
   for (int n = 1; fileName.isEmpty(); ++n) {
     if (n > MaxPrintoutNames)
       throw EFileWriteError(WriteError(folder.filePath(base + extension), EEXIST));
-    const QString candidate =
-        folder.filePath(n == 1 ? base + extension : QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), extension));
+    const QString candidate = folder.filePath(
+        n == 1 ? base + extension : QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), extension));
     if (WriteNewFile(candidate, ABytes))
       fileName = candidate;
   }
@@ -214,7 +212,8 @@ QString TBdoContext::Subtitle() const {
 void RegisterBdoFunctions(const QString& AGroup) {
   const TUserPermissions every = StandardPermissions | ExchangePermissions;
   RegisterAppFunction(QString::fromUtf16(BdoFunctionCode),
-                      QStringLiteral("BDO - karty przekazania i ewidencji odpadów, sprawozdania"), AGroup, every);
+                      QStringLiteral("BDO - karty przekazania i ewidencji odpadów, sprawozdania"), AGroup,
+                      every);
   RegisterAppFunction(QString::fromUtf16(BdoSettingsFunctionCode),
                       QStringLiteral("BDO - ustawienia połączenia (klucze API)"), AGroup, every);
 }

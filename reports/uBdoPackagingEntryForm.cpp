@@ -40,7 +40,8 @@ int RoundInt(double AValue) {
 
 QString Trimmed(const QLineEdit* AEdit) { return TrimText(AEdit->text()); }
 
-template <typename T> bool RunDialog(TfrmBdoPackagingEntry* AForm, T& ARecord, const T& (TfrmBdoPackagingEntry::*AGet)() const) {
+template <typename T>
+bool RunDialog(TfrmBdoPackagingEntry* AForm, T& ARecord, const T& (TfrmBdoPackagingEntry::*AGet)() const) {
   std::unique_ptr<TfrmBdoPackagingEntry> form(AForm);
   if (form->exec() != mrOk)
     return false;
@@ -54,13 +55,15 @@ QString BdoRatesDeniedReason(const TBdoAccess& AAccess) {
   if (!AAccess.CanEditSettings())
     return QStringLiteral("Stawki i poziomy zmienia użytkownik z uprawnieniem do ustawień BDO.");
   if (!AAccess.Administrator)
-    return QStringLiteral("Stawki i poziomy są wspólne dla wszystkich firm - zmienia je administrator programu "
-                          "z uprawnieniem do ustawień BDO.");
+    return QStringLiteral(
+        "Stawki i poziomy są wspólne dla wszystkich firm - zmienia je administrator programu "
+        "z uprawnieniem do ustawień BDO.");
   return QString();
 }
 
 TfrmBdoPackagingEntry::TfrmBdoPackagingEntry(QWidget* AOwner, const TBdoContext& AContext,
-                                             TBdoPackagingRepository* APackaging, TBdoPackagingEntryMode AMode)
+                                             TBdoPackagingRepository* APackaging,
+                                             TBdoPackagingEntryMode AMode)
     : TAppCodeForm(AOwner, Title(AMode), AContext.Subtitle()), FContext(AContext), FPackaging(APackaging),
       FMode(AMode) {
   if (!FPackaging)
@@ -69,8 +72,9 @@ TfrmBdoPackagingEntry::TfrmBdoPackagingEntry(QWidget* AOwner, const TBdoContext&
 }
 
 TfrmBdoPackagingEntry::TfrmBdoPackagingEntry(QWidget* AOwner, const TBdoContext& AContext,
-                                             TBdoPackagingRepository* APackaging, TBdoPackagingEntryMode AMode,
-                                             const TBdoPackagingEntry& AEntry, const TBdoRecyclingEntry& ARecycling,
+                                             TBdoPackagingRepository* APackaging,
+                                             TBdoPackagingEntryMode AMode, const TBdoPackagingEntry& AEntry,
+                                             const TBdoRecyclingEntry& ARecycling,
                                              const TBdoPackagingRate& ARate)
     : TfrmBdoPackagingEntry(AOwner, AContext, APackaging, AMode) {
   FEntry = AEntry;
@@ -114,35 +118,41 @@ void TfrmBdoPackagingEntry::Build() {
   switch (FMode) {
   case pemEntry:
     BuildEntry(group);
-    info = QStringLiteral("Masa samych opakowań (bez produktów) - jednostkowych, zbiorczych i transportowych. "
-                          "Wywóz (eksport, WDT) opakowań wprowadzonych w tym samym roku pomniejsza masę roku.");
+    info =
+        QStringLiteral("Masa samych opakowań (bez produktów) - jednostkowych, zbiorczych i transportowych. "
+                       "Wywóz (eksport, WDT) opakowań wprowadzonych w tym samym roku pomniejsza masę roku.");
     break;
   case pemRecycling:
     BuildRecycling(group);
-    info = QStringLiteral("Recykling liczy się do poziomu, gdy obowiązek wykonujesz samodzielnie - na podstawie "
-                          "dokumentów DPR albo EDPR wystawionych w BDO przez recyklera.");
+    info =
+        QStringLiteral("Recykling liczy się do poziomu, gdy obowiązek wykonujesz samodzielnie - na podstawie "
+                       "dokumentów DPR albo EDPR wystawionych w BDO przez recyklera.");
     break;
   case pemRate:
     BuildRate(group);
-    info = QStringLiteral("Wartość obowiązuje od podanego roku do roku następnej wartości tego rodzaju. Wiersz "
-                          "„Razem”: poziom recyklingu wszystkich opakowań i stawka maksymalna (art. 35 ust. 1 - "
-                          "wartość pomocy de minimis).");
+    info =
+        QStringLiteral("Wartość obowiązuje od podanego roku do roku następnej wartości tego rodzaju. Wiersz "
+                       "„Razem”: poziom recyklingu wszystkich opakowań i stawka maksymalna (art. 35 ust. 1 - "
+                       "wartość pomocy de minimis).");
     break;
   case pemBag:
     BuildBag(group);
-    info = QStringLiteral("Wydane torby lekkie i pozostałe - opłata recyklingowa pobrana od klienta, wpłata "
-                          "marszałkowi do 15. dnia miesiąca po kwartale. Ewidencję prowadzi się osobno dla każdej "
-                          "jednostki handlu (art. 40f).");
+    info = QStringLiteral(
+        "Wydane torby lekkie i pozostałe - opłata recyklingowa pobrana od klienta, wpłata "
+        "marszałkowi do 15. dnia miesiąca po kwartale. Ewidencję prowadzi się osobno dla każdej "
+        "jednostki handlu (art. 40f).");
     break;
   case pemBagRate:
     BuildBagRate(group);
-    info = QStringLiteral("Stawkę określa rozporządzenie (od 2019 r. 0,20 zł za sztukę); stawka maksymalna - 1 zł "
-                          "(art. 40b ust. 1).");
+    info = QStringLiteral(
+        "Stawkę określa rozporządzenie (od 2019 r. 0,20 zł za sztukę); stawka maksymalna - 1 zł "
+        "(art. 40b ust. 1).");
     break;
   }
   AddLabel(Body(), info, true);
 
-  FSaveButton = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] { Save(); }, mrNone);
+  FSaveButton = AddFooterButton(
+      QStringLiteral("Zapisz"), aiSave, [this] { Save(); }, mrNone);
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   if (!CanSave()) {
     SetControlEnabled(FSaveButton, false);
@@ -153,13 +163,14 @@ void TfrmBdoPackagingEntry::Build() {
   AfterConstruction();
 }
 
-void TfrmBdoPackagingEntry::AddDateEdit(TAppLayoutGroup* AGroup, const QString& ACaption, const QDate& ADate) {
+void TfrmBdoPackagingEntry::AddDateEdit(TAppLayoutGroup* AGroup, const QString& ACaption,
+                                        const QDate& ADate) {
   FDate = AddDate(AGroup, ACaption);
   FDate->SetDate(ADate.isValid() ? ADate : AppClock::Today());
 }
 
-void TfrmBdoPackagingEntry::AddKindCombo(TAppLayoutGroup* AParent, const QString& ACaption, bool AIncludeTotal,
-                                         TBdoPackagingKind AKind) {
+void TfrmBdoPackagingEntry::AddKindCombo(TAppLayoutGroup* AParent, const QString& ACaption,
+                                         bool AIncludeTotal, TBdoPackagingKind AKind) {
   FKinds = PackagingEntryKinds();
   if (AIncludeTotal)
     FKinds.prepend(bpkTotal);
@@ -170,7 +181,8 @@ void TfrmBdoPackagingEntry::AddKindCombo(TAppLayoutGroup* AParent, const QString
   FKind->setCurrentIndex(static_cast<int>(FKinds.indexOf(AKind)));
 }
 
-void TfrmBdoPackagingEntry::AddDescription(TAppLayoutGroup* AGroup, const QString& ACaption, const QString& AText) {
+void TfrmBdoPackagingEntry::AddDescription(TAppLayoutGroup* AGroup, const QString& ACaption,
+                                           const QString& AText) {
   FDescription = AddText(AGroup, ACaption, 500, 0);
   FDescription->setText(AText);
 }
@@ -214,7 +226,8 @@ void TfrmBdoPackagingEntry::BuildRate(TAppLayoutGroup* AGroup) {
     AEdit->SetValue(AValue);
     connect(ACheck, &QCheckBox::toggled, this, [this] { RunGuarded([this] { UpdateControls(); }); });
   };
-  checkedNumber(QStringLiteral("Wymagany poziom recyklingu [%]:"), FRate.HasLevel, FRate.Level, FHasLevel, FLevel);
+  checkedNumber(QStringLiteral("Wymagany poziom recyklingu [%]:"), FRate.HasLevel, FRate.Level, FHasLevel,
+                FLevel);
   checkedNumber(QStringLiteral("Stawka opłaty produktowej [zł/kg]:"), FRate.HasRate, FRate.Rate, FHasRate,
                 FRateEdit);
 }
@@ -224,7 +237,8 @@ void TfrmBdoPackagingEntry::BuildBag(TAppLayoutGroup* AGroup) {
   FStore = AddText(AGroup, QStringLiteral("Jednostka handlu (sklep, punkt sprzedaży):"), 200, 0);
   FStore->setText(FBag.StoreName);
   FBagKind = AddCombo(AGroup, QStringLiteral("Rodzaj torby:"),
-                      {BagKindCaption(bbkVeryLight), BagKindCaption(bbkLight), BagKindCaption(bbkOther)}, ComboWidth);
+                      {BagKindCaption(bbkVeryLight), BagKindCaption(bbkLight), BagKindCaption(bbkOther)},
+                      ComboWidth);
   FBagKind->setCurrentIndex(static_cast<int>(FBag.Kind));
   FMovement = AddCombo(AGroup, QStringLiteral("Wpis:"),
                        {BagMovementCaption(bbmPurchased), BagMovementCaption(bbmIssued)}, ComboWidth);
@@ -262,7 +276,9 @@ TBdoPackagingKind TfrmBdoPackagingEntry::SelectedKind() const {
   return index >= 0 && index < FKinds.size() ? FKinds[index] : bpkTotal;
 }
 
-QDate TfrmBdoPackagingEntry::EditedDate() const { return FDate && !FDate->IsEmpty() ? FDate->Date() : QDate(); }
+QDate TfrmBdoPackagingEntry::EditedDate() const {
+  return FDate && !FDate->IsEmpty() ? FDate->Date() : QDate();
+}
 
 TBdoPackagingEntry TfrmBdoPackagingEntry::EditedEntry() const {
   TBdoPackagingEntry entry = FEntry;
@@ -333,8 +349,9 @@ QString TfrmBdoPackagingEntry::DeniedReason() const {
   if (!IsRateMode(FMode))
     return QStringLiteral("Nie masz uprawnień do zmian w BDO.");
   const QString reason = BdoRatesDeniedReason(FContext.Access);
-  return reason.isEmpty() ? QStringLiteral("Stawki i poziomy zmienia użytkownik z uprawnieniem do ustawień BDO.")
-                          : reason;
+  return reason.isEmpty()
+             ? QStringLiteral("Stawki i poziomy zmienia użytkownik z uprawnieniem do ustawień BDO.")
+             : reason;
 }
 
 QString TfrmBdoPackagingEntry::CheckMessage() const {
@@ -345,7 +362,8 @@ QString TfrmBdoPackagingEntry::CheckMessage() const {
   case pemRate: {
     const TBdoPackagingRate rate = EditedRate();
     QString message = ValidatePackagingRate(rate);
-    if (message.isEmpty() && FIsNewRate && IndexOfPackagingRate(FPackaging->Rates(), rate.Year, rate.Kind) >= 0)
+    if (message.isEmpty() && FIsNewRate &&
+        IndexOfPackagingRate(FPackaging->Rates(), rate.Year, rate.Kind) >= 0)
       message = QStringLiteral("Wiersz „%1” od %2 r. już jest - zmień go na liście stawek.")
                     .arg(PackagingKindCaption(rate.Kind))
                     .arg(rate.Year);
@@ -378,15 +396,18 @@ bool TfrmBdoPackagingEntry::Save() {
   TBdoBagEntry bag = EditedBag();
   TBdoBagRate bagRate = EditedBagRate();
   const QString& user = FContext.UserName;
-  if (!RunBdoCall(this, [&] {
-        switch (FMode) {
-        case pemEntry: FPackaging->SaveEntry(entry, user); break;
-        case pemRecycling: FPackaging->SaveRecycling(recycling, user); break;
-        case pemRate: FPackaging->SaveRate(rate, user); break;
-        case pemBag: FPackaging->SaveBagEntry(bag, user); break;
-        case pemBagRate: FPackaging->SaveBagRate(bagRate, user); break;
-        }
-      }, QString()))
+  if (!RunBdoCall(
+          this,
+          [&] {
+            switch (FMode) {
+            case pemEntry: FPackaging->SaveEntry(entry, user); break;
+            case pemRecycling: FPackaging->SaveRecycling(recycling, user); break;
+            case pemRate: FPackaging->SaveRate(rate, user); break;
+            case pemBag: FPackaging->SaveBagEntry(bag, user); break;
+            case pemBagRate: FPackaging->SaveBagRate(bagRate, user); break;
+            }
+          },
+          QString()))
     return false;
   FEntry = entry;
   FRecycling = recycling;
@@ -410,8 +431,8 @@ bool TfrmBdoPackagingEntry::ExecuteEntry(const TBdoContext& AContext, TBdoPackag
 bool TfrmBdoPackagingEntry::ExecuteRecycling(const TBdoContext& AContext, TBdoPackagingRepository* APackaging,
                                              TBdoRecyclingEntry& AEntry) {
   InitializeAppearance();
-  return RunDialog(new TfrmBdoPackagingEntry(nullptr, AContext, APackaging, pemRecycling, {}, AEntry, {}), AEntry,
-                   &TfrmBdoPackagingEntry::Recycling);
+  return RunDialog(new TfrmBdoPackagingEntry(nullptr, AContext, APackaging, pemRecycling, {}, AEntry, {}),
+                   AEntry, &TfrmBdoPackagingEntry::Recycling);
 }
 
 bool TfrmBdoPackagingEntry::ExecuteRate(const TBdoContext& AContext, TBdoPackagingRepository* APackaging,

@@ -39,7 +39,8 @@ public:
                                TBdoRecyclingEntry& AEntry);
   static bool ExecuteRate(const TBdoContext& AContext, TBdoPackagingRepository* APackaging,
                           TBdoPackagingRate& ARate, bool AIsNew);
-  static bool ExecuteBag(const TBdoContext& AContext, TBdoPackagingRepository* APackaging, TBdoBagEntry& AEntry);
+  static bool ExecuteBag(const TBdoContext& AContext, TBdoPackagingRepository* APackaging,
+                         TBdoBagEntry& AEntry);
   static bool ExecuteBagRate(const TBdoContext& AContext, TBdoPackagingRepository* APackaging,
                              TBdoBagRate& ARate, bool AIsNew);
 
@@ -92,7 +93,8 @@ private:
   void BuildBag(TAppLayoutGroup* AGroup);
   void BuildBagRate(TAppLayoutGroup* AGroup);
   void AddDateEdit(TAppLayoutGroup* AGroup, const QString& ACaption, const QDate& ADate);
-  void AddKindCombo(TAppLayoutGroup* AParent, const QString& ACaption, bool AIncludeTotal, TBdoPackagingKind AKind);
+  void AddKindCombo(TAppLayoutGroup* AParent, const QString& ACaption, bool AIncludeTotal,
+                    TBdoPackagingKind AKind);
   void AddDescription(TAppLayoutGroup* AGroup, const QString& ACaption, const QString& AText);
   QDate EditedDate() const;
   QString CheckMessage() const;

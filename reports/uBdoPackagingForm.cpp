@@ -23,7 +23,19 @@ enum : int { entNr, entDate, entKind, entDirection, entReusable, entMass, entDes
 enum : int { recNr, recDate, recNumber, recKind, recMass, recDescription };
 enum : int { bagNr, bagDate, bagStore, bagKind, bagMovement, bagCount, bagDescription };
 enum : int { qNr, qCaption, qLight, qOther, qRate, qFee, qDeadline };
-enum : int { lnNr, lnKind, lnYear, lnPrevious, lnBasis, lnRecycled, lnRequired, lnAchieved, lnRate, lnFee, lnDuty };
+enum : int {
+  lnNr,
+  lnKind,
+  lnYear,
+  lnPrevious,
+  lnBasis,
+  lnRecycled,
+  lnRequired,
+  lnAchieved,
+  lnRate,
+  lnFee,
+  lnDuty
+};
 enum : int { rtNr, rtYear, rtKind, rtLevel, rtRate, rtBy };
 enum : int { brNr, brYear, brRate, brBy };
 
@@ -79,9 +91,10 @@ TfrmBdoPackaging::TfrmBdoPackaging(QWidget* AOwner, const TBdoContext& AContext,
   LoadYear();
   FReportTab->ClearReports();
   if (FContext.Access.CanView())
-    SetStatus(QStringLiteral("Wpisz opakowania wprowadzone w roku i dokumenty DPR; rozliczenie i sprawozdanie - na "
-                             "kolejnych zakładkach."),
-              false);
+    SetStatus(
+        QStringLiteral("Wpisz opakowania wprowadzone w roku i dokumenty DPR; rozliczenie i sprawozdanie - na "
+                       "kolejnych zakładkach."),
+        false);
   else
     SetStatus(QStringLiteral("Nie masz uprawnień do BDO."), true);
   AfterConstruction();
@@ -142,69 +155,82 @@ void TfrmBdoPackaging::BuildBody() {
     FYear->setCurrentIndex(FToday.month() <= 3 && years.size() > 1 ? 1 : 0);
   else
     FYear->setCurrentIndex(-1);
-  FRecalculateButton = AddButton(top, QStringLiteral("Przelicz"), aiRefresh, [this] { RecalculateClick(); }, 0);
+  FRecalculateButton = AddButton(
+      top, QStringLiteral("Przelicz"), aiRefresh, [this] { RecalculateClick(); }, 0);
 
   FTabs = AddGroup(Body(), QString(), ldTabbed);
   FTabs->SetAlignVert(avClient);
 
   // 1 to 3: the records.
-  BuildRecordTab(QStringLiteral("Opakowania"), FEntryView, 220,
-                 QStringLiteral("Opakowania, w których wprowadzono produkty do obrotu"), FAddEntryButton,
-                 FEditEntryButton, FDeleteEntryButton, &FEntrySum, [this] { AddEntry(); }, [this] { EditEntry(); },
-                 [this] { DeleteEntry(); }, &FEntriesTab);
+  BuildRecordTab(
+      QStringLiteral("Opakowania"), FEntryView, 220,
+      QStringLiteral("Opakowania, w których wprowadzono produkty do obrotu"), FAddEntryButton,
+      FEditEntryButton, FDeleteEntryButton, &FEntrySum, [this] { AddEntry(); }, [this] { EditEntry(); },
+      [this] { DeleteEntry(); }, &FEntriesTab);
   AddGridColumn(FEntryView, QStringLiteral("Id"), TAppValueType::Integer, 0, true);
   AddGridDateColumn(FEntryView, QStringLiteral("Data"), 100);
   AddGridColumn(FEntryView, QStringLiteral("Rodzaj opakowań"), TAppValueType::String, 200, false);
   AddGridColumn(FEntryView, QStringLiteral("Wpis"), TAppValueType::String, 180, false);
   AddGridColumn(FEntryView, QStringLiteral("Opakowania"), TAppValueType::String, 150, false);
-  SetGridColumnFormat(FEntryView, AddGridColumn(FEntryView, QStringLiteral("Masa [kg]"), TAppValueType::Float, 110, false),
-                      KgFormat);
+  SetGridColumnFormat(
+      FEntryView, AddGridColumn(FEntryView, QStringLiteral("Masa [kg]"), TAppValueType::Float, 110, false),
+      KgFormat);
   AddGridColumn(FEntryView, QStringLiteral("Opis"), TAppValueType::String, 300, false);
 
-  BuildRecordTab(QStringLiteral("Recykling (DPR)"), FRecyclingView, 220,
-                 QStringLiteral("Dokumenty potwierdzające recykling (DPR / EDPR)"), FAddRecyclingButton,
-                 FEditRecyclingButton, FDeleteRecyclingButton, &FRecyclingSum, [this] { AddRecycling(); },
-                 [this] { EditRecycling(); }, [this] { DeleteRecycling(); }, nullptr);
+  BuildRecordTab(
+      QStringLiteral("Recykling (DPR)"), FRecyclingView, 220,
+      QStringLiteral("Dokumenty potwierdzające recykling (DPR / EDPR)"), FAddRecyclingButton,
+      FEditRecyclingButton, FDeleteRecyclingButton, &FRecyclingSum, [this] { AddRecycling(); },
+      [this] { EditRecycling(); }, [this] { DeleteRecycling(); }, nullptr);
   AddGridColumn(FRecyclingView, QStringLiteral("Id"), TAppValueType::Integer, 0, true);
   AddGridDateColumn(FRecyclingView, QStringLiteral("Data"), 100);
   AddGridColumn(FRecyclingView, QStringLiteral("Numer dokumentu"), TAppValueType::String, 180, false);
-  AddGridColumn(FRecyclingView, QStringLiteral("Rodzaj odpadów opakowaniowych"), TAppValueType::String, 220, false);
-  SetGridColumnFormat(FRecyclingView,
-                      AddGridColumn(FRecyclingView, QStringLiteral("Masa [kg]"), TAppValueType::Float, 110, false),
-                      KgFormat);
+  AddGridColumn(FRecyclingView, QStringLiteral("Rodzaj odpadów opakowaniowych"), TAppValueType::String, 220,
+                false);
+  SetGridColumnFormat(
+      FRecyclingView,
+      AddGridColumn(FRecyclingView, QStringLiteral("Masa [kg]"), TAppValueType::Float, 110, false), KgFormat);
   AddGridColumn(FRecyclingView, QStringLiteral("Opis"), TAppValueType::String, 300, false);
 
-  BuildRecordTab(QStringLiteral("Torby"), FBagView, 100,
-                 QStringLiteral("Ewidencja toreb z tworzywa sztucznego (art. 40f) - nabyte i wydane"), FAddBagButton,
-                 FEditBagButton, FDeleteBagButton, &FBagSum, [this] { AddBag(); }, [this] { EditBag(); },
-                 [this] { DeleteBag(); }, nullptr);
+  BuildRecordTab(
+      QStringLiteral("Torby"), FBagView, 100,
+      QStringLiteral("Ewidencja toreb z tworzywa sztucznego (art. 40f) - nabyte i wydane"), FAddBagButton,
+      FEditBagButton, FDeleteBagButton, &FBagSum, [this] { AddBag(); }, [this] { EditBag(); },
+      [this] { DeleteBag(); }, nullptr);
   AddGridColumn(FBagView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   AddGridDateColumn(FBagView, QStringLiteral("Data"), 100);
   AddGridColumn(FBagView, QStringLiteral("Jednostka handlu"), TAppValueType::String, 180, false);
   AddGridColumn(FBagView, QStringLiteral("Rodzaj torby"), TAppValueType::String, 230, false);
   AddGridColumn(FBagView, QStringLiteral("Wpis"), TAppValueType::String, 190, false);
-  SetGridColumnFormat(FBagView, AddGridColumn(FBagView, QStringLiteral("Liczba [szt.]"), TAppValueType::Integer, 100, false),
-                      CountFormat);
+  SetGridColumnFormat(
+      FBagView, AddGridColumn(FBagView, QStringLiteral("Liczba [szt.]"), TAppValueType::Integer, 100, false),
+      CountFormat);
   AddGridColumn(FBagView, QStringLiteral("Opis"), TAppValueType::String, 250, false);
 
   // 4: the bag fee by quarter.
   TAppLayoutGroup* quarters = AddGroup(FTabs, QStringLiteral("Opłata za torby"), ldVertical);
-  AddHintedGrid(quarters, FQuarterView, 220,
-                QStringLiteral("Opłata recyklingowa - wpłata na rachunek marszałka do 15. dnia miesiąca po kwartale "
-                               "(art. 40c)"));
+  AddHintedGrid(
+      quarters, FQuarterView, 220,
+      QStringLiteral("Opłata recyklingowa - wpłata na rachunek marszałka do 15. dnia miesiąca po kwartale "
+                     "(art. 40c)"));
   AddGridColumn(FQuarterView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   AddGridColumn(FQuarterView, QStringLiteral("Kwartał"), TAppValueType::String, 140, false);
+  SetGridColumnFormat(
+      FQuarterView,
+      AddGridColumn(FQuarterView, QStringLiteral("Wydane lekkie [szt.]"), TAppValueType::Integer, 140, false),
+      CountFormat);
   SetGridColumnFormat(FQuarterView,
-                      AddGridColumn(FQuarterView, QStringLiteral("Wydane lekkie [szt.]"), TAppValueType::Integer, 140, false),
+                      AddGridColumn(FQuarterView, QStringLiteral("Wydane pozostałe [szt.]"),
+                                    TAppValueType::Integer, 150, false),
                       CountFormat);
-  SetGridColumnFormat(FQuarterView,
-                      AddGridColumn(FQuarterView, QStringLiteral("Wydane pozostałe [szt.]"), TAppValueType::Integer, 150, false),
-                      CountFormat);
-  SetGridColumnFormat(FQuarterView,
-                      AddGridColumn(FQuarterView, QStringLiteral("Stawka [zł/szt.]"), TAppValueType::Float, 110, false),
-                      PercentFormat);
-  SetGridColumnFormat(FQuarterView, AddGridColumn(FQuarterView, QStringLiteral("Opłata [zł]"), TAppValueType::Float, 110, false),
-                      MoneyFormat);
+  SetGridColumnFormat(
+      FQuarterView,
+      AddGridColumn(FQuarterView, QStringLiteral("Stawka [zł/szt.]"), TAppValueType::Float, 110, false),
+      PercentFormat);
+  SetGridColumnFormat(
+      FQuarterView,
+      AddGridColumn(FQuarterView, QStringLiteral("Opłata [zł]"), TAppValueType::Float, 110, false),
+      MoneyFormat);
   AddGridDateColumn(FQuarterView, QStringLiteral("Termin wpłaty"), 110);
 
   // 5 and 6: the year's settings.
@@ -219,13 +245,15 @@ void TfrmBdoPackaging::BuildBody() {
   AddGridColumn(FLineView, QStringLiteral("Rodzaj opakowań"), TAppValueType::String, 200, false);
   for (const char* caption : {"Masa roku", "Rok poprzedni", "Podstawa", "Recykling"})
     SetGridColumnFormat(FLineView,
-                        AddGridColumn(FLineView, QString::fromUtf8(caption), TAppValueType::Float, 95, false), KgFormat);
+                        AddGridColumn(FLineView, QString::fromUtf8(caption), TAppValueType::Float, 95, false),
+                        KgFormat);
   for (const char* caption : {"Wymagany [%]", "Osiągnięty [%]", "Stawka [zł/kg]"})
     SetGridColumnFormat(FLineView,
                         AddGridColumn(FLineView, QString::fromUtf8(caption), TAppValueType::Float, 90, false),
                         PercentFormat);
-  SetGridColumnFormat(FLineView, AddGridColumn(FLineView, QStringLiteral("Opłata [zł]"), TAppValueType::Float, 100, false),
-                      MoneyFormat);
+  SetGridColumnFormat(
+      FLineView, AddGridColumn(FLineView, QStringLiteral("Opłata [zł]"), TAppValueType::Float, 100, false),
+      MoneyFormat);
   AddGridColumn(FLineView, QStringLiteral("Obowiązek"), TAppValueType::String, 150, false);
   DisableGridSummaries(FLineView);
   FSettlementSum = AddLabel(FSettlementTab, QString(), false);
@@ -255,7 +283,8 @@ void TfrmBdoPackaging::BuildBody() {
   // 11: the shared rates.
   BuildRateTab();
 
-  FGridSearch = new TAppGridSearch(this, top, {FEntryView, FRecyclingView, FBagView, FReportTab->FReportView, FRateView}, 200);
+  FGridSearch = new TAppGridSearch(
+      this, top, {FEntryView, FRecyclingView, FBagView, FReportTab->FReportView, FRateView}, 200);
 
   FEntryKeys = std::make_unique<TBdoKeyedGrid>(FEntryView, entNr);
   FRecyclingKeys = std::make_unique<TBdoKeyedGrid>(FRecyclingView, recNr);
@@ -264,8 +293,8 @@ void TfrmBdoPackaging::BuildBody() {
   FBagRateKeys = std::make_unique<TBdoKeyedGrid>(FBagRateView, brNr);
   FLineKeys = std::make_unique<TBdoKeyedGrid>(FLineView, lnNr);
   FQuarterKeys = std::make_unique<TBdoKeyedGrid>(FQuarterView, qNr);
-  for (TBdoKeyedGrid* keys : {FEntryKeys.get(), FRecyclingKeys.get(), FBagKeys.get(), FRateKeys.get(),
-                              FBagRateKeys.get()})
+  for (TBdoKeyedGrid* keys :
+       {FEntryKeys.get(), FRecyclingKeys.get(), FBagKeys.get(), FRateKeys.get(), FBagRateKeys.get()})
     keys->OnFocusChanged = [this] { UpdateActions(); };
 
   connect(FYear, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { YearChanged(); }); });
@@ -273,11 +302,13 @@ void TfrmBdoPackaging::BuildBody() {
 
 void TfrmBdoPackaging::BuildYearTabs() {
   FYearTab = AddGroup(FTabs, QStringLiteral("Zwolnienie i organizacja"), ldVertical);
-  FExemption = AddCheck(FYearTab, QStringLiteral("Korzystam ze zwolnienia (art. 6 ust. 3 ustawy o gospodarce "
-                                                 "opakowaniami) - opakowania w roku do 1 Mg, pomoc de minimis"));
-  FExemption->setToolTip(QStringLiteral("Zwolnienie obejmuje recykling, opłatę produktową i kampanie edukacyjne; "
-                                        "zaświadczenia o pomocy de minimis i informacje składa się w BDO do 15 "
-                                        "marca."));
+  FExemption =
+      AddCheck(FYearTab, QStringLiteral("Korzystam ze zwolnienia (art. 6 ust. 3 ustawy o gospodarce "
+                                        "opakowaniami) - opakowania w roku do 1 Mg, pomoc de minimis"));
+  FExemption->setToolTip(
+      QStringLiteral("Zwolnienie obejmuje recykling, opłatę produktową i kampanie edukacyjne; "
+                     "zaświadczenia o pomocy de minimis i informacje składa się w BDO do 15 "
+                     "marca."));
   TAppLayoutGroup* organization =
       AddGroup(FYearTab, QStringLiteral("Organizacja odzysku opakowań (art. 17 ust. 4 - umowa)"), ldVertical);
   TAppLayoutGroup* first = AddPanel(organization, ldHorizontal);
@@ -285,25 +316,30 @@ void TfrmBdoPackaging::BuildYearTabs() {
   QStringList kinds;
   for (TBdoPackagingKind kind : PackagingEntryKinds())
     kinds.append(PackagingKindCaption(kind));
-  FOrganizationKinds = new TAppCheckFilter(this, first, QStringLiteral("Przejęte rodzaje opakowań:"), kinds, 420);
+  FOrganizationKinds =
+      new TAppCheckFilter(this, first, QStringLiteral("Przejęte rodzaje opakowań:"), kinds, 420);
   FOrganizationKinds->Combo()->EmptyText = QStringLiteral("żaden - obowiązek samodzielnie");
   FOrganizationKinds->SetAll(false);
   TAppLayoutGroup* second = AddPanel(organization, ldHorizontal);
-  FOrganizationCampaigns = AddCheck(second, QStringLiteral("Kampanie edukacyjne prowadzi organizacja odzysku"));
-  FSaveYearButton = AddButton(second, QStringLiteral("Zapisz ustawienia roku"), aiSave, [this] { SaveYearSettings(); }, 0);
+  FOrganizationCampaigns =
+      AddCheck(second, QStringLiteral("Kampanie edukacyjne prowadzi organizacja odzysku"));
+  FSaveYearButton = AddButton(
+      second, QStringLiteral("Zapisz ustawienia roku"), aiSave, [this] { SaveYearSettings(); }, 0);
   FindLayoutItem(FSaveYearButton)->SetAlignHorz(ahRight);
-  connect(FOrganization, &QLineEdit::textChanged, this, [this] { RunGuarded([this] { OrganizationChanged(); }); });
+  connect(FOrganization, &QLineEdit::textChanged, this,
+          [this] { RunGuarded([this] { OrganizationChanged(); }); });
 
   FCampaignTab = AddGroup(FTabs, QStringLiteral("Kampanie"), ldVertical);
   TAppLayoutGroup* campaigns = AddGroup(
-      FCampaignTab, QStringLiteral("Kampanie edukacyjne (art. 19 - co najmniej 2% wartości netto opakowań)"), ldVertical);
+      FCampaignTab, QStringLiteral("Kampanie edukacyjne (art. 19 - co najmniej 2% wartości netto opakowań)"),
+      ldVertical);
   TAppLayoutGroup* amounts = AddPanel(campaigns, ldHorizontal);
   FNetValue = AddNumber(amounts, QStringLiteral("Wartość netto opakowań z poprzedniego roku [zł]:"), 2, 140);
   FCampaignOwn = AddNumber(amounts, QStringLiteral("Środki własne [zł]:"), 2, 120);
   FCampaignTransferred = AddNumber(amounts, QStringLiteral("Przekazane marszałkowi [zł]:"), 2, 120);
   FCampaignDescription = AddText(campaigns, QStringLiteral("Sposób wykorzystania środków:"), 1000, 0);
-  FSaveCampaignButton =
-      AddButton(FCampaignTab, QStringLiteral("Zapisz ustawienia roku"), aiSave, [this] { SaveYearSettings(); }, 0);
+  FSaveCampaignButton = AddButton(
+      FCampaignTab, QStringLiteral("Zapisz ustawienia roku"), aiSave, [this] { SaveYearSettings(); }, 0);
 }
 
 void TfrmBdoPackaging::BuildRateTab() {
@@ -312,22 +348,26 @@ void TfrmBdoPackaging::BuildRateTab() {
   left->SetAlignVert(avClient);
   left->SetAlignHorz(ahClient);
   TAppLayoutGroup* rateRow = AddPanel(left, ldHorizontal);
-  AddRecordButtons(rateRow, FAddRateButton, FEditRateButton, FDeleteRateButton, [this] { AddRate(); },
-                   [this] { EditRate(); }, [this] { DeleteRate(); });
-  AddHintedGrid(left, FRateView, 220,
-                QStringLiteral("Stawki opłaty produktowej i wymagane poziomy recyklingu (od roku). Wartości "
-                               "początkowe: poziomy - rozporządzenie MKiŚ (Dz.U. 2021 poz. 2375) i załącznik nr 1 do "
-                               "ustawy (od 2030 r.), stawki - rozporządzenie MKiŚ (Dz.U. 2025 poz. 988), stawka "
-                               "maksymalna 4,50 zł/kg (art. 35 ust. 1), opłata za torbę 0,20 zł (Dz.U. 2019 poz. "
-                               "1639). Zmień je, gdy zmienią się przepisy."));
+  AddRecordButtons(
+      rateRow, FAddRateButton, FEditRateButton, FDeleteRateButton, [this] { AddRate(); },
+      [this] { EditRate(); }, [this] { DeleteRate(); });
+  AddHintedGrid(
+      left, FRateView, 220,
+      QStringLiteral("Stawki opłaty produktowej i wymagane poziomy recyklingu (od roku). Wartości "
+                     "początkowe: poziomy - rozporządzenie MKiŚ (Dz.U. 2021 poz. 2375) i załącznik nr 1 do "
+                     "ustawy (od 2030 r.), stawki - rozporządzenie MKiŚ (Dz.U. 2025 poz. 988), stawka "
+                     "maksymalna 4,50 zł/kg (art. 35 ust. 1), opłata za torbę 0,20 zł (Dz.U. 2019 poz. "
+                     "1639). Zmień je, gdy zmienią się przepisy."));
   AddGridColumn(FRateView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   AddGridColumn(FRateView, QStringLiteral("Od roku"), TAppValueType::Integer, 80, false);
   AddGridColumn(FRateView, QStringLiteral("Rodzaj opakowań"), TAppValueType::String, 220, false);
-  SetGridColumnFormat(FRateView,
-                      AddGridColumn(FRateView, QStringLiteral("Poziom recyklingu [%]"), TAppValueType::Float, 140, false),
-                      PercentFormat);
-  SetGridColumnFormat(FRateView, AddGridColumn(FRateView, QStringLiteral("Stawka [zł/kg]"), TAppValueType::Float, 110, false),
-                      PercentFormat);
+  SetGridColumnFormat(
+      FRateView,
+      AddGridColumn(FRateView, QStringLiteral("Poziom recyklingu [%]"), TAppValueType::Float, 140, false),
+      PercentFormat);
+  SetGridColumnFormat(
+      FRateView, AddGridColumn(FRateView, QStringLiteral("Stawka [zł/kg]"), TAppValueType::Float, 110, false),
+      PercentFormat);
   AddGridColumn(FRateView, QStringLiteral("Zmienił"), TAppValueType::String, 120, false);
   FRateView->OnCellDblClick = [this](int, int) {
     RunGuarded([this] { EditRate(); });
@@ -338,15 +378,17 @@ void TfrmBdoPackaging::BuildRateTab() {
   bags->SetAlignHorz(ahRight);
   bags->SetAlignVert(avClient);
   TAppLayoutGroup* bagRow = AddPanel(bags, ldHorizontal);
-  AddRecordButtons(bagRow, FAddBagRateButton, FEditBagRateButton, FDeleteBagRateButton, [this] { AddBagRate(); },
-                   [this] { EditBagRate(); }, [this] { DeleteBagRate(); });
+  AddRecordButtons(
+      bagRow, FAddBagRateButton, FEditBagRateButton, FDeleteBagRateButton, [this] { AddBagRate(); },
+      [this] { EditBagRate(); }, [this] { DeleteBagRate(); });
   TAppGrid* grid = AddHintedGrid(bags, FBagRateView, 220, QString());
   grid->setFixedWidth(360);
   AddGridColumn(FBagRateView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   AddGridColumn(FBagRateView, QStringLiteral("Od roku"), TAppValueType::Integer, 80, false);
-  SetGridColumnFormat(FBagRateView,
-                      AddGridColumn(FBagRateView, QStringLiteral("Stawka [zł/szt.]"), TAppValueType::Float, 120, false),
-                      PercentFormat);
+  SetGridColumnFormat(
+      FBagRateView,
+      AddGridColumn(FBagRateView, QStringLiteral("Stawka [zł/szt.]"), TAppValueType::Float, 120, false),
+      PercentFormat);
   AddGridColumn(FBagRateView, QStringLiteral("Zmienił"), TAppValueType::String, 120, false);
   FBagRateView->OnCellDblClick = [this](int, int) {
     RunGuarded([this] { EditBagRate(); });
@@ -422,7 +464,9 @@ void TfrmBdoPackaging::Recalculate() {
   HandSettlements(data);
 }
 
-void TfrmBdoPackaging::HandSettlements(const TBdoPackagingYearData& AData) { FReportTab->SetSettlements(AData); }
+void TfrmBdoPackaging::HandSettlements(const TBdoPackagingYearData& AData) {
+  FReportTab->SetSettlements(AData);
+}
 
 void TfrmBdoPackaging::FillEntryGrid() {
   double introduced = 0, exported = 0;
@@ -457,10 +501,11 @@ void TfrmBdoPackaging::FillRecyclingGrid() {
     SetGridValue(FRecyclingView, i, recDescription, entry.Description);
     AddMass(total, entry.MassKg);
   });
-  SetSummary(FRecyclingSum, QStringLiteral("Masa poddana recyklingowi w %1 r.: %2. Recykling liczy się do poziomu, "
-                                           "gdy obowiązek wykonujesz samodzielnie (bez organizacji odzysku).")
-                                .arg(SelectedYear())
-                                .arg(FormatKg(total / 10000, true)));
+  SetSummary(FRecyclingSum,
+             QStringLiteral("Masa poddana recyklingowi w %1 r.: %2. Recykling liczy się do poziomu, "
+                            "gdy obowiązek wykonujesz samodzielnie (bez organizacji odzysku).")
+                 .arg(SelectedYear())
+                 .arg(FormatKg(total / 10000, true)));
   UpdateActions();
 }
 
@@ -510,38 +555,44 @@ void TfrmBdoPackaging::FillBagRateGrid() {
 
 void TfrmBdoPackaging::ShowSettlement() {
   const int count = static_cast<int>(FSettlement.Lines.size());
-  FLineKeys->Fill(count + 1, [&](int i) {
-    const bool total = i == count;
-    const TBdoPackagingLine& line = total ? FSettlement.Total : FSettlement.Lines[i];
-    SetGridValue(FLineView, i, lnKind,
-                 total ? QStringLiteral("Razem (wszystkie opakowania)") : PackagingKindCaption(line.Kind));
-    SetGridValue(FLineView, i, lnYear, line.MassYear);
-    SetGridValue(FLineView, i, lnPrevious, line.MassPrevious);
-    SetGridValue(FLineView, i, lnBasis, line.MassBasis);
-    SetGridValue(FLineView, i, lnRecycled, line.RecycledMass);
-    SetGridValue(FLineView, i, lnRequired, Optional(line.HasLevel, line.RequiredLevel));
-    SetGridValue(FLineView, i, lnAchieved, Optional(line.MassBasis > 0, line.AchievedLevel));
-    SetGridValue(FLineView, i, lnRate, Optional(line.HasRate && !total, line.Rate));
-    SetGridValue(FLineView, i, lnFee, line.Fee);
-    SetGridValue(FLineView, i, lnDuty,
-                 line.ByOrganization ? QStringLiteral("organizacja odzysku")
-                 : total             ? QStringLiteral("razem (bez organizacji)")
-                                     : QStringLiteral("samodzielnie"));
-  }, -1, false);
+  FLineKeys->Fill(
+      count + 1,
+      [&](int i) {
+        const bool total = i == count;
+        const TBdoPackagingLine& line = total ? FSettlement.Total : FSettlement.Lines[i];
+        SetGridValue(FLineView, i, lnKind,
+                     total ? QStringLiteral("Razem (wszystkie opakowania)")
+                           : PackagingKindCaption(line.Kind));
+        SetGridValue(FLineView, i, lnYear, line.MassYear);
+        SetGridValue(FLineView, i, lnPrevious, line.MassPrevious);
+        SetGridValue(FLineView, i, lnBasis, line.MassBasis);
+        SetGridValue(FLineView, i, lnRecycled, line.RecycledMass);
+        SetGridValue(FLineView, i, lnRequired, Optional(line.HasLevel, line.RequiredLevel));
+        SetGridValue(FLineView, i, lnAchieved, Optional(line.MassBasis > 0, line.AchievedLevel));
+        SetGridValue(FLineView, i, lnRate, Optional(line.HasRate && !total, line.Rate));
+        SetGridValue(FLineView, i, lnFee, line.Fee);
+        SetGridValue(FLineView, i, lnDuty,
+                     line.ByOrganization ? QStringLiteral("organizacja odzysku")
+                     : total             ? QStringLiteral("razem (bez organizacji)")
+                                         : QStringLiteral("samodzielnie"));
+      },
+      -1, false);
 
   const int year = FSettlement.Year;
   QString text;
   if (!PackagingSettlementHasData(FSettlement))
     text = QStringLiteral("Brak opakowań w ewidencji za %1 r. i rok poprzedni.").arg(year);
   else if (FSettlement.Exempt)
-    text = QStringLiteral("Zwolnienie (art. 6 ust. 3): opakowania w %1 r. - %2 (do 1 Mg) - bez opłaty produktowej i "
-                          "kampanii edukacyjnych. Wartość pomocy de minimis: %3.")
+    text = QStringLiteral(
+               "Zwolnienie (art. 6 ust. 3): opakowania w %1 r. - %2 (do 1 Mg) - bez opłaty produktowej i "
+               "kampanii edukacyjnych. Wartość pomocy de minimis: %3.")
                .arg(year)
                .arg(FormatKg(FSettlement.TotalMassYear, true), Money(FSettlement.DeMinimis));
   else
-    text = QStringLiteral("Opłata produktowa za %1 r.: za rodzaje opakowań %2, za opakowania razem %3, należna %4 - "
-                          "wpłata na rachunek marszałka województwa do 15 marca %5 r. Minimalne środki na kampanie "
-                          "edukacyjne: %6.")
+    text = QStringLiteral(
+               "Opłata produktowa za %1 r.: za rodzaje opakowań %2, za opakowania razem %3, należna %4 - "
+               "wpłata na rachunek marszałka województwa do 15 marca %5 r. Minimalne środki na kampanie "
+               "edukacyjne: %6.")
                .arg(year)
                .arg(Money(FSettlement.MaterialFee), Money(FSettlement.TotalFee), Money(FSettlement.Fee))
                .arg(year + 1)
@@ -552,9 +603,10 @@ void TfrmBdoPackaging::ShowSettlement() {
   for (qsizetype i = 0; i < FSettlement.Warnings.size(); ++i)
     kinds.append(QStringLiteral("Uwaga"));
   FillRemarksGrid(FWarningView, kinds, FSettlement.Warnings);
-  FWarningsTab->SetCaption(FSettlement.Warnings.isEmpty()
-                               ? QStringLiteral("Uwagi")
-                               : QStringLiteral("%1 (%2)").arg(QStringLiteral("Uwagi")).arg(FSettlement.Warnings.size()));
+  FWarningsTab->SetCaption(
+      FSettlement.Warnings.isEmpty()
+          ? QStringLiteral("Uwagi")
+          : QStringLiteral("%1 (%2)").arg(QStringLiteral("Uwagi")).arg(FSettlement.Warnings.size()));
   UpdateActions();
 }
 
@@ -568,26 +620,30 @@ void TfrmBdoPackaging::ShowBags() {
     SetGridValue(FBagView, i, bagCount, bag.Count);
     SetGridValue(FBagView, i, bagDescription, bag.Description);
   });
-  FQuarterKeys->Fill(4, [this](int i) {
-    const TBdoBagQuarter& quarter = FBagSettlement.Quarters[i];
-    SetGridValue(FQuarterView, i, qNr, i + 1);
-    SetGridValue(FQuarterView, i, qCaption, BagQuarterCaption(quarter, FBagSettlement.Year));
-    SetGridValue(FQuarterView, i, qLight, quarter.Light);
-    SetGridValue(FQuarterView, i, qOther, quarter.Other);
-    SetGridValue(FQuarterView, i, qRate, Optional(quarter.HasRate, quarter.Rate));
-    SetGridValue(FQuarterView, i, qFee, quarter.Fee);
-    SetGridDate(FQuarterView, i, qDeadline, quarter.Deadline);
-  }, -1, false);
+  FQuarterKeys->Fill(
+      4,
+      [this](int i) {
+        const TBdoBagQuarter& quarter = FBagSettlement.Quarters[i];
+        SetGridValue(FQuarterView, i, qNr, i + 1);
+        SetGridValue(FQuarterView, i, qCaption, BagQuarterCaption(quarter, FBagSettlement.Year));
+        SetGridValue(FQuarterView, i, qLight, quarter.Light);
+        SetGridValue(FQuarterView, i, qOther, quarter.Other);
+        SetGridValue(FQuarterView, i, qRate, Optional(quarter.HasRate, quarter.Rate));
+        SetGridValue(FQuarterView, i, qFee, quarter.Fee);
+        SetGridDate(FQuarterView, i, qDeadline, quarter.Deadline);
+      },
+      -1, false);
   const TBdoBagSettlement& s = FBagSettlement;
   if (s.HasData())
-    SetSummary(FBagSum, TrimText(QStringLiteral("Wydane w %1 r.: lekkie %2, pozostałe %3, bardzo lekkie (bez opłaty) "
-                                                "%4; opłata recyklingowa za rok: %5.")
-                                     .arg(s.Year)
-                                     .arg(s.Issued[bbkLight])
-                                     .arg(s.Issued[bbkOther])
-                                     .arg(s.Issued[bbkVeryLight])
-                                     .arg(Money(s.Fee)) +
-                                 u' ' + s.WarningsText()));
+    SetSummary(FBagSum,
+               TrimText(QStringLiteral("Wydane w %1 r.: lekkie %2, pozostałe %3, bardzo lekkie (bez opłaty) "
+                                       "%4; opłata recyklingowa za rok: %5.")
+                            .arg(s.Year)
+                            .arg(s.Issued[bbkLight])
+                            .arg(s.Issued[bbkOther])
+                            .arg(s.Issued[bbkVeryLight])
+                            .arg(Money(s.Fee)) +
+                        u' ' + s.WarningsText()));
   else
     SetSummary(FBagSum, QStringLiteral("Brak wpisów ewidencji toreb w %1 r.").arg(s.Year));
   UpdateActions();
@@ -662,7 +718,8 @@ void TfrmBdoPackaging::UpdateActions() {
   const bool edit = view && access.CanEditData();
   const bool remove = view && access.CanDeleteData();
   const bool rates = view && access.CanEditRates();
-  for (QPushButton* button : {FAddEntryButton, FAddRecyclingButton, FAddBagButton, FSaveYearButton, FSaveCampaignButton})
+  for (QPushButton* button :
+       {FAddEntryButton, FAddRecyclingButton, FAddBagButton, FSaveYearButton, FSaveCampaignButton})
     SetControlEnabled(button, edit);
   SetControlEnabled(FEditEntryButton, edit && SelectedEntryIndex() >= 0);
   SetControlEnabled(FEditRecyclingButton, edit && SelectedRecyclingIndex() >= 0);
@@ -689,8 +746,8 @@ bool TfrmBdoPackaging::ChangeDenied(bool ADelete) {
 }
 
 bool TfrmBdoPackaging::RatesDenied() {
-  const QString reason = FContext.Access.CanView() ? BdoRatesDeniedReason(FContext.Access)
-                                                   : BdoRatesDeniedReason(TBdoAccess());
+  const QString reason =
+      FContext.Access.CanView() ? BdoRatesDeniedReason(FContext.Access) : BdoRatesDeniedReason(TBdoAccess());
   if (reason.isEmpty())
     return false;
   SetStatus(reason, true);
@@ -719,7 +776,8 @@ bool TfrmBdoPackaging::AddEntry() {
     return false;
   LoadYear();
   SelectEntry(IndexWhere(FEntries, [&](const TBdoPackagingEntry& e) { return e.Id == entry.Id; }));
-  SetStatus(QStringLiteral("Dodano wpis ewidencji: %1, %2.").arg(PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
+  SetStatus(QStringLiteral("Dodano wpis ewidencji: %1, %2.")
+                .arg(PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
             false);
   return true;
 }
@@ -742,9 +800,10 @@ bool TfrmBdoPackaging::DeleteEntry() {
   if (index < 0 || ChangeDenied(true))
     return false;
   const TBdoPackagingEntry entry = FEntries[index];
-  if (!RunDeletion(QStringLiteral("Usunąć wpis ewidencji opakowań z %1 (%2, %3)?")
-                       .arg(DateText(entry.EntryDate), PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
-                   [&] { FPackaging->DeleteEntry(CompanyId(), entry.Id); }))
+  if (!RunDeletion(
+          QStringLiteral("Usunąć wpis ewidencji opakowań z %1 (%2, %3)?")
+              .arg(DateText(entry.EntryDate), PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
+          [&] { FPackaging->DeleteEntry(CompanyId(), entry.Id); }))
     return false;
   LoadYear();
   SetStatus(QStringLiteral("Usunięto wpis ewidencji opakowań."), false);
@@ -784,9 +843,10 @@ bool TfrmBdoPackaging::DeleteRecycling() {
   if (index < 0 || ChangeDenied(true))
     return false;
   const TBdoRecyclingEntry entry = FRecycling[index];
-  if (!RunDeletion(QStringLiteral("Usunąć dokument %1 (%2, %3)?")
-                       .arg(entry.DocumentNumber, PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
-                   [&] { FPackaging->DeleteRecycling(CompanyId(), entry.Id); }))
+  if (!RunDeletion(
+          QStringLiteral("Usunąć dokument %1 (%2, %3)?")
+              .arg(entry.DocumentNumber, PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
+          [&] { FPackaging->DeleteRecycling(CompanyId(), entry.Id); }))
     return false;
   LoadYear();
   SetStatus(QStringLiteral("Usunięto dokument %1.").arg(entry.DocumentNumber), false);
@@ -807,7 +867,9 @@ bool TfrmBdoPackaging::AddBag() {
     return false;
   LoadYear();
   SelectBag(IndexWhere(FBags, [&](const TBdoBagEntry& e) { return e.Id == entry.Id; }));
-  SetStatus(QStringLiteral("Dodano wpis ewidencji toreb: %1, %2 szt.").arg(BagMovementCaption(entry.Movement)).arg(entry.Count),
+  SetStatus(QStringLiteral("Dodano wpis ewidencji toreb: %1, %2 szt.")
+                .arg(BagMovementCaption(entry.Movement))
+                .arg(entry.Count),
             false);
   return true;
 }
@@ -851,7 +913,9 @@ bool TfrmBdoPackaging::AddRate() {
     return false;
   LoadYear();
   SelectRate(IndexOfPackagingRate(FRates, rate.Year, rate.Kind));
-  SetStatus(QStringLiteral("Dodano stawkę i poziom: %1 od %2 r.").arg(PackagingKindCaption(rate.Kind)).arg(rate.Year),
+  SetStatus(QStringLiteral("Dodano stawkę i poziom: %1 od %2 r.")
+                .arg(PackagingKindCaption(rate.Kind))
+                .arg(rate.Year),
             false);
   return true;
 }
@@ -865,7 +929,9 @@ bool TfrmBdoPackaging::EditRate() {
     return false;
   LoadYear();
   SelectRate(IndexOfPackagingRate(FRates, rate.Year, rate.Kind));
-  SetStatus(QStringLiteral("Zapisano stawkę i poziom: %1 od %2 r.").arg(PackagingKindCaption(rate.Kind)).arg(rate.Year),
+  SetStatus(QStringLiteral("Zapisano stawkę i poziom: %1 od %2 r.")
+                .arg(PackagingKindCaption(rate.Kind))
+                .arg(rate.Year),
             false);
   return true;
 }
@@ -875,15 +941,18 @@ bool TfrmBdoPackaging::DeleteRate() {
   if (index < 0 || RatesDenied())
     return false;
   const TBdoPackagingRate rate = FRates[index];
-  if (!RunDeletion(QStringLiteral("Usunąć stawkę i poziom „%1” od %2 r.? Rozliczenia lat od %3 r. użyją wartości z "
-                                  "wcześniejszego roku.")
-                       .arg(PackagingKindCaption(rate.Kind))
-                       .arg(rate.Year)
-                       .arg(rate.Year),
-                   [&] { FPackaging->DeleteRate(rate.Year, rate.Kind, FContext.UserName); }))
+  if (!RunDeletion(
+          QStringLiteral("Usunąć stawkę i poziom „%1” od %2 r.? Rozliczenia lat od %3 r. użyją wartości z "
+                         "wcześniejszego roku.")
+              .arg(PackagingKindCaption(rate.Kind))
+              .arg(rate.Year)
+              .arg(rate.Year),
+          [&] { FPackaging->DeleteRate(rate.Year, rate.Kind, FContext.UserName); }))
     return false;
   LoadYear();
-  SetStatus(QStringLiteral("Usunięto stawkę i poziom: %1 od %2 r.").arg(PackagingKindCaption(rate.Kind)).arg(rate.Year),
+  SetStatus(QStringLiteral("Usunięto stawkę i poziom: %1 od %2 r.")
+                .arg(PackagingKindCaption(rate.Kind))
+                .arg(rate.Year),
             false);
   return true;
 }
@@ -920,11 +989,12 @@ bool TfrmBdoPackaging::DeleteBagRate() {
   if (index < 0 || RatesDenied())
     return false;
   const TBdoBagRate rate = FBagRates[index];
-  if (!RunDeletion(QStringLiteral("Usunąć stawkę opłaty recyklingowej od %1 r.? Rozliczenia lat od %2 r. użyją "
-                                  "stawki z wcześniejszego roku.")
-                       .arg(rate.Year)
-                       .arg(rate.Year),
-                   [&] { FPackaging->DeleteBagRate(rate.Year, FContext.UserName); }))
+  if (!RunDeletion(
+          QStringLiteral("Usunąć stawkę opłaty recyklingowej od %1 r.? Rozliczenia lat od %2 r. użyją "
+                         "stawki z wcześniejszego roku.")
+              .arg(rate.Year)
+              .arg(rate.Year),
+          [&] { FPackaging->DeleteBagRate(rate.Year, FContext.UserName); }))
     return false;
   LoadYear();
   SetStatus(QStringLiteral("Usunięto stawkę opłaty recyklingowej od %1 r.").arg(rate.Year), false);
@@ -962,7 +1032,8 @@ bool TfrmBdoPackaging::SaveYearSettings() {
     FTabs->SelectPage(FTabs->IndexOf(FYearTab));
     return false;
   }
-  if (!RunBdoCall(this, [&] { FPackaging->SaveYear(year, FContext.UserName); }, QString()))
+  if (!RunBdoCall(
+          this, [&] { FPackaging->SaveYear(year, FContext.UserName); }, QString()))
     return false;
   LoadYear();
   SetStatus(QStringLiteral("Zapisano ustawienia %1 r. - rozliczenie przeliczone.").arg(year.Year), false);

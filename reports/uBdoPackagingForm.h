@@ -116,8 +116,9 @@ public:
   TAppLayoutGroup *FEntriesTab = nullptr, *FYearTab = nullptr, *FCampaignTab = nullptr,
                   *FSettlementTab = nullptr, *FWarningsTab = nullptr, *FBdoTab = nullptr;
   QComboBox* FYear = nullptr;
-  TAppGridView *FEntryView = nullptr, *FRecyclingView = nullptr, *FLineView = nullptr, *FWarningView = nullptr,
-               *FRateView = nullptr, *FBagView = nullptr, *FQuarterView = nullptr, *FBagRateView = nullptr;
+  TAppGridView *FEntryView = nullptr, *FRecyclingView = nullptr, *FLineView = nullptr,
+               *FWarningView = nullptr, *FRateView = nullptr, *FBagView = nullptr, *FQuarterView = nullptr,
+               *FBagRateView = nullptr;
   TAppGridSearch* FGridSearch = nullptr;
   TAppLabel *FEntrySum = nullptr, *FRecyclingSum = nullptr, *FSettlementSum = nullptr, *FBagSum = nullptr;
   QPushButton *FRecalculateButton = nullptr, *FAddBagButton = nullptr, *FEditBagButton = nullptr,
@@ -137,8 +138,8 @@ private:
   void BuildBody();
   void BuildRecordTab(const QString& ACaption, TAppGridView*& AView, int AHeight, const QString& AHint,
                       QPushButton*& AAdd, QPushButton*& AEdit, QPushButton*& ADelete, TAppLabel** ASum,
-                      std::function<void()> AOnAdd, std::function<void()> AOnEdit, std::function<void()> AOnDelete,
-                      TAppLayoutGroup** ATab);
+                      std::function<void()> AOnAdd, std::function<void()> AOnEdit,
+                      std::function<void()> AOnDelete, TAppLayoutGroup** ATab);
   void BuildYearTabs();
   void BuildRateTab();
   void AddRecordButtons(TAppLayoutGroup* ARow, QPushButton*& AAdd, QPushButton*& AEdit, QPushButton*& ADelete,

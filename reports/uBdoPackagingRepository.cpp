@@ -32,7 +32,9 @@ QString Text(const TDbQuery& AQuery, QStringView AName) {
 int Int(const TDbQuery& AQuery, QStringView AName) { return AQuery.FieldByName(AName).AsInt32(); }
 double Number(const TDbQuery& AQuery, QStringView AName) { return AQuery.FieldByName(AName).AsDouble(); }
 bool Flag(const TDbQuery& AQuery, QStringView AName) { return Int(AQuery, AName) == 1; }
-QDate Date(const TDbQuery& AQuery, QStringView AName) { return AQuery.FieldByName(AName).AsDateTime().date(); }
+QDate Date(const TDbQuery& AQuery, QStringView AName) {
+  return AQuery.FieldByName(AName).AsDateTime().date();
+}
 QDateTime Time(const TDbQuery& AQuery, QStringView AName) {
   const TDbValue value = AQuery.FieldByName(AName);
   return value.IsNull() ? QDateTime() : value.AsDateTime();
@@ -86,7 +88,8 @@ void SaveCompanyRow(TDbConnection& AConnection, const QString& ATable, const TRo
 }
 
 void DeleteCompanyRow(TDbConnection& AConnection, const QString& ATable, int ACompanyId, int AId) {
-  TDbQuery query(AConnection, QStringLiteral("DELETE FROM %1 WHERE id = :id AND id_firma = :id_firma").arg(ATable));
+  TDbQuery query(AConnection,
+                 QStringLiteral("DELETE FROM %1 WHERE id = :id AND id_firma = :id_firma").arg(ATable));
   query.SetParam(u"id", AId);
   query.SetParam(u"id_firma", ACompanyId);
   query.ExecSQL();
@@ -102,8 +105,8 @@ QString LogNumber(bool AHas, double AValue) {
   return AHas ? QString::number(AValue, 'f', 2) : QStringLiteral("brak");
 }
 QString LogRate(const TBdoPackagingRate& ARate) {
-  return QStringLiteral("poziom %1, stawka %2").arg(LogNumber(ARate.HasLevel, ARate.Level),
-                                                     LogNumber(ARate.HasRate, ARate.Rate));
+  return QStringLiteral("poziom %1, stawka %2")
+      .arg(LogNumber(ARate.HasLevel, ARate.Level), LogNumber(ARate.HasRate, ARate.Rate));
 }
 QString LogUser(const QString& AUser) {
   const QString user = TrimText(AUser);
@@ -153,10 +156,11 @@ void TBdoPackagingRepository::SaveRate(const TBdoPackagingRate& ARate, const QSt
                  {u"stawka"_qs, ARate.HasRate ? TDbValue(ARate.Rate) : TDbValue()},
                  {u"zmienil"_qs, TextValue(AUser)},
                  {u"data_modyfikacji"_qs, FBdo->Now()}};
-  TDbQuery query(FBdo->Connection(),
-                 index < 0 ? InsertSql(QStringLiteral("bdo_opakowanie_stawka"), row)
-                           : QStringLiteral("UPDATE bdo_opakowanie_stawka SET %1 WHERE rok = :rok AND rodzaj = :rodzaj")
-                                 .arg(Assignments(row, {QStringLiteral("rok"), QStringLiteral("rodzaj")})));
+  TDbQuery query(
+      FBdo->Connection(),
+      index < 0 ? InsertSql(QStringLiteral("bdo_opakowanie_stawka"), row)
+                : QStringLiteral("UPDATE bdo_opakowanie_stawka SET %1 WHERE rok = :rok AND rodzaj = :rodzaj")
+                      .arg(Assignments(row, {QStringLiteral("rok"), QStringLiteral("rodzaj")})));
   Bind(query, row);
   query.ExecSQL();
   LogInfo(QStringLiteral("Użytkownik %1 zmienił stawkę i poziom „%2” od %3 r.: %4 -> %5.")
@@ -180,8 +184,9 @@ void TBdoPackagingRepository::DeleteRate(int AYear, TBdoPackagingKind AKind, con
 }
 
 QList<TBdoBagRate> TBdoPackagingRepository::BagRates() {
-  TDbQuery query(FBdo->Connection(),
-                 QStringLiteral("SELECT rok, stawka, zmienil, data_modyfikacji FROM bdo_torba_stawka ORDER BY rok"));
+  TDbQuery query(
+      FBdo->Connection(),
+      QStringLiteral("SELECT rok, stawka, zmienil, data_modyfikacji FROM bdo_torba_stawka ORDER BY rok"));
   QList<TBdoBagRate> rates;
   for (query.Open(); !query.Eof(); query.Next()) {
     TBdoBagRate rate = TBdoBagRate::Make(Int(query, u"rok"), Number(query, u"stawka"));
@@ -200,10 +205,10 @@ void TBdoPackagingRepository::SaveBagRate(const TBdoBagRate& ARate, const QStrin
                  {u"stawka"_qs, TDbValue(ARate.Rate)},
                  {u"zmienil"_qs, TextValue(AUser)},
                  {u"data_modyfikacji"_qs, FBdo->Now()}};
-  TDbQuery query(FBdo->Connection(),
-                 index < 0 ? InsertSql(QStringLiteral("bdo_torba_stawka"), row)
-                           : QStringLiteral("UPDATE bdo_torba_stawka SET %1 WHERE rok = :rok")
-                                 .arg(Assignments(row, {QStringLiteral("rok")})));
+  TDbQuery query(FBdo->Connection(), index < 0
+                                         ? InsertSql(QStringLiteral("bdo_torba_stawka"), row)
+                                         : QStringLiteral("UPDATE bdo_torba_stawka SET %1 WHERE rok = :rok")
+                                               .arg(Assignments(row, {QStringLiteral("rok")})));
   Bind(query, row);
   query.ExecSQL();
   LogInfo(QStringLiteral("Użytkownik %1 zmienił stawkę opłaty recyklingowej od %2 r.: %3 -> %4.")
@@ -229,10 +234,11 @@ void TBdoPackagingRepository::DeleteBagRate(int AYear, const QString& AUser) {
 // Packaging entries and recycling documents
 
 QList<TBdoPackagingEntry> TBdoPackagingRepository::Entries(int ACompanyId, int AYearFrom, int AYearTo) {
-  TDbQuery query(FBdo->Connection(),
-                 QStringLiteral("SELECT id, id_firma, data_wpisu, rodzaj, kierunek, wielokrotne, masa_kg, opis, "
-                                "zmienil, data_modyfikacji FROM bdo_opakowanie WHERE id_firma = :id_firma AND "
-                                "data_wpisu >= :data_od AND data_wpisu < :data_do ORDER BY data_wpisu, id"));
+  TDbQuery query(
+      FBdo->Connection(),
+      QStringLiteral("SELECT id, id_firma, data_wpisu, rodzaj, kierunek, wielokrotne, masa_kg, opis, "
+                     "zmienil, data_modyfikacji FROM bdo_opakowanie WHERE id_firma = :id_firma AND "
+                     "data_wpisu >= :data_od AND data_wpisu < :data_do ORDER BY data_wpisu, id"));
   query.SetParam(u"id_firma", ACompanyId);
   query.SetParam(u"data_od", YearStart(AYearFrom));
   query.SetParam(u"data_do", YearStart(AYearTo + 1));
@@ -276,11 +282,12 @@ void TBdoPackagingRepository::DeleteEntry(int ACompanyId, int AId) {
 }
 
 QList<TBdoRecyclingEntry> TBdoPackagingRepository::RecyclingEntries(int ACompanyId, int AYear) {
-  TDbQuery query(FBdo->Connection(),
-                 QStringLiteral("SELECT id, id_firma, data_dokumentu, numer, rodzaj, masa_kg, opis, zmienil, "
-                                "data_modyfikacji FROM bdo_opakowanie_recykling WHERE id_firma = :id_firma AND "
-                                "data_dokumentu >= :data_od AND data_dokumentu < :data_do "
-                                "ORDER BY data_dokumentu, id"));
+  TDbQuery query(
+      FBdo->Connection(),
+      QStringLiteral("SELECT id, id_firma, data_dokumentu, numer, rodzaj, masa_kg, opis, zmienil, "
+                     "data_modyfikacji FROM bdo_opakowanie_recykling WHERE id_firma = :id_firma AND "
+                     "data_dokumentu >= :data_od AND data_dokumentu < :data_do "
+                     "ORDER BY data_dokumentu, id"));
   query.SetParam(u"id_firma", ACompanyId);
   query.SetParam(u"data_od", YearStart(AYear));
   query.SetParam(u"data_do", YearStart(AYear + 1));
@@ -325,10 +332,11 @@ void TBdoPackagingRepository::DeleteRecycling(int ACompanyId, int AId) {
 // The year
 
 TBdoPackagingYear TBdoPackagingRepository::GetYear(int ACompanyId, int AYear) {
-  TDbQuery query(FBdo->Connection(),
-                 QStringLiteral("SELECT zwolnienie, organizacja, rodzaje_organizacji, kampanie_organizacji, "
-                                "wartosc_netto, kampanie_wlasne, kampanie_marszalek, opis_kampanii, zmienil, "
-                                "data_modyfikacji FROM bdo_opakowanie_rok WHERE id_firma = :id_firma AND rok = :rok"));
+  TDbQuery query(
+      FBdo->Connection(),
+      QStringLiteral("SELECT zwolnienie, organizacja, rodzaje_organizacji, kampanie_organizacji, "
+                     "wartosc_netto, kampanie_wlasne, kampanie_marszalek, opis_kampanii, zmienil, "
+                     "data_modyfikacji FROM bdo_opakowanie_rok WHERE id_firma = :id_firma AND rok = :rok"));
   query.SetParam(u"id_firma", ACompanyId);
   query.SetParam(u"rok", AYear);
   TBdoPackagingYear year;
@@ -358,28 +366,30 @@ void TBdoPackagingRepository::SaveYear(const TBdoPackagingYear& ASettings, const
     kinds = ASettings.OrganizationKinds;
     kinds.Exclude(bpkTotal);
   }
-  const TRow row{{u"id_firma"_qs, ASettings.CompanyId},
-                 {u"rok"_qs, ASettings.Year},
-                 {u"zwolnienie"_qs, FlagValue(ASettings.Exemption)},
-                 {u"organizacja"_qs, TextValue(organization)},
-                 {u"rodzaje_organizacji"_qs, organization.isEmpty() ? 0 : PackagingKindsToDb(kinds)},
-                 {u"kampanie_organizacji"_qs, FlagValue(!organization.isEmpty() && ASettings.OrganizationCampaigns)},
-                 {u"wartosc_netto"_qs, ASettings.NetValue},
-                 {u"kampanie_wlasne"_qs, ASettings.CampaignOwn},
-                 {u"kampanie_marszalek"_qs, ASettings.CampaignTransferred},
-                 {u"opis_kampanii"_qs, TextValue(ASettings.CampaignDescription)},
-                 {u"zmienil"_qs, TextValue(AUser)},
-                 {u"data_modyfikacji"_qs, FBdo->Now()}};
+  const TRow row{
+      {u"id_firma"_qs, ASettings.CompanyId},
+      {u"rok"_qs, ASettings.Year},
+      {u"zwolnienie"_qs, FlagValue(ASettings.Exemption)},
+      {u"organizacja"_qs, TextValue(organization)},
+      {u"rodzaje_organizacji"_qs, organization.isEmpty() ? 0 : PackagingKindsToDb(kinds)},
+      {u"kampanie_organizacji"_qs, FlagValue(!organization.isEmpty() && ASettings.OrganizationCampaigns)},
+      {u"wartosc_netto"_qs, ASettings.NetValue},
+      {u"kampanie_wlasne"_qs, ASettings.CampaignOwn},
+      {u"kampanie_marszalek"_qs, ASettings.CampaignTransferred},
+      {u"opis_kampanii"_qs, TextValue(ASettings.CampaignDescription)},
+      {u"zmienil"_qs, TextValue(AUser)},
+      {u"data_modyfikacji"_qs, FBdo->Now()}};
   // One statement inserts or updates, so a row deleted between a look and
   // the write cannot turn the save into one that wrote nothing.
   const QStringList keys{QStringLiteral("id_firma"), QStringLiteral("rok")};
   const QStringList names = Names(row);
   QString sql;
   if (IsSqlServer(TSqlDialect(FBdo->Connection()))) {
-    sql = QStringLiteral("MERGE bdo_opakowanie_rok WITH (HOLDLOCK) AS t USING (SELECT :id_firma AS id_firma, "
-                         ":rok AS rok) AS s ON t.id_firma = s.id_firma AND t.rok = s.rok WHEN MATCHED THEN "
-                         "UPDATE SET %1 WHEN NOT MATCHED THEN INSERT (%2) VALUES (:%3);")
-              .arg(Assignments(row, keys), names.join(QStringLiteral(", ")), names.join(QStringLiteral(", :")));
+    sql =
+        QStringLiteral("MERGE bdo_opakowanie_rok WITH (HOLDLOCK) AS t USING (SELECT :id_firma AS id_firma, "
+                       ":rok AS rok) AS s ON t.id_firma = s.id_firma AND t.rok = s.rok WHEN MATCHED THEN "
+                       "UPDATE SET %1 WHEN NOT MATCHED THEN INSERT (%2) VALUES (:%3);")
+            .arg(Assignments(row, keys), names.join(QStringLiteral(", ")), names.join(QStringLiteral(", :")));
   } else {
     QStringList set;
     for (const QString& name : names)
@@ -411,10 +421,11 @@ TBdoPackagingSettlement TBdoPackagingRepository::Settle(int ACompanyId, int AYea
 // Bags
 
 QList<TBdoBagEntry> TBdoPackagingRepository::BagEntries(int ACompanyId, int AYear) {
-  TDbQuery query(FBdo->Connection(),
-                 QStringLiteral("SELECT id, id_firma, data_wpisu, jednostka, rodzaj, ruch, liczba, opis, zmienil, "
-                                "data_modyfikacji FROM bdo_torba WHERE id_firma = :id_firma AND "
-                                "data_wpisu >= :data_od AND data_wpisu < :data_do ORDER BY data_wpisu, id"));
+  TDbQuery query(
+      FBdo->Connection(),
+      QStringLiteral("SELECT id, id_firma, data_wpisu, jednostka, rodzaj, ruch, liczba, opis, zmienil, "
+                     "data_modyfikacji FROM bdo_torba WHERE id_firma = :id_firma AND "
+                     "data_wpisu >= :data_od AND data_wpisu < :data_do ORDER BY data_wpisu, id"));
   query.SetParam(u"id_firma", ACompanyId);
   query.SetParam(u"data_od", YearStart(AYear));
   query.SetParam(u"data_do", YearStart(AYear + 1));

@@ -57,7 +57,8 @@ void AppendValue(std::string& out, const TBdoJson& value, int depth) {
       if (!first)
         out += ',';
       first = false;
-      AppendJsonString(out, QString::fromUtf8(member.first.data(), static_cast<qsizetype>(member.first.size())));
+      AppendJsonString(out,
+                       QString::fromUtf8(member.first.data(), static_cast<qsizetype>(member.first.size())));
       out += ':';
       AppendValue(out, member.second, depth + 1);
     }
@@ -215,7 +216,8 @@ struct TBdoProductReportApi::TWrite {
 namespace {
 
 EBdoApiError Unexpected(int status, const QString& operation) {
-  return EBdoApiError(status, QStringLiteral("%1: BDO zwróciło odpowiedź w nieoczekiwanym formacie.").arg(operation));
+  return EBdoApiError(status,
+                      QStringLiteral("%1: BDO zwróciło odpowiedź w nieoczekiwanym formacie.").arg(operation));
 }
 
 // The shape a table is rebuilt from. Writing a table back from an answer
@@ -340,7 +342,9 @@ struct TSubTable51 {
 };
 
 const TSubTable51 SubTables51[] = {
-    {"GetProdSection2t511Result", "Put1", {"MassA1", "MassA2", "MassA3"},
+    {"GetProdSection2t511Result",
+     "Put1",
+     {"MassA1", "MassA2", "MassA3"},
      [](TRow& row, const TBdoPackagingLine& total) {
        row.Mass("MassA1", total.MassYear);
        row.Mass("MassA2", total.MassPrevious);
@@ -352,10 +356,15 @@ const TSubTable51 SubTables51[] = {
        row.Mass("Mass2", line.MassPrevious);
        row.Mass("Mass3", line.MassBasis);
      }},
-    {"GetProdSection2t512Result", "Put2", {"MassA1", "MassA2", "MassB1"},
+    {"GetProdSection2t512Result",
+     "Put2",
+     {"MassA1", "MassA2", "MassB1"},
      [](TRow& row, const TBdoPackagingLine& total) { row.Mass("MassB1", total.RecycledMass); },
-     {"Mass1", "Mass2"}, [](TRow& row, const TBdoPackagingLine& line) { row.Mass("Mass1", line.RecycledMass); }},
-    {"GetProdSection2t513Result", "Put3", {"MassA1", "MassB1"},
+     {"Mass1", "Mass2"},
+     [](TRow& row, const TBdoPackagingLine& line) { row.Mass("Mass1", line.RecycledMass); }},
+    {"GetProdSection2t513Result",
+     "Put3",
+     {"MassA1", "MassB1"},
      [](TRow& row, const TBdoPackagingLine& total) {
        if (total.HasLevel)
          row.Number("MassB1", total.RequiredLevel);
@@ -365,9 +374,12 @@ const TSubTable51 SubTables51[] = {
        if (line.HasLevel)
          row.Number("Mass1", line.RequiredLevel);
      }},
-    {"GetProdSection2t514Result", "Put4", {"MassA1", "MassB1"},
+    {"GetProdSection2t514Result",
+     "Put4",
+     {"MassA1", "MassB1"},
      [](TRow& row, const TBdoPackagingLine& total) { row.Number("MassB1", total.AchievedLevel); },
-     {"Mass1", "Mass2"}, [](TRow& row, const TBdoPackagingLine& line) { row.Number("Mass1", line.AchievedLevel); }},
+     {"Mass1", "Mass2"},
+     [](TRow& row, const TBdoPackagingLine& line) { row.Number("Mass1", line.AchievedLevel); }},
 };
 
 QString Table51Body(const TShape& shape, const TBdoPackagingSettlement& settlement,
@@ -583,9 +595,9 @@ TBdoList<TBdoReportInfo> TBdoProductReportApi::Reports(int year) {
             ReadJson(bhmPost, BdoProductReportApiPath::ReportList, JsonText(body), operation, false);
         // The register has been seen to say "HasNextPage" either beside the
         // list or above it.
-        return ReadPageItems(JsonObjectValue(answer, "PaginatedProductReportsItems"), items,
-                             [](const TBdoJson& item) { return item; }, [](const TBdoJson&) { return true; },
-                             &answer);
+        return ReadPageItems(
+            JsonObjectValue(answer, "PaginatedProductReportsItems"), items,
+            [](const TBdoJson& item) { return item; }, [](const TBdoJson&) { return true; }, &answer);
       },
       BdoReportMaxPages);
   TBdoList<TBdoReportInfo> out;
@@ -682,7 +694,8 @@ QStringList CompanyTypesOf(const TShape& shape) {
 
 QStringList TBdoProductReportApi::CompanyTypes() {
   RequireOpenReport();
-  const TRead read = ReadTable(BdoProductReportApiPath::Section1, QStringLiteral("Pobieranie działu I sprawozdania"));
+  const TRead read =
+      ReadTable(BdoProductReportApiPath::Section1, QStringLiteral("Pobieranie działu I sprawozdania"));
   return CompanyTypesOf(TShape(read.Root, read.Status, read.Operation));
 }
 
@@ -746,7 +759,8 @@ TBdoProductFillResult TBdoProductReportApi::FillBags(const TBdoBagSettlement& se
         QStringLiteral("Brak toreb w ewidencji za %1 r. - uzupełnij ewidencję toreb.").arg(settlement.Year));
   TBdoProductFillResult result;
   QList<TWrite> writes = CompanyTypeWrite(QString::fromUtf16(BdoCompanyTypeBags));
-  const TRead read = ReadTable(BdoProductReportApiPath::Table4, QStringLiteral("Pobieranie tabeli 4 sprawozdania"));
+  const TRead read =
+      ReadTable(BdoProductReportApiPath::Table4, QStringLiteral("Pobieranie tabeli 4 sprawozdania"));
   writes << TWrite{BdoProductReportApiPath::Table4,
                    Build(TShape(read.Root, read.Status, read.Operation),
                          [&](const TShape& shape) { return Table4Body(shape, settlement, result); }),

@@ -13,9 +13,10 @@ TBdoReportTabTexts ProductTexts() {
   t.GridHint = QStringLiteral("Sprawozdania produktowe firmy w BDO");
   t.SubmittedWidth = 130;
   t.NewGroupCaption = QStringLiteral("Nowe sprawozdanie produktowe");
-  t.Note = QStringLiteral("Program wypełnia część wprowadzającego produkty w opakowaniach (tabele 2, 5.1, 7 i 8.1) "
-                          "i oferującego torby na zakupy (tabela 4); opakowania wielomateriałowe, po środkach "
-                          "niebezpiecznych i pozostałe działy uzupełnij w BDO.");
+  t.Note = QStringLiteral(
+      "Program wypełnia część wprowadzającego produkty w opakowaniach (tabele 2, 5.1, 7 i 8.1) "
+      "i oferującego torby na zakupy (tabela 4); opakowania wielomateriałowe, po środkach "
+      "niebezpiecznych i pozostałe działy uzupełnij w BDO.");
   t.ListText = QStringLiteral("Sprawozdań produktowych za %1 r. w BDO: %2.");
   t.CreatedText =
       QStringLiteral("Utworzono sprawozdanie produktowe w BDO (wersja robocza). Wypełnij dział I i II.");
@@ -96,23 +97,26 @@ bool TBdoProductReportTab::FillProduct(const TBdoReportInfo& AReport) {
   TBdoProductFillResult packagingResult, bagResult;
   // The packaging tables stay written when the bags fail after them.
   QString bagFailure;
-  if (!RunBdoCall(form, [&] {
-        const auto client = ProductApi(FContext);
-        client->OpenReport(AReport.ReportId);
-        if (packaging)
-          packagingResult = client->FillPackaging(data.Settlement, data.YearSettings);
-        if (!bags)
-          return;
-        try {
-          bagResult = client->FillBags(data.BagSettlement);
-        } catch (const EAbort&) {
-          throw;
-        } catch (const std::exception& e) {
-          if (!packaging)
-            throw;
-          bagFailure = ExceptionMessage(e);
-        }
-      }, QString()))
+  if (!RunBdoCall(
+          form,
+          [&] {
+            const auto client = ProductApi(FContext);
+            client->OpenReport(AReport.ReportId);
+            if (packaging)
+              packagingResult = client->FillPackaging(data.Settlement, data.YearSettings);
+            if (!bags)
+              return;
+            try {
+              bagResult = client->FillBags(data.BagSettlement);
+            } catch (const EAbort&) {
+              throw;
+            } catch (const std::exception& e) {
+              if (!packaging)
+                throw;
+              bagFailure = ExceptionMessage(e);
+            }
+          },
+          QString()))
     return false;
   QString text = QStringLiteral("Wypełniono dział I i II sprawozdania w BDO:");
   if (packaging)

@@ -27,11 +27,13 @@ TBdoReportTabTexts AnnualTexts() {
   t.GridHeight = 180;
   t.SubmittedWidth = 120;
   t.NewGroupCaption = QStringLiteral("Nowe sprawozdanie");
-  t.Note = QStringLiteral("Program wypełnia działy wytwórcy (I i XI) sprawozdania w BDO; pozostałe działy (np. "
-                          "zbieranie, przetwarzanie) uzupełnij w BDO. Sprawozdanie za rok składa się do 15 marca "
-                          "roku następnego.");
+  t.Note =
+      QStringLiteral("Program wypełnia działy wytwórcy (I i XI) sprawozdania w BDO; pozostałe działy (np. "
+                     "zbieranie, przetwarzanie) uzupełnij w BDO. Sprawozdanie za rok składa się do 15 marca "
+                     "roku następnego.");
   t.ListText = QStringLiteral("Sprawozdań za %1 r. w BDO: %2.");
-  t.OfficeFailureSuffix = QStringLiteral(" Utwórz sprawozdanie w BDO (wybór urzędu) - program wypełni działy I i XI.");
+  t.OfficeFailureSuffix =
+      QStringLiteral(" Utwórz sprawozdanie w BDO (wybór urzędu) - program wypełni działy I i XI.");
   t.CreatedText = QStringLiteral("Utworzono sprawozdanie w BDO (wersja robocza). Wypełnij działy I i XI.");
   t.SubmitQuestion = QStringLiteral("Złożyć sprawozdanie o wytwarzanych odpadach za %1 r. w BDO? Po złożeniu "
                                     "sprawozdanie trafi do urzędu (%2) - zmiany tylko przez korektę.");
@@ -65,9 +67,10 @@ TBdoReportTabClient AnnualClient(const TBdoContext& AContext) {
 // not hand over would be missing from the report without a word.
 void RequireComplete(bool AComplete, const QString& AList) {
   if (!AComplete)
-    throw EBdoError(QStringLiteral("%1 pobrana z BDO jest niepełna - działu XI nie przeliczono; spróbuj ponownie "
-                                   "albo sprawdź karty w BDO.")
-                        .arg(AList));
+    throw EBdoError(
+        QStringLiteral("%1 pobrana z BDO jest niepełna - działu XI nie przeliczono; spróbuj ponownie "
+                       "albo sprawdź karty w BDO.")
+            .arg(AList));
 }
 
 } // namespace
@@ -84,16 +87,17 @@ TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const
   FYear = AddCombo(top, QStringLiteral("Sprawozdanie za rok:"), years, 110);
   FYear->setCurrentIndex(years.size() >= 2 ? 1 : (years.isEmpty() ? -1 : 0));
   connect(FYear, &QComboBox::currentIndexChanged, this, Guarded([this] { YearChanged(); }));
-  FRecalcButton =
-      AddButton(top, QStringLiteral("Przelicz z kart ewidencji"), aiRefresh, [this] { Recalculate(); }, 0);
+  FRecalcButton = AddButton(
+      top, QStringLiteral("Przelicz z kart ewidencji"), aiRefresh, [this] { Recalculate(); }, 0);
 
   FTabs = AddGroup(Body(), QString(), ldTabbed);
   FTabs->SetAlignHorz(ahClient);
   FTabs->SetAlignVert(avClient);
 
   FDataTab = AddGroup(FTabs, QStringLiteral("Dział I - miejsce"), ldVertical);
-  TAppLayoutGroup* place = AddGroup(
-      FDataTab, QStringLiteral("Dział I - miejsce prowadzenia działalności (wytwarzanie odpadów)"), ldVertical);
+  TAppLayoutGroup* place =
+      AddGroup(FDataTab, QStringLiteral("Dział I - miejsce prowadzenia działalności (wytwarzanie odpadów)"),
+               ldVertical);
   FEupLabel = AddLabel(place,
                        settings.EupName.isEmpty() && settings.EupId.isEmpty()
                            ? QStringLiteral("Miejsce: nie wybrano (ustawienia BDO).")
@@ -120,10 +124,10 @@ TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const
   FLineKeys = std::make_unique<TBdoKeyedGrid>(FLineView, colNr);
   FLineKeys->OnFocusChanged = [this] { ShowLineStream(); };
   TAppLayoutGroup* streamRow = AddPanel(FLinesTab, ldHorizontal);
-  FStream = AddCombo(streamRow, QStringLiteral("Strumień zaznaczonego odpadu:"),
-                     {WasteStreamName(bwsOther), WasteStreamName(bwsMunicipalGroup20),
-                      WasteStreamName(bwsMunicipalOther)},
-                     420);
+  FStream = AddCombo(
+      streamRow, QStringLiteral("Strumień zaznaczonego odpadu:"),
+      {WasteStreamName(bwsOther), WasteStreamName(bwsMunicipalGroup20), WasteStreamName(bwsMunicipalOther)},
+      420);
   connect(FStream, &QComboBox::currentIndexChanged, this, Guarded([this](int AIndex) {
             if (AIndex >= 0)
               SetLineStream(SelectedLineIndex(), static_cast<TBdoWasteStream>(AIndex));
@@ -191,35 +195,37 @@ bool TfrmBdoReport::Recalculate() {
   const int year = SelectedYear();
   QList<TBdoKeoWithEntries> cards;
   bool incomplete = false;
-  const bool ok = RunBdoCall(this, [&] {
-    const std::unique_ptr<TBdoApi> api = FContext.CreateApi();
-    const TBdoList<TBdoKeo> found = api->SearchKeo(year);
-    incomplete = !found.Complete();
-    RequireComplete(found.Complete(), QStringLiteral("Lista kart ewidencji odpadów za %1 r.").arg(year));
-    for (const TBdoKeo& item : found.Items) {
-      // The list items carry no activities, mass or code id: those come
-      // from the card the register sends beside its entries.
-      TBdoCardRead<TBdoKeo> read;
-      const TBdoList<TBdoKeoGenerated> generated = api->KeoGenerated(item.KeoId, &read);
-      // An entry whose mass the register did not send would be left out of
-      // its line: the list counts as incomplete.
-      const bool massesKnown =
-          std::all_of(generated.Items.cbegin(), generated.Items.cend(), [](const TBdoKeoGenerated& AEntry) {
-            return AEntry.MassInstallation && AEntry.MassExcludingInstallation;
-          });
-      incomplete = !generated.Complete() || !massesKnown;
-      RequireComplete(!incomplete,
-                      QStringLiteral("Lista wpisów „Wytworzone” karty ewidencji %1 (%2)")
-                          .arg(item.CardNumber, item.WasteCode));
-      TBdoKeo card = item;
-      if (read.Sent) {
-        card.Activities = read.Card.Activities;
-        if (read.Card.WasteCodeId > 0)
-          card.WasteCodeId = read.Card.WasteCodeId;
-      }
-      cards.append({card, generated.Items});
-    }
-  }, QString());
+  const bool ok = RunBdoCall(
+      this,
+      [&] {
+        const std::unique_ptr<TBdoApi> api = FContext.CreateApi();
+        const TBdoList<TBdoKeo> found = api->SearchKeo(year);
+        incomplete = !found.Complete();
+        RequireComplete(found.Complete(), QStringLiteral("Lista kart ewidencji odpadów za %1 r.").arg(year));
+        for (const TBdoKeo& item : found.Items) {
+          // The list items carry no activities, mass or code id: those come
+          // from the card the register sends beside its entries.
+          TBdoCardRead<TBdoKeo> read;
+          const TBdoList<TBdoKeoGenerated> generated = api->KeoGenerated(item.KeoId, &read);
+          // An entry whose mass the register did not send would be left out of
+          // its line: the list counts as incomplete.
+          const bool massesKnown = std::all_of(
+              generated.Items.cbegin(), generated.Items.cend(), [](const TBdoKeoGenerated& AEntry) {
+                return AEntry.MassInstallation && AEntry.MassExcludingInstallation;
+              });
+          incomplete = !generated.Complete() || !massesKnown;
+          RequireComplete(!incomplete, QStringLiteral("Lista wpisów „Wytworzone” karty ewidencji %1 (%2)")
+                                           .arg(item.CardNumber, item.WasteCode));
+          TBdoKeo card = item;
+          if (read.Sent) {
+            card.Activities = read.Card.Activities;
+            if (read.Card.WasteCodeId > 0)
+              card.WasteCodeId = read.Card.WasteCodeId;
+          }
+          cards.append({card, generated.Items});
+        }
+      },
+      QString());
   if (!ok) {
     // Lines of an incomplete year must not stay to be filled in.
     if (incomplete) {
@@ -258,11 +264,11 @@ void TfrmBdoReport::FillLineGrid() {
     SetGridValue(FLineView, i, colMass, line.Mass);
     SetGridValue(FLineView, i, colStream, WasteStreamName(line.Stream));
   });
-  const QString sums =
-      FLines.isEmpty() ? NoLinesText
-                       : QStringLiteral("Odpady wytworzone w instalacji: %1, poza instalacją: %2.")
-                             .arg(FormatBdoMass(ReportLinesMass(FLines, true), true),
-                                  FormatBdoMass(ReportLinesMass(FLines, false), true));
+  const QString sums = FLines.isEmpty()
+                           ? NoLinesText
+                           : QStringLiteral("Odpady wytworzone w instalacji: %1, poza instalacją: %2.")
+                                 .arg(FormatBdoMass(ReportLinesMass(FLines, true), true),
+                                      FormatBdoMass(ReportLinesMass(FLines, false), true));
   FSumLabel->setText(sums);
   FSumLabel->setToolTip(sums);
   ShowLineStream();
@@ -331,11 +337,14 @@ bool TfrmBdoReport::FillSections(const TBdoReportInfo& AReport) {
     FTabs->SelectPage(FTabs->IndexOf(FDataTab));
     return false;
   }
-  if (!RunBdoCall(this, [&] {
-        TBdoReportApi api(TBdoReportTab::ClientSettings(FContext), FContext.Transport);
-        api.OpenReport(AReport.ReportId);
-        api.FillReport(report);
-      }, QString()))
+  if (!RunBdoCall(
+          this,
+          [&] {
+            TBdoReportApi api(TBdoReportTab::ClientSettings(FContext), FContext.Transport);
+            api.OpenReport(AReport.ReportId);
+            api.FillReport(report);
+          },
+          QString()))
     return false;
   QString text = QStringLiteral("Wypełniono działy I i XI sprawozdania w BDO (odpadów: %1). Sprawdź "
                                 "sprawozdanie i złóż je.")

@@ -24,7 +24,8 @@ bool ReceiptStatus(TBdoReportStatus AStatus) {
 template <typename T> void ShowListStatus(TAppCodeForm* AForm, const TBdoList<T>& AList, const QString& AWhat,
                                           const QString& ACount) {
   if (AList.Malformed)
-    AForm->SetStatus(AList.MalformedMessage() + QStringLiteral(" Lista %1 jest niepełna. ").arg(AWhat) + ACount, true);
+    AForm->SetStatus(
+        AList.MalformedMessage() + QStringLiteral(" Lista %1 jest niepełna. ").arg(AWhat) + ACount, true);
   else if (AList.Capped)
     AForm->SetStatus(QStringLiteral("Lista %1 jest niepełna: odczytano z BDO tylko pierwsze %2 stron. ")
                              .arg(AWhat)
@@ -39,17 +40,20 @@ template <typename T> void ShowListStatus(TAppCodeForm* AForm, const TBdoList<T>
 
 TBdoReportTab::TBdoReportTab(TAppCodeForm* AForm, TAppLayoutGroup* ATabs, const TBdoContext& AContext,
                              TBdoReportTabTexts ATexts, TBdoReportTabClient AClient)
-    : QObject(AForm), FForm(AForm), FContext(AContext), FTexts(std::move(ATexts)), FClient(std::move(AClient)) {
+    : QObject(AForm), FForm(AForm), FContext(AContext), FTexts(std::move(ATexts)),
+      FClient(std::move(AClient)) {
   Confirm = BdoAskConfirm();
 
   FListTab = FForm->AddGroup(ATabs, FTexts.ListTabCaption, ldVertical);
   TAppLayoutGroup* buttons = FForm->AddPanel(FListTab, ldHorizontal);
-  FLoadButton = FForm->AddButton(buttons, QStringLiteral("Pobierz sprawozdania z BDO"), aiDownload,
-                                 [this] { LoadReports(); }, 0);
-  FFillButton = FForm->AddButton(buttons, FTexts.FillCaption, aiEdit, [this] { FillReport(); }, 0);
-  FSubmitButton =
-      FForm->AddButton(buttons, QStringLiteral("Złóż sprawozdanie"), aiOk, [this] { SubmitReport(); }, 0);
-  FUpoButton = FForm->AddButton(buttons, QStringLiteral("Pobierz UPO"), aiPrint, [this] { DownloadUpo(); }, 0);
+  FLoadButton = FForm->AddButton(
+      buttons, QStringLiteral("Pobierz sprawozdania z BDO"), aiDownload, [this] { LoadReports(); }, 0);
+  FFillButton = FForm->AddButton(
+      buttons, FTexts.FillCaption, aiEdit, [this] { FillReport(); }, 0);
+  FSubmitButton = FForm->AddButton(
+      buttons, QStringLiteral("Złóż sprawozdanie"), aiOk, [this] { SubmitReport(); }, 0);
+  FUpoButton = FForm->AddButton(
+      buttons, QStringLiteral("Pobierz UPO"), aiPrint, [this] { DownloadUpo(); }, 0);
   TAppLayoutGroup* gridPanel = FForm->AddPanel(FListTab, ldVertical);
   gridPanel->SetAlignVert(avClient);
   TAppGrid* grid = FForm->AddGrid(gridPanel, FReportView, FTexts.GridHeight);
@@ -68,15 +72,15 @@ TBdoReportTab::TBdoReportTab(TAppCodeForm* AForm, TAppLayoutGroup* ATabs, const 
   TAppLayoutGroup* group = FForm->AddGroup(FNewTab, FTexts.NewGroupCaption, ldVertical);
   TAppLayoutGroup* officeRow = FForm->AddPanel(group, ldHorizontal);
   FOffice = FForm->AddCombo(officeRow, QStringLiteral("Urząd marszałkowski:"), {}, 420);
-  FOfficesButton = FForm->AddButton(officeRow, QStringLiteral("Pobierz urzędy z BDO"), aiDownload,
-                                    [this] { LoadOffices(); }, 0);
+  FOfficesButton = FForm->AddButton(
+      officeRow, QStringLiteral("Pobierz urzędy z BDO"), aiDownload, [this] { LoadOffices(); }, 0);
   TAppLayoutGroup* contactRow = FForm->AddPanel(group, ldHorizontal);
   FEmail = FForm->AddText(contactRow, QStringLiteral("E-mail:"), 255, 240);
   FEmail->setText(FContext.Company.Email);
   FPhone = FForm->AddText(contactRow, QStringLiteral("Telefon:"), 20, 140);
   FPhone->setText(FContext.Company.Phone);
-  FNewButton = FForm->AddButton(contactRow, QStringLiteral("Utwórz sprawozdanie w BDO"), aiAdd,
-                                [this] { NewReport(); }, 0);
+  FNewButton = FForm->AddButton(
+      contactRow, QStringLiteral("Utwórz sprawozdanie w BDO"), aiAdd, [this] { NewReport(); }, 0);
   FForm->AddLabel(FNewTab, FTexts.Note, true)->setWordWrap(true);
   connect(FOffice, &QComboBox::currentIndexChanged, this, [this] { UpdateActions(); });
 }
@@ -113,7 +117,8 @@ void TBdoReportTab::FillReportGrid() {
     TAppCodeForm::SetGridValue(FReportView, i, colNumber, report.BusinessId);
     TAppCodeForm::SetGridValue(FReportView, i, colYear, report.Year);
     TAppCodeForm::SetGridValue(FReportView, i, colStatus,
-                               report.StatusText.isEmpty() ? ReportStatusName(report.Status) : report.StatusText);
+                               report.StatusText.isEmpty() ? ReportStatusName(report.Status)
+                                                           : report.StatusText);
     TAppCodeForm::SetGridValue(FReportView, i, colOffice, report.OfficeName);
     TAppCodeForm::SetGridDate(FReportView, i, colSubmitted, report.SubmittedAt);
   });
@@ -158,11 +163,13 @@ bool TBdoReportTab::LoadReports() {
     return false;
   const int year = SelectedYear();
   TBdoList<TBdoReportInfo> reports;
-  if (!RunBdoCall(FForm, [&] { reports = FClient.Reports(year); }, QString()))
+  if (!RunBdoCall(
+          FForm, [&] { reports = FClient.Reports(year); }, QString()))
     return false;
   FReports = reports.Items;
   FillReportGrid();
-  ShowListStatus(FForm, reports, QStringLiteral("sprawozdań"), FTexts.ListText.arg(year).arg(FReports.size()));
+  ShowListStatus(FForm, reports, QStringLiteral("sprawozdań"),
+                 FTexts.ListText.arg(year).arg(FReports.size()));
   return true;
 }
 
@@ -172,12 +179,15 @@ bool TBdoReportTab::LoadOffices() {
   TBdoList<TBdoOffice> offices;
   // The offices are the register's one dictionary, read with the token of
   // the place of business.
-  if (!RunBdoCall(FForm, [&] {
-        const std::unique_ptr<TBdoApi> api = FContext.CreateApi();
-        TBdoReportApi reports(FContext.Settings(), FContext.Transport);
-        api->Authenticate();
-        offices = reports.Offices(api->Token());
-      }, QString())) {
+  if (!RunBdoCall(
+          FForm,
+          [&] {
+            const std::unique_ptr<TBdoApi> api = FContext.CreateApi();
+            TBdoReportApi reports(FContext.Settings(), FContext.Transport);
+            api->Authenticate();
+            offices = reports.Offices(api->Token());
+          },
+          QString())) {
     if (!FTexts.OfficeFailureSuffix.isEmpty())
       FForm->SetStatus(FForm->StatusText() + FTexts.OfficeFailureSuffix, true);
     return false;
@@ -217,7 +227,8 @@ bool TBdoReportTab::NewReport() {
   const QString email = TrimText(FEmail->text());
   const QString phone = TrimText(FPhone->text());
   QString id;
-  if (!RunBdoCall(FForm, [&] { id = FClient.NewReport(year, officeId, email, phone); }, QString()))
+  if (!RunBdoCall(
+          FForm, [&] { id = FClient.NewReport(year, officeId, email, phone); }, QString()))
     return false;
   LoadReports();
   for (int i = 0; i < FReports.size(); ++i)
@@ -246,9 +257,11 @@ bool TBdoReportTab::SubmitReport() {
   if (index < 0 || !CanChange(FContext) || !ReportStatusEditable(FReports[index].Status))
     return false;
   const TBdoReportInfo report = FReports[index];
-  if (Confirm && !Confirm(FTexts.SubmitQuestion.arg(report.Year).arg(report.OfficeName), QStringLiteral("Złóż")))
+  if (Confirm &&
+      !Confirm(FTexts.SubmitQuestion.arg(report.Year).arg(report.OfficeName), QStringLiteral("Złóż")))
     return false;
-  if (!RunBdoCall(FForm, [&] { FClient.Submit(report.ReportId); }, QString()))
+  if (!RunBdoCall(
+          FForm, [&] { FClient.Submit(report.ReportId); }, QString()))
     return false;
   LoadReports();
   FForm->SetStatus(QStringLiteral("Złożono sprawozdanie w BDO. Pobierz UPO, gdy BDO je wystawi."), false);
@@ -267,8 +280,11 @@ bool TBdoReportTab::DownloadUpo() {
     return false;
   }
   const TBdoReportInfo report = FReports[index];
-  return RunBdoCall(FForm, [&] {
-    const QByteArray bytes = FClient.Upo(report.ReportId);
-    OpenBdoDocument(FTexts.UpoName.arg(report.Year).arg(report.BusinessId), bytes);
-  }, QString());
+  return RunBdoCall(
+      FForm,
+      [&] {
+        const QByteArray bytes = FClient.Upo(report.ReportId);
+        OpenBdoDocument(FTexts.UpoName.arg(report.Year).arg(report.BusinessId), bytes);
+      },
+      QString());
 }

@@ -16,13 +16,13 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCryptographicHash>
-#include <QStackedWidget>
-#include <QTabWidget>
-#include <QTextEdit>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <utility>
@@ -109,8 +109,7 @@ QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skip
     if (!values.isEmpty())
       entries.emplace_back(reinterpret_cast<quintptr>(w), std::move(values));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QCryptographicHash hash(QCryptographicHash::Sha256);
   for (const auto& [widget, values] : entries) {
     hash.addData(QByteArray::number(static_cast<qulonglong>(widget)));
@@ -129,13 +128,12 @@ QString DiscardChangesQuestion() {
   return QStringLiteral("Wprowadzone zmiany nie zostały zapisane. Zamknąć okno i porzucić zmiany?");
 }
 
-TAppCodeForm::TAppCodeForm(QWidget* owner, const QString& title, const QString& subtitle)
-    : QDialog(owner) {
+TAppCodeForm::TAppCodeForm(QWidget* owner, const QString& title, const QString& subtitle) : QDialog(owner) {
   InitializeAppearance();
   setObjectName(QStringLiteral("frmAppCodeForm"));
   setWindowTitle(title);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   QFont font = this->font();
   font.setFamily(QStringLiteral("Segoe UI"));
   font.setPixelSize(12);
@@ -237,8 +235,7 @@ void TAppCodeForm::ThemeChanged() {
 QWidget* TAppCodeForm::InitialFocusControl() { return nullptr; }
 
 bool TAppCodeForm::FocusControl(QWidget* control) {
-  if (!control || !control->isVisible() || !control->isEnabled() ||
-      control->focusPolicy() == Qt::NoFocus)
+  if (!control || !control->isVisible() || !control->isEnabled() || control->focusPolicy() == Qt::NoFocus)
     return false;
   control->setFocus(Qt::OtherFocusReason);
   return true;
@@ -264,7 +261,8 @@ bool TAppCodeForm::FitToContent() {
     return false;
   resize(width, height);
   const QRect bounds = WindowFrameGeometry(this);
-  const int left = std::max(work.left(), std::min(bounds.left(), work.left() + work.width() - bounds.width()));
+  const int left =
+      std::max(work.left(), std::min(bounds.left(), work.left() + work.width() - bounds.width()));
   const int top = std::max(work.top(), std::min(bounds.top(), work.top() + work.height() - bounds.height()));
   if (QPoint(left, top) != bounds.topLeft())
     MoveWindowFrame(this, QPoint(left, top));
@@ -291,15 +289,14 @@ TAppLayoutGroup* TAppCodeForm::AddPanel(TAppLayoutGroup* parent, TAppLayoutDirec
   return group;
 }
 
-TAppLayoutItem* TAppCodeForm::AddItem(TAppLayoutGroup* parent, QWidget* control,
-                                      const QString& caption, TAppLayoutAlignHorz alignHorz) {
+TAppLayoutItem* TAppCodeForm::AddItem(TAppLayoutGroup* parent, QWidget* control, const QString& caption,
+                                      TAppLayoutAlignHorz alignHorz) {
   TAppLayoutItem* item = parent->AddItem(control, caption, alignHorz);
   item->SetAlignVert(avTop);
   return item;
 }
 
-QLineEdit* TAppCodeForm::AddText(TAppLayoutGroup* parent, const QString& caption, int maxLength,
-                                 int width) {
+QLineEdit* TAppCodeForm::AddText(TAppLayoutGroup* parent, const QString& caption, int maxLength, int width) {
   auto* edit = new QLineEdit(this);
   edit->setMaxLength(maxLength > 0 ? maxLength : 32767);
   if (width > 0)
@@ -325,8 +322,8 @@ TAppDateEdit* TAppCodeForm::AddDate(TAppLayoutGroup* parent, const QString& capt
   return edit;
 }
 
-TAppNumberEdit* TAppCodeForm::AddNumber(TAppLayoutGroup* parent, const QString& caption,
-                                        int decimals, int width) {
+TAppNumberEdit* TAppCodeForm::AddNumber(TAppLayoutGroup* parent, const QString& caption, int decimals,
+                                        int width) {
   auto* edit = new TAppNumberEdit(this);
   edit->SetDecimals(decimals);
   edit->SetDisplayFormat(NumberDisplayFormat(decimals));
@@ -337,8 +334,8 @@ TAppNumberEdit* TAppCodeForm::AddNumber(TAppLayoutGroup* parent, const QString& 
   return edit;
 }
 
-QComboBox* TAppCodeForm::AddCombo(TAppLayoutGroup* parent, const QString& caption,
-                                  const QStringList& items, int width) {
+QComboBox* TAppCodeForm::AddCombo(TAppLayoutGroup* parent, const QString& caption, const QStringList& items,
+                                  int width) {
   return PlaceCombo(new QComboBox(this), parent, caption, items, width);
 }
 
@@ -349,9 +346,8 @@ TAppFilterCombo* TAppCodeForm::AddSearchCombo(TAppLayoutGroup* parent, const QSt
   return combo;
 }
 
-template <class T>
-T* TAppCodeForm::PlaceCombo(T* combo, TAppLayoutGroup* parent, const QString& caption,
-                            const QStringList& items, int width) {
+template <class T> T* TAppCodeForm::PlaceCombo(T* combo, TAppLayoutGroup* parent, const QString& caption,
+                                               const QStringList& items, int width) {
   PrepareFixedCombo(combo, items);
   if (width > 0)
     combo->setFixedWidth(width);
@@ -487,7 +483,9 @@ void TAppCodeForm::ShowStatus(const QString& text, bool isError, bool isWarning)
   FStatusIsWarning = isWarning && !isError;
   FStatus->setText(text);
   FStatus->setToolTip(StatusToolTip(text));
-  SetTextColour(FStatus, isError ? ErrorTextColor() : FStatusIsWarning ? WarningTextColor() : InfoTextColor());
+  SetTextColour(FStatus, isError            ? ErrorTextColor()
+                         : FStatusIsWarning ? WarningTextColor()
+                                            : InfoTextColor());
   UpdateFooter();
   if (FCompactFooter && CodeFormStatusHook)
     CodeFormStatusHook(this);
@@ -560,7 +558,8 @@ bool TAppCodeForm::CommitEdits() {
     caption = StripAccelerator(item->Caption()).trimmed();
   while (caption.endsWith(QLatin1Char(':')))
     caption.chop(1);
-  SetFieldError(refusal.Editor, caption.isEmpty() ? refusal.Message : caption + QStringLiteral(": ") + refusal.Message);
+  SetFieldError(refusal.Editor,
+                caption.isEmpty() ? refusal.Message : caption + QStringLiteral(": ") + refusal.Message);
   RevealControl(refusal.Editor);
   return false;
 }

@@ -87,8 +87,7 @@ public:
   static bool FocusControl(QWidget* control);
 
   // Builders.
-  TAppLayoutGroup* AddGroup(TAppLayoutGroup* parent, const QString& caption,
-                            TAppLayoutDirection direction);
+  TAppLayoutGroup* AddGroup(TAppLayoutGroup* parent, const QString& caption, TAppLayoutDirection direction);
   TAppLayoutGroup* AddPanel(TAppLayoutGroup* parent, TAppLayoutDirection direction);
   TAppLayoutItem* AddItem(TAppLayoutGroup* parent, QWidget* control, const QString& caption,
                           TAppLayoutAlignHorz alignHorz);
@@ -96,10 +95,9 @@ public:
   QPlainTextEdit* AddMemo(TAppLayoutGroup* parent, const QString& caption, int height);
   TAppDateEdit* AddDate(TAppLayoutGroup* parent, const QString& caption);
   TAppNumberEdit* AddNumber(TAppLayoutGroup* parent, const QString& caption, int decimals, int width);
-  QComboBox* AddCombo(TAppLayoutGroup* parent, const QString& caption, const QStringList& items,
-                      int width);
-  TAppFilterCombo* AddSearchCombo(TAppLayoutGroup* parent, const QString& caption,
-                                  const QStringList& items, int width);
+  QComboBox* AddCombo(TAppLayoutGroup* parent, const QString& caption, const QStringList& items, int width);
+  TAppFilterCombo* AddSearchCombo(TAppLayoutGroup* parent, const QString& caption, const QStringList& items,
+                                  int width);
   QCheckBox* AddCheck(TAppLayoutGroup* parent, const QString& caption);
   TAppLabel* AddLabel(TAppLayoutGroup* parent, const QString& text, bool info);
   TAppLabel* AddSummaryLabel(TAppLayoutGroup* parent);
@@ -187,9 +185,8 @@ private:
   void UntieStatus();
   void ShowStatus(const QString& text, bool isError, bool isWarning);
 
-  template <class T>
-  T* PlaceCombo(T* combo, TAppLayoutGroup* parent, const QString& caption, const QStringList& items,
-                int width);
+  template <class T> T* PlaceCombo(T* combo, TAppLayoutGroup* parent, const QString& caption,
+                                   const QStringList& items, int width);
 
   TAppLayoutControl* FLayout = nullptr;
   TAppLayoutGroup* FHeader = nullptr;

@@ -37,7 +37,7 @@ void TAppCodeForm::PrepareGridView(TAppGridView* view) {
 }
 
 int TAppCodeForm::AddGridColumn(TAppGridView* view, const QString& caption, TAppValueType type, int width,
-                  bool hidden) {
+                                bool hidden) {
   TAppGridColumn column;
   column.Caption = caption;
   column.ValueType = type;

@@ -34,8 +34,8 @@ TPortalColorScheme::TPortalColorScheme() {
 std::optional<bool> TPortalColorScheme::DarkFromPortalValue(const QVariant& value) {
   QVariant v = value;
   // Read answers a variant inside a variant.
-  for (int depth = 0; depth < 4 && v.canConvert<QDBusVariant>() &&
-                      v.metaType() == QMetaType::fromType<QDBusVariant>();
+  for (int depth = 0;
+       depth < 4 && v.canConvert<QDBusVariant>() && v.metaType() == QMetaType::fromType<QDBusVariant>();
        ++depth)
     v = v.value<QDBusVariant>().variant();
   bool ok = false;

@@ -2,8 +2,8 @@
 
 #include "uAppClock.h"
 #include "uAppDateText.h"
-#include "uAppError.h"
 #include "uAppEditors.h"
+#include "uAppError.h"
 #include "uAppLayout.h"
 #include "uAppWindowServices.h"
 
@@ -55,26 +55,21 @@ TAppDateRange TAppDateRange::ForPreset(TAppDateRangePreset preset, const QDate& 
   const QDate month(d.year(), d.month(), 1);
   const QDate quarter(d.year(), (d.month() - 1) / 3 * 3 + 1, 1);
   switch (preset) {
-  case drpThisMonth:
-    return {month, month.addMonths(1).addDays(-1)};
+  case drpThisMonth: return {month, month.addMonths(1).addDays(-1)};
   case drpLastMonth: {
     const QDate last = d.addMonths(-1);
     const QDate first(last.year(), last.month(), 1);
     return {first, first.addMonths(1).addDays(-1)};
   }
-  case drpThisQuarter:
-    return {quarter, quarter.addMonths(3).addDays(-1)};
-  case drpLastQuarter:
-    return {quarter.addMonths(-3), quarter.addDays(-1)};
-  case drpThisYear:
-    return {QDate(d.year(), 1, 1), QDate(d.year(), 12, 31)};
+  case drpThisQuarter: return {quarter, quarter.addMonths(3).addDays(-1)};
+  case drpLastQuarter: return {quarter.addMonths(-3), quarter.addDays(-1)};
+  case drpThisYear: return {QDate(d.year(), 1, 1), QDate(d.year(), 12, 31)};
   case drpLastYear: {
     const int year = d.addMonths(-12).year();
     return {QDate(year, 1, 1), QDate(year, 12, 31)};
   }
   case drpAll:
-  case drpCustom:
-    break;
+  case drpCustom: break;
   }
   return All();
 }

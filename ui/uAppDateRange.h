@@ -52,8 +52,8 @@ class TAppDateRangeFilter : public QObject {
 public:
   // Raises EArgumentNilException without a group. A null `today` makes every
   // preset read the clock when it is applied.
-  TAppDateRangeFilter(QObject* owner, TAppLayoutGroup* group, const QString& caption, TAppDateRangePreset preset,
-                      const QStringList& dateKinds, const QDate& today = QDate());
+  TAppDateRangeFilter(QObject* owner, TAppLayoutGroup* group, const QString& caption,
+                      TAppDateRangePreset preset, const QStringList& dateKinds, const QDate& today = QDate());
 
   // A filter row: a hidden horizontal group stretched across `parent`, at
   // `index` among its elements (at the end when below 0).

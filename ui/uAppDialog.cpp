@@ -49,8 +49,7 @@ QString LayoutText(QString text) {
   return text;
 }
 
-template <class F>
-qreal LayOut(QTextLayout& layout, int width, F&& onLine) {
+template <class F> qreal LayOut(QTextLayout& layout, int width, F&& onLine) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -181,8 +180,8 @@ int MapDialogResult(const TAppDialogOptions& options, int modalResult) {
   return DialogButtonResult(plan.Escape);
 }
 
-QString AppDialogClipboardText(const QString& caption, const QString& title,
-                               const QString& message, const QString& details) {
+QString AppDialogClipboardText(const QString& caption, const QString& title, const QString& message,
+                               const QString& details) {
   const QString crlf = QStringLiteral("\r\n");
   QString text = caption + crlf + crlf + title + crlf + message;
   if (!IsBlank(details))
@@ -190,8 +189,7 @@ QString AppDialogClipboardText(const QString& caption, const QString& title,
   return text;
 }
 
-TAppDialogOptions MakeDialogOptions(TAppDialogKind kind, const QString& message,
-                                    const QString& title) {
+TAppDialogOptions MakeDialogOptions(TAppDialogKind kind, const QString& message, const QString& title) {
   TAppDialogOptions options;
   options.Kind = kind;
   options.Message = message;
@@ -271,8 +269,8 @@ void TAppMessageLabel::paintEvent(QPaintEvent*) {
 TfrmAppDialog::TfrmAppDialog(QWidget* parent) : QDialog(parent) {
   InitializeAppearance();
   setObjectName(QStringLiteral("frmAppDialog"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   const QString title = ApplicationTitle();
   setWindowTitle(IsBlank(title) ? MakerName : title);
 
@@ -389,8 +387,8 @@ void TfrmAppDialog::Prepare(const TAppDialogOptions& options) {
 
 void TfrmAppDialog::ApplyScaledParts() {
   const int size = ScaledPixels(this, IconSize);
-  FIcon->setPixmap(CreateIconImage(DialogKindIcon(FOptions.Kind))
-                       .pixmap(QSize(size, size), devicePixelRatioF()));
+  FIcon->setPixmap(
+      CreateIconImage(DialogKindIcon(FOptions.Kind)).pixmap(QSize(size, size), devicePixelRatioF()));
   for (TAppDialogButton b : AppDialogButtonOrder)
     FitButtonWidth(FButtons[b], {FButtons[b]->text()});
   FitButtonWidth(FDetailsButton, {ShowDetailsCaption, HideDetailsCaption});
@@ -402,8 +400,8 @@ void TfrmAppDialog::FitButtonWidth(QPushButton* button, const QStringList& capti
   int widest = 0;
   for (const QString& caption : captions)
     widest = std::max(widest, metrics.horizontalAdvance(StripAccelerator(caption)));
-  const int width = std::clamp(widest + ScaledPixels(this, ButtonPadding),
-                               ScaledPixels(this, ButtonMinWidth), ScaledPixels(this, ButtonMaxWidth));
+  const int width = std::clamp(widest + ScaledPixels(this, ButtonPadding), ScaledPixels(this, ButtonMinWidth),
+                               ScaledPixels(this, ButtonMaxWidth));
   if (button->minimumWidth() != width || button->maximumWidth() != width)
     button->setFixedWidth(width);
 }
@@ -414,8 +412,7 @@ void TfrmAppDialog::MeasureMessage() {
   const int textWidth = std::max(1, width - margin);
   const QFontMetrics metrics(FMessage->font());
   const int height =
-      std::max(FMessage->TextHeight(textWidth), metrics.boundingRect(QStringLiteral("Ag")).height()) +
-      margin;
+      std::max(FMessage->TextHeight(textWidth), metrics.boundingRect(QStringLiteral("Ag")).height()) + margin;
   FMessage->SetTextWidth(textWidth);
   FMessage->setFixedSize(width, height);
 
@@ -429,9 +426,7 @@ void TfrmAppDialog::MeasureMessage() {
 
 QPushButton* TfrmAppDialog::ButtonControl(TAppDialogButton button) const { return FButtons[button]; }
 
-bool TfrmAppDialog::IsButtonVisible(TAppDialogButton button) const {
-  return !FButtons[button]->isHidden();
-}
+bool TfrmAppDialog::IsButtonVisible(TAppDialogButton button) const { return !FButtons[button]->isHidden(); }
 
 QString TfrmAppDialog::ClipboardText() const {
   return AppDialogClipboardText(windowTitle(), FPlan.Title, FOptions.Message, FOptions.Details);
@@ -462,8 +457,10 @@ void TfrmAppDialog::showEvent(QShowEvent* event) {
       const QRect area = target->availableGeometry();
       const QSize size = WindowFrameGeometry(this).size();
       const QPoint centred = over.center() - QPoint(size.width() / 2, size.height() / 2);
-      MoveWindowFrame(this, QPoint(std::max(area.left(), std::min(centred.x(), area.x() + area.width() - size.width())),
-                                   std::max(area.top(), std::min(centred.y(), area.y() + area.height() - size.height()))));
+      MoveWindowFrame(
+          this,
+          QPoint(std::max(area.left(), std::min(centred.x(), area.x() + area.width() - size.width())),
+                 std::max(area.top(), std::min(centred.y(), area.y() + area.height() - size.height()))));
     }
     QPushButton* focus = FButtons[FPlan.Default];
     if (focus->isVisible() && focus->isEnabled())

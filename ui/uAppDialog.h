@@ -24,8 +24,8 @@ enum TAppDialogKind { dkInformation, dkSuccess, dkWarning, dkError, dkConfirmati
 // The order of the buttons in the footer and of the rules below.
 enum TAppDialogButton { dbYes, dbNo, dbOk, dbCancel };
 inline constexpr int AppDialogButtonCount = 4;
-inline constexpr std::array<TAppDialogButton, AppDialogButtonCount> AppDialogButtonOrder{
-    dbYes, dbNo, dbOk, dbCancel};
+inline constexpr std::array<TAppDialogButton, AppDialogButtonCount> AppDialogButtonOrder{dbYes, dbNo, dbOk,
+                                                                                         dbCancel};
 
 // A set of buttons.
 class TAppDialogButtons {
@@ -99,8 +99,8 @@ TAppIcon DialogButtonIcon(TAppDialogButton button);
 
 // The text Ctrl+C copies: caption, blank line, title, message and, with
 // details, a blank line, "Szczegóły:" and the details; CR LF line breaks.
-QString AppDialogClipboardText(const QString& caption, const QString& title,
-                               const QString& message, const QString& details);
+QString AppDialogClipboardText(const QString& caption, const QString& title, const QString& message,
+                               const QString& details);
 
 // A cleared record with the kind, message and title: a confirmation asks Yes
 // or No (Yes default), every other kind has OK.
@@ -115,8 +115,8 @@ void ShowSuccessDialog(const QString& message, const QString& title = QString())
 void ShowErrorDialog(const QString& message, const QString& title = QString(),
                      const QString& details = QString());
 // True only for Yes.
-bool ShowConfirmDialog(const QString& message, const QString& title = QString(),
-                       bool yesIsDefault = true, const QString& yesCaption = QString());
+bool ShowConfirmDialog(const QString& message, const QString& title = QString(), bool yesIsDefault = true,
+                       const QString& yesCaption = QString());
 
 // Plays the sound of a kind that has one (information, warning, error). The
 // platform has one bell for all three.

@@ -440,7 +440,7 @@ bool TAppNumberEdit::Commit() {
   const double value = RoundHalfEven(*parsed, FDecimals);
   if (value < FMinValue || value > FMaxValue) {
     Refuse(this, QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
-               .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
+                     .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
     return false;
   }
   SetValue(value);
@@ -480,8 +480,7 @@ namespace {
 
 // A typed text is taken only where the user typed one: the shown text of an
 // edit left alone is its value in the display format, not input.
-template <class T>
-bool CommitTyped(T* edit) {
+template <class T> bool CommitTyped(T* edit) {
   if (edit->isModified() && !edit->Commit())
     return false;
   return edit->LastError().isEmpty();
@@ -533,9 +532,7 @@ TAppFilterCombo::TAppFilterCombo(QWidget* parent) : QComboBox(parent) {
   completer->setMaxVisibleItems(20);
   setCompleter(completer);
   connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
-          Guarded([this](const QString& text) {
-            setCurrentIndex(findText(text, Qt::MatchFixedString));
-          }));
+          Guarded([this](const QString& text) { setCurrentIndex(findText(text, Qt::MatchFixedString)); }));
   if (QLineEdit* edit = lineEdit())
     connect(edit, &QLineEdit::returnPressed, this, Guarded([this] { Commit(); }));
 }
@@ -658,8 +655,8 @@ QSize TAppLabel::minimumSizeHint() const {
   // At least the first letters before the ellipsis.
   const QFontMetrics metrics = fontMetrics();
   const QString all = text();
-  const int start = std::min(metrics.horizontalAdvance(all),
-                             metrics.horizontalAdvance(all.left(3) + QChar(0x2026)));
+  const int start =
+      std::min(metrics.horizontalAdvance(all), metrics.horizontalAdvance(all.left(3) + QChar(0x2026)));
   const QMargins m = contentsMargins();
   return QSize(std::max(minimumWidth(), start) + m.left() + m.right(), sizeHint().height());
 }
@@ -687,8 +684,7 @@ void TAppLabel::paintEvent(QPaintEvent* event) {
   }
   RunGuarded([&] {
     QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   foregroundRole()));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QStringList lines = ShownLines();
     if (lines.size() < 2) {
       painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, lines.value(0));
@@ -705,8 +701,10 @@ void TAppLabel::paintEvent(QPaintEvent* event) {
       top += area.height() - height;
     for (const QString& line : lines) {
       const QRect row(area.left(), top, area.width(), metrics.height());
-      painter.drawText(row, static_cast<int>(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter |
-                                Qt::TextSingleLine, line.trimmed());
+      painter.drawText(row,
+                       static_cast<int>(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter |
+                           Qt::TextSingleLine,
+                       line.trimmed());
       top += metrics.lineSpacing();
     }
   });

@@ -79,7 +79,8 @@ bool MeasureContent(QWidget* form, bool natural, TMeasure& m) {
   m.Holder = holder;
   m.Client = TAppFormFit::HolderClientSize(form, holder);
   const QSize hint = LayoutContent(holder->layout(), 0);
-  m.Content = LayoutContent(holder->layout(), natural ? hint.width() : std::max(hint.width(), m.Client.width()));
+  m.Content =
+      LayoutContent(holder->layout(), natural ? hint.width() : std::max(hint.width(), m.Client.width()));
   return true;
 }
 
@@ -459,8 +460,8 @@ void TAppFormFit::MeasureControls(QWidget* form) {
 void TAppFormFit::WrapPlainRows(QWidget* form) {
   for (TAppLayoutControl* control : LayoutControls(form)) {
     for (TAppLayoutGroup* group : control->Root()->AllGroups()) {
-      if (group->Direction() != ldHorizontal || group->Count() < 2 ||
-          group->WrapMode() != wmParentManaged || HasHorizontalAncestor(group))
+      if (group->Direction() != ldHorizontal || group->Count() < 2 || group->WrapMode() != wmParentManaged ||
+          HasHorizontalAncestor(group))
         continue;
       bool plain = true;
       for (int i = 0; i < group->Count() && plain; ++i) {

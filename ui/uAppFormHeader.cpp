@@ -17,8 +17,7 @@ QString gCompanyText;
 const QString CompanyPrefix = QStringLiteral("Firma: ");
 const QString MakerName = QStringLiteral("Vid Arividur");
 
-template <class T>
-bool Change(const T& current, const T& wanted, const std::function<void()>& write) {
+template <class T> bool Change(const T& current, const T& wanted, const std::function<void()>& write) {
   if (current == wanted)
     return false;
   write();
@@ -50,8 +49,7 @@ bool IsSubtitleSeparator(QChar c) {
   case 0x2013: // en dash
   case 0x2014: // em dash
     return true;
-  default:
-    return false;
+  default: return false;
   }
 }
 
@@ -63,9 +61,9 @@ QString CleanSubtitle(const QString& text) {
   if (position < 0)
     return text;
   qsizetype length = company.size();
-  if (position >= CompanyPrefix.size() &&
-      QStringView(text).mid(position - CompanyPrefix.size(), CompanyPrefix.size())
-              .compare(CompanyPrefix, Qt::CaseInsensitive) == 0) {
+  if (position >= CompanyPrefix.size() && QStringView(text)
+                                                  .mid(position - CompanyPrefix.size(), CompanyPrefix.size())
+                                                  .compare(CompanyPrefix, Qt::CaseInsensitive) == 0) {
     position -= CompanyPrefix.size();
     length += CompanyPrefix.size();
   }

@@ -49,8 +49,7 @@ int MimeColumn(const QMimeData* mime, const TAppGridView* view, bool* fromBox = 
 
 // A companion's callback runs inside the guard; one that fails counts as
 // having handled the event, so the view does not act on it as well.
-template <class F, class... A>
-bool RunCallback(const F& callback, A... args) {
+template <class F, class... A> bool RunCallback(const F& callback, A... args) {
   if (!callback)
     return false;
   bool handled = true;
@@ -135,8 +134,7 @@ TAppGridView::TAppGridView(TAppGrid* grid)
   header->viewport()->installEventFilter(this);
   connect(header, &QHeaderView::sortIndicatorChanged, this,
           Guarded([this](int section, Qt::SortOrder order) { FRows->sort(section, order); }));
-  connect(header, &QHeaderView::sectionResized, this,
-          Guarded([this](int logical, int oldSize, int newSize) {
+  connect(header, &QHeaderView::sectionResized, this, Guarded([this](int logical, int oldSize, int newSize) {
             SectionResized(logical, oldSize, newSize);
           }));
   connect(header, &QHeaderView::sectionMoved, this, Guarded([this] {
@@ -328,8 +326,7 @@ bool TAppGridView::FocusRecord(int record) {
       }
   }
   const QModelIndex target = FRows->index(row, column);
-  selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
-                                                QItemSelectionModel::Rows);
+  selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(target);
   return true;
 }
@@ -447,14 +444,14 @@ void TAppGridView::RestoreFocus() {
     const int row = FRows->RecordRow(FSavedRecord);
     if (row >= 0) {
       const QModelIndex target = FRows->index(row, std::max(0, FSavedColumn));
-      selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
-                                                    QItemSelectionModel::Rows);
+      selectionModel()->setCurrentIndex(target,
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
   } else if (FSavedGroupRow >= 0 && FSavedGroupRow < FRows->RowCount()) {
     // A group row opened or closed keeps the focus at its place.
     const QModelIndex target = FRows->index(FSavedGroupRow, std::max(0, FSavedColumn));
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
-                                                  QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(target,
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   FSavedRecord = FSavedGroupRow = -1;
 }
@@ -472,8 +469,7 @@ void TAppGridView::paintEvent(QPaintEvent* event) {
   if (FRows->RowCount() == 0) {
     if (!FEmptyText.isEmpty()) {
       painter.setPen(palette().color(QPalette::PlaceholderText));
-      painter.drawText(viewport()->rect().adjusted(4, 8, -4, 0), Qt::AlignHCenter | Qt::AlignTop,
-                       FEmptyText);
+      painter.drawText(viewport()->rect().adjusted(4, 8, -4, 0), Qt::AlignHCenter | Qt::AlignTop, FEmptyText);
     }
     return;
   }
@@ -534,7 +530,8 @@ void TAppGridView::mousePressEvent(QMouseEvent* event) {
   if (RunCallback(OnCellClick, hit.row(), hit.column()))
     return;
   if (FRows->RowKind(hit.row()) == TAppGridRowKind::Group &&
-      event->position().toPoint().x() < ScaledPixels(this, GroupIndent) * (FRows->RowLevel(hit.row()) + 1) + 4)
+      event->position().toPoint().x() <
+          ScaledPixels(this, GroupIndent) * (FRows->RowLevel(hit.row()) + 1) + 4)
     ToggleGroupRow(hit.row());
 }
 
@@ -587,8 +584,7 @@ bool TAppGridView::eventFilter(QObject* watched, QEvent* event) {
       QToolTip::showText(help->globalPos(), hint, horizontalHeader()->viewport());
       return true;
     }
-  } else if (event->type() == QEvent::MouseMove && FPressedSection >= 0 && FGroupingAllowed &&
-             !GridMode) {
+  } else if (event->type() == QEvent::MouseMove && FPressedSection >= 0 && FGroupingAllowed && !GridMode) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const int y = mouse->position().toPoint().y();
     // Dragged up out of the header: towards the group-by box.
@@ -689,9 +685,10 @@ void TAppGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->restore();
 }
 
-bool TAppGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) {
-  if (event && event->type() == QEvent::ToolTip && index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+bool TAppGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event && event->type() == QEvent::ToolTip && index.isValid() &&
+      !index.data(Qt::ToolTipRole).isValid()) {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     if (!opt.text.isEmpty() && !(opt.features & QStyleOptionViewItem::WrapText)) {
@@ -858,4 +855,3 @@ QSize TAppGrid::sizeHint() const {
   hint.setHeight(std::max(hint.height(), ScaledPixels(this, FDesignHeight)));
   return hint;
 }
-

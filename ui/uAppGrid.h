@@ -147,8 +147,7 @@ class TAppGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
   explicit TAppGridDelegate(TAppGridView* view);
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // A value cut to its cell is shown whole in the hint.
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

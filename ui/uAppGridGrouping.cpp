@@ -15,13 +15,13 @@
 namespace {
 
 constexpr std::array NeverSummed{
-    u"cena",     u"ceny",        u"kurs",   u"stawk",    u"stopa",     u"procent", u"saldo",
-    u"narastająco", u"licznik",  u"przelicznik", u"limit", u"próg",     u"poziom",  u"wymagany",
-    u"osiągnięty", u"marża",     u"narzut", u"udział",   u"wskaźnik",  u"nexus",   u"stan min"};
+    u"cena",        u"ceny",    u"kurs",        u"stawk",  u"stopa",    u"procent", u"saldo",
+    u"narastająco", u"licznik", u"przelicznik", u"limit",  u"próg",     u"poziom",  u"wymagany",
+    u"osiągnięty",  u"marża",   u"narzut",      u"udział", u"wskaźnik", u"nexus",   u"stan min"};
 
 constexpr std::array IntegerSummed{
-    u"szt",       u"liczba",    u"ilość",       u"osób",     u"pracowni",     u"dokument",  u"pozycji",
-    u"pozycje",   u"towarów",   u"kontrahen",   u"zadań",    u"zadania",      u"spisanych", u"z różnicą",
+    u"szt",          u"liczba",        u"ilość",      u"osób",      u"pracowni", u"dokument",  u"pozycji",
+    u"pozycje",      u"towarów",       u"kontrahen",  u"zadań",     u"zadania",  u"spisanych", u"z różnicą",
     u"do przyjęcia", u"do realizacji", u"przypisane", u"składniki", u"wydane"};
 
 template <class List> bool ContainsAny(const QString& text, const List& words) {

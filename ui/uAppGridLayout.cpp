@@ -4,8 +4,8 @@
 #include "uAppPaths.h"
 #include "uAppScale.h"
 #include "uAppSettings.h"
-#include "uLogger.h"
 #include "uAppWindowServices.h"
+#include "uLogger.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -22,22 +22,41 @@ namespace {
 inline std::uint32_t Rot(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
 inline void Mix(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c) {
-  a -= c; a ^= Rot(c, 4);  c += b;
-  b -= a; b ^= Rot(a, 6);  a += c;
-  c -= b; c ^= Rot(b, 8);  b += a;
-  a -= c; a ^= Rot(c, 16); c += b;
-  b -= a; b ^= Rot(a, 19); a += c;
-  c -= b; c ^= Rot(b, 4);  b += a;
+  a -= c;
+  a ^= Rot(c, 4);
+  c += b;
+  b -= a;
+  b ^= Rot(a, 6);
+  a += c;
+  c -= b;
+  c ^= Rot(b, 8);
+  b += a;
+  a -= c;
+  a ^= Rot(c, 16);
+  c += b;
+  b -= a;
+  b ^= Rot(a, 19);
+  a += c;
+  c -= b;
+  c ^= Rot(b, 4);
+  b += a;
 }
 
 inline void Final(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c) {
-  c ^= b; c -= Rot(b, 14);
-  a ^= c; a -= Rot(c, 11);
-  b ^= a; b -= Rot(a, 25);
-  c ^= b; c -= Rot(b, 16);
-  a ^= c; a -= Rot(c, 4);
-  b ^= a; b -= Rot(a, 14);
-  c ^= b; c -= Rot(b, 24);
+  c ^= b;
+  c -= Rot(b, 14);
+  a ^= c;
+  a -= Rot(c, 11);
+  b ^= a;
+  b -= Rot(a, 25);
+  c ^= b;
+  c -= Rot(b, 16);
+  a ^= c;
+  a -= Rot(c, 4);
+  b ^= a;
+  b -= Rot(a, 14);
+  c ^= b;
+  c -= Rot(b, 24);
 }
 
 } // namespace
@@ -134,8 +153,8 @@ QString TAppGridLayout::WindowKey(const QWidget* window) {
 }
 
 QString TAppGridLayout::StorageKey(const QString& windowKey, const QString& name) {
-  return QString::fromLatin1(AppSettings::ProgramRoot) + QLatin1Char('\\') + windowKey +
-         QLatin1Char('\\') + QLatin1String(LayoutSubKey) + QLatin1Char('\\') + name;
+  return QString::fromLatin1(AppSettings::ProgramRoot) + QLatin1Char('\\') + windowKey + QLatin1Char('\\') +
+         QLatin1String(LayoutSubKey) + QLatin1Char('\\') + name;
 }
 
 TAppGridLayoutState TAppGridLayout::Capture(const TAppGridView* view) {
@@ -189,8 +208,8 @@ bool TAppGridLayout::Apply(TAppGridView* view, const TAppGridLayoutState& state)
     view->SetColumnWidth(c, column.Width);
     view->SetColumnVisible(c, column.Visible);
   }
-  view->horizontalHeader()->setSortIndicator(state.SortColumn, state.SortDescending ? Qt::DescendingOrder
-                                                                                    : Qt::AscendingOrder);
+  view->horizontalHeader()->setSortIndicator(state.SortColumn,
+                                             state.SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
   view->GroupBy(state.Grouping);
   view->FitColumns();
   return true;
@@ -384,9 +403,7 @@ void TAppGridLayoutEntry::Snapshot() {
   }
 }
 
-bool TAppGridLayoutEntry::SaveAllowed() const {
-  return View && TAppGridLayout::ColumnsText(View) == Columns;
-}
+bool TAppGridLayoutEntry::SaveAllowed() const { return View && TAppGridLayout::ColumnsText(View) == Columns; }
 
 TAppGridLayoutSaver::TAppGridLayoutSaver(QWidget* window) : QObject(window), FWindow(window) {
   setObjectName(QStringLiteral("AppGridLayoutSaver"));
@@ -425,9 +442,7 @@ TAppGridLayoutEntry* TAppGridLayoutSaver::Add(TAppGridView* view) {
   entry->View = view;
   TAppGridLayoutEntry* raw = entry.get();
   FEntries.push_back(std::move(entry));
-  connect(view, &TAppGridView::ColumnsLayoutChanged, this, [raw] {
-    raw->Snapshot();
-  });
+  connect(view, &TAppGridView::ColumnsLayoutChanged, this, [raw] { raw->Snapshot(); });
   connect(view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [raw] { raw->Snapshot(); });
   return raw;
 }
@@ -506,16 +521,16 @@ QMenu* TAppGridHeaderMenu::Build(int column) {
     if (!each.Offered)
       continue;
     const bool visible = view->IsColumnVisible(c);
-    const bool wasOffered = !entry || std::find(entry->Offered.begin(), entry->Offered.end(), c) != entry->Offered.end();
+    const bool wasOffered =
+        !entry || std::find(entry->Offered.begin(), entry->Offered.end(), c) != entry->Offered.end();
     if (!visible && !wasOffered)
       continue;
     QAction* item = columns->addAction(MenuCaption(each.Caption));
     item->setCheckable(true);
     item->setChecked(visible);
     item->setEnabled(!visible || view->VisibleOfferedCount() > 1);
-    connect(item, &QAction::triggered, this, Guarded([view, c] {
-              TAppGridLayout::SetColumnVisible(view, c, !view->IsColumnVisible(c));
-            }));
+    connect(item, &QAction::triggered, this,
+            Guarded([view, c] { TAppGridLayout::SetColumnVisible(view, c, !view->IsColumnVisible(c)); }));
   }
   columns->menuAction()->setEnabled(!columns->actions().isEmpty());
 

@@ -15,8 +15,8 @@
 // ---------------------------------------------------------------------------
 // TAppGridSearch
 
-TAppGridSearch::TAppGridSearch(QObject* owner, TAppLayoutGroup* group, const std::vector<TAppGridView*>& views,
-                               int width)
+TAppGridSearch::TAppGridSearch(QObject* owner, TAppLayoutGroup* group,
+                               const std::vector<TAppGridView*>& views, int width)
     : QObject(owner), FTimer(new QTimer(this)) {
   if (!group)
     throw EArgumentNilException(QStringLiteral("Pole wyszukiwania wymaga grupy układu okna."));

@@ -26,14 +26,14 @@ void InitAppResources() {
 namespace {
 
 constexpr std::array<const char*, AppIconCount> IconNames{
-    "aiDatabase", "aiAdd", "aiDelete", "aiDefault", "aiTestConnection", "aiSave",
-    "aiCancel", "aiFolder", "aiSearch", "aiVerify", "aiDownload", "aiContractor",
-    "aiServer", "aiUser", "aiUsers", "aiPassword", "aiLogin", "aiLogout",
-    "aiInfo", "aiExit", "aiOk", "aiNo", "aiQuestion", "aiWarning",
-    "aiError", "aiSuccess", "aiExchangeRate", "aiSettings", "aiEdit", "aiOkAll",
-    "aiVehicle", "aiPrint", "aiUndock", "aiDock", "aiRefresh", "aiPrior",
-    "aiNext", "aiProject", "aiBoard", "aiMail", "aiBilling", "aiProduct",
-    "aiWarehouse", "aiAssembly", "aiWaste", "aiMinus"};
+    "aiDatabase",  "aiAdd",      "aiDelete",       "aiDefault",  "aiTestConnection", "aiSave",
+    "aiCancel",    "aiFolder",   "aiSearch",       "aiVerify",   "aiDownload",       "aiContractor",
+    "aiServer",    "aiUser",     "aiUsers",        "aiPassword", "aiLogin",          "aiLogout",
+    "aiInfo",      "aiExit",     "aiOk",           "aiNo",       "aiQuestion",       "aiWarning",
+    "aiError",     "aiSuccess",  "aiExchangeRate", "aiSettings", "aiEdit",           "aiOkAll",
+    "aiVehicle",   "aiPrint",    "aiUndock",       "aiDock",     "aiRefresh",        "aiPrior",
+    "aiNext",      "aiProject",  "aiBoard",        "aiMail",     "aiBilling",        "aiProduct",
+    "aiWarehouse", "aiAssembly", "aiWaste",        "aiMinus"};
 
 QByteArray IconBytes(TAppIcon icon) {
   InitAppResources();
@@ -96,8 +96,7 @@ QString IconSvg(TAppIcon icon) { return QString::fromUtf8(IconBytes(icon)); }
 QIcon CreateIconImage(TAppIcon icon) {
   QByteArray svg = IconBytes(icon);
   if (!QSvgRenderer(svg).isValid())
-    throw EAppResourceError(
-        QStringLiteral("Nie można wczytać ikony „%1”.").arg(AppIconName(icon)));
+    throw EAppResourceError(QStringLiteral("Nie można wczytać ikony „%1”.").arg(AppIconName(icon)));
   return QIcon(new TSvgIconEngine(std::move(svg)));
 }
 

@@ -31,10 +31,10 @@ TAppLabelCopyEvents::TAppLabelCopyEvents(QObject* parent) : QObject(parent) {
   FTimer.setSingleShot(true);
   FTimer.setInterval(CopiedHintMs);
   connect(&FTimer, &QTimer::timeout, this, Guarded([this] {
-            FTimer.stop();
-            if (FHint)
-              FHint->hide();
-          }));
+    FTimer.stop();
+    if (FHint)
+      FHint->hide();
+  }));
 }
 
 TAppLabelCopyEvents::~TAppLabelCopyEvents() { delete FHint.data(); }

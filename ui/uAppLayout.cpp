@@ -402,8 +402,8 @@ void TAppLayoutGroup::InvalidateUpwards() {
 }
 
 QLayout* TAppLayoutGroup::BoxFor(TAppLayoutItem* item, Qt::Orientation orientation) {
-  auto* box = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight
-                                                           : QBoxLayout::TopToBottom);
+  auto* box =
+      new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(Scaled(LayoutCaptionSpacing));
   box->addWidget(item->CaptionLabel(), 0, Qt::AlignVCenter);
@@ -570,7 +570,8 @@ void TAppLayoutGroup::paintEvent(QPaintEvent*) {
       frame.setTop(metrics.height() / 2);
     const int indent = DrawsFrame() ? Scaled(LayoutGroupPadding) : 0;
     const QString text =
-        caption ? metrics.elidedText(FCaption, Qt::ElideRight, std::max(0, width() - 2 * indent - 8)) : QString();
+        caption ? metrics.elidedText(FCaption, Qt::ElideRight, std::max(0, width() - 2 * indent - 8))
+                : QString();
     const QRect area(indent, 0, metrics.horizontalAdvance(text) + (DrawsFrame() ? 8 : 0), metrics.height());
     if (DrawsFrame()) {
       painter.save();
@@ -588,8 +589,8 @@ void TAppLayoutGroup::paintEvent(QPaintEvent*) {
       painter.restore();
     }
     if (caption) {
-      painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                     QPalette::WindowText));
+      painter.setPen(
+          palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
       painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text);
     }
   });
@@ -659,9 +660,7 @@ QLayoutItem* TAppFlowLayout::takeAt(int index) {
 
 Qt::Orientations TAppFlowLayout::expandingDirections() const { return {}; }
 
-int TAppFlowLayout::heightForWidth(int width) const {
-  return DoLayout(QRect(0, 0, width, 0), false);
-}
+int TAppFlowLayout::heightForWidth(int width) const { return DoLayout(QRect(0, 0, width, 0), false); }
 
 QSize TAppFlowLayout::minimumSize() const {
   QSize size;
@@ -735,8 +734,7 @@ int TAppFlowLayout::DoLayout(const QRect& rect, bool apply) const {
 TAppLayoutControl::TAppLayoutControl(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("lcMain"));
   auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(LayoutControlOffset, LayoutControlOffset, LayoutControlOffset,
-                          LayoutControlOffset);
+  box->setContentsMargins(LayoutControlOffset, LayoutControlOffset, LayoutControlOffset, LayoutControlOffset);
   box->setSpacing(0);
   FRoot = new TAppLayoutGroup(this, ldVertical);
   FRoot->setObjectName(QStringLiteral("grpRoot"));

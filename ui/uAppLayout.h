@@ -135,8 +135,7 @@ public:
   TAppLayoutItem* AddItem(QWidget* control, const QString& caption, TAppLayoutAlignHorz align);
   // A child group; with `scrolled` it sits inside a scroll box that takes
   // the free space and scrolls what does not fit.
-  TAppLayoutGroup* AddGroup(const QString& caption, TAppLayoutDirection direction,
-                            bool scrolled = false);
+  TAppLayoutGroup* AddGroup(const QString& caption, TAppLayoutDirection direction, bool scrolled = false);
 
   // The tab widget of a tabbed group (null otherwise), and the selected page.
   QTabWidget* Tabs() const { return FTabs; }

@@ -29,9 +29,9 @@
 
 namespace {
 
-const QString UndockHint = QStringLiteral(
-    "Odepnij okno - pokaż je poza oknem głównym, np. na innym ekranie (powrót: przycisk "
-    "„Przypnij do okna głównego” w stopce okna lub menu podręczne okna)");
+const QString UndockHint =
+    QStringLiteral("Odepnij okno - pokaż je poza oknem głównym, np. na innym ekranie (powrót: przycisk "
+                   "„Przypnij do okna głównego” w stopce okna lub menu podręczne okna)");
 const QString DockCaption = QStringLiteral("Przypnij do okna głównego");
 const QString DockHint = QStringLiteral("Przypnij okno z powrotem jako zakładkę okna głównego");
 const QString LinkName = QStringLiteral("AppMdiLink");
@@ -108,8 +108,7 @@ void AddAsTab(TAppTabHost* host, QWidget* form) {
 // A button that only closes its window with Cancel or Close.
 bool IsClosingButton(const QAbstractButton* button) {
   const int result = button->property(CodeFormModalResultProperty).toInt();
-  return (result == mrCancel || result == mrClose) &&
-         !button->property(CodeFormHasClickProperty).toBool();
+  return (result == mrCancel || result == mrClose) && !button->property(CodeFormHasClickProperty).toBool();
 }
 
 // Shown or hidden together with its layout item when it has one; true when
@@ -623,8 +622,7 @@ bool TAppMdiLink::ShowDockButton(bool visible) {
     FDockButton->setObjectName(QStringLiteral("btnDock"));
     FDockButton->setToolTip(DockHint);
     LoadIconGlyph(FDockButton, aiDock, 16);
-    const int width =
-        FDockButton->fontMetrics().horizontalAdvance(DockCaption) + MulDiv(56, percent, 100);
+    const int width = FDockButton->fontMetrics().horizontalAdvance(DockCaption) + MulDiv(56, percent, 100);
     FDockButton->setFixedSize(width, MulDiv(32, percent, 100));
     if (auto* group = qobject_cast<TAppLayoutGroup*>(footer))
       group->AddItem(FDockButton, QString(), ahRight)->SetAlignVert(avCenter);

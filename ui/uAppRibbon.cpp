@@ -160,8 +160,7 @@ TAppRibbonButton* TAppRibbonGroup::ButtonOf(const QAction* action) const {
   return nullptr;
 }
 
-TAppRibbonTab::TAppRibbonTab(const QString& caption, QWidget* parent)
-    : QWidget(parent), FCaption(caption) {
+TAppRibbonTab::TAppRibbonTab(const QString& caption, QWidget* parent) : QWidget(parent), FCaption(caption) {
   FGroups = new QHBoxLayout(this);
   FGroups->setContentsMargins(2, 2, 2, 2);
   FGroups->setSpacing(4);
@@ -421,7 +420,8 @@ void TAppStatusBar::KeepPanesUnderMessage(const QString& message) {
     return;
   }
   for (QLabel* pane : FPanes)
-    if (pane->isHidden() && !pane->testAttribute(Qt::WA_WState_ExplicitShowHide) && !FUnderMessage.contains(pane)) {
+    if (pane->isHidden() && !pane->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+        !FUnderMessage.contains(pane)) {
       pane->setAttribute(Qt::WA_WState_ExplicitShowHide, true);
       FUnderMessage.append(pane);
     }
@@ -518,7 +518,8 @@ void TAppStatusBar::changeEvent(QEvent* event) {
   // again at once, not when a passing hint leaves it.
   if (event->type() == QEvent::FontChange && !FRelayoutQueued) {
     FRelayoutQueued = true;
-    QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { Relayout(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RunGuarded([this] { Relayout(); }); }, Qt::QueuedConnection);
   }
 }
 

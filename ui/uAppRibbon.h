@@ -59,11 +59,9 @@ public:
   // A new action with the caption, the hint and the icon, owned by the group,
   // shown as a button of the given size; `onClick` runs inside the guard.
   QAction* AddButton(const QString& caption, const QString& hint, TAppIcon icon,
-                     std::function<void()> onClick,
-                     TAppRibbonButtonSize size = TAppRibbonButtonSize::Large);
+                     std::function<void()> onClick, TAppRibbonButtonSize size = TAppRibbonButtonSize::Large);
   // The same without an icon, checkable (its check state is the caller's).
-  QAction* AddCheckButton(const QString& caption, const QString& hint,
-                          std::function<void()> onClick,
+  QAction* AddCheckButton(const QString& caption, const QString& hint, std::function<void()> onClick,
                           TAppRibbonButtonSize size = TAppRibbonButtonSize::Small);
   // Shows an action made elsewhere as a button of this group.
   TAppRibbonButton* AddAction(QAction* action, TAppRibbonButtonSize size);

@@ -11,8 +11,8 @@ namespace {
 
 const QString ThemeHint =
     QStringLiteral("Wygląd programu: jak w systemie, jasny lub ciemny - od razu we wszystkich oknach");
-const QString ScaleHint = QStringLiteral(
-    "Wielkość wszystkich okien programu: 100%, 125% lub 150% - od razu we wszystkich oknach");
+const QString ScaleHint =
+    QStringLiteral("Wielkość wszystkich okien programu: 100%, 125% lub 150% - od razu we wszystkich oknach");
 
 } // namespace
 

@@ -95,8 +95,7 @@ namespace {
 
 class TScaler {
 public:
-  TScaler(TAppScaleMarker::TRecords& records, int from, int to)
-      : FRecords(records), FFrom(from), FTo(to) {}
+  TScaler(TAppScaleMarker::TRecords& records, int from, int to) : FRecords(records), FFrom(from), FTo(to) {}
 
   // The value of a quantity at the target percent.
   double Target(QObject* object, TSlot slot, double current, bool integral) {
@@ -269,8 +268,7 @@ void Rescale(QWidget* root, TAppScaleMarker& marker, int from, int to) {
         twoWay->setHorizontalSpacing(
             scaler.TargetInt(layout, sSpacingHorizontal, twoWay->horizontalSpacing()));
       if (twoWay->verticalSpacing() >= 0)
-        twoWay->setVerticalSpacing(
-            scaler.TargetInt(layout, sSpacingVertical, twoWay->verticalSpacing()));
+        twoWay->setVerticalSpacing(scaler.TargetInt(layout, sSpacingVertical, twoWay->verticalSpacing()));
     };
     if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
       scaleSpacings(grid);
@@ -302,10 +300,10 @@ void Recentre(QWidget* window, const QPoint& centre) {
   const QRect area = screen->availableGeometry();
   const QRect frame = WindowFrameGeometry(window);
   const QSize size = frame.size();
-  const int left = std::max(area.left(), std::min(centre.x() - size.width() / 2,
-                                                  area.x() + area.width() - size.width()));
-  const int top = std::max(area.top(), std::min(centre.y() - size.height() / 2,
-                                                area.y() + area.height() - size.height()));
+  const int left =
+      std::max(area.left(), std::min(centre.x() - size.width() / 2, area.x() + area.width() - size.width()));
+  const int top = std::max(
+      area.top(), std::min(centre.y() - size.height() / 2, area.y() + area.height() - size.height()));
   if (frame.topLeft() != QPoint(left, top))
     MoveWindowFrame(window, QPoint(left, top));
 }
@@ -345,8 +343,7 @@ int MulDiv(int number, int numerator, int denominator) {
   return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-TAppScaleMarker::TAppScaleMarker(QWidget* form)
-    : QObject(form), FRecords(std::make_unique<TRecords>()) {
+TAppScaleMarker::TAppScaleMarker(QWidget* form) : QObject(form), FRecords(std::make_unique<TRecords>()) {
   setObjectName(QStringLiteral("AppScaleMarker"));
 }
 
@@ -418,9 +415,7 @@ int FormWindowScale(const QWidget* widget) {
   return 100;
 }
 
-int ScaledPixels(const QWidget* widget, int pixels) {
-  return MulDiv(pixels, FormWindowScale(widget), 100);
-}
+int ScaledPixels(const QWidget* widget, int pixels) { return MulDiv(pixels, FormWindowScale(widget), 100); }
 
 TAppScaleMarker* FindScaleMarker(const QWidget* form) {
   if (!form)
@@ -450,9 +445,7 @@ bool IsSupportedWindowScale(int percent) { return WindowScaleIndex(percent) >= 0
 
 int NormalizeWindowScale(int percent) { return IsSupportedWindowScale(percent) ? percent : 100; }
 
-QString FormatWindowScale(int percent) {
-  return QString::number(percent) + QLatin1Char('%');
-}
+QString FormatWindowScale(int percent) { return QString::number(percent) + QLatin1Char('%'); }
 
 QStringList WindowScaleItems() {
   QStringList items;
@@ -522,6 +515,4 @@ void WriteWindowScale(int percent) {
                             NormalizeWindowScale(percent));
 }
 
-int StartingWindowScale() {
-  return StoredWindowScaleExists() ? ReadWindowScale() : AutomaticWindowScale();
-}
+int StartingWindowScale() { return StoredWindowScaleExists() ? ReadWindowScale() : AutomaticWindowScale(); }

@@ -16,9 +16,7 @@ TAppStyle::TAppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusio
   static_cast<QStylePrivate*>(QObjectPrivate::get(this))->name = QStringLiteral("fusion");
 }
 
-int TAppStyle::ScaleFor(const QWidget* AWidget) {
-  return AWidget ? FormWindowScale(AWidget) : WindowScale();
-}
+int TAppStyle::ScaleFor(const QWidget* AWidget) { return AWidget ? FormWindowScale(AWidget) : WindowScale(); }
 
 bool TAppStyle::IsDarkPalette(const QPalette& APalette) {
   return APalette.color(QPalette::Base).lightness() < 128;
@@ -30,8 +28,7 @@ QColor TAppStyle::IndicatorOutline(const QPalette& APalette) {
   const QColor base = APalette.color(QPalette::Base);
   const QColor text = APalette.color(QPalette::Text);
   const auto mix = [](int a, int b) { return a + (b - a) * 45 / 100; };
-  return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()),
-                mix(base.blue(), text.blue()));
+  return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()), mix(base.blue(), text.blue()));
 }
 
 int TAppStyle::pixelMetric(PixelMetric AMetric, const QStyleOption* AOption, const QWidget* AWidget) const {
@@ -40,10 +37,8 @@ int TAppStyle::pixelMetric(PixelMetric AMetric, const QStyleOption* AOption, con
   case PM_IndicatorWidth:
   case PM_IndicatorHeight:
   case PM_ExclusiveIndicatorWidth:
-  case PM_ExclusiveIndicatorHeight:
-    return MulDiv(value, ScaleFor(AWidget), 100);
-  default:
-    return value;
+  case PM_ExclusiveIndicatorHeight: return MulDiv(value, ScaleFor(AWidget), 100);
+  default: return value;
   }
 }
 

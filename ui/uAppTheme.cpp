@@ -34,9 +34,7 @@ TAppListeners& ThemeListeners() {
   return listeners;
 }
 
-QColor Pick(const char* light, const char* dark) {
-  return QColor(QLatin1String(gDark ? dark : light));
-}
+QColor Pick(const char* light, const char* dark) { return QColor(QLatin1String(gDark ? dark : light)); }
 
 void SystemSchemeChanged() {
   if (gMode != tmSystem)
@@ -239,8 +237,7 @@ bool LoadQtTranslations() {
   if (loaded || !app)
     return loaded;
   auto* translator = new QTranslator(app);
-  if (translator->load(QStringLiteral("qtbase_pl"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (translator->load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
     loaded = true;
   } else {

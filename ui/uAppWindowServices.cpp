@@ -9,8 +9,8 @@
 #include <QScreen>
 #include <QThread>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 namespace {
@@ -27,8 +27,7 @@ const char* const WarnedStepsProperty = "wastrixWarnedShowSteps";
 
 void DefaultHandler(const std::exception_ptr& error) {
   const TExceptionInfo info = DescribeException(error);
-  qCritical("Nieobsłużony wyjątek %s: %s", qUtf8Printable(info.ClassName),
-            qUtf8Printable(info.Message));
+  qCritical("Nieobsłużony wyjątek %s: %s", qUtf8Printable(info.ClassName), qUtf8Printable(info.Message));
 }
 
 QString StepName(TWindowStep step) {
@@ -54,13 +53,11 @@ void WarnStepFailure(QWidget* window, TWindowStep step, const std::exception_ptr
   if (!window->objectName().isEmpty())
     name += QLatin1Char(' ') + window->objectName();
   qCWarning(lcWindows, "Okno %s: krok \"%s\" nie powiódł się: %s (%s)", qUtf8Printable(name),
-            qUtf8Printable(StepName(step)), qUtf8Printable(info.Message),
-            qUtf8Printable(info.ClassName));
+            qUtf8Printable(StepName(step)), qUtf8Printable(info.Message), qUtf8Printable(info.ClassName));
 }
 
 // A failing step never stops the window from being shown.
-template <class F>
-void RunStep(QWidget* window, TWindowStep step, F&& body) noexcept {
+template <class F> void RunStep(QWidget* window, TWindowStep step, F&& body) noexcept {
   try {
     body();
   } catch (const EAbort&) {
@@ -105,8 +102,7 @@ protected:
           HandleWindowHidden(widget);
       }
       break;
-    default:
-      break;
+    default: break;
     }
     return false;
   }
@@ -143,9 +139,7 @@ TExceptionInfo DescribeException(const std::exception_ptr& error) {
   }
 }
 
-void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler) {
-  gHandler = std::move(handler);
-}
+void SetUnhandledExceptionHandler(TUnhandledExceptionHandler handler) { gHandler = std::move(handler); }
 
 TUnhandledExceptionHandler UnhandledExceptionHandler() { return gHandler; }
 
@@ -208,8 +202,7 @@ void TAppListeners::Add(QObject* owner, std::function<void()> call) {
 }
 
 void TAppListeners::Remove(QObject* owner) {
-  std::erase_if(FEntries,
-                [owner](const TEntry& e) { return e.Owner.isNull() || e.Owner.data() == owner; });
+  std::erase_if(FEntries, [owner](const TEntry& e) { return e.Owner.isNull() || e.Owner.data() == owner; });
 }
 
 bool TAppListeners::Contains(QObject* owner) const {
@@ -359,10 +352,10 @@ void CentreOnOwner(QWidget* window) {
   const QRect work = screen->availableGeometry();
   const QPoint centre = overOwner ? WindowFrameGeometry(owner).center() : work.center();
   const QSize size = WindowFrameGeometry(window).size().boundedTo(work.size());
-  const int left = std::max(work.left(), std::min(centre.x() - size.width() / 2,
-                                                  work.left() + work.width() - size.width()));
-  const int top = std::max(work.top(), std::min(centre.y() - size.height() / 2,
-                                                work.top() + work.height() - size.height()));
+  const int left = std::max(
+      work.left(), std::min(centre.x() - size.width() / 2, work.left() + work.width() - size.width()));
+  const int top = std::max(
+      work.top(), std::min(centre.y() - size.height() / 2, work.top() + work.height() - size.height()));
   MoveWindowFrame(window, QPoint(left, top));
 }
 

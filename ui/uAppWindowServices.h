@@ -54,8 +54,7 @@ TUnhandledExceptionHandler UnhandledExceptionHandler();
 void HandleException(const std::exception_ptr& error) noexcept;
 
 // Runs a slot or event-handler body; true when it ran to its end.
-template <class F>
-bool RunGuarded(F&& body) noexcept {
+template <class F> bool RunGuarded(F&& body) noexcept {
   try {
     std::forward<F>(body)();
     return true;
@@ -70,8 +69,7 @@ bool RunGuarded(F&& body) noexcept {
 namespace GuardedDetail {
 // A template of its own, so that the call without arguments depends on the
 // functor's type: clang checks a call that does not at once, taken or not.
-template <class F, class... A>
-void Call(F& body, A&&... args) {
+template <class F, class... A> void Call(F& body, A&&... args) {
   if constexpr (std::is_invocable_v<F&, A...>)
     body(std::forward<A>(args)...);
   else
@@ -79,8 +77,7 @@ void Call(F& body, A&&... args) {
 }
 } // namespace GuardedDetail
 
-template <class F>
-auto Guarded(F body) {
+template <class F> auto Guarded(F body) {
   return [body = std::move(body)](auto&&... args) mutable {
     RunGuarded([&] { GuardedDetail::Call(body, std::forward<decltype(args)>(args)...); });
   };
@@ -96,8 +93,7 @@ public:
 
 // Creates an application-wide event filter object once, owned by the
 // application object; true when it was created by this call.
-template <class T>
-bool StartApplicationFilter(QPointer<T>& instance) {
+template <class T> bool StartApplicationFilter(QPointer<T>& instance) {
   QCoreApplication* app = QCoreApplication::instance();
   if (instance || !app)
     return false;
@@ -163,8 +159,7 @@ QWidget* OwningWindow(const QWidget* widget);
 // fitting, grid layouts, grouping and type-to-search share.
 bool BelongsToWindow(const QWidget* widget, const QWidget* window);
 // The window's own widgets of class T, in the order of findChildren.
-template <class T>
-QList<T*> WindowWidgets(const QWidget* window) {
+template <class T> QList<T*> WindowWidgets(const QWidget* window) {
   QList<T*> result;
   if (!window)
     return result;

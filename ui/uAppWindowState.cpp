@@ -72,13 +72,10 @@ void Maximize(QWidget* form) {
 
 } // namespace
 
-TAppWindowStateMarker::TAppWindowStateMarker(QWidget* form) : QObject(form) {
-  setObjectName(MarkerName);
-}
+TAppWindowStateMarker::TAppWindowStateMarker(QWidget* form) : QObject(form) { setObjectName(MarkerName); }
 
 TAppWindowStateMarker* TAppWindowStateMarker::Find(const QWidget* form) {
-  return form ? form->findChild<TAppWindowStateMarker*>(MarkerName, Qt::FindDirectChildrenOnly)
-              : nullptr;
+  return form ? form->findChild<TAppWindowStateMarker*>(MarkerName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 TAppWindowStateMarker* TAppWindowStateMarker::Ensure(QWidget* form) {
@@ -104,8 +101,7 @@ QString TAppWindowState::WindowClassName(const QWidget* form) {
 }
 
 QString TAppWindowState::PlacementKey(const QWidget* form) {
-  return QStringLiteral("Okna\\") + AppPaths::ProgramBaseName() + QLatin1Char('\\') +
-         WindowClassName(form);
+  return QStringLiteral("Okna\\") + AppPaths::ProgramBaseName() + QLatin1Char('\\') + WindowClassName(form);
 }
 
 bool TAppWindowState::CanRestore(const QWidget* form) {
@@ -199,15 +195,13 @@ void TAppFormState::SavePlacement(const QWidget* form, const QString& key) {
   AppSettings::WriteInteger(path, Maximized, form->isMaximized() ? 1 : 0);
 }
 
-bool TAppFormState::LoadPlacement(const QWidget* form, const QString& key, QRect& rect,
-                                  bool& maximized) {
+bool TAppFormState::LoadPlacement(const QWidget* form, const QString& key, QRect& rect, bool& maximized) {
   rect = QRect();
   maximized = false;
   const QString path = KeyPath(key);
   if (!form || !AppSettings::ValueExists(path, Width100))
     return false;
-  const QPoint centre(AppSettings::ReadInteger(path, CentreX, 0),
-                      AppSettings::ReadInteger(path, CentreY, 0));
+  const QPoint centre(AppSettings::ReadInteger(path, CentreX, 0), AppSettings::ReadInteger(path, CentreY, 0));
   const int width100 = AppSettings::ReadInteger(path, Width100, 0);
   const int height100 = AppSettings::ReadInteger(path, Height100, 0);
   const bool savedMaximized = AppSettings::ReadInteger(path, Maximized, 0) != 0;

@@ -40,8 +40,10 @@ TEST(CompanyRepositorySchema, GoldenStatementsOfEveryStep) {
   const QString tableTail = QStringLiteral(
       "CONSTRAINT ck_firma_rodzaj CHECK (rodzaj BETWEEN 1 AND 2), CONSTRAINT ck_firma_identyfikator "
       "CHECK ((rodzaj = 1 AND nip IS NOT NULL) OR (rodzaj = 2 AND email IS NOT NULL)))");
-  const QString nipIndex = QStringLiteral("CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL");
-  const QString emailIndex = QStringLiteral("CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2");
+  const QString nipIndex =
+      QStringLiteral("CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL");
+  const QString emailIndex =
+      QStringLiteral("CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2");
   const QString server1 = QStringLiteral(
       "CREATE TABLE firma (id INT IDENTITY(1,1) NOT NULL PRIMARY KEY, rodzaj SMALLINT DEFAULT 1 NOT NULL, "
       "nazwa_skrocona NVARCHAR(100) NOT NULL, nazwa NVARCHAR(512) NOT NULL, nip NVARCHAR(10), "
@@ -55,7 +57,8 @@ TEST(CompanyRepositorySchema, GoldenStatementsOfEveryStep) {
       "telefon NVARCHAR(16), adres_linia1 NVARCHAR(512), adres_linia2 NVARCHAR(512), "
       "data_utworzenia DATETIME, data_modyfikacji DATETIME, ");
   const QString sqlite1 = QStringLiteral(
-      "CREATE TABLE firma (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, rodzaj SMALLINT DEFAULT 1 NOT NULL, "
+      "CREATE TABLE firma (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, rodzaj SMALLINT DEFAULT 1 NOT "
+      "NULL, "
       "nazwa_skrocona VARCHAR(100) NOT NULL, nazwa VARCHAR(512) NOT NULL, nip VARCHAR(10), "
       "email VARCHAR(255), imie VARCHAR(100), nazwisko VARCHAR(100), data_urodzenia TIMESTAMP, "
       "telefon VARCHAR(16), adres_linia1 VARCHAR(512), adres_linia2 VARCHAR(512), "
@@ -68,12 +71,14 @@ TEST(CompanyRepositorySchema, GoldenStatementsOfEveryStep) {
   EXPECT_EQ(CompanySchemaSql(sqlite, 1), QStringList({sqlite1 + tableTail, nipIndex, emailIndex}));
 
   EXPECT_EQ(CompanySchemaSql(server, 2), QStringList({u"ALTER TABLE firma ADD regon NVARCHAR(14)"_qs}));
-  EXPECT_EQ(CompanySchemaSql(server, 3), QStringList({u"ALTER TABLE firma ADD data_rozpoczecia DATETIME2"_qs}));
+  EXPECT_EQ(CompanySchemaSql(server, 3),
+            QStringList({u"ALTER TABLE firma ADD data_rozpoczecia DATETIME2"_qs}));
   EXPECT_EQ(CompanySchemaSql(server, 4), QStringList({u"ALTER TABLE firma ADD bdo NVARCHAR(9)"_qs}));
   EXPECT_EQ(CompanySchemaSql(server, 5),
             QStringList({u"ALTER TABLE firma ADD koresp_adres_linia1 NVARCHAR(512)"_qs,
                          u"ALTER TABLE firma ADD koresp_adres_linia2 NVARCHAR(512)"_qs}));
-  EXPECT_EQ(CompanySchemaSql(compact, 2), QStringList({u"ALTER TABLE firma ADD COLUMN regon NVARCHAR(14)"_qs}));
+  EXPECT_EQ(CompanySchemaSql(compact, 2),
+            QStringList({u"ALTER TABLE firma ADD COLUMN regon NVARCHAR(14)"_qs}));
   EXPECT_EQ(CompanySchemaSql(compact, 3),
             QStringList({u"ALTER TABLE firma ADD COLUMN data_rozpoczecia DATETIME"_qs}));
   EXPECT_EQ(CompanySchemaSql(compact, 4), QStringList({u"ALTER TABLE firma ADD COLUMN bdo NVARCHAR(9)"_qs}));
@@ -124,8 +129,9 @@ TEST_F(CompanyRepositoryTest, SchemaIsCreatedOnceAtVersionFive) {
   EXPECT_TRUE(FRepo->SchemaExists());
   EXPECT_EQ(TDbMigrator::Global().CurrentVersion(*FDb, QStringLiteral("Firmy")), 5);
   FRepo->CreateSchema();
-  EXPECT_EQ(TestKit::SqlValue(*FDb, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('firma')")).AsInt32(),
-            19);
+  EXPECT_EQ(
+      TestKit::SqlValue(*FDb, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('firma')")).AsInt32(),
+      19);
   EXPECT_EQ(TestKit::SqlValue(*FDb, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Firmy'"))
                 .AsInt32(),
             5);
@@ -203,14 +209,14 @@ TEST_F(CompanyRepositoryTest, NipAndEmailMustBeUnique) {
   // A NIP used by a business is refused for revenue records, and the reverse.
   TCompany records = RevenueRecords(QStringLiteral("Ewa"), QStringLiteral("ewa@example.pl"));
   records.Nip = QStringLiteral("123 456 32 18");
-  EXPECT_EQ(RaisedMessage([&] { FRepo->Save(records); }),
-            "Firma z NIP 123-456-32-18 już istnieje (Alfa).");
+  EXPECT_EQ(RaisedMessage([&] { FRepo->Save(records); }), "Firma z NIP 123-456-32-18 już istnieje (Alfa).");
   records.Nip = Nip2;
   Stored(records);
   EXPECT_EQ(RaisedMessage([&] { Stored(Business(QStringLiteral("Beta"), Nip2)); }),
             "Firma z NIP 526-025-02-74 już istnieje (Ewa).");
 
-  EXPECT_EQ(RaisedMessage([&] { Stored(RevenueRecords(QStringLiteral("Janek"), QStringLiteral(" JAN@Example.PL "))); }),
+  EXPECT_EQ(RaisedMessage(
+                [&] { Stored(RevenueRecords(QStringLiteral("Janek"), QStringLiteral(" JAN@Example.PL "))); }),
             "Ewidencja przychodów dla adresu jan@example.pl już istnieje (Jan).");
   // A business may carry the e-mail of revenue records.
   TCompany business = Business(QStringLiteral("Gamma"), Nip3);
@@ -283,10 +289,12 @@ TEST_F(CompanyRepositoryTest, DeleteRefusesCompanyWithDataAndDeletesNothing) {
   TestKit::ExecSql(*FDb, QStringLiteral("INSERT INTO ustawienia (firma_id) VALUES (%1)").arg(a.Id));
 
   const std::string message = RaisedMessage([&] { FRepo->Delete(a.Id); });
-  EXPECT_EQ(message.rfind("Nie można usunąć firmy, która ma dane w programie (np. ustawienia podatkowe). ", 0), 0u)
+  EXPECT_EQ(
+      message.rfind("Nie można usunąć firmy, która ma dane w programie (np. ustawienia podatkowe). ", 0), 0u)
       << message;
   EXPECT_GT(message.size(), std::string("Nie można usunąć firmy, która ma dane w programie (np. ustawienia "
-                                        "podatkowe). ").size());
+                                        "podatkowe). ")
+                                .size());
   EXPECT_THROW(FRepo->Delete(a.Id), ECompanyError);
   EXPECT_EQ(FRepo->CompanyCount(), 2);
 
@@ -345,7 +353,8 @@ struct TRecordedServer {
 TEST(CompanyRepositoryServer, NewIdComesFromTheInsertItself) {
   TRecordedServer server;
   server.OnInsert = [&](const TestKit::TRecordedStatement& s) {
-    server.Rows.append(TRecordedServer::Row(42, s.Value(u"nazwa_skrocona").AsText(), s.Value(u"nip").AsText()));
+    server.Rows.append(
+        TRecordedServer::Row(42, s.Value(u"nazwa_skrocona").AsText(), s.Value(u"nip").AsText()));
     TestKit::TRecordedAnswer answer;
     answer.Columns = QStringList({u"id"_qs});
     answer.Rows = {{TDbValue(42)}};

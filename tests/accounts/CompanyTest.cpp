@@ -53,9 +53,15 @@ TEST(Company, KindsCodesAndCaptions) {
 TEST(Company, NipChecks) {
   // 1,2,3,4,5,6,3,2,1 weigh 118, remainder 8; 1,2,3,4,5,6,0,0,2 leave remainder 10.
   const TCheckCase cases[] = {
-      {u"1234563218", true},  {u"1234563217", false}, {u"1234563219", false},
-      {u"0234563218", false}, {u"1004563218", false}, {u"123456321", false},
-      {u"12345632180", false}, {u"123-456-32-18", false}, {u"", false},
+      {u"1234563218", true},
+      {u"1234563217", false},
+      {u"1234563219", false},
+      {u"0234563218", false},
+      {u"1004563218", false},
+      {u"123456321", false},
+      {u"12345632180", false},
+      {u"123-456-32-18", false},
+      {u"", false},
       // Digits of other scripts are not digits of a NIP.
       {u"١٢٣٤٥٦٣٢١٨", false},
   };
@@ -67,13 +73,18 @@ TEST(Company, NipChecks) {
 
 TEST(Company, RegonChecks) {
   const TCheckCase cases[] = {
-      {u"123456785", true},       {u"123456784", false},
+      {u"123456785", true},
+      {u"123456784", false},
       // The remainder 10 counts as 0.
-      {u"100000050", true},       {u"100000051", false},
-      {u"12345678512347", true},  {u"12345678512346", false},
+      {u"100000050", true},
+      {u"100000051", false},
+      {u"12345678512347", true},
+      {u"12345678512346", false},
       // The fourteenth digit is right, the first nine fail their own check.
       {u"12345678012340", false},
-      {u"1234567851", false},     {u"", false}, {u"12345678 5", false},
+      {u"1234567851", false},
+      {u"", false},
+      {u"12345678 5", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsValidRegon(QString::fromUtf16(c.Text)), c.Valid) << QString::fromUtf16(c.Text).toStdString();
@@ -86,11 +97,11 @@ TEST(Company, BdoNumberAndEmailChecks) {
   EXPECT_FALSE(IsValidBdoNumber(QStringLiteral("٠٠٠٠١٢٣٤٥")));
 
   const TCheckCase emails[] = {
-      {u"jan@example.pl", true}, {u"jan.kowalski@poczta.example.pl", true},
-      {u"żółw@example.pl", true}, {u"a\u00A0b@example.pl", true},
-      {u"jan@example", false},   {u"jan@@example.pl", false},
-      {u"jan@ex@ample.pl", false}, {u"jan kowalski@example.pl", false},
-      {u"jan@example.", false},  {u"@example.pl", false},
+      {u"jan@example.pl", true},    {u"jan.kowalski@poczta.example.pl", true},
+      {u"żółw@example.pl", true},   {u"a\u00A0b@example.pl", true},
+      {u"jan@example", false},      {u"jan@@example.pl", false},
+      {u"jan@ex@ample.pl", false},  {u"jan kowalski@example.pl", false},
+      {u"jan@example.", false},     {u"@example.pl", false},
       {u"jan\t@example.pl", false}, {u"", false},
   };
   for (const auto& c : emails)
@@ -178,34 +189,71 @@ TEST(Company, ChecksInOrder) {
       {ValidateCompany(RevenueRecords()), cpfNone, {}},
       {with(Business(), [](TCompany& c) { c.ShortName = QStringLiteral(" \t"); }), cpfShortName,
        QStringLiteral("Podaj skróconą nazwę firmy - pokazywana na liście firm.")},
-      {with(Business(), [](TCompany& c) { c.ShortName = QString(101, u'x'); c.Name.clear(); }),
+      {with(Business(),
+            [](TCompany& c) {
+              c.ShortName = QString(101, u'x');
+              c.Name.clear();
+            }),
        cpfShortName, QStringLiteral("Skrócona nazwa może mieć najwyżej 100 znaków.")},
-      {with(Business(), [](TCompany& c) { c.Name.clear(); c.Nip.clear(); }), cpfName,
-       QStringLiteral("Podaj pełną nazwę firmy.")},
+      {with(Business(),
+            [](TCompany& c) {
+              c.Name.clear();
+              c.Nip.clear();
+            }),
+       cpfName, QStringLiteral("Podaj pełną nazwę firmy.")},
       {with(Business(), [&](TCompany& c) { c.Name = longText513; }), cpfName,
        QStringLiteral("Nazwa może mieć najwyżej 512 znaków.")},
       // A business without NIP fails before its REGON is looked at.
-      {with(Business(), [](TCompany& c) { c.Nip.clear(); c.Regon = QStringLiteral("1"); }), cpfNip,
-       QStringLiteral("Podaj NIP - identyfikuje firmę prowadzącą działalność gospodarczą.")},
+      {with(Business(),
+            [](TCompany& c) {
+              c.Nip.clear();
+              c.Regon = QStringLiteral("1");
+            }),
+       cpfNip, QStringLiteral("Podaj NIP - identyfikuje firmę prowadzącą działalność gospodarczą.")},
       {with(Business(), [](TCompany& c) { c.Nip = QStringLiteral("1234563217"); }), cpfNip,
        QStringLiteral("NIP 123-456-32-17 jest niepoprawny - sprawdź cyfry.")},
-      {with(RevenueRecords(), [](TCompany& c) { c.Nip = QStringLiteral("12345"); c.Email.clear(); }),
+      {with(RevenueRecords(),
+            [](TCompany& c) {
+              c.Nip = QStringLiteral("12345");
+              c.Email.clear();
+            }),
        cpfNip, QStringLiteral("NIP 12345 jest niepoprawny - sprawdź cyfry.")},
-      {with(Business(), [](TCompany& c) { c.Regon = QStringLiteral("123-456-784"); c.Bdo = QStringLiteral("1"); }),
+      {with(Business(),
+            [](TCompany& c) {
+              c.Regon = QStringLiteral("123-456-784");
+              c.Bdo = QStringLiteral("1");
+            }),
        cpfRegon,
-       QStringLiteral("REGON 123456784 jest niepoprawny - ma 9 albo 14 cyfr z sumą kontrolną, sprawdź cyfry.")},
+       QStringLiteral(
+           "REGON 123456784 jest niepoprawny - ma 9 albo 14 cyfr z sumą kontrolną, sprawdź cyfry.")},
       // Revenue records without e-mail fail only after the NIP, REGON and register number passed.
-      {with(RevenueRecords(), [](TCompany& c) { c.Email.clear(); c.Bdo = QStringLiteral("12345"); }),
+      {with(RevenueRecords(),
+            [](TCompany& c) {
+              c.Email.clear();
+              c.Bdo = QStringLiteral("12345");
+            }),
        cpfBdo, QStringLiteral("Numer rejestrowy BDO 12345 jest niepoprawny - ma 9 cyfr (np. 000012345).")},
-      {with(RevenueRecords(), [](TCompany& c) { c.Email.clear(); c.Regon = QStringLiteral("123456785"); }),
+      {with(RevenueRecords(),
+            [](TCompany& c) {
+              c.Email.clear();
+              c.Regon = QStringLiteral("123456785");
+            }),
        cpfEmail,
        QStringLiteral("Podaj adres e-mail - identyfikuje firmę rodzaju „Ewidencja przychodów (bez "
                       "rozliczeń z US)”.")},
       {with(Business(), [](TCompany& c) { c.Email = QStringLiteral("jan@example"); }), cpfEmail,
        QStringLiteral("Adres e-mail jest niepoprawny.")},
-      {with(Business(), [](TCompany& c) { c.FirstName = QString(101, u'x'); c.LastName = QString(101, u'x'); }),
+      {with(Business(),
+            [](TCompany& c) {
+              c.FirstName = QString(101, u'x');
+              c.LastName = QString(101, u'x');
+            }),
        cpfFirstName, QStringLiteral("Imię może mieć najwyżej 100 znaków.")},
-      {with(Business(), [](TCompany& c) { c.LastName = QString(101, u'x'); c.Phone = QString(17, u'1'); }),
+      {with(Business(),
+            [](TCompany& c) {
+              c.LastName = QString(101, u'x');
+              c.Phone = QString(17, u'1');
+            }),
        cpfLastName, QStringLiteral("Nazwisko może mieć najwyżej 100 znaków.")},
       {with(Business(), [](TCompany& c) { c.Phone = QString(17, u'1'); }), cpfPhone,
        QStringLiteral("Telefon bez spacji może mieć najwyżej 16 znaków.")},
@@ -222,7 +270,9 @@ TEST(Company, ChecksInOrder) {
        cpfCorrAddressLine1,
        QStringLiteral("Uzupełnij pierwszą linię adresu do korespondencji (ulica i numer) albo usuń drugą.")},
       // Lengths are counted after trimming.
-      {with(Business(), [](TCompany& c) { c.ShortName = QString(100, u'x') + QStringLiteral("  "); }), cpfNone, {}},
+      {with(Business(), [](TCompany& c) { c.ShortName = QString(100, u'x') + QStringLiteral("  "); }),
+       cpfNone,
+       {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.Result.Field, c.Field) << c.Message.toStdString();

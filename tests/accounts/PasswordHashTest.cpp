@@ -12,8 +12,8 @@ QByteArray Salt8() { return QByteArray("12345678"); }
 TEST(PasswordHash, FixedSaltKnownAnswer) {
   // PBKDF2-HMAC-SHA256("Tajne hasło 1", "saltsaltsaltsalt", 1000, 32), computed
   // with an independent implementation.
-  const QString hash = FormatPasswordHash(QStringLiteral("Tajne hasło 1"),
-                                          QByteArray("saltsaltsaltsalt"), 1000);
+  const QString hash =
+      FormatPasswordHash(QStringLiteral("Tajne hasło 1"), QByteArray("saltsaltsaltsalt"), 1000);
   EXPECT_EQ(hash, QStringLiteral("pbkdf2-sha256$1000$c2FsdHNhbHRzYWx0c2FsdA==$"
                                  "vcozOqfxrZDyLg21Dch8feE+Rxpv/Goh/a9DCXKLfro="));
 }
@@ -42,8 +42,7 @@ TEST(PasswordHash, EmptyPasswordIsRefusedButOldHashesStillVerify) {
   const QString stored = FormatPasswordHash(QString(), Salt8(), 1000);
   EXPECT_TRUE(VerifyPassword(QString(), stored));
   EXPECT_FALSE(VerifyPassword(QStringLiteral("\xff"), stored));
-  EXPECT_EQ(DerivePasswordKey(QString(), Salt8(), 1000),
-            DerivePasswordKey(QString(), Salt8(), 1000));
+  EXPECT_EQ(DerivePasswordKey(QString(), Salt8(), 1000), DerivePasswordKey(QString(), Salt8(), 1000));
 }
 
 TEST(PasswordHash, LegacyMd5Form) {
@@ -100,8 +99,8 @@ TEST(PasswordHash, RehashRulesFollowTheIterationCount) {
   // The count decides; the key is not derived for the test.
   TPasswordHashParts p;
   ASSERT_TRUE(ParsePasswordHash(low, p));
-  const QString rest = QLatin1Char('$') + QString::fromLatin1(p.Salt.toBase64()) +
-                       QLatin1Char('$') + QString::fromLatin1(p.Key.toBase64());
+  const QString rest = QLatin1Char('$') + QString::fromLatin1(p.Salt.toBase64()) + QLatin1Char('$') +
+                       QString::fromLatin1(p.Key.toBase64());
   EXPECT_TRUE(PasswordNeedsRehash(QStringLiteral("pbkdf2-sha256$500000") + rest));
   EXPECT_FALSE(PasswordNeedsRehash(QStringLiteral("pbkdf2-sha256$700000") + rest));
 }

@@ -34,9 +34,7 @@ protected:
     Repo = std::make_unique<TUserRepository>(Db.get());
   }
 
-  std::unique_ptr<TDbConnection> Open() {
-    return TestKit::OpenSqlite(Dir.File(QStringLiteral("baza.db")));
-  }
+  std::unique_ptr<TDbConnection> Open() { return TestKit::OpenSqlite(Dir.File(QStringLiteral("baza.db"))); }
 
   TUser NewUser(const QString& login, bool admin = false) {
     TUser user;
@@ -187,8 +185,7 @@ TEST_F(UserRepositoryTest, GuardWaitsForAnotherSessionsChange) {
   const TUser second = NewUser("drugi", true);
   auto other = Open();
   other->StartTransaction(TDbLockMode::Immediate);
-  ExecSql(*other, QStringLiteral("UPDATE uzytkownik SET administrator = 0 WHERE id = %1")
-                      .arg(second.Id));
+  ExecSql(*other, QStringLiteral("UPDATE uzytkownik SET administrator = 0 WHERE id = %1").arg(second.Id));
   std::thread committer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     other->Commit();
@@ -202,8 +199,7 @@ TEST_F(UserRepositoryTest, GuardWaitsForAnotherSessionsChange) {
 
   // The same for a deletion.
   other->StartTransaction(TDbLockMode::Immediate);
-  ExecSql(*other, QStringLiteral("UPDATE uzytkownik SET administrator = 1 WHERE id = %1")
-                      .arg(second.Id));
+  ExecSql(*other, QStringLiteral("UPDATE uzytkownik SET administrator = 1 WHERE id = %1").arg(second.Id));
   ExecSql(*other, QStringLiteral("UPDATE uzytkownik SET aktywny = 0 WHERE id = %1").arg(first.Id));
   std::thread committer2([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -273,8 +269,7 @@ TEST_F(UserRepositoryTest, ListsRoundTripAndRoleChecks) {
             "Rolę \"Wysyłka\" mają użytkownicy: Jan Nowak (jan). Odbierz ją użytkownikom albo "
             "oznacz rolę jako nieaktywną.");
   // No cascade from the role to its holders.
-  EXPECT_THROW(ExecSql(*Db, QStringLiteral("DELETE FROM rola WHERE id = %1").arg(reader.Id)),
-               EDbError);
+  EXPECT_THROW(ExecSql(*Db, QStringLiteral("DELETE FROM rola WHERE id = %1").arg(reader.Id)), EDbError);
 
   loaded.RoleIds = {42};
   EXPECT_EQ(RaisedMessage([&] { Repo->Save(loaded); }),
@@ -413,13 +408,11 @@ TEST_F(UserRepositoryTest, MarkingMustChangeRevokesTokensOnlyWhenItIsSwitchedOn)
 TEST_F(UserRepositoryTest, DeleteChecksUsesAndTakesSessions) {
   NewUser("admin", true);
   TUser user = NewUser("jan");
-  TUserRepository::RegisterUsageCheck("Karty", [](TDbConnection&, qint32 id) {
-    return id == 2 ? QStringLiteral("karty (3)") : QString();
-  });
+  TUserRepository::RegisterUsageCheck(
+      "Karty", [](TDbConnection&, qint32 id) { return id == 2 ? QStringLiteral("karty (3)") : QString(); });
   TUserRepository::RegisterUsageCheck("Puste", [](TDbConnection&, qint32) { return QString(); });
-  TUserRepository::RegisterUsageCheck("Raporty", [](TDbConnection&, qint32) {
-    return QStringLiteral("raporty");
-  });
+  TUserRepository::RegisterUsageCheck("Raporty",
+                                      [](TDbConnection&, qint32) { return QStringLiteral("raporty"); });
   EXPECT_EQ(RaisedMessage([&] { Repo->Delete(user.Id); }),
             "Nie można usunąć użytkownika jan: karty (3); raporty. Oznacz konto jako nieaktywne.");
   TUserRepository::UnregisterUsageCheck("KARTY");
@@ -527,12 +520,12 @@ TEST_F(UserRepositoryTest, LoginDoesNotUndoAChangeMadeMeanwhile) {
   };
   const QString sameAgain = HashPassword("stare");
   const TCase cases[] = {
-      {"reset", [](TUserRepository& admin, qint32 id) { admin.ChangePassword(id, "nowe"); },
-       lrWrongPassword, "nowe"},
+      {"reset", [](TUserRepository& admin, qint32 id) { admin.ChangePassword(id, "nowe"); }, lrWrongPassword,
+       "nowe"},
       {"deactivation",
        [&](TUserRepository& admin, qint32) {
-         ExecSql(admin.Connection(), QStringLiteral("UPDATE uzytkownik SET aktywny = 0, skrot_hasla = '%1'")
-                                         .arg(sameAgain));
+         ExecSql(admin.Connection(),
+                 QStringLiteral("UPDATE uzytkownik SET aktywny = 0, skrot_hasla = '%1'").arg(sameAgain));
        },
        lrInactive, "stare"},
   };
@@ -540,8 +533,7 @@ TEST_F(UserRepositoryTest, LoginDoesNotUndoAChangeMadeMeanwhile) {
     SCOPED_TRACE(c.Name);
     ExecSql(*Db, QStringLiteral("DELETE FROM uzytkownik"));
     const TUser jan = NewUser("jan");
-    ExecSql(*Db, QStringLiteral("UPDATE uzytkownik SET skrot_hasla = '%1'")
-                     .arg(LegacyPasswordHash("stare")));
+    ExecSql(*Db, QStringLiteral("UPDATE uzytkownik SET skrot_hasla = '%1'").arg(LegacyPasswordHash("stare")));
     auto adminDb = Open();
     TUserRepository admin(adminDb.get());
     int checks = 0;
@@ -606,10 +598,8 @@ TEST_F(UserRepositoryTest, RememberedLoginTokens) {
   EXPECT_TRUE(hex64.match(secret).hasMatch()) << secret.toStdString();
   EXPECT_EQ(SqlValue(*Db, "SELECT skrot_klucza FROM uzytkownik_zapamietanie").AsText(),
             RememberSecretHash(secret));
-  EXPECT_EQ(SqlValue(*Db, "SELECT stanowisko FROM uzytkownik_zapamietanie").AsText(),
-            u"Komputer-1");
-  EXPECT_EQ(SqlValue(*Db, "SELECT wazny_do FROM uzytkownik_zapamietanie").AsDateTime(),
-            start.addDays(30));
+  EXPECT_EQ(SqlValue(*Db, "SELECT stanowisko FROM uzytkownik_zapamietanie").AsText(), u"Komputer-1");
+  EXPECT_EQ(SqlValue(*Db, "SELECT wazny_do FROM uzytkownik_zapamietanie").AsDateTime(), start.addDays(30));
 
   // Valid to the second; each use slides the expiry.
   TUser user;
@@ -650,7 +640,7 @@ TEST_F(UserRepositoryTest, RememberedLoginTokens) {
 }
 
 TEST(UserLogin, StoredTokenHashKnownAnswer) {
-  EXPECT_EQ(RememberSecretHash(QStringLiteral(
-                "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff")),
-            u"2a8abfa8cb9906290437854193ca6bca41d4d4e26d1d454bd66a35158095e737");
+  EXPECT_EQ(
+      RememberSecretHash(QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff")),
+      u"2a8abfa8cb9906290437854193ca6bca41d4d4e26d1d454bd66a35158095e737");
 }

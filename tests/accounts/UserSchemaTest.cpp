@@ -150,20 +150,19 @@ TEST(UserSchema, StepsAndDescriptions) {
 
 TEST_F(UserSchemaSqlite, CreatesEveryTable) {
   Migrate();
-  for (const char* table : {"uzytkownik", "uzytkownik_uprawnienie", "rola", "rola_uprawnienie",
-                            "uzytkownik_rola", "uzytkownik_zapamietanie", "uzytkownik_firma",
-                            "uzytkownik_rola_firma"})
+  for (const char* table :
+       {"uzytkownik", "uzytkownik_uprawnienie", "rola", "rola_uprawnienie", "uzytkownik_rola",
+        "uzytkownik_zapamietanie", "uzytkownik_firma", "uzytkownik_rola_firma"})
     EXPECT_TRUE(TableExists(*Db, QString::fromLatin1(table))) << table;
-  EXPECT_EQ(SqlValue(*Db, "SELECT sql FROM sqlite_schema WHERE name = 'uzytkownik_zapamietanie'")
-                .AsText(),
+  EXPECT_EQ(SqlValue(*Db, "SELECT sql FROM sqlite_schema WHERE name = 'uzytkownik_zapamietanie'").AsText(),
             "CREATE TABLE uzytkownik_zapamietanie (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
             "id_uzytkownik INTEGER NOT NULL, selektor VARCHAR(32) NOT NULL, skrot_klucza "
             "VARCHAR(64) NOT NULL, stanowisko VARCHAR(100), utworzono TIMESTAMP, wazny_do "
             "TIMESTAMP NOT NULL, ostatnie_uzycie TIMESTAMP, CONSTRAINT uq_uzytkownik_zapamietanie "
             "UNIQUE (selektor), CONSTRAINT fk_uzytkownik_zapamietanie_uzytkownik FOREIGN KEY "
             "(id_uzytkownik) REFERENCES uzytkownik (id) ON DELETE CASCADE)");
-  for (const char* index : {"ix_uzytkownik_rola_rola", "ix_uzytkownik_zapamietanie_uzytk",
-                            "ix_uzytkownik_rola_firma_rola"})
+  for (const char* index :
+       {"ix_uzytkownik_rola_rola", "ix_uzytkownik_zapamietanie_uzytk", "ix_uzytkownik_rola_firma_rola"})
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND "
                                    "name = '%1'")
                         .arg(QLatin1String(index))),
@@ -244,9 +243,10 @@ TEST(UserSchema, AdministratorLockOnSqlServer) {
       a.Columns = {"id", "login"};
       a.Rows = {{1, "admin"}, {2, "drugi"}};
     } else if (sql.startsWith(u"SELECT id, login, imie_nazwisko")) {
-      a.Columns = {"id", "login", "imie_nazwisko", "email", "skrot_hasla", "administrator",
-                   "aktywny", "wymagana_zmiana_hasla", "uwagi", "data_utworzenia",
-                   "data_modyfikacji", "data_ostatniego_logowania", "skala_okien"};
+      a.Columns = {"id",          "login",           "imie_nazwisko",    "email",
+                   "skrot_hasla", "administrator",   "aktywny",          "wymagana_zmiana_hasla",
+                   "uwagi",       "data_utworzenia", "data_modyfikacji", "data_ostatniego_logowania",
+                   "skala_okien"};
       a.Rows = {{1, "admin", {}, {}, LegacyPasswordHash("x"), 1, 1, 0, {}, {}, {}, {}, 100}};
     } else if (sql.startsWith(u"SELECT COUNT(*) FROM uzytkownik WHERE administrator")) {
       a.Columns = {"n"};
@@ -269,11 +269,11 @@ TEST(UserSchema, AdministratorLockOnSqlServer) {
   EXPECT_EQ(runs[1], u"DECLARE @wynik INT; EXEC @wynik = sp_getapplock @Resource = "
                      u"N'uzytkownik_administrator', @LockMode = 'Exclusive', @LockOwner = "
                      u"'Transaction', @LockTimeout = 15000; SELECT @wynik AS wynik");
-  const qsizetype update = runs.indexOf(QStringLiteral(
-      "UPDATE uzytkownik SET login = :login, imie_nazwisko = :imie_nazwisko, email = :email, "
-      "skrot_hasla = :skrot_hasla, administrator = :administrator, aktywny = :aktywny, "
-      "wymagana_zmiana_hasla = :wymagana_zmiana_hasla, uwagi = :uwagi, data_modyfikacji = "
-      ":data_modyfikacji, skala_okien = :skala_okien WHERE id = :id"));
+  const qsizetype update = runs.indexOf(
+      QStringLiteral("UPDATE uzytkownik SET login = :login, imie_nazwisko = :imie_nazwisko, email = :email, "
+                     "skrot_hasla = :skrot_hasla, administrator = :administrator, aktywny = :aktywny, "
+                     "wymagana_zmiana_hasla = :wymagana_zmiana_hasla, uwagi = :uwagi, data_modyfikacji = "
+                     ":data_modyfikacji, skala_okien = :skala_okien WHERE id = :id"));
   ASSERT_GT(update, 1);
   EXPECT_LT(runs.indexOf(QStringLiteral("SELECT COUNT(*) FROM uzytkownik WHERE administrator = 1 "
                                         "AND aktywny = 1 AND id <> :id")),

@@ -22,8 +22,8 @@ const QString ReleaseLockSql = QStringLiteral(
     ":zasob_zwalniany, @LockOwner = 'Session'");
 const QString TestLockSql =
     QStringLiteral("SELECT APPLOCK_TEST('public', :zasob, 'Exclusive', 'Session') AS wolny");
-const QString DeleteSql =
-    QStringLiteral("DELETE FROM uzytkownik_sesja WHERE produkt = :produkt AND id_uzytkownik = :id_uzytkownik");
+const QString DeleteSql = QStringLiteral(
+    "DELETE FROM uzytkownik_sesja WHERE produkt = :produkt AND id_uzytkownik = :id_uzytkownik");
 const QString InsertSql = QStringLiteral(
     "INSERT INTO uzytkownik_sesja (produkt, id_uzytkownik, komputer, data_startu) VALUES (:produkt, "
     ":id_uzytkownik, :komputer, :data_startu)");
@@ -37,12 +37,15 @@ struct TLockServer {
   TestKit::TRecordingDb Db;
   QSet<QString> Held;
   int GetLockResult = -1; // for a lock held elsewhere
-  QList<QList<TDbValue>> SessionRows; // id_uzytkownik, komputer, data_startu, przejecie_data, login, imie_nazwisko
+  QList<QList<TDbValue>>
+      SessionRows; // id_uzytkownik, komputer, data_startu, przejecie_data, login, imie_nazwisko
   qint64 UpdatedRows = 1;
   std::unique_ptr<TDbConnection> Connection;
   TUserSessionLock Lock;
 
-  TLockServer() : Connection(Open()), Lock(Connection.get(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("SERWER-1")) {
+  TLockServer()
+      : Connection(Open()),
+        Lock(Connection.get(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("SERWER-1")) {
     if (!TDbMigrator::Global().HasModule(QString::fromUtf16(UserSessionMigrationModule)))
       RegisterUserSessionMigrations(TDbMigrator::Global());
   }
@@ -92,11 +95,13 @@ TEST(UserSessionLockServer, AcquireAndReleaseRunTheApplicationLockOfTheSession) 
   TUserSessionInfo info;
   ASSERT_TRUE(server.Lock.Acquire(7, info));
   // The schema comes first, through the migrator.
-  EXPECT_TRUE(server.Db.Statements().contains(UserSessionSchemaSql(TSqlDialect(TDbDialect::SqlServer), 1).first()));
+  EXPECT_TRUE(
+      server.Db.Statements().contains(UserSessionSchemaSql(TSqlDialect(TDbDialect::SqlServer), 1).first()));
   server.Db.Clear();
 
   ASSERT_TRUE(server.Lock.Acquire(8, info));
-  EXPECT_EQ(server.Db.Statements(), (QStringList{GetLockSql, DeleteSql, ReleaseLockSql, DeleteSql, InsertSql}));
+  EXPECT_EQ(server.Db.Statements(),
+            (QStringList{GetLockSql, DeleteSql, ReleaseLockSql, DeleteSql, InsertSql}));
   const auto& runs = server.Db.Runs();
   EXPECT_EQ(runs[0].Value(u"zasob"), TDbValue(u"VYX_VYX_WASTRIX_Uzytkownik_8"));
   // The row of user 7 goes before its lock.
@@ -106,8 +111,9 @@ TEST(UserSessionLockServer, AcquireAndReleaseRunTheApplicationLockOfTheSession) 
   EXPECT_EQ(runs[3].Value(u"produkt"), TDbValue(u"VYX_WASTRIX"));
   EXPECT_EQ(runs[3].Value(u"id_uzytkownik"), TDbValue(8));
   EXPECT_EQ(runs[4].ParamNames, (QStringList{"produkt", "id_uzytkownik", "komputer", "data_startu"}));
-  EXPECT_EQ(runs[4].Values, (QList<TDbValue>{TDbValue(u"VYX_WASTRIX"), TDbValue(8), TDbValue(u"SERWER-1"),
-                                             TDbValue(QDateTime(QDate(2026, 1, 20), QTime(7, 45), Qt::UTC))}));
+  EXPECT_EQ(runs[4].Values,
+            (QList<TDbValue>{TDbValue(u"VYX_WASTRIX"), TDbValue(8), TDbValue(u"SERWER-1"),
+                             TDbValue(QDateTime(QDate(2026, 1, 20), QTime(7, 45), Qt::UTC))}));
 
   server.Db.Clear();
   server.Lock.Release();
@@ -157,13 +163,15 @@ TEST(UserSessionLockServer, ActivityIsTestedWithoutTakingTheLock) {
   EXPECT_EQ(server.Value(0, u"zasob"), u"VYX_VYX_WASTRIX_Uzytkownik_3");
 
   // Sessions list only the rows whose lock is held (here or elsewhere).
-  server.Db.TableNames = {QStringLiteral("wersja_bazy"), QStringLiteral("uzytkownik_sesja"), QStringLiteral("uzytkownik")};
+  server.Db.TableNames = {QStringLiteral("wersja_bazy"), QStringLiteral("uzytkownik_sesja"),
+                          QStringLiteral("uzytkownik")};
   TUserSessionInfo info;
   ASSERT_TRUE(server.Lock.Acquire(5, info));
-  server.SessionRows = {{3, QStringLiteral("KOMP-3"), QDateTime(), QDateTime(QDate(2026, 1, 2), QTime(1, 0)),
-                         QStringLiteral("ola"), QStringLiteral("Ola")},
-                        {4, QStringLiteral("KOMP-4"), QDateTime(), QDateTime(), QStringLiteral("ewa"), QString()},
-                        {5, QStringLiteral("SERWER-1"), QDateTime(), QDateTime(), QString(), QString()}};
+  server.SessionRows = {
+      {3, QStringLiteral("KOMP-3"), QDateTime(), QDateTime(QDate(2026, 1, 2), QTime(1, 0)),
+       QStringLiteral("ola"), QStringLiteral("Ola")},
+      {4, QStringLiteral("KOMP-4"), QDateTime(), QDateTime(), QStringLiteral("ewa"), QString()},
+      {5, QStringLiteral("SERWER-1"), QDateTime(), QDateTime(), QString(), QString()}};
   server.Db.Clear();
   const TUserSessionEntries sessions = server.Lock.Sessions();
   ASSERT_EQ(sessions.size(), 2);
@@ -180,9 +188,10 @@ TEST(UserSessionLockServer, ActivityIsTestedWithoutTakingTheLock) {
   server.Db.TableNames.removeLast();
   server.Db.Clear();
   server.Lock.Sessions();
-  EXPECT_EQ(server.Db.Statements().first(),
-            u"SELECT id_uzytkownik, komputer, data_startu, przejecie_data, CAST(NULL AS VARCHAR(50)) AS login, "
-            u"CAST(NULL AS VARCHAR(100)) AS imie_nazwisko FROM uzytkownik_sesja WHERE produkt = :produkt");
+  EXPECT_EQ(
+      server.Db.Statements().first(),
+      u"SELECT id_uzytkownik, komputer, data_startu, przejecie_data, CAST(NULL AS VARCHAR(50)) AS login, "
+      u"CAST(NULL AS VARCHAR(100)) AS imie_nazwisko FROM uzytkownik_sesja WHERE produkt = :produkt");
 }
 
 TEST(UserSessionLockServer, RequestsAndTheirQuery) {
@@ -192,22 +201,27 @@ TEST(UserSessionLockServer, RequestsAndTheirQuery) {
   EXPECT_TRUE(server.Lock.RequestLogout(9, QStringLiteral(" Administrator (admin) ")));
   server.UpdatedRows = 0;
   EXPECT_FALSE(server.Lock.RequestTakeover(9));
-  EXPECT_EQ(server.Db.Statements(),
-            QStringList(2, QStringLiteral("UPDATE uzytkownik_sesja SET przejecie_komputer = :przejecie_komputer, "
-                                          "przejecie_data = :przejecie_data, przejecie_administrator = "
-                                          ":przejecie_administrator WHERE produkt = :produkt AND "
-                                          "id_uzytkownik = :id_uzytkownik")));
+  EXPECT_EQ(
+      server.Db.Statements(),
+      QStringList(2, QStringLiteral("UPDATE uzytkownik_sesja SET przejecie_komputer = :przejecie_komputer, "
+                                    "przejecie_data = :przejecie_data, przejecie_administrator = "
+                                    ":przejecie_administrator WHERE produkt = :produkt AND "
+                                    "id_uzytkownik = :id_uzytkownik")));
   const auto& runs = server.Db.Runs();
-  EXPECT_EQ(runs[0].Values, (QList<TDbValue>{TDbValue(u"SERWER-1"), TDbValue(QDateTime(QDate(2026, 1, 20), QTime(7, 45), Qt::UTC)),
-                                             TDbValue(u"Administrator (admin)"), TDbValue(u"VYX_WASTRIX"), TDbValue(9)}));
+  EXPECT_EQ(
+      runs[0].Values,
+      (QList<TDbValue>{TDbValue(u"SERWER-1"), TDbValue(QDateTime(QDate(2026, 1, 20), QTime(7, 45), Qt::UTC)),
+                       TDbValue(u"Administrator (admin)"), TDbValue(u"VYX_WASTRIX"), TDbValue(9)}));
   EXPECT_TRUE(runs[1].Value(u"przejecie_administrator").IsNull());
 
   TUserSessionInfo info;
   ASSERT_TRUE(server.Lock.Acquire(9, info));
   server.Db.Clear();
   EXPECT_FALSE(server.Lock.TakeoverRequested(info));
-  EXPECT_EQ(server.Db.Statements(),
-            QStringList{"SELECT przejecie_komputer, przejecie_data, przejecie_administrator FROM uzytkownik_sesja "
-                        "WHERE produkt = :produkt AND id_uzytkownik = :id_uzytkownik AND przejecie_data IS NOT NULL"});
+  EXPECT_EQ(
+      server.Db.Statements(),
+      QStringList{
+          "SELECT przejecie_komputer, przejecie_data, przejecie_administrator FROM uzytkownik_sesja "
+          "WHERE produkt = :produkt AND id_uzytkownik = :id_uzytkownik AND przejecie_data IS NOT NULL"});
   EXPECT_EQ(server.Value(0, u"id_uzytkownik"), u"9");
 }

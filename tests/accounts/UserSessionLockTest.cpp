@@ -34,7 +34,9 @@ TUser MakeUser(qint32 id, const QString& login, const QString& fullName) {
 
 QString ScopeOf(const QString& canonicalPath) {
   return QString::fromLatin1(
-      QCryptographicHash::hash(canonicalPath.toLower().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+      QCryptographicHash::hash(canonicalPath.toLower().toUtf8(), QCryptographicHash::Sha256)
+          .toHex()
+          .left(16));
 }
 
 QString LogText() { return QString::fromUtf8(TestKit::ReadFile(LogFileName())); }
@@ -42,7 +44,8 @@ QString LogText() { return QString::fromUtf8(TestKit::ReadFile(LogFileName())); 
 // One "program": its own connection to the database file and its own lock.
 struct TProgram {
   TProgram(const QString& file, const QString& computer, const QString& product = Product)
-      : Db(TestKit::OpenSqlite(file)), Lock(std::make_unique<TUserSessionLock>(Db.get(), product, computer)) {}
+      : Db(TestKit::OpenSqlite(file)), Lock(std::make_unique<TUserSessionLock>(Db.get(), product, computer)) {
+  }
   std::unique_ptr<TDbConnection> Db;
   std::unique_ptr<TUserSessionLock> Lock;
 };
@@ -52,7 +55,9 @@ protected:
   void SetUp() override { EnsureSessionModule(); }
 
   QString File() const { return FDir.File(QStringLiteral("baza.db")); }
-  std::unique_ptr<TProgram> Program(const QString& computer) { return std::make_unique<TProgram>(File(), computer); }
+  std::unique_ptr<TProgram> Program(const QString& computer) {
+    return std::make_unique<TProgram>(File(), computer);
+  }
 
   // (computer, data_startu) of the user's row, "" when there is none.
   QString Row(TDbConnection& db, qint32 id) {
@@ -115,7 +120,8 @@ TEST(UserSessionLockCreate, RefusalsNamesAndDefaults) {
 }
 
 TEST(UserSessionLockSchema, GoldenStatementsOfEveryStep) {
-  const TSqlDialect server(TDbDialect::SqlServer), sqlite(TDbDialect::Sqlite), compact(TDbDialect::SqlCompact);
+  const TSqlDialect server(TDbDialect::SqlServer), sqlite(TDbDialect::Sqlite),
+      compact(TDbDialect::SqlCompact);
   EXPECT_EQ(UserSessionSchemaSql(server, 1),
             QStringList{"CREATE TABLE uzytkownik_sesja (produkt NVARCHAR(50) NOT NULL, id_uzytkownik INTEGER "
                         "NOT NULL, komputer NVARCHAR(128), data_startu DATETIME2, CONSTRAINT "
@@ -131,7 +137,8 @@ TEST(UserSessionLockSchema, GoldenStatementsOfEveryStep) {
   EXPECT_EQ(UserSessionSchemaSql(sqlite, 2),
             (QStringList{"ALTER TABLE uzytkownik_sesja ADD przejecie_komputer VARCHAR(128)",
                          "ALTER TABLE uzytkownik_sesja ADD przejecie_data TIMESTAMP"}));
-  EXPECT_EQ(UserSessionSchemaSql(compact, 2).last(), u"ALTER TABLE uzytkownik_sesja ADD przejecie_data DATETIME");
+  EXPECT_EQ(UserSessionSchemaSql(compact, 2).last(),
+            u"ALTER TABLE uzytkownik_sesja ADD przejecie_data DATETIME");
   EXPECT_EQ(UserSessionSchemaSql(server, 3),
             QStringList{"ALTER TABLE uzytkownik_sesja ADD przejecie_administrator NVARCHAR(100)"});
   EXPECT_EQ(UserSessionSchemaSql(sqlite, 3),
@@ -206,7 +213,8 @@ TEST_F(UserSessionLockTest, HeldIdIsKeptWithoutTheDatabaseAndBadIdsRaise) {
   ASSERT_TRUE(program->Lock->Acquire(4, info));
   program->Db->Disconnect();
   EXPECT_TRUE(program->Lock->Acquire(4, info));
-  EXPECT_EQ(RaisedMessage([&] { program->Lock->Acquire(5, info); }), "Brak połączenia do blokady użytkownika.");
+  EXPECT_EQ(RaisedMessage([&] { program->Lock->Acquire(5, info); }),
+            "Brak połączenia do blokady użytkownika.");
   // The release of a closed connection still frees the lock.
   program->Lock->Release();
   auto other = Program(QStringLiteral("KOMP-B"));
@@ -238,8 +246,9 @@ TEST_F(UserSessionLockTest, EverySpellingOfTheFileNamesOneLock) {
   ASSERT_TRUE(QFile::link(File(), FDir.File(QStringLiteral("dowiazanie.db"))));
   const QString previous = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(FDir.File(QStringLiteral("pod"))));
-  for (const QString& spelling : {FDir.File(QStringLiteral("dowiazanie.db")), FDir.File(QStringLiteral("pod/../baza.db")),
-                                  QStringLiteral("../baza.db"), FDir.Path() + QStringLiteral("//./baza.db")}) {
+  for (const QString& spelling :
+       {FDir.File(QStringLiteral("dowiazanie.db")), FDir.File(QStringLiteral("pod/../baza.db")),
+        QStringLiteral("../baza.db"), FDir.Path() + QStringLiteral("//./baza.db")}) {
     SCOPED_TRACE(spelling.toStdString());
     TProgram second(spelling, QStringLiteral("KOMP-B"));
     EXPECT_EQ(second.Lock->Scope(), first->Lock->Scope());
@@ -274,7 +283,8 @@ TEST_F(UserSessionLockTest, LockOfAKilledProgramIsFreeAtOnceAndItsRowReplaced) {
 
   // The row stays behind, but the list leaves it out.
   EXPECT_EQ(TestKit::SqlValue(*program->Db, QStringLiteral("SELECT komputer FROM uzytkownik_sesja WHERE "
-                                                           "id_uzytkownik = 5")).AsText(),
+                                                           "id_uzytkownik = 5"))
+                .AsText(),
             u"KOMP-DZIECKO");
   EXPECT_FALSE(program->Lock->IsActive(5));
   sessions = program->Lock->Sessions();
@@ -302,8 +312,9 @@ TEST_F(UserSessionLockTest, SessionsListsLiveSessionsByNameWithTheirRequests) {
   TProgram other(File(), QStringLiteral("KOMP-9"), QStringLiteral("INNY"));
   ASSERT_TRUE(other.Lock->Acquire(8, info));
   // A row left behind by a program that ended without releasing.
-  TestKit::ExecSql(*adam->Db, QStringLiteral("INSERT INTO uzytkownik_sesja (produkt, id_uzytkownik, komputer) "
-                                             "VALUES ('VYX_WASTRIX', 9, 'KOMP-STARY')"));
+  TestKit::ExecSql(*adam->Db,
+                   QStringLiteral("INSERT INTO uzytkownik_sesja (produkt, id_uzytkownik, komputer) "
+                                  "VALUES ('VYX_WASTRIX', 9, 'KOMP-STARY')"));
   EXPECT_TRUE(zaneta->Lock->RequestLogout(1, QStringLiteral("Administrator (admin)")));
 
   const auto describe = [](const TUserSessionEntries& entries) {
@@ -311,8 +322,8 @@ TEST_F(UserSessionLockTest, SessionsListsLiveSessionsByNameWithTheirRequests) {
     for (const TUserSessionEntry& e : entries)
       lines.append(QStringLiteral("%1 %2 [%3] %4 %5%6%7")
                        .arg(QString::number(e.UserId), e.UserName, e.Login, e.ComputerName,
-                            e.StartedAt.toString(QStringLiteral("HH:mm:ss t")), e.LogoutRequested ? u" W" : u"",
-                            e.IsCurrent ? u" *" : u""));
+                            e.StartedAt.toString(QStringLiteral("HH:mm:ss t")),
+                            e.LogoutRequested ? u" W" : u"", e.IsCurrent ? u" *" : u""));
     return lines;
   };
   // Without the user table the names are made up from the ids.
@@ -344,7 +355,8 @@ TEST_F(UserSessionLockTest, LogoutRequestsReachTheHolder) {
 
   // No row: nothing changes.
   EXPECT_FALSE(admin->Lock->RequestLogout(8, QStringLiteral("Administrator")));
-  EXPECT_EQ(TestKit::SqlValue(*admin->Db, QStringLiteral("SELECT COUNT(*) FROM uzytkownik_sesja")).AsInt32(), 1);
+  EXPECT_EQ(TestKit::SqlValue(*admin->Db, QStringLiteral("SELECT COUNT(*) FROM uzytkownik_sesja")).AsInt32(),
+            1);
 
   FClock.AdvanceSeconds(90);
   EXPECT_TRUE(admin->Lock->RequestLogout(7, QStringLiteral("  Administrator (admin) ")));
@@ -352,8 +364,9 @@ TEST_F(UserSessionLockTest, LogoutRequestsReachTheHolder) {
   EXPECT_EQ(info.ComputerName, u"KOMP-ADMIN");
   EXPECT_EQ(info.StartedAt, QDateTime(QDate(2026, 3, 10), QTime(11, 7, 0, 250), Qt::UTC));
   EXPECT_EQ(info.RequestedBy, u"Administrator (admin)");
-  EXPECT_EQ(TestKit::SqlValue(*admin->Db, QStringLiteral("SELECT przejecie_data FROM uzytkownik_sesja")).AsText(),
-            u"2026-03-10 11:07:00.250");
+  EXPECT_EQ(
+      TestKit::SqlValue(*admin->Db, QStringLiteral("SELECT przejecie_data FROM uzytkownik_sesja")).AsText(),
+      u"2026-03-10 11:07:00.250");
 
   EXPECT_TRUE(admin->Lock->RequestLogout(7, QString(120, u'x')));
   ASSERT_TRUE(holder->Lock->TakeoverRequested(info));
@@ -363,7 +376,8 @@ TEST_F(UserSessionLockTest, LogoutRequestsReachTheHolder) {
   ASSERT_TRUE(holder->Lock->TakeoverRequested(info));
   EXPECT_EQ(info.RequestedBy, QString());
   EXPECT_TRUE(TestKit::SqlValue(*admin->Db, QStringLiteral("SELECT przejecie_administrator FROM "
-                                                           "uzytkownik_sesja")).IsNull());
+                                                           "uzytkownik_sesja"))
+                  .IsNull());
   // Logging in again clears the request.
   holder->Lock->Release();
   ASSERT_TRUE(holder->Lock->Acquire(7, info));
@@ -404,8 +418,8 @@ TEST_F(UserSessionLockTest, CheckLoginTakesAFreeLockAndRefusesABusyOne) {
   const QString place = QStringLiteral(" na komputerze KOMP-A od 10.03.2026 12:05");
   const QString busy = QStringLiteral("Użytkownik Jan Nowak (jan) jest już zalogowany w programie") + place +
                        QStringLiteral(". Zamknij tamten program albo zaloguj się jako inny użytkownik.");
-  const QString refusal =
-      QStringLiteral("[OSTRZEŻENIE] Odmowa logowania - użytkownik jan jest już zalogowany (komputer KOMP-A).\r\n");
+  const QString refusal = QStringLiteral(
+      "[OSTRZEŻENIE] Odmowa logowania - użytkownik jan jest już zalogowany (komputer KOMP-A).\r\n");
   EXPECT_FALSE(login->Lock->CheckLogin(jan, message));
   EXPECT_EQ(message, busy);
   EXPECT_TRUE(LogText().endsWith(refusal));
@@ -447,9 +461,10 @@ TEST_F(UserSessionLockTest, TakeoverSucceedsWhenTheHolderLetsGo) {
   EXPECT_EQ(login->Lock->UserId(), 7);
   EXPECT_EQ(Row(*login->Db, 7), u"KOMP-B|2026-03-10 11:05:30.250");
   EXPECT_FALSE(login->Lock->TakeoverRequested(info));
-  EXPECT_TRUE(LogText().contains(
-      QStringLiteral("[INFORMACJA] Żądanie wylogowania użytkownika jan z innego programu (komputer KOMP-A).\r\n")));
-  EXPECT_TRUE(LogText().endsWith(QStringLiteral("[INFORMACJA] Przejęto sesję użytkownika jan (komputer KOMP-A).\r\n")));
+  EXPECT_TRUE(LogText().contains(QStringLiteral(
+      "[INFORMACJA] Żądanie wylogowania użytkownika jan z innego programu (komputer KOMP-A).\r\n")));
+  EXPECT_TRUE(LogText().endsWith(
+      QStringLiteral("[INFORMACJA] Przejęto sesję użytkownika jan (komputer KOMP-A).\r\n")));
 }
 
 TEST_F(UserSessionLockTest, TakeoverGivesUpWhenTheHolderDoesNotAnswer) {
@@ -471,8 +486,9 @@ TEST_F(UserSessionLockTest, TakeoverGivesUpWhenTheHolderDoesNotAnswer) {
             u"Trwa sprawdzanie, czy użytkownik jest już zalogowany - spróbuj ponownie za chwilę.");
   EXPECT_EQ(message, u"Tamten program nie odpowiada (np. trwa w nim długa operacja). Wyloguje się, gdy tylko "
                      u"odpowie - spróbuj zalogować się ponownie za chwilę.");
-  EXPECT_TRUE(LogText().endsWith(QStringLiteral("[OSTRZEŻENIE] Odmowa logowania - sesja użytkownika jan (komputer "
-                                                "KOMP-A) nie została zwolniona w ciągu 1 s.\r\n")));
+  EXPECT_TRUE(
+      LogText().endsWith(QStringLiteral("[OSTRZEŻENIE] Odmowa logowania - sesja użytkownika jan (komputer "
+                                        "KOMP-A) nie została zwolniona w ciągu 1 s.\r\n")));
   EXPECT_EQ(login->Lock->UserId(), 0);
   ASSERT_TRUE(holder->Lock->TakeoverRequested(info));
   EXPECT_EQ(info.ComputerName, u"KOMP-B");

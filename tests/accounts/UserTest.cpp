@@ -12,8 +12,7 @@ void RegisterTestFunctions() {
   RegisterAppFunction(QStringLiteral("T_ALL"), QStringLiteral("Wszystko"), QStringLiteral("Test"),
                       StandardPermissions | ExchangePermissions);
   RegisterAppFunction(QStringLiteral("T_NONE"), QStringLiteral("Nic"), QStringLiteral("Test"), {});
-  RegisterAppFunction(QStringLiteral("T_PRINT"), QStringLiteral("Wydruk"), QStringLiteral("Test"),
-                      {upPrint});
+  RegisterAppFunction(QStringLiteral("T_PRINT"), QStringLiteral("Wydruk"), QStringLiteral("Test"), {upPrint});
 }
 
 TUserRole Role(qint32 id, bool active, const QString& code, TUserPermissions set) {
@@ -41,9 +40,9 @@ TEST(User, PermissionNamesAndTexts) {
     TUserPermission Permission;
     const char16_t* Caption;
     const char16_t* Column;
-  } names[] = {{upView, u"Podgląd", u"podglad"},       {upAdd, u"Dodawanie", u"dodawanie"},
-               {upEdit, u"Edycja", u"edycja"},         {upDelete, u"Kasowanie", u"kasowanie"},
-               {upPrint, u"Wydruk", u"wydruk"},        {upSend, u"Wysyłka", u"wysylanie"},
+  } names[] = {{upView, u"Podgląd", u"podglad"},         {upAdd, u"Dodawanie", u"dodawanie"},
+               {upEdit, u"Edycja", u"edycja"},           {upDelete, u"Kasowanie", u"kasowanie"},
+               {upPrint, u"Wydruk", u"wydruk"},          {upSend, u"Wysyłka", u"wysylanie"},
                {upReceive, u"Pobieranie", u"pobieranie"}};
   for (const auto& n : names) {
     EXPECT_EQ(PermissionCaption(n.Permission), QString::fromUtf16(n.Caption));
@@ -71,9 +70,7 @@ TEST(User, CatalogueRegistration) {
                   "Kod funkcji programu \"A23456789012345678901234567890123456789012345678901\" "
                   "jest dłuższy niż 50 znaków."},
         std::pair{u"AB CD", "Kod funkcji programu \"AB CD\" nie może zawierać spacji."}}) {
-    EXPECT_EQ(TestKit::RaisedMessage([&] {
-                RegisterAppFunction(QString::fromUtf16(code), {}, {}, {});
-              }),
+    EXPECT_EQ(TestKit::RaisedMessage([&] { RegisterAppFunction(QString::fromUtf16(code), {}, {}, {}); }),
               message);
     EXPECT_THROW(RegisterAppFunction(QString::fromUtf16(code), {}, {}, {}), EArgumentException);
   }
@@ -81,8 +78,7 @@ TEST(User, CatalogueRegistration) {
   // A code written otherwise replaces its entry in place; a blank caption becomes the code.
   const int position = IndexOfAppFunction(GetAppFunctions(), QStringLiteral("T_ALL"));
   const int count = CountAppFunctions(GetAppFunctions());
-  RegisterAppFunction(QStringLiteral(" t_all "), QStringLiteral("  "), QStringLiteral(" G "),
-                      {upAdd});
+  RegisterAppFunction(QStringLiteral(" t_all "), QStringLiteral("  "), QStringLiteral(" G "), {upAdd});
   TAppFunction entry;
   ASSERT_TRUE(FindAppFunction(QStringLiteral("T_all"), entry));
   EXPECT_EQ(entry.Code, u"T_ALL");
@@ -126,15 +122,28 @@ TEST(User, EffectiveRights) {
       {"administrator, unknown code", true, true, {}, {}, {}, 0, u"T_MISSING", StandardPermissions},
       {"administrator, empty offer", true, true, {}, {}, {}, 0, u"T_NONE", {}},
       {"own print only", true, false, {{"T_ALL", {upPrint}}}, {}, {}, 0, u"T_ALL", {upView, upPrint}},
-      {"own on unknown code", true, false, {{"T_MISSING", All}}, {}, {}, 0, u"T_MISSING",
+      {"own on unknown code",
+       true,
+       false,
+       {{"T_MISSING", All}},
+       {},
+       {},
+       0,
+       u"T_MISSING",
        StandardPermissions},
       {"own grants on empty offer", true, false, {{"T_NONE", All}}, {}, {}, 0, u"T_NONE", {}},
       {"role for every company", true, false, {}, {1}, {}, 0, u"T_ALL", {upView, upAdd}},
       {"inactive role", true, false, {}, {2}, {}, 0, u"T_ALL", {}},
-      {"own and roles add up", true, false, {{"T_ALL", {upView}}}, {1, 3}, {}, 0, u"T_ALL",
+      {"own and roles add up",
+       true,
+       false,
+       {{"T_ALL", {upView}}},
+       {1, 3},
+       {},
+       0,
+       u"T_ALL",
        {upView, upAdd, upEdit, upSend}},
-      {"role in the chosen company", true, false, {}, {}, {{5, 3}}, 5, u"T_ALL",
-       {upView, upEdit, upSend}},
+      {"role in the chosen company", true, false, {}, {}, {{5, 3}}, 5, u"T_ALL", {upView, upEdit, upSend}},
       {"role of another company", true, false, {}, {}, {{5, 3}}, 6, u"T_ALL", {}},
       {"company role without a company", true, false, {}, {}, {{5, 3}}, 0, u"T_ALL", {}},
       {"cut to the offer", true, false, {}, {4}, {}, 0, u"T_PRINT", {upView, upPrint}},
@@ -177,8 +186,8 @@ TEST(User, CompanyAccess) {
 }
 
 TEST(User, PermissionLists) {
-  TFunctionPermissions list = {{" bdo ", {upAdd}}, {"", {upView}}, {"BDO", {upPrint}},
-                               {"X", {}},          {"Y", {upSend}}};
+  TFunctionPermissions list = {
+      {" bdo ", {upAdd}}, {"", {upView}}, {"BDO", {upPrint}}, {"X", {}}, {"Y", {upSend}}};
   EXPECT_EQ(NormalizePermissionList(list),
             (TFunctionPermissions{{"BDO", {upView, upAdd, upPrint}}, {"Y", {upView, upSend}}}));
   EXPECT_EQ(GetFunctionPermissions(list, QStringLiteral("bdo")), TUserPermissions{upAdd});
@@ -220,8 +229,7 @@ TEST(User, IdAndPairLists) {
   SetCompanyRole(pairs, 1, 7, false);
   EXPECT_FALSE(HasCompanyRole(pairs, 1, 7));
 
-  const TUserCompanyInfos companies = {{1, "Alfa", "1234563218"}, {2, "Beta", "b@x.pl"},
-                                       {3, "Gamma", ""}};
+  const TUserCompanyInfos companies = {{1, "Alfa", "1234563218"}, {2, "Beta", "b@x.pl"}, {3, "Gamma", ""}};
   EXPECT_EQ(CompanyNamesText(companies, {}), u"wszystkie");
   EXPECT_EQ(CompanyNamesText(companies, {3, 1}), u"Alfa, Gamma");
   EXPECT_EQ(IndexOfCompanyInfo(companies, 2), 1);
@@ -307,8 +315,8 @@ TEST(User, Validation) {
   const struct {
     const char* Email;
     bool Valid;
-  } emails[] = {{"", true},          {"a@b", true},     {"a@b@c", true}, {"@ab", false},
-                {"ab@", false},      {"a b@c", false},  {"ab", false},   {" a@b ", true}};
+  } emails[] = {{"", true},     {"a@b", true},    {"a@b@c", true}, {"@ab", false},
+                {"ab@", false}, {"a b@c", false}, {"ab", false},   {" a@b ", true}};
   for (const auto& c : emails) {
     TUser user = ValidUser();
     user.Email = QString::fromUtf8(c.Email);
@@ -332,10 +340,11 @@ TEST(User, Validation) {
        "Imię i nazwisko może mieć najwyżej 100 znaków."},
       {[](TUser& u) { u.Email = QString(99, 'e') + "@x"; }, ufEmail,
        "Adres e-mail może mieć najwyżej 100 znaków."},
-      {[](TUser& u) { u.Notes = QString(1001, 'u'); }, ufNotes,
-       "Uwagi mogą mieć najwyżej 1000 znaków."},
-      {[&](TUser& u) { u.Permissions = {{"OK", {upView}}, {code51, {upView}}}; }, ufPermissions,
-       "Kod funkcji \"" + code51 + "\" jest dłuższy niż 50 znaków."},
+      {[](TUser& u) { u.Notes = QString(1001, 'u'); }, ufNotes, "Uwagi mogą mieć najwyżej 1000 znaków."},
+      {[&](TUser& u) {
+         u.Permissions = {{"OK", {upView}}, {code51, {upView}}};
+       },
+       ufPermissions, "Kod funkcji \"" + code51 + "\" jest dłuższy niż 50 znaków."},
       {[](TUser& u) { u.Notes = QString(1000, 'u'); }, ufNone, ""},
   };
   for (const auto& c : users) {
@@ -352,9 +361,10 @@ TEST(User, Validation) {
   } roles[] = {
       {[](TUserRole& r) { r.Name = " \t "; }, "Podaj nazwę roli."},
       {[](TUserRole& r) { r.Name = QString(101, 'r'); }, "Nazwa roli może mieć najwyżej 100 znaków."},
-      {[](TUserRole& r) { r.Description = QString(501, 'o'); },
-       "Opis roli może mieć najwyżej 500 znaków."},
-      {[&](TUserRole& r) { r.Permissions = {{code51, {upAdd}}}; },
+      {[](TUserRole& r) { r.Description = QString(501, 'o'); }, "Opis roli może mieć najwyżej 500 znaków."},
+      {[&](TUserRole& r) {
+         r.Permissions = {{code51, {upAdd}}};
+       },
        "Kod funkcji \"" + code51 + "\" jest dłuższy niż 50 znaków."},
       {[](TUserRole& r) { r.Name = QString(100, 'r'); }, ""},
   };

@@ -153,8 +153,9 @@ TEST_F(AppMessageRepository, ApplyReplacesRemovesAndKeepsTheStateTogether) {
   const QDateTime checked = Repo->LastCheck();
   Clock.AdvanceSeconds(60);
   EXPECT_EQ(RaisedMessage([&] {
-              Repo->Apply({Message(5, QStringLiteral("Nowa"), At(4, 1)), Message(6, QStringLiteral(" "), At(4, 2))},
-                          9);
+              Repo->Apply(
+                  {Message(5, QStringLiteral("Nowa"), At(4, 1)), Message(6, QStringLiteral(" "), At(4, 2))},
+                  9);
             }),
             "Wiadomość 6 z serwera nie ma tytułu.");
   EXPECT_EQ(Repo->Count(), 1);
@@ -174,8 +175,9 @@ TEST_F(AppMessageRepository, ReadMarks) {
   Clock.AdvanceSeconds(30);
   Repo->SetRead(5, 1, true);
   EXPECT_EQ(Marks(5, 1), 1);
-  EXPECT_EQ(TestKit::SqlValue(*Db, QStringLiteral("SELECT przeczytano FROM wiadomosc_przeczytana")).AsDateTime(),
-            Clock.Now());
+  EXPECT_EQ(
+      TestKit::SqlValue(*Db, QStringLiteral("SELECT przeczytano FROM wiadomosc_przeczytana")).AsDateTime(),
+      Clock.Now());
   Repo->SetRead(5, 2, false);
   EXPECT_EQ(Marks(5, 2), 0);
   Repo->SetRead(5, 1, false);
@@ -239,9 +241,10 @@ TEST(AppMessageRepositorySqlServer, StatementsArePinned) {
   ASSERT_EQ(schema.size(), 4);
   EXPECT_EQ(schema[0], server);
   EXPECT_EQ(schema[1], u"CREATE INDEX ix_wiadomosc_opublikowano ON wiadomosc (produkt, opublikowano)");
-  EXPECT_EQ(schema[2], u"CREATE TABLE wiadomosc_przeczytana (id INT IDENTITY(1,1) NOT NULL PRIMARY KEY, "
-                       "id_wiadomosci INTEGER NOT NULL, id_uzytkownik INTEGER NOT NULL, przeczytano DATETIME2 "
-                       "NOT NULL, CONSTRAINT uq_wiadomosc_przeczytana UNIQUE (id_wiadomosci, id_uzytkownik))");
+  EXPECT_EQ(schema[2],
+            u"CREATE TABLE wiadomosc_przeczytana (id INT IDENTITY(1,1) NOT NULL PRIMARY KEY, "
+            "id_wiadomosci INTEGER NOT NULL, id_uzytkownik INTEGER NOT NULL, przeczytano DATETIME2 "
+            "NOT NULL, CONSTRAINT uq_wiadomosc_przeczytana UNIQUE (id_wiadomosci, id_uzytkownik))");
   EXPECT_EQ(schema[3], u"CREATE TABLE wiadomosc_stan (produkt NVARCHAR(50) NOT NULL PRIMARY KEY, rewizja "
                        "BIGINT NOT NULL, sprawdzono DATETIME2)");
   const QStringList compact = MessageSchemaSql(TSqlDialect(TDbDialect::SqlCompact));
@@ -262,31 +265,32 @@ TEST(AppMessageRepositorySqlServer, StatementsArePinned) {
   repo.SetRead(7, 3, true);
   repo.List(Filter(QStringLiteral("Opłata"), QDate(2026, 1, 1), QDate(2026, 1, 31), true), 3);
   repo.Apply({Message(7, QStringLiteral("A"), At(1, 8))}, 4);
-  EXPECT_EQ(db.Statements(),
-            (QStringList{
-                QStringLiteral("BEGIN"),
-                QStringLiteral("DELETE FROM wiadomosc_przeczytana WHERE id_wiadomosci = :id AND id_uzytkownik = "
-                               ":uzytkownik"),
-                QStringLiteral("INSERT INTO wiadomosc_przeczytana (id_wiadomosci, id_uzytkownik, przeczytano) "
-                               "VALUES (:id, :uzytkownik, :przeczytano)"),
-                QStringLiteral("COMMIT"),
-                QStringLiteral(
-                    "SELECT w.id_wiadomosci, w.rewizja, w.tytul, w.kategoria, w.wazna, w.opublikowano, (SELECT "
-                    "COUNT(*) FROM wiadomosc_przeczytana p WHERE p.id_wiadomosci = w.id_wiadomosci AND "
-                    "p.id_uzytkownik = :uzytkownik) AS przeczytana FROM wiadomosc w WHERE w.produkt = :produkt "
-                    "AND 1 = 1 AND w.szukaj LIKE :s0 AND w.opublikowano >= :od AND w.opublikowano < :do AND NOT "
-                    "EXISTS (SELECT 1 FROM wiadomosc_przeczytana r WHERE r.id_wiadomosci = w.id_wiadomosci AND "
-                    "r.id_uzytkownik = :czytelnik) ORDER BY w.opublikowano DESC, w.id_wiadomosci DESC"),
-                QStringLiteral("BEGIN"),
-                QStringLiteral("SELECT COUNT(*) FROM wiadomosc WHERE produkt = :produkt AND id_wiadomosci = :id"),
-                QStringLiteral("INSERT INTO wiadomosc (produkt, id_wiadomosci, rewizja, tytul, kategoria, wazna, "
-                               "opublikowano, tresc, szukaj, pobrano) VALUES (:produkt, :id, :rewizja, :tytul, "
-                               ":kategoria, :wazna, :opublikowano, :tresc, :szukaj, :pobrano)"),
-                QStringLiteral("SELECT COUNT(*) FROM wiadomosc_stan WHERE produkt = :produkt"),
-                QStringLiteral("INSERT INTO wiadomosc_stan (produkt, rewizja, sprawdzono) VALUES (:produkt, "
-                               ":rewizja, :sprawdzono)"),
-                QStringLiteral("COMMIT"),
-            }));
+  EXPECT_EQ(
+      db.Statements(),
+      (QStringList{
+          QStringLiteral("BEGIN"),
+          QStringLiteral("DELETE FROM wiadomosc_przeczytana WHERE id_wiadomosci = :id AND id_uzytkownik = "
+                         ":uzytkownik"),
+          QStringLiteral("INSERT INTO wiadomosc_przeczytana (id_wiadomosci, id_uzytkownik, przeczytano) "
+                         "VALUES (:id, :uzytkownik, :przeczytano)"),
+          QStringLiteral("COMMIT"),
+          QStringLiteral(
+              "SELECT w.id_wiadomosci, w.rewizja, w.tytul, w.kategoria, w.wazna, w.opublikowano, (SELECT "
+              "COUNT(*) FROM wiadomosc_przeczytana p WHERE p.id_wiadomosci = w.id_wiadomosci AND "
+              "p.id_uzytkownik = :uzytkownik) AS przeczytana FROM wiadomosc w WHERE w.produkt = :produkt "
+              "AND 1 = 1 AND w.szukaj LIKE :s0 AND w.opublikowano >= :od AND w.opublikowano < :do AND NOT "
+              "EXISTS (SELECT 1 FROM wiadomosc_przeczytana r WHERE r.id_wiadomosci = w.id_wiadomosci AND "
+              "r.id_uzytkownik = :czytelnik) ORDER BY w.opublikowano DESC, w.id_wiadomosci DESC"),
+          QStringLiteral("BEGIN"),
+          QStringLiteral("SELECT COUNT(*) FROM wiadomosc WHERE produkt = :produkt AND id_wiadomosci = :id"),
+          QStringLiteral("INSERT INTO wiadomosc (produkt, id_wiadomosci, rewizja, tytul, kategoria, wazna, "
+                         "opublikowano, tresc, szukaj, pobrano) VALUES (:produkt, :id, :rewizja, :tytul, "
+                         ":kategoria, :wazna, :opublikowano, :tresc, :szukaj, :pobrano)"),
+          QStringLiteral("SELECT COUNT(*) FROM wiadomosc_stan WHERE produkt = :produkt"),
+          QStringLiteral("INSERT INTO wiadomosc_stan (produkt, rewizja, sprawdzono) VALUES (:produkt, "
+                         ":rewizja, :sprawdzono)"),
+          QStringLiteral("COMMIT"),
+      }));
   const auto run = [&](const char16_t* AStart) {
     for (const TestKit::TRecordedStatement& r : db.Runs())
       if (r.Sql.startsWith(QStringView(AStart)))

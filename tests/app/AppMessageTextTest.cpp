@@ -10,7 +10,6 @@
 #include <functional>
 #include <random>
 
-
 using namespace TAppMessageText;
 
 namespace {
@@ -26,7 +25,9 @@ const TRenderCase RenderCases[] = {
     {"\\*not\\*", "<p>*not*</p>\n"},
     {"`a*b*c`", "<p><code>a*b*c</code></p>\n"},
     {"`a\\*b` and \\`", "<p><code>a*b</code> and `</p>\n"},
-    {"x\x01" "0\x02y", "<p>x0y</p>\n"},
+    {"x\x01"
+     "0\x02y",
+     "<p>x0y</p>\n"},
     {"[x](https://a.pl/?a=1&b=2)", "<p><a href=\"https://a.pl/?a=1&amp;b=2\">x</a></p>\n"},
     {"[x](javascript:alert(1))", "<p>x</p>\n"},
     {"[**Tu**](HTTPS://A.pl)", "<p><a href=\"HTTPS://A.pl\">**Tu**</a></p>\n"},
@@ -65,8 +66,7 @@ const TRenderCase RenderCases[] = {
 // Links: a text in brackets, then the address in parentheses.
 // An image mark is the same with a "!" before it; the address runs to the
 // ")" that closes its "(", with its own parentheses closed inside it.
-const char* const LinkPattern =
-    R"re(!?\[([^\]]+)\]\(((?:[^()\s]|(\((?:[^()\s]|(?3))*\)))+)\))re";
+const char* const LinkPattern = R"re(!?\[([^\]]+)\]\(((?:[^()\s]|(\((?:[^()\s]|(?3))*\)))+)\))re";
 
 // The inline marks as the patterns define them, matched by the regular
 // expression engine: what the scanning renderer must give on any line.
@@ -107,15 +107,16 @@ QString PatternInlineHtml(const QString& ALine) {
     return keep(QStringLiteral("<a href=\"") + m.captured(2) + QStringLiteral("\">") + m.captured(1) +
                 QStringLiteral("</a>"));
   });
-  text = ReplaceEach(text,
-                     QStringLiteral("(https?://(?:(?!&(?:lt|gt|quot);)[^\\s<\\x01]){2,}(?<![.,;:!?)]))"),
-                     [&](const QRegularExpressionMatch& m) {
-                       return keep(QStringLiteral("<a href=\"") + m.captured(1) + QStringLiteral("\">") +
-                                   m.captured(1) + QStringLiteral("</a>"));
+  text =
+      ReplaceEach(text, QStringLiteral("(https?://(?:(?!&(?:lt|gt|quot);)[^\\s<\\x01]){2,}(?<![.,;:!?)]))"),
+                  [&](const QRegularExpressionMatch& m) {
+                    return keep(QStringLiteral("<a href=\"") + m.captured(1) + QStringLiteral("\">") +
+                                m.captured(1) + QStringLiteral("</a>"));
+                  });
+  text = ReplaceEach(text, QStringLiteral("\\*\\*(?=\\S)(.+?)(?<=\\S)\\*\\*"),
+                     [](const QRegularExpressionMatch& m) {
+                       return QStringLiteral("<strong>") + m.captured(1) + QStringLiteral("</strong>");
                      });
-  text = ReplaceEach(text, QStringLiteral("\\*\\*(?=\\S)(.+?)(?<=\\S)\\*\\*"), [](const QRegularExpressionMatch& m) {
-    return QStringLiteral("<strong>") + m.captured(1) + QStringLiteral("</strong>");
-  });
   text = ReplaceEach(text, QStringLiteral("(?<![\\w*])\\*(?=\\S)(.+?)(?<=\\S)\\*(?![\\w*])"),
                      [](const QRegularExpressionMatch& m) {
                        return QStringLiteral("<em>") + m.captured(1) + QStringLiteral("</em>");
@@ -133,13 +134,13 @@ QString PatternInlineHtml(const QString& ALine) {
 TEST(AppMessageText, InlineMarksOfRandomLinesFollowTheirPatterns) {
   // Pieces that open, close or break every mark, and letters of both kinds.
   const QStringList pieces = {
-      QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("`"), QStringLiteral("["),
-      QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("!"),
-      QStringLiteral("\\"), QStringLiteral(" "), QStringLiteral("a"), QStringLiteral("ą"),
-      QStringLiteral("_"), QStringLiteral("https://"), QStringLiteral("http://"), QStringLiteral("x.pl"),
-      QStringLiteral("."), QStringLiteral(","), QStringLiteral("<"), QStringLiteral("&"),
-      QStringLiteral("\""), QStringLiteral("javascript:"), QStringLiteral("\u00a0"), QStringLiteral("😀"),
-      QStringLiteral("]("), QStringLiteral("\x01"), QStringLiteral("#"), QStringLiteral("1")};
+      QStringLiteral("*"),  QStringLiteral("**"),          QStringLiteral("`"),       QStringLiteral("["),
+      QStringLiteral("]"),  QStringLiteral("("),           QStringLiteral(")"),       QStringLiteral("!"),
+      QStringLiteral("\\"), QStringLiteral(" "),           QStringLiteral("a"),       QStringLiteral("ą"),
+      QStringLiteral("_"),  QStringLiteral("https://"),    QStringLiteral("http://"), QStringLiteral("x.pl"),
+      QStringLiteral("."),  QStringLiteral(","),           QStringLiteral("<"),       QStringLiteral("&"),
+      QStringLiteral("\""), QStringLiteral("javascript:"), QStringLiteral("\u00a0"),  QStringLiteral("😀"),
+      QStringLiteral("]("), QStringLiteral("\x01"),        QStringLiteral("#"),       QStringLiteral("1")};
   const unsigned seed = std::random_device()();
   std::mt19937 random(seed);
   for (int n = 0; n < 4000; ++n) {
@@ -166,8 +167,7 @@ TEST(AppMessageText, LinksImagesAndNestedQuotes) {
       {"[a](https://x.pl/(b c)", "<p>[a](<a href=\"https://x.pl/(b\">https://x.pl/(b</a> c)</p>\n"},
       {"[a]()", "<p>[a]()</p>\n"},
       {"![obrazek](https://x.pl/i.png)", "<p><a href=\"https://x.pl/i.png\">obrazek</a></p>\n"},
-      {"Zobacz ![plan](http://x.pl/p(1).png).",
-       "<p>Zobacz <a href=\"http://x.pl/p(1).png\">plan</a>.</p>\n"},
+      {"Zobacz ![plan](http://x.pl/p(1).png).", "<p>Zobacz <a href=\"http://x.pl/p(1).png\">plan</a>.</p>\n"},
       {"![obrazek](javascript:alert(1))", "<p>obrazek</p>\n"},
       {"![*gwiazda*](file:///etc/passwd)", "<p><em>gwiazda</em></p>\n"},
       {"!![a](https://x.pl)", "<p>!<a href=\"https://x.pl\">a</a></p>\n"},
@@ -221,8 +221,10 @@ TEST(AppMessageText, InlineMarksOfLongLinesComeOutWhole) {
       {QString(100000, u'[') + QStringLiteral("](x"), QString(100000, u'[') + QStringLiteral("](x")},
       {QString(100000, u'[') + QStringLiteral("]x)"), QString(100000, u'[') + QStringLiteral("]x)")},
       {repeatedBold, QStringLiteral("<strong>a</strong> ").repeated(40000)},
-      {QStringLiteral("**a *b* c** *d **e** f*"), QStringLiteral("<strong>a <em>b</em> c</strong> <em>d <strong>e</strong> f</em>")},
-      {QStringLiteral("** a** **b ** **c**d ***e***"), QStringLiteral("<em>* a*</em> <strong>b <em>* **c</strong>d <strong>*e</strong></em>")},
+      {QStringLiteral("**a *b* c** *d **e** f*"),
+       QStringLiteral("<strong>a <em>b</em> c</strong> <em>d <strong>e</strong> f</em>")},
+      {QStringLiteral("** a** **b ** **c**d ***e***"),
+       QStringLiteral("<em>* a*</em> <strong>b <em>* **c</strong>d <strong>*e</strong></em>")},
       {QStringLiteral("*a*b *c* _*d*_ *ą*"), QStringLiteral("<em>a*b *c</em> _*d*_ <em>ą</em>")},
       {QStringLiteral("[a [b](https://x.pl) [c] (d) [e](f g)"),
        QStringLiteral("<a href=\"https://x.pl\">a [b</a> [c] (d) [e](f g)")},
@@ -256,15 +258,15 @@ TEST(AppMessageText, EscapesAndChecksLinks) {
 }
 
 TEST(AppMessageText, BuildsTheWholePage) {
-  const QString page =
-      MessagePageHtml(QStringLiteral("A & B"), QStringLiteral("01.02.2026  ·  Porady"), QStringLiteral("*x*"));
-  EXPECT_TRUE(page.startsWith(QStringLiteral(
-      "<!DOCTYPE html><html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
-      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-      "<title>A &amp; B</title><style>body{")));
-  EXPECT_TRUE(page.endsWith(QStringLiteral(
-      "</style></head><body><h1>A &amp; B</h1><div class=\"meta\">01.02.2026  ·  Porady</div>"
-      "<p><em>x</em></p>\n</body></html>")));
+  const QString page = MessagePageHtml(QStringLiteral("A & B"), QStringLiteral("01.02.2026  ·  Porady"),
+                                       QStringLiteral("*x*"));
+  EXPECT_TRUE(page.startsWith(
+      QStringLiteral("<!DOCTYPE html><html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+                     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                     "<title>A &amp; B</title><style>body{")));
+  EXPECT_TRUE(page.endsWith(
+      QStringLiteral("</style></head><body><h1>A &amp; B</h1><div class=\"meta\">01.02.2026  ·  Porady</div>"
+                     "<p><em>x</em></p>\n</body></html>")));
   EXPECT_FALSE(page.contains(u'\n' + QStringLiteral("<style")));
 
   // The designed sheet, whole.
@@ -292,9 +294,9 @@ TEST(AppMessageText, BuildsTheWholePage) {
   look.Dark = true;
   look.Back = QColor(0x1F, 0x1F, 0x1F);
   const QString screen = PageForScreen(page, look);
-  for (const char* part : {"font-size:12pt;color:#e6e6e6;background:#1f1f1f;", "h1{font-size:18pt;color:#5aa9f5;",
-                           ".meta{color:#9a9a9a;font-size:10.8pt;", "h2{font-size:15pt;", "h3{font-size:13.2pt;",
-                           "<h1>A &amp; B</h1>"})
+  for (const char* part : {"font-size:12pt;color:#e6e6e6;background:#1f1f1f;",
+                           "h1{font-size:18pt;color:#5aa9f5;", ".meta{color:#9a9a9a;font-size:10.8pt;",
+                           "h2{font-size:15pt;", "h3{font-size:13.2pt;", "<h1>A &amp; B</h1>"})
     EXPECT_TRUE(screen.contains(QLatin1String(part))) << part;
   EXPECT_FALSE(screen.contains(u"#ffffff"));
   EXPECT_EQ(PageForScreen(page, {}), page);

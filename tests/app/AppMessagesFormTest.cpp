@@ -524,8 +524,8 @@ TEST_F(AppMessagesNotifier, TheImportantMessageWaitsUntilTheProgramIsIdle) {
   Notifier->Start(Settings);
   WaitForCheck();
   int commands = 0;
-  QAction* command = Group->AddButton(QStringLiteral("Ustawienia"), QString(), aiSettings, [&] { ++commands; },
-                                      TAppRibbonButtonSize::Large);
+  QAction* command = Group->AddButton(
+      QStringLiteral("Ustawienia"), QString(), aiSettings, [&] { ++commands; }, TAppRibbonButtonSize::Large);
   Ribbon.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Ribbon));
   TAppRibbonButton* button = Group->ButtonOf(command);

@@ -96,10 +96,8 @@ TEST_F(AppStartupLogin, TheUserCheckGoesThroughTheSessionLock) {
   const TUser jan = NewUser(QStringLiteral("jan"), QStringLiteral("haslo-jana"));
   // Another program on the same database.
   const auto other = TestKit::OpenSqlite(Dir.File(QStringLiteral("baza.db")));
-  TUserSessionLock elsewhere(other.get(), QStringLiteral("VYX_WASTRIX"),
-                             QStringLiteral("KOMPUTER-A"));
-  TUserSessionLock here(&Database.Connection(), QStringLiteral("VYX_WASTRIX"),
-                        QStringLiteral("KOMPUTER-B"));
+  TUserSessionLock elsewhere(other.get(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("KOMPUTER-A"));
+  TUserSessionLock here(&Database.Connection(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("KOMPUTER-B"));
   QStringList questions;
   here.ConfirmTakeoverFunc = [&](const QString& question) {
     questions.append(question);
@@ -140,8 +138,7 @@ TEST_F(AppStartupLogin, ACancelAndALockOutEndTheProgramWithTheirLines) {
       EXPECT_EQ(form->windowTitle(), u"Logowanie - Wastrix - ewidencja odpadów");
       form->CancelButton()->click();
     });
-    EXPECT_FALSE(TAppStartup::Login(Users.get(), &Database,
-                                    QStringLiteral("Wastrix - ewidencja odpadów"),
+    EXPECT_FALSE(TAppStartup::Login(Users.get(), &Database, QStringLiteral("Wastrix - ewidencja odpadów"),
                                     QStringLiteral("Wastrix"), nullptr, false, user));
     EXPECT_EQ(script.Pending(), 0);
   }
@@ -166,8 +163,8 @@ TEST_F(AppStartupLogin, ACancelAndALockOutEndTheProgramWithTheirLines) {
 
   TestKit::TModalScript script;
   script.Then(LoginStep(QStringLiteral("jan"), QStringLiteral("haslo-jana")));
-  EXPECT_TRUE(TAppStartup::Login(Users.get(), &Database, QStringLiteral("Wastrix"),
-                                 QStringLiteral("Wastrix"), nullptr, false, user));
+  EXPECT_TRUE(TAppStartup::Login(Users.get(), &Database, QStringLiteral("Wastrix"), QStringLiteral("Wastrix"),
+                                 nullptr, false, user));
   EXPECT_EQ(user.Login, u"jan");
 }
 

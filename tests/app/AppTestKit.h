@@ -11,8 +11,8 @@
 #include "uCompanyRepository.h"
 #include "uDbConnection.h"
 #include "uDbConnectionConfig.h"
-#include "uDbQuery.h"
 #include "uDbMigrations.h"
+#include "uDbQuery.h"
 #include "uLogger.h"
 #include "uProgramMigrations.h"
 #include "uScopedHook.h"
@@ -96,8 +96,8 @@ protected:
   }
 
   // A stored company: a business with the NIP, or revenue records with the e-mail.
-  static TCompany SaveCompany(TCompanyRepository& ACompanies, TCompanyKind AKind,
-                              const QString& AShortName, const QString& AIdentity) {
+  static TCompany SaveCompany(TCompanyRepository& ACompanies, TCompanyKind AKind, const QString& AShortName,
+                              const QString& AIdentity) {
     TCompany company;
     InitCompany(company, AKind);
     company.ShortName = AShortName;

@@ -111,7 +111,8 @@ TEST_F(CompanyForm, FailedCheckFocusesItsFieldAndKeepsTheEntries) {
        QStringLiteral("NIP 123-456-32-19 jest niepoprawny - sprawdź cyfry."),
        [](TfrmCompany& f) -> QWidget* { return f.edtNip; }},
       {"REGON", [](TfrmCompany& f) { f.edtRegon->setText(QStringLiteral("123 456 789")); },
-       QStringLiteral("REGON 123456789 jest niepoprawny - ma 9 albo 14 cyfr z sumą kontrolną, sprawdź cyfry."),
+       QStringLiteral(
+           "REGON 123456789 jest niepoprawny - ma 9 albo 14 cyfr z sumą kontrolną, sprawdź cyfry."),
        [](TfrmCompany& f) -> QWidget* { return f.edtRegon; }},
       {"register number", [](TfrmCompany& f) { f.edtBdo->setText(QStringLiteral("1234")); },
        QStringLiteral("Numer rejestrowy BDO 1234 jest niepoprawny - ma 9 cyfr (np. 000012345)."),

@@ -27,8 +27,9 @@ bool ItemVisible(QWidget* control) { return FindLayoutItem(control)->Visible(); 
 
 const QString EmptyDatabaseText =
     QStringLiteral("Brak firm w bazie danych - dodaj pierwszą firmę przyciskiem „Nowa firma”.");
-const QString NoAccessText = QStringLiteral("Nie masz dostępu do żadnej firmy z bazy danych - firmy "
-                                            "przydziela administrator w oknie użytkownika (zakładka „Firmy”).");
+const QString NoAccessText =
+    QStringLiteral("Nie masz dostępu do żadnej firmy z bazy danych - firmy "
+                   "przydziela administrator w oknie użytkownika (zakładka „Firmy”).");
 
 QColor TextColour(QWidget* label) { return label->palette().color(QPalette::WindowText); }
 
@@ -86,7 +87,8 @@ TEST_F(CompanySelectForm, FilterHidingEveryCompanyAndOneAddedHere) {
   EXPECT_EQ(TextColour(form.lblInfo), WarningTextColor());
   SetThemeMode(tmLight, false);
 
-  form.FEditCompany = SavingEditor(RevenueRecords(QStringLiteral("Celina"), QStringLiteral("celina@example.pl")));
+  form.FEditCompany =
+      SavingEditor(RevenueRecords(QStringLiteral("Celina"), QStringLiteral("celina@example.pl")));
   ASSERT_TRUE(form.AddCompany());
   ASSERT_EQ(form.Companies().size(), 1);
   EXPECT_EQ(form.HiddenCount(), 2);
@@ -97,7 +99,8 @@ TEST_F(CompanySelectForm, FilterHidingEveryCompanyAndOneAddedHere) {
   EXPECT_EQ(form.lblInfo->text(), u"Ewidencja przychodów (bez rozliczeń z US)\nE-mail: celina@example.pl");
   EXPECT_TRUE(form.ConfirmSelection());
   // It stays offered through the reload after an edit.
-  form.FEditCompany = SavingEditor(RevenueRecords(QStringLiteral("Celina 2"), QStringLiteral("celina@example.pl")));
+  form.FEditCompany =
+      SavingEditor(RevenueRecords(QStringLiteral("Celina 2"), QStringLiteral("celina@example.pl")));
   ASSERT_TRUE(form.EditSelected());
   EXPECT_EQ(form.StatusText(), u"Zapisano firmę Celina 2.");
   ASSERT_TRUE(form.SelectedCompany(chosen));
@@ -122,7 +125,8 @@ TEST_F(CompanySelectForm, PreselectedCompanyAndColumns) {
     EXPECT_EQ(view->Data()->Column(c).Caption, captions[c]);
   EXPECT_EQ(TfrmCompanySelect::GetGridValue(view, 0, 0).toInt(), alfa.Id);
   EXPECT_EQ(TfrmCompanySelect::GetGridValue(view, 0, 2).toString(), u"NIP 123-456-32-18");
-  EXPECT_EQ(TfrmCompanySelect::GetGridValue(view, 2, 3).toString(), u"Ewidencja przychodów (bez rozliczeń z US)");
+  EXPECT_EQ(TfrmCompanySelect::GetGridValue(view, 2, 3).toString(),
+            u"Ewidencja przychodów (bez rozliczeń z US)");
   EXPECT_EQ(TfrmCompanySelect::IdentityText(celina), u"c@example.pl");
 
   // A company no longer offered: the first row is focused.
@@ -167,7 +171,12 @@ TEST_F(CompanySelectForm, ExecuteChoosesByButtonDoubleClickOrEnter) {
     bool Chosen;
   };
   const TCase cases[] = {
-      {"button", [&](TfrmCompanySelect* f) { select(beta)(f); f->btnSelect->click(); }, true},
+      {"button",
+       [&](TfrmCompanySelect* f) {
+         select(beta)(f);
+         f->btnSelect->click();
+       },
+       true},
       {"double click",
        [&](TfrmCompanySelect* f) {
          select(beta)(f);
@@ -176,10 +185,24 @@ TEST_F(CompanySelectForm, ExecuteChoosesByButtonDoubleClickOrEnter) {
          QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell.center());
        },
        true},
-      {"enter", [&](TfrmCompanySelect* f) { select(beta)(f); QTest::keyClick(f->tvCompanies, Qt::Key_Return); },
+      {"enter",
+       [&](TfrmCompanySelect* f) {
+         select(beta)(f);
+         QTest::keyClick(f->tvCompanies, Qt::Key_Return);
+       },
        true},
-      {"escape", [&](TfrmCompanySelect* f) { select(beta)(f); QTest::keyClick(f, Qt::Key_Escape); }, false},
-      {"cancel", [&](TfrmCompanySelect* f) { select(beta)(f); f->btnCancel->click(); }, false},
+      {"escape",
+       [&](TfrmCompanySelect* f) {
+         select(beta)(f);
+         QTest::keyClick(f, Qt::Key_Escape);
+       },
+       false},
+      {"cancel",
+       [&](TfrmCompanySelect* f) {
+         select(beta)(f);
+         f->btnCancel->click();
+       },
+       false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -197,7 +220,8 @@ TEST_F(CompanySelectForm, FirstCompanyThroughTheRealEditor) {
     FirstCompanyStep(QStringLiteral("Pierwsza"), QStringLiteral("526-025-02-74"))(select);
     EXPECT_EQ(select->StatusText(), u"Dodano firmę Pierwsza.");
   });
-  ASSERT_TRUE(TfrmCompanySelect::Execute(FRepo.get(), company, {}, [](const TCompany&) { return false; }, true));
+  ASSERT_TRUE(TfrmCompanySelect::Execute(
+      FRepo.get(), company, {}, [](const TCompany&) { return false; }, true));
   EXPECT_EQ(company.ShortName, u"Pierwsza");
   EXPECT_EQ(company.Nip, Nip2);
   EXPECT_GE(company.Id, 1);

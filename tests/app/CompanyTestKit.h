@@ -29,8 +29,7 @@ using TCompanyWindowTest = TWithCompanyRepository<TUiTest>;
 
 // Runs `action` on the modal window of class T once it is open; a window
 // still open after five seconds is rejected, so a failing test cannot hang.
-template <class T>
-void WhenModal(std::function<void(T*)> action) {
+template <class T> void WhenModal(std::function<void(T*)> action) {
   QTimer::singleShot(0, [action] {
     auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
     EXPECT_NE(window, nullptr) << "no modal window of the expected class";

@@ -11,9 +11,7 @@ namespace {
 
 class LoginFormScreenshot : public TLoginTest {};
 
-QRect InForm(const QWidget* form, const QWidget* w) {
-  return QRect(w->mapTo(form, QPoint(0, 0)), w->size());
-}
+QRect InForm(const QWidget* form, const QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); }
 
 } // namespace
 

@@ -140,9 +140,9 @@ TEST_F(LoginForm, OnlyRealFailuresCountAndTheThirdLocks) {
   EXPECT_EQ(form.RemainingAttempts(), 0);
   EXPECT_EQ(form.Outcome(), loLocked);
   EXPECT_EQ(form.Stage(), lsFinished);
-  for (QWidget* input : std::initializer_list<QWidget*>{
-           form.LoginEdit(), form.PasswordEdit(), form.MainButton(), form.RememberedButton(),
-           form.ForgetButton(), form.RememberCheck()})
+  for (QWidget* input :
+       std::initializer_list<QWidget*>{form.LoginEdit(), form.PasswordEdit(), form.MainButton(),
+                                       form.RememberedButton(), form.ForgetButton(), form.RememberCheck()})
     EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
   EXPECT_EQ(form.CancelButton()->text(), u"Zamknij");
   EXPECT_TRUE(form.CloseTimer()->isActive());
@@ -161,9 +161,12 @@ TEST_F(LoginForm, OnlyRealFailuresCountAndTheThirdLocks) {
 
   const QString log = LogSinceStart();
   EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (login: jan, błędne hasło) - próba 1 z 3.")));
-  EXPECT_TRUE(log.contains(QStringLiteral("Nieudane logowanie (login: jan, konto nieaktywne) - próba 2 z 3.")));
-  EXPECT_TRUE(log.contains(QStringLiteral("Błąd podczas logowania użytkownika (nieznany login): baza niedostępna")));
-  EXPECT_TRUE(log.contains(QStringLiteral("Przekroczono dopuszczalną liczbę prób logowania (3) - program zostanie zamknięty.")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("Nieudane logowanie (login: jan, konto nieaktywne) - próba 2 z 3.")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("Błąd podczas logowania użytkownika (nieznany login): baza niedostępna")));
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("Przekroczono dopuszczalną liczbę prób logowania (3) - program zostanie zamknięty.")));
   EXPECT_FALSE(log.contains(QStringLiteral("sekret-123")));
 }
 
@@ -357,8 +360,10 @@ TEST_F(LoginForm, TheForgetButtonAndFailuresOfRemembering) {
   EXPECT_TRUE(form.TryLogin());
   EXPECT_EQ(form.Outcome(), loSuccess);
   const QString log = LogSinceStart();
-  EXPECT_TRUE(log.contains(QStringLiteral("Nie udało się usunąć zapamiętanego logowania ewa: klucz zablokowany")));
-  EXPECT_TRUE(log.contains(QStringLiteral("Nie udało się zapamiętać logowania użytkownika jan: rejestr zajęty")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("Nie udało się usunąć zapamiętanego logowania ewa: klucz zablokowany")));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("Nie udało się zapamiętać logowania użytkownika jan: rejestr zajęty")));
 }
 
 TEST_F(LoginForm, TheChosenScaleIsSavedForTheUser) {

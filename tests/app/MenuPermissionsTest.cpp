@@ -218,8 +218,8 @@ TEST_F(MenuPermissions, WrongBindingsAreRefusedAndNothingIsStored) {
                       "obsługiwane są akcje, pozycje menu, elementy pasków "
                       "DevExpress i kontrolki."),
        false},
-      {"no container", [&] { Menu.AddContainer(nullptr); },
-       QStringLiteral("Nie podano kontenera menu."), true},
+      {"no container", [&] { Menu.AddContainer(nullptr); }, QStringLiteral("Nie podano kontenera menu."),
+       true},
       {"unsupported container", [&] { Menu.AddContainer(Kpo); },
        QStringLiteral("Komponent \"\" (QAction) nie jest obsługiwanym "
                       "kontenerem menu - obsługiwane "

@@ -157,8 +157,7 @@ TEST_F(ProgramSettingsForm, TheBackupSettingsAreShownAndKept) {
 
   // A server database: its folder forms and hint.
   Options.ConnectionParams.Provider = QStringLiteral("SQL Server");
-  form.FLastBackupTime = [](const TDbConnectionParams&, QDateTime&, QString& AMessage,
-                            const QString&) {
+  form.FLastBackupTime = [](const TDbConnectionParams&, QDateTime&, QString& AMessage, const QString&) {
     AMessage = QStringLiteral("brak połączenia");
     return false;
   };
@@ -174,8 +173,7 @@ TEST_F(ProgramSettingsForm, WithoutTheChangeRightTheBackupIsReadOnlyButCanBeMade
   Options.CanEditBackup = false;
   TfrmProgramSettings form;
   QList<TDbAutoBackupSettings> runs;
-  form.FExecuteAutoBackup = [&](const TDbConnectionParams& AParams,
-                                const TDbAutoBackupSettings& ASettings) {
+  form.FExecuteAutoBackup = [&](const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings) {
     EXPECT_EQ(AParams.Database, Options.ConnectionParams.Database);
     runs.append(ASettings);
     TDbAutoBackupResult result;
@@ -192,9 +190,10 @@ TEST_F(ProgramSettingsForm, WithoutTheChangeRightTheBackupIsReadOnlyButCanBeMade
   form.Initialize(Options);
   form.show();
   EXPECT_EQ(looks, 1);
-  for (QWidget* field : {static_cast<QWidget*>(form.chkBackupEnabled), static_cast<QWidget*>(form.cbBackupFrequency),
-                         static_cast<QWidget*>(form.edtBackupDirectory), static_cast<QWidget*>(form.seBackupKeepCount),
-                         static_cast<QWidget*>(form.seBackupReminderDays)})
+  for (QWidget* field :
+       {static_cast<QWidget*>(form.chkBackupEnabled), static_cast<QWidget*>(form.cbBackupFrequency),
+        static_cast<QWidget*>(form.edtBackupDirectory), static_cast<QWidget*>(form.seBackupKeepCount),
+        static_cast<QWidget*>(form.seBackupReminderDays)})
     EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
   EXPECT_TRUE(form.lblBackupHint->text().endsWith(
       QStringLiteral(" Ustawienia kopii zmienia administrator programu.")));
@@ -235,8 +234,9 @@ TEST_F(ProgramSettingsForm, TheFailingFieldIsFocused) {
   form.activateWindow();
   form.grpTabs->SelectPage(0);
   // The program's database is a SQLite file: the example is a path of this system.
-  const QString message = QStringLiteral("Katalog kopii: podaj pełną ścieżkę katalogu na tym komputerze, np. %1.")
-                              .arg(QDir(QDir::homePath()).filePath(QStringLiteral("Kopie")));
+  const QString message =
+      QStringLiteral("Katalog kopii: podaj pełną ścieżkę katalogu na tym komputerze, np. %1.")
+          .arg(QDir(QDir::homePath()).filePath(QStringLiteral("Kopie")));
   // A drive path names no folder of this computer for a SQLite database.
   for (const char16_t* folder : {u"kopie", u"C:\\Kopie"}) {
     form.edtBackupDirectory->setText(QString::fromUtf16(folder));
@@ -251,7 +251,8 @@ TEST_F(ProgramSettingsForm, TheFailingFieldIsFocused) {
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(BackupParameterCount(), 0);
 
-  form.FocusBackupField(QStringLiteral("Liczba zachowanych kopii: od 0 do 365 (0 - bez usuwania starych kopii)."));
+  form.FocusBackupField(
+      QStringLiteral("Liczba zachowanych kopii: od 0 do 365 (0 - bez usuwania starych kopii)."));
   EXPECT_EQ(QApplication::focusWidget(), form.seBackupKeepCount);
   form.FocusBackupField(QStringLiteral("Przypomnienie o kopii: od 0 do 365 dni (0 - bez przypomnienia)."));
   EXPECT_EQ(QApplication::focusWidget(), form.seBackupReminderDays);
@@ -261,7 +262,8 @@ TEST_F(ProgramSettingsForm, TheFailingFieldIsFocused) {
   form.grpTabs->SelectPage(0);
   form.edtWhiteListDirectory->setText(QStringLiteral("BialaLista"));
   EXPECT_FALSE(form.Save());
-  EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Podaj pełną ścieżkę katalogu danych białej listy")));
+  EXPECT_TRUE(
+      form.StatusText().startsWith(QStringLiteral("Podaj pełną ścieżkę katalogu danych białej listy")));
   EXPECT_EQ(QApplication::focusWidget(), form.edtWhiteListDirectory);
   EXPECT_EQ(BackupParameterCount(), 0);
 }
@@ -274,8 +276,9 @@ TEST_F(ProgramSettingsForm, AnUnchangedThemeIsNotWrittenAgain) {
   EXPECT_EQ(form.FThemeCombo->currentIndex(), tmLight);
   ASSERT_TRUE(form.Save());
   EXPECT_EQ(ReadThemeMode(), tmDark);
-  EXPECT_EQ(form.StatusText(), QStringLiteral("Zapisano. Wielkość okien: %1, motyw: Jasny.")
-                                   .arg(FormatWindowScale(WindowScale())));
+  EXPECT_EQ(
+      form.StatusText(),
+      QStringLiteral("Zapisano. Wielkość okien: %1, motyw: Jasny.").arg(FormatWindowScale(WindowScale())));
   form.FThemeCombo->setCurrentIndex(tmSystem);
   ASSERT_TRUE(form.Save());
   EXPECT_EQ(ReadThemeMode(), tmSystem);
@@ -380,11 +383,14 @@ TEST_F(ProgramSettingsForm, WhatIsTypedIsCheckedAsTypedAndItsErrorGoesWithTheCor
   };
   const TCase cases[] = {
       {form.seBackupKeepCount, QStringLiteral("999"),
-       QStringLiteral("Liczba zachowanych kopii: od 0 do 365 (0 - bez usuwania starych kopii)."), QStringLiteral("30")},
+       QStringLiteral("Liczba zachowanych kopii: od 0 do 365 (0 - bez usuwania starych kopii)."),
+       QStringLiteral("30")},
       {form.seBackupReminderDays, QStringLiteral("1000"),
-       QStringLiteral("Przypomnienie o kopii: od 0 do 365 dni (0 - bez przypomnienia)."), QStringLiteral("365")},
+       QStringLiteral("Przypomnienie o kopii: od 0 do 365 dni (0 - bez przypomnienia)."),
+       QStringLiteral("365")},
       {form.seBackupKeepCount, QStringLiteral("-1"),
-       QStringLiteral("Liczba zachowanych kopii: od 0 do 365 (0 - bez usuwania starych kopii)."), QStringLiteral("0")},
+       QStringLiteral("Liczba zachowanych kopii: od 0 do 365 (0 - bez usuwania starych kopii)."),
+       QStringLiteral("0")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Typed.toStdString());
@@ -404,7 +410,8 @@ TEST_F(ProgramSettingsForm, WhatIsTypedIsCheckedAsTypedAndItsErrorGoesWithTheCor
   // The folder: its error goes once it is typed again.
   type(form.edtBackupDirectory, QStringLiteral("kopie"));
   QTest::mouseClick(form.btnSave, Qt::LeftButton);
-  EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Katalog kopii: podaj pełną ścieżkę"))) << form.StatusText().toStdString();
+  EXPECT_TRUE(form.StatusText().startsWith(QStringLiteral("Katalog kopii: podaj pełną ścieżkę")))
+      << form.StatusText().toStdString();
   type(form.edtBackupDirectory, DataDir.File(QStringLiteral("kopie")));
   EXPECT_EQ(form.StatusText(), QString());
   TModalScript script;

@@ -18,8 +18,7 @@ protected:
   }
 
   TRememberedLoginStore StoreOf(const TUserDb& db) const {
-    return TRememberedLoginStore::Make(QStringLiteral("Wastrix"),
-                                       TRememberedLoginStore::ScopeOf(db.Db.get()),
+    return TRememberedLoginStore::Make(QStringLiteral("Wastrix"), TRememberedLoginStore::ScopeOf(db.Db.get()),
                                        QString::fromLatin1(RememberedLoginKey));
   }
 };
@@ -42,9 +41,9 @@ TEST_F(RememberedLogin, TheStoreIsNamedByProgramAndScope) {
   EXPECT_EQ(scope, QStringLiteral("sqlite||") + db.Dir.File(QStringLiteral("baza.db")).toLower());
   EXPECT_TRUE(TRememberedLoginStore::ScopeOf(nullptr).isEmpty());
 
-  const TRememberedLoginStore store = TRememberedLoginStore::Make(
-      QStringLiteral(" Wastrix "), QStringLiteral(" SQLite||/Dane/Baza.db "),
-      QStringLiteral("Software\\Vid Arividur\\ZapamietaneLogowanie\\"));
+  const TRememberedLoginStore store =
+      TRememberedLoginStore::Make(QStringLiteral(" Wastrix "), QStringLiteral(" SQLite||/Dane/Baza.db "),
+                                  QStringLiteral("Software\\Vid Arividur\\ZapamietaneLogowanie\\"));
   EXPECT_EQ(store.Value.FKey, u"Software\\Vid Arividur\\ZapamietaneLogowanie\\Wastrix");
   const QByteArray digest = Crypto::Sha256(QByteArray("sqlite||/dane/baza.db")).toHex();
   EXPECT_EQ(store.Value.FValueName, QString::fromLatin1(digest.left(32)));
@@ -65,8 +64,9 @@ TEST_F(RememberedLogin, ARecordRoundTripsAsCompactJson) {
   EXPECT_EQ(RememberedLoginText(sample),
             QStringLiteral("{\"v\":1,\"selector\":\"0123456789abcdef0123456789abcdef\",\"secret\":\"") +
                 QString(64, QLatin1Char('a')) +
-                QStringLiteral("\",\"userId\":4,\"login\":\"\\u0142ucja\",\"name\":\"\\u0141ucja \\\"Zi\\u0119ba\\\" "
-                "(\\u0142ucja)\"}"));
+                QStringLiteral(
+                    "\",\"userId\":4,\"login\":\"\\u0142ucja\",\"name\":\"\\u0141ucja \\\"Zi\\u0119ba\\\" "
+                    "(\\u0142ucja)\"}"));
   store.Save(sample);
   EXPECT_TRUE(store.Value.Exists());
   AppSettings::Reset();
@@ -156,8 +156,9 @@ TEST_F(RememberedLogin, RememberingAgainReplacesTheOldToken) {
   EXPECT_EQ(stored.UserId, ewa.Id);
   EXPECT_EQ(stored.Login, u"ewa");
   EXPECT_EQ(stored.DisplayName, u"ewa Kowalski (ewa)");
-  EXPECT_EQ(TestKit::SqlValue(*db.Db, QStringLiteral("SELECT stanowisko FROM uzytkownik_zapamietanie")).AsText(),
-            u"Stanowisko-1");
+  EXPECT_EQ(
+      TestKit::SqlValue(*db.Db, QStringLiteral("SELECT stanowisko FROM uzytkownik_zapamietanie")).AsText(),
+      u"Stanowisko-1");
 
   // The next window offers it and logs in without a password.
   TfrmLogin next;

@@ -32,7 +32,8 @@ TModalScript::TStep RoleStep(const QString& AName, bool AViewOnly = false) {
 
 // The close box as the window system presses it (Alt+F4).
 void PressCloseBox(QWidget* AWindow) {
-  QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(AWindow->windowHandle());
+  QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+      AWindow->windowHandle());
 }
 
 class UserRoles : public TUserAdminTest {
@@ -65,11 +66,14 @@ protected:
 // Role editor
 
 TEST_F(UserRoles, ANewRoleOpensEmptyAndActiveWithItsTexts) {
-  TfrmUserRole form(nullptr, &Users(), [] {
-    TUserRole role;
-    InitRole(role);
-    return role;
-  }(), true);
+  TfrmUserRole form(
+      nullptr, &Users(),
+      [] {
+        TUserRole role;
+        InitRole(role);
+        return role;
+      }(),
+      true);
   EXPECT_EQ(form.TitleText()->text(), u"Nowa rola");
   EXPECT_TRUE(form.ActiveCheck()->isChecked());
   EXPECT_EQ(form.UsersText(), u"Rolę przypiszesz użytkownikom w oknie użytkownika (zakładka „Role”).");
@@ -97,7 +101,8 @@ TEST_F(UserRoles, EscDoesNotCloseTheEditorOrDiscardTheRole) {
     ASSERT_NE(form, nullptr);
     QTest::keyClicks(form->NameEdit(), QStringLiteral("Magazyn"));
     form->ViewOnlyButton()->click();
-    for (QWidget* field : std::initializer_list<QWidget*>{form->NameEdit(), form->DescriptionEdit(), form->View()}) {
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{form->NameEdit(), form->DescriptionEdit(), form->View()}) {
       field->setFocus();
       QTest::keyClick(field, Qt::Key_Escape);
       EXPECT_TRUE(form->isVisible()) << field->objectName().toStdString();
@@ -202,19 +207,21 @@ TEST_F(UserRoles, TheEditorOfOneFunctionChangesOnlyWhatItOffersAndReadOnlyChange
   };
   ASSERT_TRUE(form.EditPermission(QString()));
   EXPECT_EQ(shownName, u"Kierownik");
-  EXPECT_EQ(form.GridPermissions(code), TUserPermissions({upView, upAdd, upSend, upReceive}) & AvailablePermissions(code));
+  EXPECT_EQ(form.GridPermissions(code),
+            TUserPermissions({upView, upAdd, upSend, upReceive}) & AvailablePermissions(code));
   EXPECT_EQ(form.FocusedFunctionCode(), code);
 
   TfrmUserRole readOnly(nullptr, &Users(), role, false);
   EXPECT_EQ(readOnly.StatusText(), u"Tylko podgląd - role zmienia administrator.");
   EXPECT_FALSE(readOnly.StatusIsError());
-  for (QWidget* control : std::initializer_list<QWidget*>{readOnly.NameEdit(), readOnly.DescriptionEdit(),
-                                                           readOnly.ActiveCheck(), readOnly.SaveButton(),
-                                                           readOnly.EditButton(), readOnly.AllButton(),
-                                                           readOnly.ViewOnlyButton(), readOnly.ClearButton()})
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           readOnly.NameEdit(), readOnly.DescriptionEdit(), readOnly.ActiveCheck(), readOnly.SaveButton(),
+           readOnly.EditButton(), readOnly.AllButton(), readOnly.ViewOnlyButton(), readOnly.ClearButton()})
     EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
   int asked = 0;
-  readOnly.PermissionEditor = [&](const TAppFunction&, TUserPermissions&, const QString&) { return ++asked, true; };
+  readOnly.PermissionEditor = [&](const TAppFunction&, TUserPermissions&, const QString&) {
+    return ++asked, true;
+  };
   readOnly.View()->setFocus();
   QTest::keyClick(readOnly.View(), Qt::Key_Return);
   EXPECT_EQ(asked, 0);
@@ -337,7 +344,8 @@ TEST_F(UserList, TheListShowsEveryUserWithRolesCompaniesAndLastLogin) {
   TUser ola = NewUser(QStringLiteral("ola"), QStringLiteral("Ola Kos"), false, {role.Id, old.Id});
   ola.CompanyIds = {2};
   Users().Save(ola);
-  const TUserCompanyInfos companies = {{1, QStringLiteral("Alfa"), QString()}, {2, QStringLiteral("Beta"), QString()}};
+  const TUserCompanyInfos companies = {{1, QStringLiteral("Alfa"), QString()},
+                                       {2, QStringLiteral("Beta"), QString()}};
 
   auto hidden = OpenUsers(Admin);
   EXPECT_FALSE(hidden->View()->IsColumnVisible(TfrmUsers::colCompanies));
@@ -426,7 +434,8 @@ TEST_F(UserList, TheOwnRowTheLastOtherAdministratorAndAStoreRefusalAreNotDeleted
   form->LoadUsers(jan.Id);
   EXPECT_FALSE(form->DeleteUser());
   TUserRepository::UnregisterUsageCheck(QStringLiteral("Karty"));
-  EXPECT_EQ(form->StatusText(), u"Nie można usunąć użytkownika jan: wystawił karty. Oznacz konto jako nieaktywne.");
+  EXPECT_EQ(form->StatusText(),
+            u"Nie można usunąć użytkownika jan: wystawił karty. Oznacz konto jako nieaktywne.");
   EXPECT_EQ(form->Users().size(), 3);
 
   // The acting administrator has lost his right meanwhile: "szef", now the

@@ -10,13 +10,13 @@
 #include "uUserRepository.h"
 
 #include <QDir>
-#include <QTest>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -24,8 +24,9 @@ namespace {
 
 const QString LastAdminMessage = QStringLiteral("To jedyny aktywny administrator - nie można go wyłączyć ani "
                                                 "odebrać mu uprawnień administratora.");
-const QString CompaniesMessage = QStringLiteral("Zaznacz firmy, do których użytkownik ma dostęp, albo „Dostęp do "
-                                                "wszystkich firm” (zakładka „Firmy”).");
+const QString CompaniesMessage =
+    QStringLiteral("Zaznacz firmy, do których użytkownik ma dostęp, albo „Dostęp do "
+                   "wszystkich firm” (zakładka „Firmy”).");
 const QString Bdo = QStringLiteral("BDO");
 const QString BdoSettings = QStringLiteral("BDO_SETTINGS");
 
@@ -137,8 +138,7 @@ TEST_F(UserForm, NewUserOpensWithItsTexts) {
 }
 
 TEST_F(UserForm, NewUserIsStoredWithRightsRolesAndCompanies) {
-  const TUserRole keeper = NewRole(QStringLiteral("Magazyn"), true,
-                                   {{Bdo, {upView, upAdd}}});
+  const TUserRole keeper = NewRole(QStringLiteral("Magazyn"), true, {{Bdo, {upView, upAdd}}});
   const TUserRole old = NewRole(QStringLiteral("Stara"), false, {{Bdo, {upView, upDelete}}});
   auto form = Open(Fresh(), TwoCompanies);
   form->show();
@@ -245,8 +245,8 @@ TEST_F(UserForm, FailingCheckFocusesItsFieldAndStoresNothing) {
        QStringLiteral("Podaj hasło nowego użytkownika."), &TfrmUser::edPassword},
       {"new user with the repetition only", false, QStringLiteral("jan"), QString(), QStringLiteral("x"),
        QString(), QStringLiteral("Podaj hasło nowego użytkownika."), &TfrmUser::edPassword},
-      {"passwords differ", false, QStringLiteral("jan"), QStringLiteral("abc"), QStringLiteral("abd"), QString(),
-       QStringLiteral("Powtórzone hasło różni się od hasła."), &TfrmUser::edPasswordConfirm},
+      {"passwords differ", false, QStringLiteral("jan"), QStringLiteral("abc"), QStringLiteral("abd"),
+       QString(), QStringLiteral("Powtórzone hasło różni się od hasła."), &TfrmUser::edPasswordConfirm},
       {"stored user with the repetition only", true, QStringLiteral("Ewa"), QString(), QStringLiteral("x"),
        QString(), QStringLiteral("Powtórzone hasło różni się od hasła."), &TfrmUser::edPasswordConfirm},
       {"bad e-mail", true, QStringLiteral("Ewa"), QString(), QString(), QStringLiteral("ewa@"),
@@ -343,7 +343,9 @@ TEST_F(UserForm, OnlyAnActiveAdministratorStores) {
     const char* Name;
     qint32 Acting;
   };
-  const TCase cases[] = {{"nobody given", 0}, {"a user", clerk.Id}, {"an inactive administrator", retired.Id},
+  const TCase cases[] = {{"nobody given", 0},
+                         {"a user", clerk.Id},
+                         {"an inactive administrator", retired.Id},
                          {"a user that is gone", 99}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -496,7 +498,8 @@ TEST_F(UserForm, RightsColumnsShowTheirCaptionsWhole) {
     SetWindowScale(scale, false);
     auto form = Open(ewa);
     form->show();
-    form->resize(ScaledPixels(form.get(), UserFormClientWidth), ScaledPixels(form.get(), UserFormClientHeight));
+    form->resize(ScaledPixels(form.get(), UserFormClientWidth),
+                 ScaledPixels(form.get(), UserFormClientHeight));
     form->grpTabs->SelectPage(1);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -578,8 +581,8 @@ QImage CellImage(TAppGridView* view, int row, int column) {
 } // namespace
 
 TEST_F(UserFormCatalogue, PermissionNotOfferedShowsAnInactiveCell) {
-  RegisterAppFunction(QStringLiteral("RAPORT_ROCZNY"), QStringLiteral("Raport roczny"), QStringLiteral("Raporty"),
-                      StandardPermissions);
+  RegisterAppFunction(QStringLiteral("RAPORT_ROCZNY"), QStringLiteral("Raport roczny"),
+                      QStringLiteral("Raporty"), StandardPermissions);
   TfrmUser form;
   form.show();
   TAppGridView* view = form.tvPermissions;

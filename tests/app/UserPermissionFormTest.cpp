@@ -155,7 +155,8 @@ TEST_F(UserPermissionForm, TheRightsSitInTheirGroupAndTheWindowFitsThem) {
     // tall as its content needs.
     auto* footer = form.findChild<QWidget*>(QStringLiteral("grpFooter"));
     ASSERT_NE(footer, nullptr);
-    const int gap = footer->mapTo(&form, QPoint(0, 0)).y() - group->mapTo(&form, QPoint(0, 0)).y() - group->height();
+    const int gap =
+        footer->mapTo(&form, QPoint(0, 0)).y() - group->mapTo(&form, QPoint(0, 0)).y() - group->height();
     EXPECT_LT(gap, 24 * scale / 100) << scale;
     EXPECT_EQ(form.height(), TAppFormFit::ContentMinimum(&form).height()) << scale;
   }

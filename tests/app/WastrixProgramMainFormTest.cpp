@@ -23,8 +23,8 @@
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
 #include "uProgramSettingsForm.h"
-#include "uUserRepository.h"
 #include "uUserForm.h"
+#include "uUserRepository.h"
 #include "uUserRoleForm.h"
 #include "uUserRolesForm.h"
 #include "uUserSessionLock.h"
@@ -39,9 +39,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -790,7 +790,8 @@ TEST_F(WastrixProgramMain, AtTheLargestScaleEveryRibbonGroupShowsOrTheScrollBarS
         const QRect shown(group->mapTo(page->viewport(), QPoint(0, 0)), group->size());
         EXPECT_LE(shown.bottom(), view.bottom()) << group->Caption().toStdString() << " under the scroll bar";
         if (!scrolls) {
-          EXPECT_LE(shown.right(), view.right()) << group->Caption().toStdString() << " cut without a scroll bar";
+          EXPECT_LE(shown.right(), view.right())
+              << group->Caption().toStdString() << " cut without a scroll bar";
         }
       }
     }
@@ -1263,9 +1264,10 @@ TEST_F(WastrixProgramMainRevoked, TheDeleteQuestionNamesAnOpenSessionAndItsCompu
     TUser User;
     QString Question;
   } cases[] = {
-      {zenon, QStringLiteral("Użytkownik %1 jest teraz zalogowany na komputerze %2. Usunąć użytkownika %1 wraz z "
-                             "jego uprawnieniami?")
-                  .arg(UserDisplayName(zenon), computer)},
+      {zenon,
+       QStringLiteral("Użytkownik %1 jest teraz zalogowany na komputerze %2. Usunąć użytkownika %1 wraz z "
+                      "jego uprawnieniami?")
+           .arg(UserDisplayName(zenon), computer)},
       {ola, QStringLiteral("Usunąć użytkownika %1 wraz z jego uprawnieniami?").arg(UserDisplayName(ola))},
   };
   for (const auto& c : cases) {

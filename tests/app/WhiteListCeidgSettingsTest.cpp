@@ -43,7 +43,8 @@ TEST_F(WhiteListCeidgSettings, TheWhiteListFolderRules) {
       {QStringLiteral("\\\\SERWER\\VYX\\BialaLista"), QString()},
       {QStringLiteral("D:\\VYX\\BialaLista"), QString()},
       {QStringLiteral("/srv/VYX/BialaLista"), QString()},
-      {QStringLiteral("/srv/VYX/*"), QStringLiteral("Katalog danych białej listy zawiera niedozwolone znaki.")},
+      {QStringLiteral("/srv/VYX/*"),
+       QStringLiteral("Katalog danych białej listy zawiera niedozwolone znaki.")},
       {QStringLiteral("/srv/VY?"), QStringLiteral("Katalog danych białej listy zawiera niedozwolone znaki.")},
       {QStringLiteral("/srv/a|b"), QStringLiteral("Katalog danych białej listy zawiera niedozwolone znaki.")},
   };
@@ -102,9 +103,8 @@ TEST_F(WhiteListCeidgSettings, TheFolderTestCreatesTheFolderAndLeavesNothing) {
     QString Folder;
     QString Message;
   } refused[] = {
-      {QStringLiteral("BialaLista"),
-       QStringLiteral("Podaj pełną ścieżkę katalogu danych białej listy (np. "
-                      "\\\\SERWER\\VYX\\BialaLista lub D:\\VYX\\BialaLista).")},
+      {QStringLiteral("BialaLista"), QStringLiteral("Podaj pełną ścieżkę katalogu danych białej listy (np. "
+                                                    "\\\\SERWER\\VYX\\BialaLista lub D:\\VYX\\BialaLista).")},
       // Windows forms name no folder of this system: no relative folder appears.
       {QStringLiteral("\\\\SERWER\\VYX\\BialaLista"),
        QStringLiteral("Katalog danych białej listy \\\\SERWER\\VYX\\BialaLista jest niedostępny z "
@@ -147,7 +147,8 @@ TEST_F(WhiteListCeidgSettings, AFailedWriteOfTheFolderTestLeavesNoFile) {
   EXPECT_TRUE(message.startsWith(QStringLiteral("Katalog danych białej listy ") + folder +
                                  QStringLiteral(" jest niedostępny z tego komputera: ")))
       << message.toStdString();
-  EXPECT_TRUE(TestKit::FolderEntries(folder).isEmpty()) << TestKit::FolderEntries(folder).join(u' ').toStdString();
+  EXPECT_TRUE(TestKit::FolderEntries(folder).isEmpty())
+      << TestKit::FolderEntries(folder).join(u' ').toStdString();
 }
 
 TEST_F(WhiteListCeidgSettings, TheTokenIsKeptSealed) {
@@ -195,8 +196,8 @@ TEST_F(WhiteListCeidgSettings, AnUnreadableTokenLoadsEmptyWithTheReason) {
   const QByteArray container = TFileEncryption::Encrypt(QByteArrayLiteral("token"));
   QByteArray damaged = container;
   damaged[damaged.size() - 1] = static_cast<char>(damaged[damaged.size() - 1] ^ 1);
-  const QByteArray foreign = TFileEncryption::Encrypt(QByteArrayLiteral("token"),
-                                                      QByteArrayLiteral("inny sekret instalacji"));
+  const QByteArray foreign =
+      TFileEncryption::Encrypt(QByteArrayLiteral("token"), QByteArrayLiteral("inny sekret instalacji"));
   const QString stored[] = {
       QStringLiteral("to nie jest Base64!"),
       QStringLiteral("QUJD=A"),

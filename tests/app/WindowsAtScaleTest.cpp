@@ -81,8 +81,8 @@ TEST_F(WindowsAtScale, DialogsFitTheWorkAreaAt150PercentAndTheirBodiesScroll) {
       Settle();
       const QRect work = form->screen()->availableGeometry();
       EXPECT_TRUE(work.contains(form->frameGeometry()))
-          << form->frameGeometry().x() << "," << form->frameGeometry().y() << " " << form->frameGeometry().width()
-          << "x" << form->frameGeometry().height();
+          << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
+          << form->frameGeometry().width() << "x" << form->frameGeometry().height();
       // The footer's buttons are whole inside the window.
       for (QPushButton* button : form->findChildren<QPushButton*>()) {
         if (!button->isVisible() || !form->Footer()->isAncestorOf(button))

@@ -1,18 +1,18 @@
-#include "uBdoKeoCardForm.h"
-#include "uBdoKeoEntryForm.h"
-#include "uBdoKeoReceiveForm.h"
-#include "uBdoKeokEntryForm.h"
 #include "uAppEditors.h"
 #include "uAppGrid.h"
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
 #include "uBdoCardBlocks.h"
-#include "uBdoWindowFixture.h"
-#include "uDoubtfulCreateKit.h"
-#include "uDbQuery.h"
-#include "uFakeBdoCards.h"
-#include "uBdoQuestions.h"
 #include "uBdoDoubtfulCreate.h"
+#include "uBdoKeoCardForm.h"
+#include "uBdoKeoEntryForm.h"
+#include "uBdoKeoReceiveForm.h"
+#include "uBdoKeokEntryForm.h"
+#include "uBdoQuestions.h"
+#include "uBdoWindowFixture.h"
+#include "uDbQuery.h"
+#include "uDoubtfulCreateKit.h"
+#include "uFakeBdoCards.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +46,8 @@ protected:
     TBdoWindowFixture::SetUp();
     Api = Context().CreateApi();
     Card.KeoId = QString::fromStdString(Cards.AddKeo(
-        {{"Year", 2024}, {"CardNumber", "KEO/2024/7"}, {"WasteCodeId", 150110}, {"WasteCode", "15 01 10*"}}, EupId));
+        {{"Year", 2024}, {"CardNumber", "KEO/2024/7"}, {"WasteCodeId", 150110}, {"WasteCode", "15 01 10*"}},
+        EupId));
     Card.Year = 2024;
     Card.CardNumber = QStringLiteral("KEO/2024/7");
     Card.WasteCodeId = 150110;
@@ -58,8 +59,10 @@ protected:
 
   std::string CompletedKpo(bool AAsSender, const std::string& ANumber, const std::string& ACode,
                            const std::string& AReceived) {
-    TFakeJson card{{"CardNumber", ANumber},      {"CardStatusCodeName", "TRANSPORT_CONFIRMATION"},
-                   {"WasteCode", ACode},         {"WasteMass", 0.4},
+    TFakeJson card{{"CardNumber", ANumber},
+                   {"CardStatusCodeName", "TRANSPORT_CONFIRMATION"},
+                   {"WasteCode", ACode},
+                   {"WasteMass", 0.4},
                    {"ReceiveConfirmationTime", AReceived}};
     card[AAsSender ? "SenderCompanyId" : "ReceiverCompanyId"] = OwnCompanyId;
     card[AAsSender ? "ReceiverName" : "SenderName"] = "Kontrahent " + ANumber;
@@ -121,7 +124,8 @@ TEST_F(BdoKeoEditors, TheCardEditorChecksInOrderAndSendsDescriptionsOnlyWhileTic
   EXPECT_EQ(form.StatusText(), u"Wybierz kod odpadu karty ewidencji.");
 
   form.FWasteCodePick = [](TBdoWasteCode& ACode) {
-    ACode = {150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru"), false, 3, 1501, false};
+    ACode = {150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru"), false, 3, 1501,
+             false};
     return true;
   };
   form.FInstallation->setText(QStringLiteral("Piec"));
@@ -184,7 +188,8 @@ TEST_F(BdoKeoEditors, AGeneratedEntryIsCheckedThenCreatedAndOpensAgainAsAChange)
     const char16_t* Message;
   } cases[] = {
       {[&] { form.FDate->Clear(); }, u"Podaj datę wytworzenia odpadów."},
-      {[&] { form.FDate->SetDate(QDate(2024, 2, 1)); }, u"Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją instalacji lub poza instalacją."},
+      {[&] { form.FDate->SetDate(QDate(2024, 2, 1)); },
+       u"Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją instalacji lub poza instalacją."},
       {[&] {
          form.FMassInstallation->SetValue(0.5);
          form.FInstallation->clear();
@@ -208,7 +213,8 @@ TEST_F(BdoKeoEditors, AGeneratedEntryIsCheckedThenCreatedAndOpensAgainAsAChange)
   EXPECT_FALSE(form.FCommune->isEnabled());
   EXPECT_TRUE(form.EditedGenerated().CommuneId.isEmpty());
   ASSERT_TRUE(form.Save());
-  EXPECT_NE(LastBody("/KeoGenerated/create").find(R"("WasteFromServices":false,"CommuneId":null)"), std::string::npos);
+  EXPECT_NE(LastBody("/KeoGenerated/create").find(R"("WasteFromServices":false,"CommuneId":null)"),
+            std::string::npos);
   const TBdoKeoGenerated saved = form.Generated();
   ASSERT_FALSE(saved.Id.isEmpty());
 
@@ -234,9 +240,11 @@ TEST_F(BdoKeoEditors, AGeneratedEntryReadFromTheRegisterAsksForTheCommuneTheList
 
   TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemGenerated, listed.Items[0]);
   EXPECT_TRUE(form.FCommune->text().isEmpty());
-  EXPECT_TRUE(form.FCommune->placeholderText().startsWith(u"nieznana")) << form.FCommune->placeholderText().toStdString();
+  EXPECT_TRUE(form.FCommune->placeholderText().startsWith(u"nieznana"))
+      << form.FCommune->placeholderText().toStdString();
   EXPECT_FALSE(form.Save());
-  EXPECT_TRUE(form.StatusText().startsWith(u"Podaj gminę pochodzenia odpadów")) << form.StatusText().toStdString();
+  EXPECT_TRUE(form.StatusText().startsWith(u"Podaj gminę pochodzenia odpadów"))
+      << form.StatusText().toStdString();
   EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/KeoGenerated/update"), 0);
   QTest::keyClicks(form.FCommune, QStringLiteral("1261011"));
   ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
@@ -263,7 +271,8 @@ TEST_F(BdoKeoEditors, TheForwardedEntryOffersTheCardsOfTheSameCodeDigitsAndAnoth
   EXPECT_EQ(entry.TransferWay, btwExport);
   EXPECT_TRUE(entry.KpoId.isEmpty());
   ASSERT_TRUE(form.Save());
-  EXPECT_NE(LastBody("/KeoForwarded/create").find(R"("TransferWay":"EXPORT","KpoId":null)"), std::string::npos)
+  EXPECT_NE(LastBody("/KeoForwarded/create").find(R"("TransferWay":"EXPORT","KpoId":null)"),
+            std::string::npos)
       << LastBody("/KeoForwarded/create");
 
   // Nothing left of the code in that year: the way on a card cannot be saved.
@@ -271,7 +280,8 @@ TEST_F(BdoKeoEditors, TheForwardedEntryOffersTheCardsOfTheSameCodeDigitsAndAnoth
   other.WasteCode = QStringLiteral("20 03 01");
   TfrmBdoKeoEntry none(nullptr, Context(), Api.get(), other, kemForwarded, TBdoKeoGenerated());
   EXPECT_TRUE(none.Cards().isEmpty());
-  EXPECT_EQ(none.StatusText(), u"Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem 20 03 01 w 2024 r.");
+  EXPECT_EQ(none.StatusText(),
+            u"Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem 20 03 01 w 2024 r.");
   EXPECT_FALSE(none.StatusIsError());
   none.FMass->SetValue(1);
   EXPECT_FALSE(none.Save());
@@ -301,8 +311,9 @@ TEST_F(BdoKeoEditors, TheReceiveEditorOffersTheCompletedCardsTakenOverInTheCards
   // Once used, the card is no longer offered.
   TfrmBdoKeoReceive after(nullptr, Context(), Api.get(), Card, krmCollected);
   EXPECT_TRUE(after.Cards().isEmpty());
-  EXPECT_EQ(after.StatusText(),
-            u"Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem 15 01 10* przejętych w 2024 r.");
+  EXPECT_EQ(
+      after.StatusText(),
+      u"Brak zrealizowanych, nieużytych kart przekazania odpadów z kodem 15 01 10* przejętych w 2024 r.");
   after.FWay->setCurrentIndex(2); // "Przywóz z zagranicy"
   EXPECT_FALSE(after.FGrid->isEnabled());
   EXPECT_TRUE(after.EditedCollected().KpoId.isEmpty());
@@ -321,7 +332,8 @@ TEST_F(BdoKeoEditors, TheTreatedEntryOffersTheProcessesOfItsKind) {
     return texts;
   };
   // The dictionary in the order of its codes; a process without a code fits every kind.
-  EXPECT_EQ(items(), (QStringList{QStringLiteral("Bez kodu"), QStringLiteral("R3 Recykling"), QStringLiteral("R5 Recykling innych")}));
+  EXPECT_EQ(items(), (QStringList{QStringLiteral("Bez kodu"), QStringLiteral("R3 Recykling"),
+                                  QStringLiteral("R5 Recykling innych")}));
   EXPECT_EQ(form.FProcess->currentIndex(), -1);
   form.FProcess->setCurrentIndex(2);
   form.FKind->setCurrentIndex(3); // another recovery kind keeps the process
@@ -357,12 +369,14 @@ TEST_F(BdoKeoEditors, AChangeOfACardReadWithoutItsInstallationNameShowsTheNameSe
     TfrmBdoKeoCard form(nullptr, Context(), Api.get(), ReadCard());
     EXPECT_FALSE(form.InstallationKnown());
     EXPECT_TRUE(form.FInstallation->text().isEmpty());
-    EXPECT_EQ(form.FInstallation->placeholderText(), u"nieznana - BDO jej nie podaje; wpisz nazwę instalacji karty");
+    EXPECT_EQ(form.FInstallation->placeholderText(),
+              u"nieznana - BDO jej nie podaje; wpisz nazwę instalacji karty");
     form.FSaveButton->click();
     EXPECT_NE(form.result(), mrOk);
     EXPECT_TRUE(form.StatusIsError());
-    EXPECT_EQ(form.StatusText(), u"Podaj nazwę instalacji: BDO nie podaje nazwy zapisanej w karcie, a zmiana bez "
-                                 u"niej usunęłaby ją.");
+    EXPECT_EQ(form.StatusText(),
+              u"Podaj nazwę instalacji: BDO nie podaje nazwy zapisanej w karcie, a zmiana bez "
+              u"niej usunęłaby ją.");
     EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/update"), 0);
     Type(form.FInstallation, QStringLiteral("Linia 2"));
     form.FSaveButton->click();
@@ -391,7 +405,8 @@ TEST_F(BdoKeoEditors, ACardCreatedHereKeepsTheInstallationNameItSent) {
   NewKeo(fresh, 2024);
   TfrmBdoKeoCard form(nullptr, Context(), Api.get(), fresh);
   form.FWasteCodePick = [](TBdoWasteCode& ACode) {
-    ACode = {150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru"), false, 3, 1501, false};
+    ACode = {150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru"), false, 3, 1501,
+             false};
     return true;
   };
   form.FWasteCodeButton->click();
@@ -485,7 +500,8 @@ TEST_F(BdoKeoEditors, ACreateAfterAFailureThatMayHaveReachedTheRegisterAsksBefor
     QStringList asked;
     EXPECT_FALSE(c.Run(NoThenYes(asked)));
     // The first question answered no sent nothing; the second sent once more.
-    const QString question = BdoResendQuestion(c.Note == card ? BdoCreateMayExistNote() : BdoEntryMayExistNote());
+    const QString question =
+        BdoResendQuestion(c.Note == card ? BdoCreateMayExistNote() : BdoEntryMayExistNote());
     EXPECT_EQ(asked, QStringList({question, question}));
     EXPECT_EQ(Server.CountOf("POST", c.Path), 2);
   }
@@ -543,15 +559,21 @@ TEST_F(BdoKeoEditors, ACompletedCardListCutShortOrFailedIsSaidSoNeverAsNoCards) 
   };
   const TCase cases[] = {
       {"forwarded", "GET", KpoApi + "/receivercards/sender", kpoPages("ReceiverCompanyName"), false,
-       [&] { return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), Card, kemForwarded,
-                                                       TBdoKeoGenerated()); }},
+       [&] {
+         return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), Card, kemForwarded,
+                                                  TBdoKeoGenerated());
+       }},
       {"collected", "GET", KpoApi + "/sendercards/receiver", kpoPages("NameOrFirstNameAndLastName"), false,
-       [&] { return std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), Api.get(), Card, krmCollected); }},
+       [&] {
+         return std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), Api.get(), Card, krmCollected);
+       }},
       {"municipal received", "POST", KpokApi + "/sendercards/receiver", kpokPages, false,
        [&] { return std::make_unique<TfrmBdoKeokEntry>(nullptr, Context(), &municipal, keok, kekReceived); }},
       {"failed", "GET", KpoApi + "/receivercards/sender", down, true,
-       [&] { return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), Card, kemForwarded,
-                                                       TBdoKeoGenerated()); }},
+       [&] {
+         return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), Card, kemForwarded,
+                                                  TBdoKeoGenerated());
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -605,11 +627,15 @@ TEST_F(BdoKeoEditors, AnEntryOfTheKpokWaySendsTheChosenKpokCard) {
   };
   const TCase cases[] = {
       {"forwarded", true, "/KeoForwarded/create", "15 01 10*",
-       [&] { return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), forwarded, kemForwarded,
-                                                       TBdoKeoGenerated()); },
+       [&] {
+         return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), Api.get(), forwarded, kemForwarded,
+                                                  TBdoKeoGenerated());
+       },
        u"Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przekazano odpady."},
       {"collected", false, "/KeoCollected/create", "15 01 02",
-       [&] { return std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), Api.get(), collected, krmCollected); },
+       [&] {
+         return std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), Api.get(), collected, krmCollected);
+       },
        u"Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której przyjęto odpady."},
   };
   for (const TCase& c : cases) {
@@ -629,10 +655,11 @@ TEST_F(BdoKeoEditors, AnEntryOfTheKpokWaySendsTheChosenKpokCard) {
     };
     EXPECT_TRUE(cards().isEmpty());
     const QString kind = c.AsSender ? QStringLiteral("w") : QStringLiteral("przejętych w");
-    EXPECT_EQ(form->StatusText(),
-              QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów komunalnych z kodem %1 %2 "
-                             "2024 r.")
-                  .arg(QString::fromStdString(c.Code), kind));
+    EXPECT_EQ(
+        form->StatusText(),
+        QStringLiteral("Brak zrealizowanych, nieużytych kart przekazania odpadów komunalnych z kodem %1 %2 "
+                       "2024 r.")
+            .arg(QString::fromStdString(c.Code), kind));
     Server.ClearRequests();
     QPushButton* save = nullptr;
     for (QPushButton* button : form->findChildren<QPushButton*>())

@@ -1,13 +1,13 @@
+#include "uAppTheme.h"
 #include "uBdoKeoCardForm.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoListForm.h"
 #include "uBdoKeoReceiveForm.h"
-#include "uAppTheme.h"
+#include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
 #include "uModalKit.h"
-#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,12 +21,8 @@ class BdoKeoList : public TBdoWindowFixture {
 protected:
   // A record card of the company's place of business.
   std::string AddCard(int AYear, const std::string& ANumber) {
-    TFakeJson card{{"Year", AYear},
-                   {"CardNumber", ANumber},
-                   {"WasteCodeId", 150101},
-                   {"WasteCode", "15 01 01"},
-                   {"IsWasteGenerating", true},
-                   {"WasteMass", 1.25}};
+    TFakeJson card{{"Year", AYear},           {"CardNumber", ANumber},     {"WasteCodeId", 150101},
+                   {"WasteCode", "15 01 01"}, {"IsWasteGenerating", true}, {"WasteMass", 1.25}};
     return Cards.AddKeo(card, EupId);
   }
 
@@ -97,8 +93,8 @@ TEST_F(BdoKeoList, AYearWithoutCardsShowsEmptyPagesAndOnlyTheNewCardCommand) {
   EXPECT_EQ(Sum(list, kpGenerated), u"Wpisów: 0, wytworzono razem 0,0000 Mg.");
   EXPECT_EQ(Sum(list, kpTreated), u"Wpisów: 0, przetworzono razem 0,0000 Mg.");
   EXPECT_TRUE(list.FNewCardButton->isEnabled());
-  for (QPushButton* button : {list.FEditCardButton, list.FDeleteCardButton, list.FPrintButton, list.FAddButtons[0],
-                              list.FAddButtons[4], list.FEditGeneratedButton})
+  for (QPushButton* button : {list.FEditCardButton, list.FDeleteCardButton, list.FPrintButton,
+                              list.FAddButtons[0], list.FAddButtons[4], list.FEditGeneratedButton})
     EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   // The municipal record card list is part of the program.
   EXPECT_FALSE(list.FMunicipalButton->isHidden());
@@ -119,7 +115,8 @@ TEST_F(BdoKeoList, AYearWithoutCardsShowsEmptyPagesAndOnlyTheNewCardCommand) {
 TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheList) {
   const std::string sent = CompletedKpo(true, "KPO/1", "150101", "2024-03-07T09:00:00.000+01:00", 0.5);
   CompletedKpo(true, "KPO/9", "150102", "2024-03-08T09:00:00.000+01:00", 9);
-  const std::string received = CompletedKpo(false, "KPO/2", "15 01 01", "2024-04-02T10:00:00.000+02:00", 0.75);
+  const std::string received =
+      CompletedKpo(false, "KPO/2", "15 01 01", "2024-04-02T10:00:00.000+02:00", 0.75);
   TfrmBdoKeoList list(nullptr, Context(), Today, false);
   list.SetYear(2024);
   EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów w 2024 r.: 0.");
@@ -130,7 +127,12 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
     auto* form = As<TfrmBdoKeoCard>(AModal);
     EXPECT_EQ(form->windowTitle(), u"Nowa karta ewidencji odpadów 2024");
     form->FWasteCodePick = [](TBdoWasteCode& ACode) {
-      ACode = {150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru i tektury"), false, 3, 1501,
+      ACode = {150101,
+               QStringLiteral("15 01 01"),
+               QStringLiteral("Opakowania z papieru i tektury"),
+               false,
+               3,
+               1501,
                false};
       return true;
     };
@@ -142,11 +144,12 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   ASSERT_EQ(list.Cards().size(), 1);
   const TBdoKeo card = list.Cards()[0];
   const std::string id = card.KeoId.toStdString();
-  EXPECT_EQ(LastBody("POST", "/create"),
-            R"({"WasteMass":0.0000,"WasteCodeId":150101,"IsWasteGenerating":true,"IsWasteCollecting":false,)"
-            R"("IsSalvage":false,"IsNeutralization":false,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)"
-            R"("HazardousWasteReclassification":false,"HazardousWasteReclassificationDescription":null,)"
-            R"("InstallationName":"Linia 1"})");
+  EXPECT_EQ(
+      LastBody("POST", "/create"),
+      R"({"WasteMass":0.0000,"WasteCodeId":150101,"IsWasteGenerating":true,"IsWasteCollecting":false,)"
+      R"("IsSalvage":false,"IsNeutralization":false,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)"
+      R"("HazardousWasteReclassification":false,"HazardousWasteReclassificationDescription":null,)"
+      R"("InstallationName":"Linia 1"})");
   EXPECT_EQ(list.SelectedCardIndex(), 0);
   EXPECT_EQ(list.LoadedEntriesFor(), card.KeoId);
   EXPECT_EQ(card.WasteCodeDescription, u"Opakowania z papieru i tektury");
@@ -160,12 +163,13 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   });
   ASSERT_TRUE(list.EditCard());
   EXPECT_EQ(KeoSent("GET", "/card"), 1);
-  EXPECT_EQ(LastBody("PUT", "/update"),
-            R"({"KeoId":")" + id +
-                R"(","WasteMass":0.0000,"WasteCodeId":150101,"IsWasteGenerating":true,"IsWasteCollecting":true,)"
-                R"("IsSalvage":false,"IsNeutralization":false,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)"
-                R"("HazardousWasteReclassification":false,"HazardousWasteReclassificationDescription":null,)"
-                R"("InstallationName":"Linia 1"})");
+  EXPECT_EQ(
+      LastBody("PUT", "/update"),
+      R"({"KeoId":")" + id +
+          R"(","WasteMass":0.0000,"WasteCodeId":150101,"IsWasteGenerating":true,"IsWasteCollecting":true,)"
+          R"("IsSalvage":false,"IsNeutralization":false,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)"
+          R"("HazardousWasteReclassification":false,"HazardousWasteReclassificationDescription":null,)"
+          R"("InstallationName":"Linia 1"})");
   EXPECT_EQ(list.Cards()[0].Activities, (TBdoKeoActivities{bkeGenerating, bkeCollecting}));
 
   // Generated: masses that do not add up in binary floating point.
@@ -178,10 +182,11 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
     EXPECT_TRUE(form->Save());
   });
   ASSERT_TRUE(list.AddGenerated());
-  EXPECT_EQ(LastBody("POST", "/KeoGenerated/create"),
-            R"({"KeoId":")" + id +
-                R"(","WasteMassInstallation":0.1000,"WasteMassExcludingInstallation":0.2000,"InstallationName":"Linia 1",)"
-                R"("WasteFromServices":false,"CommuneId":null,"ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
+  EXPECT_EQ(
+      LastBody("POST", "/KeoGenerated/create"),
+      R"({"KeoId":")" + id +
+          R"(","WasteMassInstallation":0.1000,"WasteMassExcludingInstallation":0.2000,"InstallationName":"Linia 1",)"
+          R"("WasteFromServices":false,"CommuneId":null,"ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
   EXPECT_EQ(Sum(list, kpGenerated), u"Wpisów: 1, wytworzono razem 0,3000 Mg.");
 
   // Excavated: a past year starts on its last day.
@@ -192,9 +197,10 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
     EXPECT_TRUE(form->Save());
   });
   ASSERT_TRUE(list.AddExcavated());
-  EXPECT_EQ(LastBody("POST", "/KeoExcavated/create"),
-            R"({"KeoId":")" + id +
-                R"(","WasteMassExcavated":1.5000,"InstallationName":"Linia 1","ExcavatedDate":"2024-12-31T00:00:00.000+01:00"})");
+  EXPECT_EQ(
+      LastBody("POST", "/KeoExcavated/create"),
+      R"({"KeoId":")" + id +
+          R"(","WasteMassExcavated":1.5000,"InstallationName":"Linia 1","ExcavatedDate":"2024-12-31T00:00:00.000+01:00"})");
 
   // Forwarded on the transfer card of the same code: its mass and day are taken.
   script.Then([](QWidget* AModal) {
@@ -207,7 +213,8 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   });
   ASSERT_TRUE(list.AddForwarded());
   EXPECT_EQ(LastBody("POST", "/KeoForwarded/create"),
-            R"({"KeoId":")" + id + R"(","WasteMass":0.5000,"TransferWay":"BASED_ON_KPO_CARD","KpoId":")" + sent +
+            R"({"KeoId":")" + id + R"(","WasteMass":0.5000,"TransferWay":"BASED_ON_KPO_CARD","KpoId":")" +
+                sent +
                 R"(","KpokId":null,"TransportDate":"2024-03-07T00:00:00.000+01:00","AdditionalInfo":null})");
   ASSERT_EQ(list.ForwardedEntries().size(), 1);
   EXPECT_EQ(list.ForwardedEntries()[0].KpoCardNumber, u"KPO/1");
@@ -220,11 +227,12 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
     EXPECT_TRUE(form->Save());
   });
   ASSERT_TRUE(list.AddCollected());
-  EXPECT_EQ(LastBody("POST", "/KeoCollected/create"),
-            R"({"KeoId":")" + id + R"(","CollectedMass":0.7500,"CollectionWay":"BASED_ON_KPO_CARD","KpoId":")" +
-                received +
-                R"(","KpokId":null,"CollectedDate":"2024-04-02T00:00:00.000+02:00","InstallationName":"Linia 1",)"
-                R"("AdditionalInfo":"z magazynu"})");
+  EXPECT_EQ(
+      LastBody("POST", "/KeoCollected/create"),
+      R"({"KeoId":")" + id + R"(","CollectedMass":0.7500,"CollectionWay":"BASED_ON_KPO_CARD","KpoId":")" +
+          received +
+          R"(","KpokId":null,"CollectedDate":"2024-04-02T00:00:00.000+02:00","InstallationName":"Linia 1",)"
+          R"("AdditionalInfo":"z magazynu"})");
 
   script.Then([](QWidget* AModal) {
     auto* form = As<TfrmBdoKeoReceive>(AModal);
@@ -235,12 +243,13 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
     EXPECT_TRUE(form->Save());
   });
   ASSERT_TRUE(list.AddTreated());
-  EXPECT_EQ(LastBody("POST", "/KeoTreated/create"),
-            R"({"KeoId":")" + id +
-                R"(","TreatedWasteMass":0.2000,"ProcessR":true,"ProcessD":false,"WasteProcessId":3,"IsRecycle":true,)"
-                R"("IsFillingUpDisadvantagedAreas":false,"IsPreparationForReUse":false,"IsAnotherRecoveryProcess":false,)"
-                R"("IsNeutralization":false,"InstallationName":"Linia 1","WasteRecycleTime":"2024-05-06T00:00:00.000+02:00",)"
-                R"("PcbContent":null})");
+  EXPECT_EQ(
+      LastBody("POST", "/KeoTreated/create"),
+      R"({"KeoId":")" + id +
+          R"(","TreatedWasteMass":0.2000,"ProcessR":true,"ProcessD":false,"WasteProcessId":3,"IsRecycle":true,)"
+          R"("IsFillingUpDisadvantagedAreas":false,"IsPreparationForReUse":false,"IsAnotherRecoveryProcess":false,)"
+          R"("IsNeutralization":false,"InstallationName":"Linia 1","WasteRecycleTime":"2024-05-06T00:00:00.000+02:00",)"
+          R"("PcbContent":null})");
   EXPECT_EQ(Sum(list, kpExcavated), u"Wpisów: 1, wydobyto ze składowiska razem 1,5000 Mg.");
   EXPECT_EQ(Sum(list, kpForwarded), u"Wpisów: 1, przekazano razem 0,5000 Mg.");
   EXPECT_EQ(Sum(list, kpCollected), u"Wpisów: 1, przyjęto razem 0,7500 Mg.");
@@ -257,10 +266,11 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   });
   ASSERT_TRUE(list.EditGenerated());
   const std::string generatedId = list.GeneratedEntries()[0].Id.toStdString();
-  EXPECT_EQ(LastBody("PUT", "/KeoGenerated/update"),
-            R"({"KeoGeneratedId":")" + generatedId +
-                R"(","WasteMassInstallation":0.1000,"WasteMassExcludingInstallation":0.0000,"InstallationName":"Linia 1",)"
-                R"("WasteFromServices":false,"CommuneId":null,"ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
+  EXPECT_EQ(
+      LastBody("PUT", "/KeoGenerated/update"),
+      R"({"KeoGeneratedId":")" + generatedId +
+          R"(","WasteMassInstallation":0.1000,"WasteMassExcludingInstallation":0.0000,"InstallationName":"Linia 1",)"
+          R"("WasteFromServices":false,"CommuneId":null,"ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
   EXPECT_EQ(KeoSent("POST", "/KeoGenerated/create"), 1);
   script.Then([](QWidget* AModal) {
     auto* form = As<TfrmBdoKeoEntry>(AModal);
@@ -283,15 +293,20 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
     const char* IdMember;
     QString Id;
   } deletes[] = {
-      {&TfrmBdoKeoList::DeleteGenerated, "/KeoGenerated/delete", "KeoGeneratedId", list.GeneratedEntries()[0].Id},
-      {&TfrmBdoKeoList::DeleteExcavated, "/KeoExcavated/delete", "KeoExcavatedId", list.ExcavatedEntries()[0].Id},
-      {&TfrmBdoKeoList::DeleteForwarded, "/KeoForwarded/delete", "KeoForwardedId", list.ForwardedEntries()[0].Id},
-      {&TfrmBdoKeoList::DeleteCollected, "/KeoCollected/delete", "KeoCollectedId", list.CollectedEntries()[0].Id},
+      {&TfrmBdoKeoList::DeleteGenerated, "/KeoGenerated/delete", "KeoGeneratedId",
+       list.GeneratedEntries()[0].Id},
+      {&TfrmBdoKeoList::DeleteExcavated, "/KeoExcavated/delete", "KeoExcavatedId",
+       list.ExcavatedEntries()[0].Id},
+      {&TfrmBdoKeoList::DeleteForwarded, "/KeoForwarded/delete", "KeoForwardedId",
+       list.ForwardedEntries()[0].Id},
+      {&TfrmBdoKeoList::DeleteCollected, "/KeoCollected/delete", "KeoCollectedId",
+       list.CollectedEntries()[0].Id},
       {&TfrmBdoKeoList::DeleteTreated, "/KeoTreated/delete", "KeoTreatedId", list.TreatedEntries()[0].Id},
   };
   for (const auto& d : deletes) {
     ASSERT_TRUE((list.*d.Delete)()) << d.Tail;
-    EXPECT_EQ(LastBody("DELETE", d.Tail), std::string("{\"") + d.IdMember + "\":\"" + d.Id.toStdString() + "\"}");
+    EXPECT_EQ(LastBody("DELETE", d.Tail),
+              std::string("{\"") + d.IdMember + "\":\"" + d.Id.toStdString() + "\"}");
   }
   ASSERT_EQ(asked.size(), 5);
   EXPECT_EQ(asked[0], u"Usunąć wpis „Wytworzone odpady” z 01.02.2024 (0,1000 Mg)?");
@@ -301,15 +316,12 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   EXPECT_EQ(list.SelectedCardIndex(), 0);
   ASSERT_TRUE(list.FDeleteCardButton->isEnabled());
   ASSERT_TRUE(list.DeleteCard());
-  EXPECT_EQ(asked.last(), QString::fromStdString("Usunąć kartę ewidencji odpadów " + card.CardNumber.toStdString() +
-                                                 " (15 01 01) z BDO?"));
+  EXPECT_EQ(asked.last(), QString::fromStdString("Usunąć kartę ewidencji odpadów " +
+                                                 card.CardNumber.toStdString() + " (15 01 01) z BDO?"));
   EXPECT_EQ(LastBody("DELETE", "/delete"), R"({"KeoId":")" + id + "\"}");
   EXPECT_TRUE(list.Cards().isEmpty());
   EXPECT_EQ(Cards.KeoCount(), 0);
 }
-
-
-
 
 TEST_F(BdoKeoList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
   const std::string first = AddCard(2026, "KEO/2026/1");
@@ -330,8 +342,9 @@ TEST_F(BdoKeoList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
 
   // A read without the mass leaves the mass unknown, never 0.
   Server.AddRoute("POST", KeoApi + "/KeoGenerated/search", [first](const TFakeHttpRequest&, TFakeBdoState&) {
-    return TFakeHttpAnswer::Json(200, {{"KeoDto", {{"KeoId", first}, {"IsWasteCollecting", true}}},
-                                       {"GeneratedKeos", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
+    return TFakeHttpAnswer::Json(
+        200, {{"KeoDto", {{"KeoId", first}, {"IsWasteCollecting", true}}},
+              {"GeneratedKeos", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
   });
   ASSERT_TRUE(list.SelectCard(QString::fromStdString(first)));
   EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, row(first), 4).toString(), u"Zb");
@@ -345,8 +358,8 @@ TEST_F(BdoKeoList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
 
 TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour) {
   const std::string id = AddCard(2026, "KEO/2026/1");
-  const QString malformed =
-      QStringLiteral("Wyszukiwanie kart ewidencji odpadów: BDO zwróciło odpowiedź w nieoczekiwanym formacie.");
+  const QString malformed = QStringLiteral(
+      "Wyszukiwanie kart ewidencji odpadów: BDO zwróciło odpowiedź w nieoczekiwanym formacie.");
   const struct {
     const char* Name;
     TFakeJson Answer;
@@ -358,17 +371,20 @@ TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const TFakeJson answer = c.Answer;
-    Server.AddRoute("POST", KeoApi + "/search",
-                    [answer](const TFakeHttpRequest&, TFakeBdoState&) { return TFakeHttpAnswer::Json(200, answer).Odd(); });
+    Server.AddRoute("POST", KeoApi + "/search", [answer](const TFakeHttpRequest&, TFakeBdoState&) {
+      return TFakeHttpAnswer::Json(200, answer).Odd();
+    });
     TfrmBdoKeoList list(nullptr, Context(), Today, true);
     EXPECT_TRUE(list.Cards().isEmpty());
-    EXPECT_EQ(list.StatusText(), malformed + QStringLiteral(" Lista kart jest niepełna. Kart ewidencji odpadów w 2026 r.: 0."));
+    EXPECT_EQ(list.StatusText(),
+              malformed + QStringLiteral(" Lista kart jest niepełna. Kart ewidencji odpadów w 2026 r.: 0."));
     EXPECT_FALSE(list.StatusIsError());
     EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   }
 
   // A page the contract allows without its items is the last, empty page.
-  for (const TFakeJson& page : {TFakeJson{{"Items", nullptr}, {"HasNextPage", false}}, TFakeJson{{"HasNextPage", false}}}) {
+  for (const TFakeJson& page :
+       {TFakeJson{{"Items", nullptr}, {"HasNextPage", false}}, TFakeJson{{"HasNextPage", false}}}) {
     Server.AddRoute("POST", KeoApi + "/search", [page](const TFakeHttpRequest&, TFakeBdoState&) {
       return FakeContractAnswer("POST", KeoApi + "/search", page);
     });
@@ -389,12 +405,11 @@ TEST_F(BdoKeoList, AnAnswerThatIsNoPageLeavesTheListIncompleteInTheWarningColour
   TfrmBdoKeoList list(nullptr, Context(), Today, true);
   ASSERT_EQ(list.SelectedCardIndex(), 0);
   EXPECT_EQ(Sum(list, kpTreated), u"Wpisów: 0, przetworzono razem 0,0000 Mg (niepełna lista).");
-  EXPECT_EQ(list.StatusText(), u"Pobieranie wpisów „Przetwarzane odpady”: BDO zwróciło odpowiedź w nieoczekiwanym "
-                               u"formacie. Lista wpisów „Przetwarzane” jest niepełna. Kart ewidencji odpadów w 2026 r.: 1.");
+  EXPECT_EQ(list.StatusText(),
+            u"Pobieranie wpisów „Przetwarzane odpady”: BDO zwróciło odpowiedź w nieoczekiwanym "
+            u"formacie. Lista wpisów „Przetwarzane” jest niepełna. Kart ewidencji odpadów w 2026 r.: 1.");
   EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
-
-
 
 TEST_F(BdoKeoList, SettingsThatAreIncompleteAskToCompleteThemAndEndEveryEditorOnTheStatusLine) {
   AddCard(2026, "KEO/2026/1");
@@ -409,7 +424,8 @@ TEST_F(BdoKeoList, SettingsThatAreIncompleteAskToCompleteThemAndEndEveryEditorOn
   // the guarded call.
   TBdoKeo copy = card;
   EXPECT_FALSE(list.FCardEditor(copy));
-  EXPECT_TRUE(list.StatusText().startsWith(u"Ustawienia BDO są niekompletne: ")) << list.StatusText().toStdString();
+  EXPECT_TRUE(list.StatusText().startsWith(u"Ustawienia BDO są niekompletne: "))
+      << list.StatusText().toStdString();
   EXPECT_TRUE(list.StatusIsError());
   TBdoKeoGenerated generated;
   EXPECT_FALSE(list.FGeneratedEditor(card, generated));
@@ -418,8 +434,10 @@ TEST_F(BdoKeoList, SettingsThatAreIncompleteAskToCompleteThemAndEndEveryEditorOn
   EXPECT_TRUE(list.StatusIsError());
 
   EXPECT_FALSE(list.Refresh());
-  EXPECT_EQ(list.StatusText(), u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  EXPECT_EQ(list.StatusText(),
+            u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
   TfrmBdoKeoList incomplete(nullptr, Context(), Today, true);
-  EXPECT_EQ(incomplete.StatusText(), u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  EXPECT_EQ(incomplete.StatusText(),
+            u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
   EXPECT_TRUE(incomplete.Cards().isEmpty());
 }

@@ -1,14 +1,14 @@
+#include "uAppTheme.h"
+#include "uAppWindowServices.h"
 #include "uBdoKeokCardForm.h"
 #include "uBdoKeokEntryForm.h"
 #include "uBdoKeokListForm.h"
-#include "uAppTheme.h"
-#include "uAppWindowServices.h"
+#include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
-#include "uFakeBdoVariants.h"
 #include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoVariants.h"
 #include "uModalKit.h"
-#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,7 +35,8 @@ protected:
   }
 
   // A confirmed KPOK of 2024 on which the company is the sender or the receiver.
-  std::string ConfirmedKpok(bool AAsSender, const std::string& ANumber, const std::string& ACode, double AMass) {
+  std::string ConfirmedKpok(bool AAsSender, const std::string& ANumber, const std::string& ACode,
+                            double AMass) {
     TFakeJson card{{"CardNumber", ANumber},
                    {"Year", 2024},
                    {"CardSubtype", "RECEIVE"},
@@ -91,8 +92,8 @@ TEST_F(BdoKeokList, AYearWithoutCardsShowsEmptyTabsAndOnlyTheNewCardCommand) {
   EXPECT_EQ(Sum(list, ktCollected), u"Wpisów: 0, odebrano razem 0,0000 Mg.");
   EXPECT_EQ(Sum(list, ktProcessed), u"Wpisów: 0, przetworzono razem 0,0000 Mg.");
   EXPECT_TRUE(list.FNewCardButton->isEnabled());
-  for (QPushButton* button : {list.FEditCardButton, list.FDeleteCardButton, list.FPrintButton, list.FAddButtons[0],
-                              list.FAddButtons[3]})
+  for (QPushButton* button : {list.FEditCardButton, list.FDeleteCardButton, list.FPrintButton,
+                              list.FAddButtons[0], list.FAddButtons[3]})
     EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   EXPECT_FALSE(list.FTransferCardsButton->isHidden());
 
@@ -121,7 +122,12 @@ TEST_F(BdoKeokList, ACardWithEntriesOfEveryKindIsCreatedSummedAndDeletedFromTheL
     EXPECT_EQ(form->FWasteCode->text(), u"Kod odpadu: nie wybrano");
     EXPECT_EQ(form->FCommune->text(), u"Gmina pochodzenia odpadów: nie wybrano");
     form->FWasteCodePick = [](TBdoWasteCode& ACode) {
-      ACode = {150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru i tektury"), false, 3, 1501,
+      ACode = {150101,
+               QStringLiteral("15 01 01"),
+               QStringLiteral("Opakowania z papieru i tektury"),
+               false,
+               3,
+               1501,
                false};
       return true;
     };
@@ -170,9 +176,9 @@ TEST_F(BdoKeokList, ACardWithEntriesOfEveryKindIsCreatedSummedAndDeletedFromTheL
     EXPECT_TRUE(form->Save());
   });
   ASSERT_TRUE(list.AddCollected());
-  EXPECT_EQ(LastBody("POST", "/collectedFromRealEstateOwner"),
-            R"({"CollectedWasteMass":0.1000,"KeokId":")" + id + R"(","KpokId":")" + collectedKpok +
-                R"(","AdditionalInfo":null})");
+  EXPECT_EQ(LastBody("POST", "/collectedFromRealEstateOwner"), R"({"CollectedWasteMass":0.1000,"KeokId":")" +
+                                                                   id + R"(","KpokId":")" + collectedKpok +
+                                                                   R"(","AdditionalInfo":null})");
 
   // Received: a way without a card asks nothing; the KPO way lists the KPO cards.
   script.Then([&](QWidget* AModal) {
@@ -211,8 +217,9 @@ TEST_F(BdoKeokList, ACardWithEntriesOfEveryKindIsCreatedSummedAndDeletedFromTheL
     EXPECT_TRUE(form->Save());
   });
   ASSERT_TRUE(list.AddTransferred());
-  EXPECT_NE(LastBody("POST", "/transferred").find(R"("TransferToNaturalPersons":true,"OwnerExemptFromRecords":false,)"
-                                                 R"("WasteCollectionDate":"2024-06-01T00:00:00.000+02:00")"),
+  EXPECT_NE(LastBody("POST", "/transferred")
+                .find(R"("TransferToNaturalPersons":true,"OwnerExemptFromRecords":false,)"
+                      R"("WasteCollectionDate":"2024-06-01T00:00:00.000+02:00")"),
             std::string::npos)
       << LastBody("POST", "/transferred");
 
@@ -245,15 +252,17 @@ TEST_F(BdoKeokList, ACardWithEntriesOfEveryKindIsCreatedSummedAndDeletedFromTheL
     const char* IdMember;
     QString Id;
   } deletes[] = {
-      {&TfrmBdoKeokList::DeleteCollected, "/collectedFromRealEstateOwner", "KeokCollectedFromRealEstateOwnerId",
-       list.CollectedEntries()[0].Id},
+      {&TfrmBdoKeokList::DeleteCollected, "/collectedFromRealEstateOwner",
+       "KeokCollectedFromRealEstateOwnerId", list.CollectedEntries()[0].Id},
       {&TfrmBdoKeokList::DeleteReceived, "/received", "KeokReceivedId", list.ReceivedEntries()[0].Id},
-      {&TfrmBdoKeokList::DeleteTransferred, "/transferred", "KeokTransferredId", list.TransferredEntries()[0].Id},
+      {&TfrmBdoKeokList::DeleteTransferred, "/transferred", "KeokTransferredId",
+       list.TransferredEntries()[0].Id},
       {&TfrmBdoKeokList::DeleteProcessed, "/processed", "KeokProcessedId", list.ProcessedEntries()[0].Id},
   };
   for (const auto& d : deletes) {
     ASSERT_TRUE((list.*d.Delete)()) << d.Tail;
-    EXPECT_EQ(LastBody("DELETE", d.Tail), std::string("{\"") + d.IdMember + "\":\"" + d.Id.toStdString() + "\"}");
+    EXPECT_EQ(LastBody("DELETE", d.Tail),
+              std::string("{\"") + d.IdMember + "\":\"" + d.Id.toStdString() + "\"}");
   }
   ASSERT_EQ(asked.size(), 4);
   EXPECT_EQ(asked[0], u"Usunąć wpis „Odebrane odpady” (KPOK/1, 0,1000 Mg)?");
@@ -263,8 +272,9 @@ TEST_F(BdoKeokList, ACardWithEntriesOfEveryKindIsCreatedSummedAndDeletedFromTheL
   EXPECT_EQ(Sum(list, ktProcessed), u"Wpisów: 0, przetworzono razem 0,0000 Mg.");
   ASSERT_TRUE(list.FDeleteCardButton->isEnabled());
   ASSERT_TRUE(list.DeleteCard());
-  EXPECT_EQ(asked.last(), QStringLiteral("Usunąć kartę ewidencji odpadów komunalnych %1 (15 01 01) z BDO?")
-                              .arg(card.CardNumber));
+  EXPECT_EQ(
+      asked.last(),
+      QStringLiteral("Usunąć kartę ewidencji odpadów komunalnych %1 (15 01 01) z BDO?").arg(card.CardNumber));
   EXPECT_EQ(LastBody("DELETE", ""), R"({"KeokId":")" + id + "\"}");
   EXPECT_EQ(Municipal.KeokCount(), 0);
   EXPECT_EQ(list.StatusText(), u"Kart ewidencji odpadów komunalnych w 2024 r.: 0.");
@@ -281,8 +291,6 @@ TEST_F(BdoKeokList, TwoSmallMassesOfATabAddUpExactly) {
   TfrmBdoKeokList list(nullptr, Context(), Today, true);
   EXPECT_EQ(Sum(list, ktReceived), u"Wpisów: 2, przyjęto razem 0,3000 Mg.");
 }
-
-
 
 TEST_F(BdoKeokList, ADoubtfulCreateAsksBeforeItIsSentAgain) {
   const std::string kpok = ConfirmedKpok(true, "KPOK/1", "15 01 01", 0.1);
@@ -345,8 +353,9 @@ TEST_F(BdoKeokList, AStoredCardWithoutACodeSaysHowToGetTheCatalogue) {
   EXPECT_FALSE(form.FWasteCodeButton->isEnabled());
   EXPECT_EQ(form.FWasteCode->text(), u"Kod odpadu: nie wybrano");
   EXPECT_FALSE(form.Save());
-  EXPECT_EQ(form.StatusText(), u"Kod odpadu karty nie występuje w lokalnym katalogu - pobierz katalog odpadów "
-                               u"(Ustawienia BDO, Sprawdź połączenie).");
+  EXPECT_EQ(form.StatusText(),
+            u"Kod odpadu karty nie występuje w lokalnym katalogu - pobierz katalog odpadów "
+            u"(Ustawienia BDO, Sprawdź połączenie).");
   EXPECT_TRUE(form.StatusIsError());
   EXPECT_EQ(KeokSent("PUT", ""), 0);
 }
@@ -360,13 +369,13 @@ TEST_F(BdoKeokList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
   ASSERT_GE(focused, 0);
   const int other = 1 - focused;
   EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, focused, 4).toString(), u"Kraków");
-  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, focused, 5).toString(), KeokActivityName(bkkCollecting));
+  EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, focused, 5).toString(),
+            KeokActivityName(bkkCollecting));
   EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, focused, 6).toDouble(), 1.25);
   EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, other, 4).toString(), u"Kraków");
   EXPECT_EQ(TAppCodeForm::GetGridValue(list.FCardView, other, 5).toString(), u"");
   EXPECT_TRUE(TAppCodeForm::GetGridValue(list.FCardView, other, 6).isNull());
 }
-
 
 // The card the editor hands back after a save holds the descriptions as they
 // were sent: trimmed.

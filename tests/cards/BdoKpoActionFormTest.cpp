@@ -24,13 +24,14 @@ protected:
   TBdoKpo Card(TBdoKpoAction AAction, double AMass = 2.5) {
     const bool sender = AAction == bkaWithdraw;
     TBdoKpo kpo;
-    kpo.KpoId = QString::fromStdString(Cards.AddKpo({{"CardStatusCodeName", sender ? "APPROVED" : "CONFIRMATION_GENERATED"},
-                                {"CardNumber", "KPO/2026/7"},
-                                {"SenderCompanyId", sender ? OwnCompanyId : ReceiverId},
-                                {"ReceiverCompanyId", sender ? ReceiverId : OwnCompanyId},
-                                {"CarrierCompanyId", CarrierId},
-                                {"WasteCodeId", 150101},
-                                {"WasteMass", AMass}}));
+    kpo.KpoId = QString::fromStdString(
+        Cards.AddKpo({{"CardStatusCodeName", sender ? "APPROVED" : "CONFIRMATION_GENERATED"},
+                      {"CardNumber", "KPO/2026/7"},
+                      {"SenderCompanyId", sender ? OwnCompanyId : ReceiverId},
+                      {"ReceiverCompanyId", sender ? ReceiverId : OwnCompanyId},
+                      {"CarrierCompanyId", CarrierId},
+                      {"WasteCodeId", 150101},
+                      {"WasteMass", AMass}}));
     kpo.CardNumber = QStringLiteral("KPO/2026/7");
     kpo.WasteCode = QStringLiteral("15 01 01");
     kpo.WasteCodeDescription = QStringLiteral("Opakowania z papieru i tektury");
@@ -75,8 +76,13 @@ TEST_F(BdoKpoAction, EachDecisionIsSentWithItsBody) {
          f.RejectCheck(brrVehicle)->setChecked(true);
          f.RejectCheck(brrWasteCode)->setChecked(true);
          f.FWasteCodePick = [](TBdoWasteCode& ACode) {
-           ACode = TBdoWasteCode{150102, QStringLiteral("15 01 02"), QStringLiteral("Opakowania z tworzyw sztucznych"),
-                                 false, 3, 1501, false};
+           ACode = TBdoWasteCode{150102,
+                                 QStringLiteral("15 01 02"),
+                                 QStringLiteral("Opakowania z tworzyw sztucznych"),
+                                 false,
+                                 3,
+                                 1501,
+                                 false};
            return true;
          };
          ASSERT_TRUE(f.PickRejectCode());
@@ -91,7 +97,8 @@ TEST_F(BdoKpoAction, EachDecisionIsSentWithItsBody) {
     const TBdoKpo kpo = Card(c.Action);
     TfrmBdoKpoAction form(nullptr, Context(), Api.get(), kpo, c.Action);
     EXPECT_EQ(form.TitleText()->text(), KpoActionCaption(c.Action) + QStringLiteral(" - KPO/2026/7"));
-    EXPECT_EQ(form.FCardLabel->text(), u"KPO/2026/7, 15 01 01 - Opakowania z papieru i tektury, masa 2,5000 Mg");
+    EXPECT_EQ(form.FCardLabel->text(),
+              u"KPO/2026/7, 15 01 01 - Opakowania z papieru i tektury, masa 2,5000 Mg");
     c.Fill(form);
     ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
     EXPECT_EQ(form.result(), mrOk);
@@ -153,9 +160,10 @@ TEST_F(BdoKpoAction, TheReceiptNoteAndTheRejectRuleFollowTheCardAndTheBoxes) {
     QTest::keyClicks(receive.FMass, QString::fromUtf16(m.Typed));
     ASSERT_TRUE(receive.FMass->Commit());
     EXPECT_EQ(!receive.FNote->isHidden(), m.Note) << QString::fromUtf16(m.Typed).toStdString();
-    EXPECT_EQ(receive.FNote->text(), m.Note ? QStringLiteral("Masa inna niż na karcie - BDO zapisze ją jako masę po "
-                                                             "korekcie przejmującego.")
-                                            : QString());
+    EXPECT_EQ(receive.FNote->text(),
+              m.Note ? QStringLiteral("Masa inna niż na karcie - BDO zapisze ją jako masę po "
+                                      "korekcie przejmującego.")
+                     : QString());
   }
   EXPECT_EQ(receive.InitialFocusControl(), receive.FMass);
   kpo.WasteMass = 0;
@@ -172,8 +180,9 @@ TEST_F(BdoKpoAction, TheReceiptNoteAndTheRejectRuleFollowTheCardAndTheBoxes) {
   EXPECT_TRUE(reject.FRejectCodeButton->isEnabled());
   EXPECT_TRUE(reject.FMass->isEnabled());
   reject.FWasteCodePick = [](TBdoWasteCode& ACode) {
-    ACode = TBdoWasteCode{150102, QStringLiteral("15 01 02"), QStringLiteral("Opakowania z tworzyw sztucznych"), false,
-                          3, 1501, false};
+    ACode = TBdoWasteCode{
+        150102, QStringLiteral("15 01 02"), QStringLiteral("Opakowania z tworzyw sztucznych"), false, 3, 1501,
+        false};
     return true;
   };
   ASSERT_TRUE(reject.PickRejectCode());

@@ -22,7 +22,8 @@ protected:
 
   void SetUp() override {
     TBdoWindowFixture::SetUp();
-    Api = std::make_unique<TBdoApi>(CompleteSettings(), std::make_shared<TBdoHttpTransport>(TBdoHttpTimeouts{2000, 1}));
+    Api = std::make_unique<TBdoApi>(CompleteSettings(),
+                                    std::make_shared<TBdoHttpTransport>(TBdoHttpTimeouts{2000, 1}));
   }
 
   // A card ready to be planned: receiver, carrier, code, mass, time, means.
@@ -94,8 +95,9 @@ TEST_F(BdoKpoForm, ANewCardIsPlannedWithThePickedPartiesAndGetsTheRegistersId) {
     return true;
   };
   form.FWasteCodePick = [](TBdoWasteCode& ACode) {
-    ACode = TBdoWasteCode{150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru i tektury"),
-                          false, 3, 1501, false};
+    ACode = TBdoWasteCode{
+        150101, QStringLiteral("15 01 01"), QStringLiteral("Opakowania z papieru i tektury"), false, 3, 1501,
+        false};
     return true;
   };
   form.FMass->SetValue(1.23456);
@@ -117,17 +119,18 @@ TEST_F(BdoKpoForm, ANewCardIsPlannedWithThePickedPartiesAndGetsTheRegistersId) {
   ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
   EXPECT_EQ(form.result(), mrOk);
   ASSERT_EQ(Server.CountOf("POST", CreatePath), 1);
-  EXPECT_EQ(Server.RequestsTo("POST", CreatePath)[0].Body,
-            std::string(R"({"CarrierCompanyId":")") + CarrierId + R"(","ReceiverCompanyId":")" + ReceiverId +
-                R"(","ReceiverEupId":")" + ReceiverEupId +
-                R"(","WasteCodeId":150101,"VehicleRegNumber":"KR 12345","WasteMass":1.2346,)"
-                R"("PlannedTransportTime":"2026-03-12T08:30:00.000+01:00","WasteProcessId":3,)"
-                R"("CertificateNumberAndBoxNumbers":null,"AdditionalInfo":"Odbi\u00F3r od rampy",)"
-                R"("WasteCodeExtended":true,"WasteCodeExtendedDescription":"makulatura",)"
-                R"("HazardousWasteReclassification":false,"HazardousWasteReclassificationDescription":null,)"
-                R"("IsWasteGenerating":false,"WasteGeneratedTerytPk":null,"WasteGeneratingAdditionalInfo":null,)"
-                R"("IsRoadTransport":true,"IsRailTransport":false,"IsWaterTransport":false,"IsAirTransport":false,)"
-                R"("IsOtherTransport":false,"OtherTransportDescription":null})");
+  EXPECT_EQ(
+      Server.RequestsTo("POST", CreatePath)[0].Body,
+      std::string(R"({"CarrierCompanyId":")") + CarrierId + R"(","ReceiverCompanyId":")" + ReceiverId +
+          R"(","ReceiverEupId":")" + ReceiverEupId +
+          R"(","WasteCodeId":150101,"VehicleRegNumber":"KR 12345","WasteMass":1.2346,)"
+          R"("PlannedTransportTime":"2026-03-12T08:30:00.000+01:00","WasteProcessId":3,)"
+          R"("CertificateNumberAndBoxNumbers":null,"AdditionalInfo":"Odbi\u00F3r od rampy",)"
+          R"("WasteCodeExtended":true,"WasteCodeExtendedDescription":"makulatura",)"
+          R"("HazardousWasteReclassification":false,"HazardousWasteReclassificationDescription":null,)"
+          R"("IsWasteGenerating":false,"WasteGeneratedTerytPk":null,"WasteGeneratingAdditionalInfo":null,)"
+          R"("IsRoadTransport":true,"IsRailTransport":false,"IsWaterTransport":false,"IsAirTransport":false,)"
+          R"("IsOtherTransport":false,"OtherTransportDescription":null})");
   EXPECT_EQ(Cards.KpoCount(), 1);
   EXPECT_FALSE(form.Kpo().KpoId.isEmpty());
   EXPECT_EQ(Cards.Kpo(form.Kpo().KpoId.toStdString()).value("CardStatusCodeName", ""), "PLANNED");
@@ -156,12 +159,21 @@ TEST_F(BdoKpoForm, EachModeShowsAndLetsChangeItsOwnFields) {
   kpo.CardNumber = QStringLiteral("KPO/2026/1");
   for (const auto& c : cases) {
     TfrmBdoKpo form(nullptr, Context(), c.Mode == kfmView ? nullptr : Api.get(), kpo, c.Mode);
-    const std::vector<QWidget*> controls{
-        form.FReceiverButton,    form.FCarrierButton,          form.FOwnTransportButton,
-        form.FWasteCodeButton,   form.FMass,                   form.FDescriptions.Extended,
-        form.FTransport.PlannedTime, form.FTransport.RealTime, form.FTransport.Vehicle,
-        form.FTransport.Kinds[btkRoad], form.FProcess,         form.FCertificate,
-        form.FInfo,              form.FGenerating,             form.FSaveButton};
+    const std::vector<QWidget*> controls{form.FReceiverButton,
+                                         form.FCarrierButton,
+                                         form.FOwnTransportButton,
+                                         form.FWasteCodeButton,
+                                         form.FMass,
+                                         form.FDescriptions.Extended,
+                                         form.FTransport.PlannedTime,
+                                         form.FTransport.RealTime,
+                                         form.FTransport.Vehicle,
+                                         form.FTransport.Kinds[btkRoad],
+                                         form.FProcess,
+                                         form.FCertificate,
+                                         form.FInfo,
+                                         form.FGenerating,
+                                         form.FSaveButton};
     std::string shown;
     for (QWidget* control : controls)
       shown += control->isHidden() ? 'h' : IsBdoReadOnly(control) ? 'r' : 'e';
@@ -170,8 +182,9 @@ TEST_F(BdoKpoForm, EachModeShowsAndLetsChangeItsOwnFields) {
     EXPECT_EQ(form.FTabs->SelectedPage(), c.Tab);
     EXPECT_EQ(form.FCancelButton->text(), QString::fromUtf16(c.Cancel));
     EXPECT_EQ(form.FSaveButton->text(), c.Mode == kfmCarrier ? u"Wygeneruj potwierdzenie" : u"Zapisz w BDO");
-    EXPECT_EQ(form.InitialFocusControl(), c.Mode == kfmCarrier ? static_cast<QWidget*>(form.FTransport.RealTime)
-                                                              : static_cast<QWidget*>(form.FMass));
+    EXPECT_EQ(form.InitialFocusControl(), c.Mode == kfmCarrier
+                                              ? static_cast<QWidget*>(form.FTransport.RealTime)
+                                              : static_cast<QWidget*>(form.FMass));
   }
   EXPECT_THROW(TfrmBdoKpo(nullptr, Context(), nullptr, kpo, kfmPlanned), EArgumentNilException);
 }
@@ -253,7 +266,8 @@ TEST_F(BdoKpoForm, OnlyANewCardAsksForTheMeansOfTransport) {
   } cases[] = {
       {"APPROVED", bcrSender, bcsApproved, kfmApproved, kpo + "/update/approvedcard"},
       {"PLANNED", bcrSender, bcsPlanned, kfmPlanned, kpo + "/update/plannedcard"},
-      {"APPROVED", bcrCarrier, bcsApproved, kfmCarrier, kpo + "/carrier/update/approved/generateconfirmation"},
+      {"APPROVED", bcrCarrier, bcsApproved, kfmCarrier,
+       kpo + "/carrier/update/approved/generateconfirmation"},
   };
   for (const auto& c : cases) {
     const TBdoKpo stored = Stored(c.Status, c.Role);

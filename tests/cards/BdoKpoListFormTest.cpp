@@ -42,7 +42,8 @@ protected:
   static QStringList Shown(TfrmBdoKpoList& AList) {
     QStringList captions;
     for (int a = 0; a <= bkaPrintConfirmation; ++a)
-      if (QPushButton* button = AList.Core().ActionButton(static_cast<TBdoKpoAction>(a)); button && !button->isHidden())
+      if (QPushButton* button = AList.Core().ActionButton(static_cast<TBdoKpoAction>(a));
+          button && !button->isHidden())
         captions << button->text();
     return captions;
   }
@@ -139,7 +140,8 @@ TEST_F(BdoKpoList, RunsTheWholeLifeOfOneCardWithEachSuccessText) {
     const char16_t* Text;
   } steps[] = {
       {bcrSender, bkaApprove, "APPROVED", u"Wykonano w BDO: Zatwierdź."},
-      {bcrSender, bkaGenerateConfirmation, "CONFIRMATION_GENERATED", u"Wykonano w BDO: Wygeneruj potwierdzenie."},
+      {bcrSender, bkaGenerateConfirmation, "CONFIRMATION_GENERATED",
+       u"Wykonano w BDO: Wygeneruj potwierdzenie."},
       {bcrReceiver, bkaConfirmReceive, "RECEIVE_CONFIRMATION", u"Wykonano w BDO: Potwierdź przejęcie."},
       {bcrCarrier, bkaConfirmTransport, "TRANSPORT_CONFIRMATION", u"Wykonano w BDO: Potwierdź transport."},
   };
@@ -155,7 +157,8 @@ TEST_F(BdoKpoList, RunsTheWholeLifeOfOneCardWithEachSuccessText) {
     // The acted-on card stays focused with its new status.
     ASSERT_GE(list->Core().SelectedIndex(), 0);
     EXPECT_EQ(list->Core().Items()[list->Core().SelectedIndex()].KpoId.toStdString(), id);
-    EXPECT_EQ(list->Core().Items()[list->Core().SelectedIndex()].Status, CardStatusFromCode(QString::fromLatin1(s.Status)));
+    EXPECT_EQ(list->Core().Items()[list->Core().SelectedIndex()].Status,
+              CardStatusFromCode(QString::fromLatin1(s.Status)));
   }
   ASSERT_EQ(Asked.size(), 3);
   // The fake's plan keeps no waste code text; the question's code is tried with a listed card below.
@@ -179,7 +182,8 @@ TEST_F(BdoKpoList, TheDetailsCaptionTheRemarksByWhoWroteThem) {
       {bcrSender, "WITHDRAWN", u"Karta KPO/2026/1: masa 2,5000 Mg. Uwagi przekazującego: Notatka."},
       // The receiver's words of a rejection or of the receipt.
       {bcrSender, "REJECTED", u"Karta KPO/2026/2: masa 2,5000 Mg. Uwagi przejmującego: Notatka."},
-      {bcrReceiver, "RECEIVE_CONFIRMATION", u"Karta KPO/2026/3: masa 2,5000 Mg. Uwagi przejmującego: Notatka."},
+      {bcrReceiver, "RECEIVE_CONFIRMATION",
+       u"Karta KPO/2026/3: masa 2,5000 Mg. Uwagi przejmującego: Notatka."},
       // Where the status does not tell who wrote them.
       {bcrSender, "CONFIRMATION_GENERATED", u"Karta KPO/2026/4: masa 2,5000 Mg. Uwagi: Notatka."},
   };

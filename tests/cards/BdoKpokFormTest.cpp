@@ -19,7 +19,8 @@ class BdoKpokForm : public TBdoWindowFixture {
 protected:
   void SetUp() override {
     TBdoWindowFixture::SetUp();
-    Api = std::make_unique<TBdoApi>(CompleteSettings(), std::make_shared<TBdoHttpTransport>(TBdoHttpTimeouts{2000, 1}));
+    Api = std::make_unique<TBdoApi>(CompleteSettings(),
+                                    std::make_shared<TBdoHttpTransport>(TBdoHttpTimeouts{2000, 1}));
     Client = std::make_unique<TBdoMunicipalApi>(Api.get());
   }
 
@@ -49,16 +50,16 @@ protected:
   // A card of the fake register in a status, the own company in the role.
   TBdoKpok Stored(const char* AStatus, TBdoCardRole ARole, TBdoKpokSubtype ASubtype) {
     TBdoKpok kpok = Ready(ASubtype);
-    kpok.KpokId = QString::fromStdString(Municipal.AddKpok(
-        {{"CardStatusCodeName", AStatus},
-         {"CardSubtype", KpokSubtypeCode(ASubtype).toStdString()},
-         {"CardNumber", "KPOK/2026/1"},
-         {"SenderCompanyId", ARole == bcrSender ? OwnCompanyId : ReceiverId},
-         {"ReceiverCompanyId", ARole == bcrReceiver ? OwnCompanyId : ReceiverId},
-         {"ReceiverEupId", ReceiverEupId},
-         {"CarrierCompanyId", ARole == bcrCarrier ? OwnCompanyId : CarrierId},
-         {"WasteCodeId", 200301},
-         {"PlannedTransportTime", "2026-03-12T08:30:00.000+01:00"}}));
+    kpok.KpokId = QString::fromStdString(
+        Municipal.AddKpok({{"CardStatusCodeName", AStatus},
+                           {"CardSubtype", KpokSubtypeCode(ASubtype).toStdString()},
+                           {"CardNumber", "KPOK/2026/1"},
+                           {"SenderCompanyId", ARole == bcrSender ? OwnCompanyId : ReceiverId},
+                           {"ReceiverCompanyId", ARole == bcrReceiver ? OwnCompanyId : ReceiverId},
+                           {"ReceiverEupId", ReceiverEupId},
+                           {"CarrierCompanyId", ARole == bcrCarrier ? OwnCompanyId : CarrierId},
+                           {"WasteCodeId", 200301},
+                           {"PlannedTransportTime", "2026-03-12T08:30:00.000+01:00"}}));
     kpok.CardNumber = QStringLiteral("KPOK/2026/1");
     kpok.Role = ARole;
     if (ARole == bcrCarrier)
@@ -92,39 +93,41 @@ TEST_F(BdoKpokForm, EachModeShowsAndLetsChangeItsOwnFields) {
     const char* Save;
     int Tab;
   } cases[] = {
-      {kkmPlanned, bksReceive, nullptr, "111 1-1-- 1 1 1", "Nowa karta przekazania odpadów komunalnych - Odbiór",
+      {kkmPlanned, bksReceive, nullptr, "111 1-1-- 1 1 1",
+       "Nowa karta przekazania odpadów komunalnych - Odbiór", "Zapisz w BDO", 0},
+      {kkmPlanned, bksTransfer, "PLANNED", "111 111-- 1 1 1", "Karta planowana - Przekazanie", "Zapisz w BDO",
+       0},
+      {kkmApproved, bksTransfer, "APPROVED", "r11 11r1- 1 1 1", "Karta zatwierdzona KPOK/2026/1",
        "Zapisz w BDO", 0},
-      {kkmPlanned, bksTransfer, "PLANNED", "111 111-- 1 1 1", "Karta planowana - Przekazanie", "Zapisz w BDO", 0},
-      {kkmApproved, bksTransfer, "APPROVED", "r11 11r1- 1 1 1", "Karta zatwierdzona KPOK/2026/1", "Zapisz w BDO", 0},
       {kkmRevise, bksReceive, "REJECTED", "rrr 11r-- r r 1", "Korekta karty odrzuconej KPOK/2026/1",
        "Zapisz w BDO", 0},
       {kkmCarrier, bksTransfer, "APPROVED", "rrr rrr1- 1 r 1", "Potwierdzenie transportującego KPOK/2026/1",
        "Wygeneruj potwierdzenie", 1},
-      {kkmTransport, bksReceive, "RECEIVE_CONFIRMATION", "rrr r-rr1 r r 1", "Potwierdzenie transportu KPOK/2026/1",
-       "Potwierdź transport", 1},
-      {kkmView, bksTransfer, "APPROVED", "rrr rrrr- r r -", "Karta przekazania odpadów komunalnych KPOK/2026/1",
-       "Zapisz w BDO", 0},
+      {kkmTransport, bksReceive, "RECEIVE_CONFIRMATION", "rrr r-rr1 r r 1",
+       "Potwierdzenie transportu KPOK/2026/1", "Potwierdź transport", 1},
+      {kkmView, bksTransfer, "APPROVED", "rrr rrrr- r r -",
+       "Karta przekazania odpadów komunalnych KPOK/2026/1", "Zapisz w BDO", 0},
   };
   for (const auto& c : cases) {
-    const TBdoKpok kpok = c.Status ? Stored(c.Status, c.Mode == kkmCarrier || c.Mode == kkmTransport ? bcrCarrier
-                                                                                                  : bcrSender,
-                                            c.Subtype)
-                                   : Ready(c.Subtype);
+    const TBdoKpok kpok =
+        c.Status ? Stored(c.Status, c.Mode == kkmCarrier || c.Mode == kkmTransport ? bcrCarrier : bcrSender,
+                          c.Subtype)
+                 : Ready(c.Subtype);
     TfrmBdoKpok form(nullptr, Context(), c.Mode == kkmView ? nullptr : Client.get(), kpok, c.Mode);
     const auto code = [](const QWidget* AControl) {
       if (AControl->isHidden())
         return '-';
       return Editable(AControl) ? '1' : 'r';
     };
-    const QString receiverButtons =
-        form.FReceiverButton->isEnabled() && form.FCarrierButton->isEnabled() ? QStringLiteral("1")
-                                                                              : QStringLiteral("r");
-    const QString fields = receiverButtons + QChar(code(form.FCommuneButton)) + QChar(code(form.FCommuneArea)) +
-                           QLatin1Char(' ') + QChar(code(form.FWasteCodeButton)) + QChar(code(form.FMass)) +
-                           QChar(code(form.FTransport.PlannedTime)) + QChar(code(form.FTransport.RealTime)) +
-                           QChar(code(form.FReceiptEndingTime)) + QLatin1Char(' ') +
-                           QChar(code(form.FTransport.Vehicle)) + QLatin1Char(' ') + QChar(code(form.FInfo)) +
-                           QLatin1Char(' ') + QChar(code(form.FSaveButton));
+    const QString receiverButtons = form.FReceiverButton->isEnabled() && form.FCarrierButton->isEnabled()
+                                        ? QStringLiteral("1")
+                                        : QStringLiteral("r");
+    const QString fields =
+        receiverButtons + QChar(code(form.FCommuneButton)) + QChar(code(form.FCommuneArea)) +
+        QLatin1Char(' ') + QChar(code(form.FWasteCodeButton)) + QChar(code(form.FMass)) +
+        QChar(code(form.FTransport.PlannedTime)) + QChar(code(form.FTransport.RealTime)) +
+        QChar(code(form.FReceiptEndingTime)) + QLatin1Char(' ') + QChar(code(form.FTransport.Vehicle)) +
+        QLatin1Char(' ') + QChar(code(form.FInfo)) + QLatin1Char(' ') + QChar(code(form.FSaveButton));
     EXPECT_EQ(fields.toStdString(), c.Fields) << c.Title;
     EXPECT_EQ(form.TitleText()->text(), QString::fromUtf8(c.Title));
     EXPECT_EQ(form.FSaveButton->text(), QString::fromUtf8(c.Save));
@@ -145,7 +148,8 @@ TEST_F(BdoKpokForm, EachSubtypeIsPlannedWithItsOwnMassRule) {
   receive.FTransport.Vehicle->setText(QStringLiteral(" kr  12345 "));
   ASSERT_TRUE(receive.PickCommune());
   EXPECT_EQ(receive.FTransport.Vehicle->text(), u" kr  12345 ") << "a pick keeps what was typed";
-  EXPECT_TRUE(receive.FCommune.Label->text().startsWith(u"Gmina: ")) << receive.FCommune.Label->text().toStdString();
+  EXPECT_TRUE(receive.FCommune.Label->text().startsWith(u"Gmina: "))
+      << receive.FCommune.Label->text().toStdString();
 
   TBdoKpok ready = Ready(bksReceive);
   ready.ReceiverEupId.clear();
@@ -197,7 +201,8 @@ TEST_F(BdoKpokForm, TheTransportConfirmationSendsTheEndTimeOrNull) {
       EXPECT_EQ(body.value("ReceiptEndingTime", ""), "2026-03-12T15:45:00.000+01:00") << body.dump();
     else
       EXPECT_TRUE(body.contains("ReceiptEndingTime") && body["ReceiptEndingTime"].is_null()) << body.dump();
-    EXPECT_EQ(FakeStr(Municipal.Kpok(kpok.KpokId.toStdString()), "CardStatusCodeName"), "TRANSPORT_CONFIRMATION");
+    EXPECT_EQ(FakeStr(Municipal.Kpok(kpok.KpokId.toStdString()), "CardStatusCodeName"),
+              "TRANSPORT_CONFIRMATION");
   }
 }
 
@@ -211,4 +216,3 @@ TEST_F(BdoKpokForm, AReceiveCardNeedsAMassWhenCorrected) {
   EXPECT_EQ(revise.Kpok().Status, bcsConfirmationGenerated);
   EXPECT_EQ(LastBody("PUT", KpokApi + "/revise").value("WasteMass", 0.0), 1.75);
 }
-

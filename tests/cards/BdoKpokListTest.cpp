@@ -49,13 +49,16 @@ protected:
   static QStringList Shown(TfrmBdoKpokList& AList) {
     QStringList captions;
     for (int a = 0; a <= bkaPrintConfirmation; ++a)
-      if (QPushButton* button = AList.Core().ActionButton(static_cast<TBdoKpoAction>(a)); button && !button->isHidden())
+      if (QPushButton* button = AList.Core().ActionButton(static_cast<TBdoKpoAction>(a));
+          button && !button->isHidden())
         captions << button->text();
     return captions;
   }
 
   TFakeJson Stored(const std::string& AId) const { return Municipal.Kpok(AId); }
-  QString Status(const std::string& AId) const { return QString::fromStdString(FakeStr(Stored(AId), "CardStatusCodeName")); }
+  QString Status(const std::string& AId) const {
+    return QString::fromStdString(FakeStr(Stored(AId), "CardStatusCodeName"));
+  }
 
   QStringList Asked;
 };
@@ -77,7 +80,8 @@ TEST_F(BdoKpokList, ListsTheCardsOfOneSubtypeRoleAndYear) {
   AddCard(bcrCarrier, bksTransfer, "APPROVED", 2024, "KPOK/2024/3");
   auto list = List();
   EXPECT_EQ(Items(list->FSubtype).join(u','), u"Odbiór,Przekazanie");
-  EXPECT_EQ(Items(list->Core().YearCombo()).join(u','), u"Wszystkie lata,2027,2026,2025,2024,2023,2022,2021,2020");
+  EXPECT_EQ(Items(list->Core().YearCombo()).join(u','),
+            u"Wszystkie lata,2027,2026,2025,2024,2023,2022,2021,2020");
   EXPECT_EQ(list->Core().YearCombo()->currentText(), u"2026");
   EXPECT_EQ(list->Core().StatusCombo()->currentText(), u"Wszystkie statusy");
   ASSERT_EQ(list->Core().Items().size(), 1);
@@ -128,10 +132,12 @@ TEST_F(BdoKpokList, ListsTheCardsOfOneSubtypeRoleAndYear) {
 }
 
 TEST_F(BdoKpokList, TheDetailsNameMassesCommuneAreaRemarksAndTheOwnTransportOnce) {
-  const std::string confirmed =
-      AddCard(bcrSender, bksTransfer, "RECEIVE_CONFIRMATION", 2026, "KPOK/2026/7",
-              {{"CorrectedWasteMass", 1.25}, {"CommuneId", "9999999"}, {"CommuneArea", "Rejon A"},
-               {"Remarks", "Brak uwag"}, {"CarrierCompanyId", OwnCompanyId}});
+  const std::string confirmed = AddCard(bcrSender, bksTransfer, "RECEIVE_CONFIRMATION", 2026, "KPOK/2026/7",
+                                        {{"CorrectedWasteMass", 1.25},
+                                         {"CommuneId", "9999999"},
+                                         {"CommuneArea", "Rejon A"},
+                                         {"Remarks", "Brak uwag"},
+                                         {"CarrierCompanyId", OwnCompanyId}});
   const std::string known = AddCard(bcrSender, bksTransfer, "APPROVED", 2026, "KPOK/2026/8",
                                     {{"CommuneId", "1261011"}, {"CarrierCompanyId", CarrierId}});
   auto list = List();
@@ -139,10 +145,12 @@ TEST_F(BdoKpokList, TheDetailsNameMassesCommuneAreaRemarksAndTheOwnTransportOnce
   ASSERT_EQ(list->Core().Items().size(), 2);
   ASSERT_TRUE(list->Core().SelectCard(QString::fromStdString(confirmed)));
   // An unknown commune falls back to its TERYT id.
-  EXPECT_EQ(list->Core().DetailsLabel()->text(), u"Karta KPOK/2026/7 (przekazanie): masa 1,5000 Mg, masa po korekcie "
-                                         u"przejmującego 1,2500 Mg, gmina 9999999, obszar Rejon A. Uwagi "
-                                         u"przejmującego: Brak uwag.");
-  EXPECT_EQ(list->Core().CardDetails(list->Core().SelectedIndex()).CarrierName, Company.Name + QStringLiteral(" (własny transport)"));
+  EXPECT_EQ(list->Core().DetailsLabel()->text(),
+            u"Karta KPOK/2026/7 (przekazanie): masa 1,5000 Mg, masa po korekcie "
+            u"przejmującego 1,2500 Mg, gmina 9999999, obszar Rejon A. Uwagi "
+            u"przejmującego: Brak uwag.");
+  EXPECT_EQ(list->Core().CardDetails(list->Core().SelectedIndex()).CarrierName,
+            Company.Name + QStringLiteral(" (własny transport)"));
   ASSERT_TRUE(list->Core().SelectCard(QString::fromStdString(known)));
   EXPECT_TRUE(list->Core().DetailsLabel()->text().contains(u", gmina Kraków (gmina miejska)"))
       << list->Core().DetailsLabel()->text().toStdString();
@@ -245,12 +253,15 @@ TEST_F(BdoKpokList, RunsACardOfEachSubtypeThroughItsLifeFromTheList) {
     EXPECT_EQ(Server.CountOf("PUT", KpokApi + c.ConfirmationPath), 1);
     EXPECT_EQ(Stored(id).value("CorrectedWasteMass", 0.0), 1.2);
     ASSERT_GE(Asked.size(), 1);
-    EXPECT_EQ(Asked[0], QStringLiteral("Zatwierdzić kartę w BDO? Po zatwierdzeniu karta otrzyma numer i będzie "
-                                       "widoczna dla przejmującego i transportującego (%1, kod 20 03 01).")
-                            .arg(QString::fromUtf16(c.ApproveMass)));
-    const TFakeJson transport = Server.RequestsTo("PUT", KpokApi + "/status/transportconfirmation").back().Json();
+    EXPECT_EQ(Asked[0],
+              QStringLiteral("Zatwierdzić kartę w BDO? Po zatwierdzeniu karta otrzyma numer i będzie "
+                             "widoczna dla przejmującego i transportującego (%1, kod 20 03 01).")
+                  .arg(QString::fromUtf16(c.ApproveMass)));
+    const TFakeJson transport =
+        Server.RequestsTo("PUT", KpokApi + "/status/transportconfirmation").back().Json();
     if (c.TransportQuestion) {
-      EXPECT_TRUE(Asked.back().startsWith(QString::fromUtf16(c.TransportQuestion) + QStringLiteral("KPOK/2026/")));
+      EXPECT_TRUE(
+          Asked.back().startsWith(QString::fromUtf16(c.TransportQuestion) + QStringLiteral("KPOK/2026/")));
       EXPECT_TRUE(transport.contains("ReceiptEndingTime") && transport["ReceiptEndingTime"].is_null())
           << transport.dump();
     } else {
@@ -259,4 +270,3 @@ TEST_F(BdoKpokList, RunsACardOfEachSubtypeThroughItsLifeFromTheList) {
     }
   }
 }
-

@@ -1,7 +1,7 @@
+#include "uAppWindowServices.h"
 #include "uBdoCommunePickForm.h"
 #include "uBdoCompanyPickForm.h"
 #include "uBdoWasteCodePickForm.h"
-#include "uAppWindowServices.h"
 #include "uBdoWindowClient.h"
 #include "uBdoWindowFixture.h"
 #include "uDbQuery.h"
@@ -53,7 +53,8 @@ QStringList Codes(const TfrmBdoWasteCodePick& AForm) {
 TEST_F(BdoPickers, TheWasteCodeFilterFollowsTheTextAndKeepsTheFocusedCode) {
   TfrmBdoWasteCodePick form(nullptr, Context(), QString(), true);
   EXPECT_EQ(Sent("GET", "/WasteCode"), 0);
-  EXPECT_EQ(Codes(form), (QStringList{QStringLiteral("15 01 01"), QStringLiteral("15 01 02"), QStringLiteral("15 01 10*")}));
+  EXPECT_EQ(Codes(form), (QStringList{QStringLiteral("15 01 01"), QStringLiteral("15 01 02"),
+                                      QStringLiteral("15 01 10*")}));
   EXPECT_EQ(form.InfoText(), u"Kodów: 3 z 3. Enter albo dwuklik - wybór.");
   EXPECT_EQ(TAppCodeForm::GetGridValue(form.FView, 2, 3).toString(), u"tak");
   EXPECT_EQ(TAppCodeForm::GetGridValue(form.FView, 0, 4).toString(), u"15 01 - Opakowania");
@@ -225,7 +226,8 @@ TEST_F(BdoPickers, ACompanyPickerWithoutPlacesChoosesAtOnceAndReportsEmptyAnswer
   EXPECT_FALSE(form.FChooseButton->isEnabled());
   // A register error keeps the previous list.
   ASSERT_TRUE(form.Search(QStringLiteral("Odzysk")));
-  Server.Expect("GET", ApiPath("/Search/searchcompany"), TFakeHttpAnswer::Message(503, "Przerwa techniczna."));
+  Server.Expect("GET", ApiPath("/Search/searchcompany"),
+                TFakeHttpAnswer::Message(503, "Przerwa techniczna."));
   EXPECT_FALSE(form.Search(QStringLiteral("Alfa")));
   EXPECT_TRUE(form.StatusText().contains(u"Przerwa techniczna.")) << form.StatusText().toStdString();
   EXPECT_EQ(form.Companies().size(), 2);
@@ -251,7 +253,8 @@ TEST_F(BdoPickers, ACompanyPickerRefusesWithoutTheReceiveRightAndWithIncompleteS
   StoreSettings(incomplete);
   TfrmBdoCompanyPick form(nullptr, Context(), true, QString());
   EXPECT_FALSE(form.Search(QStringLiteral("Odzysk")));
-  EXPECT_EQ(form.StatusText(), u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  EXPECT_EQ(form.StatusText(),
+            u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.");
   EXPECT_EQ(Server.Requests().size(), 0u);
 
   // A failed place load empties the places so none of another company can be chosen.

@@ -41,7 +41,8 @@ protected:
 TEST_F(BdoReadAnswers, ARecordCardReadWithoutItsIdIsEditedAndSavedAsAnUpdate) {
   const std::string id = AddSampleKeo(Cards);
   int tried = 0;
-  for (const TFakeAnswerVariant& variant : FakeAnswerVariants(FakeContractRoute("GET", "/WasteRegister/WasteRecordCard/v1/Keo/card"))) {
+  for (const TFakeAnswerVariant& variant :
+       FakeAnswerVariants(FakeContractRoute("GET", "/WasteRegister/WasteRecordCard/v1/Keo/card"))) {
     if (!variant.Clears("KeoId"))
       continue;
     ++tried;
@@ -54,7 +55,8 @@ TEST_F(BdoReadAnswers, ARecordCardReadWithoutItsIdIsEditedAndSavedAsAnUpdate) {
     script.Then([](QWidget* AModal) {
       auto* form = qobject_cast<TfrmBdoKeoCard*>(AModal);
       ASSERT_NE(form, nullptr);
-      EXPECT_TRUE(form->windowTitle().startsWith(u"Karta ewidencji odpadów KEO/2026/1")) << form->windowTitle().toStdString();
+      EXPECT_TRUE(form->windowTitle().startsWith(u"Karta ewidencji odpadów KEO/2026/1"))
+          << form->windowTitle().toStdString();
       // The register keeps no installation name of a card: the user gives it.
       form->FInstallation->clear();
       QTest::keyClicks(form->FInstallation, QStringLiteral("Linia 2"));
@@ -130,7 +132,8 @@ TEST_F(BdoReadAnswers, ACardMassTheReadLeavesOutIsNeitherShownNorSentBack) {
          QTest::mouseClick(form->FSaveButton, Qt::LeftButton);
          EXPECT_NE(form->result(), mrOk);
          EXPECT_TRUE(form->StatusIsError());
-         EXPECT_EQ(form->StatusText(), u"Podaj masę odpadów na początek roku: BDO nie podało masy zapisanej w karcie.");
+         EXPECT_EQ(form->StatusText(),
+                   u"Podaj masę odpadów na początek roku: BDO nie podało masy zapisanej w karcie.");
          QTest::keyClicks(form->FInitialMass, QStringLiteral("2,5"));
          QTest::mouseClick(form->FSaveButton, Qt::LeftButton);
        },
@@ -159,7 +162,8 @@ TEST_F(BdoReadAnswers, ACardMassTheReadLeavesOutIsNeitherShownNorSentBack) {
 TEST_F(BdoReadAnswers, ACompletedCardListOfTheKpoWayThatStoppedAtNoPageNamesItsRead) {
   TBdoKeo card;
   card.KeoId = QString::fromStdString(Cards.AddKeo(
-      {{"Year", 2024}, {"CardNumber", "KEO/2024/7"}, {"WasteCodeId", 150110}, {"WasteCode", "15 01 10*"}}, EupId));
+      {{"Year", 2024}, {"CardNumber", "KEO/2024/7"}, {"WasteCodeId", 150110}, {"WasteCode", "15 01 10*"}},
+      EupId));
   card.Year = 2024;
   card.CardNumber = QStringLiteral("KEO/2024/7");
   card.WasteCodeId = 150110;
@@ -173,10 +177,14 @@ TEST_F(BdoReadAnswers, ACompletedCardListOfTheKpoWayThatStoppedAtNoPageNamesItsR
     std::function<std::unique_ptr<TAppCodeForm>()> Open;
   } cases[] = {
       {KpoApi + "/receivercards/sender", u"Pobieranie zrealizowanych kart przekazania odpadów",
-       [&] { return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), api.get(), card, kemForwarded,
-                                                       TBdoKeoGenerated()); }},
+       [&] {
+         return std::make_unique<TfrmBdoKeoEntry>(nullptr, Context(), api.get(), card, kemForwarded,
+                                                  TBdoKeoGenerated());
+       }},
       {KpoApi + "/sendercards/receiver", u"Pobieranie przejętych kart przekazania odpadów",
-       [&] { return std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), api.get(), card, krmCollected); }},
+       [&] {
+         return std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), api.get(), card, krmCollected);
+       }},
   };
   TFakeAnswerVariant items;
   items.Kind = TFakeVariantKind::OtherType;
@@ -186,9 +194,10 @@ TEST_F(BdoReadAnswers, ACompletedCardListOfTheKpoWayThatStoppedAtNoPageNamesItsR
     SCOPED_TRACE(c.Path);
     FakeVaryAnswers(Server, "GET", c.Path, items);
     const std::unique_ptr<TAppCodeForm> form = c.Open();
-    EXPECT_EQ(form->StatusText(), QString::fromUtf16(c.Operation) +
-                                      QStringLiteral(": BDO zwróciło odpowiedź w nieoczekiwanym formacie. Lista "
-                                                     "kart jest niepełna (wyświetlono kart: 0)."));
+    EXPECT_EQ(form->StatusText(),
+              QString::fromUtf16(c.Operation) +
+                  QStringLiteral(": BDO zwróciło odpowiedź w nieoczekiwanym formacie. Lista "
+                                 "kart jest niepełna (wyświetlono kart: 0)."));
     EXPECT_EQ(form->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   }
 }

@@ -186,7 +186,8 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
         EXPECT_EQ(FakeStr(update.Json(), "KeoId"), keoId);
       for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", KeokApi))
         EXPECT_EQ(FakeStr(update.Json(), "KeokId"), keokId);
-      const std::vector<TFakeHttpRequest> entryUpdates = Server.RequestsTo("PUT", KeoApi + "/KeoGenerated/update");
+      const std::vector<TFakeHttpRequest> entryUpdates =
+          Server.RequestsTo("PUT", KeoApi + "/KeoGenerated/update");
       for (const TFakeHttpRequest& update : entryUpdates)
         EXPECT_FALSE(FakeStr(update.Json(), "KeoGeneratedId").empty());
       if (!r.EntryMass.empty() && variant.Clears(r.EntryMass) && run.HasEntry) {
@@ -195,7 +196,8 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
         EXPECT_TRUE(run.EntryMass.isNull()) << run.EntryMass.toString().toStdString();
         EXPECT_TRUE(run.Sum.contains(u"nie wliczono wpisów o nieznanej masie: 1")) << run.Sum.toStdString();
         if (r.Edited) {
-          EXPECT_EQ(run.Refusal, u"Podaj obie masy wytworzonych odpadów (Mg): BDO nie podało masy zapisanej we wpisie.");
+          EXPECT_EQ(run.Refusal,
+                    u"Podaj obie masy wytworzonych odpadów (Mg): BDO nie podało masy zapisanej we wpisie.");
           ASSERT_EQ(entryUpdates.size(), 1u) << run.Status.toStdString();
           EXPECT_EQ(entryUpdates[0].Json()["WasteMassInstallation"].dump(), "0.7") << entryUpdates[0].Body;
         }
@@ -212,7 +214,8 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
                         variant.Member() == "Items")) {
           // A page the contract lets carry no cards: a list of none.
           EXPECT_EQ(run.Loaded, 0);
-          EXPECT_TRUE(run.Status.startsWith(u"Kart ewidencji odpadów") && run.Status.endsWith(u" w 2026 r.: 0."))
+          EXPECT_TRUE(run.Status.startsWith(u"Kart ewidencji odpadów") &&
+                      run.Status.endsWith(u" w 2026 r.: 0."))
               << run.Status.toStdString();
         } else {
           // Normal work: the card listed, read and saved as an update.

@@ -4,8 +4,9 @@
 // again, and "Nie" sends nothing; another card's editor has no doubt.
 
 #include "uAppEditors.h"
-#include "uBdoCardBlocks.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
+#include "uBdoDoubtfulCreate.h"
 #include "uBdoKeoCardForm.h"
 #include "uBdoKeoEntryForm.h"
 #include "uBdoKeoListForm.h"
@@ -13,13 +14,12 @@
 #include "uBdoKeokCardForm.h"
 #include "uBdoKeokEntryForm.h"
 #include "uBdoKeokListForm.h"
+#include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
 #include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
 #include "uModalKit.h"
 #include "uSampleRecordCards.h"
-#include "uBdoQuestions.h"
-#include "uBdoDoubtfulCreate.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -76,7 +76,6 @@ protected:
   TFakeBdoCards Cards{Server};
 };
 
-
 } // namespace
 
 TEST_F(BdoRecordCardDoubt, ACancelledEditorAfterACreateThatMayHaveReachedTheRegisterLeavesTheNextOneAsking) {
@@ -124,7 +123,8 @@ TEST_F(BdoRecordCardDoubt, ACancelledEditorAfterACreateThatMayHaveReachedTheRegi
       const std::unique_ptr<TAppCodeForm> first = c.Open(keo);
       c.Fill(first.get());
       Button(first.get(), QStringLiteral("Zapisz w BDO"))->click();
-      EXPECT_TRUE(first->StatusText().startsWith(BdoEntryMayExistNote())) << first->StatusText().toStdString();
+      EXPECT_TRUE(first->StatusText().startsWith(BdoEntryMayExistNote()))
+          << first->StatusText().toStdString();
     } // closed unsaved
     QStringList asked;
     const std::unique_ptr<TAppCodeForm> again = c.Open(keo);

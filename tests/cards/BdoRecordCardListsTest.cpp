@@ -4,12 +4,12 @@
 #include "uBdoKeoListForm.h"
 #include "uBdoKeokListForm.h"
 #include "uBdoMunicipalApi.h"
+#include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
 #include "uFakeShell.h"
 #include "uSampleRecordCards.h"
-#include "uBdoQuestions.h"
 
 #include <QPushButton>
 #include <QUrl>
@@ -40,8 +40,10 @@ struct TKeoKind {
   static QString CountText(int AYear, int ACount) {
     return QStringLiteral("Kart ewidencji odpadów w %1 r.: %2.").arg(AYear).arg(ACount);
   }
-  static std::string AddOfYear(TFakeBdoCards& ACards, TFakeBdoMunicipal&, int AYear, const std::string& ANumber) {
-    return ACards.AddKeo({{"Year", AYear}, {"CardNumber", ANumber}, {"WasteCode", "15 01 01"}}, TBdoWindowFixture::EupId);
+  static std::string AddOfYear(TFakeBdoCards& ACards, TFakeBdoMunicipal&, int AYear,
+                               const std::string& ANumber) {
+    return ACards.AddKeo({{"Year", AYear}, {"CardNumber", ANumber}, {"WasteCode", "15 01 01"}},
+                         TBdoWindowFixture::EupId);
   }
   static constexpr bool SavedYearKnown = true;
   static void SetId(TBdoKeo& ACard, const std::string& AId, int AYear) {
@@ -56,7 +58,9 @@ struct TKeoKind {
   static constexpr int CappedTab = kpGenerated;
   static inline const std::string CappedSearch = Api + "/KeoGenerated/search";
   static TFakeJson CappedAnswer() {
-    TFakeJson item{{"KeoGeneratedId", FakeGuid(1, 7)}, {"WasteMassInstallation", 0.0001}, {"WasteMassExcludingInstallation", 0}};
+    TFakeJson item{{"KeoGeneratedId", FakeGuid(1, 7)},
+                   {"WasteMassInstallation", 0.0001},
+                   {"WasteMassExcludingInstallation", 0}};
     return {{"GeneratedKeos", {{"Items", {item}}, {"HasNextPage", true}}}};
   }
   static qsizetype CappedCount(const TList& AList) { return AList.GeneratedEntries().size(); }
@@ -105,13 +109,16 @@ struct TKeokKind {
   static QString CountText(int AYear, int ACount) {
     return QStringLiteral("Kart ewidencji odpadów komunalnych w %1 r.: %2.").arg(AYear).arg(ACount);
   }
-  static std::string AddOfYear(TFakeBdoCards&, TFakeBdoMunicipal& AMunicipal, int AYear, const std::string& ANumber) {
+  static std::string AddOfYear(TFakeBdoCards&, TFakeBdoMunicipal& AMunicipal, int AYear,
+                               const std::string& ANumber) {
     return AMunicipal.AddKeok({{"Year", AYear}, {"CardNumber", ANumber}, {"WasteCode", "15 01 01"}},
                               TBdoWindowFixture::EupId);
   }
   // The register's answer names no year: the card is read for it.
   static constexpr bool SavedYearKnown = false;
-  static void SetId(TBdoKeok& ACard, const std::string& AId, int) { ACard.KeokId = QString::fromStdString(AId); }
+  static void SetId(TBdoKeok& ACard, const std::string& AId, int) {
+    ACard.KeokId = QString::fromStdString(AId);
+  }
   static constexpr int FailingTab = ktReceived;
   static inline const std::string FailingSearch = Api + "/received/search";
   static inline const char* FailingPage = "KeoksReceived";
@@ -210,7 +217,13 @@ TYPED_TEST(BdoRecordCardLists, TheRightsDecideEveryCommandBothWhenEnabledAndWhen
     QString DeleteRefusal, PrintRefusal;
   } cases[] = {
       {"every right", this->FullAccess(), true, true, true, {}, {}},
-      {"view and receive", this->ViewReceiveAccess(), false, false, false, {}, MissingPermissionMessage(upPrint)},
+      {"view and receive",
+       this->ViewReceiveAccess(),
+       false,
+       false,
+       false,
+       {},
+       MissingPermissionMessage(upPrint)},
       {"no send", this->AddWithoutSendAccess(), false, false, false, {}, MissingPermissionMessage(upPrint)},
       {"no delete", without(upDelete), true, false, true, MissingPermissionMessage(upDelete), {}},
       {"no print", without(upPrint), true, true, false, {}, MissingPermissionMessage(upPrint)},
@@ -277,15 +290,17 @@ TYPED_TEST(BdoRecordCardLists, AFocusedCardLoadsItsEntriesOnceAndACancelledEdito
   EXPECT_FALSE(TKind::AddFirst(list, nullptr));
 }
 
-TYPED_TEST(BdoRecordCardLists, AnEntryListThatFailedMarksItsTabsUntilAReloadAndCappedListsSayTheyAreIncomplete) {
+TYPED_TEST(BdoRecordCardLists,
+           AnEntryListThatFailedMarksItsTabsUntilAReloadAndCappedListsSayTheyAreIncomplete) {
   using TKind = TypeParam;
   const std::string id = TKind::Add(this->Cards, this->Municipal, "1");
   int failures = 1;
   this->Server.AddRoute("POST", TKind::FailingSearch, [&failures](const TFakeHttpRequest&, TFakeBdoState&) {
     if (failures-- > 0)
       return TFakeHttpAnswer::Message(500, "Awaria rejestru.");
-    return FakeContractAnswer("POST", TKind::FailingSearch,
-                              {{TKind::FailingPage, {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
+    return FakeContractAnswer(
+        "POST", TKind::FailingSearch,
+        {{TKind::FailingPage, {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
   });
   typename TKind::TList list(nullptr, this->Context(), this->Today, false);
   EXPECT_FALSE(list.LoadEntries());
@@ -296,7 +311,8 @@ TYPED_TEST(BdoRecordCardLists, AnEntryListThatFailedMarksItsTabsUntilAReloadAndC
   for (int tab = 0; tab < static_cast<int>(list.FSums.size()); ++tab) {
     SCOPED_TRACE(tab);
     const bool failed = tab >= TKind::FailingTab;
-    EXPECT_EQ(list.FSums[tab]->text(), QString::fromUtf16(failed ? u"Nie pobrano wpisów - odśwież." : TKind::EmptySums[tab]));
+    EXPECT_EQ(list.FSums[tab]->text(),
+              QString::fromUtf16(failed ? u"Nie pobrano wpisów - odśwież." : TKind::EmptySums[tab]));
     EXPECT_EQ(list.FAddButtons[tab]->isEnabled(), !failed);
   }
   EXPECT_FALSE(TKind::AddLast(list));
@@ -315,9 +331,10 @@ TYPED_TEST(BdoRecordCardLists, AnEntryListThatFailedMarksItsTabsUntilAReloadAndC
   for (int tab = 0; tab < static_cast<int>(list.FSums.size()); ++tab)
     EXPECT_EQ(list.FSums[tab]->text(),
               QString::fromUtf16(tab == TKind::CappedTab ? TKind::CappedSum : TKind::EmptySums[tab]));
-  EXPECT_EQ(list.StatusText(), QStringLiteral("Wyświetlono tylko pierwsze wpisy karty („%1”) - lista jest niepełna. ")
-                                       .arg(QString::fromUtf16(TKind::CappedCaption)) +
-                                   TKind::CountText(2026, 1));
+  EXPECT_EQ(list.StatusText(),
+            QStringLiteral("Wyświetlono tylko pierwsze wpisy karty („%1”) - lista jest niepełna. ")
+                    .arg(QString::fromUtf16(TKind::CappedCaption)) +
+                TKind::CountText(2026, 1));
   EXPECT_FALSE(list.StatusIsError());
 
   // So does the card list.
@@ -327,7 +344,8 @@ TYPED_TEST(BdoRecordCardLists, AnEntryListThatFailedMarksItsTabsUntilAReloadAndC
   });
   ASSERT_TRUE(list.Refresh());
   EXPECT_EQ(list.Cards().size(), BdoMaxPages);
-  EXPECT_EQ(list.StatusText(), QStringLiteral("Wyświetlono pierwsze 200 kart - zawęź filtr. ") + TKind::CountText(2026, 200));
+  EXPECT_EQ(list.StatusText(),
+            QStringLiteral("Wyświetlono pierwsze 200 kart - zawęź filtr. ") + TKind::CountText(2026, 200));
 }
 
 TYPED_TEST(BdoRecordCardLists, ANewCardOfAnotherYearIsShownUnderItsYearAndAFailedReloadSaysItWasSaved) {
@@ -346,7 +364,8 @@ TYPED_TEST(BdoRecordCardLists, ANewCardOfAnotherYearIsShownUnderItsYearAndAFaile
   EXPECT_EQ(list.SelectedYear(), 2024);
   ASSERT_EQ(list.SelectedCardIndex(), 0);
   EXPECT_EQ(TKind::Id(list.Cards()[0]), QString::fromStdString(id));
-  EXPECT_EQ(list.StatusText(), QStringLiteral("Zapisano kartę w BDO pod rokiem 2024. ") + TKind::CountText(2024, 1));
+  EXPECT_EQ(list.StatusText(),
+            QStringLiteral("Zapisano kartę w BDO pod rokiem 2024. ") + TKind::CountText(2024, 1));
 
   list.SetYear(2026);
   ASSERT_EQ(list.SelectedYear(), 2026);

@@ -92,7 +92,8 @@ TEST_F(BdoSettingsForm, KeysAndAPlaceAreSavedAndReadBackThroughTheRepository) {
   EXPECT_TRUE(form.FTestButton->isEnabled());
   ASSERT_TRUE(TAppCodeForm::SelectGridRowById(form.FView, 2, 0));
   EXPECT_EQ(form.Settings().EupId, Q(EupId2));
-  EXPECT_TRUE(form.EupInfoText().startsWith(u"Wybrane miejsce: Magazyn, Leśna 1")) << form.EupInfoText().toStdString();
+  EXPECT_TRUE(form.EupInfoText().startsWith(u"Wybrane miejsce: Magazyn, Leśna 1"))
+      << form.EupInfoText().toStdString();
 
   ASSERT_TRUE(form.Save());
   EXPECT_EQ(form.StatusText(), u"Zapisano ustawienia BDO.");
@@ -103,10 +104,11 @@ TEST_F(BdoSettingsForm, KeysAndAPlaceAreSavedAndReadBackThroughTheRepository) {
   EXPECT_EQ(stored.EupId, Q(EupId2));
   EXPECT_EQ(stored.EupName, u"Magazyn");
   EXPECT_EQ(stored.BdoCompanyId, Q(OwnCompanyId));
-  EXPECT_NE(TestKit::SqlValue(*Db, QStringLiteral("SELECT client_secret FROM bdo_ustawienie WHERE id_firma = %1")
-                                       .arg(other.Id))
-                .AsText(),
-            Q(Secret));
+  EXPECT_NE(
+      TestKit::SqlValue(
+          *Db, QStringLiteral("SELECT client_secret FROM bdo_ustawienie WHERE id_firma = %1").arg(other.Id))
+          .AsText(),
+      Q(Secret));
 }
 
 TEST_F(BdoSettingsForm, SavesReportWhatIsMissingAndRefuseAClientIdThatIsNoGuid) {
@@ -118,8 +120,9 @@ TEST_F(BdoSettingsForm, SavesReportWhatIsMissingAndRefuseAClientIdThatIsNoGuid) 
   EXPECT_TRUE(form.StatusIsError());
   form.FClientId->clear();
   EXPECT_TRUE(form.Save());
-  EXPECT_EQ(form.StatusText(), u"Zapisano ustawienia BDO. Podaj identyfikator klienta API (Client ID) z konta "
-                               u"BDO firmy.");
+  EXPECT_EQ(form.StatusText(),
+            u"Zapisano ustawienia BDO. Podaj identyfikator klienta API (Client ID) z konta "
+            u"BDO firmy.");
   EXPECT_FALSE(form.StatusIsError());
 }
 
@@ -191,7 +194,8 @@ TEST_F(BdoSettingsForm, TheTestOfTheConnectionRefreshesTheDictionariesAndAFailur
   form.FClientSecret->setText(QStringLiteral("zly-klucz"));
   EXPECT_FALSE(form.TestConnection());
   EXPECT_TRUE(form.StatusIsError());
-  EXPECT_TRUE(form.StatusText().contains(u"Nieprawidłowe dane uwierzytelniające.")) << form.StatusText().toStdString();
+  EXPECT_TRUE(form.StatusText().contains(u"Nieprawidłowe dane uwierzytelniające."))
+      << form.StatusText().toStdString();
   EXPECT_FALSE(form.LoadEups());
   EXPECT_EQ(form.Settings().EupId, Q(EupId));
   EXPECT_EQ(Repo->WasteCodes().size(), 3);
@@ -236,7 +240,8 @@ TEST_F(BdoSettingsForm, ASecretThatCannotBeReadHereIsReportedAndKeptOnSave) {
   EXPECT_TRUE(form.FClientSecret->text().isEmpty());
   EXPECT_FALSE(form.FEupsButton->isEnabled());
   ASSERT_TRUE(form.Save());
-  EXPECT_EQ(TestKit::SqlValue(*Db, QStringLiteral("SELECT client_secret FROM bdo_ustawienie")).AsText(), foreign);
+  EXPECT_EQ(TestKit::SqlValue(*Db, QStringLiteral("SELECT client_secret FROM bdo_ustawienie")).AsText(),
+            foreign);
 }
 
 TEST_F(BdoSettingsForm, ExecuteIsTrueOnlyAfterASave) {

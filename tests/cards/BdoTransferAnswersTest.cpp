@@ -7,11 +7,11 @@
 #include "uBdoApi.h"
 #include "uBdoKpoListForm.h"
 #include "uBdoKpokListForm.h"
+#include "uBdoWindowClient.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoVariants.h"
 #include "uModalKit.h"
-#include "uBdoWindowClient.h"
 
 #include <QPushButton>
 
@@ -82,7 +82,8 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
   const std::string kpoId = Cards.AddKpo(PlannedCard());
   const std::string kpokId = Municipal.AddKpok(kpok);
   const auto kpoWalk = [this] {
-    return Walk<TfrmBdoKpoList, TfrmBdoKpo, TBdoApi>([](TBdoWindowClient& AClient) { return &AClient.Api(); });
+    return Walk<TfrmBdoKpoList, TfrmBdoKpo, TBdoApi>(
+        [](TBdoWindowClient& AClient) { return &AClient.Api(); });
   };
   const auto kpokWalk = [this] {
     return Walk<TfrmBdoKpokList, TfrmBdoKpok, TBdoMunicipalApi>(
@@ -99,7 +100,8 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
       {"KPO card", "GET", KpoApi + "/planned/card", KpoApi, "", "KpoId", kpoId, kpoWalk},
       {"KPOK search", "POST", KpokApi + "/sender/search", KpokApi, receive, "KpokId", kpokId, kpokWalk},
       {"KPOK card", "GET", KpokApi + "/planned/card", KpokApi, receive, "KpokId", kpokId, kpokWalk},
-      {"KPOK commune", "GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", KpokApi, receive, "KpokId", kpokId, kpokWalk},
+      {"KPOK commune", "GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", KpokApi, receive, "KpokId",
+       kpokId, kpokWalk},
   };
   int tried = 0;
   for (const auto& r : routes) {
@@ -109,12 +111,14 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
       EXPECT_EQ(script.Unexpected(), 0);
       // An edit is never a create.
       EXPECT_EQ(Server.CountOf("POST", r.Api + "/create/planned" + r.Subtype + "card"), 0);
-      for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", r.Api + "/update/planned" + r.Subtype + "card"))
+      for (const TFakeHttpRequest& update :
+           Server.RequestsTo("PUT", r.Api + "/update/planned" + r.Subtype + "card"))
         EXPECT_EQ(FakeStr(update.Json(), r.IdName.c_str()), r.Id);
       if (run.Error) {
         // A refusal in the operation's words.
-        EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") || run.Status.contains(u"nieznany status karty") ||
-                    run.Status.startsWith(u"Podaj") || run.Status.startsWith(u"Wybierz"))
+        EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") ||
+                    run.Status.contains(u"nieznany status karty") || run.Status.startsWith(u"Podaj") ||
+                    run.Status.startsWith(u"Wybierz"))
             << run.Status.toStdString();
       } else if (!variant.OffContract && !variant.ListShape) {
         if ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep) ||

@@ -55,8 +55,10 @@ struct TKpokKind {
   static constexpr TBdoKpokFormMode Revise = kkmRevise;
   static constexpr TBdoKpokFormMode Carrier = kkmCarrier;
   static inline const std::string Api = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
-  static inline const std::string CreatePath = Api + "/create/planned" + KpokSubtypePath(bksTransfer).toStdString() + "card";
-  static inline const std::string UpdatePath = Api + "/update/planned" + KpokSubtypePath(bksTransfer).toStdString() + "card";
+  static inline const std::string CreatePath =
+      Api + "/create/planned" + KpokSubtypePath(bksTransfer).toStdString() + "card";
+  static inline const std::string UpdatePath =
+      Api + "/update/planned" + KpokSubtypePath(bksTransfer).toStdString() + "card";
   static TBdoMunicipalApi* Client(TBdoApi*, TBdoMunicipalApi* AMunicipal) { return AMunicipal; }
   static TBdoKpok New() {
     TBdoKpok kpok = NewKpok(bksTransfer, bcrSender);
@@ -76,15 +78,15 @@ struct TKpokKind {
   }
 };
 
-template <typename K>
-class BdoTransferEditor : public TBdoWindowFixture {
+template <typename K> class BdoTransferEditor : public TBdoWindowFixture {
 protected:
   using TForm = typename K::TForm;
   using TCard = typename K::TCard;
 
   void SetUp() override {
     TBdoWindowFixture::SetUp();
-    Api = std::make_unique<TBdoApi>(CompleteSettings(), std::make_shared<TBdoHttpTransport>(TBdoHttpTimeouts{2000, 1}));
+    Api = std::make_unique<TBdoApi>(CompleteSettings(),
+                                    std::make_shared<TBdoHttpTransport>(TBdoHttpTimeouts{2000, 1}));
     MunicipalClient = std::make_unique<TBdoMunicipalApi>(Api.get());
   }
 
@@ -165,7 +167,8 @@ TYPED_TEST(BdoTransferEditor, ACreateThatMayHaveReachedTheRegisterAsksBeforeItIs
     form.FConfirm = BdoFixedConfirm(false, &asked);
     EXPECT_FALSE(form.Save());
     EXPECT_EQ(form.CreateMayExist(), c.Doubtful);
-    EXPECT_EQ(form.StatusText().startsWith(BdoCreateMayExistNote()), c.Doubtful) << form.StatusText().toStdString();
+    EXPECT_EQ(form.StatusText().startsWith(BdoCreateMayExistNote()), c.Doubtful)
+        << form.StatusText().toStdString();
     EXPECT_EQ(form.Save(), !c.Doubtful);
     EXPECT_EQ(asked, c.Doubtful ? QStringList{question} : QStringList{});
     EXPECT_EQ(this->Server.CountOf("POST", K::CreatePath), c.Doubtful ? 1 : 2);
@@ -230,8 +233,9 @@ TYPED_TEST(BdoTransferEditor, TheRevisionAndTheCarriersConfirmationHandBackTheNe
   carrier.FTransport.Vehicle->setText(QStringLiteral("KR 777"));
   ASSERT_TRUE(carrier.Save()) << carrier.StatusText().toStdString();
   EXPECT_EQ(carrier.Card().Status, bcsConfirmationGenerated);
-  EXPECT_EQ(FakeStr(K::Stored(this->Cards, this->Municipal, K::Id(approved).toStdString()), "CardStatusCodeName"),
-            "CONFIRMATION_GENERATED");
+  EXPECT_EQ(
+      FakeStr(K::Stored(this->Cards, this->Municipal, K::Id(approved).toStdString()), "CardStatusCodeName"),
+      "CONFIRMATION_GENERATED");
 }
 
 TYPED_TEST(BdoTransferEditor, RightsTheMissingClientAndOwnTransportAreCheckedBeforeAnythingChanges) {
@@ -251,14 +255,16 @@ TYPED_TEST(BdoTransferEditor, RightsTheMissingClientAndOwnTransportAreCheckedBef
   typename K::TForm own(nullptr, this->Context(), this->Client(), this->Ready(), K::Planned);
   bool picked = false;
   own.FCompanyPick = [&](bool AWithEup, TBdoCompany& ACompany, TBdoEup& AEup) {
-    ACompany.CompanyId = TBdoWindowFixture::Q(AWithEup ? TBdoWindowFixture::ReceiverId : TBdoWindowFixture::CarrierId);
+    ACompany.CompanyId =
+        TBdoWindowFixture::Q(AWithEup ? TBdoWindowFixture::ReceiverId : TBdoWindowFixture::CarrierId);
     ACompany.Name = AWithEup ? QStringLiteral("Odzysk Recykling S.A.") : QStringLiteral("Przewóz");
     AEup.EupId = TBdoWindowFixture::Q(TBdoWindowFixture::ReceiverEupId2);
     return picked;
   };
   own.FTransport.Vehicle->setText(QStringLiteral(" kr  12345 "));
   EXPECT_FALSE(own.PickReceiver());
-  EXPECT_EQ(own.Card().ReceiverEupId, TBdoWindowFixture::Q(TBdoWindowFixture::ReceiverEupId)) << "a cancelled pick changes nothing";
+  EXPECT_EQ(own.Card().ReceiverEupId, TBdoWindowFixture::Q(TBdoWindowFixture::ReceiverEupId))
+      << "a cancelled pick changes nothing";
   picked = true;
   EXPECT_TRUE(own.PickReceiver());
   EXPECT_EQ(own.FTransport.Vehicle->text(), u" kr  12345 ") << "a pick keeps what was typed";

@@ -7,13 +7,13 @@
 #include "uBdoKpoActionForm.h"
 #include "uBdoKpoListForm.h"
 #include "uBdoKpokListForm.h"
+#include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoFlow.h"
 #include "uFakeBdoVariants.h"
 #include "uFakeShell.h"
 #include "uModalKit.h"
-#include "uBdoQuestions.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -36,7 +36,9 @@ struct TKpoKind {
   static QString Id(const TBdoKpo& ACard) { return ACard.KpoId; }
   static void Complete(TFakeJson&, int) {}
   // A card of a page that a test answers itself.
-  static TFakeJson Item(int APage) { return {{"KpoId", FakeGuid(APage, 7)}, {"CardStatusCodeName", "PLANNED"}}; }
+  static TFakeJson Item(int APage) {
+    return {{"KpoId", FakeGuid(APage, 7)}, {"CardStatusCodeName", "PLANNED"}};
+  }
   static std::string Add(TFakeBdoCards& ACards, TFakeBdoMunicipal&, const TFakeJson& ACard) {
     return ACards.AddKpo(ACard);
   }
@@ -53,7 +55,8 @@ struct TKpokKind {
   static constexpr TMode Planned = kkmPlanned;
   static inline const std::string Api = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
   static inline const std::string ApprovePath = "/approve/card";
-  static inline const std::string PrintPath = "/api/WasteRegister/DocumentService/v1/kpok/receive/printingpage";
+  static inline const std::string PrintPath =
+      "/api/WasteRegister/DocumentService/v1/kpok/receive/printingpage";
   static constexpr const char16_t* PrintName = u"KPOK planowana";
   static constexpr const char16_t* Filter = u"odbiór, przekazujący, 2026";
   static constexpr const char16_t* Search = u"Wyszukiwanie kart przekazania odpadów komunalnych: ";
@@ -72,11 +75,12 @@ struct TKpokKind {
   static TFakeJson Stored(const TFakeBdoCards&, const TFakeBdoMunicipal& AMunicipal, const std::string& AId) {
     return AMunicipal.Kpok(AId);
   }
-  static int Count(const TFakeBdoCards&, const TFakeBdoMunicipal& AMunicipal) { return AMunicipal.KpokCount(); }
+  static int Count(const TFakeBdoCards&, const TFakeBdoMunicipal& AMunicipal) {
+    return AMunicipal.KpokCount();
+  }
 };
 
-template <typename K>
-class BdoTransferList : public TBdoWindowFixture {
+template <typename K> class BdoTransferList : public TBdoWindowFixture {
 protected:
   using TList = typename K::TList;
 
@@ -143,12 +147,13 @@ TYPED_TEST(BdoTransferList, TheRightsEnableAndRefuseTheActionsAndChooseTheEditor
       {"view only", TBdoWindowFixture::ViewReceiveAccess(), false, false, false, false,
        MissingPermissionMessage(upDelete), QStringLiteral("Nie masz uprawnień do zmian w BDO."),
        MissingPermissionMessage(upPrint), K::View},
-      {"edit without delete", this->Access({upView, upReceive, upAdd, upEdit, upSend, upPrint}), false, true, true,
-       true, MissingPermissionMessage(upDelete), QString(), QString(), K::Planned},
-      {"delete without send", this->Access({upView, upReceive, upAdd, upEdit, upDelete, upPrint}), false, false,
-       false, true, MissingPermissionMessage(upSend), MissingPermissionMessage(upSend), QString(), K::View},
-      {"no print", this->Access({upView, upReceive, upAdd, upEdit, upDelete, upSend}), true, true, true, false,
-       QString(), QString(), MissingPermissionMessage(upPrint), K::Planned},
+      {"edit without delete", this->Access({upView, upReceive, upAdd, upEdit, upSend, upPrint}), false, true,
+       true, true, MissingPermissionMessage(upDelete), QString(), QString(), K::Planned},
+      {"delete without send", this->Access({upView, upReceive, upAdd, upEdit, upDelete, upPrint}), false,
+       false, false, true, MissingPermissionMessage(upSend), MissingPermissionMessage(upSend), QString(),
+       K::View},
+      {"no print", this->Access({upView, upReceive, upAdd, upEdit, upDelete, upSend}), true, true, true,
+       false, QString(), QString(), MissingPermissionMessage(upPrint), K::Planned},
   };
   for (const auto& c : cases) {
     auto list = this->List(c.Access);
@@ -213,7 +218,8 @@ TYPED_TEST(BdoTransferList, DeletesWithdrawsRejectsAndPrintsUnderTheNameOfTheNum
   shell.Succeeds = false;
   EXPECT_FALSE(core.Execute(bkaPrint));
   EXPECT_TRUE(list->StatusIsError());
-  EXPECT_TRUE(list->StatusText().endsWith(u"ale nie udało się go otworzyć.")) << list->StatusText().toStdString();
+  EXPECT_TRUE(list->StatusText().endsWith(u"ale nie udało się go otworzyć."))
+      << list->StatusText().toStdString();
   shell.Succeeds = true;
   EXPECT_TRUE(core.Execute(bkaPrint));
   EXPECT_FALSE(list->StatusIsError());
@@ -232,7 +238,8 @@ TYPED_TEST(BdoTransferList, DeletesWithdrawsRejectsAndPrintsUnderTheNameOfTheNum
   EXPECT_EQ(core.SelectedIndex(), 0);
   // An action the status does not allow is refused before anything is sent.
   EXPECT_FALSE(core.Execute(bkaApprove));
-  EXPECT_EQ(list->StatusText(), u"Działanie „Zatwierdź” nie jest dostępne dla karty o statusie „Zatwierdzona”.");
+  EXPECT_EQ(list->StatusText(),
+            u"Działanie „Zatwierdź” nie jest dostępne dla karty o statusie „Zatwierdzona”.");
   EXPECT_TRUE(list->StatusIsError());
 
   TestKit::TModalScript script;
@@ -272,13 +279,15 @@ TYPED_TEST(BdoTransferList, AFailedReloadIsSaidBesideTheSuccessAndACappedListWar
     return TFakeHttpAnswer::Message(500, "Awaria wyszukiwania");
   });
   ASSERT_TRUE(core.Execute(bkaApprove));
-  EXPECT_EQ(this->Asked, QStringList{QStringLiteral("Zatwierdzić kartę w BDO? Po zatwierdzeniu karta otrzyma numer "
-                                                    "i będzie widoczna dla przejmującego i transportującego (masa "
-                                                    "2,5000 Mg, kod 15 01 01).")});
+  EXPECT_EQ(this->Asked,
+            QStringList{QStringLiteral("Zatwierdzić kartę w BDO? Po zatwierdzeniu karta otrzyma numer "
+                                       "i będzie widoczna dla przejmującego i transportującego (masa "
+                                       "2,5000 Mg, kod 15 01 01).")});
   EXPECT_EQ(this->Status(id), u"APPROVED");
-  EXPECT_TRUE(list->StatusText().startsWith(QStringLiteral("Wykonano w BDO: Zatwierdź. Nie udało się odświeżyć "
-                                                           "listy: ") +
-                                            QString::fromUtf16(K::Search)))
+  EXPECT_TRUE(
+      list->StatusText().startsWith(QStringLiteral("Wykonano w BDO: Zatwierdź. Nie udało się odświeżyć "
+                                                   "listy: ") +
+                                    QString::fromUtf16(K::Search)))
       << list->StatusText().toStdString();
   EXPECT_TRUE(list->StatusIsError());
   // The rows from before stay.
@@ -291,7 +300,8 @@ TYPED_TEST(BdoTransferList, AFailedReloadIsSaidBesideTheSuccessAndACappedListWar
   });
   core.Buttons().Refresh->click();
   ASSERT_EQ(core.Items().size(), BdoMaxPages);
-  EXPECT_EQ(list->StatusText(), QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(BdoMaxPages));
+  EXPECT_EQ(list->StatusText(),
+            QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(BdoMaxPages));
   EXPECT_FALSE(list->StatusIsError());
   EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   // A change of appearance keeps the warning's colour.
@@ -315,8 +325,10 @@ TYPED_TEST(BdoTransferList, APageWithoutItsItemsEndsTheListAndOneOfAnotherTypeLe
     });
     auto list = this->List();
     ASSERT_EQ(list->Core().Items().size(), 1);
-    EXPECT_EQ(list->StatusText().contains(u"nieoczekiwanym formacie"), odd) << list->StatusText().toStdString();
-    EXPECT_EQ(list->StatusText().contains(u"Lista kart jest niepełna."), odd) << list->StatusText().toStdString();
+    EXPECT_EQ(list->StatusText().contains(u"nieoczekiwanym formacie"), odd)
+        << list->StatusText().toStdString();
+    EXPECT_EQ(list->StatusText().contains(u"Lista kart jest niepełna."), odd)
+        << list->StatusText().toStdString();
     EXPECT_FALSE(list->StatusIsError());
     EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText) == WarningTextColor(), odd);
   }
@@ -346,7 +358,8 @@ TYPED_TEST(BdoTransferList, IncompleteSettingsOrNoReceiveRightReadNothingAndNewS
   this->StoreSettings(settings);
   const int searches = this->Searches();
   auto incomplete = this->List();
-  EXPECT_EQ(incomplete->StatusText(), u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  EXPECT_EQ(incomplete->StatusText(),
+            u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
   EXPECT_TRUE(incomplete->StatusIsError());
   EXPECT_EQ(this->Searches(), searches);
   EXPECT_FALSE(incomplete->Core().Buttons().New->isEnabled());
@@ -367,7 +380,8 @@ TYPED_TEST(BdoTransferList, SettingsEmptiedElsewhereWhileTheListIsOpenStopEachAc
     list->SetStatus(QString(), false);
     ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
     button->click();
-    EXPECT_EQ(list->StatusText(), u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.")
+    EXPECT_EQ(list->StatusText(),
+              u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.")
         << button->text().toStdString();
     EXPECT_TRUE(list->StatusIsError());
   }
@@ -389,7 +403,8 @@ TYPED_TEST(BdoTransferList, IncompleteSettingsKeepTheRowsAndStopEachActionBefore
   settings.ClientSecret.clear();
   this->StoreSettings(settings);
   core.Buttons().Refresh->click();
-  EXPECT_EQ(list->StatusText(), u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
+  EXPECT_EQ(list->StatusText(),
+            u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
   EXPECT_TRUE(list->StatusIsError());
   EXPECT_EQ(core.Items().size(), 2);
   EXPECT_EQ(TAppCodeForm::GridRowCount(core.View()), 2);
@@ -402,7 +417,8 @@ TYPED_TEST(BdoTransferList, IncompleteSettingsKeepTheRowsAndStopEachActionBefore
     ASSERT_TRUE(core.SelectCard(QString::fromStdString(c.Card)));
     list->SetStatus(QString(), false);
     EXPECT_FALSE(core.Execute(c.Action)) << KpoActionCaption(c.Action).toStdString();
-    EXPECT_EQ(list->StatusText(), u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.");
+    EXPECT_EQ(list->StatusText(),
+              u"Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.");
     EXPECT_TRUE(list->StatusIsError());
   }
   EXPECT_TRUE(this->Asked.isEmpty()) << this->Asked.join(u'|').toStdString();
@@ -422,7 +438,8 @@ TYPED_TEST(BdoTransferList, TheDetailsAndButtonsFollowTheFocusedRowThroughTheQui
   auto& core = list->Core();
   ASSERT_EQ(core.Items().size(), 2);
   ASSERT_TRUE(core.SelectCard(QString::fromStdString(other)));
-  EXPECT_TRUE(core.DetailsLabel()->text().startsWith(u"Karta KP/2026/77")) << core.DetailsLabel()->text().toStdString();
+  EXPECT_TRUE(core.DetailsLabel()->text().startsWith(u"Karta KP/2026/77"))
+      << core.DetailsLabel()->text().toStdString();
   EXPECT_TRUE(core.Buttons().Open->isEnabled());
   EXPECT_TRUE(core.ActionButton(bkaWithdraw)->isEnabled());
   const struct {
@@ -442,7 +459,8 @@ TYPED_TEST(BdoTransferList, TheDetailsAndButtonsFollowTheFocusedRowThroughTheQui
     }
     if (index >= 0) {
       // Whatever row is focused, the details and the buttons are its own.
-      EXPECT_EQ(core.ActionButton(bkaWithdraw)->isEnabled(), K::Id(core.Items()[index]).toStdString() == other);
+      EXPECT_EQ(core.ActionButton(bkaWithdraw)->isEnabled(),
+                K::Id(core.Items()[index]).toStdString() == other);
       continue;
     }
     EXPECT_TRUE(core.DetailsLabel()->text().isEmpty()) << core.DetailsLabel()->text().toStdString();

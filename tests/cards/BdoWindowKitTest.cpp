@@ -1,6 +1,5 @@
 #include "uAppCodeForm.h"
 #include "uAppTheme.h"
-#include "uBdoWindowFixture.h"
 #include "uBdo.h"
 #include "uBdoDoubtfulCreate.h"
 #include "uBdoKeyedGrid.h"
@@ -9,6 +8,7 @@
 #include "uBdoUi.h"
 #include "uBdoWindowChecks.h"
 #include "uBdoWindowClient.h"
+#include "uBdoWindowFixture.h"
 #include "uBdoYears.h"
 #include "uModalKit.h"
 
@@ -37,16 +37,19 @@ TEST_F(BdoWindowKit, ReadsAndChangesAreCheckedInOrderWithTheirMessages) {
   const TCase cases[] = {
       {"full", FullAccess(), true, QString(), QString()},
       {"full, no place", FullAccess(), false, Incomplete, Incomplete},
-      {"view and receive", ViewReceiveAccess(), true, QString(), QStringLiteral("Nie masz uprawnień do zmian w BDO.")},
+      {"view and receive", ViewReceiveAccess(), true, QString(),
+       QStringLiteral("Nie masz uprawnień do zmian w BDO.")},
       {"add without send", AddWithoutSendAccess(), false, Incomplete, MissingPermissionMessage(upSend)},
       {"settings read-only", SettingsReadOnlyAccess(), true, QString(), QString()},
       {"nothing", none, false, QStringLiteral("Nie masz uprawnień do BDO."),
        QStringLiteral("Nie masz uprawnień do zmian w BDO.")},
-      {"view only", [] {
+      {"view only",
+       [] {
          TBdoAccess a;
          a.Bdo = TUserPermissions{upView};
          return a;
-       }(), false, NoReceive, QStringLiteral("Nie masz uprawnień do zmian w BDO.")},
+       }(),
+       false, NoReceive, QStringLiteral("Nie masz uprawnień do zmian w BDO.")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -91,7 +94,8 @@ TEST_F(BdoWindowKit, TheWindowsClientIsMadeAgainOnlyWhenTheStoredSettingsChanged
   EXPECT_EQ(client.Made(), 2);
   EXPECT_EQ(second.Settings().EupId, Q(EupId2));
   second.Authenticate();
-  const std::vector<TFakeHttpRequest> tokens = Server.RequestsTo("POST", ApiPath("/Auth/generateEupAccessToken"));
+  const std::vector<TFakeHttpRequest> tokens =
+      Server.RequestsTo("POST", ApiPath("/Auth/generateEupAccessToken"));
   ASSERT_EQ(tokens.size(), 2u);
   EXPECT_EQ(FakeStr(tokens.back().Json(), "EupId"), EupId2);
 
@@ -193,7 +197,8 @@ TEST_F(BdoWindowKit, PrintoutNamesCarryTheCardsCodeOnce) {
     QString Name;
   } cases[] = {
       {QStringLiteral("KPO"), QStringLiteral("KPO/00001/2026"), QStringLiteral("KPO/00001/2026")},
-      {QStringLiteral("Potwierdzenie KPO"), QStringLiteral("KPO/00001/2026"), QStringLiteral("Potwierdzenie KPO/00001/2026")},
+      {QStringLiteral("Potwierdzenie KPO"), QStringLiteral("KPO/00001/2026"),
+       QStringLiteral("Potwierdzenie KPO/00001/2026")},
       {QStringLiteral("KPO"), QStringLiteral("planowana"), QStringLiteral("KPO planowana")},
       {QStringLiteral("KPO"), QStringLiteral("KPOK/7/2026"), QStringLiteral("KPO KPOK/7/2026")},
       {QStringLiteral("KEOK"), QStringLiteral("KEOK/3/2026"), QStringLiteral("KEOK/3/2026")},
@@ -215,15 +220,19 @@ TEST_F(BdoWindowKit, TheResendQuestionSaysWhatTheUserCanDoFromTheEditor) {
 
 TEST_F(BdoWindowKit, AnErrorLeftByAnEarlierCallGoesWithTheNextSuccess) {
   TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
-  EXPECT_FALSE(RunBdoCall(&form, [] { throw EBdoError(QStringLiteral("Nie udało się otworzyć wydruku.")); }, QString()));
+  EXPECT_FALSE(RunBdoCall(
+      &form, [] { throw EBdoError(QStringLiteral("Nie udało się otworzyć wydruku.")); }, QString()));
   EXPECT_TRUE(form.StatusIsError());
-  EXPECT_TRUE(RunBdoCall(&form, [] {}, QString()));
+  EXPECT_TRUE(RunBdoCall(
+      &form, [] {}, QString()));
   EXPECT_TRUE(form.StatusText().isEmpty());
   EXPECT_FALSE(form.StatusIsError());
 
   // A message the call itself puts there stays.
-  EXPECT_FALSE(RunBdoCall(&form, [] { throw EBdoError(QStringLiteral("Błąd pierwszy.")); }, QString()));
-  EXPECT_TRUE(RunBdoCall(&form, [&] { form.SetStatus(QStringLiteral("Lista skrócona."), false); }, QString()));
+  EXPECT_FALSE(RunBdoCall(
+      &form, [] { throw EBdoError(QStringLiteral("Błąd pierwszy.")); }, QString()));
+  EXPECT_TRUE(RunBdoCall(
+      &form, [&] { form.SetStatus(QStringLiteral("Lista skrócona."), false); }, QString()));
   EXPECT_EQ(form.StatusText(), u"Lista skrócona.");
 }
 
@@ -234,7 +243,8 @@ TEST_F(BdoWindowKit, AnIncompleteCountSaysSoBeforeTheCountAsAWarning) {
   TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
   const QString count = QStringLiteral("Kart ewidencji odpadów w 2025 r.: 7.");
   const QString capped = QStringLiteral("Wyświetlono pierwsze 7 kart - zawęź filtr.");
-  const QString entries = QStringLiteral("Wyświetlono tylko pierwsze wpisy karty („Wytworzone”) - lista jest niepełna.");
+  const QString entries =
+      QStringLiteral("Wyświetlono tylko pierwsze wpisy karty („Wytworzone”) - lista jest niepełna.");
   for (const QString& lead : {QString(), QStringLiteral("Zapisano kartę w BDO pod rokiem 2025. ")})
     for (const bool cut : {false, true})
       for (const QString& warning : {QString(), entries}) {

@@ -57,9 +57,8 @@ protected:
   void TearDown() override { SetLogSettings(TLogSettings{}); }
   QString LogFile() const { return Dir.File(QStringLiteral("Wastrix.log")); }
   QByteArray Line(const char* level, const QString& text) const {
-    return (Clock.Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-            QStringLiteral(" [") + QString::fromUtf8(level) + QStringLiteral("] ") + text +
-            QStringLiteral("\r\n"))
+    return (Clock.Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral(" [") +
+            QString::fromUtf8(level) + QStringLiteral("] ") + text + QStringLiteral("\r\n"))
         .toUtf8();
   }
   void ChangeSettings(const std::function<void(TLogSettings&)>& change) {
@@ -90,12 +89,10 @@ TEST_F(LoggerTest, LinesStartTheFileWithOneByteOrderMark) {
   EXPECT_TRUE(LogWarning(QStringLiteral("Dwie\r\nlinie")));
   EXPECT_TRUE(LogError(QStringLiteral("Błąd")));
   EXPECT_TRUE(LogLastError().isEmpty());
-  const QByteArray first =
-      QByteArray("2025-03-03 14:05:09.120 [DIAGNOSTYKA] Start\r\n");
-  EXPECT_EQ(TestKit::ReadFile(LogFile()),
-            Bom + first + Line("INFORMACJA", QStringLiteral("Zażółć")) +
-                Line("OSTRZEŻENIE", QStringLiteral("Dwie\r\nlinie")) +
-                Line("BŁĄD", QStringLiteral("Błąd")));
+  const QByteArray first = QByteArray("2025-03-03 14:05:09.120 [DIAGNOSTYKA] Start\r\n");
+  EXPECT_EQ(TestKit::ReadFile(LogFile()), Bom + first + Line("INFORMACJA", QStringLiteral("Zażółć")) +
+                                              Line("OSTRZEŻENIE", QStringLiteral("Dwie\r\nlinie")) +
+                                              Line("BŁĄD", QStringLiteral("Błąd")));
 }
 
 TEST_F(LoggerTest, ANewLogFileIsReadableByItsOwnerOnly) {
@@ -142,11 +139,9 @@ TEST_F(LoggerTest, FileMovesAsideOnlyPastTheLimit) {
   ChangeSettings([&](TLogSettings& s) { s.LogMaxFileSize = line.size(); });
   ASSERT_TRUE(LogInfo(QStringLiteral("1234567890")));
   EXPECT_EQ(TestKit::FolderEntries(Dir.Path()),
-            QStringList({"Wastrix.log", "Wastrix_20250303-140509-1.log",
-                         "Wastrix_20250303-140509.log"}));
+            QStringList({"Wastrix.log", "Wastrix_20250303-140509-1.log", "Wastrix_20250303-140509.log"}));
   EXPECT_EQ(TestKit::ReadFile(Dir.File(QStringLiteral("Wastrix_20250303-140509.log"))), full);
-  EXPECT_EQ(TestKit::ReadFile(Dir.File(QStringLiteral("Wastrix_20250303-140509-1.log"))),
-            Bom + line + line);
+  EXPECT_EQ(TestKit::ReadFile(Dir.File(QStringLiteral("Wastrix_20250303-140509-1.log"))), Bom + line + line);
   EXPECT_EQ(TestKit::ReadFile(LogFile()), Bom + line);
 }
 
@@ -165,7 +160,8 @@ TEST_F(LoggerTest, AnUnwritableFileFailsAtOnceAndRestsWhileTheTableGoesOn) {
   };
   QList<TCase> cases{{notFolder, QStringLiteral("Nie można utworzyć katalogu \"%1\".").arg(notFolder)}};
   if (immutable.On())
-    cases.append({locked, QStringLiteral("Nie można otworzyć pliku \"%1/Wastrix.log\": Odmowa dostępu.").arg(locked)});
+    cases.append(
+        {locked, QStringLiteral("Nie można otworzyć pliku \"%1/Wastrix.log\": Odmowa dostępu.").arg(locked)});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Folder.toStdString());
     const auto db = LogDatabase();
@@ -178,8 +174,9 @@ TEST_F(LoggerTest, AnUnwritableFileFailsAtOnceAndRestsWhileTheTableGoesOn) {
     EXPECT_EQ(LogLastError(), QStringLiteral("Plik logu \"%1\": %2").arg(file, c.Reason));
     for (int i = 0; i < 3; ++i) {
       EXPECT_FALSE(LogInfo(QStringLiteral("kolejny %1").arg(i)));
-      EXPECT_EQ(LogLastError(), QStringLiteral("Plik logu \"%1\": zapis wstrzymany do 14:05:39 po błędzie. %2")
-                                    .arg(file, c.Reason));
+      EXPECT_EQ(LogLastError(),
+                QStringLiteral("Plik logu \"%1\": zapis wstrzymany do 14:05:39 po błędzie. %2")
+                    .arg(file, c.Reason));
     }
     // Four lines took 5.1 s when every one waited out six attempts.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
@@ -225,8 +222,7 @@ TEST_F(LoggerTest, LinesOfManyThreadsNeverInterleave) {
   const QList<QByteArray> lines = TestKit::ReadFile(LogFile()).mid(3).split('\n');
   ASSERT_EQ(lines.size(), 201);
   for (qsizetype i = 0; i < 200; ++i)
-    EXPECT_TRUE(lines[i].startsWith("2025-03-03 14:05:09.120 [INFORMACJA] wątek ") &&
-                lines[i].endsWith('\r'))
+    EXPECT_TRUE(lines[i].startsWith("2025-03-03 14:05:09.120 [INFORMACJA] wątek ") && lines[i].endsWith('\r'))
         << lines[i].toStdString();
 }
 
@@ -319,8 +315,8 @@ TEST_F(LoggerTest, TableNameAndInsertFailuresAreKept) {
   const struct {
     const char* Table;
     bool Accepted;
-  } cases[] = {{"dbo.dziennik", true}, {"_log", true},   {"1dziennik", false},
-               {"", false},             {"dzien nik", false}, {"dziennik;", false}};
+  } cases[] = {{"dbo.dziennik", true}, {"_log", true},      {"1dziennik", false}, {"", false},
+               {"dzien nik", false},   {"dziennik;", false}};
   for (const auto& c : cases) {
     ChangeSettings([&](TLogSettings& s) { s.LogTableName = QString::fromUtf8(c.Table); });
     server.Clear();

@@ -32,9 +32,7 @@ protected:
     insert.SetParam(u"wartosc", value);
     insert.ExecSQL();
   }
-  int RowCount() {
-    return SqlValue(*Db, QStringLiteral("SELECT COUNT(*) FROM parametr_programu")).AsInt32();
-  }
+  int RowCount() { return SqlValue(*Db, QStringLiteral("SELECT COUNT(*) FROM parametr_programu")).AsInt32(); }
   TTempDir Dir;
   TFakeClock Clock{QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9, 120))};
   std::unique_ptr<TDbConnection> Db;
@@ -57,10 +55,8 @@ TEST_F(ProgramParametersTest, NameAndValueLimits) {
       {[&] { Parameters->GetString(QStringLiteral(" \t "), {}); },
        "Parametry programu: podaj nazwę parametru."},
       {[&] { Parameters->Exists(QString()); }, "Parametry programu: podaj nazwę parametru."},
-      {[&] { Parameters->Delete(QStringLiteral("  ")); },
-       "Parametry programu: podaj nazwę parametru."},
-      {[&] { Parameters->SetString(QStringLiteral("kopia_katalog"), QString(4000, u'w')); },
-       "<no error>"},
+      {[&] { Parameters->Delete(QStringLiteral("  ")); }, "Parametry programu: podaj nazwę parametru."},
+      {[&] { Parameters->SetString(QStringLiteral("kopia_katalog"), QString(4000, u'w')); }, "<no error>"},
       {[&] { Parameters->SetString(QStringLiteral("ceidg_token"), QString(4001, u'w')); },
        "Parametr ceidg_token: wartość dłuższa niż 4000 znaków."},
   };
@@ -73,17 +69,24 @@ TEST_F(ProgramParametersTest, NameAndValueLimits) {
 TEST_F(ProgramParametersTest, BooleanAndIntegerReading) {
   const struct {
     TDbValue Stored;
-    bool Boolean;      // read with the default true
-    qint32 Integer;    // read with the default -7
+    bool Boolean;   // read with the default true
+    qint32 Integer; // read with the default -7
   } cases[] = {
-      {u" 1 ", true, 1},     {u"0", false, 0},       {u"true", true, -7},
-      {u"2", true, 2},       {u"12 ", true, 12},     {u"12a", true, -7},
-      {u"", true, -7},       {nullptr, true, -7},    {u"-2147483648", true, std::numeric_limits<qint32>::min()},
+      {u" 1 ", true, 1},
+      {u"0", false, 0},
+      {u"true", true, -7},
+      {u"2", true, 2},
+      {u"12 ", true, 12},
+      {u"12a", true, -7},
+      {u"", true, -7},
+      {nullptr, true, -7},
+      {u"-2147483648", true, std::numeric_limits<qint32>::min()},
       {u"2147483648", true, -7},
   };
   for (const auto& c : cases) {
     Store(QStringLiteral("p"), c.Stored);
-    EXPECT_EQ(Parameters->GetBoolean(QStringLiteral("p"), true), c.Boolean) << c.Stored.AsText().toStdString();
+    EXPECT_EQ(Parameters->GetBoolean(QStringLiteral("p"), true), c.Boolean)
+        << c.Stored.AsText().toStdString();
     EXPECT_EQ(Parameters->GetInteger(QStringLiteral("p"), -7), c.Integer) << c.Stored.AsText().toStdString();
   }
   Store(QStringLiteral("p"), u"0");

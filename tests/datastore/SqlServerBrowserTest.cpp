@@ -26,7 +26,8 @@ QByteArray Reply(const QByteArray& text, int size = -1) {
   return data + text;
 }
 
-const QByteArray Express = "ServerName;SRV;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;50123;;";
+const QByteArray Express =
+    "ServerName;SRV;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;50123;;";
 
 // A Browser on a loopback port that answers the first question with the given
 // datagrams and then stays silent.
@@ -42,8 +43,8 @@ public:
         char request[16];
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
-        const ssize_t n = ::recvfrom(FSocket, request, sizeof request, 0,
-                                     reinterpret_cast<sockaddr*>(&peer), &peerLength);
+        const ssize_t n =
+            ::recvfrom(FSocket, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (n > 0)
           Requests.append(QByteArray(request, n));
         if (Requests.size() == 1)
@@ -81,7 +82,8 @@ TEST(SqlServerBrowser, ParsesAnswers) {
       {"named instance", Reply(Express), {"SRV\\SQLEXPRESS"}},
       {"no instance name", Reply("ServerName;SRV;Version;16.0;;"), {"SRV"}},
       {"two records in one datagram",
-       Reply("ServerName;A;InstanceName;MSSQLSERVER;;ServerName;A;InstanceName;VYX;;"), {"A", "A\\VYX"}},
+       Reply("ServerName;A;InstanceName;MSSQLSERVER;;ServerName;A;InstanceName;VYX;;"),
+       {"A", "A\\VYX"}},
       {"size larger than the datagram", Reply(Express, int(Express.size()) + 1), {}},
       {"no ServerName", Reply("InstanceName;SQLEXPRESS;tcp;1433;;"), {}},
       {"empty ServerName", Reply("ServerName; ;InstanceName;X;;"), {}},
@@ -91,10 +93,14 @@ TEST(SqlServerBrowser, ParsesAnswers) {
       {"size 0", Reply("", 0) + "ServerName;SRV;;", {}},
       {"other type", QByteArray("\x04") + Reply(Express).mid(1), {}},
       {"bytes beyond the size",
-       Reply("ServerName;A;InstanceName;B;;ServerName;C;;", int(qsizetype(sizeof "ServerName;A;InstanceName;B;;") - 1)),
+       Reply("ServerName;A;InstanceName;B;;ServerName;C;;",
+             int(qsizetype(sizeof "ServerName;A;InstanceName;B;;") - 1)),
        {"A\\B"}},
       {"unpaired last item", Reply("ServerName;SRV;InstanceName"), {"SRV"}},
-      {"Windows-1250 text", Reply("ServerName;SERWER-\xa3\xd3" "D\x8f;InstanceName;B\xb9" "d\x9f;;"),
+      {"Windows-1250 text",
+       Reply("ServerName;SERWER-\xa3\xd3"
+             "D\x8f;InstanceName;B\xb9"
+             "d\x9f;;"),
        {QString::fromUtf8("SERWER-ŁÓDŹ\\Bądź")}},
   };
   for (const Case& c : cases) {
@@ -107,8 +113,8 @@ TEST(SqlServerBrowser, ParsesAnswers) {
 
 TEST(SqlServerBrowser, CollectsAnswersUntilTheTimeOut) {
   // The same instance answered twice, once in other letters.
-  TFakeBrowser browser({Reply(Express), Reply("ServerName;srv;InstanceName;sqlexpress;;"),
-                        Reply("ServerName;BETA;;")});
+  TFakeBrowser browser(
+      {Reply(Express), Reply("ServerName;srv;InstanceName;sqlexpress;;"), Reply("ServerName;BETA;;")});
   QStringList list{QStringLiteral("stare")};
   QElapsedTimer timer;
   timer.start();
@@ -123,8 +129,9 @@ TEST(SqlServerBrowser, SilenceIsNoFailure) {
   QStringList list{QStringLiteral("stare")};
   QuerySqlServerBrowser(list, 200, {QStringLiteral("127.0.0.1")}, browser.Port);
   EXPECT_EQ(list, QStringList{QStringLiteral("stare")});
-  EXPECT_EQ(RaisedMessage([&] { QuerySqlServerBrowser(list, 200, {QStringLiteral("serwer")}, browser.Port); }),
-            "Nie można wysłać zapytania do SQL Server Browser (błąd 22).");
+  EXPECT_EQ(
+      RaisedMessage([&] { QuerySqlServerBrowser(list, 200, {QStringLiteral("serwer")}, browser.Port); }),
+      "Nie można wysłać zapytania do SQL Server Browser (błąd 22).");
 }
 
 // The port of one named instance, asked of one computer's Browser within a
@@ -140,11 +147,22 @@ TEST(SqlServerBrowser, TheInstancePortComesFromTheComputersBrowserWithinTheBound
   const QByteArray two = "ServerName;SRV;InstanceName;MSSQLSERVER;tcp;1433;;" + Express;
   const TCase cases[] = {
       {"named instance", {Reply(two)}, QStringLiteral("sqlexpress"), TSqlServerInstanceLookup::Found, 50123},
-      {"default instance", {Reply(two)}, QStringLiteral("MSSQLSERVER"), TSqlServerInstanceLookup::Found, 1433},
+      {"default instance",
+       {Reply(two)},
+       QStringLiteral("MSSQLSERVER"),
+       TSqlServerInstanceLookup::Found,
+       1433},
       {"another instance", {Reply(two)}, QStringLiteral("BIURO"), TSqlServerInstanceLookup::NotFound, 0},
-      {"no TCP", {Reply("ServerName;SRV;InstanceName;BIURO;np;\\\\SRV\\pipe;;")}, QStringLiteral("BIURO"),
-       TSqlServerInstanceLookup::NotFound, 0},
-      {"malformed, then silent", {Reply("x", 40)}, QStringLiteral("SQLEXPRESS"), TSqlServerInstanceLookup::NoAnswer, 0},
+      {"no TCP",
+       {Reply("ServerName;SRV;InstanceName;BIURO;np;\\\\SRV\\pipe;;")},
+       QStringLiteral("BIURO"),
+       TSqlServerInstanceLookup::NotFound,
+       0},
+      {"malformed, then silent",
+       {Reply("x", 40)},
+       QStringLiteral("SQLEXPRESS"),
+       TSqlServerInstanceLookup::NoAnswer,
+       0},
       {"silent", {}, QStringLiteral("SQLEXPRESS"), TSqlServerInstanceLookup::NoAnswer, 0},
   };
   for (const TCase& c : cases) {
@@ -153,7 +171,8 @@ TEST(SqlServerBrowser, TheInstancePortComesFromTheComputersBrowserWithinTheBound
     int port = -1;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(LookUpSqlServerInstance(QStringLiteral("127.0.0.1"), c.Instance, 700, port, browser.Port), c.Found);
+    EXPECT_EQ(LookUpSqlServerInstance(QStringLiteral("127.0.0.1"), c.Instance, 700, port, browser.Port),
+              c.Found);
     EXPECT_EQ(port, c.Port);
     EXPECT_LT(timer.elapsed(), 3000);
     if (c.Found == TSqlServerInstanceLookup::NoAnswer) {

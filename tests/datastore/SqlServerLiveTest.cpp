@@ -28,7 +28,8 @@ TEST(SqlServerLive, RunsTheProgramsSqlThroughTheDriver) {
   const QDateTime when(QDate(2026, 3, 29), QTime(2, 30, 15, 250));
   const QString text = QStringLiteral("Zażółć gęślą jaźń ") + QString(5000, QLatin1Char('x'));
   const QByteArray bytes("\x00\x01\xff", 3);
-  auto insert = db.NewQuery(QStringLiteral("INSERT INTO #w (t, ts, f, b, d, bl) VALUES (:t, :ts, :f, :b, :d, :bl)"));
+  auto insert =
+      db.NewQuery(QStringLiteral("INSERT INTO #w (t, ts, f, b, d, bl) VALUES (:t, :ts, :f, :b, :d, :bl)"));
   insert->SetParam(u"t", text);
   insert->SetParam(u"ts", when);
   insert->SetParam(u"f", true);
@@ -51,9 +52,9 @@ TEST(SqlServerLive, RunsTheProgramsSqlThroughTheDriver) {
   db.Rollback();
   EXPECT_EQ(db.GetValue(QStringLiteral("SELECT COUNT(*) FROM #w")).AsInt64(), 1);
 
-  const QString lock = QStringLiteral(
-      "DECLARE @r INT; EXEC @r = sp_getapplock @Resource = :zasob, @LockMode = 'Exclusive', "
-      "@LockOwner = 'Session', @LockTimeout = 0; SELECT @r");
+  const QString lock =
+      QStringLiteral("DECLARE @r INT; EXEC @r = sp_getapplock @Resource = :zasob, @LockMode = 'Exclusive', "
+                     "@LockOwner = 'Session', @LockTimeout = 0; SELECT @r");
   EXPECT_GE(db.GetValue(lock, {QStringLiteral("zasob")}, {QStringLiteral("wastrix-test")}).AsInt64(), 0);
   db.ExecSQL(QStringLiteral("EXEC sp_releaseapplock @Resource = :zasob, @LockOwner = 'Session'"),
              {QStringLiteral("zasob")}, {QStringLiteral("wastrix-test")});

@@ -70,7 +70,8 @@ TEST(TDbConnectionConfig, DefaultFileNameFollowsTheProgramFile) {
       {QStringLiteral("/opt/vyx/Wastrix.exe"), QStringLiteral("/opt/vyx/Wastrix_Polaczenia.dat")},
       {QStringLiteral("/opt/vyx/Tabulon"), QStringLiteral("/opt/vyx/Tabulon_Polaczenia.dat")},
       {QStringLiteral("/opt/a.b/moj.program.exe"), QStringLiteral("/opt/a.b/moj.program_Polaczenia.dat")},
-      {QStringLiteral("bin/Wastrix.exe"), QDir::currentPath() + QStringLiteral("/bin/Wastrix_Polaczenia.dat")},
+      {QStringLiteral("bin/Wastrix.exe"),
+       QDir::currentPath() + QStringLiteral("/bin/Wastrix_Polaczenia.dat")},
       {QString(), TestKit::ProgramFolder() + QStringLiteral("/Wastrix_Polaczenia.dat")},
   };
   for (const auto& c : cases)
@@ -91,10 +92,10 @@ TEST(TDbConnectionConfig, MissingFileGivesAnEmptyList) {
 }
 
 TEST(TDbConnectionConfig, PlainTextInEveryEncodingLoadsAndSavesAsContainer) {
-  const QString text = QStringLiteral(
-      "[General]\r\nDefault=Łódź\r\n\r\n"
-      "[Connection:Łódź]\r\nProvider=SQL Server\r\nServer=serwer\\VYX\r\nUserName=sa\r\n"
-      "Password=zażółć\r\nOption.SQL Server.Provider=prMSOLEDBSQL\r\n");
+  const QString text =
+      QStringLiteral("[General]\r\nDefault=Łódź\r\n\r\n"
+                     "[Connection:Łódź]\r\nProvider=SQL Server\r\nServer=serwer\\VYX\r\nUserName=sa\r\n"
+                     "Password=zażółć\r\nOption.SQL Server.Provider=prMSOLEDBSQL\r\n");
   const auto utf16 = [&](QStringConverter::Encoding e, const char* bom) {
     QStringEncoder enc(e);
     return QByteArray(bom) + QByteArray(enc.encode(text));
@@ -141,30 +142,29 @@ TEST(TDbConnectionConfig, PlainTextInEveryEncodingLoadsAndSavesAsContainer) {
 TEST(TDbConnectionConfig, LenientReadingRules) {
   TTempDir dir;
   const QString file = dir.File(QStringLiteral("lista.dat"));
-  TestKit::WriteFile(file, QByteArray(
-                               "Default=ignored\n"
-                               "; komentarz\n"
-                               "[general]\n"
-                               "  default  =  nikt  \n"
-                               "[ Connection:Baza ]\n"
-                               "  provider = SQLite \n"
-                               "PORT=0x5a\n"
-                               "Password = a=b;c=[d] \n"
-                               "option.SQLite.ForeignKeys = True\n"
-                               "Option.Init=PRAGMA x=1\n"
-                               "Database\n"
-                               "[CONNECTION:baza]\n"
-                               "Provider=SQL Server\n"
-                               "[Inne]\n"
-                               "Provider=SQL Server\n"
-                               "[Connection:Druga]\n"
-                               "Port=12ab\n"
-                               "[Connection:Trzecia]\n"
-                               "Port=-1433\n"));
+  TestKit::WriteFile(file, QByteArray("Default=ignored\n"
+                                      "; komentarz\n"
+                                      "[general]\n"
+                                      "  default  =  nikt  \n"
+                                      "[ Connection:Baza ]\n"
+                                      "  provider = SQLite \n"
+                                      "PORT=0x5a\n"
+                                      "Password = a=b;c=[d] \n"
+                                      "option.SQLite.ForeignKeys = True\n"
+                                      "Option.Init=PRAGMA x=1\n"
+                                      "Database\n"
+                                      "[CONNECTION:baza]\n"
+                                      "Provider=SQL Server\n"
+                                      "[Inne]\n"
+                                      "Provider=SQL Server\n"
+                                      "[Connection:Druga]\n"
+                                      "Port=12ab\n"
+                                      "[Connection:Trzecia]\n"
+                                      "Port=-1433\n"));
   TDbConnectionConfig c;
   c.LoadFromFile(file);
-  ASSERT_EQ(Names(c), (QStringList{QStringLiteral("Baza"), QStringLiteral("Druga"),
-                                   QStringLiteral("Trzecia")}));
+  ASSERT_EQ(Names(c),
+            (QStringList{QStringLiteral("Baza"), QStringLiteral("Druga"), QStringLiteral("Trzecia")}));
   const TDbConnectionParams baza = c.GetItem(0);
   EXPECT_EQ(baza.Provider, QStringLiteral("SQLite"));
   EXPECT_EQ(baza.Port, 0x5a);
@@ -176,7 +176,8 @@ TEST(TDbConnectionConfig, LenientReadingRules) {
   // "Default" names no connection: the first one is the default.
   EXPECT_EQ(c.DefaultName(), QStringLiteral("Baza"));
 
-  TestKit::WriteFile(file, QByteArray("[General]\r\nDefault=BAZA\r\n[Connection:Inna]\r\n[Connection:Baza]\r\n"));
+  TestKit::WriteFile(file,
+                     QByteArray("[General]\r\nDefault=BAZA\r\n[Connection:Inna]\r\n[Connection:Baza]\r\n"));
   c.LoadFromFile(file);
   EXPECT_EQ(c.DefaultName(), QStringLiteral("Baza"));
   TestKit::WriteFile(file, QByteArray("[General]\r\nDefault=Baza\r\n"));
@@ -219,7 +220,8 @@ TEST(TDbConnectionConfig, WindowsAuthenticationDefault) {
 TEST(TDbConnectionConfig, SaveWritesTheExactText) {
   TDbConnectionConfig c;
   TDbConnectionParams a = Params(QStringLiteral("Lokalna"));
-  a.SpecificOptions = QStringLiteral("SQLite.ForeignKeys=True\r\nbez znaku\r\n=bez nazwy\r\nInit=a=b\rForceCreateDatabase=False\n");
+  a.SpecificOptions = QStringLiteral(
+      "SQLite.ForeignKeys=True\r\nbez znaku\r\n=bez nazwy\r\nInit=a=b\rForceCreateDatabase=False\n");
   c.AddOrUpdate(a);
   TDbConnectionParams b = Params(QStringLiteral("Serwer"), QStringLiteral("SQL Server"));
   b.Server = QStringLiteral("srv\\VYX");
@@ -272,7 +274,8 @@ TEST(TDbConnectionConfig, EveryFieldRoundTripsThroughAFile) {
   TDbConnectionParams found;
   EXPECT_TRUE(r.GetDefault(found));
   ExpectSame(found, p);
-  EXPECT_EQ(TestKit::FolderEntries(dir.File(QStringLiteral("a/b"))), QStringList{QStringLiteral("lista.dat")});
+  EXPECT_EQ(TestKit::FolderEntries(dir.File(QStringLiteral("a/b"))),
+            QStringList{QStringLiteral("lista.dat")});
 }
 
 TEST(TDbConnectionConfig, ListOperations) {
@@ -285,8 +288,8 @@ TEST(TDbConnectionConfig, ListOperations) {
   // The same name in other letter case replaces in place and takes the new case.
   TDbConnectionParams upper = Params(QStringLiteral("PIERWSZA"), QStringLiteral("SQL Server"));
   c.AddOrUpdate(upper);
-  EXPECT_EQ(Names(c), (QStringList{QStringLiteral("PIERWSZA"), QStringLiteral("Druga"),
-                                   QStringLiteral("Trzecia")}));
+  EXPECT_EQ(Names(c),
+            (QStringList{QStringLiteral("PIERWSZA"), QStringLiteral("Druga"), QStringLiteral("Trzecia")}));
   EXPECT_EQ(c.GetItem(0).Provider, QStringLiteral("SQL Server"));
   EXPECT_EQ(c.DefaultName(), QStringLiteral("PIERWSZA"));
   EXPECT_EQ(c.IndexOf(QStringLiteral("trzecia")), 2);
@@ -323,10 +326,12 @@ TEST(TDbConnectionConfig, ListOperations) {
 
 TEST(TDbConnectionConfig, AddOrUpdateChecksTheNameAndTrimsValues) {
   TDbConnectionConfig c;
-  for (const QString& name : {QString(), QStringLiteral(" \t "), QStringLiteral("a]b"), QStringLiteral("[a")}) {
+  for (const QString& name :
+       {QString(), QStringLiteral(" \t "), QStringLiteral("a]b"), QStringLiteral("[a")}) {
     TDbConnectionParams p = Params(name);
     EXPECT_EQ(MessageOf<EDbConnectionConfig>([&] { c.AddOrUpdate(p); }),
-              QStringLiteral("Nieprawidłowa nazwa połączenia \"%1\". Nazwa nie może być pusta ani zawierać znaków [ ].")
+              QStringLiteral(
+                  "Nieprawidłowa nazwa połączenia \"%1\". Nazwa nie może być pusta ani zawierać znaków [ ].")
                   .arg(name)
                   .toStdString());
   }
@@ -416,13 +421,13 @@ TEST(TDbConnectionConfig, UnreadableFileIsKeptBesideBeforeSaving) {
     QByteArray Bytes;
     bool Container;
     QString Reason;
-  } cases[] = {{"altered container", altered, true,
-                QStringLiteral("Nie można odszyfrować danych: plik jest uszkodzony, został "
-                               "zmodyfikowany lub klucz jest nieprawidłowy.")},
-               {"damaged count", countDamaged, true,
-                QStringLiteral("Nieprawidłowy nagłówek danych zaszyfrowanych.")},
-               {"bytes that are not text", notText, false,
-                QStringLiteral("plik nie jest zaszyfrowaną listą połączeń ani tekstem INI.")}};
+  } cases[] = {
+      {"altered container", altered, true,
+       QStringLiteral("Nie można odszyfrować danych: plik jest uszkodzony, został "
+                      "zmodyfikowany lub klucz jest nieprawidłowy.")},
+      {"damaged count", countDamaged, true, QStringLiteral("Nieprawidłowy nagłówek danych zaszyfrowanych.")},
+      {"bytes that are not text", notText, false,
+       QStringLiteral("plik nie jest zaszyfrowaną listą połączeń ani tekstem INI.")}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.Label);
     QFile::remove(file + QStringLiteral(".bak"));
@@ -431,9 +436,11 @@ TEST(TDbConnectionConfig, UnreadableFileIsKeptBesideBeforeSaving) {
     TDbConnectionConfig c;
     c.AddOrUpdate(Params(QStringLiteral("X")));
     if (k.Container)
-      EXPECT_EQ(MessageOf<EFileEncryption>([&] { c.LoadFromFile(file); }), (failure + k.Reason).toStdString());
+      EXPECT_EQ(MessageOf<EFileEncryption>([&] { c.LoadFromFile(file); }),
+                (failure + k.Reason).toStdString());
     else
-      EXPECT_EQ(MessageOf<EDbConnectionConfig>([&] { c.LoadFromFile(file); }), (failure + k.Reason).toStdString());
+      EXPECT_EQ(MessageOf<EDbConnectionConfig>([&] { c.LoadFromFile(file); }),
+                (failure + k.Reason).toStdString());
     EXPECT_EQ(c.Count(), 0);
     EXPECT_EQ(c.DefaultName(), QString());
 
@@ -484,15 +491,19 @@ TEST(TDbConnectionConfig, SaveFailuresLeaveNothingBehind) {
   const QString blocker = dir.File(QStringLiteral("plik"));
   TestKit::WriteFile(blocker, QByteArray("x"));
   EXPECT_EQ(MessageOf<EDbConnectionConfig>([&] { c.SaveToFile(blocker + QStringLiteral("/sub/lista.dat")); }),
-            QStringLiteral("Nie można utworzyć katalogu \"%1\".").arg(blocker + QStringLiteral("/sub")).toStdString());
+            QStringLiteral("Nie można utworzyć katalogu \"%1\".")
+                .arg(blocker + QStringLiteral("/sub"))
+                .toStdString());
 
   // A folder in the file's place cannot be replaced.
   const QString target = dir.File(QStringLiteral("lista.dat"));
   ASSERT_TRUE(QDir().mkpath(target));
   const std::string message = MessageOf<EDbConnectionConfig>([&] { c.SaveToFile(target); });
-  EXPECT_EQ(message.rfind(QStringLiteral("Nie można zapisać pliku \"%1\": ").arg(target).toStdString(), 0), 0u)
+  EXPECT_EQ(message.rfind(QStringLiteral("Nie można zapisać pliku \"%1\": ").arg(target).toStdString(), 0),
+            0u)
       << message;
-  EXPECT_EQ(TestKit::FolderEntries(dir.Path()), (QStringList{QStringLiteral("lista.dat"), QStringLiteral("plik")}));
+  EXPECT_EQ(TestKit::FolderEntries(dir.Path()),
+            (QStringList{QStringLiteral("lista.dat"), QStringLiteral("plik")}));
 }
 
 TEST(TDbConnectionConfig, AListOfThousandsOfConnectionsIsReadWhole) {

@@ -57,8 +57,7 @@ protected:
 } // namespace
 
 TEST_F(MigratorTest, RegistrationRefusesBadSteps) {
-  Migrator.AddCommon(QStringLiteral("  Firmy "), 2, QStringLiteral("Druga"),
-                     {QStringLiteral("SELECT 1")});
+  Migrator.AddCommon(QStringLiteral("  Firmy "), 2, QStringLiteral("Druga"), {QStringLiteral("SELECT 1")});
   const struct {
     std::function<void(TDbMigrator&)> Add;
     const char* Message;
@@ -109,8 +108,8 @@ TEST_F(MigratorTest, EmptyDatabaseGetsVersionTableAndLogTableOnce) {
   RegisterLogMigrations(Migrator);
   QString error;
   ASSERT_TRUE(Migrator.Migrate(Db.get(), error)) << error.toStdString();
-  EXPECT_EQ(SqliteObjects(*Db), QStringList({"index:ix_dziennik_czas", "table:dziennik",
-                                             "table:wersja_bazy"}));
+  EXPECT_EQ(SqliteObjects(*Db),
+            QStringList({"index:ix_dziennik_czas", "table:dziennik", "table:wersja_bazy"}));
   TDbQuery row(*Db, QStringLiteral("SELECT modul, wersja, opis, data_wykonania, wykonal FROM "
                                    "wersja_bazy"));
   row.Open();
@@ -192,15 +191,14 @@ TEST_F(MigratorTest, DeferredModuleRunsOnlyByName) {
 TEST_F(MigratorTest, FailingStepKeepsEarlierStepsAndNamesItsCaption) {
   Migrator.AddCommon(QStringLiteral("M"), 1, QStringLiteral("Pierwszy"),
                      {QStringLiteral("CREATE TABLE pierwsza (x INTEGER)")});
-  Migrator.AddCommon(QStringLiteral("M"), 2, QStringLiteral("Drugi"),
-                     {QStringLiteral("CREATE TABLE druga (x INTEGER)"),
-                      QStringLiteral("INSERT INTO brak (x) VALUES (1)")});
+  Migrator.AddCommon(
+      QStringLiteral("M"), 2, QStringLiteral("Drugi"),
+      {QStringLiteral("CREATE TABLE druga (x INTEGER)"), QStringLiteral("INSERT INTO brak (x) VALUES (1)")});
   Migrator.AddCommon(QStringLiteral("M"), 3, QStringLiteral("Trzeci"),
                      {QStringLiteral("CREATE TABLE trzecia (x INTEGER)")});
   QString error;
   EXPECT_FALSE(Migrator.Migrate(Db.get(), error));
-  EXPECT_TRUE(error.startsWith(
-      u"Aktualizacja struktury bazy danych przerwana na kroku M v2 - Drugi: "))
+  EXPECT_TRUE(error.startsWith(u"Aktualizacja struktury bazy danych przerwana na kroku M v2 - Drugi: "))
       << error.toStdString();
   EXPECT_TRUE(error.contains(u"brak")) << error.toStdString();
   EXPECT_TRUE(TestKit::ReadFile(LogFileName()).endsWith(("[BŁĄD] " + error + "\r\n").toUtf8()));
@@ -257,16 +255,16 @@ TEST_F(MigratorTest, SqlServerRunHoldsTheLockAndEachStepItsTransaction) {
   const auto connection = server.Open();
   QString error;
   ASSERT_TRUE(migrator.Migrate(connection.get(), error)) << error.toStdString();
-  const QString insert = QStringLiteral(
-      "INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, wykonal) VALUES (:modul, "
-      ":wersja, :opis, :data_wykonania, :wykonal)");
+  const QString insert =
+      QStringLiteral("INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, wykonal) VALUES (:modul, "
+                     ":wersja, :opis, :data_wykonania, :wykonal)");
   const QString read = QStringLiteral("SELECT modul, wersja FROM wersja_bazy");
   EXPECT_EQ(server.Statements(),
             QStringList({"DECLARE @wynik INT; EXEC @wynik = sp_getapplock "
                          "@Resource = N'wersja_bazy', @LockMode = 'Exclusive', @LockOwner = "
                          "'Session', @LockTimeout = 60000; SELECT @wynik AS wynik",
-                         "BEGIN", VersionTableSql(TDbDialect::SqlServer), "COMMIT", read, "BEGIN",
-                         read, "CREATE x", insert, "COMMIT",
+                         "BEGIN", VersionTableSql(TDbDialect::SqlServer), "COMMIT", read, "BEGIN", read,
+                         "CREATE x", insert, "COMMIT",
                          "EXEC sp_releaseapplock @Resource = N'wersja_bazy', @LockOwner = "
                          "'Session'"}));
   const TestKit::TRecordedStatement& record = server.Runs()[8];
@@ -295,13 +293,11 @@ TEST_F(MigratorTest, TwoProgramsMigratingAtOnceApplyEachStepOnce) {
                        {QStringLiteral("CREATE TABLE licznik (krok INTEGER NOT NULL)")});
     // Slow steps, so that the two runs overlap.
     for (int v = 2; v <= 30; ++v)
-      migrator.AddProc(QStringLiteral("Licznik"), v, QStringLiteral("Wiersz"),
-                       [v](TDbConnection& connection) {
-                         TestKit::ExecSql(
-                             connection,
-                             QStringLiteral("INSERT INTO licznik (krok) VALUES (%1)").arg(v));
-                         std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                       });
+      migrator.AddProc(
+          QStringLiteral("Licznik"), v, QStringLiteral("Wiersz"), [v](TDbConnection& connection) {
+            TestKit::ExecSql(connection, QStringLiteral("INSERT INTO licznik (krok) VALUES (%1)").arg(v));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+          });
   };
   const QString file = Dir.File(QStringLiteral("wspolna.db"));
   {
@@ -330,8 +326,7 @@ TEST_F(MigratorTest, TwoProgramsMigratingAtOnceApplyEachStepOnce) {
   const auto check = TestKit::OpenSqlite(file);
   EXPECT_EQ(SqlValue(*check, QStringLiteral("SELECT COUNT(*) FROM wersja_bazy")).AsInt32(), 31);
   EXPECT_EQ(SqlValue(*check, QStringLiteral("SELECT COUNT(*) FROM licznik")).AsInt32(), 29);
-  EXPECT_EQ(SqlValue(*check, QStringLiteral("SELECT COUNT(DISTINCT krok) FROM licznik")).AsInt32(),
-            29);
+  EXPECT_EQ(SqlValue(*check, QStringLiteral("SELECT COUNT(DISTINCT krok) FROM licznik")).AsInt32(), 29);
 }
 
 TEST(DialectHelpers, TableExistsIgnoresQuotesAndSchema) {
@@ -341,7 +336,7 @@ TEST(DialectHelpers, TableExistsIgnoresQuotesAndSchema) {
     QStringList Tables;
     bool Found;
   } cases[] = {
-      {{"[dbo].[dziennik]"}, true}, {{"main.dziennik"}, true},    {{"\"DZIENNIK\""}, true},
+      {{"[dbo].[dziennik]"}, true}, {{"main.dziennik"}, true},   {{"\"DZIENNIK\""}, true},
       {{"`dziennik`"}, true},       {{"dziennik_stary"}, false}, {{}, false},
       {{"a.b.dziennik"}, false},
   };
@@ -377,9 +372,7 @@ TEST(DialectHelpers, DialectOfProviderAndOptions) {
 TEST(DialectHelpers, ColumnTypesPerDialect) {
   const TSqlDialect server = TDbDialect::SqlServer, compact = TDbDialect::SqlCompact,
                     sqlite = TDbDialect::Sqlite;
-  auto other = [](const char* provider) {
-    return TSqlDialect(TDbDialect::Other, QLatin1String(provider));
-  };
+  auto other = [](const char* provider) { return TSqlDialect(TDbDialect::Other, QLatin1String(provider)); };
   const struct {
     TSqlDialect Dialect;
     const char *Text, *LongText, *DateTime, *SmallInt, *Integer, *Identity, *BigIdentity;

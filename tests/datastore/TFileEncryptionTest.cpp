@@ -49,8 +49,8 @@ QByteArray WithIterations(QByteArray container, quint32 count) {
 } // namespace
 
 TEST(TFileEncryption, GoldenContainerPinsTheLayout) {
-  const QByteArray sealed = TFileEncryption::EncryptWithParameters(
-      GoldenText.toUtf8(), Secret, Range(0x10, 16), Range(0xa0, 12), 100000);
+  const QByteArray sealed = TFileEncryption::EncryptWithParameters(GoldenText.toUtf8(), Secret,
+                                                                   Range(0x10, 16), Range(0xa0, 12), 100000);
   EXPECT_EQ(sealed.toHex(), Golden.toHex());
   EXPECT_EQ(QString::fromUtf8(TFileEncryption::Decrypt(Golden, Secret)), GoldenText);
 }
@@ -87,10 +87,10 @@ TEST(TFileEncryption, AlteredBytesAreRefused) {
   };
   const int last = static_cast<int>(Golden.size()) - 1;
   const Case cases[] = {
-      {0, NotContainer},   {3, NotContainer}, {4, "Nieobsługiwana wersja formatu szyfrowania: 0."},
-      {8, BadHeader},      {9, TagMismatch},  {24, TagMismatch}, {25, TagMismatch},
-      {36, TagMismatch},   {37, TagMismatch}, {52, TagMismatch}, {53, TagMismatch},
-      {last, TagMismatch},
+      {0, NotContainer}, {3, NotContainer}, {4, "Nieobsługiwana wersja formatu szyfrowania: 0."},
+      {8, BadHeader},    {9, TagMismatch},  {24, TagMismatch},
+      {25, TagMismatch}, {36, TagMismatch}, {37, TagMismatch},
+      {52, TagMismatch}, {53, TagMismatch}, {last, TagMismatch},
   };
   for (const Case& c : cases) {
     QByteArray altered = Golden;
@@ -105,8 +105,7 @@ TEST(TFileEncryption, VersionAndIterationBounds) {
   v2[4] = 2;
   EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(v2, Secret); }),
             "Nieobsługiwana wersja formatu szyfrowania: 2.");
-  EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(WithIterations(Golden, 99999), Secret); }),
-            BadHeader);
+  EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(WithIterations(Golden, 99999), Secret); }), BadHeader);
   // A count far past what the program writes costs seconds before the error.
   for (std::uint32_t count : {2000001u, 10000000u, 0xffffffffu})
     EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(WithIterations(Golden, count), Secret); }), BadHeader)

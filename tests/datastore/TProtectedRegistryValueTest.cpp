@@ -14,7 +14,8 @@ namespace {
 const QString Base = QStringLiteral("Software\\Vid Arividur\\ZapamietaneLogowanie");
 const QString Key = Base + QStringLiteral("\\Wastrix");
 const QString Name = QStringLiteral("0123456789abcdef0123456789abcdef");
-const QByteArray Entropy("prefiks-entropii|software\\vid arividur\\zapamietanelogowanie\\wastrix|sqlite||/d.db");
+const QByteArray
+    Entropy("prefiks-entropii|software\\vid arividur\\zapamietanelogowanie\\wastrix|sqlite||/d.db");
 
 // Each test starts without stored values and without a protection key.
 void Fresh() {
@@ -61,10 +62,12 @@ TEST(TProtectedRegistryValue, UnreadableValueLoadsFalseAndIsDeleted) {
     const char* Label;
     std::function<void()> Store;
   } cases[] = {
-      {"other entropy", [&] { TProtectedRegistryValue::Make(Key, Name, QByteArray("inna")).SaveText(QStringLiteral("x")); }},
+      {"other entropy",
+       [&] { TProtectedRegistryValue::Make(Key, Name, QByteArray("inna")).SaveText(QStringLiteral("x")); }},
       {"no entropy", [&] { TProtectedRegistryValue::Make(Key, Name, {}).SaveText(QStringLiteral("x")); }},
       {"empty value", [&] { AppSettings::WriteBinary(Key, Name, QByteArray()); }},
-      {"damaged value", [&] { AppSettings::WriteBinary(Key, Name, QByteArray("VYXP\x01garbage-garbage-garbage-garbage")); }},
+      {"damaged value",
+       [&] { AppSettings::WriteBinary(Key, Name, QByteArray("VYXP\x01garbage-garbage-garbage-garbage")); }},
       {"text value", [&] { AppSettings::WriteString(Key, Name, QStringLiteral("tekst")); }},
   };
   for (const auto& c : cases) {
@@ -106,7 +109,8 @@ TEST(TProtectedRegistryValue, SaveFailuresRaiseAndWriteNothing) {
   } catch (const EWindowsDataProtection& e) {
     message = e.Message().toStdString();
   }
-  EXPECT_EQ(message.rfind("Nie można zaszyfrować danych kontem Windows: Plik klucza ochrony danych", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("Nie można zaszyfrować danych kontem Windows: Plik klucza ochrony danych", 0), 0u)
+      << message;
   EXPECT_FALSE(v.Exists());
   ASSERT_TRUE(QFile::remove(keyFile));
 
@@ -123,7 +127,8 @@ TEST(TProtectedRegistryValue, SaveFailuresRaiseAndWriteNothing) {
   } catch (const EWindowsDataProtection& e) {
     message = e.Message().toStdString();
   }
-  EXPECT_EQ(message, "Nie można zapisać danych w rejestrze (Software\\Vid Arividur\\ZapamietaneLogowanie\\Wastrix).");
+  EXPECT_EQ(message,
+            "Nie można zapisać danych w rejestrze (Software\\Vid Arividur\\ZapamietaneLogowanie\\Wastrix).");
   EXPECT_FALSE(v.Exists());
   ASSERT_TRUE(QDir().rmdir(settings));
   AppSettings::Reset();

@@ -65,9 +65,8 @@ private:
 class TdmDatabaseSqlServer : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterDbProvider({QStringLiteral("SQL Server"),
-                        [this] { return std::make_unique<TRecordingBackend>(Recorded); },
-                        {}});
+    RegisterDbProvider(
+        {QStringLiteral("SQL Server"), [this] { return std::make_unique<TRecordingBackend>(Recorded); }, {}});
   }
   void TearDown() override {
     UnregisterDbProvider(u"SQL Server");
@@ -210,7 +209,9 @@ TEST(TdmDatabase, TransactionsAndQueryHelpers) {
             QStringLiteral("7x"));
 
   // The length check comes before any SQL: the table survives.
-  EXPECT_EQ(RaisedMessage([&] { db.ExecSQL(QStringLiteral("DROP TABLE t"), {"a", "b"}, {1}); }),
+  EXPECT_EQ(RaisedMessage([&] {
+              db.ExecSQL(QStringLiteral("DROP TABLE t"), {"a", "b"}, {1});
+            }),
             "Liczba nazw parametrów różni się od liczby wartości.");
   EXPECT_EQ(RaisedMessage([&] { db.ExecSQL(QStringLiteral("UPDATE t SET a = :a, b = :b"), {"a"}, {1}); }),
             "Parametr :b instrukcji SQL nie otrzymał wartości.");
@@ -227,8 +228,7 @@ TEST(TdmDatabase, TransactionsAndQueryHelpers) {
 TEST(TdmDatabase, NormalizeParamValue) {
   EXPECT_EQ(TdmDatabase::NormalizeParamValue(QVariant::fromValue<quint8>(255)).Type(), TDbValueType::Int32);
   EXPECT_EQ(TdmDatabase::NormalizeParamValue(QVariant::fromValue<short>(-1)).Type(), TDbValueType::Int32);
-  EXPECT_EQ(TdmDatabase::NormalizeParamValue(QVariant::fromValue<uint>(4294967295u)).AsInt64(),
-            4294967295LL);
+  EXPECT_EQ(TdmDatabase::NormalizeParamValue(QVariant::fromValue<uint>(4294967295u)).AsInt64(), 4294967295LL);
   EXPECT_EQ(TdmDatabase::NormalizeParamValue(QVariant::fromValue<uint>(1)).Type(), TDbValueType::Int64);
   EXPECT_TRUE(TdmDatabase::NormalizeParamValue(QVariant()).IsNull());
   EXPECT_EQ(TdmDatabase::NormalizeParamValue(QVariant(2.5)).Type(), TDbValueType::Double);
@@ -242,21 +242,24 @@ TEST(TdmDatabase, PolishCollationsAndFunctionsInSql) {
     const char* Collation;
     bool CapitalsEqual, PlainEqual;
   };
-  for (const Case& c : {Case{"POLISH", false, false}, Case{"POLISH_CI", true, false},
-                        Case{"POLISH_CI_AI", true, true}}) {
+  for (const Case& c :
+       {Case{"POLISH", false, false}, Case{"POLISH_CI", true, false}, Case{"POLISH_CI_AI", true, true}}) {
     const QString collation = QString::fromLatin1(c.Collation);
     EXPECT_EQ(db.GetValue(QStringLiteral("SELECT 'ŁÓDŹ' = 'łódź' COLLATE ") + collation).AsBool(),
-              c.CapitalsEqual) << c.Collation;
+              c.CapitalsEqual)
+        << c.Collation;
     EXPECT_EQ(db.GetValue(QStringLiteral("SELECT 'łódź' = 'lodz' COLLATE ") + collation).AsBool(),
-              c.PlainEqual) << c.Collation;
+              c.PlainEqual)
+        << c.Collation;
     EXPECT_EQ(db.GetValue(QStringLiteral("SELECT 'ŁÓDŹ' = 'lodz' COLLATE ") + collation).AsBool(),
-              c.PlainEqual) << c.Collation;
+              c.PlainEqual)
+        << c.Collation;
   }
   db.ExecSQL(QStringLiteral("CREATE TABLE n (t TEXT COLLATE POLISH)"));
   db.ExecSQL(QStringLiteral("INSERT INTO n VALUES ('M'), ('Ł'), ('L'), ('Z'), ('Ż'), ('Ź')"));
-  EXPECT_EQ(db.GetValue(QStringLiteral("SELECT group_concat(t, '') FROM (SELECT t FROM n ORDER BY t)"))
-                .AsText(),
-            QStringLiteral("LŁMZŹŻ"));
+  EXPECT_EQ(
+      db.GetValue(QStringLiteral("SELECT group_concat(t, '') FROM (SELECT t FROM n ORDER BY t)")).AsText(),
+      QStringLiteral("LŁMZŹŻ"));
   EXPECT_EQ(db.GetValue(QStringLiteral("SELECT PL_UNACCENT('Źdźbło')")).AsText(), QStringLiteral("Zdzblo"));
   EXPECT_TRUE(db.GetValue(QStringLiteral("SELECT PL_UPPER(NULL)")).IsNull());
   EXPECT_EQ(db.GetValue(QStringLiteral("SELECT PL_UPPER(:t)"), {"t"}, {QStringLiteral("zażółć")}).AsText(),
@@ -326,15 +329,18 @@ TEST_F(TdmDatabaseSqlServer, ANamedInstanceGetsItsPortBeforeTheLogin) {
   const TCase cases[] = {
       {TSqlServerInstanceLookup::Found, QString(), 0},
       {TSqlServerInstanceLookup::NotFound,
-       QStringLiteral("Nie można połączyć się z serwerem SQL Server srv\\BIURO: na komputerze srv nie ma instancji BIURO "
+       QStringLiteral("Nie można połączyć się z serwerem SQL Server srv\\BIURO: na komputerze srv nie ma "
+                      "instancji BIURO "
                       "dostępnej przez TCP/IP."),
        0},
       {TSqlServerInstanceLookup::NoAnswer,
-       QStringLiteral("Nie można połączyć się z serwerem SQL Server srv\\BIURO: serwer nie odpowiada albo nie istnieje "
-                      "(usługa SQL Server Browser komputera srv nie podała portu instancji BIURO)."),
+       QStringLiteral(
+           "Nie można połączyć się z serwerem SQL Server srv\\BIURO: serwer nie odpowiada albo nie istnieje "
+           "(usługa SQL Server Browser komputera srv nie podała portu instancji BIURO)."),
        SqlServerNotReachedCode},
       {TSqlServerInstanceLookup::UnknownHost,
-       QStringLiteral("Nie można połączyć się z serwerem SQL Server srv\\BIURO: nie znaleziono komputera srv."),
+       QStringLiteral(
+           "Nie można połączyć się z serwerem SQL Server srv\\BIURO: nie znaleziono komputera srv."),
        SqlServerUnknownHostCode},
   };
   TDbConnectionParams params;
@@ -366,8 +372,9 @@ TEST_F(TdmDatabaseSqlServer, ANamedInstanceGetsItsPortBeforeTheLogin) {
     ADD_FAILURE() << "asked";
     return TSqlServerInstanceLookup::NoAnswer;
   });
-  for (const auto& [server, port] : {std::pair{QStringLiteral("srv\\BIURO"), 1433},
-                                     std::pair{QStringLiteral("srv\\BIURO,1500"), 0}, std::pair{QStringLiteral("srv"), 0}}) {
+  for (const auto& [server, port] :
+       {std::pair{QStringLiteral("srv\\BIURO"), 1433}, std::pair{QStringLiteral("srv\\BIURO,1500"), 0},
+        std::pair{QStringLiteral("srv"), 0}}) {
     params.Server = server;
     params.Port = port;
     TdmDatabase db;

@@ -217,16 +217,19 @@ TEST(DbAutoBackupRules, AutomaticFilesAndRetention) {
   EXPECT_FALSE(TDbAutoBackup::IsAutoBackupFile(QStringLiteral("_20250101_120000_auto.bak"), QString(),
                                                QStringLiteral(".bak")));
 
-  const QStringList files = {
-      QStringLiteral("Firma_20250103_080000_auto.bak"), QStringLiteral("Firma_20250105_080000_auto.bak"),
-      QStringLiteral("Firma_20250101_080000_auto.bak"), QStringLiteral("Firma_20250104_080000_AUTO.bak"),
-      QStringLiteral("Firma_20250102_080000_auto.bak"), QStringLiteral("Firma_20250101_000000.bak"),
-      QStringLiteral("Firma_20241231_000000_przed_odtworzeniem.bak")};
+  const QStringList files = {QStringLiteral("Firma_20250103_080000_auto.bak"),
+                             QStringLiteral("Firma_20250105_080000_auto.bak"),
+                             QStringLiteral("Firma_20250101_080000_auto.bak"),
+                             QStringLiteral("Firma_20250104_080000_AUTO.bak"),
+                             QStringLiteral("Firma_20250102_080000_auto.bak"),
+                             QStringLiteral("Firma_20250101_000000.bak"),
+                             QStringLiteral("Firma_20241231_000000_przed_odtworzeniem.bak")};
   EXPECT_EQ(TDbAutoBackup::FilesToDelete(files, QStringLiteral("Firma"), 2, QStringLiteral(".bak")),
             (QStringList{QStringLiteral("Firma_20250103_080000_auto.bak"),
                          QStringLiteral("Firma_20250102_080000_auto.bak"),
                          QStringLiteral("Firma_20250101_080000_auto.bak")}));
-  EXPECT_TRUE(TDbAutoBackup::FilesToDelete(files, QStringLiteral("Firma"), 0, QStringLiteral(".bak")).isEmpty());
+  EXPECT_TRUE(
+      TDbAutoBackup::FilesToDelete(files, QStringLiteral("Firma"), 0, QStringLiteral(".bak")).isEmpty());
   // A name dated later than the run's own archive never pushes it out.
   const QStringList withFuture = {QStringLiteral("Firma_20990101_080000_auto.bak"),
                                   QStringLiteral("Firma_20250105_080000_auto.bak"),
@@ -268,7 +271,9 @@ TEST(DbAutoBackupRules, ADatabaseNamedDotDbGetsBackupsItCanFindAgain) {
     clock.Set(QDateTime(QDate(2025, 3, day), QTime(8, 0)));
     const TDbAutoBackupResult result = TDbAutoBackup::Run(DbAdminKit::SqliteParams(database), settings);
     ASSERT_TRUE(result.Success) << result.Message.toStdString();
-    EXPECT_EQ(result.FileName, dir.File(QStringLiteral("dane/Kopie/db_202503%1_080000_auto.zip").arg(day, 2, 10, QChar(u'0'))));
+    EXPECT_EQ(
+        result.FileName,
+        dir.File(QStringLiteral("dane/Kopie/db_202503%1_080000_auto.zip").arg(day, 2, 10, QChar(u'0'))));
   }
   EXPECT_EQ(DbAdminKit::Files(dir.File(QStringLiteral("dane/Kopie"))),
             QStringList{QStringLiteral("db_20250304_080000_auto.zip")});

@@ -85,8 +85,12 @@ TEST(DbBackupFormSize, SizesInKilobytesMegabytesAndGigabytes) {
   const struct {
     qint64 Bytes;
     const char16_t* Text;
-  } cases[] = {{0, u"0 KB"},          {1536, u"2 KB"},           {1048575, u"1024 KB"},
-               {1048576, u"1,0 MB"},  {1073741824, u"1,0 GB"},   {5 * 1073741824LL / 2, u"2,5 GB"},
+  } cases[] = {{0, u"0 KB"},
+               {1536, u"2 KB"},
+               {1048575, u"1024 KB"},
+               {1048576, u"1,0 MB"},
+               {1073741824, u"1,0 GB"},
+               {5 * 1073741824LL / 2, u"2,5 GB"},
                // An unknown size leaves the cell empty.
                {-1, u""}};
   for (const auto& c : cases)
@@ -96,12 +100,11 @@ TEST(DbBackupFormSize, SizesInKilobytesMegabytesAndGigabytes) {
 TEST_F(DbBackupForm, ConnectionsWithoutABackupGetTheirErrorAndNoWork) {
   const struct {
     QString Provider, Database, Status;
-  } cases[] = {
-      {QStringLiteral("SQLite"), QString(),
-       QStringLiteral("Wybierz bazę danych w połączeniu, aby wykonać kopię lub odtworzenie.")},
-      {QStringLiteral("PostgreSQL"), QStringLiteral("firma"),
-       QStringLiteral("Kopia i odtworzenie są dostępne tylko dla bazy SQL Server i SQLite (wybrano: "
-                      "PostgreSQL).")}};
+  } cases[] = {{QStringLiteral("SQLite"), QString(),
+                QStringLiteral("Wybierz bazę danych w połączeniu, aby wykonać kopię lub odtworzenie.")},
+               {QStringLiteral("PostgreSQL"), QStringLiteral("firma"),
+                QStringLiteral("Kopia i odtworzenie są dostępne tylko dla bazy SQL Server i SQLite (wybrano: "
+                               "PostgreSQL).")}};
   for (const auto& c : cases) {
     TfrmDbBackup form;
     TDbConnectionParams params;
@@ -182,8 +185,8 @@ TEST_F(DbBackupForm, BackupNowThenRestoreReleasesFirstAndRestartsLast) {
 
 TEST_F(DbBackupForm, ARefusedReleaseStopsTheRestoreAndRestartsOnlyAfterARelease) {
   QString message;
-  ASSERT_TRUE(TDbFileBackup::BackupDatabase(
-      SqliteParams(Database), Folder + QStringLiteral("/Firma_20250101_120000.zip"), message))
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database),
+                                            Folder + QStringLiteral("/Firma_20250101_120000.zip"), message))
       << message.toStdString();
   const QStringList rows = Rows(Database);
   for (const bool releasedBefore : {false, true}) {
@@ -194,8 +197,7 @@ TEST_F(DbBackupForm, ARefusedReleaseStopsTheRestoreAndRestartsOnlyAfterARelease)
     if (releasedBefore)
       script.Answer(dbOk);
     const bool restart = TfrmDbBackup::ExecuteForProgram(
-        SqliteParams(Database), QStringLiteral("Admin"),
-        [&] { return ++asked == 1 && releasedBefore; },
+        SqliteParams(Database), QStringLiteral("Admin"), [&] { return ++asked == 1 && releasedBefore; },
         [&] { ++restarts; },
         [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
           TfrmDbBackup form;
@@ -313,10 +315,10 @@ protected:
 // the oldest automatic archives go.
 TEST_F(DbAutoBackupForm, TheBackupAtCloseRunsWhenDueAndKeepsWhatTheRetentionAllows) {
   TFakeClock clock(QDateTime(QDate(2025, 3, 6), QTime(9, 30)));
-  for (const char* name : {"Firma_20250301_100000_auto.zip", "Firma_20250302_100000_auto.zip",
-                           "Firma_20250303_100000_auto.zip", "Firma_20250304_100000_auto.zip",
-                           "Firma_20250305_100000_auto.zip", "Firma_20250228_100000.zip",
-                           "Firma_20250227_100000_przed_odtworzeniem.zip"})
+  for (const char* name :
+       {"Firma_20250301_100000_auto.zip", "Firma_20250302_100000_auto.zip", "Firma_20250303_100000_auto.zip",
+        "Firma_20250304_100000_auto.zip", "Firma_20250305_100000_auto.zip", "Firma_20250228_100000.zip",
+        "Firma_20250227_100000_przed_odtworzeniem.zip"})
     Archive(QString::fromLatin1(name));
   TDbAutoBackupSettings settings;
   settings.KeepCount = 3;
@@ -375,7 +377,8 @@ TEST_F(DbAutoBackupForm, TheWindowShowsEachOutcomeAndClosesItselfOnlyAfterAClean
     // expectation never leaves the worker waiting on a gate that has gone.
     const auto gate = std::make_shared<QSemaphore>();
     const auto open = qScopeGuard([gate] { gate->release(); });
-    TfrmDbAutoBackup::Work = [gate, result = c.Result](const TDbConnectionParams&, const TDbAutoBackupSettings&,
+    TfrmDbAutoBackup::Work = [gate, result = c.Result](const TDbConnectionParams&,
+                                                       const TDbAutoBackupSettings&,
                                                        const TDbAutoBackup::TProgress& AProgress) {
       AProgress(QStringLiteral("Kopia bazy danych do pliku a.zip..."));
       gate->acquire();
@@ -541,7 +544,8 @@ TEST_F(DbBackupForm, ARefusedRestoreIsFollowedByAGoodOneInTheSameWindow) {
     ++checks;
     if (program && program->Connected())
       return true;
-    AReason = QStringLiteral("Nie udało się sprawdzić uprawnień administratora: Brak połączenia z bazą danych.");
+    AReason =
+        QStringLiteral("Nie udało się sprawdzić uprawnień administratora: Brak połączenia z bazą danych.");
     return false;
   };
   form.ReleaseDatabase = [&] {

@@ -39,7 +39,8 @@ TEST(DbFileBackupNames, NamesAndFolders) {
             QStringLiteral("/dane/Kopie/Firma_20250303_140509.zip"));
   EXPECT_EQ(TDbFileBackup::BackupFileName(QString(), QStringLiteral("Firma.db"), time),
             QStringLiteral("Firma_20250303_140509.zip"));
-  EXPECT_EQ(TDbFileBackup::DatabaseBaseName(QStringLiteral("/dane/Firma.2025.db")), QStringLiteral("Firma.2025"));
+  EXPECT_EQ(TDbFileBackup::DatabaseBaseName(QStringLiteral("/dane/Firma.2025.db")),
+            QStringLiteral("Firma.2025"));
   // A name that is all extension still gives its backups a name of their own.
   EXPECT_EQ(TDbFileBackup::DatabaseBaseName(QStringLiteral("/dane/.db")), QStringLiteral("db"));
   EXPECT_EQ(TDbFileBackup::BackupFileName(QStringLiteral("/dane/Kopie"), QStringLiteral("/dane/.db"), time,
@@ -47,8 +48,9 @@ TEST(DbFileBackupNames, NamesAndFolders) {
             QStringLiteral("/dane/Kopie/db_20250303_140509_auto.zip"));
   EXPECT_EQ(TDbFileBackup::DefaultBackupDirectory(QStringLiteral("/dane/x/../Firma.db")),
             QStringLiteral("/dane/Kopie"));
-  EXPECT_EQ(TDbFileBackup::ResolveBackupDirectory(QStringLiteral("  /inne "), QStringLiteral("/dane/Firma.db")),
-            QStringLiteral("/inne"));
+  EXPECT_EQ(
+      TDbFileBackup::ResolveBackupDirectory(QStringLiteral("  /inne "), QStringLiteral("/dane/Firma.db")),
+      QStringLiteral("/inne"));
   EXPECT_EQ(TDbFileBackup::ResolveBackupDirectory(QStringLiteral("  "), QStringLiteral("/dane/Firma.db")),
             QStringLiteral("/dane/Kopie"));
   EXPECT_TRUE(TDbFileBackup::IsSqlite(QStringLiteral("sqlite")));
@@ -62,7 +64,8 @@ TEST(DbFileBackupNames, BackupTimeFromName) {
   const TCase cases[] = {
       {QStringLiteral("/x/Firma_20250303_140509.zip"), QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9))},
       {QStringLiteral("FIRMA_20250303_140509_AUTO.ZIP"), QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9))},
-      {QStringLiteral("Firma_20250101_000000_przed_odtworzeniem.zip"), QDateTime(QDate(2025, 1, 1), QTime(0, 0))},
+      {QStringLiteral("Firma_20250101_000000_przed_odtworzeniem.zip"),
+       QDateTime(QDate(2025, 1, 1), QTime(0, 0))},
       {QStringLiteral("Firma2_20250303_140509.zip"), {}},
       {QStringLiteral("Firma_20250303_1405.zip"), {}},
       {QStringLiteral("Firma_20250230_120000.zip"), {}},
@@ -86,9 +89,9 @@ TEST(DbFileBackupNames, HistoryOfOneDatabase) {
   QDir().mkpath(folder);
   const QString database = dir.File(QStringLiteral("Firma.db"));
   for (const char* name :
-       {"Firma_20250303_140509.zip", "FIRMA_20250303_140509_AUTO.zip", "Firma_20250101_000000_przed_odtworzeniem.zip",
-        "Firma2_20250303_140509.zip", "Firma_20250303_1405.zip", "Firma_20250230_120000.zip",
-        "Firma_20250303_140509_a-b.zip"})
+       {"Firma_20250303_140509.zip", "FIRMA_20250303_140509_AUTO.zip",
+        "Firma_20250101_000000_przed_odtworzeniem.zip", "Firma2_20250303_140509.zip",
+        "Firma_20250303_1405.zip", "Firma_20250230_120000.zip", "Firma_20250303_140509_a-b.zip"})
     MakeZip(folder + u'/' + QLatin1String(name), {{QStringLiteral("Firma.db"), Image}});
   // A safety archive holds the file's companions beside it.
   MakeZip(folder + QStringLiteral("/Firma_20250102_000000_przed_odtworzeniem.zip"),
@@ -171,7 +174,8 @@ TEST(DbFileBackup, RefusalsWriteNothing) {
   server.Provider = QStringLiteral("SQL Server");
   MakeDatabase(dir.File(QStringLiteral("Jest.db")), 1, QStringLiteral("x"));
   const TCase cases[] = {
-      {server, archive, QStringLiteral("Kopia pliku bazy: obsługiwana tylko dla bazy SQLite (wybrano: SQL Server).")},
+      {server, archive,
+       QStringLiteral("Kopia pliku bazy: obsługiwana tylko dla bazy SQLite (wybrano: SQL Server).")},
       {SqliteParams(dir.File(QStringLiteral("Firma.db"))), archive,
        QStringLiteral("Nie znaleziono pliku bazy danych %1.").arg(dir.File(QStringLiteral("Firma.db")))},
       {SqliteParams(QStringLiteral("  ")), archive, QStringLiteral("Nie znaleziono pliku bazy danych   .")},
@@ -193,8 +197,9 @@ TEST(DbFileBackup, ReplacesAnArchiveOnlyWhenTheNewOneIsWhole) {
   const QString archive = dir.File(QStringLiteral("Kopie/Firma_20250303_140509.zip"));
   TestKit::WriteFile(archive, "stara kopia");
 
-  for (const auto& [op, suffix] : {QPair<QString, QString>{QStringLiteral("SyncFile"), QStringLiteral(".part")},
-                                   {QStringLiteral("Replace"), QStringLiteral(".part")}}) {
+  for (const auto& [op, suffix] :
+       {QPair<QString, QString>{QStringLiteral("SyncFile"), QStringLiteral(".part")},
+        {QStringLiteral("Replace"), QStringLiteral(".part")}}) {
     TFailingFileOps failing(op, suffix);
     QString message;
     EXPECT_FALSE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message));
@@ -241,7 +246,8 @@ TEST(DbFileBackup, KilledMidWriteLeavesNoArchiveUnderABackupName) {
   for (const QString& name : Files(folder)) {
     QFile file(folder + u'/' + name);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
   }
   const QString next = folder + QStringLiteral("/Firma_20250305_080000.zip");
   QString message;
@@ -279,7 +285,8 @@ TEST(DbFileBackup, BackupsGoThroughBesideAWriterThatCommitsAllTheTime) {
   for (int i = 0; i < 3; ++i) {
     const QString archive = dir.File(QStringLiteral("Kopie/Firma_20250303_14050%1.zip").arg(i));
     QString message;
-    EXPECT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message)) << message.toStdString();
+    EXPECT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message))
+        << message.toStdString();
   }
   finish();
   const int written = commits;

@@ -5,8 +5,8 @@
 
 #include "uAppClock.h"
 #include "uDbAdminTestKit.h"
-#include "uDbRestoreFixture.h"
 #include "uDbFileBackup.h"
+#include "uDbRestoreFixture.h"
 #include "uDbTestKit.h"
 #include "uFolderKit.h"
 #include "uLogger.h"
@@ -80,9 +80,11 @@ QByteArray ZipOfManyEntries(int ACount) {
     le16(local, quint16(name.size())), le16(local, 0);
     local.append(name).append('x');
     le32(central, 0x02014b50);
-    le16(central, 20), le16(central, 10), le16(central, 0), le16(central, 0), le16(central, 0), le16(central, 0);
+    le16(central, 20), le16(central, 10), le16(central, 0), le16(central, 0), le16(central, 0),
+        le16(central, 0);
     le32(central, Crc), le32(central, 1), le32(central, 1);
-    le16(central, quint16(name.size())), le16(central, 0), le16(central, 0), le16(central, 0), le16(central, 0);
+    le16(central, quint16(name.size())), le16(central, 0), le16(central, 0), le16(central, 0),
+        le16(central, 0);
     le32(central, 0), le32(central, offset);
     central.append(name);
   }
@@ -115,7 +117,8 @@ TEST_F(DbFileRestore, KilledAtEveryStepTheNameHoldsAWholeDatabaseAndTheNextStart
     bool Wal;
     bool NoLinks;
   };
-  const TVariant variants[] = {{"dziennik wycofań", false, false}, {"WAL", true, false}, {"bez dowiązań", false, true}};
+  const TVariant variants[] = {
+      {"dziennik wycofań", false, false}, {"WAL", true, false}, {"bez dowiązań", false, true}};
   for (const TVariant& variant : variants) {
     SCOPED_TRACE(variant.Name);
     const QString model = Dir.File(QStringLiteral("wzor/%1").arg(variant.Name));
@@ -216,18 +219,25 @@ TEST_F(DbFileRestore, TheNextStartTidiesEveryLeftoverAndPutsBackOnlyAWholeDataba
   };
   const TCase cases[] = {
       // The swap never happened: the old database stays, its companions come back.
-      {nOld, true, aNone, true, false},      {nOld, true, aLink, true, false},
-      {nOld, true, aCopy, true, false},      {nOld, true, aTornCopy, true, false},
+      {nOld, true, aNone, true, false},
+      {nOld, true, aLink, true, false},
+      {nOld, true, aCopy, true, false},
+      {nOld, true, aTornCopy, true, false},
       // The swap happened: the old database's set goes (it is in the safety archive).
-      {nNew, false, aLink, false, false},    {nNew, false, aCopy, false, false},
+      {nNew, false, aLink, false, false},
+      {nNew, false, aCopy, false, false},
       // The name emptied since: only a whole database of a swap that did not finish comes back.
-      {nEmpty, true, aLink, true, false},    {nEmpty, true, aCopy, true, false},
-      {nEmpty, true, aTornCopy, false, true}, {nEmpty, false, aLink, false, true},
-      {nEmpty, false, aCopy, false, true},   {nEmpty, true, aNone, false, true},
+      {nEmpty, true, aLink, true, false},
+      {nEmpty, true, aCopy, true, false},
+      {nEmpty, true, aTornCopy, false, true},
+      {nEmpty, false, aLink, false, true},
+      {nEmpty, false, aCopy, false, true},
+      {nEmpty, true, aNone, false, true},
   };
   const QString aside = Database + QStringLiteral(".poprzednia");
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "nazwa " << c.Name << ", odtwarzana " << c.Staged << ", obok " << c.Aside);
+    SCOPED_TRACE(testing::Message() << "nazwa " << c.Name << ", odtwarzana " << c.Staged << ", obok "
+                                    << c.Aside);
     QDir(Data).removeRecursively();
     QDir().mkpath(Data);
     MakeDatabase(Database, 30, QStringLiteral("stare"));
@@ -263,7 +273,8 @@ TEST_F(DbFileRestore, TheNextStartTidiesEveryLeftoverAndPutsBackOnlyAWholeDataba
       // Reported, never put under the name: the start names the files.
       EXPECT_EQ(Files(Data), before);
       const QString note = TDbFileBackup::MissingDatabaseNote(Database);
-      EXPECT_TRUE(note.startsWith(QStringLiteral("W jego katalogu są pliki przerwanego odtworzenia bazy ("))) << note.toStdString();
+      EXPECT_TRUE(note.startsWith(QStringLiteral("W jego katalogu są pliki przerwanego odtworzenia bazy (")))
+          << note.toStdString();
       for (const QString& name : before)
         if (name.contains(QStringLiteral(".odtwarzana")) || name.contains(QStringLiteral(".poprzednia"))) {
           EXPECT_TRUE(note.contains(Data + u'/' + name)) << name.toStdString();
@@ -271,7 +282,8 @@ TEST_F(DbFileRestore, TheNextStartTidiesEveryLeftoverAndPutsBackOnlyAWholeDataba
       // A restore into that name does not remove them either.
       const TDbRestoreResult result = Restore(Backup);
       EXPECT_FALSE(result.Success);
-      EXPECT_TRUE(result.Message.startsWith(QStringLiteral("Nie znaleziono pliku bazy danych %1. W jego katalogu").arg(Database)))
+      EXPECT_TRUE(result.Message.startsWith(
+          QStringLiteral("Nie znaleziono pliku bazy danych %1. W jego katalogu").arg(Database)))
           << result.Message.toStdString();
       EXPECT_EQ(Files(Data), before);
       continue;
@@ -296,7 +308,8 @@ TEST_F(DbFileRestore, ARestoreThatRunsNowIsLeftAlone) {
   EXPECT_TRUE(QFileInfo::exists(staged));
   EXPECT_TRUE(QFileInfo::exists(Database + QStringLiteral(".poprzednia")));
   // A second restore of the database waits for it.
-  EXPECT_EQ(Restore(Backup).Message, QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie."));
+  EXPECT_EQ(Restore(Backup).Message,
+            QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie."));
   EXPECT_TRUE(QFileInfo::exists(staged));
 }
 
@@ -363,8 +376,9 @@ TEST_F(DbFileRestore, AnEntryThatInflatesPastItsDeclaredSizeIsRefusedBeforeMoreI
     result = Restore(archive);
     EXPECT_LE(ops.Written(), 100);
   }
-  EXPECT_EQ(result.Message, QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku Firma.db różni się od zapisanego "
-                                           "w archiwum"));
+  EXPECT_EQ(result.Message,
+            QStringLiteral("Plik kopii jest uszkodzony: rozmiar pliku Firma.db różni się od zapisanego "
+                           "w archiwum"));
   ExpectOldDatabaseWhole();
   EXPECT_FALSE(QFileInfo::exists(SafetyFolder));
 }
@@ -376,13 +390,18 @@ TEST_F(DbFileRestore, FilesOfTheDatabaseAndOfRestoresBesideItAreNoBackups) {
     QString Name;
     QString Message;
   };
-  const QString companion = QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie może być "
-                                           "plikiem kopii.");
-  const QString working = QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być plikiem kopii.");
+  const QString companion =
+      QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie może być "
+                     "plikiem kopii.");
+  const QString working =
+      QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być plikiem kopii.");
   const TCase cases[] = {
-      {QStringLiteral("Firma.db-wal"), companion},        {QStringLiteral("Firma.db-journal"), companion},
-      {QStringLiteral("Firma.db-shm"), companion},        {QStringLiteral("Firma.db.odtwarzana"), working},
-      {QStringLiteral("Firma.db.poprzednia"), working},   {QStringLiteral("Firma.db.poprzednia.2"), working},
+      {QStringLiteral("Firma.db-wal"), companion},
+      {QStringLiteral("Firma.db-journal"), companion},
+      {QStringLiteral("Firma.db-shm"), companion},
+      {QStringLiteral("Firma.db.odtwarzana"), working},
+      {QStringLiteral("Firma.db.poprzednia"), working},
+      {QStringLiteral("Firma.db.poprzednia.2"), working},
       {QStringLiteral("Firma.db.poprzednia.kopiowana"), working},
   };
   const QByteArray database = TestKit::ReadFile(Database);
@@ -422,8 +441,8 @@ TEST_F(DbFileRestore, FoldersTheBackupsAndTheRestoreMakeArePrivate) {
   // A folder typed with new parents, the default "Kopie", the safety folder
   // and the folder of a database restored where none was.
   const QString typed = Dir.File(QStringLiteral("nowy/katalog/kopii"));
-  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), typed + QStringLiteral("/Firma_20250303_140509.zip"),
-                                            message))
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database),
+                                            typed + QStringLiteral("/Firma_20250303_140509.zip"), message))
       << message.toStdString();
   const QString defaults = TDbFileBackup::DefaultBackupDirectory(Database);
   ASSERT_TRUE(TDbFileBackup::BackupDatabase(
@@ -432,8 +451,9 @@ TEST_F(DbFileRestore, FoldersTheBackupsAndTheRestoreMakeArePrivate) {
   ASSERT_TRUE(Restore(Backup).Success);
   const QString fresh = Dir.File(QStringLiteral("nowa/baza/Firma.db"));
   ASSERT_TRUE(TDbFileBackup::RestoreDatabase(SqliteParams(fresh), Backup, {}).Success);
-  for (const QString& folder : {Dir.File(QStringLiteral("nowy")), Dir.File(QStringLiteral("nowy/katalog")), typed,
-                                defaults, SafetyFolder, Dir.File(QStringLiteral("nowa")), QFileInfo(fresh).absolutePath()})
+  for (const QString& folder :
+       {Dir.File(QStringLiteral("nowy")), Dir.File(QStringLiteral("nowy/katalog")), typed, defaults,
+        SafetyFolder, Dir.File(QStringLiteral("nowa")), QFileInfo(fresh).absolutePath()})
     EXPECT_EQ(Mode(folder), 0700u) << folder.toStdString();
   for (const QString& file : {typed + QStringLiteral("/Firma_20250303_140509.zip"), fresh})
     EXPECT_EQ(Mode(file), 0600u) << file.toStdString();
@@ -448,24 +468,27 @@ TEST_F(DbFileRestore, AFullDiskAndDamagedFilesAreToldInPolish) {
     const TFileSizeLimit full(8192);
     const TDbRestoreResult result = Restore(Source);
     EXPECT_FALSE(result.Success);
-    EXPECT_EQ(result.Message, QStringLiteral("Nie można odtworzyć bazy danych: Nie można zapisać pliku %1.odtwarzana: "
-                                             "Plik przekroczył największy dozwolony rozmiar.")
-                                  .arg(Database));
+    EXPECT_EQ(result.Message,
+              QStringLiteral("Nie można odtworzyć bazy danych: Nie można zapisać pliku %1.odtwarzana: "
+                             "Plik przekroczył największy dozwolony rozmiar.")
+                  .arg(Database));
   }
   ExpectOldDatabaseWhole();
   {
     // The backup's image cannot be written: SQLite's failure, with the system's reason.
     const TFileSizeLimit full(8192);
     QString message;
-    EXPECT_FALSE(TDbFileBackup::BackupDatabase(SqliteParams(Database), Dir.File(QStringLiteral("pelny/Firma_20250303_140509.zip")),
-                                               message));
+    EXPECT_FALSE(TDbFileBackup::BackupDatabase(
+        SqliteParams(Database), Dir.File(QStringLiteral("pelny/Firma_20250303_140509.zip")), message));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Nie można wykonać kopii bazy danych: ")));
-    EXPECT_TRUE(message.endsWith(QStringLiteral(": Plik przekroczył największy dozwolony rozmiar."))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(": Plik przekroczył największy dozwolony rozmiar.")))
+        << message.toStdString();
   }
   // A file with the header and nothing of a database after it.
   const QString notDatabase = Dir.File(QStringLiteral("naglowek.db"));
   TestKit::WriteFile(notDatabase, QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x'));
-  EXPECT_EQ(Restore(notDatabase).Message, QStringLiteral("Nie można odtworzyć bazy danych: Plik nie jest bazą danych SQLite."));
+  EXPECT_EQ(Restore(notDatabase).Message,
+            QStringLiteral("Nie można odtworzyć bazy danych: Plik nie jest bazą danych SQLite."));
   // A copy whose pages SQLite finds wrong.
   QByteArray image = TestKit::ReadFile(Source);
   const int pageSize = (uchar(image[16]) << 8) | uchar(image[17]);
@@ -474,10 +497,12 @@ TEST_F(DbFileRestore, AFullDiskAndDamagedFilesAreToldInPolish) {
   qToBigEndian<quint32>(pages, image.data() + 28);
   const QString damaged = Dir.File(QStringLiteral("zepsuta.db"));
   TestKit::WriteFile(damaged, image);
-  EXPECT_EQ(Restore(damaged).Message, QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: SQLite wykrył "
-                                                     "błędy w jej strukturze (opis w dzienniku programu)."));
+  EXPECT_EQ(Restore(damaged).Message,
+            QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: SQLite wykrył "
+                           "błędy w jej strukturze (opis w dzienniku programu)."));
   ExpectOldDatabaseWhole();
   const QString log = LogSince(logStart);
   EXPECT_TRUE(log.contains(QStringLiteral("(SQLite: file is not a database)"))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("nie przeszła sprawdzenia (PRAGMA quick_check): "))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("nie przeszła sprawdzenia (PRAGMA quick_check): ")))
+      << log.toStdString();
 }

@@ -3,8 +3,8 @@
 
 #include "uAppClock.h"
 #include "uDbAdminTestKit.h"
-#include "uDbRestoreFixture.h"
 #include "uDbFileBackup.h"
+#include "uDbRestoreFixture.h"
 #include "uDbTestKit.h"
 #include "uTestKit.h"
 
@@ -43,15 +43,17 @@ TEST_F(DbFileRestore, SwapsTheFileAndItsCompanionsAndKeepsASafetyArchive) {
   EXPECT_EQ(result.Message, QStringLiteral("Odtworzono bazę danych z kopii %1. Kopia bezpieczeństwa "
                                            "poprzedniej bazy: %2.")
                                 .arg(Backup, SafetyName()));
-  EXPECT_EQ(Steps, (QStringList{QStringLiteral("Rozpakowanie kopii %1...").arg(Backup),
-                                QStringLiteral("Sprawdzanie bazy z kopii..."),
-                                QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...").arg(SafetyName()),
-                                QStringLiteral("Podmiana pliku bazy danych...")}));
+  EXPECT_EQ(Steps, (QStringList{
+                       QStringLiteral("Rozpakowanie kopii %1...").arg(Backup),
+                       QStringLiteral("Sprawdzanie bazy z kopii..."),
+                       QStringLiteral("Kopia bezpieczeństwa bieżącej bazy do pliku %1...").arg(SafetyName()),
+                       QStringLiteral("Podmiana pliku bazy danych...")}));
   EXPECT_EQ(Files(Data), QStringList{QStringLiteral("Firma.db")});
   EXPECT_EQ(Rows(Database), NewRows);
   // The safety archive holds the old file and its companions and restores the old rows.
   EXPECT_EQ(DbAdminKit::ZipEntries(SafetyName()),
-            (QStringList{QStringLiteral("Firma.db"), QStringLiteral("Firma.db-shm"), QStringLiteral("Firma.db-journal")}));
+            (QStringList{QStringLiteral("Firma.db"), QStringLiteral("Firma.db-shm"),
+                         QStringLiteral("Firma.db-journal")}));
   const QString back = Dir.File(QStringLiteral("spr/Firma.db"));
   ASSERT_TRUE(TDbFileBackup::RestoreDatabase(SqliteParams(back), SafetyName(), {}).Success);
   EXPECT_EQ(Rows(back), OldRows);
@@ -87,7 +89,8 @@ TEST_F(DbFileRestore, FailureAtEachStepLeavesTheOldDatabaseWhole) {
     EXPECT_FALSE(result.Success);
     EXPECT_TRUE(result.Message.startsWith(c.Message)) << result.Message.toStdString();
     EXPECT_EQ(result.SafetyBackupFile, c.SafetyKept ? SafetyName() : QString());
-    EXPECT_EQ(Files(SafetyFolder), c.SafetyKept ? QStringList{QFileInfo(SafetyName()).fileName()} : QStringList());
+    EXPECT_EQ(Files(SafetyFolder),
+              c.SafetyKept ? QStringList{QFileInfo(SafetyName()).fileName()} : QStringList());
     ExpectOldDatabaseWhole();
     QDir(SafetyFolder).removeRecursively();
   }
@@ -104,7 +107,8 @@ TEST_F(DbFileRestore, CleanUpFailureAfterTheSwapIsASuccessWithAWarning) {
                                           .arg(Database + QStringLiteral(".poprzednia-shm"))))
       << result.Message.toStdString();
   EXPECT_EQ(Rows(Database), NewRows);
-  EXPECT_EQ(Files(Data), (QStringList{QStringLiteral("Firma.db"), QStringLiteral("Firma.db.poprzednia-shm")}));
+  EXPECT_EQ(Files(Data),
+            (QStringList{QStringLiteral("Firma.db"), QStringLiteral("Firma.db.poprzednia-shm")}));
 }
 
 TEST_F(DbFileRestore, LeftoversOfAnEarlierRunAreRemovedFirstAndLogged) {
@@ -118,8 +122,9 @@ TEST_F(DbFileRestore, LeftoversOfAnEarlierRunAreRemovedFirstAndLogged) {
   EXPECT_EQ(Rows(Database), NewRows);
   EXPECT_EQ(Files(Data), QStringList{QStringLiteral("Firma.db")});
   EXPECT_TRUE(LogSince(logStart).contains(
-      QStringLiteral("Odtworzenie bazy danych %1 zakończyło się przed usunięciem plików poprzedniej bazy (jest ona "
-                     "w kopii bezpieczeństwa) - usunięto je: Firma.db.odtwarzana-wal, Firma.db.poprzednia.")
+      QStringLiteral(
+          "Odtworzenie bazy danych %1 zakończyło się przed usunięciem plików poprzedniej bazy (jest ona "
+          "w kopii bezpieczeństwa) - usunięto je: Firma.db.odtwarzana-wal, Firma.db.poprzednia.")
           .arg(Database)));
 }
 
@@ -225,7 +230,8 @@ TEST_F(DbFileRestore, DamagedArchivesAreRefusedBeforeTheCheck) {
     bool Store;
   };
   // Deflated data with a flipped byte, and stored data only the CRC can catch.
-  for (const TCase& c : {TCase{QStringLiteral("deflate.zip"), false}, TCase{QStringLiteral("store.zip"), true}}) {
+  for (const TCase& c :
+       {TCase{QStringLiteral("deflate.zip"), false}, TCase{QStringLiteral("store.zip"), true}}) {
     const QString archive = Dir.File(c.Name);
     MakeZip(archive, {{QStringLiteral("Firma.db"), TestKit::ReadFile(Source)}}, c.Store);
     QByteArray bytes = TestKit::ReadFile(archive);
@@ -233,7 +239,8 @@ TEST_F(DbFileRestore, DamagedArchivesAreRefusedBeforeTheCheck) {
     TestKit::WriteFile(archive, bytes);
     const TDbRestoreResult result = Restore(archive);
     EXPECT_FALSE(result.Success);
-    EXPECT_TRUE(result.Message.startsWith(QStringLiteral("Plik kopii jest uszkodzony: "))) << result.Message.toStdString();
+    EXPECT_TRUE(result.Message.startsWith(QStringLiteral("Plik kopii jest uszkodzony: ")))
+        << result.Message.toStdString();
     EXPECT_FALSE(Steps.contains(QStringLiteral("Sprawdzanie bazy z kopii...")));
     ExpectOldDatabaseWhole();
     Steps.clear();
@@ -251,7 +258,8 @@ TEST_F(DbFileRestore, WhichEntryOfAnArchiveIsTheDatabase) {
       {{{QStringLiteral("inna_nazwa.sqlite"), image}}, true, {}},
       {{{QStringLiteral("Firma.db"), "nie baza"}, {QStringLiteral("kopia/Firma.db"), image}}, true, {}},
       {{{QStringLiteral("opis.txt"), "tekst"}, {QStringLiteral("baza.bin"), image}}, true, {}},
-      {{{QStringLiteral("katalog/"), QByteArray()}, {QStringLiteral("opis.txt"), "tekst"}}, false,
+      {{{QStringLiteral("katalog/"), QByteArray()}, {QStringLiteral("opis.txt"), "tekst"}},
+       false,
        QStringLiteral("W archiwum kopii nie ma pliku bazy danych SQLite.")},
   };
   for (const TCase& c : cases) {
@@ -264,7 +272,8 @@ TEST_F(DbFileRestore, WhichEntryOfAnArchiveIsTheDatabase) {
       EXPECT_EQ(Rows(Database), NewRows);
       EXPECT_EQ(Files(Data), QStringList{QStringLiteral("Firma.db")});
       // Back to the old database for the next case.
-      ASSERT_TRUE(TDbFileBackup::RestoreDatabase(SqliteParams(Database), result.SafetyBackupFile, {}).Success);
+      ASSERT_TRUE(
+          TDbFileBackup::RestoreDatabase(SqliteParams(Database), result.SafetyBackupFile, {}).Success);
       QDir(SafetyFolder).removeRecursively();
       Clock.AdvanceSeconds(1);
     } else {
@@ -274,7 +283,8 @@ TEST_F(DbFileRestore, WhichEntryOfAnArchiveIsTheDatabase) {
   }
   const QString notZip = Dir.File(QStringLiteral("zla.zip"));
   TestKit::WriteFile(notZip, "to nie jest zip");
-  EXPECT_TRUE(Restore(notZip).Message.startsWith(QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ")));
+  EXPECT_TRUE(
+      Restore(notZip).Message.startsWith(QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ")));
 }
 
 TEST_F(DbFileRestore, PlainCopiesAndRefusals) {
@@ -287,8 +297,10 @@ TEST_F(DbFileRestore, PlainCopiesAndRefusals) {
     QString Backup, Message;
   };
   const TCase cases[] = {
-      {server, Backup, QStringLiteral("Odtworzenie pliku bazy: obsługiwane tylko dla bazy SQLite (wybrano: SQL Server).")},
-      {SqliteParams(QStringLiteral(" ")), Backup, QStringLiteral("Nie podano pliku bazy danych do odtworzenia.")},
+      {server, Backup,
+       QStringLiteral("Odtworzenie pliku bazy: obsługiwane tylko dla bazy SQLite (wybrano: SQL Server).")},
+      {SqliteParams(QStringLiteral(" ")), Backup,
+       QStringLiteral("Nie podano pliku bazy danych do odtworzenia.")},
       {SqliteParams(Database), Dir.File(QStringLiteral("brak.zip")),
        QStringLiteral("Nie znaleziono pliku kopii %1.").arg(Dir.File(QStringLiteral("brak.zip")))},
       {SqliteParams(Database), Data + QStringLiteral("/../dane/Firma.db"),
@@ -318,7 +330,8 @@ TEST_F(DbFileRestore, ACopyFailingTheQuickCheckChangesNothing) {
   MakeZip(archive, {{QStringLiteral("Firma.db"), image}});
   const TDbRestoreResult result = Restore(archive);
   EXPECT_FALSE(result.Success);
-  EXPECT_TRUE(result.Message.startsWith(QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: ")))
+  EXPECT_TRUE(
+      result.Message.startsWith(QStringLiteral("Baza z kopii jest uszkodzona - odtworzenie przerwane: ")))
       << result.Message.toStdString();
   EXPECT_FALSE(QFileInfo::exists(SafetyFolder));
   ExpectOldDatabaseWhole();
@@ -344,7 +357,8 @@ TEST(DbFileOpsMoves, AMoveNeverReplaces) {
   TTempDir dir;
   TestKit::WriteFile(dir.File(QStringLiteral("a")), "a");
   TestKit::WriteFile(dir.File(QStringLiteral("b")), "b");
-  EXPECT_NE(TestKit::RaisedMessage([&] { DbFileOps().Move(dir.File(QStringLiteral("a")), dir.File(QStringLiteral("b"))); }),
+  EXPECT_NE(TestKit::RaisedMessage(
+                [&] { DbFileOps().Move(dir.File(QStringLiteral("a")), dir.File(QStringLiteral("b"))); }),
             "<no error>");
   EXPECT_EQ(TestKit::ReadFile(dir.File(QStringLiteral("b"))), QByteArray("b"));
   DbFileOps().Move(dir.File(QStringLiteral("a")), dir.File(QStringLiteral("c")));
@@ -463,8 +477,8 @@ TEST_F(DbFileRestore, ArchivesImagesAndRestoredDatabasesArePrivate) {
   {
     TModeWatch watch({folder});
     QString message;
-    ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), folder + QStringLiteral("/Firma_20250303_140509.zip"),
-                                              message))
+    ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database),
+                                              folder + QStringLiteral("/Firma_20250303_140509.zip"), message))
         << message.toStdString();
     watch.Look();
     // The image, the part (libzip's temporary file becomes it) and the archive.
@@ -507,8 +521,9 @@ TEST_F(DbFileRestore, StaleWorkingFilesOfKilledRunsAreRemovedAndLiveOnesKept) {
     return file;
   };
   QDir().mkpath(SafetyFolder);
-  for (const char* name : {"Firma_20250101_000000.zip.tmp", "Firma_20250101_000000.zip.tmp-journal",
-                           "Firma_20250102_000000_auto.zip.part", "Firma_20250102_000000_auto.zip.part.Ab12Xy"})
+  for (const char* name :
+       {"Firma_20250101_000000.zip.tmp", "Firma_20250101_000000.zip.tmp-journal",
+        "Firma_20250102_000000_auto.zip.part", "Firma_20250102_000000_auto.zip.part.Ab12Xy"})
     make(folder, QLatin1String(name));
   make(SafetyFolder, QStringLiteral("Firma_20250102_000000_przed_odtworzeniem.zip.part"));
   // A running backup's part and libzip's file beside it, others' files and a file just made stay.
@@ -516,18 +531,21 @@ TEST_F(DbFileRestore, StaleWorkingFilesOfKilledRunsAreRemovedAndLiveOnesKept) {
   const TDbWorkingFile held(live, 0600);
   make(folder, QStringLiteral("Firma_20250103_000000.zip.part"));
   make(folder, QStringLiteral("Firma_20250103_000000.zip.part.Qw12er"));
-  for (const char* name : {"Firma2_20250101_000000.zip.tmp", "notatka.zip.tmp", "Firma_20250105_000000.zip.tmp-x"})
+  for (const char* name :
+       {"Firma2_20250101_000000.zip.tmp", "notatka.zip.tmp", "Firma_20250105_000000.zip.tmp-x"})
     make(folder, QLatin1String(name));
   make(folder, QStringLiteral("Firma_20250106_000000.zip.tmp"), false);
   QString message;
   const QString archive = folder + QStringLiteral("/Firma_20250303_140509.zip");
-  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), archive, message)) << message.toStdString();
-  EXPECT_EQ(Files(folder), (QStringList{QStringLiteral("Firma2_20250101_000000.zip.tmp"),
-                                        QStringLiteral("Firma_20250103_000000.zip.part"),
-                                        QStringLiteral("Firma_20250103_000000.zip.part.Qw12er"),
-                                        QStringLiteral("Firma_20250105_000000.zip.tmp-x"),
-                                        QStringLiteral("Firma_20250106_000000.zip.tmp"),
-                                        QStringLiteral("Firma_20250303_140509.zip"), QStringLiteral("notatka.zip.tmp")}));
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), archive, message))
+      << message.toStdString();
+  EXPECT_EQ(Files(folder),
+            (QStringList{QStringLiteral("Firma2_20250101_000000.zip.tmp"),
+                         QStringLiteral("Firma_20250103_000000.zip.part"),
+                         QStringLiteral("Firma_20250103_000000.zip.part.Qw12er"),
+                         QStringLiteral("Firma_20250105_000000.zip.tmp-x"),
+                         QStringLiteral("Firma_20250106_000000.zip.tmp"),
+                         QStringLiteral("Firma_20250303_140509.zip"), QStringLiteral("notatka.zip.tmp")}));
   ASSERT_TRUE(Restore(Backup).Success);
   EXPECT_EQ(Files(SafetyFolder), QStringList{QFileInfo(SafetyName()).fileName()});
 }
@@ -550,8 +568,8 @@ TEST_F(DbFileRestore, AFailedImageTakesItsJournalAlong) {
   QString message;
   {
     TFullDisk full;
-    EXPECT_FALSE(TDbFileBackup::BackupDatabase(SqliteParams(Database), folder + QStringLiteral("/Firma_20250303_140509.zip"),
-                                               message));
+    EXPECT_FALSE(TDbFileBackup::BackupDatabase(
+        SqliteParams(Database), folder + QStringLiteral("/Firma_20250303_140509.zip"), message));
   }
   EXPECT_EQ(message, QStringLiteral("Nie można wykonać kopii bazy danych: Brak miejsca na dysku."));
   EXPECT_EQ(Files(folder), QStringList());
@@ -592,9 +610,10 @@ TEST_F(DbFileRestore, TheRestoresOwnWorkingFileIsNoBackup) {
   for (const QString& file : {leftover, elsewhere}) {
     const TDbRestoreResult result = Restore(file);
     EXPECT_FALSE(result.Success);
-    EXPECT_EQ(result.Message, QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być plikiem "
-                                             "kopii.")
-                                  .arg(file));
+    EXPECT_EQ(result.Message,
+              QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być plikiem "
+                             "kopii.")
+                  .arg(file));
     EXPECT_EQ(TestKit::ReadFile(file), TestKit::ReadFile(Source));
   }
   EXPECT_EQ(Rows(Database), OldRows);
@@ -621,9 +640,11 @@ TEST_F(DbFileRestore, ArchiveFaultsAreToldInPolish) {
     QString Archive, Message;
   };
   const TCase cases[] = {
-      {encrypted, QStringLiteral("Plik kopii jest zaszyfrowany hasłem - program odtwarza tylko kopie bez hasła.")},
-      {notZip, QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: plik nie jest archiwum ZIP albo jest "
-                              "ucięty")},
+      {encrypted,
+       QStringLiteral("Plik kopii jest zaszyfrowany hasłem - program odtwarza tylko kopie bez hasła.")},
+      {notZip,
+       QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: plik nie jest archiwum ZIP albo jest "
+                      "ucięty")},
       {cut, QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: plik nie jest archiwum ZIP albo jest "
                            "ucięty")},
   };
@@ -642,7 +663,8 @@ TEST_F(DbFileRestore, TheSameFileIsTheSameDeviceAndInodeNotTheSameNameWithoutCas
   ASSERT_TRUE(QFile::copy(Source, upper));
   const QString linked = Dir.File(QStringLiteral("dowiazanie.db"));
   ASSERT_EQ(::link(QFile::encodeName(Database).constData(), QFile::encodeName(linked).constData()), 0);
-  EXPECT_EQ(Restore(linked).Message, QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych."));
+  EXPECT_EQ(Restore(linked).Message,
+            QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych."));
   const TDbRestoreResult result = Restore(upper);
   ASSERT_TRUE(result.Success) << result.Message.toStdString();
   EXPECT_EQ(Rows(Database), NewRows);
@@ -666,8 +688,9 @@ TEST_F(DbFileRestore, OnlyADatabaseOfThisProgramNoNewerThanItIsRestored) {
   };
   const TCase cases[] = {
       {other, QStringLiteral("Baza z kopii nie jest bazą danych tego programu - odtworzenie przerwane.")},
-      {newer, QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (moduł Log w wersji 99, ten program "
-                             "zna wersję 1) - odtworzenie przerwane. Zaktualizuj program i spróbuj ponownie.")},
+      {newer,
+       QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (moduł Log w wersji 99, ten program "
+                      "zna wersję 1) - odtworzenie przerwane. Zaktualizuj program i spróbuj ponownie.")},
       {unknown, QStringLiteral("Baza z kopii pochodzi z nowszej wersji programu (nieznany moduł Przyszly) - "
                                "odtworzenie przerwane. Zaktualizuj program i spróbuj ponownie.")},
   };

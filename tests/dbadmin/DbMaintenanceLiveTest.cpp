@@ -39,11 +39,13 @@ TEST(DbMaintenanceLive, CreateBackUpAndRestoreADatabase) {
   if (!live)
     GTEST_SKIP() << "WASTRIX_TEST_SQLSERVER is not set";
   TDbConnectionParams params = *live;
-  params.Database = QStringLiteral("WastrixTest_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+  params.Database =
+      QStringLiteral("WastrixTest_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
 
   QString message;
   bool exists = true;
-  ASSERT_TRUE(TDbMaintenance::DatabaseExists(params, params.Database, exists, message)) << message.toStdString();
+  ASSERT_TRUE(TDbMaintenance::DatabaseExists(params, params.Database, exists, message))
+      << message.toStdString();
   ASSERT_FALSE(exists);
   ASSERT_TRUE(TDbMaintenance::CreateDatabase(params, params.Database, message)) << message.toStdString();
   QStringList files;
@@ -66,7 +68,8 @@ TEST(DbMaintenanceLive, CreateBackUpAndRestoreADatabase) {
   QString folder;
   ASSERT_TRUE(TDbMaintenance::DefaultBackupDirectory(params, folder, message)) << message.toStdString();
   ASSERT_FALSE(folder.isEmpty());
-  const QString backup = TDbMaintenance::BackupFileName(folder, params.Database, QDateTime::currentDateTime());
+  const QString backup =
+      TDbMaintenance::BackupFileName(folder, params.Database, QDateTime::currentDateTime());
   ASSERT_TRUE(TDbMaintenance::Backup(params, backup, message)) << message.toStdString();
   files.append(backup);
 
@@ -83,8 +86,8 @@ TEST(DbMaintenanceLive, CreateBackUpAndRestoreADatabase) {
   AddRow(params);
   ASSERT_EQ(Rows(params), 2);
   QStringList progress;
-  const TDbRestoreResult r = TDbMaintenance::Restore(params, backup, folder,
-                                                     [&](const QString& text) { progress.append(text); });
+  const TDbRestoreResult r =
+      TDbMaintenance::Restore(params, backup, folder, [&](const QString& text) { progress.append(text); });
   if (!r.SafetyBackupFile.isEmpty())
     files.append(r.SafetyBackupFile);
   ASSERT_TRUE(r.Success) << r.Message.toStdString();

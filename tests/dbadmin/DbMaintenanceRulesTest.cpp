@@ -70,7 +70,8 @@ TEST(DbMaintenanceRules, QuotingProviderAndBackupName) {
     QString Folder, Tag, Expected;
   };
   const TCase cases[] = {
-      {QStringLiteral("D:\\Kopie"), QStringLiteral("auto"), QStringLiteral("D:\\Kopie\\Firma_20250303_140509_auto.bak")},
+      {QStringLiteral("D:\\Kopie"), QStringLiteral("auto"),
+       QStringLiteral("D:\\Kopie\\Firma_20250303_140509_auto.bak")},
       {QStringLiteral("D:\\Kopie\\"), {}, QStringLiteral("D:\\Kopie\\Firma_20250303_140509.bak")},
       {{}, {}, QStringLiteral("\\Firma_20250303_140509.bak")},
       {QStringLiteral("/var/opt/mssql/backup"), QStringLiteral("przed_odtworzeniem"),

@@ -20,16 +20,16 @@ const QString BackupPathSql =
     QStringLiteral("SELECT CAST(SERVERPROPERTY('InstanceDefaultBackupPath') AS NVARCHAR(4000))");
 const QString MasterFileSql =
     QStringLiteral("SELECT physical_name FROM sys.master_files WHERE database_id = 1 AND file_id = 1");
-const QString BackupSql = QStringLiteral(
-    "BACKUP DATABASE [Firma] TO DISK = :plik WITH COPY_ONLY, INIT, CHECKSUM, NAME = :opis");
+const QString BackupSql =
+    QStringLiteral("BACKUP DATABASE [Firma] TO DISK = :plik WITH COPY_ONLY, INIT, CHECKSUM, NAME = :opis");
 const QString VerifySql = QStringLiteral("RESTORE VERIFYONLY FROM DISK = :plik WITH CHECKSUM");
 const QString DeleteSql = QStringLiteral("EXECUTE master.dbo.xp_delete_file 0, :plik");
 const QString FileExistsSql = QStringLiteral("EXECUTE master.dbo.xp_fileexist :plik");
 const QString VerifyPlainSql = QStringLiteral("RESTORE VERIFYONLY FROM DISK = :plik");
 const QString HeaderSql = QStringLiteral("RESTORE HEADERONLY FROM DISK = :plik");
-const QString VersionSql = QStringLiteral(
-    "SELECT CAST(SERVERPROPERTY('ProductMajorVersion') AS NVARCHAR(128)), "
-    "CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(128))");
+const QString VersionSql =
+    QStringLiteral("SELECT CAST(SERVERPROPERTY('ProductMajorVersion') AS NVARCHAR(128)), "
+                   "CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(128))");
 const QString FilesSql = QStringLiteral(
     "SELECT type, physical_name FROM sys.master_files WHERE database_id = DB_ID(:baza) ORDER BY file_id");
 const QString FileListSql = QStringLiteral("RESTORE FILELISTONLY FROM DISK = :plik");
@@ -68,16 +68,19 @@ struct TScriptedServer {
   TScriptedServer() {
     Db.Answer = [this](const TRecordedStatement& s) { return Answer(s); };
     Answers[BackupPathSql] = {{QString()}, {{QStringLiteral("D:\\Kopie")}}, 0};
-    Answers[HeaderSql] = {{QStringLiteral("BackupName"), QStringLiteral("SoftwareVersionMajor")},
-                          {{SetName, 16}}, 0};
-    Answers[VersionSql] = {{QString(), QString()}, {{QStringLiteral("16"), QStringLiteral("16.0.1000.6")}}, 0};
-    Answers[FilesSql] = {{QStringLiteral("type"), QStringLiteral("physical_name")},
-                         {{0, QStringLiteral("E:\\Dane\\Firma.mdf")}, {1, QStringLiteral("E:\\Dane\\Firma_log.ldf")}},
-                         0};
-    Answers[FileListSql] = {{QStringLiteral("LogicalName"), QStringLiteral("PhysicalName"), QStringLiteral("Type")},
-                            {{QStringLiteral("Inna"), QStringLiteral("C:\\x\\Inna.mdf"), QStringLiteral("D")},
-                             {QStringLiteral("Inna_log"), QStringLiteral("C:\\x\\Inna_log.ldf"), QStringLiteral("L")}},
-                            0};
+    Answers[HeaderSql] = {
+        {QStringLiteral("BackupName"), QStringLiteral("SoftwareVersionMajor")}, {{SetName, 16}}, 0};
+    Answers[VersionSql] = {
+        {QString(), QString()}, {{QStringLiteral("16"), QStringLiteral("16.0.1000.6")}}, 0};
+    Answers[FilesSql] = {
+        {QStringLiteral("type"), QStringLiteral("physical_name")},
+        {{0, QStringLiteral("E:\\Dane\\Firma.mdf")}, {1, QStringLiteral("E:\\Dane\\Firma_log.ldf")}},
+        0};
+    Answers[FileListSql] = {
+        {QStringLiteral("LogicalName"), QStringLiteral("PhysicalName"), QStringLiteral("Type")},
+        {{QStringLiteral("Inna"), QStringLiteral("C:\\x\\Inna.mdf"), QStringLiteral("D")},
+         {QStringLiteral("Inna_log"), QStringLiteral("C:\\x\\Inna_log.ldf"), QStringLiteral("L")}},
+        0};
   }
 
   TRecordedAnswer Answer(const TRecordedStatement& s) {
@@ -181,12 +184,14 @@ TEST(DbServerMaintenance, ARefusedServerIsNamedAfterTheOperation) {
   bool exists = true;
   QString message;
   EXPECT_FALSE(TDbMaintenance::DatabaseExists(p, QStringLiteral("Firma"), exists, message));
-  EXPECT_TRUE(message.startsWith(u"Sprawdzenie bazy danych: Nie można połączyć się z serwerem SQL Server 127.0.0.1: "))
+  EXPECT_TRUE(message.startsWith(
+      u"Sprawdzenie bazy danych: Nie można połączyć się z serwerem SQL Server 127.0.0.1: "))
       << message.toStdString();
   EXPECT_FALSE(message.contains(u"tajne"));
   const TDbRestoreResult r = TDbMaintenance::Restore(p, BackupFile, {});
-  EXPECT_TRUE(r.Message.startsWith(u"Odtworzenie nie zostało rozpoczęte - dane bez zmian (etap: ). Odtworzenie bazy "
-                                   u"danych: Nie można połączyć się"))
+  EXPECT_TRUE(
+      r.Message.startsWith(u"Odtworzenie nie zostało rozpoczęte - dane bez zmian (etap: ). Odtworzenie bazy "
+                           u"danych: Nie można połączyć się"))
       << r.Message.toStdString();
 }
 
@@ -238,16 +243,21 @@ TEST(DbServerMaintenance, ChecksThatNeedNoServerAnswerBeforeConnecting) {
       {[&](QString& m) { return TDbMaintenance::Backup(Params(), QStringLiteral(" "), m); },
        QStringLiteral("Kopia bazy danych: podaj plik kopii.")},
       // A name made from an empty folder would put the backup at the root of the server's drive.
-      {[&](QString& m) { return TDbMaintenance::Backup(Params(), QStringLiteral("\\Firma_20250303_140509.bak"), m); },
+      {[&](QString& m) {
+         return TDbMaintenance::Backup(Params(), QStringLiteral("\\Firma_20250303_140509.bak"), m);
+       },
        QStringLiteral("Kopia bazy danych: nie ustalono katalogu kopii na serwerze - podaj katalog kopii.")},
       {[&](QString& m) { return TDbMaintenance::ListBackupFiles(Params(), QStringLiteral(" "), files, m); },
        QStringLiteral("Lista kopii: podaj katalog.")},
-      {[&](QString& m) { return TDbMaintenance::DeleteBackupFile(Params(), QStringLiteral("D:\\Kopie\\a.zip"), m); },
+      {[&](QString& m) {
+         return TDbMaintenance::DeleteBackupFile(Params(), QStringLiteral("D:\\Kopie\\a.zip"), m);
+       },
        QStringLiteral("Usunięcie kopii: plik D:\\Kopie\\a.zip nie jest plikiem kopii (.bak).")},
       {[&](QString& m) { return TDbMaintenance::CreateDatabase(Params(), QStringLiteral("TempDB"), m); },
        QStringLiteral("TempDB to baza systemowa SQL Server - podaj inną nazwę.")},
       {restore(noDatabase, BackupFile), QStringLiteral("Odtworzenie bazy danych: wybierz bazę.")},
-      {restore(Params(), QStringLiteral(" ")), QStringLiteral("Odtworzenie bazy danych: wybierz plik kopii.")},
+      {restore(Params(), QStringLiteral(" ")),
+       QStringLiteral("Odtworzenie bazy danych: wybierz plik kopii.")},
   };
   for (const TCase& c : cases) {
     QString message;
@@ -260,9 +270,11 @@ TEST(DbServerMaintenance, ChecksThatNeedNoServerAnswerBeforeConnecting) {
 TEST(DbServerMaintenance, CreatesOnlyAMissingDatabaseWithThePolishCollation) {
   TScriptedServer server;
   QString message;
-  ASSERT_TRUE(TDbMaintenance::CreateDatabase(Params(), QStringLiteral("Nowa_1"), message)) << message.toStdString();
-  EXPECT_EQ(server.Trace(), (QStringList{Exists(QStringLiteral("Nowa_1")),
-                                         Line(QStringLiteral("CREATE DATABASE [Nowa_1] COLLATE Polish_CI_AS"), {}, 0)}));
+  ASSERT_TRUE(TDbMaintenance::CreateDatabase(Params(), QStringLiteral("Nowa_1"), message))
+      << message.toStdString();
+  EXPECT_EQ(server.Trace(),
+            (QStringList{Exists(QStringLiteral("Nowa_1")),
+                         Line(QStringLiteral("CREATE DATABASE [Nowa_1] COLLATE Polish_CI_AS"), {}, 0)}));
   server.Db.Clear();
   EXPECT_FALSE(TDbMaintenance::CreateDatabase(Params(), QStringLiteral("Firma"), message));
   EXPECT_EQ(message, u"Baza Firma już istnieje na serwerze  SERWER\\SQLEXPRESS.");
@@ -301,9 +313,11 @@ TEST(DbServerMaintenance, BackupIsWrittenAndVerified) {
   odd.Database = QStringLiteral("a:b]c ");
   server.Databases.append(odd.Database);
   ASSERT_TRUE(TDbMaintenance::Backup(odd, QStringLiteral(" E:\\k.bak"), message)) << message.toStdString();
-  EXPECT_EQ(server.Trace().at(1),
-            Line(QStringLiteral("BACKUP DATABASE [a:b]]c ] TO DISK = :plik WITH COPY_ONLY, INIT, CHECKSUM, NAME = :opis"),
-                 QStringLiteral("plik= E:\\k.bak opis=a:b]c  - kopia pełna (Vid Arividur)"), 0));
+  EXPECT_EQ(
+      server.Trace().at(1),
+      Line(QStringLiteral(
+               "BACKUP DATABASE [a:b]]c ] TO DISK = :plik WITH COPY_ONLY, INIT, CHECKSUM, NAME = :opis"),
+           QStringLiteral("plik= E:\\k.bak opis=a:b]c  - kopia pełna (Vid Arividur)"), 0));
 
   // The backup set name is cut to the 128 characters the server keeps.
   server.Db.Clear();
@@ -329,12 +343,13 @@ TEST(DbServerMaintenance, BackupIsWrittenAndVerified) {
 TEST(DbServerMaintenance, AnUnverifiedBackupIsDeletedOrNamedUnusable) {
   TScriptedServer server;
   server.Failures[VerifySql] = QStringLiteral("The backup set on file 1 is not valid.");
-  const QStringList discard = BackupLines(BackupFile) +
-                              QStringList{Line(DeleteSql, QStringLiteral("plik=") + BackupFile, 30),
-                                          Line(FileExistsSql, QStringLiteral("plik=") + BackupFile, 30)};
+  const QStringList discard =
+      BackupLines(BackupFile) + QStringList{Line(DeleteSql, QStringLiteral("plik=") + BackupFile, 30),
+                                            Line(FileExistsSql, QStringLiteral("plik=") + BackupFile, 30)};
   QString message;
   EXPECT_FALSE(TDbMaintenance::Backup(Params(), BackupFile, message));
-  EXPECT_EQ(message, QStringLiteral("Kopia bazy danych: The backup set on file 1 is not valid. Plik kopii %1 usunięto.")
+  EXPECT_EQ(message, QStringLiteral(
+                         "Kopia bazy danych: The backup set on file 1 is not valid. Plik kopii %1 usunięto.")
                          .arg(BackupFile));
   EXPECT_EQ(server.Trace(), discard);
 
@@ -342,18 +357,20 @@ TEST(DbServerMaintenance, AnUnverifiedBackupIsDeletedOrNamedUnusable) {
   server.Db.Clear();
   server.FileExists = 1;
   EXPECT_FALSE(TDbMaintenance::Backup(Params(), BackupFile, message));
-  EXPECT_EQ(message, QStringLiteral("Kopia bazy danych: The backup set on file 1 is not valid. Plik %1 nie nadaje "
-                                    "się do odtworzenia - nie udało się go usunąć (serwer go nie usunął).")
-                         .arg(BackupFile));
+  EXPECT_EQ(message,
+            QStringLiteral("Kopia bazy danych: The backup set on file 1 is not valid. Plik %1 nie nadaje "
+                           "się do odtworzenia - nie udało się go usunąć (serwer go nie usunął).")
+                .arg(BackupFile));
   EXPECT_EQ(server.Trace(), discard);
 
   server.Db.Clear();
   server.Failures[DeleteSql] = QStringLiteral("xp_delete_file() returned error 2.");
   EXPECT_FALSE(TDbMaintenance::Backup(Params(), BackupFile, message));
-  EXPECT_EQ(message, QStringLiteral("Kopia bazy danych: The backup set on file 1 is not valid. Plik %1 nie nadaje "
-                                    "się do odtworzenia - nie udało się go usunąć (xp_delete_file() returned "
-                                    "error 2.).")
-                         .arg(BackupFile));
+  EXPECT_EQ(message,
+            QStringLiteral("Kopia bazy danych: The backup set on file 1 is not valid. Plik %1 nie nadaje "
+                           "się do odtworzenia - nie udało się go usunąć (xp_delete_file() returned "
+                           "error 2.).")
+                .arg(BackupFile));
   EXPECT_EQ(server.Trace(), discard.mid(0, 4));
 }
 
@@ -365,9 +382,10 @@ TEST(DbServerMaintenance, HistoryListAndDeletionOfBackupFiles) {
       "s.media_set_id WHERE s.database_name = :baza AND s.type = 'D' ORDER BY s.backup_finish_date DESC, "
       "s.backup_set_id DESC");
   TRecordedAnswer history{{QStringLiteral("physical_device_name"), QStringLiteral("database_name"),
-                           QStringLiteral("backup_finish_date"), QStringLiteral("backup_size"), QStringLiteral("name")},
-                          {{BackupFile, QStringLiteral("Firma"), QDateTime(QDate(2025, 3, 3), QTime(14, 5, 20)),
-                            1048576.6, SetName},
+                           QStringLiteral("backup_finish_date"), QStringLiteral("backup_size"),
+                           QStringLiteral("name")},
+                          {{BackupFile, QStringLiteral("Firma"),
+                            QDateTime(QDate(2025, 3, 3), QTime(14, 5, 20)), 1048576.6, SetName},
                            {QStringLiteral("D:\\Inne\\x.bak"), QStringLiteral("Firma"), TDbValue(),
                             Q_INT64_C(5000000000), TDbValue()}},
                           0};
@@ -414,16 +432,15 @@ TEST(DbServerMaintenance, HistoryListAndDeletionOfBackupFiles) {
 // The statements of a restore of BackupFile over Firma with a safety backup into SafetyFile, up to the batch.
 QStringList RestoreLinesBeforeBatch() {
   const QString plik = QStringLiteral("plik=") + BackupFile;
-  return QStringList{Exists(QStringLiteral("Firma")),
-                     Line(VerifyPlainSql, plik, 0),
-                     Line(HeaderSql, plik, 0),
+  return QStringList{Exists(QStringLiteral("Firma")), Line(VerifyPlainSql, plik, 0), Line(HeaderSql, plik, 0),
                      Line(VersionSql, {}, 30)} +
          BackupLines(SafetyFile) +
          QStringList{Line(FilesSql, QStringLiteral("baza=Firma"), 30), Line(FileListSql, plik, 0)};
 }
 
 QString BatchLine() {
-  return Line(RestoreBatchSql + QStringLiteral(", MOVE :logiczny1 TO :fizyczny1, MOVE :logiczny3 TO :fizyczny3"),
+  return Line(RestoreBatchSql +
+                  QStringLiteral(", MOVE :logiczny1 TO :fizyczny1, MOVE :logiczny3 TO :fizyczny3"),
               QStringLiteral("plik=%1 logiczny1=Inna fizyczny1=E:\\Dane\\Firma.mdf logiczny3=Inna_log "
                              "fizyczny3=E:\\Dane\\Firma_log.ldf")
                   .arg(BackupFile),
@@ -431,7 +448,8 @@ QString BatchLine() {
 }
 
 QStringList RestoreLines() {
-  return RestoreLinesBeforeBatch() + QStringList{BatchLine(), Exists(QStringLiteral("Firma")), Line(MultiUserSql, {}, 0)};
+  return RestoreLinesBeforeBatch() +
+         QStringList{BatchLine(), Exists(QStringLiteral("Firma")), Line(MultiUserSql, {}, 0)};
 }
 
 TEST(DbServerMaintenance, RestoreSwitchesAndRestoresInOneBatchAfterASafetyBackup) {
@@ -446,9 +464,10 @@ TEST(DbServerMaintenance, RestoreSwitchesAndRestoresInOneBatchAfterASafetyBackup
   EXPECT_EQ(r.Message, QStringLiteral("Odtworzono bazę Firma z kopii %1. Kopia bazy sprzed odtworzenia: %2.")
                            .arg(BackupFile, SafetyFile));
   EXPECT_EQ(server.Trace(), RestoreLines());
-  EXPECT_EQ(progress, (QStringList{QStringLiteral("Sprawdzanie pliku kopii..."),
-                                   QStringLiteral("Kopia bezpieczeństwa bieżącej bazy..."),
-                                   QStringLiteral("Odtwarzanie bazy - pozostali użytkownicy zostaną rozłączeni...")}));
+  EXPECT_EQ(progress,
+            (QStringList{QStringLiteral("Sprawdzanie pliku kopii..."),
+                         QStringLiteral("Kopia bezpieczeństwa bieżącej bazy..."),
+                         QStringLiteral("Odtwarzanie bazy - pozostali użytkownicy zostaną rozłączeni...")}));
   EXPECT_EQ(server.Db.OpenConnections(), 0);
 }
 
@@ -459,13 +478,15 @@ TEST(DbServerMaintenance, RestoreMovesOnlyTheFirstDataAndLogFileOntoTheCurrentOn
                                       {QStringLiteral("Inna_fts"), QString(), QStringLiteral("F")},
                                       {QStringLiteral("Inna_log"), QString(), QStringLiteral("L")},
                                       {QStringLiteral("Inna_log2"), QString(), QStringLiteral("L")}};
-  server.Answers[FilesSql].Rows = {{0, QStringLiteral("E:\\Dane\\Firma.mdf")}, {0, QStringLiteral("E:\\Dane\\Firma_2.ndf")}};
+  server.Answers[FilesSql].Rows = {{0, QStringLiteral("E:\\Dane\\Firma.mdf")},
+                                   {0, QStringLiteral("E:\\Dane\\Firma_2.ndf")}};
   const TDbRestoreResult r = TDbMaintenance::Restore(Params(), BackupFile, QStringLiteral("D:\\Bezpieczne"));
   ASSERT_TRUE(r.Success) << r.Message.toStdString();
   // Without a current log file the backup's log keeps its place.
   const TRecordedStatement& batch = server.Db.Runs().at(RestoreLinesBeforeBatch().size());
   EXPECT_EQ(batch.Sql, RestoreBatchSql + QStringLiteral(", MOVE :logiczny1 TO :fizyczny1"));
-  EXPECT_EQ(batch.Values, (QList<TDbValue>{TDbValue(BackupFile), TDbValue(u"Inna"), TDbValue(u"E:\\Dane\\Firma.mdf")}));
+  EXPECT_EQ(batch.Values,
+            (QList<TDbValue>{TDbValue(BackupFile), TDbValue(u"Inna"), TDbValue(u"E:\\Dane\\Firma.mdf")}));
 }
 
 TEST(DbServerMaintenance, RestoreRefusesABackupOfANewerServer) {
@@ -481,7 +502,9 @@ TEST(DbServerMaintenance, RestoreRefusesABackupOfANewerServer) {
       {QStringLiteral("16"), QStringLiteral("16.0.1000.6"), 15, {}},
       // A server without ProductMajorVersion: the major part of ProductVersion.
       {{}, QStringLiteral("10.50.6000.34"), 10, {}},
-      {{}, QStringLiteral("10.50.6000.34"), 11,
+      {{},
+       QStringLiteral("10.50.6000.34"),
+       11,
        QStringLiteral("kopia pochodzi z nowszej wersji SQL Server (11) niż serwer (10)")},
       {{}, {}, 10, QStringLiteral("nie ustalono wersji serwera SQL Server")},
   };
@@ -490,15 +513,17 @@ TEST(DbServerMaintenance, RestoreRefusesABackupOfANewerServer) {
     server.Answers[VersionSql].Rows = {{c.Major.isNull() ? TDbValue() : TDbValue(c.Major),
                                         c.Version.isNull() ? TDbValue() : TDbValue(c.Version)}};
     server.Answers[HeaderSql].Rows = {{SetName, c.Backup}};
-    const TDbRestoreResult r = TDbMaintenance::Restore(Params(), BackupFile, QStringLiteral("D:\\Bezpieczne"));
+    const TDbRestoreResult r =
+        TDbMaintenance::Restore(Params(), BackupFile, QStringLiteral("D:\\Bezpieczne"));
     if (c.Refusal.isEmpty()) {
       EXPECT_TRUE(r.Success) << r.Message.toStdString();
       continue;
     }
     EXPECT_FALSE(r.Success);
-    EXPECT_EQ(r.Message, QStringLiteral("Odtworzenie nie zostało rozpoczęte - dane bez zmian (etap: sprawdzenie "
-                                        "pliku kopii). Odtworzenie bazy danych: ") +
-                             c.Refusal);
+    EXPECT_EQ(r.Message,
+              QStringLiteral("Odtworzenie nie zostało rozpoczęte - dane bez zmian (etap: sprawdzenie "
+                             "pliku kopii). Odtworzenie bazy danych: ") +
+                  c.Refusal);
     EXPECT_EQ(r.SafetyBackupFile, QString());
     EXPECT_EQ(server.Trace(), RestoreLinesBeforeBatch().mid(0, 4));
   }
@@ -517,9 +542,10 @@ TEST(DbServerMaintenance, RestoreSafetyBackupGoesToTheServersFolder) {
   server.Answers[MasterFileSql] = {};
   const TDbRestoreResult none = TDbMaintenance::Restore(Params(), BackupFile, {});
   EXPECT_FALSE(none.Success);
-  EXPECT_EQ(none.Message, u"Odtworzenie nie zostało rozpoczęte - dane bez zmian (etap: kopia bezpieczeństwa "
-                          u"bieżącej bazy). Odtworzenie bazy danych: nie ustalono katalogu kopii na serwerze - "
-                          u"podaj katalog kopii.");
+  EXPECT_EQ(none.Message,
+            u"Odtworzenie nie zostało rozpoczęte - dane bez zmian (etap: kopia bezpieczeństwa "
+            u"bieżącej bazy). Odtworzenie bazy danych: nie ustalono katalogu kopii na serwerze - "
+            u"podaj katalog kopii.");
   EXPECT_EQ(none.SafetyBackupFile, QString());
   const QStringList read{Line(BackupPathSql, {}, 30), Line(MasterFileSql, {}, 30)};
   EXPECT_EQ(server.Trace(), RestoreLinesBeforeBatch().mid(0, 4) + read);
@@ -547,12 +573,14 @@ TEST(DbServerMaintenance, RestoreFailuresSayWhetherTheDataChanged) {
       {FilesSql, notStarted.arg(restore, QStringLiteral("Błąd")), SafetyFile, all.mid(0, 8)},
       {FileListSql, notStarted.arg(restore, QStringLiteral("Błąd")), SafetyFile, all.mid(0, 9)},
       // The switch to single-user mode failed: the batch ended there.
-      {all[batch].section(u'|', 0, 0).trimmed(), notStarted.arg(restore, QStringLiteral("Błąd")), SafetyFile, all},
+      {all[batch].section(u'|', 0, 0).trimmed(), notStarted.arg(restore, QStringLiteral("Błąd")), SafetyFile,
+       all},
   };
   for (const TCase& c : cases) {
     TScriptedServer server;
     server.Failures[c.FailingSql] = QStringLiteral("Błąd");
-    const TDbRestoreResult r = TDbMaintenance::Restore(Params(), BackupFile, QStringLiteral("D:\\Bezpieczne"));
+    const TDbRestoreResult r =
+        TDbMaintenance::Restore(Params(), BackupFile, QStringLiteral("D:\\Bezpieczne"));
     EXPECT_FALSE(r.Success);
     EXPECT_EQ(r.Message, c.Message) << c.FailingSql.toStdString();
     EXPECT_EQ(r.SafetyBackupFile, c.Safety);
@@ -571,9 +599,10 @@ TEST(DbServerMaintenance, RestoreFailuresSayWhetherTheDataChanged) {
   failed.BatchErrorAfterSwitch = QStringLiteral("RESTORE DATABASE is terminating abnormally.");
   r = TDbMaintenance::Restore(Params(), BackupFile, QStringLiteral("D:\\Bezpieczne"));
   EXPECT_FALSE(r.Success);
-  EXPECT_EQ(r.Message, QStringLiteral("Odtworzenie nie powiodło się: Odtworzenie bazy danych: RESTORE DATABASE is "
-                                      "terminating abnormally.. Bieżące dane zapisano w kopii %1 - można ją odtworzyć.")
-                           .arg(SafetyFile));
+  EXPECT_EQ(r.Message,
+            QStringLiteral("Odtworzenie nie powiodło się: Odtworzenie bazy danych: RESTORE DATABASE is "
+                           "terminating abnormally.. Bieżące dane zapisano w kopii %1 - można ją odtworzyć.")
+                .arg(SafetyFile));
   EXPECT_EQ(r.SafetyBackupFile, SafetyFile);
   EXPECT_EQ(failed.Trace(), all);
 
@@ -592,13 +621,15 @@ TEST(DbServerMaintenance, RestoreSaysWhenMultiUserModeCouldNotBeRestored) {
     if (!restored)
       server.BatchErrorAfterSwitch = QStringLiteral("Błąd odtworzenia");
     server.Failures[MultiUserSql] = QStringLiteral("Lock request time out period exceeded.");
-    const TDbRestoreResult r = TDbMaintenance::Restore(Params(), BackupFile, QStringLiteral("D:\\Bezpieczne"));
+    const TDbRestoreResult r =
+        TDbMaintenance::Restore(Params(), BackupFile, QStringLiteral("D:\\Bezpieczne"));
     EXPECT_EQ(r.Success, restored);
     EXPECT_TRUE(r.Message.startsWith(restored ? u"Odtworzono bazę Firma" : u"Odtworzenie nie powiodło się"))
         << r.Message.toStdString();
-    EXPECT_TRUE(r.Message.endsWith(u". Nie przywrócono trybu wielu użytkowników bazy Firma - inne komputery nie "
-                                   u"połączą się z nią, dopóki administrator tego nie zrobi: Lock request time out "
-                                   u"period exceeded."))
+    EXPECT_TRUE(
+        r.Message.endsWith(u". Nie przywrócono trybu wielu użytkowników bazy Firma - inne komputery nie "
+                           u"połączą się z nią, dopóki administrator tego nie zrobi: Lock request time out "
+                           u"period exceeded."))
         << r.Message.toStdString();
     EXPECT_EQ(server.Trace(), RestoreLines());
   }

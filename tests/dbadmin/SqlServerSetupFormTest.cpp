@@ -45,8 +45,8 @@ TEST(SqlServerSetupWindow, ThisSystemShowsTheHostsRefusal) {
     EXPECT_FALSE(form.IsInstalled());
     EXPECT_EQ(form.StatusText(), refusal);
     EXPECT_EQ(form.StatusKind(), sskError);
-    for (QWidget* input : std::initializer_list<QWidget*>{form.PasswordEdit(), form.RepeatEdit(), form.FileEdit(),
-                                                         form.MainButton()})
+    for (QWidget* input : std::initializer_list<QWidget*>{form.PasswordEdit(), form.RepeatEdit(),
+                                                          form.FileEdit(), form.MainButton()})
       EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
     EXPECT_EQ(form.MainButton()->text(), QStringLiteral("Instaluj"));
     EXPECT_EQ(form.CloseButton()->text(), QStringLiteral("Zamknij"));

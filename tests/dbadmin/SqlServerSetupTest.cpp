@@ -32,7 +32,10 @@ protected:
   }
   TSqlServerSetupResult Run() {
     return RunSqlServerSetup(
-        Options, [this](const QString& text, int, bool canCancel) { Progress << QStringLiteral("%1|%2").arg(text).arg(canCancel); },
+        Options,
+        [this](const QString& text, int, bool canCancel) {
+          Progress << QStringLiteral("%1|%2").arg(text).arg(canCancel);
+        },
         [this] { return CancelNow.load(); });
   }
 
@@ -46,7 +49,8 @@ TEST_F(SqlServerSetup, InstanceNamesAndPasswordsGetTheirOwnMessages) {
       {QString(), QStringLiteral("Podaj nazwę instancji SQL Server.")},
       {QStringLiteral("A2345678901234567"), QStringLiteral("Nazwa instancji może mieć najwyżej 16 znaków.")},
       {QStringLiteral("1VYX"), QStringLiteral("Nazwa instancji musi zaczynać się literą (A-Z).")},
-      {QStringLiteral("VYX-2"), QStringLiteral("Nazwa instancji może zawierać tylko litery A-Z, cyfry i znak _.")},
+      {QStringLiteral("VYX-2"),
+       QStringLiteral("Nazwa instancji może zawierać tylko litery A-Z, cyfry i znak _.")},
       {QStringLiteral("dEfAuLt"), QStringLiteral("Nazwa instancji \"dEfAuLt\" jest zastrzeżona.")},
       {QStringLiteral("VYX_2"), QString()},
   };
@@ -60,8 +64,9 @@ TEST_F(SqlServerSetup, InstanceNamesAndPasswordsGetTheirOwnMessages) {
       {QStringLiteral("Ab1").repeated(43), QStringLiteral("Hasło sa może mieć najwyżej 128 znaków.")},
       {QStringLiteral("Abc\"12345"), QStringLiteral("Hasło sa nie może zawierać cudzysłowu (\").")},
       {QStringLiteral("Abc\t12345"), QStringLiteral("Hasło sa nie może zawierać znaków sterujących.")},
-      {QStringLiteral("abc12345"), QStringLiteral("Hasło sa musi zawierać znaki z co najmniej 3 grup: wielkie litery, "
-                                                  "małe litery, cyfry, znaki specjalne.")},
+      {QStringLiteral("abc12345"),
+       QStringLiteral("Hasło sa musi zawierać znaki z co najmniej 3 grup: wielkie litery, "
+                      "małe litery, cyfry, znaki specjalne.")},
       {QStringLiteral("Abcdefg1"), QString()},
       {QStringLiteral("abc 1234"), QString()},
       {QStringLiteral("Łódź1234"), QString()},
@@ -90,7 +95,8 @@ TEST_F(SqlServerSetup, TextsLogAndConnection) {
   EXPECT_TRUE(script.contains(QStringLiteral("MSSQL16.VYX\\MSSQL\\Binn\\sqlservr.exe")));
   EXPECT_TRUE(script.contains(QStringLiteral("localport=1434")));
 
-  const TSetupLogCodes codes = ParseInstallLog(QStringLiteral(" extract = 0 \nsetup=abc\nSETUP= 3010\nfirewall=5\nx=1"));
+  const TSetupLogCodes codes =
+      ParseInstallLog(QStringLiteral(" extract = 0 \nsetup=abc\nSETUP= 3010\nfirewall=5\nx=1"));
   EXPECT_TRUE(codes.HasExtract);
   EXPECT_EQ(codes.Extract, 0);
   EXPECT_TRUE(codes.HasSetup);
@@ -98,13 +104,15 @@ TEST_F(SqlServerSetup, TextsLogAndConnection) {
   EXPECT_EQ(codes.Firewall, 5);
   EXPECT_FALSE(ParseInstallLog(QStringLiteral("setup=x")).HasSetup);
 
-  EXPECT_EQ(SetupResultMessage(0x84B40000u, QStringLiteral("C:\\Log")),
-            QStringLiteral("Instalator SQL Server zakończył się błędem (kod 0x84B40000). Szczegóły w dzienniku: "
-                           "C:\\Log\\Summary.txt"));
+  EXPECT_EQ(
+      SetupResultMessage(0x84B40000u, QStringLiteral("C:\\Log")),
+      QStringLiteral("Instalator SQL Server zakończył się błędem (kod 0x84B40000). Szczegóły w dzienniku: "
+                     "C:\\Log\\Summary.txt"));
   EXPECT_EQ(SetupResultMessage(1223, QString()), QStringLiteral("Instalację SQL Server przerwano."));
 
   EXPECT_EQ(AddDirectProviderOption(QString()), QStringLiteral("SQL Server.Provider=prDirect"));
-  EXPECT_EQ(AddDirectProviderOption(QStringLiteral("Provider=prNative\r\n")), QStringLiteral("Provider=prNative"));
+  EXPECT_EQ(AddDirectProviderOption(QStringLiteral("Provider=prNative\r\n")),
+            QStringLiteral("Provider=prNative"));
   const TDbConnectionParams params = InstanceConnectionParams(Options, QString());
   EXPECT_EQ(params.Server, QStringLiteral("KOMPUTER\\VYX"));
   EXPECT_EQ(params.UserName, QStringLiteral("sa"));
@@ -131,8 +139,9 @@ TEST_F(SqlServerSetup, PackageFoundInTheSubFolderAndKeptAfterTheInstallation) {
   EXPECT_FALSE(Host->ConfigPermissions.testAnyFlags(QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
                                                     QFile::WriteOther));
   EXPECT_EQ(TestKit::FolderEntries(Work()), QStringList());
-  EXPECT_TRUE(Progress.contains(QStringLiteral("Instalacja SQL Server 2022 Express (kilka-kilkanaście minut) - "
-                                               "potwierdź uprawnienia administratora...|0")));
+  EXPECT_TRUE(
+      Progress.contains(QStringLiteral("Instalacja SQL Server 2022 Express (kilka-kilkanaście minut) - "
+                                       "potwierdź uprawnienia administratora...|0")));
 }
 
 TEST_F(SqlServerSetup, EachOutcomeOfTheScriptHasItsMessage) {
@@ -148,22 +157,28 @@ TEST_F(SqlServerSetup, EachOutcomeOfTheScriptHasItsMessage) {
   const QString summary = Host->LogFolder() + QStringLiteral("\\Summary.txt");
   const QList<TCase> cases = {
       {QStringLiteral("extract=5\r\n"), 5, false, true, false, false,
-       QStringLiteral("Nie można rozpakować pakietu SQLEXPR_x64_ENU.exe (kod 5) - plik może być uszkodzony lub brakuje "
-                      "miejsca na dysku.")},
+       QStringLiteral(
+           "Nie można rozpakować pakietu SQLEXPR_x64_ENU.exe (kod 5) - plik może być uszkodzony lub brakuje "
+           "miejsca na dysku.")},
       {QStringLiteral("extract=0\r\nsetup=3010\r\nfirewall=0\r\n"), 3010, true, true, true, true,
        QStringLiteral("Instalacja SQL Server zakończona - uruchom ponownie komputer, aby ją dokończyć.")},
       {QStringLiteral("extract=0\r\nsetup=0\r\n"), 0, true, false, true, false,
        QStringLiteral("SQL Server 2022 Express (instancja VYX) został zainstalowany.")},
       {QStringLiteral("extract=0\r\nsetup=0\r\nfirewall=1\r\n"), 0, true, true, true, false,
-       QStringLiteral("SQL Server 2022 Express (instancja VYX) został zainstalowany. Nie udało się dodać reguł zapory "
-                      "Windows - połączenia z innych komputerów mogą być blokowane.")},
+       QStringLiteral(
+           "SQL Server 2022 Express (instancja VYX) został zainstalowany. Nie udało się dodać reguł zapory "
+           "Windows - połączenia z innych komputerów mogą być blokowane.")},
       {QStringLiteral("extract=0\r\nsetup=0\r\n"), 0, false, true, false, false,
-       QStringLiteral("Instalator zakończył pracę, ale instancja SQL Server nie została zarejestrowana. Szczegóły w "
-                      "dzienniku: ") + summary},
+       QStringLiteral(
+           "Instalator zakończył pracę, ale instancja SQL Server nie została zarejestrowana. Szczegóły w "
+           "dzienniku: ") +
+           summary},
       {QStringLiteral("extract=0\r\nsetup=1223\r\n"), 1223, false, true, false, false,
        QStringLiteral("Instalację SQL Server przerwano.")},
       {QString(), 0x84B40002u, false, true, false, false,
-       QStringLiteral("Instalator SQL Server zakończył się błędem (kod 0x84B40002). Szczegóły w dzienniku: ") + summary},
+       QStringLiteral(
+           "Instalator SQL Server zakończył się błędem (kod 0x84B40002). Szczegóły w dzienniku: ") +
+           summary},
   };
   for (const TCase& c : cases) {
     Host->Instances.clear();
@@ -214,8 +229,8 @@ TEST_F(SqlServerSetup, RefusalsBeforeAnythingIsWritten) {
   Host->Instances.clear();
 
   PutPackage(Work());
-  Host->BadSignatures[QStringLiteral("SQLEXPR_x64_ENU.exe")] =
-      QStringLiteral("Plik SQLEXPR_x64_ENU.exe nie jest podpisany przez Microsoft Corporation (wydawca: nieznany).");
+  Host->BadSignatures[QStringLiteral("SQLEXPR_x64_ENU.exe")] = QStringLiteral(
+      "Plik SQLEXPR_x64_ENU.exe nie jest podpisany przez Microsoft Corporation (wydawca: nieznany).");
   EXPECT_EQ(Run().Message, Host->BadSignatures.first());
   EXPECT_TRUE(Host->Runs.isEmpty());
   Host->BadSignatures.clear();
@@ -236,7 +251,8 @@ TEST_F(SqlServerSetup, DownloadedThroughTheWebInstaller) {
   Host->Trusted = servers.Identity.Pem;
   const TSqlServerSetupResult result = Run();
   EXPECT_TRUE(result.Success) << result.Message.toStdString();
-  EXPECT_EQ(Host->Verified, (QStringList{QStringLiteral("SQL2022-SSEI-Expr.exe"), QStringLiteral("SQLEXPR_x64_ENU.exe")}));
+  EXPECT_EQ(Host->Verified,
+            (QStringList{QStringLiteral("SQL2022-SSEI-Expr.exe"), QStringLiteral("SQLEXPR_x64_ENU.exe")}));
   ASSERT_EQ(Host->Runs.size(), 2);
   EXPECT_TRUE(Host->Runs[0][1].startsWith(QStringLiteral("/ACTION=Download /MEDIAPATH=\"")));
   EXPECT_TRUE(Host->Runs[0][2].isEmpty());
@@ -247,9 +263,10 @@ TEST_F(SqlServerSetup, DownloadedThroughTheWebInstaller) {
   Host->Instances.clear();
   Host->WebInstallerMakesPackage = false;
   Host->WebInstallerCode = 0x1F;
-  EXPECT_EQ(Run().Message, QStringLiteral("Instalator internetowy nie pobrał pakietu SQLEXPR_x64_ENU.exe (kod "
-                                          "0x0000001F). Sprawdź połączenie z internetem lub umieść plik "
-                                          "SQLEXPR_x64_ENU.exe obok programu."));
+  EXPECT_EQ(Run().Message,
+            QStringLiteral("Instalator internetowy nie pobrał pakietu SQLEXPR_x64_ENU.exe (kod "
+                           "0x0000001F). Sprawdź połączenie z internetem lub umieść plik "
+                           "SQLEXPR_x64_ENU.exe obok programu."));
   // A cancel while it downloads.
   QDir(Work() + QStringLiteral("/Download")).removeRecursively();
   Host->WebInstallerMakesPackage = true;
@@ -263,8 +280,9 @@ TEST_F(SqlServerSetup, DownloadAnswers) {
   const QString target = Temp.File(QStringLiteral("SQL2022-SSEI-Expr.exe"));
   QString message;
   int announced = 0;
-  ASSERT_TRUE(DownloadFile(servers.Url("/installer"), target, [&](const QString&, int, bool) { ++announced; }, {},
-                           message, servers.Identity.Pem))
+  ASSERT_TRUE(DownloadFile(
+      servers.Url("/installer"), target, [&](const QString&, int, bool) { ++announced; }, {}, message,
+      servers.Identity.Pem))
       << message.toStdString();
   EXPECT_EQ(QFileInfo(target).size(), 300000);
   EXPECT_GT(announced, 0);
@@ -300,8 +318,9 @@ TEST_F(SqlServerSetup, StalledDownloadIsCancelledWithinSeconds) {
   QElapsedTimer clock;
   clock.start();
   QString message;
-  EXPECT_FALSE(DownloadFile(servers.Url("/stalled"), target, {}, [&] { return clock.elapsed() > 1000; }, message,
-                            servers.Identity.Pem));
+  EXPECT_FALSE(DownloadFile(
+      servers.Url("/stalled"), target, {}, [&] { return clock.elapsed() > 1000; }, message,
+      servers.Identity.Pem));
   EXPECT_EQ(message, QStringLiteral("Pobieranie przerwano."));
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
@@ -312,8 +331,9 @@ TEST_F(SqlServerSetup, ADownloadTooLargeOrTooLongIsStoppedWithItsMessage) {
   TDownloadLimits limits;
   limits.MaxBytes = 1024 * 1024;
   limits.MaxSeconds = 2;
-  const QString tooLarge = QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż 1 MB - "
-                                          "to nie jest instalator SQL Server, pobieranie przerwano.");
+  const QString tooLarge =
+      QStringLiteral("Nie można pobrać instalatora SQL Server: serwer wysyła więcej niż 1 MB - "
+                     "to nie jest instalator SQL Server, pobieranie przerwano.");
   struct TCase {
     const char* Path;
     QString Message;
@@ -340,8 +360,9 @@ TEST_F(SqlServerSetup, ADownloadTooLargeOrTooLongIsStoppedWithItsMessage) {
   EXPECT_TRUE(DownloadFile(servers.Url("/installer"), target, {}, {}, message, servers.Identity.Pem));
   QElapsedTimer clock;
   clock.start();
-  EXPECT_FALSE(DownloadFile(servers.Url("/dribble"), target, {}, [&] { return clock.elapsed() > 500; }, message,
-                            servers.Identity.Pem));
+  EXPECT_FALSE(DownloadFile(
+      servers.Url("/dribble"), target, {}, [&] { return clock.elapsed() > 500; }, message,
+      servers.Identity.Pem));
   EXPECT_EQ(message, QStringLiteral("Pobieranie przerwano."));
 }
 

@@ -56,8 +56,7 @@ QStringList Rows(const QString& file) {
   TDbQuery query(*connection, QStringLiteral("SELECT id, nazwa, ilosc FROM pozycja ORDER BY id"));
   QStringList rows;
   for (query.Open(); !query.Eof(); query.Next())
-    rows.append(query.Field(0).AsText() + u'|' + query.Field(1).AsText() + u'|' +
-                query.Field(2).AsText());
+    rows.append(query.Field(0).AsText() + u'|' + query.Field(1).AsText() + u'|' + query.Field(2).AsText());
   return rows;
 }
 

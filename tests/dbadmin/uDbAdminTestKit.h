@@ -26,8 +26,7 @@ void MakeForeignDatabase(const QString& file, int rows, const QString& tag);
 // Every row of "pozycja", in id order, as text.
 QStringList Rows(const QString& file);
 // A zip archive of named entries; `store` leaves them uncompressed.
-void MakeZip(const QString& archive, const QList<QPair<QString, QByteArray>>& entries,
-             bool store = false);
+void MakeZip(const QString& archive, const QList<QPair<QString, QByteArray>>& entries, bool store = false);
 // The names of a zip's entries.
 QStringList ZipEntries(const QString& archive);
 // File names in a folder (hidden ones included), sorted.

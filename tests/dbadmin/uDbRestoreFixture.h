@@ -44,7 +44,8 @@ protected:
     DbAdminKit::MakeDatabase(Source, 12, QStringLiteral("z kopii"));
     NewRows = DbAdminKit::Rows(Source);
     QString message;
-    ASSERT_TRUE(TDbFileBackup::BackupDatabase(DbAdminKit::SqliteParams(Source), Backup, message)) << message.toStdString();
+    ASSERT_TRUE(TDbFileBackup::BackupDatabase(DbAdminKit::SqliteParams(Source), Backup, message))
+        << message.toStdString();
     FilesBefore = DbAdminKit::Files(Data);
   }
 
@@ -72,4 +73,3 @@ protected:
   const QString SafetyFolder = Dir.File(QStringLiteral("bezpieczne"));
   QStringList OldRows, NewRows, FilesBefore, Steps;
 };
-

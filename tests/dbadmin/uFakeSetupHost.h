@@ -30,14 +30,16 @@ public:
   QString ComputerName() override { return QStringLiteral("KOMPUTER"); }
   QString TempFolder() override { return Root + QStringLiteral("/tmp"); }
   QString ProgramFolder() override { return Root + QStringLiteral("/program"); }
-  QString LogFolder() override { return QStringLiteral("C:\\Program Files\\Microsoft SQL Server\\160\\Setup Bootstrap\\Log"); }
+  QString LogFolder() override {
+    return QStringLiteral("C:\\Program Files\\Microsoft SQL Server\\160\\Setup Bootstrap\\Log");
+  }
   bool VerifySignature(const QString& AFileName, QString& AMessage) override {
     Verified << QFileInfo(AFileName).fileName();
     AMessage = BadSignatures.value(QFileInfo(AFileName).fileName());
     return AMessage.isEmpty();
   }
-  bool RunAndWait(const QString& AProgram, const QString& AParameters, const QString& AVerb, quint64,
-                  bool, const TSqlServerKeepGoing& AKeepGoing, quint32& AExitCode, QString& AMessage) override {
+  bool RunAndWait(const QString& AProgram, const QString& AParameters, const QString& AVerb, quint64, bool,
+                  const TSqlServerKeepGoing& AKeepGoing, quint32& AExitCode, QString& AMessage) override {
     Runs << QStringList{QFileInfo(AProgram).fileName(), AParameters, AVerb};
     AExitCode = 0;
     if (QFileInfo(AProgram).fileName() == QLatin1String(WebInstallerFileName)) {

@@ -29,7 +29,8 @@ struct TLoopbackIdentity {
     X509_gmtime_adj(X509_getm_notAfter(Cert), 86400);
     X509_set_pubkey(Cert, Key);
     X509_NAME* name = X509_get_subject_name(Cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("loopback"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("loopback"),
+                               -1, -1, 0);
     X509_set_issuer_name(Cert, name);
     for (const auto& [nid, value] : {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
                                      std::pair{NID_subject_alt_name, "IP:127.0.0.1"}}) {
@@ -120,7 +121,9 @@ public:
     FHttpsThread.join();
     FPlainThread.join();
   }
-  QString Url(const char* path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(HttpsPort).arg(QLatin1String(path)); }
+  QString Url(const char* path) const {
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(HttpsPort).arg(QLatin1String(path));
+  }
 
   TLoopbackIdentity Identity;
   httplib::SSLServer Https;

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   new QApplication(*argc, *argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Vid Arividur"));
   QCoreApplication::setApplicationName(QStringLiteral("Wastrix"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(gRoot + "/config"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(gRoot + "/config"));
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(gRoot + "/config"));
   AppPaths::SetProgramFileOverride(QString::fromStdString(gRoot + "/program/Wastrix"));
   InitializeAppearance();

@@ -58,10 +58,11 @@ QString PackageTree(const QString& listing) {
 
 TEST(DebianPackage, CpackMakesAPackageWithTheProjectsFieldsAndOnlyTheInstalledFiles) {
   TTempDir out;
-  const TRun cpack = RunTool(QStringLiteral(WASTRIX_CPACK),
-                         {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                          QStringLiteral(WASTRIX_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.Path()},
-                         QProcessEnvironment::systemEnvironment(), out.Path());
+  const TRun cpack =
+      RunTool(QStringLiteral(WASTRIX_CPACK),
+              {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+               QStringLiteral(WASTRIX_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.Path()},
+              QProcessEnvironment::systemEnvironment(), out.Path());
   ASSERT_EQ(cpack.Code, 0) << cpack.Describe(QStringLiteral("cpack")).toStdString();
   const QString architecture = DebianArchitecture();
   ASSERT_FALSE(architecture.isEmpty());
@@ -89,9 +90,9 @@ TEST(DebianPackage, CpackMakesAPackageWithTheProjectsFieldsAndOnlyTheInstalledFi
   // the least version of its symbols.
   const QStringList depends = fields.value(QStringLiteral("Depends")).split(QStringLiteral(", "));
   const QRegularExpression versioned(QStringLiteral("^[a-z0-9.+-]+ \\(>= [^)]+\\)$"));
-  for (const char* library : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6svg6",
-                              "libqt6printsupport6", "libsqlite3-0", "libssl3", "libcurl4", "libodbc2",
-                              "libzip4"}) {
+  for (const char* library :
+       {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6svg6", "libqt6printsupport6",
+        "libsqlite3-0", "libssl3", "libcurl4", "libodbc2", "libzip4"}) {
     SCOPED_TRACE(library);
     const QStringList named = depends.filter(QRegularExpression(
         QStringLiteral("^%1( |$)").arg(QRegularExpression::escape(QString::fromLatin1(library)))));

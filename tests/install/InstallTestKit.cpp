@@ -18,7 +18,7 @@ QString TRun::Describe(const QString& command) const {
 }
 
 TRun RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-         const QString& folder) {
+             const QString& folder) {
   QProcess process;
   process.setProcessEnvironment(environment);
   if (!folder.isEmpty())
@@ -70,7 +70,8 @@ QString ExpectedTree() {
       QStringLiteral("usr/share/icons/hicolor/scalable/ 0755"),
       QStringLiteral("usr/share/icons/hicolor/scalable/apps/ 0755"),
       QStringLiteral("usr/share/icons/hicolor/scalable/apps/wastrix.svg 0644"),
-  }.join(QLatin1Char('\n'));
+  }
+      .join(QLatin1Char('\n'));
 }
 
 QString DebianArchitecture() {

@@ -21,8 +21,8 @@ struct TRun {
 
 // Runs a program to its end (at most two minutes).
 TRun RunTool(const QString& program, const QStringList& arguments,
-         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-         const QString& folder = QString());
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+             const QString& folder = QString());
 
 // One entry of a tree: the path and its permission bits, "usr/bin/ 0755".
 QString Entry(const QString& path, int mode);

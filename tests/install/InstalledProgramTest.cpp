@@ -62,9 +62,9 @@ TEST(InstalledProgram, StagedInstallationHoldsTheProgramEntryAndIconAndKeepsItsF
   QProcessEnvironment installEnvironment = QProcessEnvironment::systemEnvironment();
   installEnvironment.insert(QStringLiteral("DESTDIR"), stage.Path());
   const TRun install = RunTool(QStringLiteral(WASTRIX_CMAKE),
-                           {QStringLiteral("--install"), QStringLiteral(WASTRIX_BUILD_DIR),
-                            QStringLiteral("--prefix"), QStringLiteral("/usr")},
-                           installEnvironment);
+                               {QStringLiteral("--install"), QStringLiteral(WASTRIX_BUILD_DIR),
+                                QStringLiteral("--prefix"), QStringLiteral("/usr")},
+                               installEnvironment);
   ASSERT_EQ(install.Code, 0) << install.Describe(QStringLiteral("cmake --install")).toStdString();
   const QString root = stage.Path();
   const QString usr = root + QStringLiteral("/usr");
@@ -87,7 +87,8 @@ TEST(InstalledProgram, StagedInstallationHoldsTheProgramEntryAndIconAndKeepsItsF
   EXPECT_EQ(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
   EXPECT_EQ(entry.value(QStringLiteral("Name")), QStringLiteral("Wastrix"));
   EXPECT_EQ(entry.value(QStringLiteral("GenericName")), QStringLiteral("Ewidencja odpadów"));
-  EXPECT_TRUE(entry.value(QStringLiteral("Comment")).startsWith(QStringLiteral("Ewidencja odpadów i praca z BDO")));
+  EXPECT_TRUE(
+      entry.value(QStringLiteral("Comment")).startsWith(QStringLiteral("Ewidencja odpadów i praca z BDO")));
   EXPECT_EQ(entry.value(QStringLiteral("Categories")), QStringLiteral("Office;"));
   EXPECT_EQ(entry.value(QStringLiteral("Exec")), QFileInfo(program).fileName());
   EXPECT_EQ(entry.value(QStringLiteral("Icon")) + QStringLiteral(".png"), QStringLiteral("wastrix.png"));
@@ -143,7 +144,8 @@ TEST(InstalledProgram, StagedInstallationHoldsTheProgramEntryAndIconAndKeepsItsF
                      TestKit::ReadFile(made.File(QStringLiteral("list"))));
   const TRun second = RunTool(program, {check}, environment, home.Path());
   ASSERT_EQ(second.Code, 0) << second.Describe(program + QLatin1Char(' ') + check).toStdString();
-  EXPECT_TRUE(second.Out.endsWith(QStringLiteral("Połączenie domyślne: Baza biura\n"))) << second.Out.toStdString();
+  EXPECT_TRUE(second.Out.endsWith(QStringLiteral("Połączenie domyślne: Baza biura\n")))
+      << second.Out.toStdString();
 
   // Nothing was written beside the program; the fallback folder holds the
   // program's files.

@@ -43,8 +43,7 @@ inline void EnsureCompanyModule() {
 }
 
 // The fixture TBase with a company repository on a new SQLite file.
-template <class TBase>
-class TWithCompanyRepository : public TBase {
+template <class TBase> class TWithCompanyRepository : public TBase {
 protected:
   void SetUp() override {
     TBase::SetUp();

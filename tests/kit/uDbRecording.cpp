@@ -60,8 +60,7 @@ private:
 
 class TRecordingBackend final : public IDbBackend {
 public:
-  explicit TRecordingBackend(std::shared_ptr<TRecordingDb::TState> state)
-      : FState(std::move(state)) {}
+  explicit TRecordingBackend(std::shared_ptr<TRecordingDb::TState> state) : FState(std::move(state)) {}
   ~TRecordingBackend() override { Close(); }
   void Open(const TDbConnectSettings& settings) override {
     Close();
@@ -133,9 +132,8 @@ TDbValue TRecordedStatement::Value(QStringView name) const {
 TRecordingDb::TRecordingDb(const QString& provider)
     : FProvider(provider), FState(std::make_shared<TState>()) {
   FState->Owner = this;
-  RegisterDbProvider({FProvider,
-                      [state = FState] { return std::make_unique<TRecordingBackend>(state); },
-                      {}});
+  RegisterDbProvider(
+      {FProvider, [state = FState] { return std::make_unique<TRecordingBackend>(state); }, {}});
 }
 
 TRecordingDb::~TRecordingDb() {

@@ -23,9 +23,7 @@ const std::string& Str(const TFakeJson& object, const std::string& name) {
   return it != object.end() && it->is_string() ? it->get_ref<const std::string&>() : empty;
 }
 
-const std::string& Str(const TFakeJson& object, const char* name) {
-  return Str(object, std::string(name));
-}
+const std::string& Str(const TFakeJson& object, const char* name) { return Str(object, std::string(name)); }
 
 const std::string StatusKey = "CardStatusCodeName";
 
@@ -49,7 +47,7 @@ struct TFakeBdoCards::TData {
   int NextKpo = 1;
   TPageHook SearchPageHook;
 
-  std::vector<TFakeJson> Keos; // with the place of business that owns each, "EupId"
+  std::vector<TFakeJson> Keos;                           // with the place of business that owns each, "EupId"
   std::map<std::string, std::vector<TFakeJson>> Entries; // by path segment
   int NextKeo = 1;
   int NextEntry = 1;
@@ -80,41 +78,41 @@ struct TFakeBdoCards::TData {
   }
 };
 
-TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
-    : FServer(server), FData(std::make_shared<TData>()) {
+TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server) : FServer(server), FData(std::make_shared<TData>()) {
   const std::shared_ptr<TData> data = FData;
 
   // Plan: the caller is the sender; the answer is the planned card.
-  server.AddRegisterRoute("POST", KpoApi + "/create/plannedcard", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson body = request.Json();
-    if (!body.is_object())
-      return FakeInvalid("body", "Nieprawidłowe dane karty.");
-    if (body.value("WasteCodeId", 0) <= 0)
-      return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
-    if (Str(body, "ReceiverCompanyId").empty() || Str(body, "CarrierCompanyId").empty())
-      return FakeInvalid("ReceiverCompanyId", "Przejmujący i transportujący są wymagani.");
-    TFakeJson card = TFakeJson::object();
-    card["KpoId"] = data->NewKpoId();
-    card["CardStatusCodeName"] = "PLANNED";
-    const std::string sender = FakeCallerCompany(request, state);
-    card["SenderCompanyId"] = sender;
-    card["SenderEupId"] = FakeCallerEup(request, state);
-    card["SenderName"] = FakeCompanyName(state, sender);
-    FakeCopySchemaMembers(card, body, "PlanKpoRequest");
-    card["ReceiverName"] = FakeCompanyName(state, Str(card, "ReceiverCompanyId"));
-    card["CarrierName"] = FakeCompanyName(state, Str(card, "CarrierCompanyId"));
-    card["Year"] = FakeYearOf(Str(card, "PlannedTransportTime"));
-    data->StoreKpo(card);
-    return TFakeHttpAnswer::Json(201, FakeSchemaView(data->Kpos.back(), "PlannedKpoDto"));
-  });
+  server.AddRegisterRoute(
+      "POST", KpoApi + "/create/plannedcard", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+        const TFakeJson body = request.Json();
+        if (!body.is_object())
+          return FakeInvalid("body", "Nieprawidłowe dane karty.");
+        if (body.value("WasteCodeId", 0) <= 0)
+          return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
+        if (Str(body, "ReceiverCompanyId").empty() || Str(body, "CarrierCompanyId").empty())
+          return FakeInvalid("ReceiverCompanyId", "Przejmujący i transportujący są wymagani.");
+        TFakeJson card = TFakeJson::object();
+        card["KpoId"] = data->NewKpoId();
+        card["CardStatusCodeName"] = "PLANNED";
+        const std::string sender = FakeCallerCompany(request, state);
+        card["SenderCompanyId"] = sender;
+        card["SenderEupId"] = FakeCallerEup(request, state);
+        card["SenderName"] = FakeCompanyName(state, sender);
+        FakeCopySchemaMembers(card, body, "PlanKpoRequest");
+        card["ReceiverName"] = FakeCompanyName(state, Str(card, "ReceiverCompanyId"));
+        card["CarrierName"] = FakeCompanyName(state, Str(card, "CarrierCompanyId"));
+        card["Year"] = FakeYearOf(Str(card, "PlannedTransportTime"));
+        data->StoreKpo(card);
+        return TFakeHttpAnswer::Json(201, FakeSchemaView(data->Kpos.back(), "PlannedKpoDto"));
+      });
 
   // Reads per status, for the party the caller names.
   const auto cards = [data]() -> std::vector<TFakeJson>& { return data->Kpos; };
   for (const TFakeStatusRead& read : FakeStatusReads) {
-    const std::string schema = std::string(read.Stem) == "Withdrawn" ? "GetWithdrawnKpoDto"
-                                                                      : std::string(read.Stem) + "KpoDto";
+    const std::string schema =
+        std::string(read.Stem) == "Withdrawn" ? "GetWithdrawnKpoDto" : std::string(read.Stem) + "KpoDto";
     server.AddRegisterRoute("GET", KpoApi + "/" + read.Word + "/card",
-                    FakeStatusReadRoute(read, "KpoId", schema, cards, NotFound));
+                            FakeStatusReadRoute(read, "KpoId", schema, cards, NotFound));
   }
 
   // Search: the cards of the role, filtered, newest first.
@@ -122,68 +120,71 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
       {"sender", TFakeParty::Sender}, {"receiver", TFakeParty::Receiver}, {"carrier", TFakeParty::Carrier}};
   for (const auto& [word, party] : roles) {
     const TFakeParty role = party;
-    server.AddRegisterRoute("POST", KpoApi + "/" + word + "/search",
-                    [data, role](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const TFakeJson body = request.Json();
-      const auto [index, size] = FakePageOf(body);
-      const std::string company = FakeCallerCompany(request, state);
-      if (data->SearchPageHook)
-        if (std::optional<TFakeHttpAnswer> answer = data->SearchPageHook(index, state))
-          return *answer;
-      const std::vector<std::string> statuses = FakeStatusCodes(body);
-      const bool byDate = FakeFlag(body, "TransportDateRange");
-      const int from = FakeYearOf(Str(body, "TransportDateFrom"));
-      const int to = FakeYearOf(Str(body, "TransportDateTo"));
-      const std::string name = Str(body, "Name");
-      const std::string number = Str(body, "CardNumber");
-      const std::string waste = Str(body, "WasteCodeAndDescription");
-      std::vector<const TFakeJson*> found;
-      for (auto it = data->Kpos.rbegin(); it != data->Kpos.rend(); ++it) {
-        const TFakeJson& card = *it;
-        if (!FakeIsParty(card, role, company))
-          continue;
-        const std::string& status = Str(card, StatusKey);
-        if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), status) == statuses.end())
-          continue;
-        if (byDate) {
-          const std::string& real = Str(card, "RealTransportTime");
-          const int year = FakeYearOf(real.empty() ? Str(card, "PlannedTransportTime") : real);
-          if (year < from || year > to)
-            continue;
-        }
-        if (!number.empty() && !FakeContains(Str(card, "CardNumber"), number))
-          continue;
-        if (!waste.empty() && !FakeContains(Str(card, "WasteCode") + " " + Str(card, "WasteCodeDescription"), waste))
-          continue;
-        if (!name.empty()) {
-          bool hit = false;
-          if (FakeFlag(body, "SearchInSenders"))
-            hit = hit || FakeContains(Str(card, "SenderName"), name);
-          if (FakeFlag(body, "SearchInReceivers"))
-            hit = hit || FakeContains(Str(card, "ReceiverName"), name);
-          if (FakeFlag(body, "SearchInCarriers"))
-            hit = hit || FakeContains(Str(card, "CarrierName"), name);
-          if (!hit)
-            continue;
-        }
-        found.push_back(&card);
-      }
-      const auto itemAt = [&](int i) {
-        const TFakeJson& card = *found[static_cast<std::size_t>(i)];
-        TFakeJson item = TFakeJson::object();
-        for (const char* member :
-             {"KpoId", "CardNumber", "CardStatusCodeName", "CardStatus", "WasteCode",
-              "WasteCodeDescription", "VehicleRegNumber", "PlannedTransportTime",
-              "RealTransportTime", "ReceiveConfirmationTime", "SenderName",
-              "SenderFirstNameAndLastName", "ReceiverName", "ReceiverFirstAndLastName",
-              "KpoLastModifiedAt", "WasteCodeExtended", "WasteCodeExtendedDescription",
-              "HazardousWasteReclassification", "HazardousWasteReclassificationDescription"})
-          if (card.contains(member))
-            item[member] = card[member];
-        return item;
-      };
-      return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt));
-    });
+    server.AddRegisterRoute(
+        "POST", KpoApi + "/" + word + "/search",
+        [data, role](const TFakeHttpRequest& request, TFakeBdoState& state) {
+          const TFakeJson body = request.Json();
+          const auto [index, size] = FakePageOf(body);
+          const std::string company = FakeCallerCompany(request, state);
+          if (data->SearchPageHook)
+            if (std::optional<TFakeHttpAnswer> answer = data->SearchPageHook(index, state))
+              return *answer;
+          const std::vector<std::string> statuses = FakeStatusCodes(body);
+          const bool byDate = FakeFlag(body, "TransportDateRange");
+          const int from = FakeYearOf(Str(body, "TransportDateFrom"));
+          const int to = FakeYearOf(Str(body, "TransportDateTo"));
+          const std::string name = Str(body, "Name");
+          const std::string number = Str(body, "CardNumber");
+          const std::string waste = Str(body, "WasteCodeAndDescription");
+          std::vector<const TFakeJson*> found;
+          for (auto it = data->Kpos.rbegin(); it != data->Kpos.rend(); ++it) {
+            const TFakeJson& card = *it;
+            if (!FakeIsParty(card, role, company))
+              continue;
+            const std::string& status = Str(card, StatusKey);
+            if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), status) == statuses.end())
+              continue;
+            if (byDate) {
+              const std::string& real = Str(card, "RealTransportTime");
+              const int year = FakeYearOf(real.empty() ? Str(card, "PlannedTransportTime") : real);
+              if (year < from || year > to)
+                continue;
+            }
+            if (!number.empty() && !FakeContains(Str(card, "CardNumber"), number))
+              continue;
+            if (!waste.empty() &&
+                !FakeContains(Str(card, "WasteCode") + " " + Str(card, "WasteCodeDescription"), waste))
+              continue;
+            if (!name.empty()) {
+              bool hit = false;
+              if (FakeFlag(body, "SearchInSenders"))
+                hit = hit || FakeContains(Str(card, "SenderName"), name);
+              if (FakeFlag(body, "SearchInReceivers"))
+                hit = hit || FakeContains(Str(card, "ReceiverName"), name);
+              if (FakeFlag(body, "SearchInCarriers"))
+                hit = hit || FakeContains(Str(card, "CarrierName"), name);
+              if (!hit)
+                continue;
+            }
+            found.push_back(&card);
+          }
+          const auto itemAt = [&](int i) {
+            const TFakeJson& card = *found[static_cast<std::size_t>(i)];
+            TFakeJson item = TFakeJson::object();
+            for (const char* member :
+                 {"KpoId", "CardNumber", "CardStatusCodeName", "CardStatus", "WasteCode",
+                  "WasteCodeDescription", "VehicleRegNumber", "PlannedTransportTime", "RealTransportTime",
+                  "ReceiveConfirmationTime", "SenderName", "SenderFirstNameAndLastName", "ReceiverName",
+                  "ReceiverFirstAndLastName", "KpoLastModifiedAt", "WasteCodeExtended",
+                  "WasteCodeExtendedDescription", "HazardousWasteReclassification",
+                  "HazardousWasteReclassificationDescription"})
+              if (card.contains(member))
+                item[member] = card[member];
+            return item;
+          };
+          return TFakeHttpAnswer::Json(200,
+                                       FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt));
+        });
   }
 
   const auto setNumber = [](TFakeJson& card, const TFakeJson&) -> std::optional<TFakeHttpAnswer> {
@@ -194,48 +195,62 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server)
     return std::nullopt;
   };
   const std::vector<std::pair<const char*, TFakeTransition>> transitions = {
-      {"/update/plannedcard", {{TFakeParty::Sender}, {"PLANNED"}, "PLANNED",
-       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         FakeCopySchemaMembers(card, body, "UpdatePlannedKpoRequest");
-         return std::nullopt;
-       }}},
-      {"/update/approvedcard", {{TFakeParty::Sender}, {"APPROVED"}, "APPROVED",
-       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         if (Str(body, "RealTransportTime").empty())
-           return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-         FakeCopySchemaMembers(card, body, "UpdateApprovedKpoRequest");
-         if (body.contains("CertificateNumber"))
-           card["CertificateNumberAndBoxNumbers"] = body["CertificateNumber"];
-         card.erase("CertificateNumber");
-         return std::nullopt;
-       }}},
+      {"/update/plannedcard",
+       {{TFakeParty::Sender},
+        {"PLANNED"},
+        "PLANNED",
+        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+          FakeCopySchemaMembers(card, body, "UpdatePlannedKpoRequest");
+          return std::nullopt;
+        }}},
+      {"/update/approvedcard",
+       {{TFakeParty::Sender},
+        {"APPROVED"},
+        "APPROVED",
+        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+          if (Str(body, "RealTransportTime").empty())
+            return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
+          FakeCopySchemaMembers(card, body, "UpdateApprovedKpoRequest");
+          if (body.contains("CertificateNumber"))
+            card["CertificateNumberAndBoxNumbers"] = body["CertificateNumber"];
+          card.erase("CertificateNumber");
+          return std::nullopt;
+        }}},
       {"/approve", {{TFakeParty::Sender}, {"PLANNED"}, "APPROVED", setNumber}},
-      {"/generateconfirmation", {{TFakeParty::Sender, TFakeParty::Carrier}, {"APPROVED"},
-       "CONFIRMATION_GENERATED", nullptr}},
-      {"/carrier/update/approved/generateconfirmation", {{TFakeParty::Carrier}, {"APPROVED"},
-       "CONFIRMATION_GENERATED", &FakeApplyCarrier}},
-      {"/withdrawn", {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &KeepRemarks}},
+      {"/generateconfirmation",
+       {{TFakeParty::Sender, TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", nullptr}},
+      {"/carrier/update/approved/generateconfirmation",
+       {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", &FakeApplyCarrier}},
+      {"/withdrawn",
+       {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &KeepRemarks}},
       {"/reject", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &KeepRemarks}},
-      {"/assign/receiveconfirmation", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "RECEIVE_CONFIRMATION",
-       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         card["CorrectedWasteMass"] = body.value("CorrectedWasteMass", 0.0);
-         card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
-         card["ReceiveConfirmationTime"] = "2024-05-06T10:00:00.000+02:00";
-         return std::nullopt;
-       }}},
-      {"/status/transportconfirmation", {{TFakeParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION", nullptr}},
-      {"/revise", {{TFakeParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED",
-       [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-         FakeCopySchemaMembers(card, body, "ReviseKpoRequest");
-         return std::nullopt;
-       }}},
+      {"/assign/receiveconfirmation",
+       {{TFakeParty::Receiver},
+        {"CONFIRMATION_GENERATED"},
+        "RECEIVE_CONFIRMATION",
+        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+          card["CorrectedWasteMass"] = body.value("CorrectedWasteMass", 0.0);
+          card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
+          card["ReceiveConfirmationTime"] = "2024-05-06T10:00:00.000+02:00";
+          return std::nullopt;
+        }}},
+      {"/status/transportconfirmation",
+       {{TFakeParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION", nullptr}},
+      {"/revise",
+       {{TFakeParty::Sender},
+        {"REJECTED"},
+        "CONFIRMATION_GENERATED",
+        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+          FakeCopySchemaMembers(card, body, "ReviseKpoRequest");
+          return std::nullopt;
+        }}},
   };
 
   for (const auto& [path, step] : transitions)
     server.AddRegisterRoute("PUT", KpoApi + path, FakeTransitionRoute(step, "KpoId", cards, NotFound));
   server.AddRegisterRoute("DELETE", KpoApi + "/delete",
-                  FakeTransitionRoute({{TFakeParty::Sender}, {"PLANNED"}, std::nullopt, nullptr}, "KpoId", cards,
-                                      NotFound));
+                          FakeTransitionRoute({{TFakeParty::Sender}, {"PLANNED"}, std::nullopt, nullptr},
+                                              "KpoId", cards, NotFound));
 
   // Printouts: the card for its parties; the confirmation once it exists.
   const auto printout = [data](bool confirmation) {
@@ -321,11 +336,17 @@ const TFakeEntryKind EntryKinds[] = {
     {"KeoTreated", "TreatedKeos", "KeoTreatedId", false},
 };
 
-const char* const KeoMembers[] = {
-    "WasteMass", "WasteCodeId", "IsWasteGenerating", "IsWasteCollecting", "IsSalvage",
-    "IsNeutralization", "WasteCodeExtended", "WasteCodeExtendedDescription",
-    "HazardousWasteReclassification", "HazardousWasteReclassificationDescription",
-    "InstallationName"};
+const char* const KeoMembers[] = {"WasteMass",
+                                  "WasteCodeId",
+                                  "IsWasteGenerating",
+                                  "IsWasteCollecting",
+                                  "IsSalvage",
+                                  "IsNeutralization",
+                                  "WasteCodeExtended",
+                                  "WasteCodeExtendedDescription",
+                                  "HazardousWasteReclassification",
+                                  "HazardousWasteReclassificationDescription",
+                                  "InstallationName"};
 
 TFakeHttpAnswer NoKeo() { return TFakeHttpAnswer::Message(404, "Nie znaleziono karty ewidencji."); }
 
@@ -365,143 +386,155 @@ bool TFakeBdoCards::TData::IsUsed(const char* segment, const std::string& kpoId)
 void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
   const std::shared_ptr<TData> data = FData;
 
-  server.AddRegisterRoute("POST", KeoApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson body = request.Json();
-    const auto [index, size] = FakePageOf(body);
-    const std::string eup = FakeCallerEup(request, state);
-    const int year = body.is_object() ? body.value("Year", 0) : 0;
-    std::vector<const TFakeJson*> found;
-    for (auto it = data->Keos.rbegin(); it != data->Keos.rend(); ++it)
-      if (Str(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
-        found.push_back(&*it);
-    return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-                                   return FakeSchemaView(data->KeoAnswer(*found[static_cast<std::size_t>(i)]),
-                                                         "KeoListItem");
-                                 }));
-  });
+  server.AddRegisterRoute(
+      "POST", KeoApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+        const TFakeJson body = request.Json();
+        const auto [index, size] = FakePageOf(body);
+        const std::string eup = FakeCallerEup(request, state);
+        const int year = body.is_object() ? body.value("Year", 0) : 0;
+        std::vector<const TFakeJson*> found;
+        for (auto it = data->Keos.rbegin(); it != data->Keos.rend(); ++it)
+          if (Str(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
+            found.push_back(&*it);
+        return TFakeHttpAnswer::Json(
+            200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+              return FakeSchemaView(data->KeoAnswer(*found[static_cast<std::size_t>(i)]), "KeoListItem");
+            }));
+      });
 
-  server.AddRegisterRoute("GET", KeoApi + "/card", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson* card = data->FindKeo(request.Param("KeoId"), FakeCallerEup(request, state));
-    return card ? TFakeHttpAnswer::Json(200, data->KeoAnswer(*card)) : NoKeo();
-  });
+  server.AddRegisterRoute(
+      "GET", KeoApi + "/card", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+        const TFakeJson* card = data->FindKeo(request.Param("KeoId"), FakeCallerEup(request, state));
+        return card ? TFakeHttpAnswer::Json(200, data->KeoAnswer(*card)) : NoKeo();
+      });
 
-  server.AddRegisterRoute("POST", KeoApi + "/create", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson body = request.Json();
-    if (!body.is_object() || body.value("WasteCodeId", 0) <= 0)
-      return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
-    TFakeJson card = TFakeJson::object();
-    card["KeoId"] = FakeGuid(data->NextKeo++, 0x6b656f);
-    card["Year"] = data->KeoYear;
-    card["CardNumber"] = "KEO/" + std::to_string(data->KeoYear) + "/" + std::to_string(data->NextKeo - 1);
-    FakeCopyMembers(card, body, KeoMembers);
-    for (const TFakeJson& code : state.WasteCodes)
-      if (code.value("WasteCodeId", 0) == body.value("WasteCodeId", 0))
-        card["WasteCode"] = code.value("Code", "");
-    card["EupId"] = FakeCallerEup(request, state);
-    data->Keos.push_back(card);
-    return TFakeHttpAnswer::Json(200, data->KeoAnswer(card));
-  });
+  server.AddRegisterRoute(
+      "POST", KeoApi + "/create", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+        const TFakeJson body = request.Json();
+        if (!body.is_object() || body.value("WasteCodeId", 0) <= 0)
+          return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
+        TFakeJson card = TFakeJson::object();
+        card["KeoId"] = FakeGuid(data->NextKeo++, 0x6b656f);
+        card["Year"] = data->KeoYear;
+        card["CardNumber"] = "KEO/" + std::to_string(data->KeoYear) + "/" + std::to_string(data->NextKeo - 1);
+        FakeCopyMembers(card, body, KeoMembers);
+        for (const TFakeJson& code : state.WasteCodes)
+          if (code.value("WasteCodeId", 0) == body.value("WasteCodeId", 0))
+            card["WasteCode"] = code.value("Code", "");
+        card["EupId"] = FakeCallerEup(request, state);
+        data->Keos.push_back(card);
+        return TFakeHttpAnswer::Json(200, data->KeoAnswer(card));
+      });
 
-  server.AddRegisterRoute("PUT", KeoApi + "/update", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson body = request.Json();
-    TFakeJson* card = data->FindKeo(Str(body, "KeoId"), FakeCallerEup(request, state));
-    if (!card)
-      return NoKeo();
-    FakeCopyMembers(*card, body, KeoMembers);
-    return TFakeHttpAnswer::Empty(200);
-  });
+  server.AddRegisterRoute(
+      "PUT", KeoApi + "/update", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+        const TFakeJson body = request.Json();
+        TFakeJson* card = data->FindKeo(Str(body, "KeoId"), FakeCallerEup(request, state));
+        if (!card)
+          return NoKeo();
+        FakeCopyMembers(*card, body, KeoMembers);
+        return TFakeHttpAnswer::Empty(200);
+      });
 
-  server.AddRegisterRoute("DELETE", KeoApi + "/delete", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const std::string id = Str(request.Json(), "KeoId");
-    TFakeJson* card = data->FindKeo(id, FakeCallerEup(request, state));
-    if (!card)
-      return NoKeo();
-    if (data->HasEntries(id))
-      return TFakeHttpAnswer::Message(400, "Nie można usunąć karty ewidencji, która ma wpisy.");
-    data->Keos.erase(data->Keos.begin() + (card - data->Keos.data()));
-    return TFakeHttpAnswer::Empty(200);
-  });
+  server.AddRegisterRoute(
+      "DELETE", KeoApi + "/delete", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+        const std::string id = Str(request.Json(), "KeoId");
+        TFakeJson* card = data->FindKeo(id, FakeCallerEup(request, state));
+        if (!card)
+          return NoKeo();
+        if (data->HasEntries(id))
+          return TFakeHttpAnswer::Message(400, "Nie można usunąć karty ewidencji, która ma wpisy.");
+        data->Keos.erase(data->Keos.begin() + (card - data->Keos.data()));
+        return TFakeHttpAnswer::Empty(200);
+      });
 
-  server.AddRegisterRoute("GET", "/api/WasteRegister/DocumentService/v1/keo/printingpage",
-                  [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson* card = data->FindKeo(request.Param("KeoId"), FakeCallerEup(request, state));
-    // The printout is a JSON string; this one holds an HTML page.
-    return card ? TFakeHttpAnswer::Json(200, TFakeJson("<html><body>Karta ewidencji " + Str(*card, "CardNumber") +
-                                                       "</body></html>"))
-                : NoKeo();
-  });
+  server.AddRegisterRoute(
+      "GET", "/api/WasteRegister/DocumentService/v1/keo/printingpage",
+      [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+        const TFakeJson* card = data->FindKeo(request.Param("KeoId"), FakeCallerEup(request, state));
+        // The printout is a JSON string; this one holds an HTML page.
+        return card ? TFakeHttpAnswer::Json(200, TFakeJson("<html><body>Karta ewidencji " +
+                                                           Str(*card, "CardNumber") + "</body></html>"))
+                    : NoKeo();
+      });
 
   for (const TFakeEntryKind& kind : EntryKinds) {
     const std::string base = KeoApi + "/" + kind.Segment;
-    server.AddRegisterRoute("POST", base + "/search", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const TFakeJson body = request.Json();
-      const std::string keoId = Str(body, "KeoId");
-      const TFakeJson* card = data->FindKeo(keoId, FakeCallerEup(request, state));
-      if (!card)
-        return NoKeo();
-      const auto [index, size] = FakePageOf(body);
-      std::vector<const TFakeJson*> found;
-      const std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
-      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (Str(*it, "KeoId") == keoId)
-          found.push_back(&*it);
-      const TFakeJson page = FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-        TFakeJson item = *found[static_cast<std::size_t>(i)];
-        item.erase("KeoId");
-        return item;
-      });
-      return TFakeHttpAnswer::Json(
-          200, TFakeJson{{"KeoDto", FakeSchemaView(data->KeoAnswer(*card), "KeoDto")}, {kind.Container, page}});
-    });
+    server.AddRegisterRoute(
+        "POST", base + "/search", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+          const TFakeJson body = request.Json();
+          const std::string keoId = Str(body, "KeoId");
+          const TFakeJson* card = data->FindKeo(keoId, FakeCallerEup(request, state));
+          if (!card)
+            return NoKeo();
+          const auto [index, size] = FakePageOf(body);
+          std::vector<const TFakeJson*> found;
+          const std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
+          for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (Str(*it, "KeoId") == keoId)
+              found.push_back(&*it);
+          const TFakeJson page = FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+            TFakeJson item = *found[static_cast<std::size_t>(i)];
+            item.erase("KeoId");
+            return item;
+          });
+          return TFakeHttpAnswer::Json(200,
+                                       TFakeJson{{"KeoDto", FakeSchemaView(data->KeoAnswer(*card), "KeoDto")},
+                                                 {kind.Container, page}});
+        });
 
-    server.AddRegisterRoute("POST", base + "/create", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      TFakeJson entry = request.Json();
-      if (!entry.is_object() || !data->FindKeo(Str(entry, "KeoId"), FakeCallerEup(request, state)))
-        return NoKeo();
-      const std::string id = FakeGuid(data->NextEntry++, 0x77706973);
-      entry[kind.IdMember] = id;
-      TFakeJson answer{{kind.IdMember, id}};
-      const std::string segment = kind.Segment;
-      if (const TFakeJson* kpo = data->FindKpo(Str(entry, "KpoId"))) {
-        if (segment == "KeoForwarded") {
-          entry["CardNumberKpo"] = Str(*kpo, "CardNumber");
-          answer["KpoCardNumber"] = Str(*kpo, "CardNumber");
-        } else {
-          entry["KpoCardNumber"] = Str(*kpo, "CardNumber");
-        }
-      }
-      if (segment == "KeoTreated")
-        for (const TFakeJson& process : state.WasteProcesses)
-          if (process.value("WasteProcessId", 0) == entry.value("WasteProcessId", -1)) {
-            entry["WasteProcess"] = process.value("CodeName", "");
-            entry["WasteProcessName"] = process.value("Name", "");
+    server.AddRegisterRoute(
+        "POST", base + "/create", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+          TFakeJson entry = request.Json();
+          if (!entry.is_object() || !data->FindKeo(Str(entry, "KeoId"), FakeCallerEup(request, state)))
+            return NoKeo();
+          const std::string id = FakeGuid(data->NextEntry++, 0x77706973);
+          entry[kind.IdMember] = id;
+          TFakeJson answer{{kind.IdMember, id}};
+          const std::string segment = kind.Segment;
+          if (const TFakeJson* kpo = data->FindKpo(Str(entry, "KpoId"))) {
+            if (segment == "KeoForwarded") {
+              entry["CardNumberKpo"] = Str(*kpo, "CardNumber");
+              answer["KpoCardNumber"] = Str(*kpo, "CardNumber");
+            } else {
+              entry["KpoCardNumber"] = Str(*kpo, "CardNumber");
+            }
           }
-      data->Entries[kind.Segment].push_back(std::move(entry));
-      return TFakeHttpAnswer::Json(200, answer);
-    });
+          if (segment == "KeoTreated")
+            for (const TFakeJson& process : state.WasteProcesses)
+              if (process.value("WasteProcessId", 0) == entry.value("WasteProcessId", -1)) {
+                entry["WasteProcess"] = process.value("CodeName", "");
+                entry["WasteProcessName"] = process.value("Name", "");
+              }
+          data->Entries[kind.Segment].push_back(std::move(entry));
+          return TFakeHttpAnswer::Json(200, answer);
+        });
 
     if (kind.Updatable)
-      server.AddRegisterRoute("PUT", base + "/update", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
-        const TFakeJson body = request.Json();
-        for (TFakeJson& entry : data->Entries[kind.Segment])
-          if (Str(entry, kind.IdMember) == Str(body, kind.IdMember)) {
-            for (const auto& [name, value] : body.items())
-              entry[name] = value;
-            return TFakeHttpAnswer::Empty(200);
-          }
-        return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
-      });
+      server.AddRegisterRoute("PUT", base + "/update",
+                              [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
+                                const TFakeJson body = request.Json();
+                                for (TFakeJson& entry : data->Entries[kind.Segment])
+                                  if (Str(entry, kind.IdMember) == Str(body, kind.IdMember)) {
+                                    for (const auto& [name, value] : body.items())
+                                      entry[name] = value;
+                                    return TFakeHttpAnswer::Empty(200);
+                                  }
+                                return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
+                              });
 
-    server.AddRegisterRoute("DELETE", base + "/delete", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
-      const std::string id = Str(request.Json(), kind.IdMember);
-      std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
-      const auto it = std::find_if(entries.begin(), entries.end(),
-                                   [&](const TFakeJson& entry) { return Str(entry, kind.IdMember) == id; });
-      if (it == entries.end())
-        return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
-      entries.erase(it);
-      return TFakeHttpAnswer::Empty(200);
-    });
+    server.AddRegisterRoute(
+        "DELETE", base + "/delete", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
+          const std::string id = Str(request.Json(), kind.IdMember);
+          std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
+          const auto it = std::find_if(entries.begin(), entries.end(), [&](const TFakeJson& entry) {
+            return Str(entry, kind.IdMember) == id;
+          });
+          if (it == entries.end())
+            return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
+          entries.erase(it);
+          return TFakeHttpAnswer::Empty(200);
+        });
   }
 
   // Completed transfer cards of one side, with the paging in the query.
@@ -521,24 +554,26 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
           continue;
         found.push_back(&*it);
       }
-      return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-        const TFakeJson& card = *found[static_cast<std::size_t>(i)];
-        const std::string other = side == TFakeParty::Sender ? Str(card, "ReceiverName") : Str(card, "SenderName");
-        return TFakeJson{{"KpoId", Str(card, "KpoId")},
-                         {"CardNumber", Str(card, "CardNumber")},
-                         {nameMember, other},
-                         {"WasteCode", Str(card, "WasteCode")},
-                         {"WasteCodeDescription", Str(card, "WasteCodeDescription")},
-                         {"WasteMass", card.value("WasteMass", 0.0)},
-                         {"ReceiveConfirmationTime", card.value("ReceiveConfirmationTime", TFakeJson())},
-                         {"IsUsed", data->IsUsed(usedBy, Str(card, "KpoId"))}};
-      }));
+      return TFakeHttpAnswer::Json(
+          200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+            const TFakeJson& card = *found[static_cast<std::size_t>(i)];
+            const std::string other =
+                side == TFakeParty::Sender ? Str(card, "ReceiverName") : Str(card, "SenderName");
+            return TFakeJson{{"KpoId", Str(card, "KpoId")},
+                             {"CardNumber", Str(card, "CardNumber")},
+                             {nameMember, other},
+                             {"WasteCode", Str(card, "WasteCode")},
+                             {"WasteCodeDescription", Str(card, "WasteCodeDescription")},
+                             {"WasteMass", card.value("WasteMass", 0.0)},
+                             {"ReceiveConfirmationTime", card.value("ReceiveConfirmationTime", TFakeJson())},
+                             {"IsUsed", data->IsUsed(usedBy, Str(card, "KpoId"))}};
+          }));
     };
   };
   server.AddRegisterRoute("GET", KpoApi + "/receivercards/sender",
-                  completed(TFakeParty::Sender, "ReceiverCompanyName", "KeoForwarded"));
+                          completed(TFakeParty::Sender, "ReceiverCompanyName", "KeoForwarded"));
   server.AddRegisterRoute("GET", KpoApi + "/sendercards/receiver",
-                  completed(TFakeParty::Receiver, "NameOrFirstNameAndLastName", "KeoCollected"));
+                          completed(TFakeParty::Receiver, "NameOrFirstNameAndLastName", "KeoCollected"));
 }
 
 std::string TFakeBdoCards::AddKeo(TFakeJson card, const std::string& eupId) {

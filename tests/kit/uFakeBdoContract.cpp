@@ -28,8 +28,8 @@ bool Nullable(std::string& type) {
 bool IsGuid(const std::string& text, bool braces = false) {
   static const QRegularExpression guid(
       QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-  static const QRegularExpression braced(
-      QStringLiteral("^\\{?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\}?$"));
+  static const QRegularExpression braced(QStringLiteral(
+      "^\\{?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\}?$"));
   return (braces ? braced : guid).match(QString::fromStdString(text)).hasMatch();
 }
 
@@ -38,8 +38,8 @@ bool IsGuid(const std::string& text, bool braces = false) {
 bool IsIsoDateTime(const std::string& text, bool dateAlone = true) {
   static const QRegularExpression iso(QStringLiteral(
       "^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,7})?)?(Z|[+-]\\d{2}:\\d{2})?)?$"));
-  static const QRegularExpression written(QStringLiteral(
-      "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,7})?)?(Z|[+-]\\d{2}:\\d{2})?$"));
+  static const QRegularExpression written(
+      QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,7})?)?(Z|[+-]\\d{2}:\\d{2})?$"));
   return (dateAlone ? iso : written).match(QString::fromStdString(text)).hasMatch();
 }
 
@@ -54,14 +54,22 @@ bool IsReference(const std::string& type) {
 
 // The .NET type named in the framework's message.
 std::string DotNetName(const std::string& type) {
-  if (type == "uuid") return "System.Guid";
-  if (type.rfind("int32", 0) == 0) return "System.Int32";
-  if (type == "int64") return "System.Int64";
-  if (type == "double") return "System.Double";
-  if (type == "boolean") return "System.Boolean";
-  if (type == "date-time") return "System.DateTime";
-  if (type.rfind("array:", 0) == 0) return "System.Collections.Generic.List";
-  if (type.rfind("object:", 0) == 0) return type.substr(7);
+  if (type == "uuid")
+    return "System.Guid";
+  if (type.rfind("int32", 0) == 0)
+    return "System.Int32";
+  if (type == "int64")
+    return "System.Int64";
+  if (type == "double")
+    return "System.Double";
+  if (type == "boolean")
+    return "System.Boolean";
+  if (type == "date-time")
+    return "System.DateTime";
+  if (type.rfind("array:", 0) == 0)
+    return "System.Collections.Generic.List";
+  if (type.rfind("object:", 0) == 0)
+    return type.substr(7);
   return "System.String";
 }
 
@@ -111,14 +119,16 @@ TFakeBdoContract::TFakeBdoContract() {
   }
 }
 
-const TFakeContractRoute* TFakeBdoContract::Find(const std::string& method, const std::string& apiPath) const {
+const TFakeContractRoute* TFakeBdoContract::Find(const std::string& method,
+                                                 const std::string& apiPath) const {
   for (const TFakeContractRoute& route : FRoutes)
     if (route.Method == method && Lower(route.Path) == Lower(apiPath))
       return &route;
   return nullptr;
 }
 
-const std::vector<std::pair<std::string, std::string>>* TFakeBdoContract::Schema(const std::string& name) const {
+const std::vector<std::pair<std::string, std::string>>*
+TFakeBdoContract::Schema(const std::string& name) const {
   const auto it = FSchemas.find(name);
   return it == FSchemas.end() ? nullptr : &it->second;
 }
@@ -149,8 +159,8 @@ bool TFakeBdoContract::Fits(const TFakeJson& value, const std::string& declared,
   std::string type = declared;
   const bool nullable = Nullable(type);
   const auto fail = [&] {
-    errors.push_back(where + ": The JSON value could not be converted to " + DotNetName(type) + ". Path: " +
-                     where + ".");
+    errors.push_back(where + ": The JSON value could not be converted to " + DotNetName(type) +
+                     ". Path: " + where + ".");
     return false;
   };
   if (value.is_null())
@@ -245,11 +255,14 @@ TFakeJson NeutralValue(const std::string& declared) {
 
 } // namespace
 
-void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& declared, const std::string& where,
-                                  const TFakeContractRoute& route, std::vector<std::string>& faults) const {
+void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& declared,
+                                  const std::string& where, const TFakeContractRoute& route,
+                                  std::vector<std::string>& faults) const {
   std::string type = declared;
   const bool nullable = Nullable(type);
-  const auto fault = [&](const std::string& what) { faults.push_back(where + ": " + what + " (" + declared + ")"); };
+  const auto fault = [&](const std::string& what) {
+    faults.push_back(where + ": " + what + " (" + declared + ")");
+  };
   if (value.is_null()) {
     if (!nullable)
       fault("null where the schema names no null");
@@ -288,7 +301,8 @@ void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& dec
       const bool present = std::any_of(value.items().begin(), value.items().end(),
                                        [&](const auto& member) { return SameMember(field, member.key()); });
       if (!present)
-        faults.push_back(where + "." + field + ": left out where the schema names no null (" + fieldType + ")");
+        faults.push_back(where + "." + field + ": left out where the schema names no null (" + fieldType +
+                         ")");
     }
     return;
   }
@@ -310,7 +324,7 @@ void TFakeBdoContract::AnswerFits(const TFakeJson& value, const std::string& dec
 }
 
 const TFakeContractRoute* TFakeBdoContract::AnsweredRoute(const TFakeHttpRequest& request,
-                                                         const TFakeHttpAnswer& answer) const {
+                                                          const TFakeHttpAnswer& answer) const {
   const TFakeContractCheck check = Check(request);
   if (!check.Route || answer.Stall || answer.Status < 200 || answer.Status > 299)
     return nullptr;
@@ -325,8 +339,8 @@ std::vector<std::string> TFakeBdoContract::CheckAnswer(const TFakeHttpRequest& r
     return faults;
   if (answer.Body.empty()) {
     if (route->AnswerKind != "empty")
-      faults.push_back("$: no body where the contract answers " + (route->AnswerKind.empty() ? std::string("a value")
-                                                                                              : route->AnswerKind));
+      faults.push_back("$: no body where the contract answers " +
+                       (route->AnswerKind.empty() ? std::string("a value") : route->AnswerKind));
     return faults;
   }
   const TFakeJson body = TFakeJson::parse(answer.Body, nullptr, false);

@@ -77,7 +77,8 @@ private:
                   const TFakeContractRoute& route, std::vector<std::string>& faults) const;
   // Cuts what the schema lacks (unless `complete` alone) and completes what it requires.
   void Fit(TFakeJson& value, const std::string& type, const TFakeContractRoute& route, bool cut = true) const;
-  const TFakeContractRoute* AnsweredRoute(const TFakeHttpRequest& request, const TFakeHttpAnswer& answer) const;
+  const TFakeContractRoute* AnsweredRoute(const TFakeHttpRequest& request,
+                                          const TFakeHttpAnswer& answer) const;
   std::vector<TFakeContractRoute> FRoutes;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> FSchemas;
 };

@@ -41,9 +41,7 @@ std::string FakeCompanyName(const TFakeBdoState& state, const std::string& compa
   return company ? FakeStr(*company, "Name") : std::string();
 }
 
-int FakeYearOf(const std::string& iso) {
-  return iso.size() >= 4 ? std::atoi(iso.substr(0, 4).c_str()) : 0;
-}
+int FakeYearOf(const std::string& iso) { return iso.size() >= 4 ? std::atoi(iso.substr(0, 4).c_str()) : 0; }
 
 std::pair<int, int> FakePageOf(const TFakeJson& body) {
   int index = 1, size = 50;
@@ -217,8 +215,9 @@ TFakeBdoServer::TRoute FakeStatusReadRoute(TFakeStatusRead read, std::string idN
     if (id.empty() || card == all.end() || FakeStr(*card, "CardStatusCodeName") != read.Code)
       return notFound();
     const std::string type = request.Param("CompanyType");
-    const TFakeParty party = type == "1" ? TFakeParty::Carrier : type == "2" ? TFakeParty::Receiver
-                                                                             : TFakeParty::Sender;
+    const TFakeParty party = type == "1"   ? TFakeParty::Carrier
+                             : type == "2" ? TFakeParty::Receiver
+                                           : TFakeParty::Sender;
     if (type.empty() || !FakeIsParty(*card, party, FakeCallerCompany(request, state)))
       return FakeWrongParty();
     return TFakeHttpAnswer::Json(200, FakeSchemaView(*card, schema));

@@ -30,16 +30,36 @@ std::optional<TFakeHttpAnswer> KeepRemarks(TFakeJson& card, const TFakeJson& bod
   return std::nullopt;
 }
 
-const char* const SearchItemMembers[] = {
-    "KpokId", "CardNumber", "CardStatusCodeName", "CardStatus", "CardSubtype", "WasteCode",
-    "WasteCodeDescription", "VehicleRegNumber", "PlannedTransportTime", "RealTransportTime",
-    "ReceiveConfirmationTime", "SenderName", "ReceiverName", "KpokLastModifiedAt", "AdditionalInfo",
-    "WasteCodeExtended", "WasteCodeExtendedDescription", "HazardousWasteReclassification",
-    "HazardousWasteReclassificationDescription"};
-const char* const KeokMembers[] = {
-    "InitialWasteMass", "WasteCodeId", "WasteOriginTerytId", "IsWasteReceive", "IsWasteCollecting",
-    "IsSalvage", "IsNeutralization", "WasteCodeExtended", "WasteCodeExtendedDescription",
-    "HazardousWasteReclassification", "HazardousWasteReclassificationDescription"};
+const char* const SearchItemMembers[] = {"KpokId",
+                                         "CardNumber",
+                                         "CardStatusCodeName",
+                                         "CardStatus",
+                                         "CardSubtype",
+                                         "WasteCode",
+                                         "WasteCodeDescription",
+                                         "VehicleRegNumber",
+                                         "PlannedTransportTime",
+                                         "RealTransportTime",
+                                         "ReceiveConfirmationTime",
+                                         "SenderName",
+                                         "ReceiverName",
+                                         "KpokLastModifiedAt",
+                                         "AdditionalInfo",
+                                         "WasteCodeExtended",
+                                         "WasteCodeExtendedDescription",
+                                         "HazardousWasteReclassification",
+                                         "HazardousWasteReclassificationDescription"};
+const char* const KeokMembers[] = {"InitialWasteMass",
+                                   "WasteCodeId",
+                                   "WasteOriginTerytId",
+                                   "IsWasteReceive",
+                                   "IsWasteCollecting",
+                                   "IsSalvage",
+                                   "IsNeutralization",
+                                   "WasteCodeExtended",
+                                   "WasteCodeExtendedDescription",
+                                   "HazardousWasteReclassification",
+                                   "HazardousWasteReclassificationDescription"};
 
 // A body of a planned or approved save with the mass where the subtype wants it.
 std::optional<TFakeHttpAnswer> CheckMass(const TFakeJson& card, const TFakeJson& body) {
@@ -66,7 +86,8 @@ struct TFakeKeokKind {
 };
 
 const TFakeKeokKind KeokKinds[] = {
-    {"/collectedFromRealEstateOwner", "KeoksCollectedFromRealEstateOwner", "KeokCollectedFromRealEstateOwnerId"},
+    {"/collectedFromRealEstateOwner", "KeoksCollectedFromRealEstateOwner",
+     "KeokCollectedFromRealEstateOwnerId"},
     {"/received", "KeoksReceived", "KeokReceivedId"},
     {"/transferred", "KeoksTransferred", "KeokTransferredId"},
     {"/processed", "KeoksProcessed", "KeokProcessedId"},
@@ -78,7 +99,7 @@ struct TFakeBdoMunicipal::TData {
   std::vector<TFakeJson> Kpoks; // in order of creation
   int NextKpok = 1;
   TFakeJson Communes = TFakeJson::array();
-  std::vector<TFakeJson> Keoks; // with the place of business that owns each, "EupId"
+  std::vector<TFakeJson> Keoks;                          // with the place of business that owns each, "EupId"
   std::map<std::string, std::vector<TFakeJson>> Entries; // by path word
   int NextKeok = 1;
   int NextEntry = 1;
@@ -162,96 +183,102 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   for (const char* word : Subtypes) {
     const std::string subtype = SubtypeCode(word);
     const std::string stem = Stem(word);
-    server.AddRegisterRoute("POST", KpokApi + "/create/planned" + word + "card",
-                    [data, subtype, stem](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const TFakeJson body = request.Json();
-      if (!body.is_object())
-        return FakeInvalid("body", "Nieprawidłowe dane karty.");
-      if (body.value("WasteCodeId", 0) <= 0)
-        return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
-      if (FakeStr(body, "CommuneId").empty())
-        return FakeInvalid("CommuneId", "Gmina jest wymagana.");
-      if (FakeStr(body, "ReceiverCompanyId").empty() || FakeStr(body, "CarrierCompanyId").empty())
-        return FakeInvalid("ReceiverCompanyId", "Przejmujący i transportujący są wymagani.");
-      TFakeJson card = TFakeJson::object();
-      card["KpokId"] = data->NewKpokId();
-      card["CardSubtype"] = subtype;
-      if (std::optional<TFakeHttpAnswer> refusal = CheckMass(card, body))
-        return *refusal;
-      card["CardStatusCodeName"] = "PLANNED";
-      const std::string sender = FakeCallerCompany(request, state);
-      card["SenderCompanyId"] = sender;
-      card["SenderEupId"] = FakeCallerEup(request, state);
-      card["SenderName"] = FakeCompanyName(state, sender);
-      FakeCopySchemaMembers(card, body, "Plan" + stem + "KpokRequest");
-      card["ReceiverName"] = FakeCompanyName(state, FakeStr(card, "ReceiverCompanyId"));
-      card["CarrierName"] = FakeCompanyName(state, FakeStr(card, "CarrierCompanyId"));
-      card["Year"] = FakeYearOf(FakeStr(card, "PlannedTransportTime"));
-      FillWasteCode(card, state);
-      data->StoreKpok(card);
-      return TFakeHttpAnswer::Json(201, FakeSchemaView(data->Kpoks.back(), "Planned" + stem + "KpokDto"));
-    });
+    server.AddRegisterRoute(
+        "POST", KpokApi + "/create/planned" + word + "card",
+        [data, subtype, stem](const TFakeHttpRequest& request, TFakeBdoState& state) {
+          const TFakeJson body = request.Json();
+          if (!body.is_object())
+            return FakeInvalid("body", "Nieprawidłowe dane karty.");
+          if (body.value("WasteCodeId", 0) <= 0)
+            return FakeInvalid("WasteCodeId", "Kod odpadu jest wymagany.");
+          if (FakeStr(body, "CommuneId").empty())
+            return FakeInvalid("CommuneId", "Gmina jest wymagana.");
+          if (FakeStr(body, "ReceiverCompanyId").empty() || FakeStr(body, "CarrierCompanyId").empty())
+            return FakeInvalid("ReceiverCompanyId", "Przejmujący i transportujący są wymagani.");
+          TFakeJson card = TFakeJson::object();
+          card["KpokId"] = data->NewKpokId();
+          card["CardSubtype"] = subtype;
+          if (std::optional<TFakeHttpAnswer> refusal = CheckMass(card, body))
+            return *refusal;
+          card["CardStatusCodeName"] = "PLANNED";
+          const std::string sender = FakeCallerCompany(request, state);
+          card["SenderCompanyId"] = sender;
+          card["SenderEupId"] = FakeCallerEup(request, state);
+          card["SenderName"] = FakeCompanyName(state, sender);
+          FakeCopySchemaMembers(card, body, "Plan" + stem + "KpokRequest");
+          card["ReceiverName"] = FakeCompanyName(state, FakeStr(card, "ReceiverCompanyId"));
+          card["CarrierName"] = FakeCompanyName(state, FakeStr(card, "CarrierCompanyId"));
+          card["Year"] = FakeYearOf(FakeStr(card, "PlannedTransportTime"));
+          FillWasteCode(card, state);
+          data->StoreKpok(card);
+          return TFakeHttpAnswer::Json(201, FakeSchemaView(data->Kpoks.back(), "Planned" + stem + "KpokDto"));
+        });
   }
 
   // Reads per status, for the party the caller names.
   const auto cards = [data]() -> std::vector<TFakeJson>& { return data->Kpoks; };
   for (const TFakeStatusRead& read : FakeStatusReads)
-    server.AddRegisterRoute("GET", KpokApi + "/" + read.Word + "/card",
-                    FakeStatusReadRoute(read, "KpokId", std::string(read.Stem) + "KpokDto", cards, NoKpok));
+    server.AddRegisterRoute(
+        "GET", KpokApi + "/" + read.Word + "/card",
+        FakeStatusReadRoute(read, "KpokId", std::string(read.Stem) + "KpokDto", cards, NoKpok));
 
   // Search: the cards of the role and subtype, filtered, newest first.
   const std::pair<const char*, TFakeParty> roles[] = {
       {"sender", TFakeParty::Sender}, {"receiver", TFakeParty::Receiver}, {"carrier", TFakeParty::Carrier}};
   for (const auto& [word, party] : roles) {
     const TFakeParty role = party;
-    server.AddRegisterRoute("POST", KpokApi + "/" + word + "/search",
-                    [data, role](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const TFakeJson body = request.Json();
-      const auto [index, size] = FakePageOf(body);
-      const std::string company = FakeCallerCompany(request, state);
-      const std::vector<std::string> statuses = FakeStatusCodes(body);
-      const std::string subtype = FakeStr(body, "CardSubtype");
-      const bool byDate = FakeFlag(body, "TransportDateRange");
-      const int from = FakeYearOf(FakeStr(body, "TransportDateFrom"));
-      const int to = FakeYearOf(FakeStr(body, "TransportDateTo"));
-      const std::string name = FakeStr(body, "Name");
-      const std::string number = FakeStr(body, "CardNumber");
-      std::vector<const TFakeJson*> found;
-      for (auto it = data->Kpoks.rbegin(); it != data->Kpoks.rend(); ++it) {
-        const TFakeJson& card = *it;
-        if (!FakeIsParty(card, role, company) || FakeStr(card, "CardSubtype") != subtype)
-          continue;
-        const std::string status = FakeStr(card, "CardStatusCodeName");
-        if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), status) == statuses.end())
-          continue;
-        if (byDate) {
-          const std::string real = FakeStr(card, "RealTransportTime");
-          const int year = FakeYearOf(real.empty() ? FakeStr(card, "PlannedTransportTime") : real);
-          if (year < from || year > to)
-            continue;
-        }
-        if (!number.empty() && !FakeContains(FakeStr(card, "CardNumber"), number))
-          continue;
-        if (!name.empty() &&
-            !((FakeFlag(body, "SearchInSenders") && FakeContains(FakeStr(card, "SenderName"), name)) ||
-              (FakeFlag(body, "SearchInReceivers") && FakeContains(FakeStr(card, "ReceiverName"), name)) ||
-              (FakeFlag(body, "SearchInCarriers") && FakeContains(FakeStr(card, "CarrierName"), name))))
-          continue;
-        found.push_back(&card);
-      }
-      const auto itemAt = [&](int i) {
-        const TFakeJson& card = *found[static_cast<std::size_t>(i)];
-        TFakeJson item = TFakeJson::object();
-        FakeCopyMembers(item, card, SearchItemMembers);
-        return item;
-      };
-      return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt));
-    });
+    server.AddRegisterRoute(
+        "POST", KpokApi + "/" + word + "/search",
+        [data, role](const TFakeHttpRequest& request, TFakeBdoState& state) {
+          const TFakeJson body = request.Json();
+          const auto [index, size] = FakePageOf(body);
+          const std::string company = FakeCallerCompany(request, state);
+          const std::vector<std::string> statuses = FakeStatusCodes(body);
+          const std::string subtype = FakeStr(body, "CardSubtype");
+          const bool byDate = FakeFlag(body, "TransportDateRange");
+          const int from = FakeYearOf(FakeStr(body, "TransportDateFrom"));
+          const int to = FakeYearOf(FakeStr(body, "TransportDateTo"));
+          const std::string name = FakeStr(body, "Name");
+          const std::string number = FakeStr(body, "CardNumber");
+          std::vector<const TFakeJson*> found;
+          for (auto it = data->Kpoks.rbegin(); it != data->Kpoks.rend(); ++it) {
+            const TFakeJson& card = *it;
+            if (!FakeIsParty(card, role, company) || FakeStr(card, "CardSubtype") != subtype)
+              continue;
+            const std::string status = FakeStr(card, "CardStatusCodeName");
+            if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), status) == statuses.end())
+              continue;
+            if (byDate) {
+              const std::string real = FakeStr(card, "RealTransportTime");
+              const int year = FakeYearOf(real.empty() ? FakeStr(card, "PlannedTransportTime") : real);
+              if (year < from || year > to)
+                continue;
+            }
+            if (!number.empty() && !FakeContains(FakeStr(card, "CardNumber"), number))
+              continue;
+            if (!name.empty() &&
+                !((FakeFlag(body, "SearchInSenders") && FakeContains(FakeStr(card, "SenderName"), name)) ||
+                  (FakeFlag(body, "SearchInReceivers") &&
+                   FakeContains(FakeStr(card, "ReceiverName"), name)) ||
+                  (FakeFlag(body, "SearchInCarriers") && FakeContains(FakeStr(card, "CarrierName"), name))))
+              continue;
+            found.push_back(&card);
+          }
+          const auto itemAt = [&](int i) {
+            const TFakeJson& card = *found[static_cast<std::size_t>(i)];
+            TFakeJson item = TFakeJson::object();
+            FakeCopyMembers(item, card, SearchItemMembers);
+            return item;
+          };
+          return TFakeHttpAnswer::Json(200,
+                                       FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt));
+        });
   }
 
   // The steps of the life cycle.
   const auto step = [&](const std::string& method, const std::string& path, TFakeTransition transition) {
-    server.AddRegisterRoute(method, KpokApi + path, FakeTransitionRoute(std::move(transition), "KpokId", cards, NoKpok));
+    server.AddRegisterRoute(method, KpokApi + path,
+                            FakeTransitionRoute(std::move(transition), "KpokId", cards, NoKpok));
   };
   for (const char* word : Subtypes) {
     const std::string subtype = SubtypeCode(word);
@@ -262,7 +289,9 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
       return std::nullopt;
     };
     step("PUT", std::string("/update/planned") + word + "card",
-         {{TFakeParty::Sender}, {"PLANNED"}, "PLANNED",
+         {{TFakeParty::Sender},
+          {"PLANNED"},
+          "PLANNED",
           [sameSubtype, stem](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
             if (auto refusal = sameSubtype(card))
               return refusal;
@@ -272,7 +301,9 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
             return std::nullopt;
           }});
     step("PUT", std::string("/update/approved") + word + "card",
-         {{TFakeParty::Sender}, {"APPROVED"}, "APPROVED",
+         {{TFakeParty::Sender},
+          {"APPROVED"},
+          "APPROVED",
           [sameSubtype, stem](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
             if (auto refusal = sameSubtype(card))
               return refusal;
@@ -285,21 +316,26 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
           }});
   }
   step("PUT", "/approve/card",
-       {{TFakeParty::Sender}, {"PLANNED"}, "APPROVED",
+       {{TFakeParty::Sender},
+        {"PLANNED"},
+        "APPROVED",
         [](TFakeJson& card, const TFakeJson&) -> std::optional<TFakeHttpAnswer> {
           if (FakeStr(card, "CardNumber").empty())
-            card["CardNumber"] = "KPOK/" + std::to_string(card.value("Year", 0)) + "/" +
-                                 FakeStr(card, "KpokId").substr(24);
+            card["CardNumber"] =
+                "KPOK/" + std::to_string(card.value("Year", 0)) + "/" + FakeStr(card, "KpokId").substr(24);
           return std::nullopt;
         }});
   step("PUT", "/promote/confirmationgenerated",
        {{TFakeParty::Sender, TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", nullptr});
   step("PUT", "/carrier/update/approved/generateconfirmation",
        {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", &FakeApplyCarrier});
-  step("PUT", "/card/withdrawn", {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &KeepRemarks});
+  step("PUT", "/card/withdrawn",
+       {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &KeepRemarks});
   step("PUT", "/reject/card", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &KeepRemarks});
   step("PUT", "/assign/receiveconfirmation",
-       {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "RECEIVE_CONFIRMATION",
+       {{TFakeParty::Receiver},
+        {"CONFIRMATION_GENERATED"},
+        "RECEIVE_CONFIRMATION",
         [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
           card["CorrectedWasteMass"] = body.value("CorrectedWasteMass", 0.0);
           card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
@@ -307,13 +343,18 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
           return std::nullopt;
         }});
   step("PUT", "/status/transportconfirmation",
-       {{TFakeParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION",
+       {{TFakeParty::Carrier},
+        {"RECEIVE_CONFIRMATION"},
+        "TRANSPORT_CONFIRMATION",
         [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-          card["ReceiptEndingTime"] = body.contains("ReceiptEndingTime") ? body["ReceiptEndingTime"] : TFakeJson();
+          card["ReceiptEndingTime"] =
+              body.contains("ReceiptEndingTime") ? body["ReceiptEndingTime"] : TFakeJson();
           return std::nullopt;
         }});
   step("PUT", "/revise",
-       {{TFakeParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED",
+       {{TFakeParty::Sender},
+        {"REJECTED"},
+        "CONFIRMATION_GENERATED",
         [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
           FakeCopySchemaMembers(card, body, "ReviseKpokRequest");
           return std::nullopt;
@@ -337,7 +378,8 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
     };
   };
   for (const char* word : Subtypes)
-    server.AddRegisterRoute("GET", KpokDocumentApi + "/" + word + "/printingpage", printout(SubtypeCode(word)));
+    server.AddRegisterRoute("GET", KpokDocumentApi + "/" + word + "/printingpage",
+                            printout(SubtypeCode(word)));
   server.AddRegisterRoute("GET", KpokDocumentApi + "/confirmation", printout(std::nullopt));
 
   // The confirmed cards of one side that record card entries may name, as a bare array.
@@ -348,15 +390,15 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
       const std::string company = FakeCallerCompany(request, state);
       // The receiver's list has no subtype member.
       const std::string subtype = side == TFakeParty::Sender ? FakeStr(body, "CardSubtype") : std::string();
-      const int year = body.is_object() && body.contains("Year") && body["Year"].is_number()
-                           ? body["Year"].get<int>()
-                           : 0;
+      const int year =
+          body.is_object() && body.contains("Year") && body["Year"].is_number() ? body["Year"].get<int>() : 0;
       const bool onlyUnused = body.is_object() && body.contains("IsUsed") && !FakeFlag(body, "IsUsed");
       TFakeJson found = TFakeJson::array();
       for (auto it = data->Kpoks.rbegin(); it != data->Kpoks.rend(); ++it) {
         const TFakeJson& card = *it;
         const std::string status = FakeStr(card, "CardStatusCodeName");
-        if (!FakeIsParty(card, side, company) || (!subtype.empty() && FakeStr(card, "CardSubtype") != subtype) ||
+        if (!FakeIsParty(card, side, company) ||
+            (!subtype.empty() && FakeStr(card, "CardSubtype") != subtype) ||
             (status != "RECEIVE_CONFIRMATION" && status != "TRANSPORT_CONFIRMATION") ||
             (year > 0 && card.value("Year", 0) != year))
           continue;
@@ -386,40 +428,45 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   server.AddRegisterRoute("POST", KpokApi + "/sendercards/receiver", completed(TFakeParty::Receiver));
 
   // Communes: a search by name, a read by id.
-  server.AddRegisterRoute("GET", SearchApi + "/searchterytcommune", [data](const TFakeHttpRequest& request, TFakeBdoState&) {
-    const std::string query = request.Param("query");
-    if (query.size() < 3)
-      return FakeInvalid("query", "Podaj co najmniej 3 znaki.");
-    TFakeJson found = TFakeJson::array();
-    for (const TFakeJson& commune : data->Communes)
-      if (FakeContains(FakeStr(commune, "gmina"), query) || FakeContains(FakeStr(commune, "fulltext"), query))
-        found.push_back(commune);
-    return TFakeHttpAnswer::Json(200, found);
-  });
-  server.AddRegisterRoute("GET", SearchApi + "/getterytcommunebyid", [data](const TFakeHttpRequest& request, TFakeBdoState&) {
-    for (const TFakeJson& commune : data->Communes)
-      if (FakeStr(commune, "PK") == request.Param("query"))
-        return TFakeHttpAnswer::Json(200, commune);
-    return TFakeHttpAnswer::Message(404, "Nie znaleziono gminy.");
-  });
+  server.AddRegisterRoute("GET", SearchApi + "/searchterytcommune",
+                          [data](const TFakeHttpRequest& request, TFakeBdoState&) {
+                            const std::string query = request.Param("query");
+                            if (query.size() < 3)
+                              return FakeInvalid("query", "Podaj co najmniej 3 znaki.");
+                            TFakeJson found = TFakeJson::array();
+                            for (const TFakeJson& commune : data->Communes)
+                              if (FakeContains(FakeStr(commune, "gmina"), query) ||
+                                  FakeContains(FakeStr(commune, "fulltext"), query))
+                                found.push_back(commune);
+                            return TFakeHttpAnswer::Json(200, found);
+                          });
+  server.AddRegisterRoute("GET", SearchApi + "/getterytcommunebyid",
+                          [data](const TFakeHttpRequest& request, TFakeBdoState&) {
+                            for (const TFakeJson& commune : data->Communes)
+                              if (FakeStr(commune, "PK") == request.Param("query"))
+                                return TFakeHttpAnswer::Json(200, commune);
+                            return TFakeHttpAnswer::Message(404, "Nie znaleziono gminy.");
+                          });
 }
 
 void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
   const std::shared_ptr<TData> data = FData;
 
-  server.AddRegisterRoute("POST", KeokApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const TFakeJson body = request.Json();
-    const auto [index, size] = FakePageOf(body);
-    const std::string eup = FakeCallerEup(request, state);
-    const int year = body.is_object() ? body.value("Year", 0) : 0;
-    std::vector<const TFakeJson*> found;
-    for (auto it = data->Keoks.rbegin(); it != data->Keoks.rend(); ++it)
-      if (FakeStr(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
-        found.push_back(&*it);
-    return TFakeHttpAnswer::Json(200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-                                   return data->KeokView(*found[static_cast<std::size_t>(i)], "KeokListItem");
-                                 }));
-  });
+  server.AddRegisterRoute("POST", KeokApi + "/search",
+                          [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+                            const TFakeJson body = request.Json();
+                            const auto [index, size] = FakePageOf(body);
+                            const std::string eup = FakeCallerEup(request, state);
+                            const int year = body.is_object() ? body.value("Year", 0) : 0;
+                            std::vector<const TFakeJson*> found;
+                            for (auto it = data->Keoks.rbegin(); it != data->Keoks.rend(); ++it)
+                              if (FakeStr(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
+                                found.push_back(&*it);
+                            return TFakeHttpAnswer::Json(
+                                200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
+                                  return data->KeokView(*found[static_cast<std::size_t>(i)], "KeokListItem");
+                                }));
+                          });
 
   server.AddRegisterRoute("GET", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson* card = data->FindKeok(request.Param("KeokId"), FakeCallerEup(request, state));
@@ -464,102 +511,108 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
   });
 
   server.AddRegisterRoute("GET", "/api/WasteRegister/DocumentService/v1/keok/printingpage",
-                  [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    return data->FindKeok(request.Param("KeokId"), FakeCallerEup(request, state))
-               ? TFakeHttpAnswer::PdfJsonString(FakePdfBytes())
-               : NoKeok();
-  });
+                          [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+                            return data->FindKeok(request.Param("KeokId"), FakeCallerEup(request, state))
+                                       ? TFakeHttpAnswer::PdfJsonString(FakePdfBytes())
+                                       : NoKeok();
+                          });
 
   for (const TFakeKeokKind& kind : KeokKinds) {
     const std::string segment = kind.Segment;
-    server.AddRegisterRoute("POST", KeokApi + segment + "/search",
-                    [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const TFakeJson body = request.Json();
-      const auto [index, size] = FakePageOf(body);
-      const std::string keokId = FakeStr(body, "KeokId");
-      const TFakeJson* card = data->FindKeok(keokId, FakeCallerEup(request, state));
-      if (!card)
-        return NoKeok();
-      std::vector<const TFakeJson*> found;
-      for (const TFakeJson& entry : data->Entries[kind.Segment])
-        if (FakeStr(entry, "KeokId") == keokId)
-          found.push_back(&entry);
-      const auto itemAt = [&](int i) {
-        TFakeJson item = *found[static_cast<std::size_t>(i)];
-        item.erase("KeokId");
-        return item;
-      };
-      return TFakeHttpAnswer::Json(
-          200, TFakeJson{{"KeokCardInfo", data->KeokView(*card, "KeokCardInfo")},
-                         {kind.Container, FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt)}});
-    });
+    server.AddRegisterRoute(
+        "POST", KeokApi + segment + "/search",
+        [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+          const TFakeJson body = request.Json();
+          const auto [index, size] = FakePageOf(body);
+          const std::string keokId = FakeStr(body, "KeokId");
+          const TFakeJson* card = data->FindKeok(keokId, FakeCallerEup(request, state));
+          if (!card)
+            return NoKeok();
+          std::vector<const TFakeJson*> found;
+          for (const TFakeJson& entry : data->Entries[kind.Segment])
+            if (FakeStr(entry, "KeokId") == keokId)
+              found.push_back(&entry);
+          const auto itemAt = [&](int i) {
+            TFakeJson item = *found[static_cast<std::size_t>(i)];
+            item.erase("KeokId");
+            return item;
+          };
+          return TFakeHttpAnswer::Json(
+              200, TFakeJson{{"KeokCardInfo", data->KeokView(*card, "KeokCardInfo")},
+                             {kind.Container,
+                              FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt)}});
+        });
 
     // A create keeps the entry as a list answers it.
-    server.AddRegisterRoute("POST", KeokApi + segment, [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const TFakeJson body = request.Json();
-      const std::string keokId = FakeStr(body, "KeokId");
-      if (!data->FindKeok(keokId, FakeCallerEup(request, state)))
-        return NoKeok();
-      const std::string segment = kind.Segment;
-      const auto member = [&](const char* name) { return body.contains(name) ? body[name] : TFakeJson(); };
-      TFakeJson entry{{kind.IdMember, FakeGuid(data->NextEntry++, 0x77706973)}, {"KeokId", keokId}};
-      const std::string kpokId = FakeStr(body, "KpokId");
-      if (!kpokId.empty()) {
-        if (data->IsUsed(kpokId))
-          return FakeInvalid("KpokId", "Karta jest już użyta w innym wpisie.");
-        entry["KpokId"] = kpokId;
-        entry["KpokCardNumber"] = data->KpokNumber(kpokId);
-      }
-      if (segment == "/collectedFromRealEstateOwner") {
-        entry["CollectedWasteMass"] = member("CollectedWasteMass");
-        const TFakeJson* card = data->FindKpok(kpokId);
-        entry["ReceiveDate"] = card ? card->value("ReceiveConfirmationTime", TFakeJson()) : TFakeJson();
-      } else if (segment == "/received") {
-        entry["CollectionWay"] = member("CollectionWay");
-        if (!FakeStr(body, "KpoId").empty())
-          entry["KpoCardNumber"] = "KPO/" + FakeStr(body, "KpoId").substr(24);
-        entry["ReceivedWasteMass"] = member("ReceivedWasteMass");
-        entry["ReceiveDate"] = member("ReceiveDate");
-        entry["InstallationName"] = member("InstallationName");
-      } else if (segment == "/transferred") {
-        std::string way = "TO_OWNER_EXEMPT";
-        if (!kpokId.empty())
-          way = "BASED_ON_KPOK_CARD";
-        else if (!FakeStr(body, "KpoId").empty()) {
-          way = "BASED_ON_KPO_CARD";
-          entry["KpoCardNumber"] = "KPO/" + FakeStr(body, "KpoId").substr(24);
-        } else if (FakeFlag(body, "TransferToNaturalPersons"))
-          way = "TO_PHISICAL_PERSONS";
-        entry["TransferWay"] = way;
-        entry["WasteMass"] = member("ReceivedWasteMass");
-        entry["TransferDate"] = member("WasteCollectionDate");
-      } else {
-        for (const char* name : {"ProcessedWasteMass", "PcbContent", "InstallationName", "WasteRecycleTime",
-                                   "IsRecycle", "IsFillingUpDisadvantagedAreas", "IsPreparationForReuse",
-                                   "IsAnotherRecoveryProcess", "IsNeutralization"})
-          entry[name] = member(name);
-        for (const TFakeJson& process : state.WasteProcesses)
-          if (process.value("WasteProcessId", 0) == body.value("WasteProcessId", 0)) {
-            entry["WasteProcessCodeName"] = process.value("CodeName", "");
-            entry["WasteProcessName"] = process.value("Name", "");
+    server.AddRegisterRoute(
+        "POST", KeokApi + segment, [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+          const TFakeJson body = request.Json();
+          const std::string keokId = FakeStr(body, "KeokId");
+          if (!data->FindKeok(keokId, FakeCallerEup(request, state)))
+            return NoKeok();
+          const std::string segment = kind.Segment;
+          const auto member = [&](const char* name) {
+            return body.contains(name) ? body[name] : TFakeJson();
+          };
+          TFakeJson entry{{kind.IdMember, FakeGuid(data->NextEntry++, 0x77706973)}, {"KeokId", keokId}};
+          const std::string kpokId = FakeStr(body, "KpokId");
+          if (!kpokId.empty()) {
+            if (data->IsUsed(kpokId))
+              return FakeInvalid("KpokId", "Karta jest już użyta w innym wpisie.");
+            entry["KpokId"] = kpokId;
+            entry["KpokCardNumber"] = data->KpokNumber(kpokId);
           }
-      }
-      data->Entries[segment].push_back(entry);
-      return TFakeHttpAnswer::Json(200, TFakeJson{{kind.IdMember, entry[kind.IdMember]}});
-    });
+          if (segment == "/collectedFromRealEstateOwner") {
+            entry["CollectedWasteMass"] = member("CollectedWasteMass");
+            const TFakeJson* card = data->FindKpok(kpokId);
+            entry["ReceiveDate"] = card ? card->value("ReceiveConfirmationTime", TFakeJson()) : TFakeJson();
+          } else if (segment == "/received") {
+            entry["CollectionWay"] = member("CollectionWay");
+            if (!FakeStr(body, "KpoId").empty())
+              entry["KpoCardNumber"] = "KPO/" + FakeStr(body, "KpoId").substr(24);
+            entry["ReceivedWasteMass"] = member("ReceivedWasteMass");
+            entry["ReceiveDate"] = member("ReceiveDate");
+            entry["InstallationName"] = member("InstallationName");
+          } else if (segment == "/transferred") {
+            std::string way = "TO_OWNER_EXEMPT";
+            if (!kpokId.empty())
+              way = "BASED_ON_KPOK_CARD";
+            else if (!FakeStr(body, "KpoId").empty()) {
+              way = "BASED_ON_KPO_CARD";
+              entry["KpoCardNumber"] = "KPO/" + FakeStr(body, "KpoId").substr(24);
+            } else if (FakeFlag(body, "TransferToNaturalPersons"))
+              way = "TO_PHISICAL_PERSONS";
+            entry["TransferWay"] = way;
+            entry["WasteMass"] = member("ReceivedWasteMass");
+            entry["TransferDate"] = member("WasteCollectionDate");
+          } else {
+            for (const char* name : {"ProcessedWasteMass", "PcbContent", "InstallationName",
+                                     "WasteRecycleTime", "IsRecycle", "IsFillingUpDisadvantagedAreas",
+                                     "IsPreparationForReuse", "IsAnotherRecoveryProcess", "IsNeutralization"})
+              entry[name] = member(name);
+            for (const TFakeJson& process : state.WasteProcesses)
+              if (process.value("WasteProcessId", 0) == body.value("WasteProcessId", 0)) {
+                entry["WasteProcessCodeName"] = process.value("CodeName", "");
+                entry["WasteProcessName"] = process.value("Name", "");
+              }
+          }
+          data->Entries[segment].push_back(entry);
+          return TFakeHttpAnswer::Json(200, TFakeJson{{kind.IdMember, entry[kind.IdMember]}});
+        });
 
-    server.AddRegisterRoute("DELETE", KeokApi + segment, [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
-      const std::string id = FakeStr(request.Json(), kind.IdMember);
-      std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
-      const auto it = std::find_if(entries.begin(), entries.end(), [&](const TFakeJson& entry) {
-        return FakeStr(entry, kind.IdMember) == id &&
-               data->FindKeok(FakeStr(entry, "KeokId"), FakeCallerEup(request, state));
-      });
-      if (it == entries.end())
-        return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
-      entries.erase(it);
-      return TFakeHttpAnswer::Empty(200);
-    });
+    server.AddRegisterRoute(
+        "DELETE", KeokApi + segment, [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+          const std::string id = FakeStr(request.Json(), kind.IdMember);
+          std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
+          const auto it = std::find_if(entries.begin(), entries.end(), [&](const TFakeJson& entry) {
+            return FakeStr(entry, kind.IdMember) == id &&
+                   data->FindKeok(FakeStr(entry, "KeokId"), FakeCallerEup(request, state));
+          });
+          if (it == entries.end())
+            return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
+          entries.erase(it);
+          return TFakeHttpAnswer::Empty(200);
+        });
   }
 }
 

@@ -11,7 +11,9 @@ const char* const Table51 = "/ProductReport/v1/ProdSection2t51";
 const char* const Table7 = "/ProductReport/v1/ProdSection2t7";
 const char* const Table81 = "/ProductReport/v1/ProdSection2t81";
 
-TFakeHttpAnswer Refused(int status, const std::string& text) { return TFakeHttpAnswer::Message(status, text); }
+TFakeHttpAnswer Refused(int status, const std::string& text) {
+  return TFakeHttpAnswer::Message(status, text);
+}
 
 TFakeBdoProductReport* ReportOf(const TFakeHttpRequest& request, TFakeBdoProductReportState& state) {
   const std::string authorization = request.Header("Authorization");
@@ -81,7 +83,8 @@ bool ApplyTable(const std::string& path, TFakeJson& table, const TFakeJson& body
       const TFakeJson put = body.value("Put" + std::to_string(n), TFakeJson());
       TFakeJson& own = table["GetProdSection2t51" + std::to_string(n) + "Result"];
       if (!put.is_object() || !put.contains("Item") || !put.contains("Items") ||
-          !MergeRows(own["Headers"], TFakeJson::array({put["Item"]})) || !MergeRows(own["Items"], put["Items"]))
+          !MergeRows(own["Headers"], TFakeJson::array({put["Item"]})) ||
+          !MergeRows(own["Items"], put["Items"]))
         return false;
     }
     table["IsBenefit"] = body.value("IsBenefit", TFakeJson());
@@ -148,14 +151,15 @@ std::map<std::string, TFakeJson> TFakeBdoProductReports::SmallTables() {
     if (n == 1)
       members["Mass3"] = 0;
     t51["GetProdSection2t51" + std::to_string(n) + "Result"] = {{"Headers", TFakeJson::array({header})},
-                                                               {"Items", rows(prefix, members)}};
+                                                                {"Items", rows(prefix, members)}};
   }
   t51["IsBenefit"] = false;
   tables[Table51] = t51;
-  tables[Table7] = {{"Items", rows("7.", {{"Fee1", 0}, {"Fee2", 0}})},
-                    {"Headers", TFakeJson::array({{{"SectionCode", "7.0"}, {"Fee1", 0}, {"Fee2", 0}}})},
-                    {"Footers", TFakeJson::array({{{"SectionCode", "7.10"}, {"Fee1", 0}, {"Fee2", 0},
-                                                   {"SectionIs", false}}})}};
+  tables[Table7] = {
+      {"Items", rows("7.", {{"Fee1", 0}, {"Fee2", 0}})},
+      {"Headers", TFakeJson::array({{{"SectionCode", "7.0"}, {"Fee1", 0}, {"Fee2", 0}}})},
+      {"Footers",
+       TFakeJson::array({{{"SectionCode", "7.10"}, {"Fee1", 0}, {"Fee2", 0}, {"SectionIs", false}}})}};
   tables[Table81] = {{"Items", TFakeJson::array({{{"SectionCode", "8.1.1"},
                                                   {"Funds1", 0},
                                                   {"Funds2", 0},
@@ -163,9 +167,9 @@ std::map<std::string, TFakeJson> TFakeBdoProductReports::SmallTables() {
                                                   {"Desc", nullptr},
                                                   {"SectionIs", false}}})}};
   const TFakeJson counts{{"Count15", 0}, {"Count30", 0}, {"CountOthers", 0}};
-  tables[Table4] = {{"Items", TFakeJson::array({Row("4.1", "Torby nabyte", counts),
-                                                Row("4.2", "Torby wydane klientom", counts),
-                                                Row("4.3", "", counts)})}};
+  tables[Table4] = {
+      {"Items", TFakeJson::array({Row("4.1", "Torby nabyte", counts),
+                                  Row("4.2", "Torby wydane klientom", counts), Row("4.3", "", counts)})}};
   return tables;
 }
 
@@ -211,7 +215,8 @@ std::string TFakeBdoProductReports::Path(const std::string& path) { return Produ
 void TFakeBdoProductReports::InstallRoutes() {
   TFakeBdoProductReportState& s = FState;
   using TReportRoute = std::function<TFakeHttpAnswer(const TFakeHttpRequest&, TFakeBdoProductReport&)>;
-  const auto reportRoute = [this, &s](const std::string& method, const std::string& path, TReportRoute route) {
+  const auto reportRoute = [this, &s](const std::string& method, const std::string& path,
+                                      TReportRoute route) {
     FServer.AddRegisterRoute(
         method, Path(path),
         [&s, route](const TFakeHttpRequest& request, TFakeBdoState&) {
@@ -220,7 +225,8 @@ void TFakeBdoProductReports::InstallRoutes() {
         },
         false);
   };
-  const auto keysRoute = [this](const std::string& path, std::function<TFakeHttpAnswer(const TFakeJson&)> route) {
+  const auto keysRoute = [this](const std::string& path,
+                                std::function<TFakeHttpAnswer(const TFakeJson&)> route) {
     FServer.AddRegisterRoute(
         "POST", Path(path),
         [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
@@ -247,8 +253,8 @@ void TFakeBdoProductReports::InstallRoutes() {
     for (int i = (index - 1) * size; i < std::min(count, index * size); ++i)
       items.push_back(all[static_cast<std::size_t>(i)]);
     const int pages = (count + size - 1) / size;
-    TFakeJson container{{"Items", items}, {"PageNumber", index}, {"TotalPagesNumber", pages},
-                        {"TotalResultNumber", count}};
+    TFakeJson container{
+        {"Items", items}, {"PageNumber", index}, {"TotalPagesNumber", pages}, {"TotalResultNumber", count}};
     TFakeJson answer = TFakeJson::object();
     (s.NextPageOnRoot ? answer : container)["HasNextPage"] = index < pages;
     answer["PaginatedProductReportsItems"] = container;
@@ -290,12 +296,13 @@ void TFakeBdoProductReports::InstallRoutes() {
               [](const TFakeHttpRequest&, TFakeBdoProductReport& report) {
                 return TFakeHttpAnswer::Json(200, Info(report));
               });
-  reportRoute("GET", "/ProductReport/v1/ProdSection1", [](const TFakeHttpRequest&, TFakeBdoProductReport& report) {
-    TFakeJson list = TFakeJson::array();
-    for (const std::string& type : report.CompanyTypes)
-      list.push_back({{"CompanyType", type}});
-    return TFakeHttpAnswer::Json(200, TFakeJson{{"ProdSection1t2DtoList", list}});
-  });
+  reportRoute("GET", "/ProductReport/v1/ProdSection1",
+              [](const TFakeHttpRequest&, TFakeBdoProductReport& report) {
+                TFakeJson list = TFakeJson::array();
+                for (const std::string& type : report.CompanyTypes)
+                  list.push_back({{"CompanyType", type}});
+                return TFakeHttpAnswer::Json(200, TFakeJson{{"ProdSection1t2DtoList", list}});
+              });
   reportRoute("PUT", "/ProductReport/v1/ProdSection1t2",
               [](const TFakeHttpRequest& request, TFakeBdoProductReport& report) {
                 const TFakeJson items = request.Json().value("Items", TFakeJson());
@@ -342,9 +349,10 @@ void TFakeBdoProductReports::InstallRoutes() {
                 report.SubmittedAt = "2025-03-10T12:30:00.000+01:00";
                 return TFakeHttpAnswer::Empty(200);
               });
-  reportRoute("GET", "/ProductReport/v1/ProductReports/upo", [](const TFakeHttpRequest&, TFakeBdoProductReport& report) {
-    if (report.Status != "Submitted")
-      return Refused(400, "Sprawozdanie nie zostało złożone.");
-    return TFakeHttpAnswer::PdfBase64(FakePdfBytes());
-  });
+  reportRoute("GET", "/ProductReport/v1/ProductReports/upo",
+              [](const TFakeHttpRequest&, TFakeBdoProductReport& report) {
+                if (report.Status != "Submitted")
+                  return Refused(400, "Sprawozdanie nie zostało złożone.");
+                return TFakeHttpAnswer::PdfBase64(FakePdfBytes());
+              });
 }

@@ -32,7 +32,7 @@ struct TFakeBdoProductReport {
 };
 
 struct TFakeBdoProductReportState {
-  std::string CompanyId; // the register company of every pair of API keys
+  std::string CompanyId;                      // the register company of every pair of API keys
   std::vector<TFakeBdoProductReport> Reports; // in order of creation
   // Where list pages say "HasNextPage": beside the items, or on the answer's root.
   bool NextPageOnRoot = false;

@@ -212,12 +212,12 @@ void TFakeBdoReports::InstallRoutes() {
   });
 
   // The marshal offices, with the token of a place of business.
-  FServer.AddRegisterRoute("GET", ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice"),
-                   [&s](const TFakeHttpRequest& request, TFakeBdoState&) {
-                     return TFakeHttpAnswer::Json(
-                         200,
-                         TFakeJson{{"PaginatedPage", QueryPage(request, s.Offices, TFakeCasing::Pascal)}});
-                   });
+  FServer.AddRegisterRoute(
+      "GET", ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice"),
+      [&s](const TFakeHttpRequest& request, TFakeBdoState&) {
+        return TFakeHttpAnswer::Json(
+            200, TFakeJson{{"PaginatedPage", QueryPage(request, s.Offices, TFakeCasing::Pascal)}});
+      });
 
   reportRoute("GET", "/WoReport/v1/WoReport/header",
               [info](const TFakeHttpRequest&, TFakeBdoReport& report, TFakeBdoState&) {

@@ -26,9 +26,7 @@ std::string Str(const TFakeJson& object, const char* name) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string Lower(const std::string& text) {
-  return QString::fromStdString(text).toLower().toStdString();
-}
+std::string Lower(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
 
 // Whether any of the named members of the record contains the text, ignoring case.
 bool RecordContains(const TFakeJson& record, std::initializer_list<const char*> names,
@@ -71,13 +69,10 @@ TFakeJson SnakeEup(const TFakeJson& eup) {
                    {"postal_code", eup.value("PostalCode", "")}};
 }
 
-TFakeHttpAnswer Unauthorized() {
-  return TFakeHttpAnswer::Message(401, "Brak autoryzacji.");
-}
+TFakeHttpAnswer Unauthorized() { return TFakeHttpAnswer::Message(401, "Brak autoryzacji."); }
 
 std::string Base64(const std::string& bytes) {
-  const QByteArray encoded =
-      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
+  const QByteArray encoded = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
   return std::string(encoded.constData(), static_cast<std::size_t>(encoded.size()));
 }
 
@@ -90,9 +85,8 @@ std::string FakeLower(const std::string& text) { return Lower(text); }
 // Requests and answers
 
 bool TFakeHttpRequest::HasHeader(const std::string& name) const {
-  return std::any_of(Headers.begin(), Headers.end(), [&](const auto& header) {
-    return Lower(header.first) == Lower(name);
-  });
+  return std::any_of(Headers.begin(), Headers.end(),
+                     [&](const auto& header) { return Lower(header.first) == Lower(name); });
 }
 
 std::string TFakeHttpRequest::Header(const std::string& name) const {
@@ -135,12 +129,12 @@ TFakeHttpAnswer TFakeHttpAnswer::Message(int status, const std::string& text) {
   return Json(status, TFakeJson{{"message", text}});
 }
 
-TFakeHttpAnswer TFakeHttpAnswer::Problem(int status, const std::string& title,
-                                         const TFakeJson& errors) {
-  TFakeHttpAnswer answer = Json(status, TFakeJson{{"type", "https://tools.ietf.org/html/rfc7231#section-6.5.1"},
-                                                  {"title", title},
-                                                  {"status", status},
-                                                  {"errors", errors}});
+TFakeHttpAnswer TFakeHttpAnswer::Problem(int status, const std::string& title, const TFakeJson& errors) {
+  TFakeHttpAnswer answer =
+      Json(status, TFakeJson{{"type", "https://tools.ietf.org/html/rfc7231#section-6.5.1"},
+                             {"title", title},
+                             {"status", status},
+                             {"errors", errors}});
   answer.ContentType = "application/problem+json; charset=utf-8";
   return answer;
 }
@@ -151,9 +145,7 @@ TFakeHttpAnswer TFakeHttpAnswer::Redirect(const std::string& location, int statu
   return answer;
 }
 
-TFakeHttpAnswer TFakeHttpAnswer::PdfBase64(const std::string& pdf) {
-  return Text(200, Base64(pdf));
-}
+TFakeHttpAnswer TFakeHttpAnswer::PdfBase64(const std::string& pdf) { return Text(200, Base64(pdf)); }
 
 TFakeHttpAnswer TFakeHttpAnswer::PdfJsonString(const std::string& pdf) {
   return Json(200, TFakeJson(Base64(pdf)));
@@ -299,8 +291,7 @@ void TFakeBdoServer::Expect(TFakeExpectation expectation) {
   FExpectations.push_back(std::move(expectation));
 }
 
-void TFakeBdoServer::Expect(const std::string& method, const std::string& path,
-                            TFakeHttpAnswer answer) {
+void TFakeBdoServer::Expect(const std::string& method, const std::string& path, TFakeHttpAnswer answer) {
   TFakeExpectation expectation;
   expectation.Method = method;
   expectation.Path = path;
@@ -411,8 +402,7 @@ void TFakeBdoServer::Handle(const TFakeHttpRequest& request, TFakeHttpAnswer& an
     }
   }
   const auto scripted = std::find_if(FExpectations.begin(), FExpectations.end(), [&](const auto& e) {
-    return e.Method == request.Method && e.Path == request.Path &&
-           (!e.Query || *e.Query == request.Query);
+    return e.Method == request.Method && e.Path == request.Path && (!e.Query || *e.Query == request.Query);
   });
   if (scripted != FExpectations.end()) {
     const TFakeExpectation expectation = *scripted;
@@ -438,8 +428,7 @@ void TFakeBdoServer::Handle(const TFakeHttpRequest& request, TFakeHttpAnswer& an
     if (route->second.NeedsToken) {
       const std::string authorization = request.Header("Authorization");
       const std::string prefix = "Bearer ";
-      if (authorization.rfind(prefix, 0) != 0 ||
-          !FState.Tokens.count(authorization.substr(prefix.size()))) {
+      if (authorization.rfind(prefix, 0) != 0 || !FState.Tokens.count(authorization.substr(prefix.size()))) {
         answer = Unauthorized();
         return;
       }
@@ -526,19 +515,21 @@ void TFakeBdoServer::InstallRoutes() {
     return TFakeHttpAnswer::Json(200, state.WasteProcesses);
   });
 
-  AddRegisterRoute("GET", v1 + "/Search/searchcompany", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    const std::string query = request.Param("query");
-    TFakeJson out = TFakeJson::array();
-    for (const TFakeJson& company : state.Companies)
-      if (RecordContains(company, {"Name", "Nip", "RegistrationNumber"}, query))
-        out.push_back(FakeRecased(company, TFakeCasing::Snake));
-    return TFakeHttpAnswer::Json(200, out);
-  });
-  AddRegisterRoute("GET", v1 + "/Search/getcompanybyid", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    if (const TFakeJson* company = state.FindCompany(request.Param("companyId")))
-      return TFakeHttpAnswer::Json(200, FakeRecased(*company, TFakeCasing::Snake));
-    return TFakeHttpAnswer::Message(404, "Nie znaleziono podmiotu.");
-  });
+  AddRegisterRoute("GET", v1 + "/Search/searchcompany",
+                   [](const TFakeHttpRequest& request, TFakeBdoState& state) {
+                     const std::string query = request.Param("query");
+                     TFakeJson out = TFakeJson::array();
+                     for (const TFakeJson& company : state.Companies)
+                       if (RecordContains(company, {"Name", "Nip", "RegistrationNumber"}, query))
+                         out.push_back(FakeRecased(company, TFakeCasing::Snake));
+                     return TFakeHttpAnswer::Json(200, out);
+                   });
+  AddRegisterRoute("GET", v1 + "/Search/getcompanybyid",
+                   [](const TFakeHttpRequest& request, TFakeBdoState& state) {
+                     if (const TFakeJson* company = state.FindCompany(request.Param("companyId")))
+                       return TFakeHttpAnswer::Json(200, FakeRecased(*company, TFakeCasing::Snake));
+                     return TFakeHttpAnswer::Message(404, "Nie znaleziono podmiotu.");
+                   });
 
   const auto eupsOfCompany = [](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const std::string companyId = request.Param("companyId");
@@ -552,9 +543,10 @@ void TFakeBdoServer::InstallRoutes() {
   };
   AddRegisterRoute("GET", v1 + "/Search/geteupsbycompanyid", eupsOfCompany);
   AddRegisterRoute("GET", v1 + "/Search/searcheupsbycompanyid", eupsOfCompany);
-  AddRegisterRoute("GET", v1 + "/Search/geteupbyid", [](const TFakeHttpRequest& request, TFakeBdoState& state) {
-    if (const TFakeJson* eup = state.FindEup(request.Param("eupId")))
-      return TFakeHttpAnswer::Json(200, SnakeEup(*eup));
-    return TFakeHttpAnswer::Message(404, "Nie znaleziono miejsca prowadzenia działalności.");
-  });
+  AddRegisterRoute("GET", v1 + "/Search/geteupbyid",
+                   [](const TFakeHttpRequest& request, TFakeBdoState& state) {
+                     if (const TFakeJson* eup = state.FindEup(request.Param("eupId")))
+                       return TFakeHttpAnswer::Json(200, SnakeEup(*eup));
+                     return TFakeHttpAnswer::Message(404, "Nie znaleziono miejsca prowadzenia działalności.");
+                   });
 }

@@ -103,9 +103,9 @@ std::string FakePdfBytes();
 
 struct TFakeExpectation {
   std::string Method;
-  std::string Path; // decoded, without the query
-  std::optional<std::string> Query; // as sent
-  std::optional<std::string> Body;  // exact bytes
+  std::string Path;                                         // decoded, without the query
+  std::optional<std::string> Query;                         // as sent
+  std::optional<std::string> Body;                          // exact bytes
   std::vector<std::pair<std::string, std::string>> Headers; // exact values
   TFakeHttpAnswer Answer;
 };
@@ -183,8 +183,7 @@ public:
   // Stateful layer. A route that needs a token answers 401 to a request
   // without a live one. A test's own route answers as it is written, held
   // to the contract like a scripted answer.
-  void AddRoute(const std::string& method, const std::string& path, TRoute route,
-                bool needsToken = true);
+  void AddRoute(const std::string& method, const std::string& path, TRoute route, bool needsToken = true);
   // A route of the fake register over its records (the kit's), whose
   // answers are fitted to the contract before they are held to it.
   void AddRegisterRoute(const std::string& method, const std::string& path, TRoute route,

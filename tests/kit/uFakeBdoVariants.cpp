@@ -240,9 +240,9 @@ struct TWalk {
       for (TFakeSlot n : next) {
         if (i == TFakeSlot::Keep && n == TFakeSlot::False)
           continue;
-        TFakeAnswerVariant variant = Variant(TFakeVariantKind::Page, path,
-                                             std::string("page with Items ") + SlotText(i) +
-                                                 ", HasNextPage " + SlotText(n));
+        TFakeAnswerVariant variant =
+            Variant(TFakeVariantKind::Page, path,
+                    std::string("page with Items ") + SlotText(i) + ", HasNextPage " + SlotText(n));
         variant.Items = i;
         variant.Next = n;
         Out.push_back(variant);
@@ -343,7 +343,7 @@ void TFakeAnswerVariant::Apply(TFakeJson& body) const {
   case TFakeVariantKind::Absent:
   case TFakeVariantKind::EmptyArray: break;
   }
-  const TFakeJson value = Kind == TFakeVariantKind::OtherType ? TFakeJson("x")
+  const TFakeJson value = Kind == TFakeVariantKind::OtherType    ? TFakeJson("x")
                           : Kind == TFakeVariantKind::EmptyArray ? TFakeJson::array()
                                                                  : TFakeJson();
   if (Path.empty()) {

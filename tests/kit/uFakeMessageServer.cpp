@@ -32,7 +32,8 @@ TFakeMessageKey::~TFakeMessageKey() { EVP_PKEY_free(FState->Key); }
 QByteArray TFakeMessageKey::PublicKey() const {
   unsigned char point[65];
   std::size_t size = 0;
-  if (EVP_PKEY_get_octet_string_param(FState->Key, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &size) != 1 ||
+  if (EVP_PKEY_get_octet_string_param(FState->Key, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &size) !=
+          1 ||
       size != 65)
     throw std::runtime_error("P-256 public key");
   return QByteArray(reinterpret_cast<const char*>(point + 1), 64);
@@ -57,15 +58,19 @@ QByteArray TFakeMessageKey::Sign(const QByteArray& AData) const {
 }
 
 std::string TFakeMessageKey::Jws(const std::string& APayload, const std::string& AHeader) const {
-  const std::string head = Base64Url(QByteArray::fromStdString(AHeader)) + '.' +
-                           Base64Url(QByteArray::fromStdString(APayload));
+  const std::string head =
+      Base64Url(QByteArray::fromStdString(AHeader)) + '.' + Base64Url(QByteArray::fromStdString(APayload));
   return head + '.' + Base64Url(Sign(QByteArray::fromStdString(head)));
 }
 
 TMessageJson FakeMessage(int AId, const std::string& ATitle, const std::string& APublishedAt, bool AImportant,
                          const std::string& AContent, const std::string& ACategory) {
-  return TMessageJson{{"id", AId},           {"revision", AId},      {"title", ATitle},
-                      {"category", ACategory}, {"important", AImportant}, {"publishedAt", APublishedAt},
+  return TMessageJson{{"id", AId},
+                      {"revision", AId},
+                      {"title", ATitle},
+                      {"category", ACategory},
+                      {"important", AImportant},
+                      {"publishedAt", APublishedAt},
                       {"content", AContent}};
 }
 
@@ -105,7 +110,8 @@ void TFakeMessageServer::Publish(const TMessageJson& AMessage, long long ARevisi
                              [&](const auto& entry) { return entry.second["id"] == AMessage["id"]; }),
               FFeed.end());
   FFeed.emplace_back(ARevision, AMessage);
-  std::stable_sort(FFeed.begin(), FFeed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(FFeed.begin(), FFeed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void TFakeMessageServer::SetPageSize(int ASize) {

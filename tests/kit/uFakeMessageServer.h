@@ -41,7 +41,8 @@ public:
   // R and S, 32 bytes each.
   QByteArray Sign(const QByteArray& AData) const;
   // A compact JWS of the payload under the header.
-  std::string Jws(const std::string& APayload, const std::string& AHeader = R"({"alg":"ES256","typ":"JWT"})") const;
+  std::string Jws(const std::string& APayload,
+                  const std::string& AHeader = R"({"alg":"ES256","typ":"JWT"})") const;
 
 private:
   struct TState;
@@ -49,9 +50,9 @@ private:
 };
 
 // A message element of the feed.
-TMessageJson FakeMessage(int AId, const std::string& ATitle, const std::string& APublishedAt = "2026-03-01T08:00:00Z",
-                         bool AImportant = false, const std::string& AContent = "Treść",
-                         const std::string& ACategory = "Porady");
+TMessageJson FakeMessage(int AId, const std::string& ATitle,
+                         const std::string& APublishedAt = "2026-03-01T08:00:00Z", bool AImportant = false,
+                         const std::string& AContent = "Treść", const std::string& ACategory = "Porady");
 
 struct TFakeMessageAnswer {
   TFakeMessageAnswer(int AStatus, std::string ABody, std::string ALocation = {})

@@ -48,14 +48,12 @@ int FileMode(const QString& path) {
 }
 
 QStringList FolderEntries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace TestKit
 
-TTempDir::TTempDir()
-    : FDir(std::make_unique<QTemporaryDir>(gRoot + QStringLiteral("/tmp/dir-XXXXXX"))) {
+TTempDir::TTempDir() : FDir(std::make_unique<QTemporaryDir>(gRoot + QStringLiteral("/tmp/dir-XXXXXX"))) {
   EXPECT_TRUE(FDir->isValid());
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 struct TBesideCase {
   const char* Name;
-  QString Folder;   // where the program file lies
-  bool OwnFolder;   // its files go there, not to the fallback folder
+  QString Folder; // where the program file lies
+  bool OwnFolder; // its files go there, not to the fallback folder
 };
 
 // Whoever runs it, root included, a program under /usr keeps its files in the
@@ -42,7 +42,8 @@ TEST(AppPaths, ASystemProgramFolderIsNeverBesideTheProgram) {
     TProgramFileScope program(c.Folder + QStringLiteral("/Wastrix"));
     const QString expected = c.OwnFolder ? c.Folder : fallback;
     EXPECT_EQ(AppPaths::BesideProgramFolder(), expected);
-    EXPECT_EQ(AppPaths::BesideProgram(QStringLiteral("Wastrix.log")), expected + QStringLiteral("/Wastrix.log"));
+    EXPECT_EQ(AppPaths::BesideProgram(QStringLiteral("Wastrix.log")),
+              expected + QStringLiteral("/Wastrix.log"));
     // Nothing lies beside the system's program, so the kept file is the fallback's too.
     EXPECT_EQ(AppPaths::KeptBesideProgram(QStringLiteral("Wastrix_Instalacja.ini")),
               expected + QStringLiteral("/Wastrix_Instalacja.ini"));

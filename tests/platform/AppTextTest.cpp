@@ -28,11 +28,11 @@ TEST(AppText, PolishAccentsAndComparison) {
     int Expected;
   };
   const Case cases[] = {
-      {u"ŁÓDŹ", u"łódź", false, false, 1},  {u"ŁÓDŹ", u"łódź", true, false, 0},
-      {u"łódź", u"lodz", true, false, 1},   {u"ŁÓDŹ", u"lodz", true, true, 0},
-      {u"L", u"Ł", false, false, -1},       {u"Ł", u"M", false, false, -1},
-      {u"Lz", u"Ła", true, false, -1},      {u"café", u"cafe", true, true, 0},
-      {u"a", u"b", false, false, -1},       {u"", u"", false, false, 0},
+      {u"ŁÓDŹ", u"łódź", false, false, 1}, {u"ŁÓDŹ", u"łódź", true, false, 0},
+      {u"łódź", u"lodz", true, false, 1},  {u"ŁÓDŹ", u"lodz", true, true, 0},
+      {u"L", u"Ł", false, false, -1},      {u"Ł", u"M", false, false, -1},
+      {u"Lz", u"Ła", true, false, -1},     {u"café", u"cafe", true, true, 0},
+      {u"a", u"b", false, false, -1},      {u"", u"", false, false, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ComparePolish(c.A, c.B, c.IgnoreCase, c.IgnoreAccents), c.Expected)
@@ -49,16 +49,20 @@ TEST(AppFormat, PinnedPolishSettingsAndHalfEvenRounding) {
     const char16_t* Text;
   };
   const Case cases[] = {
-      {1.23456, 4, false, u"1,2346"},       {0.00005, 4, false, u"0,0000"},
-      {0.00015, 4, false, u"0,0002"},       {0.00025, 4, false, u"0,0002"},
-      {-0.00001, 4, false, u"0,0000"},      {-1.5, 0, false, u"-2"},
-      {2.5, 0, false, u"2"},                {1234567.891, 3, true, u"1\u00A0234\u00A0567,891"},
-      {999.9995, 3, true, u"1\u00A0000,000"}, {0, 2, false, u"0,00"},
+      {1.23456, 4, false, u"1,2346"},
+      {0.00005, 4, false, u"0,0000"},
+      {0.00015, 4, false, u"0,0002"},
+      {0.00025, 4, false, u"0,0002"},
+      {-0.00001, 4, false, u"0,0000"},
+      {-1.5, 0, false, u"-2"},
+      {2.5, 0, false, u"2"},
+      {1234567.891, 3, true, u"1\u00A0234\u00A0567,891"},
+      {999.9995, 3, true, u"1\u00A0000,000"},
+      {0, 2, false, u"0,00"},
       {-1234.5, 2, true, u"-1\u00A0234,50"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatFixed(c.Value, c.Decimals, c.Grouping), QString::fromUtf16(c.Text))
-        << c.Value;
+    EXPECT_EQ(FormatFixed(c.Value, c.Decimals, c.Grouping), QString::fromUtf16(c.Text)) << c.Value;
   EXPECT_DOUBLE_EQ(RoundHalfEven(0.00015, 4), 0.0002);
   EXPECT_DOUBLE_EQ(RoundHalfEven(2.675, 2), 2.68); // written as a tie, rounded to even
   EXPECT_EQ(AppFormatSettings().ShortDateFormat, QStringLiteral("dd.MM.yyyy"));
@@ -87,12 +91,18 @@ TEST(AppFormat, DisplayPatterns) {
     const char16_t* Text;
   };
   const Case cases[] = {
-      {1234.5, ",0.00", u"1\u00A0234,50"},      {1234.5, "0.0000", u"1234,5000"},
-      {1234.5678, ",0.####", u"1\u00A0234,5678"}, {1234.5, ",0.####", u"1\u00A0234,5"},
-      {1234.0, ",0.####", u"1\u00A0234"},       {1234567.4, ",0", u"1\u00A0234\u00A0567"},
-      {-12.3, ",0.000;-,0.000", u"-12,300"},    {-12.3, ",0.", u"-12"},
-      {0, ",0.00", u"0,00"},                    {-0.001, ",0.00", u"0,00"},
-      {5, "0.00 zł", u"5,00 zł"},               {-5, "0.0;(0.0)", u"(5,0)"},
+      {1234.5, ",0.00", u"1\u00A0234,50"},
+      {1234.5, "0.0000", u"1234,5000"},
+      {1234.5678, ",0.####", u"1\u00A0234,5678"},
+      {1234.5, ",0.####", u"1\u00A0234,5"},
+      {1234.0, ",0.####", u"1\u00A0234"},
+      {1234567.4, ",0", u"1\u00A0234\u00A0567"},
+      {-12.3, ",0.000;-,0.000", u"-12,300"},
+      {-12.3, ",0.", u"-12"},
+      {0, ",0.00", u"0,00"},
+      {-0.001, ",0.00", u"0,00"},
+      {5, "0.00 zł", u"5,00 zł"},
+      {-5, "0.0;(0.0)", u"(5,0)"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatFloatPattern(c.Value, QString::fromUtf8(c.Pattern)), QString::fromUtf16(c.Text))
@@ -110,12 +120,13 @@ TEST(AppText, ACountTakesThePolishFormOfItsNoun) {
   const struct {
     qint64 Count;
     const char16_t* Text;
-  } cases[] = {{0, u"0 pozycji"},     {1, u"1 pozycję"},     {2, u"2 pozycje"},     {4, u"4 pozycje"},
-               {5, u"5 pozycji"},     {11, u"11 pozycji"},   {12, u"12 pozycji"},   {14, u"14 pozycji"},
-               {21, u"21 pozycji"},   {22, u"22 pozycje"},   {104, u"104 pozycje"}, {112, u"112 pozycji"},
+  } cases[] = {{0, u"0 pozycji"},       {1, u"1 pozycję"},   {2, u"2 pozycje"},     {4, u"4 pozycje"},
+               {5, u"5 pozycji"},       {11, u"11 pozycji"}, {12, u"12 pozycji"},   {14, u"14 pozycji"},
+               {21, u"21 pozycji"},     {22, u"22 pozycje"}, {104, u"104 pozycje"}, {112, u"112 pozycji"},
                {1001, u"1001 pozycji"}, {-3, u"-3 pozycje"}};
   for (const auto& c : cases)
-    EXPECT_EQ(PolishCount(c.Count, u"pozycję", u"pozycje", u"pozycji"), QString::fromUtf16(c.Text)) << c.Count;
+    EXPECT_EQ(PolishCount(c.Count, u"pozycję", u"pozycje", u"pozycji"), QString::fromUtf16(c.Text))
+        << c.Count;
   for (qint64 n = 0; n <= 1000; ++n) {
     const qint64 units = n % 10, tens = n % 100 / 10;
     const char* expected = n == 1 ? "one" : (units >= 2 && units <= 4 && tens != 1) ? "few" : "many";

@@ -67,9 +67,9 @@ TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftBehind) {
   const QString live = leave(".a.dat.Ij56Kl", 600);
   const int holder = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-  leave(".a.dat.Mn78Op", 0);     // just created: its writer may not hold the lock yet
-  leave(".b.dat.Qr90St", 600);   // another target's
-  leave(".a.dat.Uv12", 600);     // not a name of ours
+  leave(".a.dat.Mn78Op", 0);   // just created: its writer may not hold the lock yet
+  leave(".b.dat.Qr90St", 600); // another target's
+  leave(".a.dat.Uv12", 600);   // not a name of ours
   leave("a.dat.Wx34Yz", 600);
 
   AtomicFile::Write(file, "new");
@@ -87,9 +87,9 @@ TEST(AtomicFile, WhatKilledWritesOfAFileAndItsCopiesLeftIsRemovedWithoutAWrite) 
   Leave(dir, ".a.dat.Ab12Cd", 600);
   Leave(dir, ".a.dat.bak.Ef34Gh", 600);
   Leave(dir, ".a.dat.1.bak.Ij56Kl", 600);
-  Leave(dir, ".a.dat.Mn78Op", 0);       // just created
-  Leave(dir, ".a.dat.bak.Qr90", 600);   // not a name of ours
-  Leave(dir, ".a.datx.St12Uv", 600);    // another target's
+  Leave(dir, ".a.dat.Mn78Op", 0);     // just created
+  Leave(dir, ".a.dat.bak.Qr90", 600); // not a name of ours
+  Leave(dir, ".a.datx.St12Uv", 600);  // another target's
   Leave(dir, ".b.dat.Wx34Yz", 600);
   const QString live = Leave(dir, ".a.dat.bak.Ab56Cd", 600);
   const int holder = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);

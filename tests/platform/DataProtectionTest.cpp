@@ -105,10 +105,11 @@ TEST(DataProtection, DamagedKeyFileIsReportedAndKept) {
   } catch (const EDataProtection& e) {
     message = e.Message().toStdString();
   }
-  EXPECT_EQ(message, QStringLiteral("Plik klucza ochrony danych \"%1\" jest uszkodzony. Przywróć go z kopii "
-                                    "albo usuń go (danych chronionych tym kluczem nie będzie można odczytać).")
-                         .arg(keyFile)
-                         .toStdString());
+  EXPECT_EQ(message,
+            QStringLiteral("Plik klucza ochrony danych \"%1\" jest uszkodzony. Przywróć go z kopii "
+                           "albo usuń go (danych chronionych tym kluczem nie będzie można odczytać).")
+                .arg(keyFile)
+                .toStdString());
   EXPECT_EQ(TestKit::ReadFile(keyFile), damaged);
   EXPECT_FALSE(Opens(blob, Description, {}));
   EXPECT_EQ(TestKit::ReadFile(keyFile), damaged);

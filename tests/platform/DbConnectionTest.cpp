@@ -50,7 +50,8 @@ TEST(TDbConnection, OpensOnlyExistingFilesUnlessToldToCreate) {
   EXPECT_EQ(RaisedMessage([&] { connection.Connect(); }),
             ("Nie znaleziono pliku bazy danych " + file + ".").toStdString());
   EXPECT_FALSE(connection.Connected());
-  EXPECT_EQ(connection.LastError().toStdString(), "Nie znaleziono pliku bazy danych " + file.toStdString() + ".");
+  EXPECT_EQ(connection.LastError().toStdString(),
+            "Nie znaleziono pliku bazy danych " + file.toStdString() + ".");
   EXPECT_FALSE(QFile::exists(file));
 
   connection.SetSettings(SqliteSettings(file, {QStringLiteral("SQLite.ForceCreateDatabase=True")}));
@@ -81,15 +82,13 @@ TEST(TDbConnection, OpensOnlyExistingFilesUnlessToldToCreate) {
 
 TEST(TDbConnection, AlwaysEnforcesForeignKeysAndWaitsForABusyFile) {
   TTempDir dir;
-  auto connection = OpenSqlite(dir.File(QStringLiteral("fk.db")),
-                               {QStringLiteral("SQLite.ForeignKeys=False"),
-                                QStringLiteral("SQLite.UseUnicode=True"),
-                                QStringLiteral("SQLite.Direct=True"), QStringLiteral("Nieznana=1")});
+  auto connection =
+      OpenSqlite(dir.File(QStringLiteral("fk.db")),
+                 {QStringLiteral("SQLite.ForeignKeys=False"), QStringLiteral("SQLite.UseUnicode=True"),
+                  QStringLiteral("SQLite.Direct=True"), QStringLiteral("Nieznana=1")});
   EXPECT_EQ(SqlValue(*connection, QStringLiteral("PRAGMA foreign_keys")).AsInt32(), 1);
-  EXPECT_EQ(SqlValue(*connection, QStringLiteral("PRAGMA busy_timeout")).AsInt32(),
-            SqliteBusyTimeoutMs);
-  EXPECT_EQ(SqlValue(*connection, QStringLiteral("PRAGMA locking_mode")).AsText(),
-            QStringLiteral("normal"));
+  EXPECT_EQ(SqlValue(*connection, QStringLiteral("PRAGMA busy_timeout")).AsInt32(), SqliteBusyTimeoutMs);
+  EXPECT_EQ(SqlValue(*connection, QStringLiteral("PRAGMA locking_mode")).AsText(), QStringLiteral("normal"));
   ExecSql(*connection, QStringLiteral("CREATE TABLE firma (id INTEGER PRIMARY KEY)"));
   ExecSql(*connection, QStringLiteral("CREATE TABLE karta (id INTEGER PRIMARY KEY, "
                                       "id_firma INTEGER NOT NULL REFERENCES firma (id))"));
@@ -130,7 +129,8 @@ TEST(TDbConnection, BusyTimeoutOption) {
   EXPECT_EQ(Count(*waiting, QStringLiteral("t")), 0);
   for (const char* value : {"0", "abc"})
     EXPECT_EQ(RaisedMessage([&] {
-                OpenSqlite(dir.File(QStringLiteral("c.db")), {QStringLiteral("SQLite.BusyTimeout=") + QLatin1String(value)});
+                OpenSqlite(dir.File(QStringLiteral("c.db")),
+                           {QStringLiteral("SQLite.BusyTimeout=") + QLatin1String(value)});
               }),
               QStringLiteral("Nieprawidłowa wartość opcji BusyTimeout: \"%1\" (podaj liczbę milisekund).")
                   .arg(QLatin1String(value))
@@ -161,8 +161,7 @@ TEST(TDbConnection, TransactionsCommitAndRollBack) {
   ExecSql(*connection, QStringLiteral("INSERT INTO t VALUES (3)"));
   connection->Disconnect();
   auto other = OpenSqlite(file);
-  EXPECT_EQ(SqlValue(*other, QStringLiteral("SELECT group_concat(a) FROM t")).AsText(),
-            QStringLiteral("2"));
+  EXPECT_EQ(SqlValue(*other, QStringLiteral("SELECT group_concat(a) FROM t")).AsText(), QStringLiteral("2"));
 }
 
 TEST(TDbConnection, TableAndDatabaseNames) {
@@ -177,9 +176,9 @@ TEST(TDbConnection, TableAndDatabaseNames) {
 
 TEST(TDbConnection, ConnectStringSetsSettingsAndOptions) {
   TDbConnection connection;
-  connection.SetConnectString(QStringLiteral(
-      "Provider Name=SQL Server;Data Source=srv\\inst; Port=1433;Initial Catalog=Wastrix;"
-      "User ID=sa;Password=\"a;b\"\"c\";Login Prompt=False;SQL Server.Provider=prCompact"));
+  connection.SetConnectString(
+      QStringLiteral("Provider Name=SQL Server;Data Source=srv\\inst; Port=1433;Initial Catalog=Wastrix;"
+                     "User ID=sa;Password=\"a;b\"\"c\";Login Prompt=False;SQL Server.Provider=prCompact"));
   const TDbConnectSettings& s = connection.Settings();
   EXPECT_EQ(s.Provider, QStringLiteral("SQL Server"));
   EXPECT_EQ(s.Server, QStringLiteral("srv\\inst"));
@@ -199,8 +198,7 @@ TEST(TDbQuery, StoresAndReadsEveryValueType) {
   ExecSql(*connection, QStringLiteral("CREATE TABLE v (n INTEGER, i INTEGER, b INTEGER, d REAL, "
                                       "t TEXT, c TIMESTAMP, f SMALLINT, x BLOB, e BLOB)"));
   const QDateTime stored(QDate(2023, 10, 29), QTime(2, 30, 15, 250));
-  TDbQuery insert(*connection,
-                  QStringLiteral("INSERT INTO v VALUES (:n, :i, :b, :d, :t, :c, :f, :x, :e)"));
+  TDbQuery insert(*connection, QStringLiteral("INSERT INTO v VALUES (:n, :i, :b, :d, :t, :c, :f, :x, :e)"));
   insert.SetParam(u"n", TDbValue());
   insert.SetParam(u"i", qint32(-7));
   insert.SetParam(u"b", qint64(1) << 40);
@@ -231,8 +229,7 @@ TEST(TDbQuery, StoresAndReadsEveryValueType) {
   EXPECT_EQ(select.Field(11).AsText(), QStringLiteral("blob"));
   EXPECT_EQ(select.FieldName(5), QStringLiteral("c"));
   EXPECT_EQ(select.FieldIndex(u"nie_ma"), -1);
-  EXPECT_EQ(RaisedMessage([&] { select.FieldByName(u"nie_ma"); }),
-            "Wynik zapytania nie ma pola \"nie_ma\".");
+  EXPECT_EQ(RaisedMessage([&] { select.FieldByName(u"nie_ma"); }), "Wynik zapytania nie ma pola \"nie_ma\".");
   select.Next();
   EXPECT_TRUE(select.Eof());
   EXPECT_EQ(RaisedMessage([&] { select.Field(0); }), "Brak bieżącego wiersza wyniku zapytania.");
@@ -253,13 +250,12 @@ TEST(TDbQuery, RepeatedAndUnknownNamesAndUnboundParameters) {
   // A value left out never runs as NULL: nothing is written.
   TDbQuery update(*connection, QStringLiteral("UPDATE t SET a = :a, b = :b"));
   update.SetParam(u"a", 1);
-  EXPECT_EQ(RaisedMessage([&] { update.ExecSQL(); }),
-            "Parametr :b instrukcji SQL nie otrzymał wartości.");
+  EXPECT_EQ(RaisedMessage([&] { update.ExecSQL(); }), "Parametr :b instrukcji SQL nie otrzymał wartości.");
   EXPECT_EQ(connection->LastError(), QStringLiteral("Parametr :b instrukcji SQL nie otrzymał wartości."));
   EXPECT_EQ(SqlValue(*connection, QStringLiteral("SELECT a FROM t")).AsInt32(), 5);
 
-  for (const char* sql : {"UPDATE t SET a = :a, b = ?", "UPDATE t SET a = :a, b = @b",
-                          "UPDATE t SET a = :a, b = $b"}) {
+  for (const char* sql :
+       {"UPDATE t SET a = :a, b = ?", "UPDATE t SET a = :a, b = @b", "UPDATE t SET a = :a, b = $b"}) {
     TDbQuery query(*connection, QString::fromLatin1(sql));
     query.SetParam(u"a", 1);
     try {
@@ -301,8 +297,9 @@ TEST(TDbQuery, ExecInsertReturnsTheNewIdOfItsOwnStatement) {
                                       "nazwa TEXT UNIQUE)"));
   ExecSql(*connection, QStringLiteral("INSERT INTO firma (id, nazwa) VALUES (41, 'A')"));
   // A trigger writes another table in between: its id must not leak into ours.
-  ExecSql(*connection, QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON firma BEGIN "
-                                      "INSERT INTO log (t) VALUES ('x'); INSERT INTO log (t) VALUES ('y'); END"));
+  ExecSql(*connection,
+          QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON firma BEGIN "
+                         "INSERT INTO log (t) VALUES ('x'); INSERT INTO log (t) VALUES ('y'); END"));
   TDbQuery insert(*connection, QStringLiteral("INSERT INTO firma (nazwa) VALUES (:nazwa);"));
   insert.SetParam(u"nazwa", QStringLiteral("B"));
   EXPECT_EQ(insert.ExecInsert(), 42);
@@ -339,9 +336,8 @@ TEST(TDbConnection, PolishCollationsAndFunctionsOnEveryConnection) {
   auto connection = OpenSqlite(dir.File(QStringLiteral("pl.db")));
   ExecSql(*connection, QStringLiteral("CREATE TABLE n (t TEXT)"));
   ExecSql(*connection, QStringLiteral("INSERT INTO n VALUES ('M'), ('Ł'), ('L'), ('ła'), ('lz')"));
-  EXPECT_EQ(SqlValue(*connection,
-                     QStringLiteral("SELECT group_concat(t, ' ') FROM "
-                                    "(SELECT t FROM n ORDER BY t COLLATE POLISH_CI)"))
+  EXPECT_EQ(SqlValue(*connection, QStringLiteral("SELECT group_concat(t, ' ') FROM "
+                                                 "(SELECT t FROM n ORDER BY t COLLATE POLISH_CI)"))
                 .AsText(),
             QStringLiteral("L lz Ł ła M"));
   EXPECT_EQ(SqlValue(*connection, QStringLiteral("SELECT PL_UNACCENT('Źdźbło')")).AsText(),

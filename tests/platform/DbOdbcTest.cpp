@@ -53,9 +53,8 @@ TOdbcProfile SqliteOdbcProfile() {
 class DbOdbcSqlite : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterDbProvider({QStringLiteral("SQLite ODBC"),
-                        [] { return CreateOdbcBackend(SqliteOdbcProfile()); },
-                        {}});
+    RegisterDbProvider(
+        {QStringLiteral("SQLite ODBC"), [] { return CreateOdbcBackend(SqliteOdbcProfile()); }, {}});
     File = Dir.File(QStringLiteral("baza.db"));
     TDbConnectSettings s;
     s.Provider = QStringLiteral("SQLite ODBC");
@@ -136,9 +135,8 @@ TEST(DbOdbc, ConnectionStringsQuoteEveryValue) {
       {SqlServerSettings(QStringLiteral("sa"), QStringLiteral("tajne")),
        u"Driver={FreeTDS};Server={srv\\SQLEXPRESS};Database={Wastrix};UID={sa};PWD={tajne};"
        u"ClientCharset={UTF-8};"},
-      {withPort,
-       u"Driver={FreeTDS};Server={srv\\SQLEXPRESS};Port={1433};Database={Wastrix};UID={sa};"
-       u"PWD={a;b=c d};ClientCharset={UTF-8};"},
+      {withPort, u"Driver={FreeTDS};Server={srv\\SQLEXPRESS};Port={1433};Database={Wastrix};UID={sa};"
+                 u"PWD={a;b=c d};ClientCharset={UTF-8};"},
       {SqlServerSettings(QStringLiteral("sa"), QStringLiteral("x;Server=evil;Driver={/tmp/x.so")),
        u"Driver={FreeTDS};Server={srv\\SQLEXPRESS};Database={Wastrix};UID={sa};"
        u"PWD={x;Server=evil;Driver={/tmp/x.so};ClientCharset={UTF-8};"},
@@ -147,8 +145,9 @@ TEST(DbOdbc, ConnectionStringsQuoteEveryValue) {
                          {QStringLiteral("SQL Server.Authentication=auWindows")}),
        u"Driver={FreeTDS};Server={srv\\SQLEXPRESS};Database={Wastrix};Trusted_Connection={Yes};"
        u"ClientCharset={UTF-8};"},
-      {SqlServerSettings({}, {}, {QStringLiteral("Authentication= auwindows "),
-                                  QStringLiteral("SQL Server.Driver=/tmp/x.so")}),
+      {SqlServerSettings(
+           {}, {},
+           {QStringLiteral("Authentication= auwindows "), QStringLiteral("SQL Server.Driver=/tmp/x.so")}),
        u"Driver={FreeTDS};Server={srv\\SQLEXPRESS};Database={Wastrix};Trusted_Connection={Yes};"
        u"ClientCharset={UTF-8};"},
   };
@@ -159,9 +158,14 @@ TEST(DbOdbc, ConnectionStringsQuoteEveryValue) {
   blank.Server = QStringLiteral("  ");
   EXPECT_EQ(RaisedMessage([&] { SqlServerConnectionString(blank); }), "Podaj serwer SQL Server.");
   // A "}" would end a value for one reader of the string and not for the other.
-  EXPECT_EQ(RaisedMessage([] { SqlServerConnectionString(SqlServerSettings(QStringLiteral("sa"), QStringLiteral("x};Port={1"))); }),
+  EXPECT_EQ(RaisedMessage([] {
+              SqlServerConnectionString(
+                  SqlServerSettings(QStringLiteral("sa"), QStringLiteral("x};Port={1")));
+            }),
             "Hasło połączenia z SQL Server nie może zawierać znaku \"}\".");
-  EXPECT_EQ(RaisedMessage([] { SqlServerConnectionString(SqlServerSettings(QStringLiteral("s}a"), QStringLiteral("x"))); }),
+  EXPECT_EQ(RaisedMessage([] {
+              SqlServerConnectionString(SqlServerSettings(QStringLiteral("s}a"), QStringLiteral("x")));
+            }),
             "Nazwa użytkownika połączenia z SQL Server nie może zawierać znaku \"}\".");
   EXPECT_EQ(OdbcConnectionString({{QStringLiteral("A"), QStringLiteral("}x}")}, {QStringLiteral("B"), {}}}),
             QStringLiteral("A={}}x}}};B={};"));
@@ -175,13 +179,16 @@ TEST(DbOdbc, ParametersBecomeMarkers) {
   };
   const Case cases[] = {
       {u"SELECT ':a', N'it''s :b', [x:y], \"q:z\", :a FROM t -- :c\nWHERE b = :b /* :d */",
-       u"SELECT ':a', N'it''s :b', [x:y], \"q:z\", ? FROM t -- :c\nWHERE b = ? /* :d */", {0, 1}},
+       u"SELECT ':a', N'it''s :b', [x:y], \"q:z\", ? FROM t -- :c\nWHERE b = ? /* :d */",
+       {0, 1}},
       {u"SELECT CAST(x AS TEXT)::text, :a, :A", u"SELECT CAST(x AS TEXT)::text, ?, ?", {0, 0}},
       {u"DECLARE @r int; EXEC @r = sp_getapplock @Resource = :zasob; SELECT @r, @@ROWCOUNT",
-       u"DECLARE @r int; EXEC @r = sp_getapplock @Resource = ?; SELECT @r, @@ROWCOUNT", {0}},
+       u"DECLARE @r int; EXEC @r = sp_getapplock @Resource = ?; SELECT @r, @@ROWCOUNT",
+       {0}},
       {u"SELECT @x, @@ROWCOUNT, @y_1 + :y", u"SELECT @x, @@ROWCOUNT, @y_1 + ?", {0}},
-      {u"UPDATE t SET a = :a, b = :b WHERE id = :id AND a <> :a", 
-       u"UPDATE t SET a = ?, b = ? WHERE id = ? AND a <> ?", {0, 1, 2, 0}},
+      {u"UPDATE t SET a = :a, b = :b WHERE id = :id AND a <> :a",
+       u"UPDATE t SET a = ?, b = ? WHERE id = ? AND a <> ?",
+       {0, 1, 2, 0}},
   };
   for (const Case& c : cases) {
     QList<int> markers;
@@ -209,7 +216,8 @@ TEST(DbOdbc, InsertReturnsItsIdWithOutput) {
   for (const Case& c : cases)
     EXPECT_EQ(SqlServerInsertReturningSql(QString::fromUtf16(c.Sql), QStringLiteral("id")),
               QString::fromUtf16(c.Expected));
-  EXPECT_EQ(RaisedMessage([] { SqlServerInsertReturningSql(QStringLiteral("INSERT INTO (a)"), QStringLiteral("id")); }),
+  EXPECT_EQ(RaisedMessage(
+                [] { SqlServerInsertReturningSql(QStringLiteral("INSERT INTO (a)"), QStringLiteral("id")); }),
             "Nie można odczytać nowego identyfikatora z tej instrukcji INSERT.");
 }
 
@@ -336,7 +344,8 @@ TEST_F(DbOdbcSqlite, RefusesMarkersWithoutValuesAndReportsErrors) {
   EXPECT_EQ(Connection.LastError().toStdString(), bad);
   ExecSql(Connection, QStringLiteral("CREATE UNIQUE INDEX ux_wartosci_i ON wartosci (i)"));
   ExecSql(Connection, QStringLiteral("INSERT INTO wartosci (i) VALUES (7)"));
-  const std::string twice = RaisedMessage([&] { ExecSql(Connection, QStringLiteral("INSERT INTO wartosci (i) VALUES (7)")); });
+  const std::string twice =
+      RaisedMessage([&] { ExecSql(Connection, QStringLiteral("INSERT INTO wartosci (i) VALUES (7)")); });
   EXPECT_NE(twice.find("UNIQUE constraint failed: wartosci.i"), std::string::npos) << twice;
   EXPECT_EQ(Count(), 1);
 }
@@ -393,10 +402,10 @@ TEST(DbOdbc, PasswordCannotMoveTheDriverToAnotherPort) {
   EXPECT_GE(tries, 1);
 
   s.Port = closed.Port;
-  for (const QString& password : {QStringLiteral("x};Port={%1").arg(listening.Port),
-                                  QStringLiteral("x;Port=%1").arg(listening.Port),
-                                  QStringLiteral("x}};Port={%1};").arg(listening.Port),
-                                  QStringLiteral("x}Port=%1;").arg(listening.Port)}) {
+  for (const QString& password :
+       {QStringLiteral("x};Port={%1").arg(listening.Port), QStringLiteral("x;Port=%1").arg(listening.Port),
+        QStringLiteral("x}};Port={%1};").arg(listening.Port),
+        QStringLiteral("x}Port=%1;").arg(listening.Port)}) {
     s.Password = password;
     ConnectMessage(s);
   }
@@ -415,18 +424,25 @@ TEST(SqlServerOdbc, ARefusedConnectionGivesItsCauseInPolish) {
     QString Message;
   };
   const QString to = QStringLiteral("Nie można połączyć się z serwerem SQL Server SRV: ");
-  const QString windows = QStringLiteral("Nie można zalogować się do serwera SQL Server SRV kontem Windows (logowanie "
-                                         "zintegrowane Kerberos): ");
+  const QString windows =
+      QStringLiteral("Nie można zalogować się do serwera SQL Server SRV kontem Windows (logowanie "
+                     "zintegrowane Kerberos): ");
   const TCase cases[] = {
-      {{QStringLiteral("HYT00"), 0, QStringLiteral("Login timeout expired")}, false,
-       to + QStringLiteral("serwer nie odpowiada albo nie istnieje. Komunikat sterownika: Login timeout expired")},
-      {{QStringLiteral("28000"), 18456, QStringLiteral("Login failed")}, true,
-       windows + QStringLiteral("serwer odrzucił logowanie kontem Windows. Komunikat sterownika: Login failed")},
-      {{QStringLiteral("42000"), 4060, QStringLiteral("Cannot open database \"Firma\"")}, false,
+      {{QStringLiteral("HYT00"), 0, QStringLiteral("Login timeout expired")},
+       false,
+       to + QStringLiteral(
+                "serwer nie odpowiada albo nie istnieje. Komunikat sterownika: Login timeout expired")},
+      {{QStringLiteral("28000"), 18456, QStringLiteral("Login failed")},
+       true,
+       windows +
+           QStringLiteral("serwer odrzucił logowanie kontem Windows. Komunikat sterownika: Login failed")},
+      {{QStringLiteral("42000"), 4060, QStringLiteral("Cannot open database \"Firma\"")},
+       false,
        to + QStringLiteral("Cannot open database \"Firma\"")},
   };
   for (const TCase& c : cases) {
-    settings.Options = c.Windows ? QStringList{QStringLiteral("SQL Server.Authentication=auWindows")} : QStringList();
+    settings.Options =
+        c.Windows ? QStringList{QStringLiteral("SQL Server.Authentication=auWindows")} : QStringList();
     EXPECT_EQ(SqlServerConnectFailure(settings, c.Failure), c.Message);
   }
   EXPECT_EQ(SqlServerRefusal(QString(), SqlServerNotReachedCode), TSqlServerRefusal::NotReached);

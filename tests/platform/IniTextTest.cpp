@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 TEST(IniText, LenientReading) {
-  const QString text = QStringLiteral(
-      "orphan=1\r\n"
-      "[ General ]\r\n"
-      "; comment\r\n"
-      "  Default =  Baza  \r\n"
-      "\r\n"
-      "[Connection:A]\n"
-      "Password=a=b=c\n"
-      "flag\n"
-      "[connection:a]\n"
-      "Password=ignored\n"
-      "[B]\r"
-      "k=v");
+  const QString text = QStringLiteral("orphan=1\r\n"
+                                      "[ General ]\r\n"
+                                      "; comment\r\n"
+                                      "  Default =  Baza  \r\n"
+                                      "\r\n"
+                                      "[Connection:A]\n"
+                                      "Password=a=b=c\n"
+                                      "flag\n"
+                                      "[connection:a]\n"
+                                      "Password=ignored\n"
+                                      "[B]\r"
+                                      "k=v");
   const TIniDocument doc = TIniDocument::Parse(text);
   ASSERT_EQ(doc.Sections.size(), 3);
   EXPECT_EQ(doc.Sections[0].Name, QStringLiteral("General"));
@@ -29,8 +28,8 @@ TEST(IniText, LenientReading) {
 }
 
 TEST(IniText, NameKeysAreEqualExactlyForNamesThatMatchIgnoringCase) {
-  const char16_t* const names[] = {u"Baza", u"BAZA", u"baza ", u"Łódź", u"łÓDŹ", u"Lodz", u"ß", u"SS",
-                                   u"\U00010400", u"\U00010428", u"\xd801"};
+  const char16_t* const names[] = {u"Baza", u"BAZA", u"baza ",      u"Łódź",       u"łÓDŹ",  u"Lodz",
+                                   u"ß",    u"SS",   u"\U00010400", u"\U00010428", u"\xd801"};
   for (const char16_t* a : names)
     for (const char16_t* b : names)
       EXPECT_EQ(TIniDocument::NameKey(a) == TIniDocument::NameKey(b),

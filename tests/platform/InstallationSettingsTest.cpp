@@ -1,6 +1,6 @@
 #include "uAppPaths.h"
-#include "uInstallationSettings.h"
 #include "uFolderKit.h"
+#include "uInstallationSettings.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 
 namespace {
 
@@ -56,8 +55,8 @@ TEST_F(InstallationSettingsTest, DamagedOrUnreadableFileIsReportedAndKept) {
   };
   const QByteArray damaged[] = {
       QByteArray("[Instalacja]\r\nSekretKontenera=abc\r\n"), // not 64 hex digits
-      QByteArray("\x00\x01\x02garbage", 10),                  // not text
-      QByteArray("something else entirely\r\n"),               // no section of ours
+      QByteArray("\x00\x01\x02garbage", 10),                 // not text
+      QByteArray("something else entirely\r\n"),             // no section of ours
   };
   for (const QByteArray& content : damaged) {
     TestKit::WriteFile(file, content);
@@ -88,13 +87,14 @@ TEST_F(InstallationSettingsTest, GenerationKeepsOtherLines) {
 
 TEST_F(InstallationSettingsTest, RewritingKeepsCommentsAndRepeatedSections) {
   const QString file = InstallationSettings::FileName();
-  const QByteArray before = "; ustawienia tej instalacji\r\n[Instalacja]\r\n; host testowy\r\n"
-                            "BdoHostTestowy=http://127.0.0.1:9\r\n\r\n[Inne]\r\nA=1\r\n[Instalacja]\r\nB=2\r\n";
+  const QByteArray before =
+      "; ustawienia tej instalacji\r\n[Instalacja]\r\n; host testowy\r\n"
+      "BdoHostTestowy=http://127.0.0.1:9\r\n\r\n[Inne]\r\nA=1\r\n[Instalacja]\r\nB=2\r\n";
   TestKit::WriteFile(file, before);
   const QByteArray secret = InstallationSettings::ContainerSecret().ToByteArray().toHex();
   const QByteArray after = "; ustawienia tej instalacji\r\n[Instalacja]\r\n; host testowy\r\n"
-                           "BdoHostTestowy=http://127.0.0.1:9\r\nSekretKontenera=" + secret +
-                           "\r\n\r\n[Inne]\r\nA=1\r\n[Instalacja]\r\nB=2\r\n";
+                           "BdoHostTestowy=http://127.0.0.1:9\r\nSekretKontenera=" +
+                           secret + "\r\n\r\n[Inne]\r\nA=1\r\n[Instalacja]\r\nB=2\r\n";
   EXPECT_EQ(TestKit::ReadFile(file), after);
   InstallationSettings::SetValue(QString::fromLatin1(InstallationSettings::KeyBdoHostTest),
                                  QStringLiteral("http://127.0.0.1:10"));
@@ -116,9 +116,7 @@ TEST_F(InstallationSettingsTest, ALinkToNothingIsRefusedNotReplaced) {
   EXPECT_FALSE(QFileInfo::exists(file));
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 TEST_F(InstallationSettingsTest, SettingsBesideAReadOnlyProgramAreReadThere) {
   TTempDir dir;
@@ -153,7 +151,8 @@ TEST_F(InstallationSettingsTest, AFallbackFolderThatCannotBeMadeIsNamed) {
     InstallationSettings::ContainerSecret();
     ADD_FAILURE() << "no error";
   } catch (const EInstallationSettings& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Nie można utworzyć katalogu ustawień instalacji \"%1\".").arg(fallback));
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("Nie można utworzyć katalogu ustawień instalacji \"%1\".").arg(fallback));
   }
   QFile::remove(fallback);
 }

@@ -45,8 +45,10 @@ TEST(BdoAccess, PredicatesAndReasonsOverPermissionSets) {
   const struct {
     TUserPermissions Settings;
     bool Edit, Receive;
-  } settings[] = {{{upView}, false, false}, {{upView, upAdd}, true, false},
-                  {{upView, upEdit}, true, false}, {{upView, upReceive}, false, true}};
+  } settings[] = {{{upView}, false, false},
+                  {{upView, upAdd}, true, false},
+                  {{upView, upEdit}, true, false},
+                  {{upView, upReceive}, false, true}};
   for (const auto& c : settings) {
     TBdoAccess access;
     access.Settings = c.Settings;
@@ -63,7 +65,8 @@ TEST(BdoAccess, TheSharedRatesNeedTheSettingsRightOfAnActiveAdministrator) {
   const struct {
     qint32 Id;
     bool Admin, Active, Administrator;
-  } cases[] = {{5, true, true, true}, {5, true, false, false}, {5, false, true, false}, {0, true, true, false}};
+  } cases[] = {
+      {5, true, true, true}, {5, true, false, false}, {5, false, true, false}, {0, true, true, false}};
   for (const auto& c : cases) {
     TUser user;
     user.Id = c.Id;
@@ -97,8 +100,9 @@ TEST(BdoContext, MadeFromItsPartsWithTheCompanySubtitle) {
   InitCompany(company, ckBusiness);
   company.Id = 7;
   company.ShortName = QStringLiteral("Eko");
-  EXPECT_EQ(RaisedMessage([&] { TBdoContext::Make(nullptr, company, u"jan"_qs, TBdoAccess::Full(), nullptr); }),
-            "Okna BDO wymagają repozytorium BDO.");
+  EXPECT_EQ(
+      RaisedMessage([&] { TBdoContext::Make(nullptr, company, u"jan"_qs, TBdoAccess::Full(), nullptr); }),
+      "Okna BDO wymagają repozytorium BDO.");
 
   TTempDir dir;
   if (!TDbMigrator::Global().HasModule(u"Firmy"_qs))
@@ -119,7 +123,8 @@ TEST(BdoContext, MadeFromItsPartsWithTheCompanySubtitle) {
   TBdoContext both = context;
   both.Company.Nip = QStringLiteral("1234563218");
   both.Company.Bdo = QStringLiteral("000012345");
-  EXPECT_EQ(both.Subtitle(), QStringLiteral("Eko (NIP ") + CompanyNipText(both.Company) + QStringLiteral("), BDO 000012345"));
+  EXPECT_EQ(both.Subtitle(),
+            QStringLiteral("Eko (NIP ") + CompanyNipText(both.Company) + QStringLiteral("), BDO 000012345"));
   TBdoContext registerOnly = context;
   registerOnly.Company.Bdo = QStringLiteral("000012345");
   EXPECT_EQ(registerOnly.Subtitle(), u"Eko, BDO 000012345");

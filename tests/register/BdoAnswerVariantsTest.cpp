@@ -115,7 +115,9 @@ TFields Of(const TBdoKpok& kpok) {
   TRecord r;
   r.Text("KpokId", kpok.KpokId).Text("Subtype", KpokSubtypeCode(kpok.Subtype));
   TransferCard(r, kpok);
-  r.Text("CommuneId", kpok.CommuneId).Text("CommuneArea", kpok.CommuneArea).Time("ReceiptEndingTime", kpok.ReceiptEndingTime);
+  r.Text("CommuneId", kpok.CommuneId)
+      .Text("CommuneArea", kpok.CommuneArea)
+      .Time("ReceiptEndingTime", kpok.ReceiptEndingTime);
   return r.Fields();
 }
 
@@ -197,7 +199,8 @@ TFields Of(const TBdoKeoCollected& e) {
   return TRecord()
       .Text("Id", e.Id)
       .Text("KeoId", e.KeoId)
-      .Text("CollectionWay", e.CollectionWay == bcwNotSelected ? QString() : CollectionWayCode(e.CollectionWay))
+      .Text("CollectionWay",
+            e.CollectionWay == bcwNotSelected ? QString() : CollectionWayCode(e.CollectionWay))
       .Text("KpoCardNumber", e.KpoCardNumber)
       .Number("WasteMass", e.WasteMass)
       .Time("CollectedDate", e.CollectedDate)
@@ -292,7 +295,12 @@ TFields Of(const TBdoWasteCode& c) {
 }
 
 TFields Of(const TBdoWasteProcess& p) {
-  return TRecord().Number("Id", p.Id).Text("CodeName", p.CodeName).Text("Name", p.Name).Number("ParentId", p.ParentId).Fields();
+  return TRecord()
+      .Number("Id", p.Id)
+      .Text("CodeName", p.CodeName)
+      .Text("Name", p.Name)
+      .Number("ParentId", p.ParentId)
+      .Fields();
 }
 
 TFields Of(const TBdoCompany& c) {
@@ -354,7 +362,8 @@ template <typename T> TReadResult Listed(const TBdoList<T>& list) {
 }
 
 // An entry list with the card beside it, the card first.
-template <typename T, typename TCard> TReadResult WithCard(const TBdoList<T>& list, const TBdoCardRead<TCard>& card) {
+template <typename T, typename TCard>
+TReadResult WithCard(const TBdoList<T>& list, const TBdoCardRead<TCard>& card) {
   TReadResult result = Listed(list);
   result.Records.insert(result.Records.begin(), Of(card));
   return result;
@@ -416,8 +425,10 @@ struct TProbe {
 
 void PrintTo(const TProbe& probe, std::ostream* out) { *out << probe.Name; }
 
-const TFakeJson Codes{{"CardStatusCodeName", "APPROVED"}, {"CardSubtype", "RECEIVE"},
-                      {"TransferWay", "BASED_ON_KPO_CARD"}, {"CollectionWay", "BASED_ON_KPO_CARD"},
+const TFakeJson Codes{{"CardStatusCodeName", "APPROVED"},
+                      {"CardSubtype", "RECEIVE"},
+                      {"TransferWay", "BASED_ON_KPO_CARD"},
+                      {"CollectionWay", "BASED_ON_KPO_CARD"},
                       {"IsUsed", false}};
 
 TFakeJson With(TFakeJson seeds, const TFakeJson& more) {
@@ -440,43 +451,90 @@ std::vector<TProbe> Probes() {
   };
 
   // The token, dictionaries, companies, places and communes.
-  add({"Token", "POST", "/WasteRegister/v1/Auth/generateEupAccessToken", QStringLiteral("Logowanie do BDO"),
+  add({"Token",
+       "POST",
+       "/WasteRegister/v1/Auth/generateEupAccessToken",
+       QStringLiteral("Logowanie do BDO"),
        [](TBdoApi& api) {
          api.Authenticate();
          return Text("Token", api.Token());
        },
-       {}, {}, {}, {}, {QStringLiteral("Logowanie do BDO: brak tokena dostępu w odpowiedzi.")}, false});
-  add({"PlacesOfTheKeys", "POST", "/WasteRegister/v1/Auth/getEupList",
+       {},
+       {},
+       {},
+       {},
+       {QStringLiteral("Logowanie do BDO: brak tokena dostępu w odpowiedzi.")},
+       false});
+  add({"PlacesOfTheKeys",
+       "POST",
+       "/WasteRegister/v1/Auth/getEupList",
        QStringLiteral("Pobieranie miejsc prowadzenia działalności"),
        [](TBdoApi&) {
          return Listed(TBdoApi::GetEups(beTest, QString::fromLatin1(TBdoServerTest::ClientId),
                                         QString::fromLatin1(TBdoServerTest::Secret)));
        },
-       {}, {"Address"}, {}, {}, {}, false});
-  add({"WasteCodes", "GET", "/WasteRegister/v1/WasteCode", QStringLiteral("Pobieranie katalogu kodów odpadów"),
+       {},
+       {"Address"},
+       {},
+       {},
+       {},
+       false});
+  add({"WasteCodes", "GET", "/WasteRegister/v1/WasteCode",
+       QStringLiteral("Pobieranie katalogu kodów odpadów"),
        [](TBdoApi& api) { return Many(api.WasteCodes()); }});
   add({"WasteProcesses", "GET", "/WasteRegister/v1/WasteProcess",
        QStringLiteral("Pobieranie słownika procesów przetwarzania odpadów"),
        [](TBdoApi& api) { return Many(api.WasteProcesses()); }});
-  add({"CompanySearch", "GET", search + "/searchcompany", QStringLiteral("Wyszukiwanie podmiotu w BDO"),
-       [](TBdoApi& api) { return Many(api.SearchCompanies(QStringLiteral("Alfa"))); }, {}, {"Address"}});
-  add({"Company", "GET", search + "/getcompanybyid", QStringLiteral("Pobieranie danych podmiotu z BDO"),
-       [](TBdoApi& api) { return Single(api.GetCompany(Asked)); }, {{"company_id", AskedId}}, {"Address"},
-       "CompanyId", "company_id"});
-  add({"PlaceSearch", "GET", search + "/searcheupsbycompanyid",
+  add({"CompanySearch",
+       "GET",
+       search + "/searchcompany",
+       QStringLiteral("Wyszukiwanie podmiotu w BDO"),
+       [](TBdoApi& api) { return Many(api.SearchCompanies(QStringLiteral("Alfa"))); },
+       {},
+       {"Address"}});
+  add({"Company",
+       "GET",
+       search + "/getcompanybyid",
+       QStringLiteral("Pobieranie danych podmiotu z BDO"),
+       [](TBdoApi& api) { return Single(api.GetCompany(Asked)); },
+       {{"company_id", AskedId}},
+       {"Address"},
+       "CompanyId",
+       "company_id"});
+  add({"PlaceSearch",
+       "GET",
+       search + "/searcheupsbycompanyid",
        QStringLiteral("Wyszukiwanie miejsc prowadzenia działalności w BDO"),
-       [](TBdoApi& api) { return Many(api.SearchEups(Asked, QStringLiteral("Zakład"))); }, {}, {"Address"}});
-  add({"PlacesOfACompany", "GET", search + "/geteupsbycompanyid",
+       [](TBdoApi& api) { return Many(api.SearchEups(Asked, QStringLiteral("Zakład"))); },
+       {},
+       {"Address"}});
+  add({"PlacesOfACompany",
+       "GET",
+       search + "/geteupsbycompanyid",
        QStringLiteral("Wyszukiwanie miejsc prowadzenia działalności w BDO"),
-       [](TBdoApi& api) { return Many(api.SearchEups(Asked, {})); }, {}, {"Address"}});
-  add({"Place", "GET", search + "/geteupbyid", QStringLiteral("Pobieranie miejsca prowadzenia działalności z BDO"),
-       [](TBdoApi& api) { return Single(api.GetEup(Asked)); }, {{"eup_id", AskedId}}, {"Address"}, "EupId",
+       [](TBdoApi& api) { return Many(api.SearchEups(Asked, {})); },
+       {},
+       {"Address"}});
+  add({"Place",
+       "GET",
+       search + "/geteupbyid",
+       QStringLiteral("Pobieranie miejsca prowadzenia działalności z BDO"),
+       [](TBdoApi& api) { return Single(api.GetEup(Asked)); },
+       {{"eup_id", AskedId}},
+       {"Address"},
+       "EupId",
        "eup_id"});
   add({"CommuneSearch", "GET", search + "/searchterytcommune", QStringLiteral("Wyszukiwanie gminy w BDO"),
        [](TBdoApi& api) { return Many(TBdoMunicipalApi(&api).SearchCommunes(QStringLiteral("Kraków"))); }});
-  TProbe commune{"CommuneName", "GET", search + "/getterytcommunebyid", QStringLiteral("Pobieranie gminy z BDO"),
-                 [](TBdoApi& api) { return Text("Name", TBdoMunicipalApi(&api).CommuneName(QStringLiteral("1261011"))); },
-                 {}, {"Name"}};
+  TProbe commune{"CommuneName",
+                 "GET",
+                 search + "/getterytcommunebyid",
+                 QStringLiteral("Pobieranie gminy z BDO"),
+                 [](TBdoApi& api) {
+                   return Text("Name", TBdoMunicipalApi(&api).CommuneName(QStringLiteral("1261011")));
+                 },
+                 {},
+                 {"Name"}};
   commune.RefusalIsUnknown = true;
   add(commune);
 
@@ -484,9 +542,13 @@ std::vector<TProbe> Probes() {
   for (const auto& [word, role] : {std::pair{"sender", bcrSender}, std::pair{"receiver", bcrReceiver},
                                    std::pair{"carrier", bcrCarrier}}) {
     const TBdoCardRole r = role;
-    add({std::string("KpoSearchAs_") + word, "POST", kpo + "/" + word + "/search",
+    add({std::string("KpoSearchAs_") + word,
+         "POST",
+         kpo + "/" + word + "/search",
          QStringLiteral("Wyszukiwanie kart przekazania odpadów"),
-         [r](TBdoApi& api) { return Listed(api.SearchAllKpo(r, {})); }, {}, partyNames});
+         [r](TBdoApi& api) { return Listed(api.SearchAllKpo(r, {})); },
+         {},
+         partyNames});
   }
   add({"KpoCompletedAsSender", "GET", kpo + "/receivercards/sender",
        QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów"),
@@ -496,33 +558,64 @@ std::vector<TProbe> Probes() {
        [](TBdoApi& api) { return Listed(api.KpoForKeoAsReceiver(0, false)); }});
   for (int status = bcsPlanned; status <= bcsWithdrawn; ++status) {
     const auto s = static_cast<TBdoCardStatus>(status);
-    add({"KpoRead_" + S(CardStatusPath(s)), "GET", kpo + "/" + S(CardStatusPath(s)) + "/card",
+    add({"KpoRead_" + S(CardStatusPath(s)),
+         "GET",
+         kpo + "/" + S(CardStatusPath(s)) + "/card",
          QStringLiteral("Pobieranie karty przekazania odpadów"),
-         [s](TBdoApi& api) { return Single(api.GetKpo(Asked, s, bcrSender)); }, {{"KpoId", AskedId}}, {},
-         "KpoId", "KpoId"});
+         [s](TBdoApi& api) { return Single(api.GetKpo(Asked, s, bcrSender)); },
+         {{"KpoId", AskedId}},
+         {},
+         "KpoId",
+         "KpoId"});
   }
-  add({"KpoPlan", "POST", kpo + "/create/plannedcard", QStringLiteral("Zapis karty przekazania odpadów"),
-       [](TBdoApi& api) { return Text("KpoId", api.PlanKpo(PlannedKpo())); }, {}, {}, {}, {},
+  add({"KpoPlan",
+       "POST",
+       kpo + "/create/plannedcard",
+       QStringLiteral("Zapis karty przekazania odpadów"),
+       [](TBdoApi& api) { return Text("KpoId", api.PlanKpo(PlannedKpo())); },
+       {},
+       {},
+       {},
+       {},
        {QStringLiteral("Zapis karty przekazania odpadów: BDO nie zwróciło identyfikatora karty.")}});
 
   // Waste record cards and their entries.
   add({"KeoSearch", "POST", keo + "/search", QStringLiteral("Wyszukiwanie kart ewidencji odpadów"),
        [](TBdoApi& api) { return Listed(api.SearchKeo(2024)); }});
-  add({"KeoRead", "GET", keo + "/card", QStringLiteral("Pobieranie karty ewidencji odpadów"),
-       [](TBdoApi& api) { return Single(api.GetKeo(Asked)); }, {{"KeoId", AskedId}}, {}, "KeoId", "KeoId"});
-  add({"KeoCreate", "POST", keo + "/create", QStringLiteral("Zapis karty ewidencji odpadów"),
-       [](TBdoApi& api) { return Single(api.CreateKeo(NewRecordCard())); }, {},
-       {"WasteCode", "WasteCodeDescription", "InstallationName"}, {}, {},
+  add({"KeoRead",
+       "GET",
+       keo + "/card",
+       QStringLiteral("Pobieranie karty ewidencji odpadów"),
+       [](TBdoApi& api) { return Single(api.GetKeo(Asked)); },
+       {{"KeoId", AskedId}},
+       {},
+       "KeoId",
+       "KeoId"});
+  add({"KeoCreate",
+       "POST",
+       keo + "/create",
+       QStringLiteral("Zapis karty ewidencji odpadów"),
+       [](TBdoApi& api) { return Single(api.CreateKeo(NewRecordCard())); },
+       {},
+       {"WasteCode", "WasteCodeDescription", "InstallationName"},
+       {},
+       {},
        {QStringLiteral("Zapis karty ewidencji odpadów: BDO nie zwróciło identyfikatora karty.")}});
-  const auto entries = [&](const char* segment, const char16_t* title, auto read, std::set<std::string> derived) {
-    add({std::string("KeoEntries_") + segment, "POST", keo + "/" + segment + "/search",
+  const auto entries = [&](const char* segment, const char16_t* title, auto read,
+                           std::set<std::string> derived) {
+    add({std::string("KeoEntries_") + segment,
+         "POST",
+         keo + "/" + segment + "/search",
          QStringLiteral("Pobieranie wpisów „%1”").arg(QString::fromUtf16(title)),
          [read](TBdoApi& api) {
            TBdoCardRead<TBdoKeo> card;
            const auto list = read(api, card);
            return WithCard(list, card);
          },
-         {{"KeoId", AskedId}}, std::move(derived), "card.KeoId", "KeoId"});
+         {{"KeoId", AskedId}},
+         std::move(derived),
+         "card.KeoId",
+         "KeoId"});
   };
   entries("KeoGenerated", u"Wytworzone odpady",
           [](TBdoApi& api, TBdoCardRead<TBdoKeo>& card) { return api.KeoGenerated(Asked, &card); }, {});
@@ -539,8 +632,15 @@ std::vector<TProbe> Probes() {
           {"Kind", "WasteProcessText"});
   const auto entryCreate = [&](const char* segment, const char16_t* title, auto create) {
     const QString operation = QStringLiteral("Zapis wpisu „%1”").arg(QString::fromUtf16(title));
-    add({std::string("KeoEntryCreate_") + segment, "POST", keo + "/" + segment + "/create", operation,
-         [create](TBdoApi& api) { return Text("Id", create(api)); }, {}, {}, {}, {},
+    add({std::string("KeoEntryCreate_") + segment,
+         "POST",
+         keo + "/" + segment + "/create",
+         operation,
+         [create](TBdoApi& api) { return Text("Id", create(api)); },
+         {},
+         {},
+         {},
+         {},
          {operation + QStringLiteral(": BDO nie zwróciło identyfikatora wpisu.")}});
   };
   entryCreate("KeoGenerated", u"Wytworzone odpady", [](TBdoApi& api) {
@@ -551,10 +651,13 @@ std::vector<TProbe> Probes() {
     return api.CreateKeoExcavated({{}, Asked, When(), 1.5, {}}).Id;
   });
   entryCreate("KeoForwarded", u"Przekazane odpady", [](TBdoApi& api) {
-    return api.CreateKeoForwarded({{}, Asked, btwKpo, QString::fromLatin1(OtherId), {}, {}, 1.5, When(), {}}).Id;
+    return api.CreateKeoForwarded({{}, Asked, btwKpo, QString::fromLatin1(OtherId), {}, {}, 1.5, When(), {}})
+        .Id;
   });
   entryCreate("KeoCollected", u"Przyjęte odpady", [](TBdoApi& api) {
-    return api.CreateKeoCollected({{}, Asked, bcwKpo, QString::fromLatin1(OtherId), {}, {}, 1.5, When(), {}, {}}).Id;
+    return api
+        .CreateKeoCollected({{}, Asked, bcwKpo, QString::fromLatin1(OtherId), {}, {}, 1.5, When(), {}, {}})
+        .Id;
   });
   entryCreate("KeoTreated", u"Przetwarzane odpady", [](TBdoApi& api) {
     return api.CreateKeoTreated({{}, Asked, btrRecycle, 5, QStringLiteral("R1"), 1.5, When(), {}, 0}).Id;
@@ -564,9 +667,13 @@ std::vector<TProbe> Probes() {
   for (const auto& [word, role] : {std::pair{"sender", bcrSender}, std::pair{"receiver", bcrReceiver},
                                    std::pair{"carrier", bcrCarrier}}) {
     const TBdoCardRole r = role;
-    add({std::string("KpokSearchAs_") + word, "POST", kpok + "/" + word + "/search",
+    add({std::string("KpokSearchAs_") + word,
+         "POST",
+         kpok + "/" + word + "/search",
          QStringLiteral("Wyszukiwanie kart przekazania odpadów komunalnych"),
-         [r](TBdoApi& api) { return Listed(TBdoMunicipalApi(&api).SearchKpok(r, {})); }, {}, partyNames});
+         [r](TBdoApi& api) { return Listed(TBdoMunicipalApi(&api).SearchKpok(r, {})); },
+         {},
+         partyNames});
   }
   add({"KpokCompletedAsSender", "POST", kpok + "/receivercards/sender",
        QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów komunalnych"),
@@ -576,33 +683,65 @@ std::vector<TProbe> Probes() {
        [](TBdoApi& api) { return Listed(TBdoMunicipalApi(&api).KpokForKeokAsReceiver(2024)); }});
   for (int status = bcsPlanned; status <= bcsWithdrawn; ++status) {
     const auto s = static_cast<TBdoCardStatus>(status);
-    add({"KpokRead_" + S(CardStatusPath(s)), "GET", kpok + "/" + S(CardStatusPath(s)) + "/card",
+    add({"KpokRead_" + S(CardStatusPath(s)),
+         "GET",
+         kpok + "/" + S(CardStatusPath(s)) + "/card",
          QStringLiteral("Pobieranie karty przekazania odpadów komunalnych"),
          [s](TBdoApi& api) { return Single(TBdoMunicipalApi(&api).GetKpok(Asked, s, bcrSender)); },
-         {{"KpokId", AskedId}}, {}, "KpokId", "KpokId"});
+         {{"KpokId", AskedId}},
+         {},
+         "KpokId",
+         "KpokId"});
   }
   for (const auto& [word, subtype] : {std::pair{"receive", bksReceive}, std::pair{"transfer", bksTransfer}}) {
     const TBdoKpokSubtype t = subtype;
-    add({std::string("KpokPlan_") + word, "POST", kpok + "/create/planned" + word + "card",
+    add({std::string("KpokPlan_") + word,
+         "POST",
+         kpok + "/create/planned" + word + "card",
          QStringLiteral("Zapis karty przekazania odpadów komunalnych"),
-         [t](TBdoApi& api) { return Text("KpokId", TBdoMunicipalApi(&api).PlanKpok(PlannedKpok(t))); }, {}, {},
-         {}, {},
-         {QStringLiteral("Zapis karty przekazania odpadów komunalnych: BDO nie zwróciło identyfikatora karty.")}});
+         [t](TBdoApi& api) { return Text("KpokId", TBdoMunicipalApi(&api).PlanKpok(PlannedKpok(t))); },
+         {},
+         {},
+         {},
+         {},
+         {QStringLiteral(
+             "Zapis karty przekazania odpadów komunalnych: BDO nie zwróciło identyfikatora karty.")}});
   }
 
   // Municipal waste record cards and their entries.
-  add({"KeokSearch", "POST", keok + "/search", QStringLiteral("Wyszukiwanie kart ewidencji odpadów komunalnych"),
-       [](TBdoApi& api) { return Listed(TBdoMunicipalApi(&api).SearchKeok(2024)); }, {}, {"CommuneName"}});
-  add({"KeokRead", "GET", keok, QStringLiteral("Pobieranie karty ewidencji odpadów komunalnych"),
-       [](TBdoApi& api) { return Single(TBdoMunicipalApi(&api).GetKeok(Asked)); }, {{"KeokId", AskedId}},
-       {"CommuneName"}, "KeokId", "KeokId"});
-  add({"KeokCreate", "POST", keok, QStringLiteral("Zapis karty ewidencji odpadów komunalnych"),
-       [](TBdoApi& api) { return Single(TBdoMunicipalApi(&api).CreateKeok(NewMunicipalCard())); }, {}, {}, {}, {},
-       {QStringLiteral("Zapis karty ewidencji odpadów komunalnych: BDO nie zwróciło identyfikatora karty.")}});
+  add({"KeokSearch",
+       "POST",
+       keok + "/search",
+       QStringLiteral("Wyszukiwanie kart ewidencji odpadów komunalnych"),
+       [](TBdoApi& api) { return Listed(TBdoMunicipalApi(&api).SearchKeok(2024)); },
+       {},
+       {"CommuneName"}});
+  add({"KeokRead",
+       "GET",
+       keok,
+       QStringLiteral("Pobieranie karty ewidencji odpadów komunalnych"),
+       [](TBdoApi& api) { return Single(TBdoMunicipalApi(&api).GetKeok(Asked)); },
+       {{"KeokId", AskedId}},
+       {"CommuneName"},
+       "KeokId",
+       "KeokId"});
+  add({"KeokCreate",
+       "POST",
+       keok,
+       QStringLiteral("Zapis karty ewidencji odpadów komunalnych"),
+       [](TBdoApi& api) { return Single(TBdoMunicipalApi(&api).CreateKeok(NewMunicipalCard())); },
+       {},
+       {},
+       {},
+       {},
+       {QStringLiteral(
+           "Zapis karty ewidencji odpadów komunalnych: BDO nie zwróciło identyfikatora karty.")}});
   const auto municipalEntries = [&](const char* segment, const char16_t* title, auto read,
                                     std::set<std::string> derived) {
     derived.insert("card.CommuneName");
-    add({std::string("KeokEntries_") + segment, "POST", keok + "/" + segment + "/search",
+    add({std::string("KeokEntries_") + segment,
+         "POST",
+         keok + "/" + segment + "/search",
          QStringLiteral("Pobieranie wpisów „%1”").arg(QString::fromUtf16(title)),
          [read](TBdoApi& api) {
            TBdoMunicipalApi municipal(&api);
@@ -610,39 +749,54 @@ std::vector<TProbe> Probes() {
            const auto list = read(municipal, card);
            return WithCard(list, card);
          },
-         {}, std::move(derived), "card.KeokId", {}});
+         {},
+         std::move(derived),
+         "card.KeokId",
+         {}});
   };
-  municipalEntries("collectedFromRealEstateOwner", u"Odebrane odpady",
-                   [](TBdoMunicipalApi& api, TBdoCardRead<TBdoKeok>& card) { return api.KeokCollected(Asked, &card); },
-                   {"KpokCardNumber"});
-  municipalEntries("received", u"Przyjęte odpady",
-                   [](TBdoMunicipalApi& api, TBdoCardRead<TBdoKeok>& card) { return api.KeokReceived(Asked, &card); },
-                   {"CardNumber", "Way"});
-  municipalEntries("transferred", u"Przekazane odpady",
-                   [](TBdoMunicipalApi& api, TBdoCardRead<TBdoKeok>& card) {
-                     return api.KeokTransferred(Asked, &card);
-                   },
-                   {"CardNumber", "Way"});
-  municipalEntries("processed", u"Przetwarzane odpady",
-                   [](TBdoMunicipalApi& api, TBdoCardRead<TBdoKeok>& card) { return api.KeokProcessed(Asked, &card); },
-                   {"Kind", "WasteProcessText"});
+  municipalEntries(
+      "collectedFromRealEstateOwner", u"Odebrane odpady",
+      [](TBdoMunicipalApi& api, TBdoCardRead<TBdoKeok>& card) { return api.KeokCollected(Asked, &card); },
+      {"KpokCardNumber"});
+  municipalEntries(
+      "received", u"Przyjęte odpady",
+      [](TBdoMunicipalApi& api, TBdoCardRead<TBdoKeok>& card) { return api.KeokReceived(Asked, &card); },
+      {"CardNumber", "Way"});
+  municipalEntries(
+      "transferred", u"Przekazane odpady",
+      [](TBdoMunicipalApi& api, TBdoCardRead<TBdoKeok>& card) { return api.KeokTransferred(Asked, &card); },
+      {"CardNumber", "Way"});
+  municipalEntries(
+      "processed", u"Przetwarzane odpady",
+      [](TBdoMunicipalApi& api, TBdoCardRead<TBdoKeok>& card) { return api.KeokProcessed(Asked, &card); },
+      {"Kind", "WasteProcessText"});
   const auto municipalCreate = [&](const char* segment, const char16_t* title, auto create) {
     const QString operation = QStringLiteral("Zapis wpisu „%1”").arg(QString::fromUtf16(title));
-    add({std::string("KeokEntryCreate_") + segment, "POST", keok + "/" + segment, operation,
+    add({std::string("KeokEntryCreate_") + segment,
+         "POST",
+         keok + "/" + segment,
+         operation,
          [create](TBdoApi& api) {
            TBdoMunicipalApi municipal(&api);
            return Text("Id", create(municipal));
          },
-         {}, {}, {}, {}, {operation + QStringLiteral(": BDO nie zwróciło identyfikatora wpisu.")}});
+         {},
+         {},
+         {},
+         {},
+         {operation + QStringLiteral(": BDO nie zwróciło identyfikatora wpisu.")}});
   };
   municipalCreate("collectedFromRealEstateOwner", u"Odebrane odpady", [](TBdoMunicipalApi& api) {
     return api.CreateKeokCollected({{}, Asked, QString::fromLatin1(OtherId), {}, 1.5, When(), {}}).Id;
   });
   municipalCreate("received", u"Przyjęte odpady", [](TBdoMunicipalApi& api) {
-    return api.CreateKeokReceived({{}, Asked, bkrKpok, QString::fromLatin1(OtherId), {}, 1.5, When(), {}, {}}).Id;
+    return api.CreateKeokReceived({{}, Asked, bkrKpok, QString::fromLatin1(OtherId), {}, 1.5, When(), {}, {}})
+        .Id;
   });
   municipalCreate("transferred", u"Przekazane odpady", [](TBdoMunicipalApi& api) {
-    return api.CreateKeokTransferred({{}, Asked, bktKpok, QString::fromLatin1(OtherId), {}, 1.5, When(), {}, {}}).Id;
+    return api
+        .CreateKeokTransferred({{}, Asked, bktKpok, QString::fromLatin1(OtherId), {}, 1.5, When(), {}, {}})
+        .Id;
   });
   municipalCreate("processed", u"Przetwarzane odpady", [](TBdoMunicipalApi& api) {
     return api.CreateKeokProcessed({{}, Asked, btrRecycle, 5, QStringLiteral("R1"), 1.5, When(), {}, 0}).Id;
@@ -651,8 +805,7 @@ std::vector<TProbe> Probes() {
   // Printouts: a document or the text of the answer, whatever it holds.
   const auto printout = [&](std::string name, std::string path, QString operation,
                             std::function<QByteArray(TBdoApi&)> print) {
-    TProbe probe{std::move(name), "GET", std::move(path), std::move(operation),
-                 [print](TBdoApi& api) {
+    TProbe probe{std::move(name), "GET", std::move(path), std::move(operation), [print](TBdoApi& api) {
                    return Text("Document", QString::number(print(api).startsWith("%PDF") ? 1 : 0));
                  }};
     probe.AnyShape = true;
@@ -675,7 +828,8 @@ std::vector<TProbe> Probes() {
   printout("PrintKpokConfirmation", documents + "/kpok/confirmation",
            QStringLiteral("Wydruk potwierdzenia karty przekazania odpadów komunalnych"),
            [](TBdoApi& api) { return TBdoMunicipalApi(&api).PrintKpokConfirmation(Asked); });
-  printout("PrintKeok", documents + "/keok/printingpage", QStringLiteral("Wydruk karty ewidencji odpadów komunalnych"),
+  printout("PrintKeok", documents + "/keok/printingpage",
+           QStringLiteral("Wydruk karty ewidencji odpadów komunalnych"),
            [](TBdoApi& api) { return TBdoMunicipalApi(&api).PrintKeok(Asked); });
   return probes;
 }
@@ -753,7 +907,8 @@ protected:
       return;
     const auto id = record.find(Probe().IdField);
     EXPECT_TRUE(id != record.end() && id->second == Asked)
-        << what << ": the record read by its id reads as " << (id == record.end() ? std::string() : S(id->second));
+        << what << ": the record read by its id reads as "
+        << (id == record.end() ? std::string() : S(id->second));
   }
 
   TBdoApi Api{Settings()};

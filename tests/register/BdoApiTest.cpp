@@ -27,9 +27,9 @@ bool IsAscii(const std::string& text) {
   return true;
 }
 
-const QString Text401 = QStringLiteral(
-    "BDO odrzuciło dane logowania - sprawdź klucze API (Client ID, Client Secret) i miejsce "
-    "prowadzenia działalności w ustawieniach BDO.");
+const QString Text401 =
+    QStringLiteral("BDO odrzuciło dane logowania - sprawdź klucze API (Client ID, Client Secret) i miejsce "
+                   "prowadzenia działalności w ustawieniach BDO.");
 const QString Text403 =
     QStringLiteral("Brak uprawnień w BDO do tej operacji (konto, rola firmy na karcie albo status karty).");
 const QString Text404 = QStringLiteral("BDO nie znalazło danych (karta lub wpis mogły zostać usunięte).");
@@ -38,9 +38,9 @@ const QString TextOther = QStringLiteral("BDO odrzuciło dane.");
 const QString Text500 = QStringLiteral("Usługa BDO jest chwilowo niedostępna - spróbuj ponownie później.");
 const QString ConnectionText =
     QStringLiteral("Nie można połączyć się z BDO. Sprawdź połączenie z internetem.");
-const QString TextRedirect = QStringLiteral(
-    "BDO przekierowało zapytanie pod inny adres - adres BDO w ustawieniach instalacji jest "
-    "nieprawidłowy.");
+const QString TextRedirect =
+    QStringLiteral("BDO przekierowało zapytanie pod inny adres - adres BDO w ustawieniach instalacji jest "
+                   "nieprawidłowy.");
 
 // Arrays or objects nested `depth` deep.
 std::string Nested(int depth, bool objects) {
@@ -67,8 +67,9 @@ public:
         return;
       char buffer[4096];
       (void)::recv(fd, buffer, sizeof buffer, 0);
-      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(length) + "\r\n\r\n";
+      const std::string head =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) +
+          "\r\n\r\n";
       bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
       for (int i = 0; open && i < length && !FStop; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
@@ -186,8 +187,9 @@ TEST_F(TBdoApiTest, TheTokenRequestItselfFailsWithTheLoginOperation) {
   TBdoApi api(settings);
   const EBdoApiError error = Raised<EBdoApiError>([&] { api.WasteCodes(); });
   EXPECT_EQ(error.StatusCode(), 401);
-  EXPECT_EQ(error.Message(), QStringLiteral("Logowanie do BDO: ") + Text401 +
-                                 QStringLiteral(" Komunikat BDO: Nieprawidłowe dane uwierzytelniające. (HTTP 401)"));
+  EXPECT_EQ(error.Message(),
+            QStringLiteral("Logowanie do BDO: ") + Text401 +
+                QStringLiteral(" Komunikat BDO: Nieprawidłowe dane uwierzytelniające. (HTTP 401)"));
   EXPECT_FALSE(api.IsAuthenticated());
   EXPECT_EQ(Server.Requests().size(), 1u);
 }
@@ -255,15 +257,15 @@ TEST_F(TBdoApiTest, ErrorTextsComeFromEachShapeOfErrorBody) {
        TextOther + QStringLiteral(" Komunikat BDO: Masa musi być większa od zera. Wybierz kod "
                                   "odpadu. (HTTP 400)")},
       {TFakeHttpAnswer::Json(
-           400, TFakeJson::object(
-                    {{"message", "Masa"},
-                     {"errors", TFakeJson::object({{"WasteMass", TFakeJson::array(
-                                                                      {"Masa musi być większa od zera."})}})}})),
+           400,
+           TFakeJson::object(
+               {{"message", "Masa"},
+                {"errors",
+                 TFakeJson::object({{"WasteMass", TFakeJson::array({"Masa musi być większa od zera."})}})}})),
        TextOther + QStringLiteral(" Komunikat BDO: Masa musi być większa od zera. (HTTP 400)")},
-      {TFakeHttpAnswer::Json(
-           422, TFakeJson::object(
-                    {{"Message", "Błąd walidacji."},
-                     {"errors", TFakeJson::array({TFakeJson::object({{"ErrorMessage", "Zły kod."}})})}})),
+      {TFakeHttpAnswer::Json(422, TFakeJson::object({{"Message", "Błąd walidacji."},
+                                                     {"errors", TFakeJson::array({TFakeJson::object(
+                                                                    {{"ErrorMessage", "Zły kod."}})})}})),
        TextOther + QStringLiteral(" Komunikat BDO: Błąd walidacji. Zły kod. (HTTP 422)")},
       {TFakeHttpAnswer::Json(404, TFakeJson::object({{"title", " Not Found "}, {"status", 404}})),
        Text404 + QStringLiteral(" Komunikat BDO: Not Found (HTTP 404)")},
@@ -282,31 +284,35 @@ TEST_F(TBdoApiTest, ErrorTextsComeFromEachShapeOfErrorBody) {
       {TFakeHttpAnswer::Text(502, "  <html><body>Bad gateway</body></html>\r\n", "text/html"),
        Text500 + QStringLiteral(" Komunikat BDO: Bad gateway (HTTP 502)")},
       // An error page is shown as its text, without its markup.
-      {TFakeHttpAnswer::Text(503, "<!DOCTYPE html><html><head><title>Awaria</title><style>p{color:red}</style></head>"
-                                  "<body><h1>Serwis&nbsp;niedost&#281;pny</h1>\n<p>Spr&#243;buj &amp; czekaj</p></body></html>",
-                             "text/html"),
+      {TFakeHttpAnswer::Text(
+           503,
+           "<!DOCTYPE html><html><head><title>Awaria</title><style>p{color:red}</style></head>"
+           "<body><h1>Serwis&nbsp;niedost&#281;pny</h1>\n<p>Spr&#243;buj &amp; czekaj</p></body></html>",
+           "text/html"),
        Text500 + QStringLiteral(" Komunikat BDO: Awaria Serwis niedostępny Spróbuj & czekaj (HTTP 503)")},
       // Character references in hexadecimal too, in either case of the "x".
-      {TFakeHttpAnswer::Text(503, "<html><body><p>Us&#x142;uga niedost&#x119;pna &#X2013; spr&#xF3;buj</p></body></html>",
-                             "text/html"),
+      {TFakeHttpAnswer::Text(
+           503, "<html><body><p>Us&#x142;uga niedost&#x119;pna &#X2013; spr&#xF3;buj</p></body></html>",
+           "text/html"),
        Text500 + QStringLiteral(" Komunikat BDO: Usługa niedostępna – spróbuj (HTTP 503)")},
-      {TFakeHttpAnswer::Text(500, longText),
-       Text500 + QStringLiteral(" Komunikat BDO: ") + QString(500, QLatin1Char('x')) +
-           QStringLiteral(" (HTTP 500)")},
+      {TFakeHttpAnswer::Text(500, longText), Text500 + QStringLiteral(" Komunikat BDO: ") +
+                                                 QString(500, QLatin1Char('x')) +
+                                                 QStringLiteral(" (HTTP 500)")},
       {TFakeHttpAnswer::Empty(400), TextOther + QStringLiteral(" (HTTP 400)")},
       {TFakeHttpAnswer::Json(400, TFakeJson::object()), TextOther + QStringLiteral(" (HTTP 400)")},
       {TFakeHttpAnswer::Empty(418), TextOther + QStringLiteral(" (HTTP 418)")},
       {TFakeHttpAnswer::Empty(503), Text500 + QStringLiteral(" (HTTP 503)")},
       {TFakeHttpAnswer::Redirect("https://example.invalid/api", 301),
        TextRedirect + QStringLiteral(" (HTTP 301)")},
-      {TFakeHttpAnswer::Redirect("https://example.invalid/api"), TextRedirect + QStringLiteral(" (HTTP 302)")},
+      {TFakeHttpAnswer::Redirect("https://example.invalid/api"),
+       TextRedirect + QStringLiteral(" (HTTP 302)")},
   };
   const std::string path = ApiPath("/Probe");
   TBdoApi api(Settings());
   for (const Case& c : cases) {
     Server.Expect("GET", path, c.Answer);
-    const EBdoApiError error = Raised<EBdoApiError>(
-        [&] { api.SendJson(bhmGet, QStringLiteral("/Probe"), {}, Operation); });
+    const EBdoApiError error =
+        Raised<EBdoApiError>([&] { api.SendJson(bhmGet, QStringLiteral("/Probe"), {}, Operation); });
     EXPECT_EQ(error.StatusCode(), c.Answer.Status);
     EXPECT_EQ(error.Message(), Operation + QStringLiteral(": ") + c.Expected) << c.Answer.Body;
   }
@@ -330,12 +336,13 @@ TEST_F(TBdoApiTest, ErrorPagesAreReadAsTheirTextWhateverTheirMarkup) {
        QStringLiteral(" (HTTP 500)")},
       {QStringLiteral("<p>") + QStringLiteral("&#65;").repeated(200000),
        QStringLiteral(" Komunikat BDO: ") + QString(500, u'A') + QStringLiteral(" (HTTP 500)")},
-      {QStringLiteral("<").repeated(300000), QStringLiteral(" Komunikat BDO: ") + QString(500, u'<') +
-                                                 QStringLiteral(" (HTTP 500)")},
+      {QStringLiteral("<").repeated(300000),
+       QStringLiteral(" Komunikat BDO: ") + QString(500, u'<') + QStringLiteral(" (HTTP 500)")},
   };
   for (const Case& c : cases) {
-    const EBdoApiError error =
-        Raised<EBdoApiError>([&] { TBdoApi::CheckResponse({500, c.Body}, Operation); });
+    const EBdoApiError error = Raised<EBdoApiError>([&] {
+      TBdoApi::CheckResponse({500, c.Body}, Operation);
+    });
     EXPECT_EQ(error.Message(), prefix + c.Expected) << c.Body.left(60).toStdString();
   }
 }
@@ -396,8 +403,11 @@ TEST_F(TBdoApiTest, PrintoutsBecomePdfBytesOrTheUtf8OfTheAnswer) {
   TBdoApi api(Settings());
   for (const Case& c : cases) {
     Server.Expect("GET", path, c.Answer);
-    const TBdoHttpResponse response =
-        api.Send(bhmGet, QStringLiteral("/WasteRegister/DocumentService/v1/kpo/printingpage?KpoId=6b700000-0000-4000-8000-000000000001"), {});
+    const TBdoHttpResponse response = api.Send(
+        bhmGet,
+        QStringLiteral(
+            "/WasteRegister/DocumentService/v1/kpo/printingpage?KpoId=6b700000-0000-4000-8000-000000000001"),
+        {});
     TBdoApi::CheckResponse(response, Operation);
     EXPECT_EQ(TBdoApi::DocumentBytes(response.Body), c.Expected);
   }
@@ -534,9 +544,9 @@ TEST(TBdoHttpTransport, PlainHttpIsAllowedOnlyForThisComputer) {
 }
 
 TEST(TBdoHttpTransport, ConnectionErrorMessageNamesTheEncryptedConnection) {
-  const QString encrypted = QStringLiteral(
-      " Połączenie szyfrowane zostało odrzucone - program antywirusowy lub zapora może "
-      "przechwytywać połączenia HTTPS.");
+  const QString encrypted =
+      QStringLiteral(" Połączenie szyfrowane zostało odrzucone - program antywirusowy lub zapora może "
+                     "przechwytywać połączenia HTTPS.");
   struct Case {
     QString Details;
     QString Expected;
@@ -547,10 +557,12 @@ TEST(TBdoHttpTransport, ConnectionErrorMessageNamesTheEncryptedConnection) {
       {QStringLiteral(" Could not resolve host: x "),
        ConnectionText + QStringLiteral(" Szczegóły: Could not resolve host: x")},
       {QStringLiteral("SSL certificate problem: self-signed certificate"),
-       ConnectionText + encrypted + QStringLiteral(" Szczegóły: SSL certificate problem: self-signed certificate")},
+       ConnectionText + encrypted +
+           QStringLiteral(" Szczegóły: SSL certificate problem: self-signed certificate")},
       {QStringLiteral("Błąd kanału ZABEZPIECZEŃ"),
        ConnectionText + encrypted + QStringLiteral(" Szczegóły: Błąd kanału ZABEZPIECZEŃ")},
-      {QStringLiteral("TLS connect error"), ConnectionText + encrypted + QStringLiteral(" Szczegóły: TLS connect error")},
+      {QStringLiteral("TLS connect error"),
+       ConnectionText + encrypted + QStringLiteral(" Szczegóły: TLS connect error")},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TBdoHttpTransport::ConnectionErrorMessage(c.Details), c.Expected) << S(c.Details);

@@ -86,7 +86,8 @@ TEST(BdoBags, CountsAtTheBoundAreSummedWithoutOverflow) {
     const char16_t* Message;
   } counts[] = {
       {MaxBagEntryCount, u""},
-      {MaxBagEntryCount + 1, u"Liczba toreb w jednym wpisie może wynosić najwyżej 100\u00a0000\u00a0000 szt."},
+      {MaxBagEntryCount + 1,
+       u"Liczba toreb w jednym wpisie może wynosić najwyżej 100\u00a0000\u00a0000 szt."},
       {std::numeric_limits<int>::max(),
        u"Liczba toreb w jednym wpisie może wynosić najwyżej 100\u00a0000\u00a0000 szt."},
       {0, u"Podaj liczbę toreb - większą od zera."},
@@ -107,10 +108,10 @@ TEST(BdoBags, YearsWithoutARate) {
             QStringList{QStringLiteral("Brak stawki opłaty recyklingowej na 2018 r. - uzupełnij stawki.")});
   EXPECT_EQ(withFee.WarningsText(), withFee.Warnings.first());
 
-  const TBdoBagSettlement veryLight =
-      SettleBags(2018, {Bags(QDate(2018, 7, 1), bbkVeryLight, bbmIssued, 10),
-                        Bags(QDate(2018, 7, 1), bbkLight, bbmPurchased, 10)},
-                 DefaultBagRates());
+  const TBdoBagSettlement veryLight = SettleBags(2018,
+                                                 {Bags(QDate(2018, 7, 1), bbkVeryLight, bbmIssued, 10),
+                                                  Bags(QDate(2018, 7, 1), bbkLight, bbmPurchased, 10)},
+                                                 DefaultBagRates());
   EXPECT_TRUE(veryLight.Warnings.isEmpty());
   EXPECT_TRUE(veryLight.HasData());
   EXPECT_FALSE(SettleBags(2018, {}, DefaultBagRates()).HasData());
@@ -134,7 +135,8 @@ TEST(BdoBags, RateLookupAndRounding) {
   EXPECT_EQ(IndexOfBagRate(rates, 2020), -1);
   // 0.125 zł a bag: one bag is a tie and goes to 0.12 zł, three bags give 0.375 -> 0.38 zł.
   const TBdoBagSettlement ties = SettleBags(
-      2027, {Bags(QDate(2027, 1, 5), bbkLight, bbmIssued, 1), Bags(QDate(2027, 4, 5), bbkOther, bbmIssued, 3)},
+      2027,
+      {Bags(QDate(2027, 1, 5), bbkLight, bbmIssued, 1), Bags(QDate(2027, 4, 5), bbkOther, bbmIssued, 3)},
       rates);
   EXPECT_EQ(ties.Quarters[0].Fee, 0.12);
   EXPECT_EQ(ties.Quarters[1].Fee, 0.38);
@@ -175,8 +177,7 @@ TEST(BdoBags, CodesCaptionsAndValidators) {
   EXPECT_EQ(ValidateBagEntry(entry), QStringLiteral("Podaj liczbę toreb - większą od zera."));
   entry.Count = 1;
   entry.StoreName = QString(201, QLatin1Char('s'));
-  EXPECT_EQ(ValidateBagEntry(entry),
-            QStringLiteral("Nazwa jednostki handlu może mieć najwyżej 200 znaków."));
+  EXPECT_EQ(ValidateBagEntry(entry), QStringLiteral("Nazwa jednostki handlu może mieć najwyżej 200 znaków."));
   entry.StoreName = QStringLiteral("  ") + QString(200, QLatin1Char('s'));
   entry.Description = QString(501, QLatin1Char('d'));
   EXPECT_EQ(ValidateBagEntry(entry), QStringLiteral("Opis może mieć najwyżej 500 znaków."));

@@ -22,12 +22,11 @@ TEST(Bdo, LifeCycleTableGivesEachRoleItsActions) {
       {bcsApproved, A{bkaEditApproved, bkaGenerateConfirmation, bkaWithdraw, bkaPrint}, A{bkaPrint},
        A{bkaGenerateConfirmation, bkaPrint}},
       {bcsConfirmationGenerated, A{bkaWithdraw, bkaPrint, bkaPrintConfirmation},
-       A{bkaConfirmReceive, bkaReject, bkaPrint, bkaPrintConfirmation},
-       A{bkaPrint, bkaPrintConfirmation}},
+       A{bkaConfirmReceive, bkaReject, bkaPrint, bkaPrintConfirmation}, A{bkaPrint, bkaPrintConfirmation}},
       {bcsReceiveConfirmation, A{bkaPrint, bkaPrintConfirmation}, A{bkaPrint, bkaPrintConfirmation},
        A{bkaConfirmTransport, bkaPrint, bkaPrintConfirmation}},
-      {bcsTransportConfirmation, A{bkaPrint, bkaPrintConfirmation},
-       A{bkaPrint, bkaPrintConfirmation}, A{bkaPrint, bkaPrintConfirmation}},
+      {bcsTransportConfirmation, A{bkaPrint, bkaPrintConfirmation}, A{bkaPrint, bkaPrintConfirmation},
+       A{bkaPrint, bkaPrintConfirmation}},
       {bcsRejected, A{bkaRevise, bkaPrint}, A{bkaPrint, bkaPrintConfirmation},
        A{bkaPrint, bkaPrintConfirmation}},
       {bcsWithdrawn, A{bkaPrint}, A{bkaPrint}, A{bkaPrint}},
@@ -56,16 +55,14 @@ TEST(Bdo, PlannedCardChecksStopAtTheFirstFailure) {
       {[](K& k) { k.ReceiverEupId = QStringLiteral("e"); }, bkfCarrier,
        u"Wybierz transportującego odpady (podmiot z rejestru BDO)."},
       {[](K& k) { k.CarrierCompanyId = QStringLiteral("c"); }, bkfWasteCode, u"Wybierz kod odpadu."},
-      {[](K& k) { k.WasteCodeId = 7; }, bkfMass,
-       u"Podaj masę odpadów w megagramach (Mg) - większą od zera."},
+      {[](K& k) { k.WasteCodeId = 7; }, bkfMass, u"Podaj masę odpadów w megagramach (Mg) - większą od zera."},
       {[](K& k) { k.WasteMass = 0.00005; }, bkfMass,
        u"Podaj masę odpadów w megagramach (Mg) - większą od zera."},
       {[](K& k) { k.WasteMass = 0.00006; }, bkfPlannedTime,
        u"Podaj planowaną datę i godzinę rozpoczęcia transportu."},
       {[](K& k) { k.RealTransportTime = SomeTime; }, bkfPlannedTime,
        u"Podaj planowaną datę i godzinę rozpoczęcia transportu."},
-      {[](K& k) { k.PlannedTransportTime = SomeTime; }, bkfTransport,
-       u"Zaznacz rodzaj środka transportu."},
+      {[](K& k) { k.PlannedTransportTime = SomeTime; }, bkfTransport, u"Zaznacz rodzaj środka transportu."},
       {[](K& k) {
          k.TransportKinds = {btkOther};
          k.OtherTransportDescription = QStringLiteral(" \t ");
@@ -75,8 +72,7 @@ TEST(Bdo, PlannedCardChecksStopAtTheFirstFailure) {
       {[](K& k) { k.OtherTransportDescription = QStringLiteral("sanie"); }, bkfTransport,
        u"Numer rejestracyjny może mieć najwyżej 20 znaków."},
       {[](K& k) {
-         k.VehicleRegNumber = QStringLiteral(" ") + QString(20, QLatin1Char('a')) +
-                              QStringLiteral(" ");
+         k.VehicleRegNumber = QStringLiteral(" ") + QString(20, QLatin1Char('a')) + QStringLiteral(" ");
          k.WasteCodeExtended = true;
        },
        bkfExtended, u"Opisz rodzaj odpadu dla kodu „ex”."},
@@ -97,8 +93,7 @@ TEST(Bdo, PlannedCardChecksStopAtTheFirstFailure) {
          k.AdditionalInfo = QString(1001, QLatin1Char('x'));
        },
        bkfNone, u"Informacje dodatkowe mogą mieć najwyżej 1000 znaków."},
-      {[](K& k) { k.AdditionalInfo = QStringLiteral("  ") + QString(1000, QLatin1Char('x')); },
-       bkfNone, u""},
+      {[](K& k) { k.AdditionalInfo = QStringLiteral("  ") + QString(1000, QLatin1Char('x')); }, bkfNone, u""},
   };
   RunCardSteps<K>(card, steps, [](const K& k) { return ValidateKpo(k, false); });
 }
@@ -141,10 +136,8 @@ TEST(Bdo, OnlyANewCardNeedsAMeansOfTransport) {
     TBdoValidationResult Result;
     TBdoKpoField Field;
   } cases[] = {
-      {ValidateKpo(kpo, false), bkfTransport},
-      {ValidateKpo(kpo, true), bkfTransport},
-      {ValidateKpo(read, false), bkfNone},
-      {ValidateKpo(read, true), bkfNone},
+      {ValidateKpo(kpo, false), bkfTransport}, {ValidateKpo(kpo, true), bkfTransport},
+      {ValidateKpo(read, false), bkfNone},     {ValidateKpo(read, true), bkfNone},
       {ValidateKpoCarrier(read), bkfNone},
   };
   for (const auto& c : cases) {
@@ -167,8 +160,7 @@ TEST(Bdo, DecisionChecks) {
     if (!c.Passes) {
       EXPECT_EQ(result.Field, bkfMass);
       EXPECT_EQ(result.Message,
-                QStringLiteral(
-                    "Podaj masę przejętych odpadów w megagramach (Mg) - większą od zera."));
+                QStringLiteral("Podaj masę przejętych odpadów w megagramach (Mg) - większą od zera."));
     }
   }
 
@@ -240,8 +232,7 @@ TEST(Bdo, RecordCardChecks) {
           {[](G& g) { g.MassExcludingInstallation = 0.00004; },
            u"Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją instalacji lub poza "
            u"instalacją."},
-          {[](G& g) { g.MassInstallation = 1; },
-           u"Podaj nazwę instalacji, w której wytworzono odpady."},
+          {[](G& g) { g.MassInstallation = 1; }, u"Podaj nazwę instalacji, w której wytworzono odpady."},
           {[](G& g) {
              g.InstallationName = QStringLiteral("Linia 1");
              g.WasteFromServices = true;
@@ -271,41 +262,38 @@ TEST(Bdo, RecordCardChecks) {
              e.InstallationName = QString(501, QLatin1Char('n'));
            },
            u"Nazwa instalacji może mieć najwyżej 500 znaków."},
-          {[](E& e) { e.InstallationName = QStringLiteral(" ") + QString(500, QLatin1Char('n')); },
-           u""},
+          {[](E& e) { e.InstallationName = QStringLiteral(" ") + QString(500, QLatin1Char('n')); }, u""},
       },
       ValidateKeoExcavated);
 
   using F = TBdoKeoForwarded;
-  RunTextSteps<F>(
-      TBdoKeoForwarded(),
-      {
-          {nullptr, u"Podaj masę przekazanych odpadów (Mg) - większą od zera."},
-          {[](F& f) {
-             f.WasteMass = 1;
-             f.KpoId = QStringLiteral(" {} ");
-           },
-           u"Wybierz kartę przekazania odpadów (KPO), na podstawie której przekazano odpady."},
-          {[](F& f) { f.TransferWay = btwExport; }, u""},
-          {[](F& f) {
-             f.TransferWay = btwKpo;
-             f.KpoId = QStringLiteral("k");
-           },
-           u""},
-      },
-      ValidateKeoForwarded);
+  RunTextSteps<F>(TBdoKeoForwarded(),
+                  {
+                      {nullptr, u"Podaj masę przekazanych odpadów (Mg) - większą od zera."},
+                      {[](F& f) {
+                         f.WasteMass = 1;
+                         f.KpoId = QStringLiteral(" {} ");
+                       },
+                       u"Wybierz kartę przekazania odpadów (KPO), na podstawie której przekazano odpady."},
+                      {[](F& f) { f.TransferWay = btwExport; }, u""},
+                      {[](F& f) {
+                         f.TransferWay = btwKpo;
+                         f.KpoId = QStringLiteral("k");
+                       },
+                       u""},
+                  },
+                  ValidateKeoForwarded);
 
   using C = TBdoKeoCollected;
-  RunTextSteps<C>(
-      TBdoKeoCollected(),
-      {
-          {nullptr, u"Podaj masę przyjętych odpadów (Mg) - większą od zera."},
-          {[](C& c) { c.WasteMass = 1; }, u"Podaj datę przejęcia odpadów."},
-          {[](C& c) { c.CollectedDate = SomeTime; },
-           u"Wybierz kartę przekazania odpadów (KPO), na podstawie której przyjęto odpady."},
-          {[](C& c) { c.CollectionWay = bcwImport; }, u""},
-      },
-      ValidateKeoCollected);
+  RunTextSteps<C>(TBdoKeoCollected(),
+                  {
+                      {nullptr, u"Podaj masę przyjętych odpadów (Mg) - większą od zera."},
+                      {[](C& c) { c.WasteMass = 1; }, u"Podaj datę przejęcia odpadów."},
+                      {[](C& c) { c.CollectedDate = SomeTime; },
+                       u"Wybierz kartę przekazania odpadów (KPO), na podstawie której przyjęto odpady."},
+                      {[](C& c) { c.CollectionWay = bcwImport; }, u""},
+                  },
+                  ValidateKeoCollected);
 
   using T = TBdoKeoTreated;
   RunTextSteps<T>(
@@ -341,10 +329,9 @@ TEST(Bdo, ProcessMatchesTreatmentKind) {
     const char16_t* Text;
     bool Matches;
   } cases[] = {
-      {btrRecycle, u"r 5", true},         {btrRecycle, u"D10", false},
-      {btrRecycle, u"", true},            {btrNeutralization, u"  ", true},
-      {btrNeutralization, u"d5", true},   {btrNeutralization, u"R1", false},
-      {btrFillingUp, u" R10 ", true},     {btrAnotherRecovery, u"X", false},
+      {btrRecycle, u"r 5", true},       {btrRecycle, u"D10", false},       {btrRecycle, u"", true},
+      {btrNeutralization, u"  ", true}, {btrNeutralization, u"d5", true},  {btrNeutralization, u"R1", false},
+      {btrFillingUp, u" R10 ", true},   {btrAnotherRecovery, u"X", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ProcessMatchesTreatment(c.Kind, QString::fromUtf16(c.Text)), c.Matches)
@@ -355,19 +342,18 @@ TEST(Bdo, SettingsCheckWorksOnNormalisedSettings) {
   using T = TBdoSettings;
   TBdoSettings settings;
   settings.ClientId = QStringLiteral("   ");
-  RunTextSteps<T>(
-      settings,
-      {
-          {nullptr, u"Podaj identyfikator klienta API (Client ID) z konta BDO firmy."},
-          {[](T& s) { s.ClientId = QStringLiteral(" {C} "); },
-           u"Podaj klucz API (Client Secret) z konta BDO firmy."},
-          {[](T& s) { s.ClientSecret = QStringLiteral("secret"); },
-           u"Wybierz miejsce prowadzenia działalności (pobierz listę miejsc z BDO)."},
-          {[](T& s) { s.EupId = QStringLiteral("{}"); },
-           u"Wybierz miejsce prowadzenia działalności (pobierz listę miejsc z BDO)."},
-          {[](T& s) { s.EupId = QStringLiteral("e"); }, u""},
-      },
-      ValidateBdoSettings);
+  RunTextSteps<T>(settings,
+                  {
+                      {nullptr, u"Podaj identyfikator klienta API (Client ID) z konta BDO firmy."},
+                      {[](T& s) { s.ClientId = QStringLiteral(" {C} "); },
+                       u"Podaj klucz API (Client Secret) z konta BDO firmy."},
+                      {[](T& s) { s.ClientSecret = QStringLiteral("secret"); },
+                       u"Wybierz miejsce prowadzenia działalności (pobierz listę miejsc z BDO)."},
+                      {[](T& s) { s.EupId = QStringLiteral("{}"); },
+                       u"Wybierz miejsce prowadzenia działalności (pobierz listę miejsc z BDO)."},
+                      {[](T& s) { s.EupId = QStringLiteral("e"); }, u""},
+                  },
+                  ValidateBdoSettings);
   EXPECT_FALSE(IsBdoSettingsComplete(settings));
   settings.ClientId = QStringLiteral("c");
   settings.ClientSecret = QStringLiteral("s");

@@ -52,7 +52,8 @@ TEST(RegisterContract, TheTableKnowsRoutesQueryNamesAndMemberTypes) {
       {Request("POST", search, R"({"CardStatusCodeNames":"PLANNED;APPROVED"})"), true, 0, 0},
       {Request("POST", search, R"({"CardStatusCodeNames":["PLANNED","APPROVED"]})"), true, 1, 0},
       // Members it does not know are the register's to ignore; nested members are typed too.
-      {Request("POST", search, R"({"IsRoadTransport":true,"PaginationParameters":{"Page":{"Index":"1"}}})"), true, 1, 0},
+      {Request("POST", search, R"({"IsRoadTransport":true,"PaginationParameters":{"Page":{"Index":"1"}}})"),
+       true, 1, 0},
       {Request("POST", search, R"({"Year":2024.5,"TransportDateFrom":"1 stycznia"})"), true, 2, 0},
       {Request("GET", read, "", {{"KpoId", id}, {"CompanyType", "2"}}), true, 0, 0},
       {Request("GET", read, "", {{"KpoId", "1"}, {"CompanyType", "3"}}), true, 2, 0},
@@ -84,12 +85,14 @@ TEST(RegisterContract, AnAnswerHoldsOnlyTheMembersAndTypesOfItsSchema) {
     TFakeHttpAnswer Answer;
     std::vector<std::string> Faults; // the start of each fault, in order
   };
-  const auto json = [](const TFakeJson& body, int status = 200) { return TFakeHttpAnswer::Json(status, body); };
+  const auto json = [](const TFakeJson& body, int status = 200) {
+    return TFakeHttpAnswer::Json(status, body);
+  };
   const TFakeJson item{{"KpoId", id}, {"CardNumber", "KPO/1"}, {"RealTransportTime", nullptr}};
   // The generic page's counters are never null.
   const auto page = [](const TFakeJson& items) {
-    return TFakeJson{{"PageSize", 50},          {"PageNumber", 1},      {"TotalPagesNumber", 1},
-                     {"TotalResultNumber", 1},  {"HasPreviousPage", false}, {"HasNextPage", false},
+    return TFakeJson{{"PageSize", 50},         {"PageNumber", 1},          {"TotalPagesNumber", 1},
+                     {"TotalResultNumber", 1}, {"HasPreviousPage", false}, {"HasNextPage", false},
                      {"Items", items}};
   };
   const auto without = [](TFakeJson value, const char* member) {
@@ -104,31 +107,50 @@ TEST(RegisterContract, AnAnswerHoldsOnlyTheMembersAndTypesOfItsSchema) {
                           {"KeoDto", {{"KeoId", id}}},
                           {"GeneratedKeos", {{"Items", {{{"KeoGeneratedId", id}}}}}}};
   const Case cases[] = {
-      {Request("GET", read, ""), json({{"KpoId", id}, {"WasteMass", 1.5}, {"Year", 2024}, {"CardStatus", nullptr}}), {}},
+      {Request("GET", read, ""),
+       json({{"KpoId", id}, {"WasteMass", 1.5}, {"Year", 2024}, {"CardStatus", nullptr}}),
+       {}},
       // A member the schema lacks, a value of another type, a null where none is named.
-      {Request("GET", read, ""), json({{"KpoId", id}, {"IsRoadTransport", true}}), {"$.IsRoadTransport: a member"}},
-      {Request("GET", read, ""), json({{"WasteMass", "1.5"}, {"KpoId", "1"}, {"Year", 2024.5}}),
-       {"$.WasteMass: a value of another type", "$.KpoId: a value of another type", "$.Year: a value of another type"}},
+      {Request("GET", read, ""),
+       json({{"KpoId", id}, {"IsRoadTransport", true}}),
+       {"$.IsRoadTransport: a member"}},
+      {Request("GET", read, ""),
+       json({{"WasteMass", "1.5"}, {"KpoId", "1"}, {"Year", 2024.5}}),
+       {"$.WasteMass: a value of another type", "$.KpoId: a value of another type",
+        "$.Year: a value of another type"}},
       // The framework writes a GUID without braces and a time with its time of day.
       {Request("GET", read, ""), json({{"KpoId", "{" + id + "}"}}), {"$.KpoId: a value of another type"}},
-      {Request("GET", read, ""), json({{"RealTransportTime", "2024-03-05"}}), {"$.RealTransportTime: a value of another type"}},
+      {Request("GET", read, ""),
+       json({{"RealTransportTime", "2024-03-05"}}),
+       {"$.RealTransportTime: a value of another type"}},
       {Request("GET", read, ""), json({{"RealTransportTime", "2024-03-05T14:30:00.000+01:00"}}), {}},
       // Pages: the items of the route's item schema; a case variant of the schema's names.
       {Request("POST", search, "{}"), json(page(TFakeJson::array({item}))), {}},
-      {Request("POST", search, "{}"), json(FakeRecased(page(TFakeJson::array({item})), TFakeCasing::Camel)), {}},
+      {Request("POST", search, "{}"),
+       json(FakeRecased(page(TFakeJson::array({item})), TFakeCasing::Camel)),
+       {}},
       {Request("POST", search, "{}"), json(page(nullptr)), {}},
-      {Request("POST", search, "{}"), json(with(page(TFakeJson::array({item})), "Items", TFakeJson::array())), {}},
-      {Request("POST", search, "{}"), json(page(TFakeJson::array({{{"KpoId", id}, {"ReceiveConfirmationTime", nullptr}}}))),
+      {Request("POST", search, "{}"),
+       json(with(page(TFakeJson::array({item})), "Items", TFakeJson::array())),
+       {}},
+      {Request("POST", search, "{}"),
+       json(page(TFakeJson::array({{{"KpoId", id}, {"ReceiveConfirmationTime", nullptr}}}))),
        {"$.Items[].ReceiveConfirmationTime: a member"}},
-      {Request("POST", search, "{}"), json(with(page(TFakeJson::array({item})), "PageNumber", nullptr)), {"$.PageNumber: null"}},
+      {Request("POST", search, "{}"),
+       json(with(page(TFakeJson::array({item})), "PageNumber", nullptr)),
+       {"$.PageNumber: null"}},
       // A member the schema does not mark nullable is never left out.
-      {Request("POST", search, "{}"), json(without(page(TFakeJson::array({item})), "HasNextPage")), {"$.HasNextPage: left out"}},
-      {Request("POST", search, "{}"), json({{"Items", {item}}, {"HasNextPage", false}}),
+      {Request("POST", search, "{}"),
+       json(without(page(TFakeJson::array({item})), "HasNextPage")),
+       {"$.HasNextPage: left out"}},
+      {Request("POST", search, "{}"),
+       json({{"Items", {item}}, {"HasNextPage", false}}),
        {"$.PageSize: left out", "$.PageNumber: left out", "$.TotalPagesNumber: left out",
         "$.TotalResultNumber: left out", "$.HasPreviousPage: left out"}},
       {Request("POST", search, "{}"), json(TFakeJson::array()), {"$: not an object"}},
       // Another spelling is another member: lower case with underscores for capitalised words.
-      {Request("POST", search, "{}"), json(with(without(page(TFakeJson::array({item})), "PageSize"), "page_size", 50)),
+      {Request("POST", search, "{}"),
+       json(with(without(page(TFakeJson::array({item})), "PageSize"), "page_size", 50)),
        {"$.page_size: a member", "$.PageSize: left out"}},
       // A wrapper holds its page under its own name; its card and its page are always there.
       {Request("POST", entries, "{}"), json(wrapper), {}},
@@ -136,30 +158,48 @@ TEST(RegisterContract, AnAnswerHoldsOnlyTheMembersAndTypesOfItsSchema) {
        json(with(wrapper, "GeneratedKeos", {{"Items", {{{"KeoGeneratedId", id}, {"KeoId", id}}}}})),
        {"$.GeneratedKeos.Items[].KeoId: a member"}},
       {Request("POST", entries, "{}"), json(with(wrapper, "KeoDto", nullptr)), {"$.KeoDto: null"}},
-      {Request("POST", entries, "{}"), json(without(wrapper, "GeneratedKeos")), {"$.GeneratedKeos: left out"}},
-      {Request("POST", entries, "{}"), json(with(wrapper, "GeneratedKeos", TFakeJson::array())),
+      {Request("POST", entries, "{}"),
+       json(without(wrapper, "GeneratedKeos")),
+       {"$.GeneratedKeos: left out"}},
+      {Request("POST", entries, "{}"),
+       json(with(wrapper, "GeneratedKeos", TFakeJson::array())),
        {"$.GeneratedKeos: not an object"}},
-      // Search records in lower case with underscores; capitals are a case variant, a name without its underscore is not.
+      // Search records in lower case with underscores; capitals are a case variant, a name without its
+      // underscore is not.
       {Request("GET", "/api/WasteRegister/v1/Search/searchcompany", ""),
-       json({{{"company_id", id}, {"name", "Alfa"}, {"nip", "1"}}}), {}},
+       json({{{"company_id", id}, {"name", "Alfa"}, {"nip", "1"}}}),
+       {}},
       {Request("GET", "/api/WasteRegister/v1/Search/searchcompany", ""),
-       json({{{"CompanyId", id}, {"Name", "Alfa"}}}), {"$[].CompanyId: a member"}},
+       json({{{"CompanyId", id}, {"Name", "Alfa"}}}),
+       {"$[].CompanyId: a member"}},
       // The key list's records in capitalised words, and not with underscores.
-      {Request("POST", "/api/WasteRegister/v1/Auth/getEupList", "{}"), json({{"items", {{{"eupId", id}}}}}), {}},
-      {Request("POST", "/api/WasteRegister/v1/Auth/getEupList", "{}"), json({{"items", {{{"eup_id", id}}}}}),
+      {Request("POST", "/api/WasteRegister/v1/Auth/getEupList", "{}"),
+       json({{"items", {{{"eupId", id}}}}}),
+       {}},
+      {Request("POST", "/api/WasteRegister/v1/Auth/getEupList", "{}"),
+       json({{"items", {{{"eup_id", id}}}}}),
        {"$.items[].eup_id: a member"}},
       {Request("GET", "/api/WasteRegister/v1/WasteCode", ""),
-       json({{{"WasteCodeId", 1}, {"DateCreated", "2020-01-01T00:00:00"}, {"Code", "15"}, {"IsDangerous", false},
-              {"Deleted", false}, {"Level", 1}, {"Kind", 2}}}),
+       json({{{"WasteCodeId", 1},
+              {"DateCreated", "2020-01-01T00:00:00"},
+              {"Code", "15"},
+              {"IsDangerous", false},
+              {"Deleted", false},
+              {"Level", 1},
+              {"Kind", 2}}}),
        {"$[].Kind: a member"}},
-      {Request("GET", "/api/WasteRegister/v1/WasteCode", ""), json({{{"WasteCodeId", 1}, {"Code", "15"}}}),
-       {"$[].DateCreated: left out", "$[].IsDangerous: left out", "$[].Deleted: left out", "$[].Level: left out"}},
+      {Request("GET", "/api/WasteRegister/v1/WasteCode", ""),
+       json({{{"WasteCodeId", 1}, {"Code", "15"}}}),
+       {"$[].DateCreated: left out", "$[].IsDangerous: left out", "$[].Deleted: left out",
+        "$[].Level: left out"}},
       // Answers without members: nothing or an empty object.
       {Request("PUT", Kpo + "/reject", "{}"), TFakeHttpAnswer::Empty(204), {}},
       {Request("PUT", Kpo + "/reject", "{}"), json(TFakeJson::object()), {}},
       {Request("PUT", Kpo + "/reject", "{}"), json({{"Remarks", "x"}}), {"$: {\"Remarks\":\"x\"}"}},
       // Nothing where the contract answers a record.
-      {Request("GET", read, ""), TFakeHttpAnswer::Empty(200), {"$: no body where the contract answers object"}},
+      {Request("GET", read, ""),
+       TFakeHttpAnswer::Empty(200),
+       {"$: no body where the contract answers object"}},
       // A printout is a JSON string: Base64 or a page as text are not.
       {Request("GET", printout, ""), TFakeHttpAnswer::PdfJsonString("x"), {}},
       {Request("GET", printout, ""), TFakeHttpAnswer::PdfBase64("x"), {"$: not JSON"}},
@@ -255,13 +295,12 @@ TEST(RegisterContract, TheFakesOwnRecordsAreFittedToTheSchemaTheyAnswer) {
   httplib::Client client("127.0.0.1", server.Port());
   const auto answer = client.Get("/api/WasteRegister/v1/WasteCode", {{"Authorization", "Bearer t"}});
   ASSERT_EQ(answer->status, 200);
-  EXPECT_EQ(TFakeJson::parse(answer->body),
-            TFakeJson::array({{{"WasteCodeId", 150101},
-                               {"Code", "15 01 01"},
-                               {"DateCreated", "0001-01-01T00:00:00"},
-                               {"IsDangerous", false},
-                               {"Deleted", false},
-                               {"Level", 0}}}));
+  EXPECT_EQ(TFakeJson::parse(answer->body), TFakeJson::array({{{"WasteCodeId", 150101},
+                                                               {"Code", "15 01 01"},
+                                                               {"DateCreated", "0001-01-01T00:00:00"},
+                                                               {"IsDangerous", false},
+                                                               {"Deleted", false},
+                                                               {"Level", 0}}}));
   EXPECT_TRUE(server.Failures().empty());
 }
 
@@ -270,13 +309,15 @@ class TBdoContractTest : public TBdoServerTest {};
 TEST_F(TBdoContractTest, TheFakeServesOnlyTheContractsRoutesAndRefusesMembersOfTheWrongType) {
   TBdoApi api(Settings());
   // A route the register does not serve: 404 with an empty body, even when scripted.
-  const TBdoHttpResponse missing = api.Send(bhmGet, QStringLiteral("/WasteRegister/WasteTransferCard/v1/Kpo?kpoId=1"), {});
+  const TBdoHttpResponse missing =
+      api.Send(bhmGet, QStringLiteral("/WasteRegister/WasteTransferCard/v1/Kpo?kpoId=1"), {});
   EXPECT_EQ(missing.StatusCode, 404);
   EXPECT_TRUE(missing.Body.isEmpty());
 
   // A member of the wrong type: 400 in the framework's validation shape, before any script.
   const QString path = QStringLiteral("/WasteRegister/WasteTransferCard/v1/Kpo/sender/search");
-  const TBdoHttpResponse refused = api.Send(bhmPost, path, QStringLiteral(R"({"CardStatusCodeNames":["PLANNED"]})"));
+  const TBdoHttpResponse refused =
+      api.Send(bhmPost, path, QStringLiteral(R"({"CardStatusCodeNames":["PLANNED"]})"));
   EXPECT_EQ(refused.StatusCode, 400);
   const TFakeJson problem = TFakeJson::parse(S(refused.Body));
   EXPECT_EQ(problem["title"], "One or more validation errors occurred.");
@@ -286,7 +327,8 @@ TEST_F(TBdoContractTest, TheFakeServesOnlyTheContractsRoutesAndRefusesMembersOfT
   EXPECT_TRUE(error.Message().contains(QStringLiteral("System.Int32"))) << S(error.Message());
 
   // A member it does not know reaches the route.
-  Server.Expect("POST", ApiPath(S(path)), FakeContractAnswer("POST", ApiPath(S(path)), {{"Items", TFakeJson::array()}}));
+  Server.Expect("POST", ApiPath(S(path)),
+                FakeContractAnswer("POST", ApiPath(S(path)), {{"Items", TFakeJson::array()}}));
   EXPECT_EQ(api.Send(bhmPost, path, QStringLiteral(R"({"IsOtherTransport":true})")).StatusCode, 200);
 }
 
@@ -357,9 +399,10 @@ TEST_F(TBdoContractRegisterTest, ACardIsReadByItsStatusForTheCallersRole) {
   Sender.ApproveKpo(id);
   const EBdoApiError moved = Raised<EBdoApiError>([&] { Sender.GetKpo(id, bcsPlanned, bcrSender); });
   EXPECT_EQ(moved.StatusCode(), 404);
-  EXPECT_EQ(moved.Message(), QStringLiteral("Pobieranie karty przekazania odpadów: karta nie ma już w BDO statusu "
-                                            "„Planowana” - jej status mógł się zmienić. Odśwież listę i otwórz "
-                                            "kartę ponownie. (HTTP 404)"));
+  EXPECT_EQ(moved.Message(),
+            QStringLiteral("Pobieranie karty przekazania odpadów: karta nie ma już w BDO statusu "
+                           "„Planowana” - jej status mógł się zmienić. Odśwież listę i otwórz "
+                           "kartę ponownie. (HTTP 404)"));
   EXPECT_FALSE(moved.Message().contains(QStringLiteral("usunięte")));
   const TBdoKpo approved = Sender.GetKpo(id, bcsApproved, bcrSender);
   EXPECT_EQ(approved.Status, bcsApproved);
@@ -395,7 +438,8 @@ TEST_F(TBdoContractRegisterTest, TheReasonsOfARejectionAndAWithdrawalAreKeptInTh
   sender.GenerateConfirmation(kpok);
   receiver.RejectKpok(kpok, {{brrBadCompany, brrWasteCode}, 150102, 0, {}, QStringLiteral("15 01 02")});
   EXPECT_EQ(receiver.GetKpok(kpok, bcsRejected, bcrReceiver).Remarks,
-            QStringLiteral("Odpady nie dla tego przejmującego; Niezgodny kod odpadu (właściwy kod odpadu: 15 01 02)"));
+            QStringLiteral(
+                "Odpady nie dla tego przejmującego; Niezgodny kod odpadu (właściwy kod odpadu: 15 01 02)"));
   ExpectAllInContract();
 }
 
@@ -414,7 +458,8 @@ TEST_F(TBdoContractRegisterTest, ASearchSendsTheChosenStatusesAsOneTextAndNoneWi
 
   const TBdoList<TBdoKpo> all = Sender.SearchAllKpo(bcrSender, {});
   EXPECT_EQ(all.Items.size(), 2);
-  EXPECT_FALSE(Server.RequestsTo("POST", Kpo + "/sender/search").back().Json().contains("CardStatusCodeNames"));
+  EXPECT_FALSE(
+      Server.RequestsTo("POST", Kpo + "/sender/search").back().Json().contains("CardStatusCodeNames"));
   EXPECT_EQ(all.Items[1].KpoId, planned);
   ExpectAllInContract();
 }
@@ -453,9 +498,9 @@ TEST_F(TBdoContractRegisterTest, AMunicipalCardOfEachSubtypeGoesThroughItsLifeCy
 }
 
 TEST_F(TBdoContractRegisterTest, CompletedCardsForRecordCardsAreFilteredByYearOnOurSide) {
-  TFakeJson card{{"SenderCompanyId", CompanyId},        {"ReceiverCompanyId", ReceiverCompany},
-                 {"CarrierCompanyId", CarrierCompany},  {"CardStatusCodeName", "RECEIVE_CONFIRMATION"},
-                 {"ReceiverName", "Odbiorca"},          {"SenderName", "Wytwórca"}};
+  TFakeJson card{{"SenderCompanyId", CompanyId},       {"ReceiverCompanyId", ReceiverCompany},
+                 {"CarrierCompanyId", CarrierCompany}, {"CardStatusCodeName", "RECEIVE_CONFIRMATION"},
+                 {"ReceiverName", "Odbiorca"},         {"SenderName", "Wytwórca"}};
   card["ReceiveConfirmationTime"] = "2024-05-06T10:00:00.000+02:00";
   Cards.AddKpo(card);
   card["ReceiveConfirmationTime"] = "2023-12-30T10:00:00.000+01:00";

@@ -6,11 +6,11 @@ namespace {
 const char* const OtherCompany = "0a1b2c3d-4e5f-4789-abcd-ef0123456789";
 
 TFakeJson Eup(const std::string& id, const std::string& name) {
-  return TFakeJson{{"EupId", id},          {"CompanyId", TBdoServerTest::CompanyId},
-                   {"Name", name},         {"IdentificationNumber", "000123456-" + id.substr(0, 4)},
+  return TFakeJson{{"EupId", id},           {"CompanyId", TBdoServerTest::CompanyId},
+                   {"Name", name},          {"IdentificationNumber", "000123456-" + id.substr(0, 4)},
                    {"Street", "ul. Polna"}, {"BuildingNumber", "5"},
-                   {"LocalNumber", "2"},   {"PostalCode", "30-001"},
-                   {"Locality", "Kraków"}, {"IsActive", true}};
+                   {"LocalNumber", "2"},    {"PostalCode", "30-001"},
+                   {"Locality", "Kraków"},  {"IsActive", true}};
 }
 
 std::string EupGuid(int n) {
@@ -26,9 +26,7 @@ TFakeJson EupPage(const TFakeJson& items, std::optional<bool> hasNextPage) {
   return page;
 }
 
-TFakeJson OneEup() {
-  return TFakeJson::array({TFakeJson::object({{"EupId", TBdoServerTest::EupId}})});
-}
+TFakeJson OneEup() { return TFakeJson::array({TFakeJson::object({{"EupId", TBdoServerTest::EupId}})}); }
 
 } // namespace
 
@@ -52,18 +50,27 @@ protected:
 
 TEST_F(TBdoApiDictionariesTest, WasteCodesAndProcessesAreReadFromTheirArrays) {
   // Odd on purpose: an item that is no object and a level given as text.
-  Server.Expect("GET", ApiPath("/WasteRegister/v1/WasteCode"),
-                TFakeHttpAnswer::Json(
-                    200, TFakeJson::array(
-                             {TFakeJson{{"WasteCodeId", 1}, {"Code", " 01 "}, {"Description", " Odpady z górnictwa "},
-                                        {"IsDangerous", false}, {"Level", 1}, {"ParentId", nullptr}, {"Deleted", false}},
-                              "not a code",
-                              TFakeJson{{"wasteCodeId", 2}, {"code", "01 01 01*"}, {"description", "Odpady"},
-                                        {"isDangerous", true}, {"level", "3"}, {"parentId", 1}, {"deleted", true}}}))
-                    .Odd());
+  Server.Expect(
+      "GET", ApiPath("/WasteRegister/v1/WasteCode"),
+      TFakeHttpAnswer::Json(200, TFakeJson::array({TFakeJson{{"WasteCodeId", 1},
+                                                             {"Code", " 01 "},
+                                                             {"Description", " Odpady z górnictwa "},
+                                                             {"IsDangerous", false},
+                                                             {"Level", 1},
+                                                             {"ParentId", nullptr},
+                                                             {"Deleted", false}},
+                                                   "not a code",
+                                                   TFakeJson{{"wasteCodeId", 2},
+                                                             {"code", "01 01 01*"},
+                                                             {"description", "Odpady"},
+                                                             {"isDangerous", true},
+                                                             {"level", "3"},
+                                                             {"parentId", 1},
+                                                             {"deleted", true}}}))
+          .Odd());
   Server.Edit([](TFakeBdoState& state) {
-    state.WasteProcesses = TFakeJson::array(
-        {TFakeJson{{"WasteProcessId", 11}, {"CodeName", " R1 "}, {"Name", " Wykorzystanie "}, {"ParentId", 0}}});
+    state.WasteProcesses = TFakeJson::array({TFakeJson{
+        {"WasteProcessId", 11}, {"CodeName", " R1 "}, {"Name", " Wykorzystanie "}, {"ParentId", 0}}});
   });
   TBdoApi api(Settings());
   const QList<TBdoWasteCode> codes = api.WasteCodes();
@@ -87,9 +94,11 @@ TEST_F(TBdoApiDictionariesTest, WasteCodesAndProcessesAreReadFromTheirArrays) {
   EXPECT_EQ(processes[0].Name, QStringLiteral("Wykorzystanie"));
 
   // An answer that is not a list is no empty dictionary: the refresh would count it done.
-  Server.Expect("GET", ApiPath("/WasteRegister/v1/WasteCode"), TFakeHttpAnswer::Json(200, {{"Items", 1}}).Odd());
-  EXPECT_EQ(Raised<EBdoApiError>([&] { api.WasteCodes(); }).Message(),
-            QStringLiteral("Pobieranie katalogu kodów odpadów: BDO zwróciło odpowiedź w nieoczekiwanym formacie."));
+  Server.Expect("GET", ApiPath("/WasteRegister/v1/WasteCode"),
+                TFakeHttpAnswer::Json(200, {{"Items", 1}}).Odd());
+  EXPECT_EQ(
+      Raised<EBdoApiError>([&] { api.WasteCodes(); }).Message(),
+      QStringLiteral("Pobieranie katalogu kodów odpadów: BDO zwróciło odpowiedź w nieoczekiwanym formacie."));
 }
 
 TEST_F(TBdoApiDictionariesTest, CompanySearchEncodesTheQueryAndReadsSearchRecords) {
@@ -98,7 +107,8 @@ TEST_F(TBdoApiDictionariesTest, CompanySearchEncodesTheQueryAndReadsSearchRecord
   EXPECT_TRUE(Server.Requests().empty());
 
   const QList<TBdoCompany> found = api.SearchCompanies(QStringLiteral("  usług komunalnych & syn "));
-  const std::vector<TFakeHttpRequest> searches = Server.RequestsTo("GET", ApiPath("/WasteRegister/v1/Search/searchcompany"));
+  const std::vector<TFakeHttpRequest> searches =
+      Server.RequestsTo("GET", ApiPath("/WasteRegister/v1/Search/searchcompany"));
   ASSERT_EQ(searches.size(), 1u);
   EXPECT_EQ(searches[0].Query, "query=us%C5%82ug%20komunalnych%20%26%20syn");
   ASSERT_EQ(found.size(), 1);
@@ -118,8 +128,7 @@ TEST_F(TBdoApiDictionariesTest, IdentifiersAreNormalisedAndCannotChangeTheReques
   TBdoApi api(Settings());
   const QString braced = QStringLiteral("{7D1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E5F}");
   const TBdoEup eup = api.GetEup(braced);
-  EXPECT_EQ(Server.Requests().back().Target,
-            ApiPath("/WasteRegister/v1/Search/geteupbyid?eupId=") + EupId);
+  EXPECT_EQ(Server.Requests().back().Target, ApiPath("/WasteRegister/v1/Search/geteupbyid?eupId=") + EupId);
   EXPECT_EQ(eup.EupId, QString::fromLatin1(EupId));
   EXPECT_EQ(eup.CompanyId, QString::fromLatin1(CompanyId));
   EXPECT_EQ(eup.Name, QStringLiteral("Baza główna"));
@@ -149,7 +158,8 @@ TEST_F(TBdoApiDictionariesTest, IdentifiersAreNormalisedAndCannotChangeTheReques
   } catch (const EBdoApiError& error) {
     // The register's framework refuses a value that is not an identifier.
     EXPECT_EQ(error.StatusCode(), 400);
-    EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Pobieranie danych podmiotu z BDO: BDO odrzuciło dane.")))
+    EXPECT_TRUE(
+        error.Message().startsWith(QStringLiteral("Pobieranie danych podmiotu z BDO: BDO odrzuciło dane.")))
         << S(error.Message());
   }
   const TFakeHttpRequest last = Server.Requests().back();
@@ -176,15 +186,21 @@ TEST_F(TBdoApiDictionariesTest, RecordsAndListsOfAnotherShapeAreRefused) {
       {"/WasteRegister/v1/Search/getcompanybyid",
        TFakeJson::array({TFakeJson::object({{"company_id", TBdoServerTest::CompanyId}})}), company,
        [&] { api.GetCompany(QString::fromLatin1(CompanyId)); }},
-      {"/WasteRegister/v1/Search/getcompanybyid", nullptr, company, [&] { api.GetCompany(QString::fromLatin1(CompanyId)); }},
+      {"/WasteRegister/v1/Search/getcompanybyid", nullptr, company,
+       [&] { api.GetCompany(QString::fromLatin1(CompanyId)); }},
       {"/WasteRegister/v1/Search/geteupbyid", "x", place, [&] { api.GetEup(QString::fromLatin1(EupId)); }},
-      {"/WasteRegister/v1/Search/geteupbyid", nullptr, place, [&] { api.GetEup(QString::fromLatin1(EupId)); }},
-      {"/WasteRegister/v1/Search/geteupsbycompanyid", {{"eup_id", EupId}}, places,
+      {"/WasteRegister/v1/Search/geteupbyid", nullptr, place,
+       [&] { api.GetEup(QString::fromLatin1(EupId)); }},
+      {"/WasteRegister/v1/Search/geteupsbycompanyid",
+       {{"eup_id", EupId}},
+       places,
        [&] { api.SearchEups(QString::fromLatin1(CompanyId), {}); }},
       {"/WasteRegister/v1/Search/searcheupsbycompanyid", nullptr, places,
        [&] { api.SearchEups(QString::fromLatin1(CompanyId), QStringLiteral("Baza")); }},
-      {"/WasteRegister/v1/Search/searchcompany", {{"company_id", CompanyId}},
-       QStringLiteral("Wyszukiwanie podmiotu w BDO"), [&] { api.SearchCompanies(QStringLiteral("Zakład")); }},
+      {"/WasteRegister/v1/Search/searchcompany",
+       {{"company_id", CompanyId}},
+       QStringLiteral("Wyszukiwanie podmiotu w BDO"),
+       [&] { api.SearchCompanies(QStringLiteral("Zakład")); }},
       {"/WasteRegister/v1/WasteProcess", TFakeJson::object(),
        QStringLiteral("Pobieranie słownika procesów przetwarzania odpadów"), [&] { api.WasteProcesses(); }},
   };
@@ -226,11 +242,17 @@ TEST(EupsFromJson, ReadsBothCasingsAndBuildsTheAddress) {
       {{{"Street", "ul. Polna"}, {"BuildingNumber", "5"}}, u"ul. Polna 5"},
       {{{"Locality", "Kraków"}}, u"Kraków"},
       {{{"LocalNumber", "2"}, {"Locality", "Kraków"}}, u"/2, Kraków"},
-      {{{"address", " ul. Polna "}, {"building_number", " 5 "}, {"postal_code", " 30-001 "},
-        {"Locality", "Kraków"}, {"LocalNumber", "2"}},
+      {{{"address", " ul. Polna "},
+        {"building_number", " 5 "},
+        {"postal_code", " 30-001 "},
+        {"Locality", "Kraków"},
+        {"LocalNumber", "2"}},
        u"ul. Polna 5, 30-001"},
       {{{"address", "ul. Polna"}, {"postal_code", "30-001"}}, u"ul. Polna, 30-001"},
-      {{{"address", "ul. Polna"}, {"building_number", "5"}, {"local_number", " 2 "}, {"postal_code", "30-001"}},
+      {{{"address", "ul. Polna"},
+        {"building_number", "5"},
+        {"local_number", " 2 "},
+        {"postal_code", "30-001"}},
        u"ul. Polna 5/2, 30-001"},
       {{{"address", "  "}, {"Street", "Rynek"}, {"BuildingNumber", "1"}}, u"Rynek 1"},
       {TFakeJson::object(), u""},
@@ -243,13 +265,16 @@ TEST(EupsFromJson, ReadsBothCasingsAndBuildsTheAddress) {
   }
 
   const TFakeJson items = TFakeJson::array(
-      {TFakeJson{{"EupId", "{7D1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E5F}"}, {"CompanyId", nullptr},
-                 {"company_id", "C0FFEE00-1111-4222-8333-944445555666"}, {"IsActive", false},
-                 {"IdentificationNumber", ""}, {"registration_number", "000123"}},
+      {TFakeJson{{"EupId", "{7D1E2F30-4A5B-4C6D-8E9F-0A1B2C3D4E5F}"},
+                 {"CompanyId", nullptr},
+                 {"company_id", "C0FFEE00-1111-4222-8333-944445555666"},
+                 {"IsActive", false},
+                 {"IdentificationNumber", ""},
+                 {"registration_number", "000123"}},
        42,
-       TFakeJson{{"eupId", ""}, {"eup_id", "AB"}, {"companyId", "CD"}, {"isActive", nullptr}, {"name", "Oddział"}},
-       TFakeJson{{"EUPID", "ef"}, {"IsActive", true}},
-       TFakeJson{{"IsActive", "false"}}});
+       TFakeJson{
+           {"eupId", ""}, {"eup_id", "AB"}, {"companyId", "CD"}, {"isActive", nullptr}, {"name", "Oddział"}},
+       TFakeJson{{"EUPID", "ef"}, {"IsActive", true}}, TFakeJson{{"IsActive", "false"}}});
   const QList<TBdoEup> eups = EupsFromJson(&items);
   ASSERT_EQ(eups.size(), 4);
   EXPECT_EQ(eups[0].EupId, QStringLiteral("7d1e2f30-4a5b-4c6d-8e9f-0a1b2c3d4e5f"));
@@ -346,8 +371,9 @@ TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageStopsTheListAsMalformed) {
     Server.Expect("POST", Path, TFakeHttpAnswer::Json(200, answer).Odd());
     const TBdoList<TBdoEup> eups = GetEups();
     EXPECT_TRUE(eups.Malformed) << answer.dump();
-    EXPECT_EQ(eups.MalformedMessage(), QStringLiteral("Pobieranie miejsc prowadzenia działalności: BDO zwróciło "
-                                                      "odpowiedź w nieoczekiwanym formacie."));
+    EXPECT_EQ(eups.MalformedMessage(),
+              QStringLiteral("Pobieranie miejsc prowadzenia działalności: BDO zwróciło "
+                             "odpowiedź w nieoczekiwanym formacie."));
     EXPECT_EQ(eups.Items.size(), 1);
   }
 }
@@ -384,8 +410,8 @@ TEST_F(TBdoApiGetEupsTest, RefusesMissingKeysAndDiscardsEarlierPagesOnAFailure) 
     ADD_FAILURE() << "nothing was raised";
   } catch (const EBdoApiError& error) {
     EXPECT_EQ(error.StatusCode(), 401);
-    EXPECT_TRUE(error.Message().startsWith(QStringLiteral(
-        "Pobieranie miejsc prowadzenia działalności: BDO odrzuciło dane logowania")));
+    EXPECT_TRUE(error.Message().startsWith(
+        QStringLiteral("Pobieranie miejsc prowadzenia działalności: BDO odrzuciło dane logowania")));
   }
 
   ExpectPage(EupPage(OneEup(), true));

@@ -39,9 +39,10 @@ TEST(BdoJson, TheWriterEscapesEverythingOutsidePrintableAscii) {
   object.AddString("Tekst", QStringLiteral("a\"b\\c/d\te\u007f\u00e9\u017b\U0001F600\n"));
   object.AddString("Pusty", QString());
   object.AddString("Za\u017c\u00f3\u0142\u0107", QStringLiteral("x")); // names too, when not ASCII
-  EXPECT_EQ(Text(object),
-            QStringLiteral(R"({"Tekst":"a\"b\\c/d\u0009e)") + QChar(0x7F) +
-                QStringLiteral(R"(\u00E9\u017B\uD83D\uDE00\u000A","Pusty":"","Za\u017C\u00F3\u0142\u0107":"x"})"));
+  EXPECT_EQ(
+      Text(object),
+      QStringLiteral(R"({"Tekst":"a\"b\\c/d\u0009e)") + QChar(0x7F) +
+          QStringLiteral(R"(\u00E9\u017B\uD83D\uDE00\u000A","Pusty":"","Za\u017C\u00F3\u0142\u0107":"x"})"));
   EXPECT_EQ(JsonText(TBdoJsonObject()), QStringLiteral("{}"));
   // What we write, ordered JSON reads back unchanged.
   const TBdoJson back = TBdoJson::parse(Text(object).toStdString());
@@ -71,13 +72,13 @@ TEST(BdoJson, WritersOfRequestBodies) {
   codes.AddObject(JsonPagination(3));
   object.AddArray("List", codes);
   object.AddArray("None", TBdoJsonArray());
-  EXPECT_EQ(Text(object),
-            QStringLiteral(
-                R"({"Text":" x ","Empty":null,"Id":"0a1b2c3d-4e5f-6789-abcd-ef0123456789","NoId":null,)"
-                R"("Yes":true,"Mass":1.5000,"Tie":1234.5678,"Tiny":0.0000,"Big":12345678.9000,)"
-                R"("Time":"2024-03-05T14:30:00.000+01:00","NoTime":null,"Zero":0,"NullZero":null,)"
-                R"("Number":-42,"Pcb":12.5,"List":["PLANNED",7,{"Page":{"Index":3,"Size":50},)"
-                R"("Order":{"IsAscending":false}}],"None":[]})"));
+  EXPECT_EQ(
+      Text(object),
+      QStringLiteral(R"({"Text":" x ","Empty":null,"Id":"0a1b2c3d-4e5f-6789-abcd-ef0123456789","NoId":null,)"
+                     R"("Yes":true,"Mass":1.5000,"Tie":1234.5678,"Tiny":0.0000,"Big":12345678.9000,)"
+                     R"("Time":"2024-03-05T14:30:00.000+01:00","NoTime":null,"Zero":0,"NullZero":null,)"
+                     R"("Number":-42,"Pcb":12.5,"List":["PLANNED",7,{"Page":{"Index":3,"Size":50},)"
+                     R"("Order":{"IsAscending":false}}],"None":[]})"));
 
   struct Case {
     TBdoTransportKinds Kinds;
@@ -117,8 +118,8 @@ TEST(BdoJson, NumbersKeepTheDecimalPointUnderAPolishLocale) {
   ASSERT_TRUE(localedef.waitForFinished(60000));
   const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
   ::setenv("LOCPATH", dir.Path().toLocal8Bit().constData(), 1);
-  ASSERT_NE(std::setlocale(LC_NUMERIC, "pl_PL.UTF-8"), nullptr) << "localedef: "
-                                                                << localedef.readAllStandardError().toStdString();
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "pl_PL.UTF-8"), nullptr)
+      << "localedef: " << localedef.readAllStandardError().toStdString();
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
   TBdoJsonObject object;
@@ -200,7 +201,8 @@ TEST(BdoJson, ErrorTextsOfOddValues) {
   EXPECT_EQ(cut, QString(499, QLatin1Char('a')));
   // Nesting past any sensible depth gives up instead of exhausting the stack.
   const int depth = 200000;
-  const QString nested = QString(depth, QLatin1Char('[')) + QStringLiteral("\"x\"") + QString(depth, QLatin1Char(']'));
+  const QString nested =
+      QString(depth, QLatin1Char('[')) + QStringLiteral("\"x\"") + QString(depth, QLatin1Char(']'));
   EXPECT_EQ(ErrorMessageFromBody(nested), QString());
   EXPECT_EQ(ErrorMessageFromBody(QStringLiteral("[[[\"x\"]]]")), QStringLiteral("x"));
 }
@@ -229,14 +231,14 @@ TEST(BdoJson, AnswersNestedPastTheLimitAreNotJson) {
 
 TEST(BdoJson, IsoTimesRoundTripInWarsawAcrossBothOffsets) {
   EXPECT_EQ(FormatIsoDateTime(Local(2024, 3, 5, 14, 30)), QStringLiteral("2024-03-05T14:30:00.000+01:00"));
-  EXPECT_EQ(FormatIsoDateTime(Local(2024, 7, 1, 8, 5, 9, 7)), QStringLiteral("2024-07-01T08:05:09.007+02:00"));
+  EXPECT_EQ(FormatIsoDateTime(Local(2024, 7, 1, 8, 5, 9, 7)),
+            QStringLiteral("2024-07-01T08:05:09.007+02:00"));
   EXPECT_EQ(FormatIsoDateTime(QDateTime(QDate(2024, 7, 1), QTime(6, 5), Qt::UTC)),
             QStringLiteral("2024-07-01T08:05:00.000+02:00"));
   EXPECT_EQ(FormatIsoDateTime(QDateTime()), QString());
   const char* const texts[] = {
-      "2024-01-15T10:20:30.456+01:00", "2024-07-15T23:59:59.999+02:00",
-      "2024-03-31T01:59:59.999+01:00", "2024-03-31T03:00:00.000+02:00",
-      "2024-10-27T02:30:00.000+02:00", "2024-10-27T02:30:00.000+01:00",
+      "2024-01-15T10:20:30.456+01:00", "2024-07-15T23:59:59.999+02:00", "2024-03-31T01:59:59.999+01:00",
+      "2024-03-31T03:00:00.000+02:00", "2024-10-27T02:30:00.000+02:00", "2024-10-27T02:30:00.000+01:00",
       "2024-12-31T23:59:59.000+01:00", "2025-01-01T00:00:00.000+01:00",
   };
   for (const char* text : texts) {
@@ -287,9 +289,18 @@ TEST(BdoJson, ParseIsoDateTimeReadsDatesTimesFractionsAndZones) {
     EXPECT_EQ(parsed.timeSpec(), Qt::LocalTime) << c.Text;
   }
   const char* const invalid[] = {
-      "2024-03-0",  "202a-03-05", "2024-0b-05", "2024-02-30", "2024-13-01", "0000-01-01",
-      "2024-03-05T24:00", "2024-03-05T14:6x", "2024-03-05T14:30:00+ab:00", "2024-03-05T14:30:00 UTC",
-      "", "   ",
+      "2024-03-0",
+      "202a-03-05",
+      "2024-0b-05",
+      "2024-02-30",
+      "2024-13-01",
+      "0000-01-01",
+      "2024-03-05T24:00",
+      "2024-03-05T14:6x",
+      "2024-03-05T14:30:00+ab:00",
+      "2024-03-05T14:30:00 UTC",
+      "",
+      "   ",
   };
   for (const char* text : invalid)
     EXPECT_FALSE(ParseIsoDateTime(QString::fromLatin1(text)).isValid()) << text;

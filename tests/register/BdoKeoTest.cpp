@@ -101,9 +101,13 @@ TEST_F(TBdoKeoTest, CardBodiesAndTheSearchBodyFollowTheirOrder) {
       R"("InstallationName":null})";
   ExpectBody("POST", Keo + "/create", "{" + card,
              // Odd on purpose: an id in braces and spaces.
-             TFakeHttpAnswer::Json(200, {{"KeoId", CardIdBraced}, {"Year", 2024}, {"CardNumber", "KEO/1"},
-                                         {"WasteCodeId", 150101}, {"IsSalvage", true},
-                                         {"WasteMass", 0.12345}, {"CanBeDeleted", true}})
+             TFakeHttpAnswer::Json(200, {{"KeoId", CardIdBraced},
+                                         {"Year", 2024},
+                                         {"CardNumber", "KEO/1"},
+                                         {"WasteCodeId", 150101},
+                                         {"IsSalvage", true},
+                                         {"WasteMass", 0.12345},
+                                         {"CanBeDeleted", true}})
                  .Odd());
   const TBdoKeo created = Api.CreateKeo(Card());
   EXPECT_EQ(created.KeoId, QString::fromLatin1(CardId));
@@ -123,9 +127,11 @@ TEST_F(TBdoKeoTest, CardBodiesAndTheSearchBodyFollowTheirOrder) {
   Api.DeleteKeo(QString::fromLatin1(CardIdBraced));
 
   const TFakeJson empty{{"Items", TFakeJson::array()}, {"HasNextPage", false}};
-  ExpectBody("POST", Keo + "/search", "{" + Pagination + "}", FakeContractAnswer("POST", Keo + "/search", empty));
+  ExpectBody("POST", Keo + "/search", "{" + Pagination + "}",
+             FakeContractAnswer("POST", Keo + "/search", empty));
   EXPECT_TRUE(Api.SearchKeo(0).Items.isEmpty());
-  ExpectBody("POST", Keo + "/search", R"({"Year":2024,)" + Pagination + "}", FakeContractAnswer("POST", Keo + "/search", empty));
+  ExpectBody("POST", Keo + "/search", R"({"Year":2024,)" + Pagination + "}",
+             FakeContractAnswer("POST", Keo + "/search", empty));
   EXPECT_TRUE(Api.SearchKeo(2024).Items.isEmpty());
 }
 
@@ -153,16 +159,19 @@ TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
   Api.UpdateKeoGenerated(entry);
   entry.WasteFromServices = true;
   entry.CommuneId = QStringLiteral(" 1261011 ");
-  ExpectBody("PUT", Keo + "/KeoGenerated/update",
-             std::string(R"({"KeoGeneratedId":")") + EntryId +
-                 R"(","WasteMassInstallation":1.5000,"WasteMassExcludingInstallation":0.2500,"InstallationName":"Piec",)" +
-                 R"("WasteFromServices":true,"CommuneId":"1261011","ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
+  ExpectBody(
+      "PUT", Keo + "/KeoGenerated/update",
+      std::string(R"({"KeoGeneratedId":")") + EntryId +
+          R"(","WasteMassInstallation":1.5000,"WasteMassExcludingInstallation":0.2500,"InstallationName":"Piec",)" +
+          R"("WasteFromServices":true,"CommuneId":"1261011","ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
   Api.UpdateKeoGenerated(entry);
 
-  const std::string excavated = R"("WasteMassExcavated":3.0000,"InstallationName":null,"ExcavatedDate":"2024-07-01T12:00:00.000+02:00"})";
+  const std::string excavated =
+      R"("WasteMassExcavated":3.0000,"InstallationName":null,"ExcavatedDate":"2024-07-01T12:00:00.000+02:00"})";
   ExpectBody("POST", Keo + "/KeoExcavated/create", keo + excavated, answer("KeoExcavatedId"));
   TBdoKeoExcavated dug = Api.CreateKeoExcavated(Excavated());
-  ExpectBody("PUT", Keo + "/KeoExcavated/update", std::string(R"({"KeoExcavatedId":")") + EntryId + "\"," + excavated);
+  ExpectBody("PUT", Keo + "/KeoExcavated/update",
+             std::string(R"({"KeoExcavatedId":")") + EntryId + "\"," + excavated);
   Api.UpdateKeoExcavated(dug);
 
   struct Case {
@@ -177,8 +186,8 @@ TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
            R"(","KpokId":null,"TransportDate":"2024-03-05T14:30:00.000+01:00","AdditionalInfo":"uwagi"})",
        "KeoForwardedId"},
       {[&] { Api.CreateKeoForwarded(Forwarded(btwKpok)); }, "KeoForwarded",
-       std::string(R"("WasteMass":0.5000,"TransferWay":"BASED_ON_KPOK_CARD","KpoId":null,"KpokId":")") + KpokId +
-           R"(","TransportDate":"2024-03-05T14:30:00.000+01:00","AdditionalInfo":"uwagi"})",
+       std::string(R"("WasteMass":0.5000,"TransferWay":"BASED_ON_KPOK_CARD","KpoId":null,"KpokId":")") +
+           KpokId + R"(","TransportDate":"2024-03-05T14:30:00.000+01:00","AdditionalInfo":"uwagi"})",
        "KeoForwardedId"},
       {[&] { Api.CreateKeoCollected(Collected(bcwKpo)); }, "KeoCollected",
        std::string(R"("CollectedMass":2.0000,"CollectionWay":"BASED_ON_KPO_CARD","KpoId":")") + KpoId +
@@ -188,7 +197,8 @@ TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
        R"("CollectedMass":2.0000,"CollectionWay":"IMPORT","KpoId":null,"KpokId":null,"CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
        "KeoCollectedId"},
       {[&] { Api.CreateKeoCollected(Collected(bcwKpok)); }, "KeoCollected",
-       std::string(R"("CollectedMass":2.0000,"CollectionWay":"BASED_ON_KPOK_CARD","KpoId":null,"KpokId":")") + KpokId +
+       std::string(R"("CollectedMass":2.0000,"CollectionWay":"BASED_ON_KPOK_CARD","KpoId":null,"KpokId":")") +
+           KpokId +
            R"(","CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
        "KeoCollectedId"},
       {[&] { Api.CreateKeoTreated(Treated(btrNeutralization, 0)); }, "KeoTreated",
@@ -216,13 +226,17 @@ TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
     std::function<int(const QString&)> List;
   };
   const Kind kinds[] = {
-      {"KeoGenerated", "KeoGeneratedId", "GeneratedKeos", [&](const QString& id) { Api.DeleteKeoGenerated(id); },
+      {"KeoGenerated", "KeoGeneratedId", "GeneratedKeos",
+       [&](const QString& id) { Api.DeleteKeoGenerated(id); },
        [&](const QString& id) { return int(Api.KeoGenerated(id).Items.size()); }},
-      {"KeoExcavated", "KeoExcavatedId", "ExcavatedKeos", [&](const QString& id) { Api.DeleteKeoExcavated(id); },
+      {"KeoExcavated", "KeoExcavatedId", "ExcavatedKeos",
+       [&](const QString& id) { Api.DeleteKeoExcavated(id); },
        [&](const QString& id) { return int(Api.KeoExcavated(id).Items.size()); }},
-      {"KeoForwarded", "KeoForwardedId", "ForwardedForwardedKeos", [&](const QString& id) { Api.DeleteKeoForwarded(id); },
+      {"KeoForwarded", "KeoForwardedId", "ForwardedForwardedKeos",
+       [&](const QString& id) { Api.DeleteKeoForwarded(id); },
        [&](const QString& id) { return int(Api.KeoForwarded(id).Items.size()); }},
-      {"KeoCollected", "KeoCollectedId", "CollectedKeos", [&](const QString& id) { Api.DeleteKeoCollected(id); },
+      {"KeoCollected", "KeoCollectedId", "CollectedKeos",
+       [&](const QString& id) { Api.DeleteKeoCollected(id); },
        [&](const QString& id) { return int(Api.KeoCollected(id).Items.size()); }},
       {"KeoTreated", "KeoTreatedId", "TreatedKeos", [&](const QString& id) { Api.DeleteKeoTreated(id); },
        [&](const QString& id) { return int(Api.KeoTreated(id).Items.size()); }},
@@ -333,12 +347,18 @@ TEST_F(TBdoKeoTest, EveryOperationNamesItselfInItsErrors) {
       {"DELETE", Keo + "/delete", u"Usunięcie karty ewidencji odpadów", [&] { Api.DeleteKeo(id); }},
       {"GET", "/api/WasteRegister/DocumentService/v1/keo/printingpage?KeoId=" + std::string(CardId),
        u"Wydruk karty ewidencji odpadów", [&] { Api.PrintKeo(id); }},
-      {"POST", Keo + "/KeoGenerated/search", u"Pobieranie wpisów „Wytworzone odpady”", [&] { Api.KeoGenerated(id); }},
-      {"POST", Keo + "/KeoExcavated/create", u"Zapis wpisu „Wydobyte odpady”", [&] { Api.CreateKeoExcavated(Excavated()); }},
-      {"PUT", Keo + "/KeoGenerated/update", u"Zapis wpisu „Wytworzone odpady”", [&] { Api.UpdateKeoGenerated(Generated()); }},
-      {"DELETE", Keo + "/KeoForwarded/delete", u"Usunięcie wpisu „Przekazane odpady”", [&] { Api.DeleteKeoForwarded(id); }},
-      {"POST", Keo + "/KeoCollected/search", u"Pobieranie wpisów „Przyjęte odpady”", [&] { Api.KeoCollected(id); }},
-      {"DELETE", Keo + "/KeoTreated/delete", u"Usunięcie wpisu „Przetwarzane odpady”", [&] { Api.DeleteKeoTreated(id); }},
+      {"POST", Keo + "/KeoGenerated/search", u"Pobieranie wpisów „Wytworzone odpady”",
+       [&] { Api.KeoGenerated(id); }},
+      {"POST", Keo + "/KeoExcavated/create", u"Zapis wpisu „Wydobyte odpady”",
+       [&] { Api.CreateKeoExcavated(Excavated()); }},
+      {"PUT", Keo + "/KeoGenerated/update", u"Zapis wpisu „Wytworzone odpady”",
+       [&] { Api.UpdateKeoGenerated(Generated()); }},
+      {"DELETE", Keo + "/KeoForwarded/delete", u"Usunięcie wpisu „Przekazane odpady”",
+       [&] { Api.DeleteKeoForwarded(id); }},
+      {"POST", Keo + "/KeoCollected/search", u"Pobieranie wpisów „Przyjęte odpady”",
+       [&] { Api.KeoCollected(id); }},
+      {"DELETE", Keo + "/KeoTreated/delete", u"Usunięcie wpisu „Przetwarzane odpady”",
+       [&] { Api.DeleteKeoTreated(id); }},
       {"GET", KpoApi + "/receivercards/sender" + completed + "&IsUsed=false",
        u"Pobieranie zrealizowanych kart przekazania odpadów", [&] { Api.KpoForKeo(2024, true); }},
       {"GET", KpoApi + "/sendercards/receiver" + completed, u"Pobieranie przejętych kart przekazania odpadów",
@@ -358,8 +378,10 @@ TEST_F(TBdoKeoTest, ListsStopByTheirRulesAndSayWhenTheyWereCut) {
   const std::string search = Keo + "/search";
   const TFakeJson card{{"KeoId", CardId}};
   // A page that claims more but brings nothing ends the list.
-  Server.Expect("POST", search, TFakeHttpAnswer::Json(200, {{"Items", {card, "x"}}, {"HasNextPage", true}}).Odd());
-  Server.Expect("POST", search, FakeContractAnswer("POST", search, {{"Items", TFakeJson::array()}, {"HasNextPage", true}}));
+  Server.Expect("POST", search,
+                TFakeHttpAnswer::Json(200, {{"Items", {card, "x"}}, {"HasNextPage", true}}).Odd());
+  Server.Expect("POST", search,
+                FakeContractAnswer("POST", search, {{"Items", TFakeJson::array()}, {"HasNextPage", true}}));
   TBdoList<TBdoKeo> cards = Api.SearchKeo(0);
   EXPECT_EQ(cards.Items.size(), 1);
   EXPECT_FALSE(cards.Capped);
@@ -367,39 +389,49 @@ TEST_F(TBdoKeoTest, ListsStopByTheirRulesAndSayWhenTheyWereCut) {
 
   // An answer that is not an object, or a missing container, ends a list with what was read.
   Server.ClearRequests();
-  Server.Expect("POST", search, FakeContractAnswer("POST", search, {{"Items", {card}}, {"HasNextPage", true}}));
+  Server.Expect("POST", search,
+                FakeContractAnswer("POST", search, {{"Items", {card}}, {"HasNextPage", true}}));
   Server.Expect("POST", search, TFakeHttpAnswer::Json(200, TFakeJson::array({card})).Odd());
   EXPECT_EQ(Api.SearchKeo(0).Items.size(), 1);
   const std::string generated = Keo + "/KeoGenerated/search";
-  Server.Expect("POST", generated, TFakeHttpAnswer::Json(200, {{"Items", {card}}, {"HasNextPage", true}}).Odd());
+  Server.Expect("POST", generated,
+                TFakeHttpAnswer::Json(200, {{"Items", {card}}, {"HasNextPage", true}}).Odd());
   EXPECT_TRUE(Api.KeoGenerated(QString::fromLatin1(CardId)).Items.isEmpty());
 
   // A register that never ends: exactly 200 pages, and the list says it was cut.
   Server.ClearRequests();
   for (int page = 1; page <= 200; ++page)
-    Server.Expect("POST", Keo + "/KeoTreated/search",
-                  FakeContractAnswer("POST", Keo + "/KeoTreated/search", {{"TreatedKeos",
-                                               {{"Items", TFakeJson::array({TFakeJson{{"KeoTreatedId", FakeGuid(page)}}})},
-                                                {"HasNextPage", true}}}}));
+    Server.Expect(
+        "POST", Keo + "/KeoTreated/search",
+        FakeContractAnswer("POST", Keo + "/KeoTreated/search",
+                           {{"TreatedKeos",
+                             {{"Items", TFakeJson::array({TFakeJson{{"KeoTreatedId", FakeGuid(page)}}})},
+                              {"HasNextPage", true}}}}));
   const TBdoList<TBdoKeoTreated> treated = Api.KeoTreated(QString::fromLatin1(CardId));
   EXPECT_EQ(treated.Items.size(), 200);
   EXPECT_TRUE(treated.Capped);
   EXPECT_EQ(Server.CountOf("POST", Keo + "/KeoTreated/search"), 200);
-  EXPECT_EQ(Server.RequestsTo("POST", Keo + "/KeoTreated/search").back().Json()["PaginationParameters"]["Page"]["Index"], 200);
+  EXPECT_EQ(Server.RequestsTo("POST", Keo + "/KeoTreated/search")
+                .back()
+                .Json()["PaginationParameters"]["Page"]["Index"],
+            200);
 
   // Completed cards: used ones are dropped when only unused are asked for.
   const std::string sender = KpoApi + "/receivercards/sender";
   const TFakeJson used{{"KpoId", KpoId}, {"IsUsed", true}};
   const TFakeJson unusedCard{{"KpoId", FakeGuid(1)}, {"IsUsed", false}};
-  Server.Expect("GET", sender, FakeContractAnswer("GET", sender, {{"Items", {used, unusedCard}}, {"HasNextPage", true}}));
-  Server.Expect("GET", sender, FakeContractAnswer("GET", sender, {{"Items", {used}}, {"HasNextPage", false}}));
+  Server.Expect("GET", sender,
+                FakeContractAnswer("GET", sender, {{"Items", {used, unusedCard}}, {"HasNextPage", true}}));
+  Server.Expect("GET", sender,
+                FakeContractAnswer("GET", sender, {{"Items", {used}}, {"HasNextPage", false}}));
   const TBdoList<TBdoKpoForKeo> unused = Api.KpoForKeo(0, true);
   ASSERT_EQ(unused.Items.size(), 1);
   EXPECT_EQ(unused.Items[0].KpoId, Q(FakeGuid(1)));
   EXPECT_EQ(Server.CountOf("GET", sender), 2);
   const std::vector<TFakeHttpRequest> pages = Server.RequestsTo("GET", sender);
   EXPECT_EQ(pages[1].Param("PaginationParameters.Page.Index"), "2");
-  Server.Expect("GET", sender, FakeContractAnswer("GET", sender, {{"Items", {used}}, {"HasNextPage", false}}));
+  Server.Expect("GET", sender,
+                FakeContractAnswer("GET", sender, {{"Items", {used}}, {"HasNextPage", false}}));
   EXPECT_EQ(Api.KpoForKeo(0, false).Items.size(), 1);
 }
 
@@ -420,7 +452,9 @@ TEST(KeoReaders, ReadEntriesOfEachKindFromTheirMembers) {
   EXPECT_TRUE(forwarded.AdditionalInfo.isEmpty());
 
   const TBdoKeoCollected collected = KeoCollectedFromJson(
-      TBdoJson::parse(R"({"KeoCollectedId":"1","CollectionWay":"odd","KpokCardNumber":"KPOK/8","CollectedMass":2})"), keoId);
+      TBdoJson::parse(
+          R"({"KeoCollectedId":"1","CollectionWay":"odd","KpokCardNumber":"KPOK/8","CollectedMass":2})"),
+      keoId);
   EXPECT_EQ(collected.CollectionWay, bcwNotSelected);
   EXPECT_EQ(collected.KpoCardNumber, QStringLiteral("KPOK/8"));
   EXPECT_EQ(collected.WasteMass, 2.0);
@@ -435,7 +469,8 @@ TEST(KeoReaders, ReadEntriesOfEachKindFromTheirMembers) {
                         {"IsAnotherRecoveryProcess", btrAnotherRecovery},
                         {"IsRecycle", btrRecycle}};
   for (const Case& c : kinds) {
-    TBdoJson item = TBdoJson::parse(R"({"KeoTreatedId":"2","TreatedWasteMass":0.5,"WasteRecycleTime":"2024-04-01",
+    TBdoJson item =
+        TBdoJson::parse(R"({"KeoTreatedId":"2","TreatedWasteMass":0.5,"WasteRecycleTime":"2024-04-01",
                                         "PcbContent":"12.345","WasteProcess":" R3 ","WasteProcessName":"Recykling ",
                                         "WasteProcessId":9})");
     item[c.Flag] = true;
@@ -447,7 +482,9 @@ TEST(KeoReaders, ReadEntriesOfEachKindFromTheirMembers) {
   }
 
   const TBdoKpoForKeo asSender = KpoForKeoFromJson(
-      TBdoJson::parse(R"({"KpoId":"A","ReceiverCompanyName":"Odbiorca","NameOrFirstNameAndLastName":"Nadawca","IsUsed":true})"), false);
+      TBdoJson::parse(
+          R"({"KpoId":"A","ReceiverCompanyName":"Odbiorca","NameOrFirstNameAndLastName":"Nadawca","IsUsed":true})"),
+      false);
   EXPECT_EQ(asSender.KpoId, QStringLiteral("a"));
   EXPECT_EQ(asSender.ReceiverName, QStringLiteral("Odbiorca"));
   EXPECT_TRUE(asSender.SenderName.isEmpty());
@@ -468,18 +505,16 @@ protected:
     Server.AddEup({{"EupId", EupId}, {"CompanyId", CompanyId}, {"Name", "Zakład"}});
     Server.Edit([](TFakeBdoState& state) {
       state.WasteCodes = TFakeJson::array({{{"WasteCodeId", 150101}, {"Code", "15 01 01"}}});
-      state.WasteProcesses = TFakeJson::array({{{"WasteProcessId", 7}, {"CodeName", "R3"}, {"Name", "Recykling"}}});
+      state.WasteProcesses =
+          TFakeJson::array({{{"WasteProcessId", 7}, {"CodeName", "R3"}, {"Name", "Recykling"}}});
     });
   }
 
   // A completed transfer card of the company on the side given.
   std::string CompletedKpo(bool asSender, const std::string& number) {
-    TFakeJson card{{"CardNumber", number},
-                   {"CardStatusCodeName", "RECEIVE_CONFIRMATION"},
-                   {"Year", 2024},
-                   {"WasteCode", "15 01 01"},
-                   {"WasteMass", 0.5},
-                   {"ReceiveConfirmationTime", "2024-03-07T09:00:00.000+01:00"}};
+    TFakeJson card{{"CardNumber", number}, {"CardStatusCodeName", "RECEIVE_CONFIRMATION"},
+                   {"Year", 2024},         {"WasteCode", "15 01 01"},
+                   {"WasteMass", 0.5},     {"ReceiveConfirmationTime", "2024-03-07T09:00:00.000+01:00"}};
     card[asSender ? "SenderCompanyId" : "ReceiverCompanyId"] = CompanyId;
     card[asSender ? "ReceiverName" : "SenderName"] = "Kontrahent " + number;
     return Cards.AddKpo(card);
@@ -497,7 +532,8 @@ TEST_F(TBdoKeoRegisterTest, ACardAndItsEntriesAreKeptThroughEveryOperation) {
   TBdoKeo changed = card;
   changed.InstallationName = QStringLiteral(" Linia 2 ");
   Api.UpdateKeo(changed);
-  const std::vector<TFakeHttpRequest> updates = Server.RequestsTo("PUT", ApiPath("/WasteRegister/WasteRecordCard/v1/Keo/update"));
+  const std::vector<TFakeHttpRequest> updates =
+      Server.RequestsTo("PUT", ApiPath("/WasteRegister/WasteRecordCard/v1/Keo/update"));
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].Json()["InstallationName"], "Linia 2");
   // The register's card read has no installation name.

@@ -66,7 +66,8 @@ TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
   TBdoKpo saved = planned;
   saved.KpoId = QString::fromLatin1(CardIdBraced);
   ExpectBody("PUT", Kpo + "/update/plannedcard",
-             std::string(R"({"KpoId":")") + CardId + R"(","CarrierCompanyId":"cccccccc-0000-4000-8000-000000000003",)" +
+             std::string(R"({"KpoId":")") + CardId +
+                 R"(","CarrierCompanyId":"cccccccc-0000-4000-8000-000000000003",)" +
                  R"("ReceiverCompanyId":"bbbbbbbb-0000-4000-8000-000000000002",)" +
                  R"("ReceiverEupId":"bbbbbbbb-0000-4000-8000-0000000000e2",)" +
                  R"("WasteCodeId":17,"VehicleRegNumber":"KR 12345","WasteMass":1.2346,)" +
@@ -77,11 +78,12 @@ TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
   approved.RealTransportTime = Local(2024, 7, 6, 8, 0);
   approved.WasteProcessId = 5;
   approved.VehicleRegNumber.clear();
-  ExpectBody("PUT", Kpo + "/update/approvedcard",
-             std::string(R"({"KpoId":")") + CardId + R"(","WasteCodeId":17,"VehicleRegNumber":null,)" +
-                 R"("WasteMass":1.2346,"PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)" +
-                 R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00","WasteProcessId":5,"CertificateNumber":null,)" +
-                 PlannedTail.substr(std::string(R"("WasteProcessId":null,)").size()));
+  ExpectBody(
+      "PUT", Kpo + "/update/approvedcard",
+      std::string(R"({"KpoId":")") + CardId + R"(","WasteCodeId":17,"VehicleRegNumber":null,)" +
+          R"("WasteMass":1.2346,"PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)" +
+          R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00","WasteProcessId":5,"CertificateNumber":null,)" +
+          PlannedTail.substr(std::string(R"("WasteProcessId":null,)").size()));
   api.UpdateApprovedKpo(approved);
 }
 
@@ -121,10 +123,12 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
   TBdoKpoFilter empty;
   empty.WasteText = QStringLiteral(" 15 01 ");
   ExpectBody("POST", Kpo + "/sender/search",
-             pagination + R"("SearchInCarriers":false,"SearchInReceivers":false,"Name":null,"CardNumber":null,)" +
+             pagination +
+                 R"("SearchInCarriers":false,"SearchInReceivers":false,"Name":null,"CardNumber":null,)" +
                  R"("WasteCodeAndDescription":"15 01","TransportDateRange":false,)" +
                  R"("ReceiveConfirmationDateRange":false})",
-             FakeContractAnswer("POST", Kpo + "/sender/search", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
+             FakeContractAnswer("POST", Kpo + "/sender/search",
+                                {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
   const TBdoKpoPage none = api.SearchKpo(bcrSender, empty, -3);
   EXPECT_EQ(none.PageNumber, 0);
   EXPECT_EQ(none.TotalPages, 0);
@@ -134,9 +138,11 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
 TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
   TBdoApi api(Settings());
   const std::string id = std::string(R"({"KpoId":")") + CardId + "\",";
-  ExpectBody("PUT", Kpo + "/withdrawn",
-             id + R"("Remarks":"Awaria (pojazdu, instalacji); Rezygnacja z przekazania",)"
-                  R"("IsWithdrawnReasonMistake":false,"IsWithdrawnReasonMalfunction":true,"IsWithdrawnReasonCancellation":true})");
+  ExpectBody(
+      "PUT", Kpo + "/withdrawn",
+      id +
+          R"("Remarks":"Awaria (pojazdu, instalacji); Rezygnacja z przekazania",)"
+          R"("IsWithdrawnReasonMistake":false,"IsWithdrawnReasonMalfunction":true,"IsWithdrawnReasonCancellation":true})");
   api.WithdrawKpo(QString::fromLatin1(CardIdBraced), {bwrMalfunction, bwrCancellation});
 
   struct Case {
@@ -148,7 +154,11 @@ TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
        R"("Remarks":"Niezgodny \u015Brodek transportu","IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)"
        R"("IsRejectionReasonWasteCode":false,"RejectionReasonWasteCodeId":null,"RejectionReasonMass":null})"},
       // The correct mass and code are in the remarks too: the contract's body has nothing else.
-      {{{brrMass, brrWasteCode, brrBadCompany}, 12, 0.00025, QStringLiteral(" Zwrot "), QStringLiteral("15 01 02")},
+      {{{brrMass, brrWasteCode, brrBadCompany},
+        12,
+        0.00025,
+        QStringLiteral(" Zwrot "),
+        QStringLiteral("15 01 02")},
        R"("Remarks":"Niezgodna masa odpad\u00F3w (w\u0142a\u015Bciwa masa: 0,0002 Mg); Odpady nie dla tego przejmuj\u0105cego; )"
        R"(Niezgodny kod odpadu (w\u0142a\u015Bciwy kod odpadu: 15 01 02). Zwrot",)"
        R"("IsRejectionReasonMass":true,"IsRejectionReasonVehicle":false,"IsRejectionReasonBadCompany":true,)"
@@ -159,25 +169,30 @@ TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
     api.RejectKpo(QString::fromLatin1(CardId), c.Rejection);
   }
 
-  ExpectBody("PUT", Kpo + "/assign/receiveconfirmation", id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
+  ExpectBody("PUT", Kpo + "/assign/receiveconfirmation",
+             id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
   api.ConfirmReceive(QString::fromLatin1(CardId), 2.5, QStringLiteral(" bez uwag "));
-  ExpectBody("PUT", Kpo + "/assign/receiveconfirmation", id + R"("CorrectedWasteMass":0.0001,"Remarks":null})");
+  ExpectBody("PUT", Kpo + "/assign/receiveconfirmation",
+             id + R"("CorrectedWasteMass":0.0001,"Remarks":null})");
   api.ConfirmReceive(QString::fromLatin1(CardId), 0.00006, QStringLiteral("  "));
 
   TBdoKpo carrier = PlannedCard();
   carrier.KpoId = QString::fromLatin1(CardIdBraced);
   carrier.RealTransportTime = Local(2024, 3, 6, 7, 15);
   carrier.TransportKinds = {btkRail};
-  ExpectBody("PUT", Kpo + "/carrier/update/approved/generateconfirmation",
-             id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
-                 R"("RealTransportTime":"07:15",)" +
-                 R"("IsRoadTransport":false,"IsRailTransport":true,"IsWaterTransport":false,"IsAirTransport":false,)" +
-                 R"("IsOtherTransport":false,"OtherTransportDescription":null})");
+  ExpectBody(
+      "PUT", Kpo + "/carrier/update/approved/generateconfirmation",
+      id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
+          R"("RealTransportTime":"07:15",)" +
+          R"("IsRoadTransport":false,"IsRailTransport":true,"IsWaterTransport":false,"IsAirTransport":false,)" +
+          R"("IsOtherTransport":false,"OtherTransportDescription":null})");
   api.GenerateConfirmationByCarrier(carrier);
 
-  ExpectBody("PUT", Kpo + "/revise",
-             id + R"("WasteCodeId":17,"WasteMass":1.2346,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)" +
-                 R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})");
+  ExpectBody(
+      "PUT", Kpo + "/revise",
+      id +
+          R"("WasteCodeId":17,"WasteMass":1.2346,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)" +
+          R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})");
   api.ReviseKpo(carrier);
 
   for (const char* tail : {"/approve", "/generateconfirmation", "/status/transportconfirmation"})
@@ -206,9 +221,11 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
        [](TBdoApi& api) { api.SearchKpo(bcrCarrier, {}, 1); }},
       {"POST", Kpo + "/receiver/search", u"Wyszukiwanie kart przekazania odpadów",
        [](TBdoApi& api) { api.SearchAllKpo(bcrReceiver, {}); }},
-      {"GET", Kpo + "/approved/card?KpoId=" + CardId + "&CompanyType=0", u"Pobieranie karty przekazania odpadów",
+      {"GET", Kpo + "/approved/card?KpoId=" + CardId + "&CompanyType=0",
+       u"Pobieranie karty przekazania odpadów",
        [&](TBdoApi& api) { api.GetKpo(id, bcsApproved, bcrSender); }},
-      {"POST", Kpo + "/create/plannedcard", u"Zapis karty przekazania odpadów", [](TBdoApi& api) { api.PlanKpo(PlannedCard()); }},
+      {"POST", Kpo + "/create/plannedcard", u"Zapis karty przekazania odpadów",
+       [](TBdoApi& api) { api.PlanKpo(PlannedCard()); }},
       {"PUT", Kpo + "/update/plannedcard", u"Zapis karty planowanej",
        [](TBdoApi& api) { api.UpdatePlannedKpo(PlannedCard()); }},
       {"PUT", Kpo + "/update/approvedcard", u"Zapis karty zatwierdzonej",
@@ -219,9 +236,12 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
        [&](TBdoApi& api) { api.GenerateConfirmation(id); }},
       {"PUT", Kpo + "/carrier/update/approved/generateconfirmation", u"Wygenerowanie potwierdzenia",
        [&](TBdoApi& api) { api.GenerateConfirmationByCarrier(approved); }},
-      {"PUT", Kpo + "/withdrawn", u"Wycofanie karty", [&](TBdoApi& api) { api.WithdrawKpo(id, {bwrMistake}); }},
+      {"PUT", Kpo + "/withdrawn", u"Wycofanie karty",
+       [&](TBdoApi& api) { api.WithdrawKpo(id, {bwrMistake}); }},
       {"PUT", Kpo + "/reject", u"Odrzucenie karty",
-       [&](TBdoApi& api) { api.RejectKpo(id, {{brrBadCompany}, 0, 0, {}, {}}); }},
+       [&](TBdoApi& api) {
+         api.RejectKpo(id, {{brrBadCompany}, 0, 0, {}, {}});
+       }},
       {"PUT", Kpo + "/assign/receiveconfirmation", u"Potwierdzenie przejęcia odpadów",
        [&](TBdoApi& api) { api.ConfirmReceive(id, 1, {}); }},
       {"PUT", Kpo + "/status/transportconfirmation", u"Potwierdzenie transportu",
@@ -265,9 +285,11 @@ TEST_F(TBdoKpoTest, WritesAreCheckedBeforeAnythingIsSent) {
       {[&](TBdoApi& api) { api.GenerateConfirmationByCarrier(noRealTime); },
        QStringLiteral("Podaj rzeczywistą datę i godzinę rozpoczęcia transportu.")},
       {[&](TBdoApi& api) { api.WithdrawKpo(id, {}); }, QStringLiteral("Zaznacz powód wycofania karty.")},
-      {[&](TBdoApi& api) { api.RejectKpo(id, {{brrMass}, 0, 0, {}, {}}); }, QStringLiteral("Podaj właściwą masę odpadów (Mg).")},
-      {[&](TBdoApi& api) { api.ConfirmReceive(id, 0.00004, {}); },
-       ValidateConfirmReceive(0).Message},
+      {[&](TBdoApi& api) {
+         api.RejectKpo(id, {{brrMass}, 0, 0, {}, {}});
+       },
+       QStringLiteral("Podaj właściwą masę odpadów (Mg).")},
+      {[&](TBdoApi& api) { api.ConfirmReceive(id, 0.00004, {}); }, ValidateConfirmReceive(0).Message},
       {[&](TBdoApi& api) { api.ReviseKpo(noCode); }, QStringLiteral("Wybierz kod odpadu.")},
       {[&](TBdoApi& api) { api.ReviseKpo(noMass); },
        QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera.")},
@@ -289,7 +311,8 @@ TEST_F(TBdoKpoTest, WritesAreCheckedBeforeAnythingIsSent) {
 
 TEST_F(TBdoKpoTest, APlanAnsweredWithoutAnIdRaisesWithStatusZero) {
   TBdoApi api(Settings());
-  for (const TFakeJson& answer : {TFakeJson{{"KpoId", " "}}, TFakeJson{{"Id", CardId}}, TFakeJson::array({CardId})}) {
+  for (const TFakeJson& answer :
+       {TFakeJson{{"KpoId", " "}}, TFakeJson{{"Id", CardId}}, TFakeJson::array({CardId})}) {
     Server.Expect("POST", Kpo + "/create/plannedcard", TFakeHttpAnswer::Json(200, answer).Odd());
     const EBdoApiError error = Raised<EBdoApiError>([&] { api.PlanKpo(PlannedCard()); });
     EXPECT_EQ(error.StatusCode(), 0) << answer.dump();
@@ -362,11 +385,15 @@ TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusD
   Sender.UpdatePlannedKpo(card);
   EXPECT_EQ(Cards.Kpo(S(id))["WasteMass"], 2.0);
 
-  EXPECT_TRUE(refused(403, [&] { Receiver.ApproveKpo(id); }).startsWith(QStringLiteral("Zatwierdzenie karty: ")));
-  EXPECT_TRUE(refused(400, [&] { Sender.GenerateConfirmation(id); })
-                  .contains(QStringLiteral("Komunikat BDO: Karta o statusie PLANNED nie pozwala na tę operację.")));
-  EXPECT_TRUE(refused(400, [&] { Sender.PrintKpoConfirmation(id); })
-                  .startsWith(QStringLiteral("Wydruk potwierdzenia karty przekazania odpadów: ")));
+  EXPECT_TRUE(
+      refused(403, [&] { Receiver.ApproveKpo(id); }).startsWith(QStringLiteral("Zatwierdzenie karty: ")));
+  EXPECT_TRUE(
+      refused(400, [&] {
+        Sender.GenerateConfirmation(id);
+      }).contains(QStringLiteral("Komunikat BDO: Karta o statusie PLANNED nie pozwala na tę operację.")));
+  EXPECT_TRUE(refused(400, [&] {
+                Sender.PrintKpoConfirmation(id);
+              }).startsWith(QStringLiteral("Wydruk potwierdzenia karty przekazania odpadów: ")));
   Sender.ApproveKpo(id);
   EXPECT_EQ(status(id), "APPROVED");
   refused(400, [&] { Sender.UpdatePlannedKpo(card); });
@@ -451,7 +478,8 @@ TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusD
 
 TEST_F(TBdoKpoRegisterTest, SearchingAllPagesStopsByItsRules) {
   const std::string search = Kpo + "/sender/search";
-  const TFakeJson card{{"SenderCompanyId", CompanyId}, {"PlannedTransportTime", "2024-02-01T08:00:00.000+01:00"}};
+  const TFakeJson card{{"SenderCompanyId", CompanyId},
+                       {"PlannedTransportTime", "2024-02-01T08:00:00.000+01:00"}};
 
   // One page that says there is no next one: one request.
   Cards.AddKpos(card, 3);
@@ -466,9 +494,15 @@ TEST_F(TBdoKpoRegisterTest, SearchingAllPagesStopsByItsRules) {
   Server.ClearRequests();
   const TFakeJson item{{"KpoId", CardId}};
   Server.Expect("POST", search,
-                FakeContractAnswer("POST", search, {{"Items", {item}}, {"PageNumber", 1}, {"TotalPagesNumber", 5}, {"HasNextPage", true}}));
+                FakeContractAnswer(
+                    "POST", search,
+                    {{"Items", {item}}, {"PageNumber", 1}, {"TotalPagesNumber", 5}, {"HasNextPage", true}}));
   Server.Expect("POST", search,
-                FakeContractAnswer("POST", search, {{"Items", TFakeJson::array()}, {"PageNumber", 2}, {"TotalPagesNumber", 5}, {"HasNextPage", true}}));
+                FakeContractAnswer("POST", search,
+                                   {{"Items", TFakeJson::array()},
+                                    {"PageNumber", 2},
+                                    {"TotalPagesNumber", 5},
+                                    {"HasNextPage", true}}));
   all = Sender.SearchAllKpo(bcrSender, {});
   EXPECT_EQ(all.Items.size(), 1);
   EXPECT_FALSE(all.Capped);
@@ -480,7 +514,8 @@ TEST_F(TBdoKpoRegisterTest, SearchingAllPagesStopsByItsRules) {
     Cards.OnSearchPage([endless](int page, TFakeBdoState&) -> std::optional<TFakeHttpAnswer> {
       const TFakeJson item{{"KpoId", FakeGuid(page)}};
       const bool more = endless || page < 200;
-      return TFakeHttpAnswer::Json(200, {{"Items", {item}}, {"PageNumber", page},
+      return TFakeHttpAnswer::Json(200, {{"Items", {item}},
+                                         {"PageNumber", page},
                                          {"TotalPagesNumber", more ? page + 1 : page},
                                          {"HasNextPage", more}});
     });
@@ -516,7 +551,8 @@ TEST_F(TBdoKpoRegisterTest, ATokenLostInTheMiddleOfAListIsRenewedAndAFailureDisc
   });
   const EBdoApiError error = Raised<EBdoApiError>([&] { Sender.SearchAllKpo(bcrSender, {}); });
   EXPECT_EQ(error.StatusCode(), 503);
-  EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Wyszukiwanie kart przekazania odpadów: Usługa BDO")));
+  EXPECT_TRUE(
+      error.Message().startsWith(QStringLiteral("Wyszukiwanie kart przekazania odpadów: Usługa BDO")));
 
   // Two 401 in a row on a page: the caller sees the login text.
   Cards.OnSearchPage([](int page, TFakeBdoState&) -> std::optional<TFakeHttpAnswer> {

@@ -88,8 +88,8 @@ protected:
   void ExpectNamedRefusals(const std::vector<TNameCase>& cases) {
     Api.Authenticate();
     for (const TNameCase& c : cases) {
-      const EBdoApiError error = RefuseOnly(c.Method, c.Target, TFakeHttpAnswer::Message(403, "Odmowa."),
-                                            [&] { c.Call(Client); });
+      const EBdoApiError error =
+          RefuseOnly(c.Method, c.Target, TFakeHttpAnswer::Message(403, "Odmowa."), [&] { c.Call(Client); });
       EXPECT_EQ(error.StatusCode(), 403) << c.Target;
       EXPECT_EQ(error.Message(), QString::fromUtf16(c.Operation) +
                                      QStringLiteral(": Brak uprawnień w BDO do tej operacji (konto, rola "
@@ -119,23 +119,25 @@ TEST_F(TBdoMunicipalApiTest, CardBodiesCarryTheMassOnlyForTransferAndThePartiesO
                              R"("VehicleRegNumber":"KR 12345",)";
   const std::string planned = R"("PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)";
   ExpectBody("POST", Kpok + "/create/plannedreceivecard", "{" + Parties + common + planned + CardTail,
-              TFakeHttpAnswer::Json(200, {{"KpokId", CardIdBraced}}).Odd());
+             TFakeHttpAnswer::Json(200, {{"KpokId", CardIdBraced}}).Odd());
   EXPECT_EQ(Client.PlanKpok(PlannedCard(bksReceive)), QString::fromLatin1(CardId));
-  ExpectBody("POST", Kpok + "/create/plannedtransfercard", "{" + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail,
-              TFakeHttpAnswer::Json(200, {{"KpokId", CardId}}));
+  ExpectBody("POST", Kpok + "/create/plannedtransfercard",
+             "{" + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail,
+             TFakeHttpAnswer::Json(200, {{"KpokId", CardId}}));
   EXPECT_EQ(Client.PlanKpok(PlannedCard(bksTransfer)), QString::fromLatin1(CardId));
 
   TBdoKpok saved = PlannedCard(bksTransfer);
   saved.KpokId = QString::fromLatin1(CardIdBraced);
   const std::string id = std::string(R"({"KpokId":")") + CardId + "\",";
-  ExpectBody("PUT", Kpok + "/update/plannedtransfercard", id + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail);
+  ExpectBody("PUT", Kpok + "/update/plannedtransfercard",
+             id + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail);
   Client.UpdatePlannedKpok(saved);
 
   TBdoKpok approved = PlannedCard(bksReceive);
   approved.KpokId = QString::fromLatin1(CardId);
   approved.RealTransportTime = Local(2024, 7, 6, 8, 0);
   ExpectBody("PUT", Kpok + "/update/approvedreceivecard",
-              id + common + planned + R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00",)" + CardTail);
+             id + common + planned + R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00",)" + CardTail);
   Client.UpdateApprovedKpok(approved);
 }
 
@@ -161,8 +163,8 @@ TEST_F(TBdoMunicipalApiTest, SearchBodiesLeaveOutTheOwnRoleAndCarryTheSubtype) {
       R"("TransportDateTo":"2024-12-31T23:59:59.000+01:00","ReceiveConfirmationDateRange":false})";
   for (const Case& c : cases) {
     ExpectBody("POST", Kpok + "/" + c.Word + "/search", "{" + Pagination1 + "," + c.Members + "," + rest,
-                FakeContractAnswer("POST", Kpok + "/" + c.Word + "/search",
-                                   {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
+               FakeContractAnswer("POST", Kpok + "/" + c.Word + "/search",
+                                  {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
     const TBdoList<TBdoKpok> found = Client.SearchKpok(c.Role, filter);
     EXPECT_TRUE(found.Items.isEmpty()) << c.Word;
     EXPECT_FALSE(found.Capped) << c.Word;
@@ -170,11 +172,12 @@ TEST_F(TBdoMunicipalApiTest, SearchBodiesLeaveOutTheOwnRoleAndCarryTheSubtype) {
 
   TBdoKpokFilter empty;
   empty.WasteText = QStringLiteral(" 20 03 01 ");
-  ExpectBody("POST", Kpok + "/receiver/search",
-              "{" + Pagination1 + R"(,"SearchInSenders":false,"SearchInCarriers":false,"Name":null,)" +
-                  R"("CardNumber":null,"WasteCodeAndDescription":"20 03 01",)" +
-                  R"("CardSubtype":"RECEIVE","TransportDateRange":false,"ReceiveConfirmationDateRange":false})",
-              TFakeHttpAnswer::Json(200, TFakeJson::array()).Odd());
+  ExpectBody(
+      "POST", Kpok + "/receiver/search",
+      "{" + Pagination1 + R"(,"SearchInSenders":false,"SearchInCarriers":false,"Name":null,)" +
+          R"("CardNumber":null,"WasteCodeAndDescription":"20 03 01",)" +
+          R"("CardSubtype":"RECEIVE","TransportDateRange":false,"ReceiveConfirmationDateRange":false})",
+      TFakeHttpAnswer::Json(200, TFakeJson::array()).Odd());
   EXPECT_TRUE(Client.SearchKpok(bcrReceiver, empty).Items.isEmpty());
 }
 
@@ -219,34 +222,43 @@ TEST_F(TBdoMunicipalApiTest, SearchPagesGoOnWhileTheRegisterOffersMoreAndSayWhen
 TEST_F(TBdoMunicipalApiTest, DecisionBodiesCarryTheCardIdAndTheirMembers) {
   const std::string id = std::string(R"({"KpokId":")") + CardId + "\",";
   const QString braced = QString::fromLatin1(CardIdBraced);
-  ExpectBody("PUT", Kpok + "/card/withdrawn",
-              id + R"("Remarks":"B\u0142\u0105d w karcie","IsWithdrawnReasonMistake":true,"IsWithdrawnReasonMalfunction":false,"IsWithdrawnReasonCancellation":false})");
+  ExpectBody(
+      "PUT", Kpok + "/card/withdrawn",
+      id +
+          R"("Remarks":"B\u0142\u0105d w karcie","IsWithdrawnReasonMistake":true,"IsWithdrawnReasonMalfunction":false,"IsWithdrawnReasonCancellation":false})");
   Client.WithdrawKpok(braced, {bwrMistake});
-  ExpectBody("PUT", Kpok + "/reject/card",
-              id + R"("Remarks":"Niezgodny \u015Brodek transportu","IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)" +
-                  R"("IsRejectionReasonWasteCode":false,"RejectionReasonWasteCodeId":null,"RejectionReasonMass":null})");
+  ExpectBody(
+      "PUT", Kpok + "/reject/card",
+      id +
+          R"("Remarks":"Niezgodny \u015Brodek transportu","IsRejectionReasonMass":false,"IsRejectionReasonVehicle":true,"IsRejectionReasonBadCompany":false,)" +
+          R"("IsRejectionReasonWasteCode":false,"RejectionReasonWasteCodeId":null,"RejectionReasonMass":null})");
   Client.RejectKpok(braced, {{brrVehicle}, 12, 3.0, {}, {}});
-  ExpectBody("PUT", Kpok + "/assign/receiveconfirmation", id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
+  ExpectBody("PUT", Kpok + "/assign/receiveconfirmation",
+             id + R"("CorrectedWasteMass":2.5000,"Remarks":"bez uwag"})");
   Client.ConfirmReceive(braced, 2.5, QStringLiteral(" bez uwag "));
   ExpectBody("PUT", Kpok + "/status/transportconfirmation", id + R"("ReceiptEndingTime":null})");
   Client.ConfirmTransport(braced, {});
-  ExpectBody("PUT", Kpok + "/status/transportconfirmation", id + R"("ReceiptEndingTime":"2024-03-06T16:45:00.000+01:00"})");
+  ExpectBody("PUT", Kpok + "/status/transportconfirmation",
+             id + R"("ReceiptEndingTime":"2024-03-06T16:45:00.000+01:00"})");
   Client.ConfirmTransport(braced, Local(2024, 3, 6, 16, 45));
 
   TBdoKpok card = PlannedCard(bksReceive);
   card.KpokId = braced;
   card.RealTransportTime = Local(2024, 3, 6, 7, 15);
   card.TransportKinds = {btkRail};
-  ExpectBody("PUT", Kpok + "/carrier/update/approved/generateconfirmation",
-              id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
-                  R"("RealTransportTime":"07:15",)" +
-                  R"("IsRoadTransport":false,"IsRailTransport":true,"IsWaterTransport":false,"IsAirTransport":false,)" +
-                  R"("IsOtherTransport":false,"OtherTransportDescription":null})");
+  ExpectBody(
+      "PUT", Kpok + "/carrier/update/approved/generateconfirmation",
+      id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
+          R"("RealTransportTime":"07:15",)" +
+          R"("IsRoadTransport":false,"IsRailTransport":true,"IsWaterTransport":false,"IsAirTransport":false,)" +
+          R"("IsOtherTransport":false,"OtherTransportDescription":null})");
   Client.GenerateConfirmationByCarrier(card);
   // A revision carries the mass for the receive subtype as well.
-  ExpectBody("PUT", Kpok + "/revise",
-              id + R"("WasteCodeId":17,"WasteMass":1.2346,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)" +
-                  R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})");
+  ExpectBody(
+      "PUT", Kpok + "/revise",
+      id +
+          R"("WasteCodeId":17,"WasteMass":1.2346,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)" +
+          R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})");
   Client.ReviseKpok(card);
 
   for (const char* tail : {"/approve/card", "/promote/confirmationgenerated"})
@@ -266,7 +278,8 @@ TEST_F(TBdoMunicipalApiTest, EveryCardOperationNamesItselfInItsErrors) {
   ExpectNamedRefusals({
       {"POST", Kpok + "/carrier/search", u"Wyszukiwanie kart przekazania odpadów komunalnych",
        [](TBdoMunicipalApi& c) { c.SearchKpok(bcrCarrier, {}); }},
-      {"GET", Kpok + "/approved/card?KpokId=" + CardId + "&CompanyType=0", u"Pobieranie karty przekazania odpadów komunalnych",
+      {"GET", Kpok + "/approved/card?KpokId=" + CardId + "&CompanyType=0",
+       u"Pobieranie karty przekazania odpadów komunalnych",
        [&](TBdoMunicipalApi& c) { c.GetKpok(id, bcsApproved, bcrSender); }},
       {"POST", Kpok + "/create/plannedtransfercard", u"Zapis karty przekazania odpadów komunalnych",
        [](TBdoMunicipalApi& c) { c.PlanKpok(PlannedCard(bksTransfer)); }},
@@ -274,26 +287,34 @@ TEST_F(TBdoMunicipalApiTest, EveryCardOperationNamesItselfInItsErrors) {
        [](TBdoMunicipalApi& c) { c.UpdatePlannedKpok(PlannedCard(bksReceive)); }},
       {"PUT", Kpok + "/update/approvedtransfercard", u"Zapis karty zatwierdzonej",
        [&](TBdoMunicipalApi& c) { c.UpdateApprovedKpok(approved); }},
-      {"DELETE", Kpok + "/delete", u"Usunięcie karty planowanej", [&](TBdoMunicipalApi& c) { c.DeleteKpok(id); }},
-      {"PUT", Kpok + "/approve/card", u"Zatwierdzenie karty", [&](TBdoMunicipalApi& c) { c.ApproveKpok(id); }},
+      {"DELETE", Kpok + "/delete", u"Usunięcie karty planowanej",
+       [&](TBdoMunicipalApi& c) { c.DeleteKpok(id); }},
+      {"PUT", Kpok + "/approve/card", u"Zatwierdzenie karty",
+       [&](TBdoMunicipalApi& c) { c.ApproveKpok(id); }},
       {"PUT", Kpok + "/promote/confirmationgenerated", u"Wygenerowanie potwierdzenia",
        [&](TBdoMunicipalApi& c) { c.GenerateConfirmation(id); }},
       {"PUT", Kpok + "/carrier/update/approved/generateconfirmation", u"Wygenerowanie potwierdzenia",
        [&](TBdoMunicipalApi& c) { c.GenerateConfirmationByCarrier(approved); }},
-      {"PUT", Kpok + "/card/withdrawn", u"Wycofanie karty", [&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {bwrMistake}); }},
+      {"PUT", Kpok + "/card/withdrawn", u"Wycofanie karty",
+       [&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {bwrMistake}); }},
       {"PUT", Kpok + "/reject/card", u"Odrzucenie karty",
-       [&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrBadCompany}, 0, 0, {}, {}}); }},
+       [&](TBdoMunicipalApi& c) {
+         c.RejectKpok(id, {{brrBadCompany}, 0, 0, {}, {}});
+       }},
       {"PUT", Kpok + "/assign/receiveconfirmation", u"Potwierdzenie przejęcia odpadów",
        [&](TBdoMunicipalApi& c) { c.ConfirmReceive(id, 1, {}); }},
       {"PUT", Kpok + "/status/transportconfirmation", u"Potwierdzenie transportu",
        [&](TBdoMunicipalApi& c) { c.ConfirmTransport(id, {}); }},
-      {"PUT", Kpok + "/revise", u"Korekta karty odrzuconej", [&](TBdoMunicipalApi& c) { c.ReviseKpok(approved); }},
-      {"GET", docs + "/transfer/printingpage?KpokId=" + CardId, u"Wydruk karty przekazania odpadów komunalnych",
+      {"PUT", Kpok + "/revise", u"Korekta karty odrzuconej",
+       [&](TBdoMunicipalApi& c) { c.ReviseKpok(approved); }},
+      {"GET", docs + "/transfer/printingpage?KpokId=" + CardId,
+       u"Wydruk karty przekazania odpadów komunalnych",
        [&](TBdoMunicipalApi& c) { c.PrintKpok(id, bksTransfer); }},
       {"GET", docs + "/confirmation?KpokId=" + CardId,
        u"Wydruk potwierdzenia karty przekazania odpadów komunalnych",
        [&](TBdoMunicipalApi& c) { c.PrintKpokConfirmation(id); }},
-      {"GET", "/api/WasteRegister/v1/Search/searchterytcommune?query=Krak%C3%B3w%20M", u"Wyszukiwanie gminy w BDO",
+      {"GET", "/api/WasteRegister/v1/Search/searchterytcommune?query=Krak%C3%B3w%20M",
+       u"Wyszukiwanie gminy w BDO",
        [](TBdoMunicipalApi& c) { c.SearchCommunes(QStringLiteral(" Kraków M ")); }},
   });
 }
@@ -314,24 +335,31 @@ TEST_F(TBdoMunicipalApiTest, CardWritesAreCheckedBeforeAnythingIsSent) {
       {[&](TBdoMunicipalApi& c) { c.PlanKpok(noCommune); }, ValidateKpok(noCommune, false).Message},
       {[&](TBdoMunicipalApi& c) { c.PlanKpok(noMass); }, ValidateKpok(noMass, false).Message},
       {[&](TBdoMunicipalApi& c) { c.UpdatePlannedKpok(noCommune); }, ValidateKpok(noCommune, false).Message},
-      {[&](TBdoMunicipalApi& c) { c.UpdateApprovedKpok(noRealTime); }, ValidateKpok(noRealTime, true).Message},
+      {[&](TBdoMunicipalApi& c) { c.UpdateApprovedKpok(noRealTime); },
+       ValidateKpok(noRealTime, true).Message},
       {[&](TBdoMunicipalApi& c) { c.GenerateConfirmationByCarrier(otherWithoutText); },
        QStringLiteral("Opisz inny rodzaj środka transportu.")},
       {[&](TBdoMunicipalApi& c) { c.ReviseKpok(reviseNoMass); },
        QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera.")},
-      {[&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {}); }, QStringLiteral("Zaznacz powód wycofania karty.")},
-      {[&](TBdoMunicipalApi& c) { c.RejectKpok(id, {{brrMass}, 0, 0, {}, {}}); }, ValidateRejection({{brrMass}, 0, 0, {}, {}}).Message},
+      {[&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {}); },
+       QStringLiteral("Zaznacz powód wycofania karty.")},
+      {[&](TBdoMunicipalApi& c) {
+         c.RejectKpok(id, {{brrMass}, 0, 0, {}, {}});
+       },
+       ValidateRejection({{brrMass}, 0, 0, {}, {}}).Message},
       {[&](TBdoMunicipalApi& c) { c.ConfirmReceive(id, 0, {}); }, ValidateConfirmReceive(0).Message},
   });
 }
 
 TEST_F(TBdoMunicipalApiTest, APlanAnsweredWithoutAnIdRaisesWithStatusZero) {
-  for (const TFakeJson& answer : {TFakeJson{{"KpokId", " "}}, TFakeJson{{"KpoId", CardId}}, TFakeJson::array({CardId})}) {
+  for (const TFakeJson& answer :
+       {TFakeJson{{"KpokId", " "}}, TFakeJson{{"KpoId", CardId}}, TFakeJson::array({CardId})}) {
     Server.Expect("POST", Kpok + "/create/plannedreceivecard", TFakeHttpAnswer::Json(200, answer).Odd());
     const EBdoApiError error = Raised<EBdoApiError>([&] { Client.PlanKpok(PlannedCard(bksReceive)); });
     EXPECT_EQ(error.StatusCode(), 0) << answer.dump();
     EXPECT_EQ(error.Message(),
-              QStringLiteral("Zapis karty przekazania odpadów komunalnych: BDO nie zwróciło identyfikatora karty."));
+              QStringLiteral(
+                  "Zapis karty przekazania odpadów komunalnych: BDO nie zwróciło identyfikatora karty."));
   }
 }
 
@@ -365,7 +393,8 @@ TEST(KpokReaders, TakeTheSubtypeOfTheFilterOnlyForSearchItems) {
     "CommuneArea": "wiejski", "ReceiverEupId": "{BBBBBBBB-0000-4000-8000-0000000000E2}",
     "WasteMass": 1.23456, "ReceiptEndingTime": "2024-03-06T16:45:00.000+01:00",
     "IsRailTransport": true, "IsOtherTransport": true, "OtherTransportDescription": "wózek",
-    "SenderName": "nie w odczycie", "Remarks": "bez uwag"})"), bcrReceiver);
+    "SenderName": "nie w odczycie", "Remarks": "bez uwag"})"),
+                                     bcrReceiver);
   EXPECT_EQ(read.Subtype, bksReceive);
   EXPECT_EQ(read.Year, 2024);
   EXPECT_EQ(read.CommuneId, QStringLiteral("1261011"));
@@ -384,8 +413,12 @@ TEST(KpokReaders, TakeTheSubtypeOfTheFilterOnlyForSearchItems) {
 
 TEST_F(TBdoMunicipalApiTest, CommunesAreSoughtFromThreeCharactersAndNamedWithoutRaising) {
   TFakeBdoMunicipal municipal(Server);
-  municipal.AddCommune({{"PK", "1261011"}, {"gmina", "Kraków"}, {"rodzaj_gminy", "gmina miejska"},
-                        {"powiat", "Kraków"}, {"wojewodztwo", "małopolskie"}, {"fulltext", ""}});
+  municipal.AddCommune({{"PK", "1261011"},
+                        {"gmina", "Kraków"},
+                        {"rodzaj_gminy", "gmina miejska"},
+                        {"powiat", "Kraków"},
+                        {"wojewodztwo", "małopolskie"},
+                        {"fulltext", ""}});
   municipal.AddCommune({{"PK", ""}, {"gmina", "Krakówek"}});
   municipal.AddCommune({{"PK", "1206052"}, {"gmina", "Wieliczka"}, {"fulltext", " Wieliczka - miasto "}});
 
@@ -395,7 +428,8 @@ TEST_F(TBdoMunicipalApiTest, CommunesAreSoughtFromThreeCharactersAndNamedWithout
   ASSERT_EQ(found.size(), 1);
   EXPECT_EQ(found[0].Id, QStringLiteral("1261011"));
   EXPECT_EQ(found[0].Kind, QStringLiteral("gmina miejska"));
-  EXPECT_EQ(found[0].DisplayText(), QStringLiteral("Kraków (gmina miejska), powiat Kraków, woj. małopolskie"));
+  EXPECT_EQ(found[0].DisplayText(),
+            QStringLiteral("Kraków (gmina miejska), powiat Kraków, woj. małopolskie"));
 
   EXPECT_EQ(Client.CommuneName(QStringLiteral(" 1206052 ")), QStringLiteral("Wieliczka - miasto"));
   EXPECT_EQ(Client.CommuneName(QStringLiteral("9999999")), QString());
@@ -406,12 +440,15 @@ TEST_F(TBdoMunicipalApiTest, CommunesAreSoughtFromThreeCharactersAndNamedWithout
 
   // A search answered with no list is the unexpected format, not "nothing found";
   // a name the details cannot read (no record, no JSON) is no name.
-  Server.Expect("GET", "/api/WasteRegister/v1/Search/searchterytcommune", TFakeHttpAnswer::Json(200, {{"PK", "1"}}).Odd());
+  Server.Expect("GET", "/api/WasteRegister/v1/Search/searchterytcommune",
+                TFakeHttpAnswer::Json(200, {{"PK", "1"}}).Odd());
   EXPECT_EQ(Raised<EBdoApiError>([&] { Client.SearchCommunes(QStringLiteral("Kraków")); }).Message(),
             QStringLiteral("Wyszukiwanie gminy w BDO: BDO zwróciło odpowiedź w nieoczekiwanym formacie."));
-  Server.Expect("GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", TFakeHttpAnswer::Json(200, nullptr).Odd());
+  Server.Expect("GET", "/api/WasteRegister/v1/Search/getterytcommunebyid",
+                TFakeHttpAnswer::Json(200, nullptr).Odd());
   EXPECT_EQ(Client.CommuneName(QStringLiteral("1261011")), QString());
-  Server.Expect("GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", TFakeHttpAnswer::Text(200, "<html>").Odd());
+  Server.Expect("GET", "/api/WasteRegister/v1/Search/getterytcommunebyid",
+                TFakeHttpAnswer::Text(200, "<html>").Odd());
   EXPECT_EQ(Client.CommuneName(QStringLiteral("1261011")), QString());
 }
 
@@ -424,8 +461,10 @@ protected:
     TBdoMunicipalApiTest::SetUp();
     AddParties("Gmina Odbiór", "Instalacja komunalna", "Przewoźnik");
     Server.Edit([](TFakeBdoState& state) {
-      state.WasteCodes.push_back({{"WasteCodeId", 17}, {"Code", "20 03 01"}, {"Description", "Niesegregowane"}});
-      state.WasteProcesses.push_back({{"WasteProcessId", 3}, {"CodeName", "R12"}, {"Name", "Wymiana odpadów"}});
+      state.WasteCodes.push_back(
+          {{"WasteCodeId", 17}, {"Code", "20 03 01"}, {"Description", "Niesegregowane"}});
+      state.WasteProcesses.push_back(
+          {{"WasteProcessId", 3}, {"CodeName", "R12"}, {"Name", "Wymiana odpadów"}});
     });
   }
 
@@ -439,7 +478,9 @@ protected:
 };
 
 TEST_F(TBdoMunicipalRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusDoesNotAllow) {
-  const auto status = [&](const QString& id) { return Municipal.Kpok(S(id)).value("CardStatusCodeName", ""); };
+  const auto status = [&](const QString& id) {
+    return Municipal.Kpok(S(id)).value("CardStatusCodeName", "");
+  };
 
   TBdoKpok card = PlannedCard(bksReceive);
   const QString id = Client.PlanKpok(card);
@@ -488,7 +529,8 @@ TEST_F(TBdoMunicipalRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsS
   EXPECT_TRUE(read.TransportKinds.IsEmpty()); // the card reads carry no means of transport
   EXPECT_EQ(read.CarrierCompanyId, QString::fromLatin1(CarrierCompany));
 
-  const TBdoList<TBdoKpok> asReceiver = Receiver.SearchKpok(bcrReceiver, TBdoKpokFilter::ForYear(bksReceive, 2024));
+  const TBdoList<TBdoKpok> asReceiver =
+      Receiver.SearchKpok(bcrReceiver, TBdoKpokFilter::ForYear(bksReceive, 2024));
   ASSERT_EQ(asReceiver.Items.size(), 1);
   EXPECT_EQ(asReceiver.Items[0].KpokId, id);
   EXPECT_EQ(asReceiver.Items[0].SenderName, QStringLiteral("Gmina Odbiór"));
@@ -553,13 +595,16 @@ TEST_F(TBdoMunicipalApiTest, RecordCardBodiesAndACreateThatMustGiveTheId) {
     Server.Expect("POST", Keok, TFakeHttpAnswer::Json(200, answer).Odd());
     const EBdoApiError error = Raised<EBdoApiError>([&] { Client.CreateKeok(RecordCard()); });
     EXPECT_EQ(error.StatusCode(), 0);
-    EXPECT_EQ(error.Message(),
-              QStringLiteral("Zapis karty ewidencji odpadów komunalnych: BDO nie zwróciło identyfikatora karty."));
+    EXPECT_EQ(
+        error.Message(),
+        QStringLiteral("Zapis karty ewidencji odpadów komunalnych: BDO nie zwróciło identyfikatora karty."));
   }
 
-  ExpectBody("POST", Keok + "/search", "{" + Pagination1 + "}", TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}}).Odd());
+  ExpectBody("POST", Keok + "/search", "{" + Pagination1 + "}",
+             TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}}).Odd());
   EXPECT_TRUE(Client.SearchKeok(0).Items.isEmpty());
-  ExpectBody("POST", Keok + "/search", R"({"Year":2024,)" + Pagination1 + "}", TFakeHttpAnswer::Json(200, TFakeJson::array()).Odd());
+  ExpectBody("POST", Keok + "/search", R"({"Year":2024,)" + Pagination1 + "}",
+             TFakeHttpAnswer::Json(200, TFakeJson::array()).Odd());
   EXPECT_TRUE(Client.SearchKeok(2024).Items.isEmpty());
   ExpectBody("DELETE", Keok, IdBody("KeokId"));
   Client.DeleteKeok(QString::fromLatin1(CardIdBraced));
@@ -577,9 +622,11 @@ TEST_F(TBdoMunicipalApiTest, EntryBodiesCarryTheirWaysAndConstantMembers) {
   collected.ReceiveDate = Local(2024, 2, 1);
   collected.AdditionalInfo = QStringLiteral("  ");
   ExpectBody("POST", Keok + "/collectedFromRealEstateOwner",
-             R"({"CollectedWasteMass":3.0000,)" + keok + R"(,"KpokId":")" + kpok + R"(","AdditionalInfo":null})",
+             R"({"CollectedWasteMass":3.0000,)" + keok + R"(,"KpokId":")" + kpok +
+                 R"(","AdditionalInfo":null})",
              // Odd on purpose: an id in braces and capitals comes back normalised.
-             TFakeHttpAnswer::Json(200, {{"KeokCollectedFromRealEstateOwnerId", "{AAAAAAAA-0000-4000-8000-000000000001}"}})
+             TFakeHttpAnswer::Json(
+                 200, {{"KeokCollectedFromRealEstateOwnerId", "{AAAAAAAA-0000-4000-8000-000000000001}"}})
                  .Odd());
   EXPECT_EQ(Client.CreateKeokCollected(collected).Id, QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
 
@@ -590,11 +637,12 @@ TEST_F(TBdoMunicipalApiTest, EntryBodiesCarryTheirWaysAndConstantMembers) {
   received.WasteMass = 1.5;
   received.ReceiveDate = Local(2024, 2, 2, 9, 0);
   received.InstallationName = QStringLiteral(" Sortownia ");
-  ExpectBody("POST", Keok + "/received",
-             R"({"ReceivedWasteMass":1.5000,)" + keok +
-                 R"(,"KpokId":null,"KpoId":null,"CollectionWay":"NOT_OBLIGATED_WASTE_HOLDER",)" +
-                 R"("ReceiveDate":"2024-02-02T09:00:00.000+01:00","AdditionalInfo":null,"InstallationName":"Sortownia"})",
-             TFakeHttpAnswer::Json(200, {{"KeokReceivedId", FakeGuid(11)}}));
+  ExpectBody(
+      "POST", Keok + "/received",
+      R"({"ReceivedWasteMass":1.5000,)" + keok +
+          R"(,"KpokId":null,"KpoId":null,"CollectionWay":"NOT_OBLIGATED_WASTE_HOLDER",)" +
+          R"("ReceiveDate":"2024-02-02T09:00:00.000+01:00","AdditionalInfo":null,"InstallationName":"Sortownia"})",
+      TFakeHttpAnswer::Json(200, {{"KeokReceivedId", FakeGuid(11)}}));
   Client.CreateKeokReceived(received);
 
   const std::string transferTail =
@@ -616,7 +664,8 @@ TEST_F(TBdoMunicipalApiTest, EntryBodiesCarryTheirWaysAndConstantMembers) {
   Client.CreateKeokTransferred(transferred);
   transferred.Way = bktNaturalPersons;
   ExpectBody("POST", Keok + "/transferred",
-             R"({"ReceivedWasteMass":2.2500,)" + keok + R"(,"KpoId":null,"KpokId":null,"AdditionalInfo":null,)" +
+             R"({"ReceivedWasteMass":2.2500,)" + keok +
+                 R"(,"KpoId":null,"KpokId":null,"AdditionalInfo":null,)" +
                  R"("TransferAbroad":false,"TransferToNaturalPersons":true,"OwnerExemptFromRecords":false,)" +
                  R"("WasteCollectionDate":"2024-02-03T00:00:00.000+01:00",)" + transferTail,
              TFakeHttpAnswer::Json(200, {{"KeokTransferredId", FakeGuid(13)}}));
@@ -634,12 +683,14 @@ TEST_F(TBdoMunicipalApiTest, EntryBodiesCarryTheirWaysAndConstantMembers) {
       R"("IsAnotherRecoveryProcess":false,"IsNeutralization":false,"InstallationName":null,)"
       R"("WasteRecycleTime":"2024-02-04T00:00:00.000+01:00","Type":null,"LossOfWasteStatus":false})";
   ExpectBody("POST", Keok + "/processed",
-             R"({"ProcessedWasteMass":0.5000,"PcbContent":null,"MassInTonnes":null,)" + keok + "," + processedTail,
+             R"({"ProcessedWasteMass":0.5000,"PcbContent":null,"MassInTonnes":null,)" + keok + "," +
+                 processedTail,
              TFakeHttpAnswer::Json(200, {{"KeokProcessedId", FakeGuid(14)}}));
   Client.CreateKeokProcessed(processed);
   processed.PcbContent = 0.25;
   ExpectBody("POST", Keok + "/processed",
-             R"({"ProcessedWasteMass":0.5000,"PcbContent":0.25,"MassInTonnes":null,)" + keok + "," + processedTail,
+             R"({"ProcessedWasteMass":0.5000,"PcbContent":0.25,"MassInTonnes":null,)" + keok + "," +
+                 processedTail,
              TFakeHttpAnswer::Json(200, {{"KeokProcessedId", FakeGuid(15)}}));
   Client.CreateKeokProcessed(processed);
 
@@ -670,20 +721,24 @@ TEST(KeokReaders, TakeCardNumbersByWayAndFallBackToTheEmergencyNumber) {
 
   const TBdoKeokReceived byKpo = KeokReceivedFromJson(TBdoJson::parse(R"({"KeokReceivedId": "R1",
     "CollectionWay": "based_on_kpo_card", "KpoCardNumber": "", "KpokCardNumber": "KPOK/1",
-    "EmergencyModeCardNumber": "AW/1", "ReceivedWasteMass": 2})"), keokId);
+    "EmergencyModeCardNumber": "AW/1", "ReceivedWasteMass": 2})"),
+                                                      keokId);
   EXPECT_EQ(byKpo.KeokId, QString::fromLatin1(CardId));
   EXPECT_EQ(byKpo.Way, bkrKpo);
   EXPECT_EQ(byKpo.CardNumber, QStringLiteral("AW/1"));
   EXPECT_TRUE(byKpo.CardId.isEmpty());
-  const TBdoKeokTransferred transferred = KeokTransferredFromJson(TBdoJson::parse(R"({"KeokTransferredId": "T1",
+  const TBdoKeokTransferred transferred =
+      KeokTransferredFromJson(TBdoJson::parse(R"({"KeokTransferredId": "T1",
     "TransferWay": "BASED_ON_KPOK_CARD", "KpokCardNumber": "KPOK/2", "KpoCardNumber": "KPO/2", "WasteMass": 1.5,
-    "TransferDate": "2024-02-03", "TransportDate": "2024-02-04"})"), keokId);
+    "TransferDate": "2024-02-03", "TransportDate": "2024-02-04"})"),
+                              keokId);
   EXPECT_EQ(transferred.Way, bktKpok);
   EXPECT_EQ(transferred.CardNumber, QStringLiteral("KPOK/2"));
   EXPECT_EQ(transferred.TransferDate, Local(2024, 2, 3));
   const TBdoKeokProcessed processed = KeokProcessedFromJson(TBdoJson::parse(R"({"KeokProcessedId": "P1",
     "ProcessedWasteMass": 0.5, "WasteRecycleTime": "2024-02-04", "PcbContent": 0.123456,
-    "WasteProcessCodeName": "D10", "WasteProcessName": "", "IsPreparationForReUse": true})"), keokId);
+    "WasteProcessCodeName": "D10", "WasteProcessName": "", "IsPreparationForReUse": true})"),
+                                                            keokId);
   EXPECT_EQ(processed.Kind, btrPreparationForReUse);
   EXPECT_EQ(processed.WasteProcessText, QStringLiteral("D10"));
   EXPECT_EQ(processed.PcbContent, 0.123456);
@@ -695,7 +750,8 @@ TEST_F(TBdoMunicipalApiTest, CompletedCardsAreReadPerSubtypeUntilAPageIsNotFull)
   const auto cards = [](int count, int used = 0) {
     TFakeJson list = TFakeJson::array();
     for (int i = 0; i < count; ++i)
-      list.push_back({{"KpokId", FakeGuid(i + 1)}, {"NameOrFirstNameAndLastName", "Gmina"}, {"IsUsed", i < used}});
+      list.push_back(
+          {{"KpokId", FakeGuid(i + 1)}, {"NameOrFirstNameAndLastName", "Gmina"}, {"IsUsed", i < used}});
     return TFakeHttpAnswer::Json(200, list);
   };
   // The receiver's list has no subtype, so it is asked once: 50 go on to
@@ -716,7 +772,8 @@ TEST_F(TBdoMunicipalApiTest, CompletedCardsAreReadPerSubtypeUntilAPageIsNotFull)
   const std::string sender = Kpok + "/receivercards/sender";
   TFakeJson full = TFakeJson::array();
   for (int i = 0; i < 50; ++i)
-    full.push_back({{"KpokId", i == 0 ? " " : FakeGuid(i + 1)}, {"ReceiverCompanyName", "Odbiorca"}, {"IsUsed", false}});
+    full.push_back(
+        {{"KpokId", i == 0 ? " " : FakeGuid(i + 1)}, {"ReceiverCompanyName", "Odbiorca"}, {"IsUsed", false}});
   // Odd on purpose: a card whose id is blank.
   for (int i = 0; i < 2 * BdoMaxPages; ++i)
     Server.Expect("POST", sender, TFakeHttpAnswer::Json(200, full).Odd());
@@ -744,9 +801,12 @@ TEST_F(TBdoMunicipalApiTest, EveryRecordCardOperationNamesItselfInItsErrors) {
        [](TBdoMunicipalApi& c) { c.SearchKeok(2024); }},
       {"GET", Keok + "?KeokId=" + CardId, u"Pobieranie karty ewidencji odpadów komunalnych",
        [&](TBdoMunicipalApi& c) { c.GetKeok(id); }},
-      {"POST", Keok, u"Zapis karty ewidencji odpadów komunalnych", [](TBdoMunicipalApi& c) { c.CreateKeok(RecordCard()); }},
-      {"PUT", Keok, u"Zapis karty ewidencji odpadów komunalnych", [&](TBdoMunicipalApi& c) { c.UpdateKeok(card); }},
-      {"DELETE", Keok, u"Usunięcie karty ewidencji odpadów komunalnych", [&](TBdoMunicipalApi& c) { c.DeleteKeok(id); }},
+      {"POST", Keok, u"Zapis karty ewidencji odpadów komunalnych",
+       [](TBdoMunicipalApi& c) { c.CreateKeok(RecordCard()); }},
+      {"PUT", Keok, u"Zapis karty ewidencji odpadów komunalnych",
+       [&](TBdoMunicipalApi& c) { c.UpdateKeok(card); }},
+      {"DELETE", Keok, u"Usunięcie karty ewidencji odpadów komunalnych",
+       [&](TBdoMunicipalApi& c) { c.DeleteKeok(id); }},
       {"GET", docs + "/printingpage?KeokId=" + CardId, u"Wydruk karty ewidencji odpadów komunalnych",
        [&](TBdoMunicipalApi& c) { c.PrintKeok(id); }},
       {"POST", Keok + "/collectedFromRealEstateOwner/search", u"Pobieranie wpisów „Odebrane odpady”",
@@ -765,7 +825,8 @@ TEST_F(TBdoMunicipalApiTest, EveryRecordCardOperationNamesItselfInItsErrors) {
        [&](TBdoMunicipalApi& c) { c.DeleteKeokTransferred(id); }},
       {"DELETE", Keok + "/processed", u"Usunięcie wpisu „Przetwarzane odpady”",
        [&](TBdoMunicipalApi& c) { c.DeleteKeokProcessed(id); }},
-      {"POST", Kpok + "/receivercards/sender", u"Pobieranie zrealizowanych kart przekazania odpadów komunalnych",
+      {"POST", Kpok + "/receivercards/sender",
+       u"Pobieranie zrealizowanych kart przekazania odpadów komunalnych",
        [](TBdoMunicipalApi& c) { c.KpokForKeokAsSender(2024); }},
   });
 }
@@ -795,16 +856,27 @@ TEST_F(TBdoMunicipalApiTest, RecordCardWritesAreCheckedBeforeAnythingIsSent) {
 
 TEST_F(TBdoMunicipalRegisterTest, EntriesAreBasedOnConfirmedCardsThatAreThenNoLongerOffered) {
   // Two confirmed cards: one the company sent, one it received.
-  const std::string sent = Municipal.AddKpok(
-      {{"CardNumber", "KPOK/2024/1"}, {"CardSubtype", "TRANSFER"}, {"CardStatusCodeName", "TRANSPORT_CONFIRMATION"},
-       {"Year", 2024}, {"SenderCompanyId", CompanyId}, {"ReceiverCompanyId", ReceiverCompany},
-       {"ReceiverName", "Instalacja komunalna"}, {"WasteMass", 4.0}, {"WasteCode", "20 03 01"},
-       {"ReceiveConfirmationTime", "2024-05-06T10:00:00.000+02:00"}});
-  const std::string taken = Municipal.AddKpok(
-      {{"CardNumber", "KPOK/2024/2"}, {"CardSubtype", "RECEIVE"}, {"CardStatusCodeName", "RECEIVE_CONFIRMATION"},
-       {"Year", 2024}, {"SenderCompanyId", ReceiverCompany}, {"ReceiverCompanyId", CompanyId},
-       {"SenderName", "Instalacja komunalna"}, {"CorrectedWasteMass", 1.5}});
-  Municipal.AddKpok({{"CardSubtype", "RECEIVE"}, {"CardStatusCodeName", "APPROVED"}, {"Year", 2024},
+  const std::string sent = Municipal.AddKpok({{"CardNumber", "KPOK/2024/1"},
+                                              {"CardSubtype", "TRANSFER"},
+                                              {"CardStatusCodeName", "TRANSPORT_CONFIRMATION"},
+                                              {"Year", 2024},
+                                              {"SenderCompanyId", CompanyId},
+                                              {"ReceiverCompanyId", ReceiverCompany},
+                                              {"ReceiverName", "Instalacja komunalna"},
+                                              {"WasteMass", 4.0},
+                                              {"WasteCode", "20 03 01"},
+                                              {"ReceiveConfirmationTime", "2024-05-06T10:00:00.000+02:00"}});
+  const std::string taken = Municipal.AddKpok({{"CardNumber", "KPOK/2024/2"},
+                                               {"CardSubtype", "RECEIVE"},
+                                               {"CardStatusCodeName", "RECEIVE_CONFIRMATION"},
+                                               {"Year", 2024},
+                                               {"SenderCompanyId", ReceiverCompany},
+                                               {"ReceiverCompanyId", CompanyId},
+                                               {"SenderName", "Instalacja komunalna"},
+                                               {"CorrectedWasteMass", 1.5}});
+  Municipal.AddKpok({{"CardSubtype", "RECEIVE"},
+                     {"CardStatusCodeName", "APPROVED"},
+                     {"Year", 2024},
                      {"SenderCompanyId", CompanyId}});
 
   const TBdoKeok card = Client.CreateKeok(RecordCard());

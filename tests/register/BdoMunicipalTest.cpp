@@ -33,8 +33,7 @@ TEST(BdoMunicipal, SubtypesAndTheirTexts) {
   EXPECT_EQ(KpokSubtypePath(bksTransfer), QStringLiteral("transfer"));
   EXPECT_EQ(KpokSubtypeName(bksReceive), QStringLiteral("Odbiór"));
   EXPECT_EQ(KpokSubtypeHint(bksTransfer),
-            QStringLiteral(
-                "Przekazanie - przekazanie odebranych odpadów komunalnych, masa na karcie."));
+            QStringLiteral("Przekazanie - przekazanie odebranych odpadów komunalnych, masa na karcie."));
   EXPECT_FALSE(KpokMassOnCard(bksReceive));
   EXPECT_TRUE(KpokMassOnCard(bksTransfer));
   const TBdoKpokFilter filter = TBdoKpokFilter::ForYear(bksTransfer, 2026);
@@ -109,8 +108,7 @@ TEST(BdoMunicipal, NewCardsCopiesAndNormalisation) {
   EXPECT_EQ(kpo.Year, 2025);
   EXPECT_EQ(kpo.CardNumber, raw.CardNumber);
   EXPECT_EQ(kpo.StatusText, raw.StatusText);
-  EXPECT_EQ(kpo.SenderName + kpo.CarrierName + kpo.ReceiverName,
-            QStringLiteral("NadawcaPrzewoźnikOdbiorca"));
+  EXPECT_EQ(kpo.SenderName + kpo.CarrierName + kpo.ReceiverName, QStringLiteral("NadawcaPrzewoźnikOdbiorca"));
   EXPECT_EQ(kpo.WasteCodeId, 9);
   EXPECT_EQ(kpo.WasteCode + kpo.WasteCodeDescription, raw.WasteCode + raw.WasteCodeDescription);
   EXPECT_EQ(kpo.WasteMass, raw.WasteMass);
@@ -119,8 +117,7 @@ TEST(BdoMunicipal, NewCardsCopiesAndNormalisation) {
               kpo.VehicleRegNumber.isEmpty() && kpo.AdditionalInfo.isEmpty());
   EXPECT_FALSE(kpo.PlannedTransportTime.isValid());
   EXPECT_TRUE(kpo.TransportKinds.IsEmpty());
-  EXPECT_EQ(KpokAllowedActions(raw), (TBdoKpoActions{bkaConfirmTransport, bkaPrint,
-                                                     bkaPrintConfirmation}));
+  EXPECT_EQ(KpokAllowedActions(raw), (TBdoKpoActions{bkaConfirmTransport, bkaPrint, bkaPrintConfirmation}));
 }
 
 TEST(BdoMunicipal, CommuneDisplayText) {
@@ -163,8 +160,7 @@ TEST(BdoMunicipal, PlannedCardChecksInTheirOrder) {
        bkfMass, u"Podaj masę odpadów w megagramach (Mg) - większą od zera."},
       {[](K& k) { k.WasteMass = 3; }, bkfPlannedTime,
        u"Podaj planowaną datę i godzinę rozpoczęcia transportu."},
-      {[](K& k) { k.PlannedTransportTime = SomeTime; }, bkfTransport,
-       u"Zaznacz rodzaj środka transportu."},
+      {[](K& k) { k.PlannedTransportTime = SomeTime; }, bkfTransport, u"Zaznacz rodzaj środka transportu."},
       {[](K& k) {
          k.TransportKinds = {btkRoad, btkOther};
          k.VehicleRegNumber = QString(21, QLatin1Char('1'));
@@ -212,17 +208,16 @@ TEST(BdoMunicipal, SubtypeApprovalCarrierAndRevisionChecks) {
   EXPECT_FALSE(ValidateKpok(approved, true).IsError());
 
   using K = TBdoKpok;
-  RunCardSteps<K>(
-      TBdoKpok(),
-      {
-          {nullptr, bkfRealTime, u"Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."},
-          // The card comes from the register, which reads back no means of transport.
-          {[](K& k) { k.RealTransportTime = SomeTime; }, bkfNone, u""},
-          {[](K& k) { k.TransportKinds = {btkOther}; }, bkfOtherTransport,
-           u"Opisz inny rodzaj środka transportu."},
-          {[](K& k) { k.OtherTransportDescription = QStringLiteral("dźwig"); }, bkfNone, u""},
-      },
-      ValidateKpokCarrier);
+  RunCardSteps<K>(TBdoKpok(),
+                  {
+                      {nullptr, bkfRealTime, u"Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."},
+                      // The card comes from the register, which reads back no means of transport.
+                      {[](K& k) { k.RealTransportTime = SomeTime; }, bkfNone, u""},
+                      {[](K& k) { k.TransportKinds = {btkOther}; }, bkfOtherTransport,
+                       u"Opisz inny rodzaj środka transportu."},
+                      {[](K& k) { k.OtherTransportDescription = QStringLiteral("dźwig"); }, bkfNone, u""},
+                  },
+                  ValidateKpokCarrier);
 
   TBdoKpok revise;
   revise.Subtype = bksReceive;
@@ -242,8 +237,7 @@ TEST(BdoMunicipal, SubtypeApprovalCarrierAndRevisionChecks) {
              k.HazardousWasteReclassification = true;
            },
            bkfReclassification, u"Opisz rodzaj odpadu po zmianie statusu odpadu niebezpiecznego."},
-          {[](K& k) { k.HazardousWasteReclassificationDescription = QStringLiteral("y"); }, bkfNone,
-           u""},
+          {[](K& k) { k.HazardousWasteReclassificationDescription = QStringLiteral("y"); }, bkfNone, u""},
       },
       ValidateKpokRevise);
 }
@@ -336,16 +330,15 @@ TEST(BdoMunicipal, RecordCardAndEntryChecks) {
       ValidateKeok);
 
   using C = TBdoKeokCollected;
-  RunTextSteps<C>(
-      TBdoKeokCollected(),
-      {
-          {nullptr, u"Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której "
-                    u"odebrano odpady."},
-          {[](C& c) { c.KpokId = QStringLiteral("{K}"); },
-           u"Podaj masę odebranych odpadów (Mg) - większą od zera."},
-          {[](C& c) { c.WasteMass = 0.2; }, u""},
-      },
-      ValidateKeokCollected);
+  RunTextSteps<C>(TBdoKeokCollected(),
+                  {
+                      {nullptr, u"Wybierz kartę przekazania odpadów komunalnych (KPOK), na podstawie której "
+                                u"odebrano odpady."},
+                      {[](C& c) { c.KpokId = QStringLiteral("{K}"); },
+                       u"Podaj masę odebranych odpadów (Mg) - większą od zera."},
+                      {[](C& c) { c.WasteMass = 0.2; }, u""},
+                  },
+                  ValidateKeokCollected);
 
   using R = TBdoKeokReceived;
   RunTextSteps<R>(
@@ -353,8 +346,7 @@ TEST(BdoMunicipal, RecordCardAndEntryChecks) {
       {
           {nullptr, u"Wybierz kartę KPOK, na podstawie której przyjęto odpady."},
           {[](R& r) { r.Way = bkrKpo; }, u"Wybierz kartę KPO, na podstawie której przyjęto odpady."},
-          {[](R& r) { r.Way = bkrNotObligated; },
-           u"Podaj masę przyjętych odpadów (Mg) - większą od zera."},
+          {[](R& r) { r.Way = bkrNotObligated; }, u"Podaj masę przyjętych odpadów (Mg) - większą od zera."},
           {[](R& r) { r.WasteMass = 4; }, u"Podaj datę przyjęcia odpadów."},
           {[](R& r) { r.ReceiveDate = SomeTime; }, u""},
       },
@@ -383,8 +375,7 @@ TEST(BdoMunicipal, RecordCardAndEntryChecks) {
       {
           {nullptr, u"Podaj masę przetworzonych odpadów (Mg) - większą od zera."},
           {[](P& p) { p.WasteMass = 1; }, u"Podaj datę przetworzenia odpadów."},
-          {[](P& p) { p.ProcessedDate = SomeTime; },
-           u"Wybierz proces przetwarzania odpadów (R albo D)."},
+          {[](P& p) { p.ProcessedDate = SomeTime; }, u"Wybierz proces przetwarzania odpadów (R albo D)."},
           {[](P& p) {
              p.WasteProcessId = 3;
              p.WasteProcessText = QStringLiteral("D5");

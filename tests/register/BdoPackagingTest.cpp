@@ -26,8 +26,8 @@ TBdoRecyclingEntry Recycled(int year, TBdoPackagingKind kind, double kg) {
 
 // Plastic only: 1000 kg put on the market in the year, 300 kg recycled.
 TBdoPackagingSettlement PlasticYear(int year, const TBdoPackagingYear& settings = {}) {
-  return SettlePackaging(year, {Entry(year, bpkPlastic, 1000)},
-                         {Recycled(year, bpkPlastic, 300)}, StatutoryPackagingRates(), settings);
+  return SettlePackaging(year, {Entry(year, bpkPlastic, 1000)}, {Recycled(year, bpkPlastic, 300)},
+                         StatutoryPackagingRates(), settings);
 }
 
 QString Warn(const char16_t* text) { return QString::fromUtf16(text); }
@@ -66,11 +66,10 @@ TEST(BdoPackaging, PlasticOnlyWithTheStatutoryLevels) {
 }
 
 TEST(BdoPackaging, WithoutRatesEveryKindWithABasisIsWarnedAndNothingIsCharged) {
-  const QList<TBdoPackagingEntry> entries = {
-      Entry(2023, bpkPlastic, 100), Entry(2023, bpkMulti, 10), Entry(2023, bpkDangerous, 5),
-      Entry(2023, bpkOther, 20), Entry(2023, bpkGlass, 0)};
-  const TBdoPackagingSettlement s =
-      SettlePackaging(2023, entries, {}, StatutoryPackagingRates(), {});
+  const QList<TBdoPackagingEntry> entries = {Entry(2023, bpkPlastic, 100), Entry(2023, bpkMulti, 10),
+                                             Entry(2023, bpkDangerous, 5), Entry(2023, bpkOther, 20),
+                                             Entry(2023, bpkGlass, 0)};
+  const TBdoPackagingSettlement s = SettlePackaging(2023, entries, {}, StatutoryPackagingRates(), {});
   const QStringList expected = {
       Warn(u"Brak stawki opłaty produktowej dla rodzaju „Tworzywa sztuczne” na 2023 r. - "
            u"uzupełnij stawki."),
@@ -114,21 +113,35 @@ TEST(BdoPackaging, MassesOfTheYearExportsAndTheYearBefore) {
     QList<TBdoPackagingEntry> Entries;
     double MassYear, SingleUse, Reusable, Previous, Basis;
   } cases[] = {
-      {{Entry(2024, bpkPlastic, 1000), Entry(2024, bpkPlastic, 200, bpdExported)}, 800, 800, 0, 0,
-       800},
+      {{Entry(2024, bpkPlastic, 1000), Entry(2024, bpkPlastic, 200, bpdExported)}, 800, 800, 0, 0, 800},
       {{Entry(2024, bpkPlastic, 1000), Entry(2024, bpkPlastic, 900, bpdExported),
         Entry(2024, bpkPlastic, 900, bpdExported)},
-       0, 0, 0, 0, 0},
-      {{Entry(2024, bpkPlastic, 600), Entry(2024, bpkPlastic, 400, bpdIntroduced, true)}, 1000,
-       600, 400, 0, 1000},
+       0,
+       0,
+       0,
+       0,
+       0},
+      {{Entry(2024, bpkPlastic, 600), Entry(2024, bpkPlastic, 400, bpdIntroduced, true)},
+       1000,
+       600,
+       400,
+       0,
+       1000},
       // The year before decides the basis even when this year's mass is larger.
       {{Entry(2023, bpkPlastic, 500), Entry(2024, bpkPlastic, 1000), Entry(2022, bpkPlastic, 7)},
-       1000, 1000, 0, 500, 500},
+       1000,
+       1000,
+       0,
+       500,
+       500},
       {{Entry(2023, bpkPlastic, 500), Entry(2023, bpkPlastic, 600, bpdExported),
         Entry(2024, bpkPlastic, 1000)},
-       1000, 1000, 0, 0, 1000},
-      {{Entry(2024, bpkPlastic, 0.0004), Entry(2024, bpkPlastic, 0.0004)}, 0.001, 0.001, 0, 0,
-       0.001},
+       1000,
+       1000,
+       0,
+       0,
+       1000},
+      {{Entry(2024, bpkPlastic, 0.0004), Entry(2024, bpkPlastic, 0.0004)}, 0.001, 0.001, 0, 0, 0.001},
   };
   for (const auto& c : cases) {
     const TBdoPackagingLine line =
@@ -142,8 +155,8 @@ TEST(BdoPackaging, MassesOfTheYearExportsAndTheYearBefore) {
   // Documents of other years and kinds do not count.
   const TBdoPackagingSettlement s = SettlePackaging(
       2024, {Entry(2024, bpkPaper, 100)},
-      {Recycled(2024, bpkPaper, 40.0005), Recycled(2023, bpkPaper, 50), Recycled(2024, bpkGlass, 9)},
-      rates, {});
+      {Recycled(2024, bpkPaper, 40.0005), Recycled(2023, bpkPaper, 50), Recycled(2024, bpkGlass, 9)}, rates,
+      {});
   EXPECT_EQ(PackagingSettlementLine(s, bpkPaper).RecycledMass, 40.0);
   EXPECT_EQ(PackagingSettlementLine(s, bpkPaper).AchievedLevel, 40.0);
   EXPECT_EQ(PackagingSettlementLine(s, bpkGlass).RecycledMass, 9);
@@ -157,8 +170,7 @@ TEST(BdoPackaging, KindsHandedToTheOrganisation) {
   settings.Year = 2024;
   settings.Organization = QStringLiteral(" Organizacja Odzysku SA ");
   settings.OrganizationKinds = {bpkPlastic};
-  const QList<TBdoPackagingEntry> entries = {Entry(2024, bpkPlastic, 1000),
-                                             Entry(2024, bpkPaper, 1000)};
+  const QList<TBdoPackagingEntry> entries = {Entry(2024, bpkPlastic, 1000), Entry(2024, bpkPaper, 1000)};
   const QList<TBdoRecyclingEntry> recycled = {Recycled(2024, bpkPaper, 500)};
   const TBdoPackagingSettlement s =
       SettlePackaging(2024, entries, recycled, StatutoryPackagingRates(), settings);
@@ -199,13 +211,12 @@ TEST(BdoPackaging, ExemptionDeMinimisAndCampaignMinimum) {
   EXPECT_TRUE(exempt.Warnings.isEmpty());
 
   // Over 1 Mg: the warning, and the fees as without the exemption.
-  const TBdoPackagingSettlement over = SettlePackaging(
-      2024, {Entry(2024, bpkPlastic, 1000), Entry(2024, bpkGlass, 0.001)},
-      {Recycled(2024, bpkPlastic, 300)}, StatutoryPackagingRates(), settings);
+  const TBdoPackagingSettlement over =
+      SettlePackaging(2024, {Entry(2024, bpkPlastic, 1000), Entry(2024, bpkGlass, 0.001)},
+                      {Recycled(2024, bpkPlastic, 300)}, StatutoryPackagingRates(), settings);
   EXPECT_FALSE(over.Exempt);
-  EXPECT_EQ(over.Warnings,
-            QStringList{Warn(u"Zwolnienie nie przysługuje: masa opakowań w 2024 r. "
-                             u"(1\u00A0000,001 kg) przekracza 1 Mg (art. 6 ust. 3).")});
+  EXPECT_EQ(over.Warnings, QStringList{Warn(u"Zwolnienie nie przysługuje: masa opakowań w 2024 r. "
+                                            u"(1\u00A0000,001 kg) przekracza 1 Mg (art. 6 ust. 3).")});
   EXPECT_EQ(over.MaterialFee, 405.00);
   EXPECT_EQ(over.DeMinimis, 0);
   EXPECT_EQ(over.CampaignMinimum, 200.01);
@@ -213,8 +224,8 @@ TEST(BdoPackaging, ExemptionDeMinimisAndCampaignMinimum) {
   // Exempt without a total rate: the de minimis value is the campaign minimum.
   const QList<TBdoPackagingRate> rates = {TBdoPackagingRate::Make(2024, bpkPlastic, 50, 2.70),
                                           TBdoPackagingRate::Make(2024, bpkTotal, 65, -1)};
-  const TBdoPackagingSettlement noTotalRate = SettlePackaging(
-      2024, {Entry(2024, bpkPlastic, 10)}, {}, rates, settings);
+  const TBdoPackagingSettlement noTotalRate =
+      SettlePackaging(2024, {Entry(2024, bpkPlastic, 10)}, {}, rates, settings);
   EXPECT_TRUE(noTotalRate.Exempt);
   EXPECT_EQ(noTotalRate.DeMinimis, 200.01);
   EXPECT_EQ(noTotalRate.Warnings,
@@ -226,8 +237,11 @@ TEST(BdoPackaging, ExemptionDeMinimisAndCampaignMinimum) {
     double NetValue;
     bool Handed;
     double Minimum;
-  } campaigns[] = {{12345.67, false, 246.91}, {0.25, false, 0}, {0.75, false, 0.02},
-                   {1.25, false, 0.02},       {12345.67, true, 0}};
+  } campaigns[] = {{12345.67, false, 246.91},
+                   {0.25, false, 0},
+                   {0.75, false, 0.02},
+                   {1.25, false, 0.02},
+                   {12345.67, true, 0}};
   for (const auto& c : campaigns) {
     TBdoPackagingYear year;
     year.NetValue = c.NetValue;
@@ -241,13 +255,12 @@ TEST(BdoPackaging, FeeArithmeticRoundsHalfToEven) {
   const struct {
     double Basis, Recycled, Level, Rate, Fee;
   } kinds[] = {
-      {1000, 300, 50, 2.70, 540.00}, {1, 0, 50, 0.01, 0.00},  {1, 0, 50, 0.03, 0.02},
-      {1, 0, 50, 0.05, 0.02},        {1, 0, 50, 0.07, 0.04},  {1000, 600, 50, 2.70, 0},
-      {0, 0, 50, 2.70, 0},           {1000, 0, 50, 0, 0},     {333.333, 100, 45, 2.70, 135.00},
+      {1000, 300, 50, 2.70, 540.00}, {1, 0, 50, 0.01, 0.00}, {1, 0, 50, 0.03, 0.02},
+      {1, 0, 50, 0.05, 0.02},        {1, 0, 50, 0.07, 0.04}, {1000, 600, 50, 2.70, 0},
+      {0, 0, 50, 2.70, 0},           {1000, 0, 50, 0, 0},    {333.333, 100, 45, 2.70, 135.00},
   };
   for (const auto& c : kinds)
-    EXPECT_EQ(PackagingKindFee(c.Basis, c.Recycled, c.Level, c.Rate), c.Fee)
-        << c.Basis << " " << c.Rate;
+    EXPECT_EQ(PackagingKindFee(c.Basis, c.Recycled, c.Level, c.Rate), c.Fee) << c.Basis << " " << c.Rate;
 
   // The basis-weighted mean rate 1.90 times the shortfall of 675 kg.
   EXPECT_EQ(PackagingTotalLevelFee({1000, 500}, {2.70, 0.30}, 300, 65), 1282.50);
@@ -259,9 +272,9 @@ TEST(BdoPackaging, FeeArithmeticRoundsHalfToEven) {
 
   const struct {
     double Value, Kg, Money;
-  } roundings[] = {{0.0005, 0, 0},         {0.0015, 0.002, 0.0}, {0.0025, 0.002, 0.0},
-                   {-0.0004, 0, 0},        {0.005, 0.005, 0},    {0.015, 0.015, 0.02},
-                   {2.675, 2.675, 2.68},   {1.005, 1.005, 1.0},  {-0.004, -0.004, 0}};
+  } roundings[] = {{0.0005, 0, 0},       {0.0015, 0.002, 0.0}, {0.0025, 0.002, 0.0},
+                   {-0.0004, 0, 0},      {0.005, 0.005, 0},    {0.015, 0.015, 0.02},
+                   {2.675, 2.675, 2.68}, {1.005, 1.005, 1.0},  {-0.004, -0.004, 0}};
   for (const auto& c : roundings) {
     EXPECT_EQ(RoundKg(c.Value), c.Kg) << c.Value;
     EXPECT_EQ(RoundMoney(c.Value), c.Money) << c.Value;
@@ -282,14 +295,11 @@ TEST(BdoPackaging, StatutoryTableAndLookups) {
     TBdoPackagingKind Kind;
     double Level, Rate; // -1: none
   } samples[] = {
-      {0, 2022, bpkTotal, 59, -1},      {1, 2023, bpkTotal, 61, -1},
-      {2, 2024, bpkTotal, 63, 4.50},    {8, 2030, bpkTotal, 70, 4.50},
-      {9, 2022, bpkPlastic, 30, -1},    {11, 2024, bpkPlastic, 45, 2.70},
-      {12, 2025, bpkPlastic, 50, 2.70}, {22, 2026, bpkAluminium, 53, 1.40},
-      {35, 2030, bpkSteel, 80, 0.80},   {38, 2024, bpkPaper, 73, 0.70},
-      {50, 2027, bpkGlass, 72, 0.30},   {62, 2030, bpkWood, 30, 0.30},
-      {63, 2024, bpkMulti, -1, 1.70},   {64, 2024, bpkDangerous, -1, 2.00},
-      {65, 2024, bpkOther, -1, 1.00},
+      {0, 2022, bpkTotal, 59, -1},      {1, 2023, bpkTotal, 61, -1},        {2, 2024, bpkTotal, 63, 4.50},
+      {8, 2030, bpkTotal, 70, 4.50},    {9, 2022, bpkPlastic, 30, -1},      {11, 2024, bpkPlastic, 45, 2.70},
+      {12, 2025, bpkPlastic, 50, 2.70}, {22, 2026, bpkAluminium, 53, 1.40}, {35, 2030, bpkSteel, 80, 0.80},
+      {38, 2024, bpkPaper, 73, 0.70},   {50, 2027, bpkGlass, 72, 0.30},     {62, 2030, bpkWood, 30, 0.30},
+      {63, 2024, bpkMulti, -1, 1.70},   {64, 2024, bpkDangerous, -1, 2.00}, {65, 2024, bpkOther, -1, 1.00},
   };
   for (const auto& c : samples) {
     const TBdoPackagingRate& row = rows[c.Index];
@@ -418,21 +428,18 @@ TEST(BdoPackaging, ValidatorsReportTheFirstFailure) {
   EXPECT_FALSE(PackagingEntryIsNew(entry));
 
   TBdoRecyclingEntry doc;
-  EXPECT_EQ(ValidateRecyclingEntry(doc),
-            QStringLiteral("Podaj datę dokumentu potwierdzającego recykling."));
+  EXPECT_EQ(ValidateRecyclingEntry(doc), QStringLiteral("Podaj datę dokumentu potwierdzającego recykling."));
   doc.DocumentDate = QDate(2024, 5, 5);
   doc.DocumentNumber = QStringLiteral("  ");
   EXPECT_EQ(ValidateRecyclingEntry(doc), QStringLiteral("Podaj numer dokumentu DPR albo EDPR."));
   doc.DocumentNumber = QString(101, QLatin1Char('N'));
-  EXPECT_EQ(ValidateRecyclingEntry(doc),
-            QStringLiteral("Numer dokumentu może mieć najwyżej 100 znaków."));
+  EXPECT_EQ(ValidateRecyclingEntry(doc), QStringLiteral("Numer dokumentu może mieć najwyżej 100 znaków."));
   doc.DocumentNumber = QStringLiteral("EDPR/2024/1");
   doc.Kind = bpkTotal;
   EXPECT_EQ(ValidateRecyclingEntry(doc), QStringLiteral("Wybierz rodzaj odpadów opakowaniowych."));
   doc.Kind = bpkGlass;
   EXPECT_EQ(ValidateRecyclingEntry(doc),
-            QStringLiteral(
-                "Podaj masę odpadów poddanych recyklingowi w kilogramach - większą od zera."));
+            QStringLiteral("Podaj masę odpadów poddanych recyklingowi w kilogramach - większą od zera."));
   doc.MassKg = 5;
   doc.Description = QString(501, QLatin1Char('d'));
   EXPECT_EQ(ValidateRecyclingEntry(doc), QStringLiteral("Opis może mieć najwyżej 500 znaków."));
@@ -447,8 +454,7 @@ TEST(BdoPackaging, ValidatorsReportTheFirstFailure) {
   year.OrganizationKinds = {bpkTotal};
   year.OrganizationCampaigns = true;
   EXPECT_EQ(ValidatePackagingYear(year),
-            QStringLiteral(
-                "Kampanie edukacyjne przez organizację odzysku - podaj nazwę organizacji."));
+            QStringLiteral("Kampanie edukacyjne przez organizację odzysku - podaj nazwę organizacji."));
   year.OrganizationKinds = {bpkTotal, bpkGlass};
   EXPECT_EQ(ValidatePackagingYear(year),
             QStringLiteral("Podaj nazwę organizacji odzysku opakowań, która przejęła obowiązek."));

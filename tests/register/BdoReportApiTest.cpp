@@ -389,12 +389,13 @@ TEST_F(TBdoReportApiTest, FillRefusesWhenASectionListGoesBeyondTheCap) {
     api.OpenReport(Q(id));
     Server.ClearRequests();
     for (int i = 1; i <= BdoReportMaxPages; ++i)
-      Server.Expect("GET", Rp(c.Path),
-                    TFakeHttpAnswer::Json(
-                        200, {{c.List,
-                               {{"items", {{{"eupId", Guid('e', i)}, {"eupName", "Inne miejsce"}}}},
-                                {"hasNextPage", true}}}}));
-    const EBdoError error = Raised<EBdoError>([&] { api.FillReport(Annual({Line(150102, "15 01 02", true, 1)})); });
+      Server.Expect(
+          "GET", Rp(c.Path),
+          TFakeHttpAnswer::Json(200, {{c.List,
+                                       {{"items", {{{"eupId", Guid('e', i)}, {"eupName", "Inne miejsce"}}}},
+                                        {"hasNextPage", true}}}}));
+    const EBdoError error =
+        Raised<EBdoError>([&] { api.FillReport(Annual({Line(150102, "15 01 02", true, 1)})); });
     EXPECT_EQ(error.Message(), QString::fromUtf16(c.Operation) +
                                    QStringLiteral(": BDO podaje więcej niż 100 stron listy - nie można "
                                                   "odczytać wszystkich danych miejsca, więc sprawozdania nie "
@@ -540,9 +541,10 @@ TEST_F(TBdoReportApiTest, ReportListsReadEveryPageOfTheYear) {
   const std::string offices =
       TFakeBdoReports::ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice");
   for (int i = 1; i <= BdoReportMaxPages; ++i)
-    Server.Expect("GET", offices,
-                  TFakeHttpAnswer::Json(
-                      200, {{"PaginatedPage", {{"Items", {{{"Id", Guid('0', i)}}}}, {"HasNextPage", true}}}}));
+    Server.Expect(
+        "GET", offices,
+        TFakeHttpAnswer::Json(
+            200, {{"PaginatedPage", {{"Items", {{{"Id", Guid('0', i)}}}}, {"HasNextPage", true}}}}));
   const TBdoList<TBdoOffice> officeList = api.Offices(QStringLiteral("place-token"));
   EXPECT_EQ(officeList.Items.size(), BdoReportMaxPages);
   EXPECT_TRUE(officeList.Capped);

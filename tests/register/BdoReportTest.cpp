@@ -176,9 +176,9 @@ TEST(BdoReport, BuilderMergesByDigitsAndSortsByCodeThenInstallation) {
 
   // Lines of the same digits under different texts sort by text (ordinal),
   // so a blank before the digits comes first.
-  const QList<TBdoReportLine> texts = TBdoReportBuilder::Lines(
-      {Card(2, "150102", {}, {{1, 0}}), Card(2, "15 01 02", {}, {{0, 1}}),
-       Card(3, "15 01 01*", {}, {{1, 0}})});
+  const QList<TBdoReportLine> texts =
+      TBdoReportBuilder::Lines({Card(2, "150102", {}, {{1, 0}}), Card(2, "15 01 02", {}, {{0, 1}}),
+                                Card(3, "15 01 01*", {}, {{1, 0}})});
   ASSERT_EQ(texts.size(), 3);
   EXPECT_EQ(texts[0].WasteCode, QStringLiteral("15 01 01*"));
   EXPECT_EQ(texts[1].WasteCode, QStringLiteral("15 01 02"));

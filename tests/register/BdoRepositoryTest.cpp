@@ -98,8 +98,8 @@ TEST(BdoRepositoryCreate, RefusesMissingConnectionAndOtherProviders) {
             "Moduł BDO jest obsługiwany w bazach SQL Server i SQLite (wybrano: InterBase).");
   EXPECT_THROW(TBdoRepository{&oracle}, EBdoError);
 
-  for (const auto& [provider, supported] : {std::pair{"sqlite", true}, {"SQL SERVER", true},
-                                            {"InterBase", false}, {"SQL Server Compact", false}})
+  for (const auto& [provider, supported] :
+       {std::pair{"sqlite", true}, {"SQL SERVER", true}, {"InterBase", false}, {"SQL Server Compact", false}})
     EXPECT_EQ(TBdoRepository::IsSupportedProvider(QString::fromLatin1(provider)), supported) << provider;
 
   TestKit::TRecordingDb server;
@@ -120,9 +120,9 @@ TEST(BdoRepositorySecret, SealedAsBase64ContainersThatOpenOnlyHere) {
 
   const QString foreign = QString::fromLatin1(
       TFileEncryption::Encrypt(QByteArrayLiteral("cudzy"), QByteArray(32, 'x')).toBase64());
-  for (const QString& text : {QString(), QStringLiteral("   "), QStringLiteral("to nie jest Base64!"),
-                              QString::fromLatin1(QByteArray("zwykły tekst").toBase64()), foreign,
-                              once.left(once.size() - 8)})
+  for (const QString& text :
+       {QString(), QStringLiteral("   "), QStringLiteral("to nie jest Base64!"),
+        QString::fromLatin1(QByteArray("zwykły tekst").toBase64()), foreign, once.left(once.size() - 8)})
     EXPECT_EQ(TBdoRepository::DecryptSecret(text), QString()) << text.toStdString();
 }
 
@@ -235,7 +235,8 @@ TEST_F(BdoRepositoryTest, SecretSealedElsewhereIsKeptUntilANewOneIsTyped) {
   TBdoRepository fresh(Db.get());
   EXPECT_TRUE(fresh.GetSettings(Company).ClientSecret.isEmpty());
   EXPECT_TRUE(fresh.StoredSecretUnreadable(Company));
-  EXPECT_TRUE(BdoUnreadableSecretMessage().startsWith(u"Zapisanego klucza API (Client Secret) nie można odczytać"));
+  EXPECT_TRUE(
+      BdoUnreadableSecretMessage().startsWith(u"Zapisanego klucza API (Client Secret) nie można odczytać"));
   EXPECT_EQ(RaisedMessage([&] { fresh.CreateApi(Company, nullptr); }),
             "Ustawienia BDO są niekompletne: Podaj klucz API (Client Secret) z konta BDO firmy.");
 
@@ -262,7 +263,8 @@ TEST_F(BdoRepositoryTest, CreateApiNeedsCompleteSettings) {
   s.EupId.clear();
   Repo->SaveSettings(s, u"jan"_qs);
   EXPECT_EQ(RaisedMessage([&] { Repo->CreateApi(Company, nullptr); }),
-            "Ustawienia BDO są niekompletne: Wybierz miejsce prowadzenia działalności (pobierz listę miejsc z BDO).");
+            "Ustawienia BDO są niekompletne: Wybierz miejsce prowadzenia działalności (pobierz listę miejsc "
+            "z BDO).");
   Repo->SaveSettings(Complete(), u"jan"_qs);
   const std::unique_ptr<TBdoApi> api = Repo->CreateApi(Company, nullptr);
   ASSERT_TRUE(api);
@@ -338,7 +340,8 @@ TEST_F(BdoRepositoryTest, RefreshDownloadsEveryThirtyDaysOrWhenForced) {
   Server.Edit([](TFakeBdoState& state) {
     state.WasteCodes = TFakeJson::array({TFakeJson{{"WasteCodeId", 1}, {"Code", "01"}, {"Description", "A"}},
                                          TFakeJson{{"WasteCodeId", 2}, {"Code", "01 01"}, {"ParentId", 1}}});
-    state.WasteProcesses = TFakeJson::array({TFakeJson{{"WasteProcessId", 1}, {"CodeName", "R1"}, {"Name", "B"}}});
+    state.WasteProcesses =
+        TFakeJson::array({TFakeJson{{"WasteProcessId", 1}, {"CodeName", "R1"}, {"Name", "B"}}});
   });
   Repo->SaveSettings(Complete(), u"jan"_qs);
   const std::unique_ptr<TBdoApi> api = Repo->CreateApi(Company, nullptr);
@@ -393,7 +396,7 @@ TEST_F(BdoRepositoryTest, RefreshCountsLocalDaysAcrossTheClockChange) {
     bool Downloads;
   } cases[] = {
       {Local(2026, 3, 1, 0, 30), Local(2026, 3, 31, 0, 29), false},
-      {Local(2026, 3, 1, 0, 30), Local(2026, 3, 31, 0, 30), true}, // 719 hours later
+      {Local(2026, 3, 1, 0, 30), Local(2026, 3, 31, 0, 30), true},     // 719 hours later
       {Local(2026, 10, 1, 12, 0), Local(2026, 10, 31, 11, 59), false}, // 720 hours and 59 minutes later
       {Local(2026, 10, 1, 12, 0), Local(2026, 10, 31, 12, 0), true},
       // A clock set back a month or more downloads as well.
@@ -419,13 +422,14 @@ TEST_F(BdoRepositoryTest, ADictionaryAnswerThatIsNoListLeavesBothTablesAsTheyWer
   const std::unique_ptr<TBdoApi> api = Repo->CreateApi(Company, nullptr);
   EXPECT_TRUE(Repo->RefreshDictionaries(*api, true));
   Server.Edit([](TFakeBdoState& state) {
-    state.WasteCodes = TFakeJson::array({TFakeJson{{"WasteCodeId", 1}, {"Code", "01"}},
-                                         TFakeJson{{"WasteCodeId", 2}, {"Code", "01 01"}}});
+    state.WasteCodes = TFakeJson::array(
+        {TFakeJson{{"WasteCodeId", 1}, {"Code", "01"}}, TFakeJson{{"WasteCodeId", 2}, {"Code", "01 01"}}});
   });
   for (const std::string& path : {ApiPath(BdoApiPath::WasteProcesses), ApiPath(BdoApiPath::WasteCodes)}) {
     Server.Expect("GET", path, TFakeHttpAnswer::Json(200, {{"Items", TFakeJson::array()}}).Odd());
     const EBdoApiError error = Raised<EBdoApiError>([&] { Repo->RefreshDictionaries(*api, true); });
-    EXPECT_TRUE(error.Message().endsWith(u": BDO zwróciło odpowiedź w nieoczekiwanym formacie.")) << S(error.Message());
+    EXPECT_TRUE(error.Message().endsWith(u": BDO zwróciło odpowiedź w nieoczekiwanym formacie."))
+        << S(error.Message());
     EXPECT_EQ(Repo->WasteCodes().size(), 1);
     EXPECT_EQ(Repo->WasteProcesses().size(), 1);
   }

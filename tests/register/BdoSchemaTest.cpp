@@ -19,8 +19,9 @@ void RegisterModules(TDbMigrator& migrator) {
 
 QString ColumnsOf(TDbConnection& db, const QString& table) {
   QStringList columns;
-  TDbQuery query(db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(:t) "
-                                    "ORDER BY cid"));
+  TDbQuery query(db,
+                 QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(:t) "
+                                "ORDER BY cid"));
   query.SetParam(u"t", table);
   for (query.Open(); !query.Eof(); query.Next()) {
     QString column = query.Field(0).AsText() + u' ' + query.Field(1).AsText();
@@ -81,11 +82,13 @@ TEST(BdoSchema, FiveStepsOnAnEmptySqliteFile) {
        {}},
       {u"bdo_kod_odpadu",
        u"id INTEGER NOT NULL PK, kod VARCHAR(20) NOT NULL, opis VARCHAR(1000), "
-       u"niebezpieczny SMALLINT NOT NULL DEFAULT 0, poziom SMALLINT NOT NULL DEFAULT 0, id_nadrzedny INTEGER, "
+       u"niebezpieczny SMALLINT NOT NULL DEFAULT 0, poziom SMALLINT NOT NULL DEFAULT 0, id_nadrzedny "
+       u"INTEGER, "
        u"usuniety SMALLINT NOT NULL DEFAULT 0, data_pobrania TIMESTAMP",
        {u"CONSTRAINT pk_bdo_kod_odpadu PRIMARY KEY (id)"_qs},
        {}},
-      {u"bdo_proces", u"id INTEGER NOT NULL PK, kod VARCHAR(20), nazwa VARCHAR(1000), id_nadrzedny INTEGER",
+      {u"bdo_proces",
+       u"id INTEGER NOT NULL PK, kod VARCHAR(20), nazwa VARCHAR(1000), id_nadrzedny INTEGER",
        {u"CONSTRAINT pk_bdo_proces PRIMARY KEY (id)"_qs},
        {}},
       {u"bdo_opakowanie_stawka",
@@ -96,7 +99,8 @@ TEST(BdoSchema, FiveStepsOnAnEmptySqliteFile) {
        {}},
       {u"bdo_opakowanie",
        u"id INTEGER NOT NULL PK, id_firma INTEGER NOT NULL, data_wpisu TIMESTAMP NOT NULL, "
-       u"rodzaj SMALLINT NOT NULL, kierunek SMALLINT NOT NULL DEFAULT 1, wielokrotne SMALLINT NOT NULL DEFAULT 0, "
+       u"rodzaj SMALLINT NOT NULL, kierunek SMALLINT NOT NULL DEFAULT 1, wielokrotne SMALLINT NOT NULL "
+       u"DEFAULT 0, "
        u"masa_kg DECIMAL(18,3) NOT NULL, opis VARCHAR(500), zmienil VARCHAR(100), data_modyfikacji TIMESTAMP",
        {u"CONSTRAINT fk_bdo_opakowanie_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs,
         u"CONSTRAINT ck_bdo_opakowanie_rodzaj CHECK (rodzaj BETWEEN 1 AND 9)"_qs,
@@ -113,13 +117,15 @@ TEST(BdoSchema, FiveStepsOnAnEmptySqliteFile) {
        u"id_firma INTEGER NOT NULL PK, rok INTEGER NOT NULL PK, zwolnienie SMALLINT NOT NULL DEFAULT 0, "
        u"organizacja VARCHAR(300), rodzaje_organizacji INTEGER NOT NULL DEFAULT 0, "
        u"kampanie_organizacji SMALLINT NOT NULL DEFAULT 0, wartosc_netto DECIMAL(18,2) NOT NULL DEFAULT 0, "
-       u"kampanie_wlasne DECIMAL(18,2) NOT NULL DEFAULT 0, kampanie_marszalek DECIMAL(18,2) NOT NULL DEFAULT 0, "
+       u"kampanie_wlasne DECIMAL(18,2) NOT NULL DEFAULT 0, kampanie_marszalek DECIMAL(18,2) NOT NULL DEFAULT "
+       u"0, "
        u"opis_kampanii VARCHAR(1000), zmienil VARCHAR(100), data_modyfikacji TIMESTAMP",
        {u"CONSTRAINT pk_bdo_opakowanie_rok PRIMARY KEY (id_firma, rok)"_qs,
         u"CONSTRAINT fk_bdo_opakowanie_rok_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs},
        {}},
       {u"bdo_torba",
-       u"id INTEGER NOT NULL PK, id_firma INTEGER NOT NULL, data_wpisu TIMESTAMP NOT NULL, jednostka VARCHAR(200), "
+       u"id INTEGER NOT NULL PK, id_firma INTEGER NOT NULL, data_wpisu TIMESTAMP NOT NULL, jednostka "
+       u"VARCHAR(200), "
        u"rodzaj SMALLINT NOT NULL, ruch SMALLINT NOT NULL, liczba INTEGER NOT NULL, opis VARCHAR(500), "
        u"zmienil VARCHAR(100), data_modyfikacji TIMESTAMP",
        {u"CONSTRAINT fk_bdo_torba_firma FOREIGN KEY (id_firma) REFERENCES firma (id)"_qs,
@@ -127,7 +133,8 @@ TEST(BdoSchema, FiveStepsOnAnEmptySqliteFile) {
         u"CONSTRAINT ck_bdo_torba_ruch CHECK (ruch IN (1, 2))"_qs},
        {u"ix_bdo_torba_firma_data"_qs}},
       {u"bdo_torba_stawka",
-       u"rok INTEGER NOT NULL PK, stawka DECIMAL(18,4) NOT NULL, zmienil VARCHAR(100), data_modyfikacji TIMESTAMP",
+       u"rok INTEGER NOT NULL PK, stawka DECIMAL(18,4) NOT NULL, zmienil VARCHAR(100), data_modyfikacji "
+       u"TIMESTAMP",
        {u"CONSTRAINT pk_bdo_torba_stawka PRIMARY KEY (rok)"_qs},
        {}},
       {u"bdo_keo_instalacja",
@@ -166,7 +173,8 @@ TEST(BdoSchema, FiveStepsOnAnEmptySqliteFile) {
             3);
   // Stored as numbers, the same numbers as the built-in table.
   for (const TBdoPackagingRate& rate : StatutoryPackagingRates()) {
-    TDbQuery query(*db, u"SELECT poziom, stawka FROM bdo_opakowanie_stawka WHERE rok = :rok AND rodzaj = :rodzaj"_qs);
+    TDbQuery query(
+        *db, u"SELECT poziom, stawka FROM bdo_opakowanie_stawka WHERE rok = :rok AND rodzaj = :rodzaj"_qs);
     query.SetParam(u"rok", rate.Year);
     query.SetParam(u"rodzaj", PackagingKindToDb(rate.Kind));
     query.Open();
@@ -205,7 +213,8 @@ TEST(BdoSchema, StepOneDatabaseGetsOnlyTheLaterSteps) {
     QString error;
     ASSERT_TRUE(old.Migrate(db.get(), error)) << error.toStdString();
   }
-  TestKit::ExecSql(*db, u"INSERT INTO firma (rodzaj, nazwa_skrocona, nazwa, nip) VALUES (1, 'A', 'A', '1234563218')"_qs);
+  TestKit::ExecSql(
+      *db, u"INSERT INTO firma (rodzaj, nazwa_skrocona, nazwa, nip) VALUES (1, 'A', 'A', '1234563218')"_qs);
   TestKit::ExecSql(*db, u"INSERT INTO bdo_ustawienie (id_firma, client_id) "
                         u"SELECT id, '2f6c1a4e-0b3d-4c5e-9f70-1a2b3c4d5e6f' FROM firma"_qs);
 
@@ -230,7 +239,8 @@ TEST(BdoSchema, GoldenStatementsForSqlServerAndCompact) {
   const QStringList server1 = {
       u"CREATE TABLE bdo_ustawienie (id_firma INTEGER NOT NULL, srodowisko SMALLINT DEFAULT 1 NOT NULL, "
       u"client_id NVARCHAR(36), client_secret NVARCHAR(2000), id_eup NVARCHAR(36), nazwa_eup NVARCHAR(512), "
-      u"adres_eup NVARCHAR(512), id_podmiotu NVARCHAR(36), zmienil NVARCHAR(100), data_modyfikacji DATETIME2, "
+      u"adres_eup NVARCHAR(512), id_podmiotu NVARCHAR(36), zmienil NVARCHAR(100), data_modyfikacji "
+      u"DATETIME2, "
       u"CONSTRAINT pk_bdo_ustawienie PRIMARY KEY (id_firma), "
       u"CONSTRAINT fk_bdo_ustawienie_firma FOREIGN KEY (id_firma) REFERENCES firma (id), "
       u"CONSTRAINT ck_bdo_ustawienie_srodowisko CHECK (srodowisko IN (1, 2)))"_qs,
@@ -272,7 +282,8 @@ TEST(BdoSchema, GoldenStatementsForSqlServerAndCompact) {
   };
   const QStringList server4 = {
       u"CREATE TABLE bdo_torba (id INT IDENTITY(1,1) NOT NULL PRIMARY KEY, id_firma INTEGER NOT NULL, "
-      u"data_wpisu DATETIME2 NOT NULL, jednostka NVARCHAR(200), rodzaj SMALLINT NOT NULL, ruch SMALLINT NOT NULL, "
+      u"data_wpisu DATETIME2 NOT NULL, jednostka NVARCHAR(200), rodzaj SMALLINT NOT NULL, ruch SMALLINT NOT "
+      u"NULL, "
       u"liczba INTEGER NOT NULL, opis NVARCHAR(500), zmienil NVARCHAR(100), data_modyfikacji DATETIME2, "
       u"CONSTRAINT fk_bdo_torba_firma FOREIGN KEY (id_firma) REFERENCES firma (id), "
       u"CONSTRAINT ck_bdo_torba_rodzaj CHECK (rodzaj BETWEEN 1 AND 3), "
@@ -307,7 +318,8 @@ TEST(BdoSchema, GoldenStatementsForSqlServerAndCompact) {
   EXPECT_EQ(BdoSchemaSql(compact, 3), onCompact(server3));
   EXPECT_EQ(BdoSchemaSql(compact, 4), onCompact(server4));
   EXPECT_EQ(BdoSchemaSql(compact, 5), onCompact(server5));
-  EXPECT_EQ(BdoSchemaSql(sqlite, 2), QStringList({u"ALTER TABLE bdo_ustawienie ADD COLUMN pkd VARCHAR(200)"_qs}));
+  EXPECT_EQ(BdoSchemaSql(sqlite, 2),
+            QStringList({u"ALTER TABLE bdo_ustawienie ADD COLUMN pkd VARCHAR(200)"_qs}));
   EXPECT_TRUE(BdoSchemaSql(server, 6).isEmpty());
 }
 

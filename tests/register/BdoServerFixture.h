@@ -40,9 +40,11 @@ struct TBdoParty {
   const char* Client;
   const char* Secret;
 };
-inline constexpr TBdoParty BdoReceiver{"bbbbbbbb-0000-4000-8000-000000000002", "bbbbbbbb-0000-4000-8000-0000000000e2",
+inline constexpr TBdoParty BdoReceiver{"bbbbbbbb-0000-4000-8000-000000000002",
+                                       "bbbbbbbb-0000-4000-8000-0000000000e2",
                                        "bbbbbbbb-0000-4000-8000-0000000000c2", "sekret-odbiorcy"};
-inline constexpr TBdoParty BdoCarrier{"cccccccc-0000-4000-8000-000000000003", "cccccccc-0000-4000-8000-0000000000e3",
+inline constexpr TBdoParty BdoCarrier{"cccccccc-0000-4000-8000-000000000003",
+                                      "cccccccc-0000-4000-8000-0000000000e3",
                                       "cccccccc-0000-4000-8000-0000000000c3", "sekret-przewoznika"};
 
 // A planned transfer card of the sender to the receiver by the carrier, as
@@ -81,7 +83,6 @@ public:
   static constexpr const char* CompanyId = "c0ffee00-1111-4222-8333-944445555666";
 
 protected:
-
   void SetUp() override {
     Server.UseAsHost(beTest);
     Server.AddClient({ClientId, Secret, {EupId}});
@@ -126,8 +127,11 @@ protected:
     expectation.Method = method;
     expectation.Path = path;
     expectation.Body = body;
-    const bool contract = path.rfind("/api/", 0) == 0 && TFakeBdoContract::Instance().Find(method, path.substr(4));
-    expectation.Answer = answer ? *answer : contract ? FakeContractAnswer(method, path) : TFakeHttpAnswer::Empty(200);
+    const bool contract =
+        path.rfind("/api/", 0) == 0 && TFakeBdoContract::Instance().Find(method, path.substr(4));
+    expectation.Answer = answer     ? *answer
+                         : contract ? FakeContractAnswer(method, path)
+                                    : TFakeHttpAnswer::Empty(200);
     Server.Expect(std::move(expectation));
   }
 
@@ -135,8 +139,8 @@ protected:
   // that request, to `target` (path and query as sent), and raise. The
   // request must be one the register's contract has: its route, query names
   // and member types.
-  EBdoApiError RefuseOnly(const std::string& method, const std::string& target,
-                          TFakeHttpAnswer answer, const std::function<void()>& call) {
+  EBdoApiError RefuseOnly(const std::string& method, const std::string& target, TFakeHttpAnswer answer,
+                          const std::function<void()>& call) {
     Server.ClearRequests();
     Server.Expect(method, target.substr(0, target.find('?')), std::move(answer));
     const EBdoApiError error = Raised<EBdoApiError>(call);

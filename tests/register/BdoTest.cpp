@@ -17,9 +17,9 @@ TEST(Bdo, MassRoundingTiesToEvenAndNeverGivesNegativeZero) {
     double Mass, Rounded;
   };
   const Case cases[] = {
-      {-0.00001, 0},      {0.00004, 0},       {0.00005, 0},        {0.00006, 0.0001},
-      {0.00015, 0.0002},  {0.00025, 0.0002},  {1.23456, 1.2346},   {-0.00015, -0.0002},
-      {-0.00005, 0},      {2.00005, 2.0},     {2.00015, 2.0002},   {1234.5, 1234.5},
+      {-0.00001, 0},     {0.00004, 0},      {0.00005, 0},      {0.00006, 0.0001},
+      {0.00015, 0.0002}, {0.00025, 0.0002}, {1.23456, 1.2346}, {-0.00015, -0.0002},
+      {-0.00005, 0},     {2.00005, 2.0},    {2.00015, 2.0002}, {1234.5, 1234.5},
   };
   for (const Case& c : cases) {
     const double rounded = RoundBdoMass(c.Mass);
@@ -156,8 +156,7 @@ TEST(Bdo, NamesAndPathWordsOfTheSmallEnumerations) {
   EXPECT_EQ(BdoEnvironmentFromCode(2), beTest);
   EXPECT_EQ(BdoEnvironmentFromCode(0), beProduction);
   EXPECT_EQ(BdoEnvironmentFromCode(3), beProduction);
-  EXPECT_EQ(BdoEnvironmentCaption(beProduction),
-            QStringLiteral("Produkcyjne (rejestr-bdo.mos.gov.pl)"));
+  EXPECT_EQ(BdoEnvironmentCaption(beProduction), QStringLiteral("Produkcyjne (rejestr-bdo.mos.gov.pl)"));
   EXPECT_EQ(BdoEnvironmentCaption(beTest), QStringLiteral("Testowe (test-bdo.mos.gov.pl)"));
   EXPECT_EQ(BdoEnvironmentCaption(static_cast<TBdoEnvironment>(5)), QString());
 }
@@ -282,8 +281,9 @@ TEST(Bdo, NewCardsAndNormalisation) {
   generated.ManufactureDate = QDateTime(QDate(2024, 2, 1), QTime(0, 0));
   generated.MassInstallation = 0.00003;
   generated.MassExcludingInstallation = 0.00003;
-  EXPECT_EQ(ValidateKeoGenerated(generated), u"Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją "
-                                             u"instalacji lub poza instalacją.");
+  EXPECT_EQ(ValidateKeoGenerated(generated),
+            u"Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją "
+            u"instalacji lub poza instalacją.");
 
   const struct {
     const char16_t* In;
@@ -350,8 +350,7 @@ TEST(Bdo, PagesFiltersAndExceptions) {
   const TBdoKpoFilter filter = TBdoKpoFilter::ForYear(2025);
   EXPECT_EQ(filter.Year, 2025);
   EXPECT_TRUE(filter.Statuses.IsEmpty());
-  EXPECT_TRUE(filter.CardNumber.isEmpty() && filter.WasteText.isEmpty() &&
-              filter.CounterpartyName.isEmpty());
+  EXPECT_TRUE(filter.CardNumber.isEmpty() && filter.WasteText.isEmpty() && filter.CounterpartyName.isEmpty());
 
   try {
     throw EBdoApiError::CreateStatus(403, QStringLiteral("Odmowa dostępu."));

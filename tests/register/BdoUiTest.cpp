@@ -25,15 +25,19 @@ TEST(BdoRunCall, SuccessTextAndErrorsReachTheStatusLine) {
   form.SetStatus(QStringLiteral("Poprzedni."), false);
 
   bool ran = false;
-  EXPECT_TRUE(RunBdoCall(&form, [&] {
-    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    ran = true;
-  }, QString()));
+  EXPECT_TRUE(RunBdoCall(
+      &form,
+      [&] {
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        ran = true;
+      },
+      QString()));
   EXPECT_TRUE(ran);
   EXPECT_EQ(form.StatusText(), u"Poprzedni.");
   EXPECT_TRUE(CursorRestored());
 
-  EXPECT_TRUE(RunBdoCall(&form, [] {}, QStringLiteral("Wykonano w BDO: Zatwierdź.")));
+  EXPECT_TRUE(RunBdoCall(
+      &form, [] {}, QStringLiteral("Wykonano w BDO: Zatwierdź.")));
   EXPECT_EQ(form.StatusText(), u"Wykonano w BDO: Zatwierdź.");
   EXPECT_FALSE(form.StatusIsError());
   EXPECT_EQ(form.StatusLabel()->palette().color(QPalette::WindowText), InfoTextColor());
@@ -42,7 +46,9 @@ TEST(BdoRunCall, SuccessTextAndErrorsReachTheStatusLine) {
     std::function<void()> Call;
     const char16_t* Message;
   } failures[] = {
-      {[] { throw EBdoApiError(404, QStringLiteral("Zatwierdzenie karty: BDO nie znalazło danych (HTTP 404)")); },
+      {[] {
+         throw EBdoApiError(404, QStringLiteral("Zatwierdzenie karty: BDO nie znalazło danych (HTTP 404)"));
+       },
        u"Zatwierdzenie karty: BDO nie znalazło danych (HTTP 404)"},
       {[] { throw EBdoError(QStringLiteral("Zaznacz kartę na liście.")); }, u"Zaznacz kartę na liście."},
       {[] { throw std::runtime_error("zły format"); }, u"zły format"},
@@ -59,14 +65,21 @@ TEST(BdoRunCall, SuccessTextAndErrorsReachTheStatusLine) {
 TEST(BdoRunCall, AbortForeignExceptionsAndCallsWithoutWindowPassOn) {
   TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
   form.SetStatus(QStringLiteral("Bez zmian."), false);
-  EXPECT_THROW(RunBdoCall(&form, [] { throw EAbort(); }, QStringLiteral("Wykonano.")), EAbort);
-  EXPECT_THROW(RunBdoCall(&form, [] { throw 42; }, QStringLiteral("Wykonano.")), int);
+  EXPECT_THROW(RunBdoCall(
+                   &form, [] { throw EAbort(); }, QStringLiteral("Wykonano.")),
+               EAbort);
+  EXPECT_THROW(RunBdoCall(
+                   &form, [] { throw 42; }, QStringLiteral("Wykonano.")),
+               int);
   EXPECT_EQ(form.StatusText(), u"Bez zmian.");
   EXPECT_FALSE(form.StatusIsError());
   EXPECT_TRUE(CursorRestored());
 
-  EXPECT_THROW(RunBdoCall(nullptr, [] { throw EBdoError(QStringLiteral("Błąd.")); }, QString()), EBdoError);
-  EXPECT_TRUE(RunBdoCall(nullptr, [] {}, QStringLiteral("Wykonano.")));
+  EXPECT_THROW(RunBdoCall(
+                   nullptr, [] { throw EBdoError(QStringLiteral("Błąd.")); }, QString()),
+               EBdoError);
+  EXPECT_TRUE(RunBdoCall(
+      nullptr, [] {}, QStringLiteral("Wykonano.")));
   EXPECT_TRUE(CursorRestored());
 }
 
@@ -117,10 +130,12 @@ TEST(BdoPrintout, FailuresAreReported) {
     message = e.Message();
   }
   const QString file = QDir(PrintoutFolder()).filePath(u"KPO 7.pdf"_qs);
-  EXPECT_EQ(message, QStringLiteral("Wydruk zapisano w pliku ") + file + QStringLiteral(", ale nie udało się go otworzyć."));
+  EXPECT_EQ(message, QStringLiteral("Wydruk zapisano w pliku ") + file +
+                         QStringLiteral(", ale nie udało się go otworzyć."));
   // Shown in the status line when run as a register call.
   TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
-  EXPECT_FALSE(RunBdoCall(&form, [] { OpenBdoDocument(QStringLiteral("KPO 7"), QByteArray("%PDF")); }, QString()));
+  EXPECT_FALSE(RunBdoCall(
+      &form, [] { OpenBdoDocument(QStringLiteral("KPO 7"), QByteArray("%PDF")); }, QString()));
   EXPECT_TRUE(form.StatusIsError());
   EXPECT_TRUE(form.StatusText().startsWith(u"Wydruk zapisano w pliku ")) << form.StatusText().toStdString();
 

@@ -16,9 +16,8 @@ template <typename T> struct TStep {
   const char16_t* Message;
 };
 
-template <typename T>
-void RunCardSteps(T card, const std::vector<TStep<T>>& steps,
-                  const std::function<TBdoValidationResult(const T&)>& check) {
+template <typename T> void RunCardSteps(T card, const std::vector<TStep<T>>& steps,
+                                        const std::function<TBdoValidationResult(const T&)>& check) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].Mend)
       steps[i].Mend(card);
@@ -34,9 +33,8 @@ template <typename T> struct TTextStep {
   const char16_t* Message;
 };
 
-template <typename T>
-void RunTextSteps(T record, const std::vector<TTextStep<T>>& steps,
-                  const std::function<QString(const T&)>& check) {
+template <typename T> void RunTextSteps(T record, const std::vector<TTextStep<T>>& steps,
+                                        const std::function<QString(const T&)>& check) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].Mend)
       steps[i].Mend(record);

@@ -19,7 +19,8 @@ namespace {
 
 class BdoPackagingForm : public TBdoWindowFixture {
 protected:
-  std::unique_ptr<TfrmBdoPackaging> Open(const TBdoAccess& AAccess = FullAccess(), const QDate& AToday = QDate()) {
+  std::unique_ptr<TfrmBdoPackaging> Open(const TBdoAccess& AAccess = FullAccess(),
+                                         const QDate& AToday = QDate()) {
     return std::make_unique<TfrmBdoPackaging>(nullptr, Context(AAccess), AToday.isValid() ? AToday : Today);
   }
 
@@ -76,18 +77,20 @@ TEST_F(BdoPackagingForm, AnEmptyYearShowsItsSummariesAndFourQuarters) {
   const auto form = Open();
   form->SetYear(2024);
   EXPECT_EQ(form->FEntrySum->text(), Q("Brak wpisów ewidencji w 2024 r."));
-  EXPECT_EQ(form->FRecyclingSum->text(),
-            Q("Masa poddana recyklingowi w 2024 r.: %1. Recykling liczy się do poziomu, gdy obowiązek wykonujesz "
-              "samodzielnie (bez organizacji odzysku).")
-                .arg(FormatKg(0, true)));
+  EXPECT_EQ(
+      form->FRecyclingSum->text(),
+      Q("Masa poddana recyklingowi w 2024 r.: %1. Recykling liczy się do poziomu, gdy obowiązek wykonujesz "
+        "samodzielnie (bez organizacji odzysku).")
+          .arg(FormatKg(0, true)));
   EXPECT_EQ(form->FBagSum->text(), Q("Brak wpisów ewidencji toreb w 2024 r."));
   EXPECT_EQ(form->FSettlementSum->text(), Q("Brak opakowań w ewidencji za 2024 r. i rok poprzedni."));
   EXPECT_EQ(Rows(form->FQuarterView), 4);
   EXPECT_EQ(Rows(form->FLineView), form->Settlement().Lines.size() + 1);
   EXPECT_GT(Rows(form->FRateView), 0);
-  EXPECT_EQ(form->StatusText(),
-            Q("Wpisz opakowania wprowadzone w roku i dokumenty DPR; rozliczenie i sprawozdanie - na kolejnych "
-              "zakładkach."));
+  EXPECT_EQ(
+      form->StatusText(),
+      Q("Wpisz opakowania wprowadzone w roku i dokumenty DPR; rozliczenie i sprawozdanie - na kolejnych "
+        "zakładkach."));
 }
 
 TEST_F(BdoPackagingForm, EntriesAddedEditedAndDeletedGiveTheSettlementOfTheYear) {
@@ -122,13 +125,16 @@ TEST_F(BdoPackagingForm, EntriesAddedEditedAndDeletedGiveTheSettlementOfTheYear)
   // The 2024 example with the table's levels: plastic 45 %, total 63 %.
   EXPECT_EQ(form->Settlement().Fee, 1296.00);
   const QString money = FormatBdoMoney(405, true);
-  EXPECT_EQ(form->FSettlementSum->text(),
-            Q("Opłata produktowa za 2024 r.: za rodzaje opakowań %1, za opakowania razem %2, należna %3 - wpłata na "
-              "rachunek marszałka województwa do 15 marca 2025 r. Minimalne środki na kampanie edukacyjne: %4.")
-                .arg(money, FormatBdoMoney(891, true), FormatBdoMoney(1296, true),
-                     FormatBdoMoney(form->Settlement().CampaignMinimum, true)));
+  EXPECT_EQ(
+      form->FSettlementSum->text(),
+      Q("Opłata produktowa za 2024 r.: za rodzaje opakowań %1, za opakowania razem %2, należna %3 - wpłata "
+        "na "
+        "rachunek marszałka województwa do 15 marca 2025 r. Minimalne środki na kampanie edukacyjne: %4.")
+          .arg(money, FormatBdoMoney(891, true), FormatBdoMoney(1296, true),
+               FormatBdoMoney(form->Settlement().CampaignMinimum, true)));
   const int total = TAppCodeForm::GridRowCount(form->FLineView) - 1;
-  EXPECT_EQ(TAppCodeForm::GetGridValue(form->FLineView, total, 1).toString(), Q("Razem (wszystkie opakowania)"));
+  EXPECT_EQ(TAppCodeForm::GetGridValue(form->FLineView, total, 1).toString(),
+            Q("Razem (wszystkie opakowania)"));
   EXPECT_TRUE(TAppCodeForm::GetGridValue(form->FLineView, total, 8).isNull());
   EXPECT_EQ(TAppCodeForm::GetGridValue(form->FLineView, total, 9).toDouble(), 891.0);
   EXPECT_EQ(form->FEntrySum->text(), Q("Wprowadzone do obrotu: %1, wywiezione: %2, masa roku: %1.")
@@ -205,8 +211,9 @@ TEST_F(BdoPackagingForm, RightsDecideWhatIsReadAndWhichCommandsAreEnabled) {
                                 form->FAddBagButton, form->FSaveYearButton, form->FSaveCampaignButton})
       EXPECT_EQ(button->isEnabled(), c.Add) << button->text().toStdString();
     EXPECT_EQ(form->FDeleteEntryButton->isEnabled(), c.Delete);
-    for (QPushButton* button : {form->FAddRateButton, form->FEditRateButton, form->FDeleteRateButton,
-                                form->FAddBagRateButton, form->FEditBagRateButton, form->FDeleteBagRateButton})
+    for (QPushButton* button :
+         {form->FAddRateButton, form->FEditRateButton, form->FDeleteRateButton, form->FAddBagRateButton,
+          form->FEditBagRateButton, form->FDeleteBagRateButton})
       EXPECT_EQ(button->isEnabled(), c.Rates) << button->text().toStdString();
 
     // Run anyway (a double click): the refusal, and no editor.
@@ -230,7 +237,9 @@ TEST_F(BdoPackagingForm, NewRecordsAreDatedInTheSelectedYearAndBagsTakeTheLastTr
   QList<QDate> dates;
   QString store = Q("?");
   form->EntryEditor = [&](TBdoPackagingEntry& AEntry) { return dates.append(AEntry.EntryDate), false; };
-  form->RecyclingEditor = [&](TBdoRecyclingEntry& AEntry) { return dates.append(AEntry.DocumentDate), false; };
+  form->RecyclingEditor = [&](TBdoRecyclingEntry& AEntry) {
+    return dates.append(AEntry.DocumentDate), false;
+  };
   form->BagEditor = [&](TBdoBagEntry& AEntry) {
     store = AEntry.StoreName;
     return dates.append(AEntry.EntryDate), false;
@@ -241,7 +250,8 @@ TEST_F(BdoPackagingForm, NewRecordsAreDatedInTheSelectedYearAndBagsTakeTheLastTr
   EXPECT_EQ(store, QString());
   form->SetYear(2026);
   form->AddEntry();
-  EXPECT_EQ(dates, (QList<QDate>{QDate(2025, 12, 31), QDate(2025, 12, 31), QDate(2025, 12, 31), QDate(2026, 3, 14)}));
+  EXPECT_EQ(dates, (QList<QDate>{QDate(2025, 12, 31), QDate(2025, 12, 31), QDate(2025, 12, 31),
+                                 QDate(2026, 3, 14)}));
 
   TBdoPackagingRepository packaging(Repo.get());
   for (const auto& [day, name] : {std::pair{2, "Sklep B"}, std::pair{1, "Sklep A"}}) {
@@ -257,9 +267,10 @@ TEST_F(BdoPackagingForm, NewRecordsAreDatedInTheSelectedYearAndBagsTakeTheLastTr
   form->AddBag();
   EXPECT_EQ(store, Q("Sklep B"));
   EXPECT_EQ(form->BagSettlement().Quarters[0].Light, 200);
-  EXPECT_TRUE(form->FBagSum->text().startsWith(Q("Wydane w 2026 r.: lekkie 200, pozostałe 0, bardzo lekkie (bez "
-                                                 "opłaty) 0; opłata recyklingowa za rok: %1.")
-                                                   .arg(FormatBdoMoney(form->BagSettlement().Fee, true))));
+  EXPECT_TRUE(
+      form->FBagSum->text().startsWith(Q("Wydane w 2026 r.: lekkie 200, pozostałe 0, bardzo lekkie (bez "
+                                         "opłaty) 0; opłata recyklingowa za rok: %1.")
+                                           .arg(FormatBdoMoney(form->BagSettlement().Fee, true))));
 }
 
 TEST_F(BdoPackagingForm, YearSettingsAreCheckedSavedAndReloaded) {
@@ -328,7 +339,8 @@ TEST_F(BdoPackagingForm, RatesAreAddedFromTheRowsThatApplyAndAnExistingKeyIsRefu
   TfrmBdoPackagingEntry dialog(nullptr, Context(), form->Packaging(), pemRate, {}, {}, offered);
   dialog.SetIsNewRate(true);
   EXPECT_FALSE(dialog.Save());
-  EXPECT_EQ(dialog.StatusText(), Q("Wiersz „Tworzywa sztuczne” od 2026 r. już jest - zmień go na liście stawek."));
+  EXPECT_EQ(dialog.StatusText(),
+            Q("Wiersz „Tworzywa sztuczne” od 2026 r. już jest - zmień go na liście stawek."));
   // An existing row keeps its key.
   dialog.SetIsNewRate(false);
   EXPECT_FALSE(dialog.YearEdit()->isEnabled());
@@ -342,9 +354,8 @@ TEST_F(BdoPackagingForm, RatesAreAddedFromTheRowsThatApplyAndAnExistingKeyIsRefu
 
 TEST_F(BdoPackagingForm, TheDialogChecksItsRecordAndKeepsTheCallersRecordOnCancel) {
   TBdoPackagingRepository packaging(Repo.get());
-  EXPECT_EQ(TestKit::RaisedMessage([&] {
-              TfrmBdoPackagingEntry dialog(nullptr, Context(), nullptr, pemEntry, {}, {}, {});
-            }),
+  EXPECT_EQ(TestKit::RaisedMessage(
+                [&] { TfrmBdoPackagingEntry dialog(nullptr, Context(), nullptr, pemEntry, {}, {}, {}); }),
             "Okno opakowań wymaga repozytorium opakowań BDO.");
 
   TBdoPackagingEntry entry;
@@ -414,7 +425,8 @@ TEST_F(BdoPackagingForm, TheDialogChecksItsRecordAndKeepsTheCallersRecordOnCance
     auto* form = qobject_cast<TfrmBdoPackagingEntry*>(AModal);
     ASSERT_NE(form, nullptr);
     form->SaveButton()->click();
-    EXPECT_EQ(form->StatusText(), Q("Podaj masę odpadów poddanych recyklingowi w kilogramach - większą od zera."));
+    EXPECT_EQ(form->StatusText(),
+              Q("Podaj masę odpadów poddanych recyklingowi w kilogramach - większą od zera."));
     form->reject();
   });
   EXPECT_FALSE(TfrmBdoPackagingEntry::ExecuteRecycling(Context(), &packaging, document));

@@ -72,12 +72,13 @@ TEST_F(BdoPackagingReport, TheWindowsRecordsAreReportedFromItsReportTabs) {
   tab->FPhone->setText(Q("22 123 45 67"));
   Server.ClearRequests();
   ASSERT_TRUE(form->NewReport()) << form->StatusText().toStdString();
-  EXPECT_EQ(Bodies("POST", BdoProductReportApiPath::NewReportToken),
-            std::vector<std::string>{std::string(R"({"ClientId":")") + ClientId + R"(","ClientSecret":")" + Secret +
-                                     R"(","Year":2025,"PublicAdministrationUnitId":")" + OfficeId +
-                                     R"(","CompanyId":")" + OwnCompanyId +
-                                     R"(","BusinessEmail":"biuro@alfa.pl","BusinessPhone":"22 123 45 67",)"
-                                     R"("CompanyTypes":["IntroducingPackagedProducts","OfferingPlasticBags"]})"});
+  EXPECT_EQ(
+      Bodies("POST", BdoProductReportApiPath::NewReportToken),
+      std::vector<std::string>{std::string(R"({"ClientId":")") + ClientId + R"(","ClientSecret":")" + Secret +
+                               R"(","Year":2025,"PublicAdministrationUnitId":")" + OfficeId +
+                               R"(","CompanyId":")" + OwnCompanyId +
+                               R"(","BusinessEmail":"biuro@alfa.pl","BusinessPhone":"22 123 45 67",)"
+                               R"("CompanyTypes":["IntroducingPackagedProducts","OfferingPlasticBags"]})"});
   ASSERT_EQ(form->Reports().size(), 1);
   ASSERT_EQ(form->SelectedReportIndex(), 0);
   const std::string id = form->Reports()[0].ReportId.toStdString();
@@ -103,7 +104,8 @@ TEST_F(BdoPackagingReport, TheWindowsRecordsAreReportedFromItsReportTabs) {
                 R"({"SectionCode":"4.2","Count15":0,"Count30":300,"CountOthers":0,"SectionIs":true},)"
                 R"({"Count15":0,"Count30":0,"CountOthers":0,"SectionCode":"4.3","SectionIs":false}]})"});
   const QString text = form->StatusText();
-  EXPECT_TRUE(text.startsWith(u"Wypełniono dział I i II sprawozdania w BDO: opakowania - Wypełniono wierszy: "))
+  EXPECT_TRUE(
+      text.startsWith(u"Wypełniono dział I i II sprawozdania w BDO: opakowania - Wypełniono wierszy: "))
       << text.toStdString();
   EXPECT_TRUE(text.contains(u" Torby (tabela 4) - Wypełniono wierszy: 2.")) << text.toStdString();
 

@@ -56,7 +56,8 @@ protected:
 } // namespace
 
 TEST_F(PackagingRepository, WithoutTheRegisterRepositoryItIsRefused) {
-  EXPECT_EQ(RaisedMessage([] { TBdoPackagingRepository repo(nullptr); }), "Opakowania BDO wymagają repozytorium BDO.");
+  EXPECT_EQ(RaisedMessage([] { TBdoPackagingRepository repo(nullptr); }),
+            "Opakowania BDO wymagają repozytorium BDO.");
   EXPECT_EQ(Repo->Bdo(), Bdo.get());
 }
 
@@ -90,7 +91,8 @@ TEST_F(PackagingRepository, EntriesAreStoredTrimmedRoundedAndReadByCalendarYear)
   EXPECT_EQ(year[0].ModifiedAt, Clock.Now());
   EXPECT_EQ(year[1].Kind, bpkGlass);
   EXPECT_EQ(year[1].Description, QStringLiteral("faktura 1"));
-  EXPECT_TRUE(SqlValue(*Db, QStringLiteral("SELECT opis FROM bdo_opakowanie WHERE id = %1").arg(first.Id)).IsNull());
+  EXPECT_TRUE(
+      SqlValue(*Db, QStringLiteral("SELECT opis FROM bdo_opakowanie WHERE id = %1").arg(first.Id)).IsNull());
   EXPECT_EQ(Repo->Entries(Alfa.Id, 2023, 2024).size(), 3);
   EXPECT_EQ(Repo->Entries(Beta.Id, 2024, 2024).size(), 1);
 }
@@ -203,7 +205,8 @@ TEST_F(PackagingRepository, NewIdsComeFromTheirOwnInsertWhateverIsWrittenBetween
       bag.Count = 1;
       Repo->SaveBagEntry(bag, u"jan"_qs);
     }
-    TestKit::ExecSql(*Db, u"INSERT INTO bdo_proces (id, kod, nazwa) VALUES (%1, 'R', 'log')"_qs.arg(1000 + i));
+    TestKit::ExecSql(*Db,
+                     u"INSERT INTO bdo_proces (id, kod, nazwa) VALUES (%1, 'R', 'log')"_qs.arg(1000 + i));
   }
   const QList<TBdoPackagingEntry> stored = Repo->Entries(Alfa.Id, 2024, 2024);
   ASSERT_EQ(stored.size(), 3);
@@ -327,10 +330,13 @@ TEST_F(PackagingRepository, SharedRatesAreUpsertedByTheirKeyAndEveryChangeIsLogg
   EXPECT_TRUE(text.contains(Q("Użytkownik admin zmienił stawkę i poziom „Drewno” od 2031 r.: brak wiersza -> "
                               "poziom brak, stawka 0.30.")))
       << text.toStdString();
-  EXPECT_TRUE(text.contains(Q("Użytkownik admin usunął stawkę i poziom „Drewno” od 2031 r.: poziom brak, stawka "
-                              "0.30 -> brak wiersza.")));
-  EXPECT_TRUE(text.contains(Q("Użytkownik admin zmienił stawkę opłaty recyklingowej od 2030 r.: 0.25 -> 0.30.")));
-  EXPECT_TRUE(text.contains(Q("Użytkownik admin usunął stawkę opłaty recyklingowej od 2030 r.: 0.30 -> brak wiersza.")));
+  EXPECT_TRUE(
+      text.contains(Q("Użytkownik admin usunął stawkę i poziom „Drewno” od 2031 r.: poziom brak, stawka "
+                      "0.30 -> brak wiersza.")));
+  EXPECT_TRUE(
+      text.contains(Q("Użytkownik admin zmienił stawkę opłaty recyklingowej od 2030 r.: 0.25 -> 0.30.")));
+  EXPECT_TRUE(text.contains(
+      Q("Użytkownik admin usunął stawkę opłaty recyklingowej od 2030 r.: 0.30 -> brak wiersza.")));
 }
 
 TEST_F(PackagingRepository, SettlementsComeFromTheStoredYearAndTheYearBefore) {

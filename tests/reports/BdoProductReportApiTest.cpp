@@ -192,8 +192,10 @@ TEST_F(TBdoProductReportApiTest, AReportOfTheListIsReadFromTheMembersTheRegister
        "PR/1", 2024, brsDraft, "UM"},
       {R"({"BusinessId":"B","ReportPeriod":"","Year":"2023","StatusName":"złożone","To":"T"})", "B", 2023,
        brsSubmitted, "T"},
-      {R"({"ReportPeriod":"okres","StatusName":"Inny","ReportInfo":{"CanEdit":true}})", "", 0, brsInProgress, ""},
-      {R"({"Status":null,"StatusName":"Confirmed","ReportInfo":{"CanEdit":"true"}})", "", 0, brsConfirmed, ""},
+      {R"({"ReportPeriod":"okres","StatusName":"Inny","ReportInfo":{"CanEdit":true}})", "", 0, brsInProgress,
+       ""},
+      {R"({"Status":null,"StatusName":"Confirmed","ReportInfo":{"CanEdit":"true"}})", "", 0, brsConfirmed,
+       ""},
       {R"({"ReportInfo":{"CanEdit":false}})", "", 0, brsUnknown, ""},
   };
   for (const TCase& c : cases) {
@@ -226,8 +228,8 @@ TEST_F(TBdoProductReportApiTest, AReportOpensByItsNormalisedIdAndNothingRunsOnTh
   api.OpenReport(QStringLiteral("{") + Q(id).toUpper() + QStringLiteral("}"));
   EXPECT_EQ(api.ReportId(), Q(id));
   EXPECT_EQ(Server.RequestsTo("POST", Pp(BdoProductReportApiPath::ExistingReportToken))[0].Body,
-            std::string(R"({"ClientId":")") + ClientId + R"(","ClientSecret":")" + Secret + R"(","ReportId":")" +
-                id + R"("})");
+            std::string(R"({"ClientId":")") + ClientId + R"(","ClientSecret":")" + Secret +
+                R"(","ReportId":")" + id + R"("})");
   const TBdoReportInfo header = api.Header();
   EXPECT_EQ(header.ReportId, Q(id));
   EXPECT_EQ(header.Year, 2024);
@@ -245,10 +247,11 @@ TEST_F(TBdoProductReportApiTest, ANewReportIsCreatedWithItsTypesAndOpened) {
   const QString id = api.NewReport(2024, QString::fromLatin1(OfficeId), QStringLiteral("  "),
                                    QStringLiteral(" 22 123 45 67 "), types);
   EXPECT_EQ(api.ReportId(), id);
-  EXPECT_EQ(Server.RequestsTo("POST", Pp(BdoProductReportApiPath::NewReportToken))[0].Body,
-            std::string(R"({"ClientId":")") + ClientId + R"(","ClientSecret":")" + Secret +
-                R"(","Year":2024,"PublicAdministrationUnitId":")" + OfficeId + R"(","CompanyId":")" + CompanyId +
-                R"(","BusinessEmail":null,"BusinessPhone":"22 123 45 67","CompanyTypes":["IntroducingPackagedProducts"]})");
+  EXPECT_EQ(
+      Server.RequestsTo("POST", Pp(BdoProductReportApiPath::NewReportToken))[0].Body,
+      std::string(R"({"ClientId":")") + ClientId + R"(","ClientSecret":")" + Secret +
+          R"(","Year":2024,"PublicAdministrationUnitId":")" + OfficeId + R"(","CompanyId":")" + CompanyId +
+          R"(","BusinessEmail":null,"BusinessPhone":"22 123 45 67","CompanyTypes":["IntroducingPackagedProducts"]})");
   EXPECT_EQ(Products.Report(S(id)).CompanyTypes, std::vector<std::string>{"IntroducingPackagedProducts"});
   EXPECT_EQ(api.CompanyTypes(), types);
 
@@ -259,13 +262,15 @@ TEST_F(TBdoProductReportApiTest, ANewReportIsCreatedWithItsTypesAndOpened) {
   TBdoProductReportApi bare(noCompany);
   EXPECT_EQ(Raised<EBdoError>([&] { bare.NewReport(2024, QString(), QString(), QString(), {}); }).Message(),
             QStringLiteral("Wybierz urząd marszałkowski - adresata sprawozdania."));
-  EXPECT_TRUE(Raised<EBdoError>([&] {
-                bare.NewReport(2024, QString::fromLatin1(OfficeId), QString(), QString(), {});
-              }).Message().startsWith(QStringLiteral("Brak identyfikatora firmy w BDO")));
+  EXPECT_TRUE(Raised<EBdoError>(
+                  [&] { bare.NewReport(2024, QString::fromLatin1(OfficeId), QString(), QString(), {}); })
+                  .Message()
+                  .startsWith(QStringLiteral("Brak identyfikatora firmy w BDO")));
   EXPECT_EQ(Raised<EBdoError>([&] {
               api.NewReport(2024, QString::fromLatin1(OfficeId), QString(), QString(), {});
             }).Message(),
-            QStringLiteral("Wybierz rodzaj działalności w sprawozdaniu (np. wprowadzający produkty w opakowaniach)."));
+            QStringLiteral(
+                "Wybierz rodzaj działalności w sprawozdaniu (np. wprowadzający produkty w opakowaniach)."));
   EXPECT_TRUE(Server.Requests().empty());
 }
 
@@ -277,9 +282,9 @@ TEST_F(TBdoProductReportApiTest, TwoNewReportsAtOnceAreNotGuessedBetween) {
                   {QStringLiteral("OfferingPlasticBags")});
   });
   EXPECT_EQ(error.StatusCode(), 0);
-  EXPECT_TRUE(error.Message().startsWith(
-      QStringLiteral("Utworzenie sprawozdania w BDO: na liście sprawozdań firmy pojawiło się więcej niż jedno "
-                     "nowe sprawozdanie (2)")))
+  EXPECT_TRUE(error.Message().startsWith(QStringLiteral(
+      "Utworzenie sprawozdania w BDO: na liście sprawozdań firmy pojawiło się więcej niż jedno "
+      "nowe sprawozdanie (2)")))
       << S(error.Message());
   EXPECT_TRUE(api.ReportId().isEmpty());
   EXPECT_EQ(Raised<EBdoError>([&] { api.Header(); }).Message(), NotOpen);
@@ -313,9 +318,10 @@ TEST_F(TBdoProductReportApiTest, APackagingFillWritesTheTablesOfTheYearAndReadsT
   for (const TFakeHttpRequest& request : Server.Requests())
     EXPECT_EQ(request.Header("Authorization"), "Bearer product-token-1") << request.Target;
   EXPECT_EQ(result.FilledRows, 10);
-  EXPECT_EQ(result.Summary(), QStringLiteral("Wypełniono wierszy: 10. Wiersze bez zmian (nierozpoznany rodzaj "
-                                             "opakowań): Opakowania z tekstyliów; Opakowania z tekstyliów; "
-                                             "Opakowania z tekstyliów."));
+  EXPECT_EQ(result.Summary(),
+            QStringLiteral("Wypełniono wierszy: 10. Wiersze bez zmian (nierozpoznany rodzaj "
+                           "opakowań): Opakowania z tekstyliów; Opakowania z tekstyliów; "
+                           "Opakowania z tekstyliów."));
 
   // The register kept what was written: a second fill writes the same again.
   Server.ClearRequests();
@@ -357,11 +363,12 @@ TEST_F(TBdoProductReportApiTest, ABagFillWritesTheCountsOfTheYear) {
   const TBdoProductFillResult result = api.FillBags(Bags());
   EXPECT_EQ(PutBodies(BdoProductReportApiPath::Section1CompanyTypes),
             std::vector<std::string>{R"({"Items":[{"CompanyType":"OfferingPlasticBags"}]})"});
-  EXPECT_EQ(PutBodies(BdoProductReportApiPath::Table4),
-            std::vector<std::string>{
-                R"({"Items":[{"SectionCode":"4.1","Count15":100,"Count30":2500,"CountOthers":30,"SectionIs":true},)"
-                R"({"SectionCode":"4.2","Count15":90,"Count30":2400,"CountOthers":20,"SectionIs":true},)"
-                R"({"Count15":0,"Count30":0,"CountOthers":0,"SectionCode":"4.3","SectionIs":false}]})"});
+  EXPECT_EQ(
+      PutBodies(BdoProductReportApiPath::Table4),
+      std::vector<std::string>{
+          R"({"Items":[{"SectionCode":"4.1","Count15":100,"Count30":2500,"CountOthers":30,"SectionIs":true},)"
+          R"({"SectionCode":"4.2","Count15":90,"Count30":2400,"CountOthers":20,"SectionIs":true},)"
+          R"({"Count15":0,"Count30":0,"CountOthers":0,"SectionCode":"4.3","SectionIs":false}]})"});
   EXPECT_EQ(result.Summary(), QStringLiteral("Wypełniono wierszy: 2."));
   EXPECT_EQ(Products.Report(id).Tables.at(BdoProductReportApiPath::Table4)["Items"][1]["Count30"], 2400);
 }
@@ -374,7 +381,8 @@ TEST_F(TBdoProductReportApiTest, NothingIsWrittenWhenARegisterAnswerLacksWhatThe
   } cases[] = {
       {BdoProductReportApiPath::Section1, R"({"ProdSection1t2Dto":[]})", "Pobieranie działu I sprawozdania"},
       {BdoProductReportApiPath::Table2, R"([])", "Pobieranie tabeli 2 sprawozdania"},
-      {BdoProductReportApiPath::Table2, R"({"Item":{"Sum":{}},"Items":{}})", "Pobieranie tabeli 2 sprawozdania"},
+      {BdoProductReportApiPath::Table2, R"({"Item":{"Sum":{}},"Items":{}})",
+       "Pobieranie tabeli 2 sprawozdania"},
       {BdoProductReportApiPath::Table51,
        R"({"GetProdSection2t511Result":{"Headers":[],"Items":[]},"GetProdSection2t512Result":{"Headers":[],"Items":[]},)"
        R"("GetProdSection2t514Result":{"Headers":[],"Items":[]}})",
@@ -420,8 +428,9 @@ TEST_F(TBdoProductReportApiTest, AFillWithoutDataOfItsYearSendsNothing) {
   TBdoPackagingSettlement empty;
   empty.Year = 2024;
   empty.Lines << Line(bpkPlastic, 0, 0, 0, 0, 0, 45, 0, 0);
-  EXPECT_EQ(Raised<EBdoError>([&] { api.FillPackaging(empty, SmallYearSettings()); }).Message(),
-            QStringLiteral("Brak opakowań w ewidencji za 2024 r. i rok poprzedni - uzupełnij ewidencję opakowań."));
+  EXPECT_EQ(
+      Raised<EBdoError>([&] { api.FillPackaging(empty, SmallYearSettings()); }).Message(),
+      QStringLiteral("Brak opakowań w ewidencji za 2024 r. i rok poprzedni - uzupełnij ewidencję opakowań."));
   TBdoBagSettlement bags;
   bags.Year = 2023;
   EXPECT_EQ(Raised<EBdoError>([&] { api.FillBags(bags); }).Message(),
@@ -441,8 +450,9 @@ TEST_F(TBdoProductReportApiTest, SubmissionReportsTheRegistersObjectionsAndTheRe
   TBdoProductReportApi api = Opened(id);
   const EBdoApiError error = Raised<EBdoApiError>([&] { api.Submit(); });
   EXPECT_EQ(error.StatusCode(), 200);
-  EXPECT_EQ(error.Message(), QStringLiteral("Złożenie sprawozdania: BDO zgłosiło błędy sprawozdania (E101, E205) "
-                                            "- popraw dane w BDO albo w programie i spróbuj ponownie."));
+  EXPECT_EQ(error.Message(),
+            QStringLiteral("Złożenie sprawozdania: BDO zgłosiło błędy sprawozdania (E101, E205) "
+                           "- popraw dane w BDO albo w programie i spróbuj ponownie."));
   EXPECT_EQ(Server.RequestsTo("PUT", Pp(BdoProductReportApiPath::StatusCommand))[0].Body,
             R"({"ReportId":")" + id + R"(","Status":"Submitted"})");
   Products.Edit([&](TFakeBdoProductReportState& state) { state.Find(id)->SubmitErrors.clear(); });
@@ -456,14 +466,16 @@ TEST_F(TBdoProductReportApiTest, TheListNeedsTheKeys) {
   TBdoSettings settings = ProductSettings();
   settings.ClientSecret.clear();
   TBdoProductReportApi api(settings);
-  EXPECT_EQ(Raised<EBdoError>([&] { api.Reports(2024); }).Message(), ValidateBdoSettings(NormalizeBdoSettings(settings)));
+  EXPECT_EQ(Raised<EBdoError>([&] { api.Reports(2024); }).Message(),
+            ValidateBdoSettings(NormalizeBdoSettings(settings)));
   EXPECT_TRUE(Server.Requests().empty());
 }
 
 TEST_F(TBdoProductReportApiTest, AListThatNeverEndsIsReadToItsCap) {
-  const TFakeJson page{{"PaginatedProductReportsItems",
-                        {{"Items", TFakeJson::array({{{"ReportId", "6f1d8b3c-1e2f-4a31-9b4c-000000000001"}}})},
-                         {"HasNextPage", true}}}};
+  const TFakeJson page{
+      {"PaginatedProductReportsItems",
+       {{"Items", TFakeJson::array({{{"ReportId", "6f1d8b3c-1e2f-4a31-9b4c-000000000001"}}})},
+        {"HasNextPage", true}}}};
   for (int i = 0; i < BdoReportMaxPages; ++i)
     Server.Expect("POST", Pp(BdoProductReportApiPath::ReportList), TFakeHttpAnswer::Json(200, page));
   TBdoProductReportApi api(ProductSettings());
@@ -475,18 +487,20 @@ TEST_F(TBdoProductReportApiTest, AListThatNeverEndsIsReadToItsCap) {
 
 TEST_F(TBdoProductReportApiTest, ABagRowThatSaysBothTakesThePurchasedCounts) {
   TBdoProductReportApi api = Opened(Products.AddReport(2024));
-  Server.Expect("GET", Pp(BdoProductReportApiPath::Table4),
-                TFakeHttpAnswer::Text(200,
-                                      R"({"Items":[{"SectionCode":"4.1","SectionDescription":"Nabyte i wydane",)"
-                                      R"("Count15":1,"Count30":2,"CountOthers":3,"SectionIs":false},)"
-                                      R"({"SectionCode":"4.2","SectionDescription":" Zwroty ","Count15":7}]})",
-                                      "application/json"));
+  Server.Expect(
+      "GET", Pp(BdoProductReportApiPath::Table4),
+      TFakeHttpAnswer::Text(200,
+                            R"({"Items":[{"SectionCode":"4.1","SectionDescription":"Nabyte i wydane",)"
+                            R"("Count15":1,"Count30":2,"CountOthers":3,"SectionIs":false},)"
+                            R"({"SectionCode":"4.2","SectionDescription":" Zwroty ","Count15":7}]})",
+                            "application/json"));
   Server.Expect("PUT", Pp(BdoProductReportApiPath::Table4), TFakeHttpAnswer::Empty(200));
   const TBdoProductFillResult result = api.FillBags(Bags());
-  EXPECT_EQ(PutBodies(BdoProductReportApiPath::Table4),
-            std::vector<std::string>{
-                R"({"Items":[{"SectionCode":"4.1","Count15":100,"Count30":2500,"CountOthers":30,"SectionIs":true},)"
-                R"({"Count15":7,"Count30":null,"CountOthers":null,"SectionCode":"4.2","SectionIs":false}]})"});
+  EXPECT_EQ(
+      PutBodies(BdoProductReportApiPath::Table4),
+      std::vector<std::string>{
+          R"({"Items":[{"SectionCode":"4.1","Count15":100,"Count30":2500,"CountOthers":30,"SectionIs":true},)"
+          R"({"Count15":7,"Count30":null,"CountOthers":null,"SectionCode":"4.2","SectionIs":false}]})"});
   EXPECT_EQ(result.Summary(), QStringLiteral("Wypełniono wierszy: 1. Wiersze bez zmian (nierozpoznany rodzaj "
                                              "opakowań): Zwroty."));
 }

@@ -40,8 +40,8 @@ protected:
   void SetUp() override {
     TBdoWindowFixture::SetUp();
     Offices.Edit([](TFakeBdoReportState& AState) {
-      AState.Offices = TFakeJson::array(
-          {TFakeJson{{"Id", FakeGuid(1, 0x75)}, {"OfficeName", "Urząd Marszałkowski Województwa Mazowieckiego"}}});
+      AState.Offices = TFakeJson::array({TFakeJson{
+          {"Id", FakeGuid(1, 0x75)}, {"OfficeName", "Urząd Marszałkowski Województwa Mazowieckiego"}}});
     });
     Products.Edit([](TFakeBdoProductReportState& AState) { AState.CompanyId = OwnCompanyId; });
     Form = std::make_unique<TAppCodeForm>(nullptr, QStringLiteral("Opakowania"), QString());
@@ -90,16 +90,19 @@ TEST_F(BdoProductReportTab, APackagingYearIsFilledSubmittedAndItsReceiptOpened) 
   ASSERT_TRUE(Tab->FillReport()) << Form->StatusText().toStdString();
   EXPECT_EQ(Recomputed, 1);
   const QString text = Form->StatusText();
-  EXPECT_TRUE(text.startsWith(u"Wypełniono dział I i II sprawozdania w BDO: opakowania - Wypełniono wierszy: "))
+  EXPECT_TRUE(
+      text.startsWith(u"Wypełniono dział I i II sprawozdania w BDO: opakowania - Wypełniono wierszy: "))
       << text.toStdString();
   EXPECT_FALSE(text.contains(u"Torby"));
-  EXPECT_TRUE(text.endsWith(QString::fromUtf8(MultiHint) + QStringLiteral(" Sprawdź sprawozdanie i złóż je.")))
+  EXPECT_TRUE(
+      text.endsWith(QString::fromUtf8(MultiHint) + QStringLiteral(" Sprawdź sprawozdanie i złóż je.")))
       << text.toStdString();
 
   ASSERT_TRUE(Tab->SubmitReport());
   ASSERT_EQ(Asked.size(), 1);
-  EXPECT_EQ(Asked[0], u"Złożyć sprawozdanie produktowe za 2025 r. w BDO? Po złożeniu sprawozdanie trafi do urzędu "
-                      u"(Urząd Marszałkowski Województwa Mazowieckiego) - zmiany tylko przez korektę.");
+  EXPECT_EQ(Asked[0],
+            u"Złożyć sprawozdanie produktowe za 2025 r. w BDO? Po złożeniu sprawozdanie trafi do urzędu "
+            u"(Urząd Marszałkowski Województwa Mazowieckiego) - zmiany tylko przez korektę.");
   EXPECT_EQ(Products.Report(id).Status, "Submitted");
   EXPECT_EQ(Form->StatusText(), u"Złożono sprawozdanie w BDO. Pobierz UPO, gdy BDO je wystawi.");
   ASSERT_TRUE(Tab->FUpoButton->isEnabled());
@@ -120,7 +123,11 @@ TEST_F(BdoProductReportTab, TheCompanyTypesAndTheFilledTablesFollowTheYearsData)
     bool Packaging, Bags;
   } cases[] = {
       {"bags only", Year({}, 300), {"OfferingPlasticBags"}, false, true},
-      {"both", Year({Entry(bpkPaper, 500)}, 300), {"IntroducingPackagedProducts", "OfferingPlasticBags"}, true, true},
+      {"both",
+       Year({Entry(bpkPaper, 500)}, 300),
+       {"IntroducingPackagedProducts", "OfferingPlasticBags"},
+       true,
+       true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -183,8 +190,9 @@ TEST_F(BdoProductReportTab, AFillWhoseBagsFailAfterThePackagingSaysWhatWasWritte
     EXPECT_TRUE(text.contains(u"Nie znaleziono tabeli.")) << text.toStdString();
     EXPECT_EQ(Server.RequestsTo("PUT", TFakeBdoProductReports::Path(BdoProductReportApiPath::Table2)).size(),
               c.Packaging ? 1u : 0u);
-    EXPECT_EQ(text.startsWith(u"Wypełniono dział I i II sprawozdania w BDO: opakowania - Wypełniono wierszy: "),
-              c.Packaging)
+    EXPECT_EQ(
+        text.startsWith(u"Wypełniono dział I i II sprawozdania w BDO: opakowania - Wypełniono wierszy: "),
+        c.Packaging)
         << text.toStdString();
     EXPECT_EQ(text.contains(u" Nie wypełniono toreb (tabela 4): "), c.Packaging) << text.toStdString();
     EXPECT_EQ(text.endsWith(u" Wypełnij sprawozdanie ponownie."), c.Packaging) << text.toStdString();

@@ -1,12 +1,12 @@
+#include "uBdoQuestions.h"
 #include "uBdoReportForm.h"
 #include "uBdoReportTab.h"
 #include "uBdoWindowFixture.h"
 #include "uDbQuery.h"
 #include "uFakeBdoCards.h"
-#include "uFakeBdoVariants.h"
 #include "uFakeBdoReports.h"
+#include "uFakeBdoVariants.h"
 #include "uFakeShell.h"
-#include "uBdoQuestions.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -26,11 +26,14 @@ protected:
     TBdoWindowFixture::SetUp();
     Reports.Edit([](TFakeBdoReportState& AState) {
       AState.CompanyId = OwnCompanyId;
-      AState.Offices = TFakeJson::array(
-          {TFakeJson{{"Id", FakeGuid(1, 0x75)}, {"OfficeName", "Urząd Marszałkowski Województwa Mazowieckiego"}},
-           TFakeJson{{"Id", FakeGuid(2, 0x75)}, {"OfficeName", "Urząd Marszałkowski Województwa Małopolskiego"}}});
-      AState.Pkd = TFakeJson::array({{{"pkd_id", 4711}, {"symbol", "47.11.Z"}, {"description", "Sprzedaż"}},
-                                     {{"pkd_id", 5610}, {"symbol", "56.10.A"}, {"description", "Restauracje"}}});
+      AState.Offices =
+          TFakeJson::array({TFakeJson{{"Id", FakeGuid(1, 0x75)},
+                                      {"OfficeName", "Urząd Marszałkowski Województwa Mazowieckiego"}},
+                            TFakeJson{{"Id", FakeGuid(2, 0x75)},
+                                      {"OfficeName", "Urząd Marszałkowski Województwa Małopolskiego"}}});
+      AState.Pkd =
+          TFakeJson::array({{{"pkd_id", 4711}, {"symbol", "47.11.Z"}, {"description", "Sprzedaż"}},
+                            {{"pkd_id", 5610}, {"symbol", "56.10.A"}, {"description", "Restauracje"}}});
     });
   }
 
@@ -75,7 +78,9 @@ protected:
     ASSERT_TRUE(AForm.NewReport());
   }
 
-  int FillWrites() const { return Server.CountOf("POST", Rp("/WoReport/v1/WoSection11T1/ProducedWasteInformation")); }
+  int FillWrites() const {
+    return Server.CountOf("POST", Rp("/WoReport/v1/WoSection11T1/ProducedWasteInformation"));
+  }
 
   TFakeBdoCards Cards{Server};
   TFakeBdoReports Reports{Server};
@@ -133,7 +138,8 @@ TEST_F(BdoReportForm, AYearGoesFromTheCardsToTheReceipt) {
   EXPECT_EQ(lines[2].WasteCode, u"20 03 01");
   EXPECT_EQ(lines[2].WasteCodeId, 200301); // not in the catalogue: the card's id
   EXPECT_EQ(lines[2].Stream, bwsMunicipalGroup20);
-  EXPECT_EQ(form->FSumLabel->text(), u"Odpady wytworzone w instalacji: 1,5000 Mg, poza instalacją: 3,2500 Mg.");
+  EXPECT_EQ(form->FSumLabel->text(),
+            u"Odpady wytworzone w instalacji: 1,5000 Mg, poza instalacją: 3,2500 Mg.");
   EXPECT_EQ(TAppCodeForm::GetGridValue(form->FLineView, 2, 5).toString(), u"Odpady komunalne (grupa 20)");
 
   // The user's stream of one line.
@@ -167,9 +173,10 @@ TEST_F(BdoReportForm, AYearGoesFromTheCardsToTheReceipt) {
 
   ASSERT_TRUE(form->SubmitReport());
   ASSERT_EQ(Asked.size(), 1);
-  EXPECT_EQ(Asked[0], u"Złożyć sprawozdanie o wytwarzanych odpadach za 2025 r. w BDO? Po złożeniu sprawozdanie "
-                      u"trafi do urzędu (Urząd Marszałkowski Województwa Małopolskiego) - zmiany tylko przez "
-                      u"korektę.");
+  EXPECT_EQ(Asked[0],
+            u"Złożyć sprawozdanie o wytwarzanych odpadach za 2025 r. w BDO? Po złożeniu sprawozdanie "
+            u"trafi do urzędu (Urząd Marszałkowski Województwa Małopolskiego) - zmiany tylko przez "
+            u"korektę.");
   EXPECT_EQ(form->StatusText(), u"Złożono sprawozdanie w BDO. Pobierz UPO, gdy BDO je wystawi.");
   EXPECT_EQ(form->Reports()[0].Status, brsSubmitted);
   EXPECT_FALSE(form->ReportTab()->FSubmitButton->isEnabled());
@@ -178,9 +185,9 @@ TEST_F(BdoReportForm, AYearGoesFromTheCardsToTheReceipt) {
   TFakeShell shell;
   ASSERT_TRUE(form->DownloadUpo()) << form->StatusText().toStdString();
   ASSERT_EQ(shell.Opened.size(), 1);
-  EXPECT_EQ(QFileInfo(shell.Opened[0]).fileName(),
-            QStringLiteral("UPO sprawozdanie BDO 2025 ") +
-                PrintoutFileName(form->Reports()[0].BusinessId) + QStringLiteral(".pdf"));
+  EXPECT_EQ(QFileInfo(shell.Opened[0]).fileName(), QStringLiteral("UPO sprawozdanie BDO 2025 ") +
+                                                       PrintoutFileName(form->Reports()[0].BusinessId) +
+                                                       QStringLiteral(".pdf"));
 }
 
 TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
@@ -197,8 +204,9 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
       {"cards at the page cap",
        [&] {
          for (int page = 1; page <= BdoMaxPages; ++page)
-           Server.Expect("POST", KeoSearch,
-                         FakeContractAnswer("POST", KeoSearch, TFakeJson{{"Items", {card}}, {"HasNextPage", true}}));
+           Server.Expect(
+               "POST", KeoSearch,
+               FakeContractAnswer("POST", KeoSearch, TFakeJson{{"Items", {card}}, {"HasNextPage", true}}));
        },
        u"Lista kart ewidencji odpadów za 2025 r."},
       {"entries not an object",
@@ -206,8 +214,9 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
        u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
       {"cards page with items of another type",
        [&] {
-         Server.Expect("POST", KeoSearch,
-                       TFakeHttpAnswer::Json(200, FakeWithRequired("POST", KeoSearch, {{"Items", "x"}})).Odd());
+         Server.Expect(
+             "POST", KeoSearch,
+             TFakeHttpAnswer::Json(200, FakeWithRequired("POST", KeoSearch, {{"Items", "x"}})).Odd());
        },
        u"Lista kart ewidencji odpadów za 2025 r."},
       {"entries without their page",
@@ -241,7 +250,8 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
     c.Script();
     EXPECT_FALSE(form->Recalculate());
     EXPECT_TRUE(form->StatusIsError());
-    EXPECT_TRUE(form->StatusText().startsWith(QString::fromUtf16(c.List))) << form->StatusText().toStdString();
+    EXPECT_TRUE(form->StatusText().startsWith(QString::fromUtf16(c.List)))
+        << form->StatusText().toStdString();
     EXPECT_TRUE(form->StatusText().contains(u"jest niepełna")) << form->StatusText().toStdString();
     EXPECT_TRUE(form->Lines().isEmpty());
     EXPECT_FALSE(form->ReportTab()->FFillButton->isEnabled());
@@ -263,8 +273,9 @@ TEST_F(BdoReportForm, AFillWhoseLocalSaveFailsIsReportedDoneNamingThePkdCodes) {
       .ExecSQL();
   EXPECT_TRUE(form->FillReport());
   const QString text = form->StatusText();
-  EXPECT_TRUE(text.startsWith(u"Wypełniono działy I i XI sprawozdania w BDO (odpadów: 3). Sprawdź sprawozdanie i "
-                              u"złóż je. Nie zapisano kodów PKD w programie: "))
+  EXPECT_TRUE(
+      text.startsWith(u"Wypełniono działy I i XI sprawozdania w BDO (odpadów: 3). Sprawdź sprawozdanie i "
+                      u"złóż je. Nie zapisano kodów PKD w programie: "))
       << text.toStdString();
   EXPECT_TRUE(text.contains(u"zapis zablokowany")) << text.toStdString();
   EXPECT_EQ(Reports.Report(form->Reports()[0].ReportId.toStdString()).Section11.size(), 1u);
@@ -281,7 +292,8 @@ TEST_F(BdoReportForm, RefusalsComeBeforeAnyRegisterCall) {
     form->FPkd->clear();
     form->FTabs->SelectPage(3);
     EXPECT_FALSE(form->FillReport());
-    EXPECT_EQ(form->StatusText(), u"Podaj kod PKD działalności, w której wytwarzane są odpady (np. 47.11.Z).");
+    EXPECT_EQ(form->StatusText(),
+              u"Podaj kod PKD działalności, w której wytwarzane są odpady (np. 47.11.Z).");
     EXPECT_EQ(form->FTabs->SelectedPage(), form->FTabs->IndexOf(form->FDataTab));
     EXPECT_EQ(FillWrites(), 0);
     // Answering no leaves everything as it was.
@@ -298,7 +310,8 @@ TEST_F(BdoReportForm, RefusalsComeBeforeAnyRegisterCall) {
     StoreSettings(settings);
     Server.ClearRequests();
     EXPECT_FALSE(form->DownloadUpo());
-    EXPECT_TRUE(form->StatusText().startsWith(u"Uzupełnij ustawienia BDO: ")) << form->StatusText().toStdString();
+    EXPECT_TRUE(form->StatusText().startsWith(u"Uzupełnij ustawienia BDO: "))
+        << form->StatusText().toStdString();
     EXPECT_TRUE(Server.Requests().empty());
     StoreSettings(CompleteSettings());
   }
@@ -314,9 +327,10 @@ TEST_F(BdoReportForm, RefusalsComeBeforeAnyRegisterCall) {
   }
   {
     // A failed office read says how to go on.
-    Server.Expect("GET",
-                  TFakeBdoReports::ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice"),
-                  TFakeHttpAnswer::Message(500, "Awaria"));
+    Server.Expect(
+        "GET",
+        TFakeBdoReports::ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice"),
+        TFakeHttpAnswer::Message(500, "Awaria"));
     const auto form = Open();
     EXPECT_FALSE(form->LoadOffices());
     EXPECT_TRUE(form->StatusText().endsWith(

@@ -35,11 +35,11 @@ struct TReportList {
 
 std::vector<TReportList> Lists() {
   return {
-      {"annual reports", "POST", TFakeBdoReports::ReportPath(BdoReportApiPath::ReportList), "reports", "reportId",
-       QStringLiteral("Pobieranie sprawozdań z BDO"),
+      {"annual reports", "POST", TFakeBdoReports::ReportPath(BdoReportApiPath::ReportList), "reports",
+       "reportId", QStringLiteral("Pobieranie sprawozdań z BDO"),
        [](const TBdoSettings& s) { return TBdoReportApi(s).Reports(2024); }, nullptr},
-      {"offices", "GET", TFakeBdoReports::ProductPath(BdoReportApiPath::MarshallOffices), "PaginatedPage", "Id",
-       QStringLiteral("Pobieranie urzędów marszałkowskich z BDO"), nullptr,
+      {"offices", "GET", TFakeBdoReports::ProductPath(BdoReportApiPath::MarshallOffices), "PaginatedPage",
+       "Id", QStringLiteral("Pobieranie urzędów marszałkowskich z BDO"), nullptr,
        [](const TBdoSettings& s) { return TBdoReportApi(s).Offices(QStringLiteral("place-token")); }},
       {"product reports", "POST", TFakeBdoProductReports::Path(BdoProductReportApiPath::ReportList),
        "PaginatedProductReportsItems", "ReportId", QStringLiteral("Pobieranie sprawozdań z BDO"),
@@ -66,9 +66,9 @@ TEST_F(BdoReportPages, EveryReportingListEndsAtALastPageAndStopsIncompleteAtNoPa
   const TFakeJson absent = TFakeJson::value_t::discarded;
   struct TShape {
     const char* Name;
-    TFakeJson Items;  // discarded: left out
-    TFakeJson Next;   // discarded: left out
-    bool Wrapped;     // inside its container
+    TFakeJson Items; // discarded: left out
+    TFakeJson Next;  // discarded: left out
+    bool Wrapped;    // inside its container
     int ItemsRead;
     int Requests;
     bool Malformed;
@@ -99,12 +99,14 @@ TEST_F(BdoReportPages, EveryReportingListEndsAtALastPageAndStopsIncompleteAtNoPa
         page["HasNextPage"] = shape.Next;
       // A page of no shape comes second: what was read before it stays, said incomplete.
       if (shape.Malformed)
-        Server.Expect(list.Method, list.Path,
-                      TFakeHttpAnswer::Json(200, {{list.Container, {{"Items", item(list.IdMember, 1)},
-                                                                    {"HasNextPage", true}}}}));
+        Server.Expect(
+            list.Method, list.Path,
+            TFakeHttpAnswer::Json(
+                200, {{list.Container, {{"Items", item(list.IdMember, 1)}, {"HasNextPage", true}}}}));
       Server.Expect(list.Method, list.Path,
                     TFakeHttpAnswer::Json(200, shape.Wrapped ? TFakeJson{{list.Container, page}} : page));
-      const TRead read = list.ReadReports ? Of(list.ReadReports(Settings())) : Of(list.ReadOffices(Settings()));
+      const TRead read =
+          list.ReadReports ? Of(list.ReadReports(Settings())) : Of(list.ReadOffices(Settings()));
       EXPECT_EQ(read.Items, shape.ItemsRead);
       EXPECT_EQ(read.Complete, !shape.Malformed);
       EXPECT_EQ(read.MalformedText, shape.Malformed ? BdoUnexpectedFormatText(list.Operation) : QString());
@@ -211,24 +213,27 @@ TEST_F(BdoReportPagesWindow, AReportListCutShortSaysItBeforeTheCountInTheErrorCo
   Server.Expect("POST", path, TFakeHttpAnswer::Json(200, {{"PaginatedProductReportsItems", "x"}}));
   Tab->FLoadButton->click();
   EXPECT_EQ(Tab->Reports().size(), 1);
-  EXPECT_EQ(Form->StatusText(), u"Pobieranie sprawozdań z BDO: BDO zwróciło odpowiedź w nieoczekiwanym formacie. "
-                                u"Lista sprawozdań jest niepełna. Sprawozdań produktowych za 2025 r. w BDO: 1.");
+  EXPECT_EQ(Form->StatusText(),
+            u"Pobieranie sprawozdań z BDO: BDO zwróciło odpowiedź w nieoczekiwanym formacie. "
+            u"Lista sprawozdań jest niepełna. Sprawozdań produktowych za 2025 r. w BDO: 1.");
   EXPECT_TRUE(Form->StatusIsError());
   EXPECT_EQ(Form->StatusLabel()->palette().color(QPalette::WindowText), ErrorTextColor());
 
   // The offices' list the same way; a whole list in the normal colour.
   const std::string offices = TFakeBdoReports::ProductPath(BdoReportApiPath::MarshallOffices);
   for (int i = 1; i <= BdoReportMaxPages; ++i)
-    Server.Expect("GET", offices,
-                  TFakeHttpAnswer::Json(200, {{"PaginatedPage", {{"Items", {{{"Id", FakeGuid(i, 0x75)},
-                                                                              {"OfficeName", "Urząd"}}}},
-                                                                  {"HasNextPage", true}}}}));
+    Server.Expect(
+        "GET", offices,
+        TFakeHttpAnswer::Json(200, {{"PaginatedPage",
+                                     {{"Items", {{{"Id", FakeGuid(i, 0x75)}, {"OfficeName", "Urząd"}}}},
+                                      {"HasNextPage", true}}}}));
   Tab->FOfficesButton->click();
   EXPECT_EQ(Form->StatusText(), u"Lista urzędów jest niepełna: odczytano z BDO tylko pierwsze 100 stron. "
                                 u"Pobrano urzędy marszałkowskie: 100.");
   EXPECT_TRUE(Form->StatusIsError());
   Server.Expect("POST", path,
-                TFakeHttpAnswer::Json(200, {{"PaginatedProductReportsItems", {{"Items", nullptr}, {"HasNextPage", nullptr}}}}));
+                TFakeHttpAnswer::Json(
+                    200, {{"PaginatedProductReportsItems", {{"Items", nullptr}, {"HasNextPage", nullptr}}}}));
   Tab->FLoadButton->click();
   EXPECT_EQ(Form->StatusText(), u"Sprawozdań produktowych za 2025 r. w BDO: 0.");
   EXPECT_FALSE(Form->StatusIsError());

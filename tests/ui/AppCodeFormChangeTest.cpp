@@ -24,17 +24,20 @@ public:
     Mass->SetValue(1.5);
     TAppLayoutGroup* codeRow = AddPanel(group, ldHorizontal);
     Code = AddLabel(codeRow, QStringLiteral("Kod odpadu: nie wybrano"), false);
-    Pick = AddButton(codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch,
-                     [this] { Code->setText(QStringLiteral("Kod odpadu: 15 01 01")); }, 0);
+    Pick = AddButton(
+        codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch,
+        [this] { Code->setText(QStringLiteral("Kod odpadu: 15 01 01")); }, 0);
     TAppLayoutGroup* entries = AddGroup(Body(), QStringLiteral("Wpisy"), ldVertical);
     TAppLayoutGroup* tools = AddPanel(entries, ldHorizontal);
     Search = new TAppGridSearch(this, tools, {}, 150);
-    Add = AddButton(tools, QStringLiteral("Dodaj"), aiAdd, [this] { AddEntry(QStringLiteral("Nowy"), 9); }, 0);
+    Add = AddButton(
+        tools, QStringLiteral("Dodaj"), aiAdd, [this] { AddEntry(QStringLiteral("Nowy"), 9); }, 0);
     Sums = AddSummaryLabel(tools);
     Grid = AddGrid(entries, View, 200);
     AddGridColumn(View, QStringLiteral("Id"), TAppValueType::Integer, 0, true);
     AddGridColumn(View, QStringLiteral("Odpad"), TAppValueType::String, 160, false);
-    SetGridColumnFormat(View, AddGridColumn(View, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false),
+    SetGridColumnFormat(View,
+                        AddGridColumn(View, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false),
                         QStringLiteral("0.0000"));
     AddGridDateColumn(View, QStringLiteral("Data"), 90);
     Search->AddView(View);
@@ -74,16 +77,18 @@ class AppCodeFormChange : public TUiTest {};
 TEST_F(AppCodeFormChange, EscAsksOnlyAfterAChangeOfTheEditedValues) {
   struct TCase {
     const char* Name;
-    std::function<int(TEntriesForm&)> Act; // how many things it did
+    std::function<int(TEntriesForm&)> Act;  // how many things it did
     std::optional<TAppDialogButton> Answer; // none: no question
   };
   const TCase cases[] = {
       {"sorted", [](TEntriesForm& f) { return FormUser::SortLists(&f); }, std::nullopt},
-      {"searched", [](TEntriesForm& f) { return FormUser::SearchLists(&f, QStringLiteral("pap")); }, std::nullopt},
+      {"searched", [](TEntriesForm& f) { return FormUser::SearchLists(&f, QStringLiteral("pap")); },
+       std::nullopt},
       {"grouped", [](TEntriesForm& f) { return FormUser::GroupLists(&f); }, std::nullopt},
       {"sorted, searched and grouped",
        [](TEntriesForm& f) {
-         return FormUser::GroupLists(&f) + FormUser::SortLists(&f) + FormUser::SearchLists(&f, QStringLiteral("s"));
+         return FormUser::GroupLists(&f) + FormUser::SortLists(&f) +
+                FormUser::SearchLists(&f, QStringLiteral("s"));
        },
        std::nullopt},
       {"sums shown again",
@@ -92,18 +97,21 @@ TEST_F(AppCodeFormChange, EscAsksOnlyAfterAChangeOfTheEditedValues) {
          return 1;
        },
        std::nullopt},
-      {"a typed mass", [](TEntriesForm& f) {
+      {"a typed mass",
+       [](TEntriesForm& f) {
          f.Mass->setFocus();
          QTest::keyClicks(f.Mass, QStringLiteral("7"));
          return 1;
        },
        dbYes},
-      {"a picked code", [](TEntriesForm& f) {
+      {"a picked code",
+       [](TEntriesForm& f) {
          QTest::mouseClick(f.Pick, Qt::LeftButton);
          return 1;
        },
        dbYes},
-      {"an entry added to a sorted list", [](TEntriesForm& f) {
+      {"an entry added to a sorted list",
+       [](TEntriesForm& f) {
          FormUser::SortLists(&f);
          QTest::mouseClick(f.Add, Qt::LeftButton);
          return 1;

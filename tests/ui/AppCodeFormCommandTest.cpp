@@ -52,8 +52,10 @@ TEST_F(AppCodeFormCommand, RefusedTextStopsTheCommandWithTheFieldsMessage) {
       {"date, clicked from the field", false, QStringLiteral("31.02.2024"), false,
        QStringLiteral("Data: Niepoprawna data")},
       {"date, left first", false, QStringLiteral("5 marca"), true, QStringLiteral("Data: Niepoprawna data")},
-      {"mass with an exponent", true, QStringLiteral("1e3"), false, QStringLiteral("Masa [Mg]: Niepoprawna liczba")},
-      {"mass with a point", true, QStringLiteral("3.25"), true, QStringLiteral("Masa [Mg]: Niepoprawna liczba")},
+      {"mass with an exponent", true, QStringLiteral("1e3"), false,
+       QStringLiteral("Masa [Mg]: Niepoprawna liczba")},
+      {"mass with a point", true, QStringLiteral("3.25"), true,
+       QStringLiteral("Masa [Mg]: Niepoprawna liczba")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -120,7 +122,7 @@ TEST_F(AppCodeFormCommand, EscAsksBeforeDiscardingChanges) {
   struct TCase {
     const char* Name;
     std::function<void(TCommandForm&)> Change; // none: nothing changed
-    std::optional<TAppDialogButton> Answer;      // none: no question
+    std::optional<TAppDialogButton> Answer;    // none: no question
     bool Closed;
   };
   const TCase cases[] = {
@@ -169,7 +171,8 @@ TEST_F(AppCodeFormCommand, EscAsksBeforeDiscardingChanges) {
 }
 
 TEST_F(AppCodeFormCommand, ALongStatusTakesItsRowAndASecondLineBeforeItIsCut) {
-  const QString text = QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu. Błąd serwera BDO (HTTP 500).");
+  const QString text =
+      QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu. Błąd serwera BDO (HTTP 500).");
   Form->SetStatus(text, true);
   QCoreApplication::processEvents();
   TAppLabel* status = Form->StatusLabel();
@@ -257,7 +260,8 @@ TEST_F(AppCodeFormCommand, ANumberIsTakenOnlyInTheFormsTheDisplayWrites) {
     const double value = RoundHalfEven(std::ldexp(static_cast<double>(random() % 2000001) - 1000000.0, -7) *
                                            std::pow(10.0, static_cast<int>(random() % 6)),
                                        4);
-    for (const QString& shown : {FormatDisplayNumber(value, Form->Mass->DisplayFormat()), FormatFixed(value, 4)}) {
+    for (const QString& shown :
+         {FormatDisplayNumber(value, Form->Mass->DisplayFormat()), FormatFixed(value, 4)}) {
       SCOPED_TRACE(shown.toStdString());
       const std::optional<double> read = ParseDisplayNumber(shown, Form->Mass->DisplayFormat());
       ASSERT_TRUE(read.has_value());
@@ -273,8 +277,9 @@ TEST_F(AppCodeFormCommand, ATimeInTheSkippedSpringHourIsRefusedAtItsField) {
   TypeInto(Form->Time, QStringLiteral("29.03.2026 02:30"));
   QTest::mouseClick(Form->Save, Qt::LeftButton);
   EXPECT_EQ(Form->Saves, 0);
-  EXPECT_EQ(Form->StatusText(),
-            QStringLiteral("Planowany czas: Taka godzina nie istnieje - o tej porze zmieniono czas na letni."));
+  EXPECT_EQ(
+      Form->StatusText(),
+      QStringLiteral("Planowany czas: Taka godzina nie istnieje - o tej porze zmieniono czas na letni."));
   EXPECT_EQ(Form->focusWidget(), Form->Time);
   EXPECT_EQ(Form->Time->text(), QStringLiteral("29.03.2026 02:30"));
   EXPECT_EQ(Form->Time->DateTime(), QDateTime(QDate(2026, 3, 28), QTime(8, 0)));
@@ -282,7 +287,8 @@ TEST_F(AppCodeFormCommand, ATimeInTheSkippedSpringHourIsRefusedAtItsField) {
   for (const QDate day : {QDate(2026, 3, 29), QDate(2026, 10, 25)})
     for (int minutes = 0; minutes < 24 * 60; minutes += 15) {
       const QTime time(minutes / 60, minutes % 60);
-      const QString typed = day.toString(QStringLiteral("dd.MM.yyyy")) + time.toString(QStringLiteral(" HH:mm"));
+      const QString typed =
+          day.toString(QStringLiteral("dd.MM.yyyy")) + time.toString(QStringLiteral(" HH:mm"));
       SCOPED_TRACE(typed.toStdString());
       const bool skipped = day.month() == 3 && time.hour() == 2;
       TypeInto(Form->Time, typed);

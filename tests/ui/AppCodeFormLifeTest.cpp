@@ -22,7 +22,8 @@ class TFieldsForm : public TCommandForm {
 public:
   TFieldsForm() {
     LiveForms.insert(this);
-    Kind = AddSearchCombo(Body(), QStringLiteral("Rodzaj:"), {QStringLiteral("Odpad"), QStringLiteral("Produkt")}, 0);
+    Kind = AddSearchCombo(Body(), QStringLiteral("Rodzaj:"),
+                          {QStringLiteral("Odpad"), QStringLiteral("Produkt")}, 0);
     const auto handler = [this] { Handled(); };
     for (TAppNumberEdit* number : {Mass}) {
       connect(number, &TAppNumberEdit::ValueChanged, this, handler);
@@ -96,7 +97,8 @@ TEST_F(AppCodeFormLife, AWindowDeletedWhileShownWithAFieldErrorOnItsFocusedEdit)
       {"refused date", [](TFieldsForm* f) -> QLineEdit* { return f->Date; }, QStringLiteral("31.02.2024")},
       {"new date", [](TFieldsForm* f) -> QLineEdit* { return f->Date; }, QStringLiteral("06.03.2024")},
       {"new time", [](TFieldsForm* f) -> QLineEdit* { return f->Time; }, QStringLiteral("06.03.2024 10:15")},
-      {"typed kind", [](TFieldsForm* f) -> QLineEdit* { return f->Kind->lineEdit(); }, QStringLiteral("Produkt")},
+      {"typed kind", [](TFieldsForm* f) -> QLineEdit* { return f->Kind->lineEdit(); },
+       QStringLiteral("Produkt")},
       {"typed name", [](TFieldsForm* f) -> QLineEdit* { return f->Name; }, QStringLiteral("Nowa")},
   };
   for (const TPlace place : {plWindow, plTab, plUndocked})

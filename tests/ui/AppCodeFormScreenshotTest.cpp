@@ -1,7 +1,7 @@
 #include "UiTestKit.h"
 
-#include "uAppCodeForm.h"
 #include "OffscreenScreens.h"
+#include "uAppCodeForm.h"
 #include "uTestKit.h"
 
 #include <QDir>
@@ -17,7 +17,8 @@ class AppCodeFormScreenshot : public TUiTest {};
 // and footer buttons.
 class TSampleForm : public TAppCodeForm {
 public:
-  TSampleForm() : TAppCodeForm(nullptr, QStringLiteral("Karta przekazania odpadów"), QStringLiteral("Edycja karty")) {
+  TSampleForm()
+      : TAppCodeForm(nullptr, QStringLiteral("Karta przekazania odpadów"), QStringLiteral("Edycja karty")) {
     TAppLayoutGroup* card = AddGroup(Body(), QStringLiteral("Karta"), ldVertical);
     AddText(card, QStringLiteral("Numer karty:"), 40, 0);
     Date = AddDate(card, QStringLiteral("Data przekazania:"));
@@ -33,7 +34,8 @@ public:
     TAppLayoutGroup* second = AddGroup(Tabs, QStringLiteral("Transport"), ldVertical);
     AddText(second, QStringLiteral("Pojazd:"), 20, 120);
     AddLabel(Body(), QStringLiteral("Pola oznaczone gwiazdką są wymagane."), true);
-    Save = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [] {}, mrNone);
+    Save = AddFooterButton(
+        QStringLiteral("Zapisz"), aiSave, [] {}, mrNone);
     Close = AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
     SetStatus(QStringLiteral("Wczytano kartę."), false);
   }
@@ -44,9 +46,7 @@ public:
   QPushButton* Close;
 };
 
-QRect InForm(const QWidget* form, const QWidget* w) {
-  return QRect(w->mapTo(form, QPoint(0, 0)), w->size());
-}
+QRect InForm(const QWidget* form, const QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); }
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "UiTestKit.h"
 #include "uScopedHook.h"
 
-#include "uAppCodeForm.h"
 #include "OffscreenScreens.h"
+#include "uAppCodeForm.h"
 #include "uAppFormFit.h"
 #include "uAppGridSearch.h"
 
@@ -55,10 +55,12 @@ TEST_F(AppCodeForm, BuilderSettingsTable) {
     QString Caption;
   };
   const TCase cases[] = {
-      {"text fills", form.AddText(group, QStringLiteral("Nazwa:"), 100, 0), 0, ahClient, QStringLiteral("Nazwa:")},
+      {"text fills", form.AddText(group, QStringLiteral("Nazwa:"), 100, 0), 0, ahClient,
+       QStringLiteral("Nazwa:")},
       {"text fixed", form.AddText(group, QStringLiteral("Kod:"), 10, 70), 70, ahLeft, QStringLiteral("Kod:")},
       {"date", form.AddDate(group, QStringLiteral("Data:")), 120, ahLeft, QStringLiteral("Data:")},
-      {"number", form.AddNumber(group, QStringLiteral("Masa:"), 4, 110), 110, ahLeft, QStringLiteral("Masa:")},
+      {"number", form.AddNumber(group, QStringLiteral("Masa:"), 4, 110), 110, ahLeft,
+       QStringLiteral("Masa:")},
       {"number no caption", form.AddNumber(group, QString(), 0, 90), 90, ahLeft, QString()},
       {"combo fills", form.AddCombo(group, QStringLiteral("Rok:"), {QStringLiteral("2024")}, 0), 0, ahClient,
        QStringLiteral("Rok:")},
@@ -153,7 +155,8 @@ TEST_F(AppCodeForm, NumberDisplayFormats) {
     QString Shown;
   };
   const TCase cases[] = {
-      {mass, 1234567.891, QStringLiteral("1") + nbsp + QStringLiteral("234") + nbsp + QStringLiteral("567,8910")},
+      {mass, 1234567.891,
+       QStringLiteral("1") + nbsp + QStringLiteral("234") + nbsp + QStringLiteral("567,8910")},
       {mass, -1234.5, QStringLiteral("-1") + nbsp + QStringLiteral("234,5000")},
       {mass, 0, QStringLiteral("0,0000")},
       {count, 1234567, QStringLiteral("1") + nbsp + QStringLiteral("234") + nbsp + QStringLiteral("567")},
@@ -212,7 +215,8 @@ TEST_F(AppCodeForm, ButtonWidthFollowsTheCaption) {
 TEST_F(AppCodeForm, FooterButtonsCloseWithTheirResult) {
   TAppCodeForm form(nullptr, QStringLiteral("Okno"), QString());
   int clicks = 0;
-  QPushButton* save = form.AddFooterButton(QStringLiteral("Zapisz"), aiSave, [&] { ++clicks; }, mrNone);
+  QPushButton* save = form.AddFooterButton(
+      QStringLiteral("Zapisz"), aiSave, [&] { ++clicks; }, mrNone);
   QPushButton* close = form.AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
   form.show();
   save->click();
@@ -243,7 +247,8 @@ TEST_F(AppCodeForm, CompactFooterMatrix) {
     const TScopedHook status(CodeFormStatusHook, hook);
     TAppCodeForm form(nullptr, QStringLiteral("Okno"), QString());
     if (c.Button)
-      form.AddFooterButton(QStringLiteral("Zapisz"), aiSave, [] {}, mrNone);
+      form.AddFooterButton(
+          QStringLiteral("Zapisz"), aiSave, [] {}, mrNone);
     form.CompactFooter(true);
     form.SetStatus(c.Status ? QStringLiteral("Zapisano.") : QString(), false);
     EXPECT_EQ(form.Footer()->Visible(), c.Visible);

@@ -48,7 +48,8 @@ TEST_F(AppCutText, LabelsEndInAnEllipsisWhereCutAndShowWholeInTheirHints) {
   TAppLabel* plain = form.AddLabel(row, QStringLiteral("Domyślne: Wastrix - baza lokalna"), false);
   plain->setFixedWidth(120);
   TAppLabel* sum = form.AddSummaryLabel(form.Body());
-  sum->setText(QStringLiteral("Wpisów: 1, wytworzono razem 1,2346 Mg; odpady wytworzone poza instalacją: 0,0000 Mg."));
+  sum->setText(
+      QStringLiteral("Wpisów: 1, wytworzono razem 1,2346 Mg; odpady wytworzone poza instalacją: 0,0000 Mg."));
   CompactHeader(&form);
   form.setGeometry(0, 0, 300, 300);
   host.resize(1300, 300);
@@ -138,7 +139,8 @@ TEST_F(AppCutText, ListHeadersCutAtTheEndOfTheirCaptionsWhateverTheirAlignment) 
     option.initFrom(header);
     option.rect = QRect(0, 0, 54, 20);
     option.text = caption;
-    option.textAlignment = view->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+    option.textAlignment =
+        view->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
     const QString shown = TAppStyle::HeaderCaptionText(caption, option.fontMetrics, option.rect.width());
     const auto draw = [&](const QString& text, bool byStyle) {
       QImage image(option.rect.size(), QImage::Format_ARGB32);

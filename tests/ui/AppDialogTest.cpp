@@ -22,8 +22,7 @@ class AppDialog : public TUiTest {};
 // Runs `show`, then `action` on the dialog once it is open, and returns what
 // `show` returned. A dialog that never opens fails the test; one left open is
 // closed by a watchdog that ends with this call.
-template <class F>
-auto Drive(std::function<void(TfrmAppDialog*)> action, F show) {
+template <class F> auto Drive(std::function<void(TfrmAppDialog*)> action, F show) {
   TestKit::TModalScript script;
   script.Then([action](QWidget* modal) {
     auto* dialog = qobject_cast<TfrmAppDialog*>(modal);
@@ -99,8 +98,13 @@ TEST(AppDialogRules, ResultsAreAlwaysThoseOfShownButtons) {
     int Expected;
   };
   const TCase cases[] = {
-      {{dbYes, dbNo}, 6, 6}, {{dbYes, dbNo}, 7, 7}, {{dbYes, dbNo}, 2, 7}, {{dbYes, dbNo}, 0, 7},
-      {{}, 2, 1},            {{}, 6, 1},            {{dbYes, dbNo, dbCancel}, 2, 2},
+      {{dbYes, dbNo}, 6, 6},
+      {{dbYes, dbNo}, 7, 7},
+      {{dbYes, dbNo}, 2, 7},
+      {{dbYes, dbNo}, 0, 7},
+      {{}, 2, 1},
+      {{}, 6, 1},
+      {{dbYes, dbNo, dbCancel}, 2, 2},
       {{dbYes, dbNo, dbCancel}, 1, 2},
   };
   for (const TCase& c : cases)
@@ -108,10 +112,11 @@ TEST(AppDialogRules, ResultsAreAlwaysThoseOfShownButtons) {
 }
 
 TEST(AppDialogRules, TitlesCaptionsAndIcons) {
-  const std::pair<TAppDialogKind, QString> titles[] = {
-      {dkInformation, QStringLiteral("Informacja")}, {dkSuccess, QStringLiteral("Gotowe")},
-      {dkWarning, QStringLiteral("Uwaga")},          {dkError, QStringLiteral("Błąd")},
-      {dkConfirmation, QStringLiteral("Potwierdzenie")}};
+  const std::pair<TAppDialogKind, QString> titles[] = {{dkInformation, QStringLiteral("Informacja")},
+                                                       {dkSuccess, QStringLiteral("Gotowe")},
+                                                       {dkWarning, QStringLiteral("Uwaga")},
+                                                       {dkError, QStringLiteral("Błąd")},
+                                                       {dkConfirmation, QStringLiteral("Potwierdzenie")}};
   for (const auto& [kind, title] : titles) {
     EXPECT_EQ(PlanAppDialog(MakeDialogOptions(kind, QStringLiteral("x"), QStringLiteral("  "))).Title, title);
   }
@@ -240,12 +245,15 @@ TEST_F(AppDialog, DrivenPastExec) {
 TEST_F(AppDialog, ShortcutsAndSounds) {
   std::vector<TAppDialogKind> sounds;
   const TScopedHook sound(DialogSoundHook, [&](TAppDialogKind kind) { sounds.push_back(kind); });
-  EXPECT_FALSE(Drive(PressEnter, [] { return ShowConfirmDialog(QStringLiteral("Usunąć?"), QString(), false); }));
+  EXPECT_FALSE(
+      Drive(PressEnter, [] { return ShowConfirmDialog(QStringLiteral("Usunąć?"), QString(), false); }));
   EXPECT_TRUE(Drive(PressEnter, [] {
-    return ShowConfirmDialog(QStringLiteral("Wysłać?"), QStringLiteral("BDO"), true, QStringLiteral("Wyślij"));
+    return ShowConfirmDialog(QStringLiteral("Wysłać?"), QStringLiteral("BDO"), true,
+                             QStringLiteral("Wyślij"));
   }));
-  for (auto show : {+[] { ShowInfoDialog(QStringLiteral("i")); }, +[] { ShowSuccessDialog(QStringLiteral("s")); },
-                    +[] { ShowErrorDialog(QStringLiteral("e"), QString(), QStringLiteral("d")); }})
+  for (auto show :
+       {+[] { ShowInfoDialog(QStringLiteral("i")); }, +[] { ShowSuccessDialog(QStringLiteral("s")); },
+        +[] { ShowErrorDialog(QStringLiteral("e"), QString(), QStringLiteral("d")); }})
     Drive(PressEscape, [show] {
       show();
       return 0;

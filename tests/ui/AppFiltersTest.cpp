@@ -2,8 +2,8 @@
 #include "uScopedHook.h"
 
 #include "uAppCheckList.h"
-#include "uAppCodeForm.h"
 #include "uAppClock.h"
+#include "uAppCodeForm.h"
 #include "uAppDateRange.h"
 #include "uAppError.h"
 #include "uAppLayout.h"
@@ -53,7 +53,8 @@ TEST_F(AppFilters, CheckFilterTicksAndChanges) {
   Window.show();
   filter.Combo()->showPopup();
   QAbstractItemView* list = filter.Combo()->view();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(0, 0)).center());
   EXPECT_EQ(changes, 3);
   EXPECT_TRUE(filter.Checked(0));
 
@@ -148,8 +149,8 @@ TEST_F(AppFilters, DateRangeTextAndContains) {
   EXPECT_EQ(TAppDateRange::Make(D(2024, 5, 1), QDate()).Text(), QStringLiteral("od 01.05.2024"));
   EXPECT_EQ(TAppDateRange::Make(D(2024, 5, 1), D(2024, 5, 31)).Text(),
             QStringLiteral("01.05.2024 - 31.05.2024"));
-  const TAppDateRange may = TAppDateRange::Make(QDateTime(D(2024, 5, 1), QTime(10, 0)),
-                                                QDateTime(D(2024, 5, 31), QTime(9, 0)));
+  const TAppDateRange may =
+      TAppDateRange::Make(QDateTime(D(2024, 5, 1), QTime(10, 0)), QDateTime(D(2024, 5, 31), QTime(9, 0)));
   EXPECT_EQ(may.DateFrom, D(2024, 5, 1));
   EXPECT_TRUE(may.Contains(QDateTime(D(2024, 5, 31), QTime(23, 59))));
   EXPECT_FALSE(may.Contains(D(2024, 6, 1)));
@@ -158,7 +159,8 @@ TEST_F(AppFilters, DateRangeTextAndContains) {
 }
 
 TEST_F(AppFilters, DateRangeFilterRow) {
-  EXPECT_THROW(TAppDateRangeFilter(&Window, nullptr, QStringLiteral("Okres:"), drpAll, {}), EArgumentNilException);
+  EXPECT_THROW(TAppDateRangeFilter(&Window, nullptr, QStringLiteral("Okres:"), drpAll, {}),
+               EArgumentNilException);
   int changes = 0;
   TAppDateRangeFilter filter(&Window, Row, QStringLiteral("Okres:"), drpThisMonth,
                              {QStringLiteral("Wystawienia"), QStringLiteral("Przyjęcia")}, D(2024, 5, 15));

@@ -39,7 +39,7 @@ TEST_F(AppFormFit, WrappingLabelWidths) {
     int Original, Scale, Width;
   };
   const TCase cases[] = {
-      {40, 100, 300}, {49, 100, 300}, {50, 100, 50},   {420, 100, 420},
+      {40, 100, 300},  {49, 100, 300}, {50, 100, 50}, {420, 100, 420},
       {800, 100, 600}, {70, 150, 450}, {75, 150, 75}, {1200, 150, 900},
   };
   for (const TCase& c : cases)

@@ -64,7 +64,8 @@ TEST_F(AppFormHeader, CleanSubtitleTable) {
       {Company, QStringLiteral("firma: ABC (NIP 1234567890); raport"), QStringLiteral("Raport")},
       {Company, QStringLiteral("ABC (NIP 1234567890) \u2013 karty KEO"), QStringLiteral("Karty KEO")},
       {Company, QStringLiteral("Ewidencja \u2014 ABC (NIP 1234567890)"), QStringLiteral("Ewidencja")},
-      {Company, QStringLiteral("ABC (NIP 1234567890): - , \u0142\u00F3d\u017A"), QStringLiteral("\u0141\u00F3d\u017A")},
+      {Company, QStringLiteral("ABC (NIP 1234567890): - , \u0142\u00F3d\u017A"),
+       QStringLiteral("\u0141\u00F3d\u017A")},
       {Company, QStringLiteral("Firma: ABC (NIP 1234567890)"), QString()},
       {Company, QStringLiteral("Lista odpadów - 2024"), QStringLiteral("Lista odpadów - 2024")},
       {QStringLiteral(" ") + Company + QStringLiteral(" "), QStringLiteral("Karty, ABC (NIP 1234567890)"),
@@ -143,7 +144,7 @@ TEST_F(AppFormHeader, CodeBuiltHeaderStaysCompactAndItsTitleSizeFollowsTheScaleA
     std::vector<int> Then;
     double Points;
   };
-  const TPath paths[] = {{150, {}, 20}, {100, {150}, 20}, {100, {125, 150}, 20},
+  const TPath paths[] = {{150, {}, 20},    {100, {150}, 20}, {100, {125, 150}, 20},
                          {150, {100}, 13}, {100, {125}, 16}, {150, {125}, 16}};
   for (const TPath& path : paths) {
     SetWindowScale(path.Created, false);

@@ -9,8 +9,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QMenu>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -35,7 +35,7 @@ protected:
     TAppGrid* Grid = nullptr;
     TAppGridView* View = nullptr;
     explicit TWindow(const QStringList& captions = {QStringLiteral("Nazwa"), QStringLiteral("Data"),
-                                                     QStringLiteral("Kwota")}) {
+                                                    QStringLiteral("Kwota")}) {
       auto* layout = new QVBoxLayout(Dialog.get());
       Grid = new TAppGrid(Dialog.get());
       layout->addWidget(Grid);
@@ -72,8 +72,7 @@ TEST_F(AppGridLayout, SignatureHashAndStorageKey) {
   EXPECT_EQ(TAppGridLayout::ColumnsText(window.View), QStringLiteral("4|Nr|Nazwa|Data|Kwota"));
   // The hash covers the signature and the visible columns in their order.
   const QString text = QStringLiteral("4|Nr|Nazwa|Data|Kwota#|1|2|3");
-  const std::uint32_t expected =
-      hashlittle(text.utf16(), static_cast<std::size_t>(text.size()) * 2, 0);
+  const std::uint32_t expected = hashlittle(text.utf16(), static_cast<std::size_t>(text.size()) * 2, 0);
   EXPECT_EQ(TAppGridLayout::ColumnHash(window.View),
             QStringLiteral("%1").arg(expected, 8, 16, QLatin1Char('0')).toUpper());
   window.View->MoveColumn(3, 1);
@@ -126,8 +125,8 @@ TEST_F(AppGridLayout, ColumnSetChangeStartsFromTheBuiltLayout) {
     oldName = TAppGridLayoutSaver::Find(window.Dialog.get())->EntryOf(window.View)->Name;
     window.View->SetColumnVisible(1, false);
   }
-  TWindow changed({QStringLiteral("Nazwa"), QStringLiteral("Data"), QStringLiteral("Kwota"),
-                   QStringLiteral("Uwagi")});
+  TWindow changed(
+      {QStringLiteral("Nazwa"), QStringLiteral("Data"), QStringLiteral("Kwota"), QStringLiteral("Uwagi")});
   changed.Show();
   EXPECT_TRUE(changed.View->IsColumnVisible(1));
   EXPECT_TRUE(AppSettings::KeyExists(
@@ -149,10 +148,8 @@ TEST_F(AppGridLayout, DamagedOrForeignLayoutsAreDiscarded) {
   };
   // Each damages one thing of an otherwise sound stored layout.
   const Case cases[] = {
-      {"every column hidden", "1,100,0", nullptr, 96},
-      {"zero width", "1,0,1", "Kolumna1", 96},
-      {"place twice", "1,100,1", "Kolumna1", 96},
-      {"not a number", "x", "Kolumna2", 96},
+      {"every column hidden", "1,100,0", nullptr, 96}, {"zero width", "1,0,1", "Kolumna1", 96},
+      {"place twice", "1,100,1", "Kolumna1", 96},      {"not a number", "x", "Kolumna2", 96},
       {"another DPI", nullptr, nullptr, 110},
   };
   const auto logged = [] {
@@ -171,8 +168,7 @@ TEST_F(AppGridLayout, DamagedOrForeignLayoutsAreDiscarded) {
       AppSettings::WriteString(sub, QString::fromLatin1(c.Column), QString::fromLatin1(c.Value));
     else if (c.Value)
       for (int i = 1; i <= 3; ++i)
-        AppSettings::WriteString(sub, QStringLiteral("Kolumna%1").arg(i),
-                                 QStringLiteral("%1,100,0").arg(i));
+        AppSettings::WriteString(sub, QStringLiteral("Kolumna%1").arg(i), QStringLiteral("%1,100,0").arg(i));
     AppSettings::WriteInteger(sub, QStringLiteral("SourceDPI"), c.Dpi);
     window.Show();
     EXPECT_EQ(window.View->ColumnOrder(), (std::vector<int>{0, 1, 2, 3})) << c.What;
@@ -234,7 +230,8 @@ TEST_F(AppGridLayout, ColumnWidthsFollowTheWindowScale) {
   TAppGridView* view = nullptr;
   form.AddGrid(form.Body(), view, 200);
   view->SetColumnAutoWidth(false);
-  const int number = TAppCodeForm::AddGridColumn(view, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  const int number =
+      TAppCodeForm::AddGridColumn(view, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
   const int date = TAppCodeForm::AddGridDateColumn(view, QStringLiteral("Data"), 90);
   form.AfterConstruction();
   EXPECT_EQ(view->ColumnWidth(number), 225);
@@ -260,7 +257,8 @@ TEST_F(AppGridLayout, AutoWidthSqueezesNoColumnBelowItsDesignWidthAtTheScale) {
   TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
   TAppGridView* view = nullptr;
   form.AddGrid(form.Body(), view, 200);
-  const int number = TAppCodeForm::AddGridColumn(view, QStringLiteral("Numer karty"), TAppValueType::String, 300, false);
+  const int number =
+      TAppCodeForm::AddGridColumn(view, QStringLiteral("Numer karty"), TAppValueType::String, 300, false);
   const int date = TAppCodeForm::AddGridDateColumn(view, QStringLiteral("Data"), 200);
   TAppCodeForm::SetGridRowCount(view, 1);
   TAppCodeForm::SetGridValue(view, 0, number, QStringLiteral("KPO/00000201/2026"));
@@ -287,8 +285,11 @@ TEST_F(AppGridLayout, AutoWidthSqueezesNoColumnBelowItsDesignWidthAtTheScale) {
 TEST_F(AppGridLayout, TwoLevelGroupingOfFiveRowsAndItsStoredLayout) {
   const QStringList captions{QStringLiteral("Gmina"), QStringLiteral("Rok"), QStringLiteral("Nazwa")};
   const auto fill = [](TAppGridView* view) {
-    const char* const rows[][3] = {{"Gdańsk", "2025", "A"}, {"Gdańsk", "2026", "B"}, {"Kraków", "2025", "C"},
-                                   {"Kraków", "2026", "D"}, {"Kraków", "2026", "E"}};
+    const char* const rows[][3] = {{"Gdańsk", "2025", "A"},
+                                   {"Gdańsk", "2026", "B"},
+                                   {"Kraków", "2025", "C"},
+                                   {"Kraków", "2026", "D"},
+                                   {"Kraków", "2026", "E"}};
     view->BeginUpdate();
     TAppCodeForm::SetGridRowCount(view, 5);
     for (int r = 0; r < 5; ++r) {
@@ -308,8 +309,8 @@ TEST_F(AppGridLayout, TwoLevelGroupingOfFiveRowsAndItsStoredLayout) {
                     : QString(rows->RowLevel(r), QLatin1Char('>')) + rows->GroupRowText(r));
     return texts;
   };
-  const QStringList grouped{"Gmina: Gdańsk", ">Rok: 2025", "A", ">Rok: 2026", "B",
-                            "Gmina: Kraków", ">Rok: 2025", "C", ">Rok: 2026", "D", "E"};
+  const QStringList grouped{"Gmina: Gdańsk", ">Rok: 2025", "A",          ">Rok: 2026", "B", "Gmina: Kraków",
+                            ">Rok: 2025",    "C",          ">Rok: 2026", "D",          "E"};
   {
     TWindow window(captions);
     fill(window.View);

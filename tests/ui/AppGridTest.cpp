@@ -3,8 +3,8 @@
 
 #include "GridUserKit.h"
 
-#include "uAppError.h"
 #include "uAppCodeForm.h"
+#include "uAppError.h"
 #include "uAppGrid.h"
 #include "uAppGridGrouping.h"
 #include "uAppGridLayout.h"
@@ -19,10 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -49,7 +49,8 @@ protected:
     TAppCodeForm::AddGridColumn(View(), QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
     TAppCodeForm::AddGridColumn(View(), QStringLiteral("Kod"), TAppValueType::String, 80, false);
     TAppCodeForm::AddGridColumn(View(), QStringLiteral("Gmina"), TAppValueType::String, 120, false);
-    const int mass = TAppCodeForm::AddGridColumn(View(), QStringLiteral("Masa [Mg]"), TAppValueType::Float, 80, false);
+    const int mass =
+        TAppCodeForm::AddGridColumn(View(), QStringLiteral("Masa [Mg]"), TAppValueType::Float, 80, false);
     TAppCodeForm::SetGridColumnFormat(View(), mass, QStringLiteral("0.0000"));
     TAppCodeForm::AddGridColumn(View(), QStringLiteral("Liczba kart"), TAppValueType::Integer, 60, false);
   }
@@ -97,8 +98,8 @@ TEST_F(AppGrid, FocusedIdAndSelectById) {
 
   // A cell that is no whole number is no id.
   const std::pair<QVariant, int> cells[] = {
-      {QStringLiteral("abc"), 0}, {QString(), 0}, {QVariant(), 0}, {QStringLiteral("2,5"), 0},
-      {QStringLiteral(" 17 "), 17}, {2.5, 2}, {3.5, 4}, {qlonglong(42), 42}};
+      {QStringLiteral("abc"), 0},   {QString(), 0}, {QVariant(), 0}, {QStringLiteral("2,5"), 0},
+      {QStringLiteral(" 17 "), 17}, {2.5, 2},       {3.5, 4},        {qlonglong(42), 42}};
   for (const auto& [cell, id] : cells) {
     TAppCodeForm::SetGridValue(View(), 1, 0, cell);
     EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), id) << cell.toString().toStdString();
@@ -161,7 +162,8 @@ TEST_F(AppGrid, FocusFollowsItsRecordThroughSortSearchAndGrouping) {
 }
 
 TEST_F(AppGrid, FooterAndGroupSums) {
-  const int own = TAppCodeForm::AddGridColumn(View(), QStringLiteral("Kwota"), TAppValueType::Currency, 80, false);
+  const int own =
+      TAppCodeForm::AddGridColumn(View(), QStringLiteral("Kwota"), TAppValueType::Currency, 80, false);
   Fill({{"A", "Kraków", 1.5, 1}, {"B", "Gdańsk", 2.25, 2}, {"C", "Kraków", 0.125, 3}});
   for (int i = 0; i < 3; ++i)
     TAppCodeForm::SetGridValue(View(), i, own, 1000.5 * (i + 1));
@@ -240,7 +242,8 @@ TEST_F(AppGrid, SummableColumnsByCaptionAndType) {
   ExcludeColumnFromSummaries(View(), 4);
   EXPECT_FALSE(IsSummableColumn(View(), 4));
   EXPECT_EQ(AutoSummaryFormat(View(), 3), QStringLiteral("0.0000"));
-  const int plain = TAppCodeForm::AddGridColumn(View(), QStringLiteral("Masa"), TAppValueType::Float, 0, false);
+  const int plain =
+      TAppCodeForm::AddGridColumn(View(), QStringLiteral("Masa"), TAppValueType::Float, 0, false);
   EXPECT_EQ(AutoSummaryFormat(View(), plain), QStringLiteral(",0.####"));
 }
 
@@ -264,7 +267,7 @@ TEST_F(AppGrid, RemarksGrid) {
   EXPECT_EQ(remarks.View()->EmptyText(), QStringLiteral("<Brak uwag>"));
   EXPECT_TRUE(remarks.View()->AutoRowHeight());
   TAppCodeForm::FillRemarksGrid(remarks.View(), {QStringLiteral("Uwaga")},
-                  {QStringLiteral("Pierwsza"), QStringLiteral("Druga")});
+                                {QStringLiteral("Pierwsza"), QStringLiteral("Druga")});
   ASSERT_EQ(TAppCodeForm::GridRowCount(remarks.View()), 2);
   EXPECT_EQ(TAppCodeForm::GetGridValue(remarks.View(), 0, 0).toString(), QStringLiteral("Uwaga"));
   EXPECT_EQ(TAppCodeForm::GetGridValue(remarks.View(), 1, 0).toString(), QString());
@@ -307,8 +310,8 @@ TEST_F(AppGrid, WheelMovesTheFocusedRow) {
   Fill({{"A", "x", 1, 1}, {"B", "y", 2, 2}, {"C", "z", 3, 3}});
   Grid->show();
   ASSERT_TRUE(TAppCodeForm::SelectGridRowById(View(), 1, 0));
-  QWheelEvent down(QPointF(10, 10), View()->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -240),
-                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent down(QPointF(10, 10), View()->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                   QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(View()->viewport(), &down);
   EXPECT_EQ(TAppCodeForm::FocusedGridId(View(), 0), 3);
 }
@@ -365,7 +368,8 @@ TEST_F(AppGrid, QuickSearchWaitsAndClears) {
 TEST_F(AppGrid, SearchNeverMatchesCheckColumns) {
   TAppGrid grid;
   TAppCodeForm::PrepareGridView(grid.View());
-  const int flag = TAppCodeForm::AddGridColumn(grid.View(), QStringLiteral("Aktywny"), TAppValueType::Boolean, 0, false);
+  const int flag =
+      TAppCodeForm::AddGridColumn(grid.View(), QStringLiteral("Aktywny"), TAppValueType::Boolean, 0, false);
   TAppCodeForm::AddGridColumn(grid.View(), QStringLiteral("Nazwa"), TAppValueType::String, 0, false);
   TAppCodeForm::SetGridRowCount(grid.View(), 1);
   TAppCodeForm::SetGridValue(grid.View(), 0, flag, true);
@@ -548,12 +552,17 @@ TEST_F(AppGrid, AChildDialogsListsAreNotTheParentWindows) {
 // "Tak" and "Nie".
 TEST_F(AppGrid, GroupsFollowTheValuesOfTheirColumns) {
   const int received = TAppCodeForm::AddGridDateColumn(View(), QStringLiteral("Data odbioru"), 90);
-  const int active = TAppCodeForm::AddGridColumn(View(), QStringLiteral("Aktywna"), TAppValueType::Boolean, 50, false);
+  const int active =
+      TAppCodeForm::AddGridColumn(View(), QStringLiteral("Aktywna"), TAppValueType::Boolean, 50, false);
   const QDate may4(2026, 5, 4), may5(2026, 5, 5);
-  const QDateTime times[] = {QDateTime(may4, QTime(8, 15)), QDateTime(may5, QTime(9, 0)), QDateTime(may4, QTime(14, 30)),
-                             QDateTime(may4, QTime(23, 59)), QDateTime(may5, QTime(0, 0))};
-  Fill({{"A", "Kraków", 1.00001, 1}, {"B", "Kraków", 1.00002, 1}, {"C", "Gdańsk", 1.00001, 1},
-        {"D", "Gdańsk", 2, 1}, {"E", "Gdańsk", 1.00002, 1}});
+  const QDateTime times[] = {QDateTime(may4, QTime(8, 15)), QDateTime(may5, QTime(9, 0)),
+                             QDateTime(may4, QTime(14, 30)), QDateTime(may4, QTime(23, 59)),
+                             QDateTime(may5, QTime(0, 0))};
+  Fill({{"A", "Kraków", 1.00001, 1},
+        {"B", "Kraków", 1.00002, 1},
+        {"C", "Gdańsk", 1.00001, 1},
+        {"D", "Gdańsk", 2, 1},
+        {"E", "Gdańsk", 1.00002, 1}});
   for (int r = 0; r < 5; ++r) {
     TAppCodeForm::SetGridDate(View(), r, received, times[r]);
     TAppCodeForm::SetGridValue(View(), r, active, r % 2 == 0);
@@ -590,7 +599,8 @@ TEST_F(AppGrid, GroupsFollowTheValuesOfTheirColumns) {
         texts[i] += QStringLiteral(" (%1)").arg(members[static_cast<std::size_t>(i)]);
       return texts;
     };
-    ASSERT_EQ(groups().join(QStringLiteral(" | ")).toStdString(), c.Groups.join(QStringLiteral(" | ")).toStdString());
+    ASSERT_EQ(groups().join(QStringLiteral(" | ")).toStdString(),
+              c.Groups.join(QStringLiteral(" | ")).toStdString());
     // Closing the first group leaves the others open.
     GridUser::ClickGroupMark(View(), 0);
     EXPECT_FALSE(rows->IsExpanded(0));

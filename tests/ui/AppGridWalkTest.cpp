@@ -39,6 +39,7 @@ TEST_F(AppGridWalk, RandomUserActionsKeepTheListTrue) {
   for (std::uint64_t walk = 0; walk < 3; ++walk) {
     TSeededChoices choices(seed + walk);
     const std::string fault = RunGridWalk(choices, 60);
-    ASSERT_TRUE(fault.empty()) << "WASTRIX_GRID_WALK_SEED=" << seed + walk << " repeats this walk:\n" << fault;
+    ASSERT_TRUE(fault.empty()) << "WASTRIX_GRID_WALK_SEED=" << seed + walk << " repeats this walk:\n"
+                               << fault;
   }
 }

@@ -18,12 +18,11 @@ using TClasses = std::set<QString>;
 
 // The colour classes each icon's drawing uses.
 std::map<TAppIcon, TClasses> ExpectedClasses() {
-  const QString black = QStringLiteral("Black"), blue = QStringLiteral("Blue"),
-                red = QStringLiteral("Red"), green = QStringLiteral("Green"),
-                yellow = QStringLiteral("Yellow");
+  const QString black = QStringLiteral("Black"), blue = QStringLiteral("Blue"), red = QStringLiteral("Red"),
+                green = QStringLiteral("Green"), yellow = QStringLiteral("Yellow");
   const std::pair<TClasses, std::vector<TAppIcon>> table[] = {
-      {{blue}, {aiDatabase, aiTestConnection, aiContractor, aiUser, aiInfo, aiQuestion, aiRefresh,
-                aiPrior, aiNext}},
+      {{blue},
+       {aiDatabase, aiTestConnection, aiContractor, aiUser, aiInfo, aiQuestion, aiRefresh, aiPrior, aiNext}},
       {{green}, {aiAdd, aiVerify, aiOk, aiSuccess, aiOkAll}},
       {{red}, {aiDelete, aiCancel, aiExit, aiNo, aiError, aiMinus}},
       {{yellow}, {aiDefault, aiFolder, aiLogin}},
@@ -80,17 +79,17 @@ TEST(AppIcons, EveryIconFollowsTheTemplateAndUsesOnlyItsClasses) {
 }
 
 TEST(AppIcons, GivenIconsByteForByte) {
-  const QString style = QStringLiteral(
-      "<style type=\"text/css\">.Black{fill:#727272;}.Blue{fill:#1177D7;}.Red{fill:#D11C1C;}"
-      ".Green{fill:#039C23;}.Yellow{fill:#FFB115;}</style>");
+  const QString style =
+      QStringLiteral("<style type=\"text/css\">.Black{fill:#727272;}.Blue{fill:#1177D7;}.Red{fill:#D11C1C;}"
+                     ".Green{fill:#039C23;}.Yellow{fill:#FFB115;}</style>");
   const QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                                       "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" "
                                       "viewBox=\"0 0 32 32\">") +
                        style;
-  EXPECT_EQ(IconSvg(aiAdd),
-            head + QStringLiteral("<path class=\"Green\" d=\"M28,14H18V4h-4v10H4v4h10v10h4V18h10V14z\"/></svg>"));
-  EXPECT_EQ(IconSvg(aiMinus),
-            head + QStringLiteral("<path class=\"Red\" d=\"M28,14H4v4h24V14z\"/></svg>"));
+  EXPECT_EQ(
+      IconSvg(aiAdd),
+      head + QStringLiteral("<path class=\"Green\" d=\"M28,14H18V4h-4v10H4v4h10v10h4V18h10V14z\"/></svg>"));
+  EXPECT_EQ(IconSvg(aiMinus), head + QStringLiteral("<path class=\"Red\" d=\"M28,14H4v4h24V14z\"/></svg>"));
 }
 
 TEST(AppIcons, ImagesDrawAtAnySizeAndFollowTheWindowScale) {

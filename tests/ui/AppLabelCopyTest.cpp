@@ -24,8 +24,8 @@ QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 // The wheel turned over a widget, as the window system delivers it.
 void Wheel(QWidget* over, int delta) {
   const QPointF at(over->width() / 2.0, over->height() / 2.0);
-  QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
   QApplication::sendEvent(over, &event);
 }
 

@@ -3,11 +3,11 @@
 
 #include "OffscreenScreens.h"
 #include "uAppCodeForm.h"
+#include "uAppError.h"
 #include "uAppFormFit.h"
 #include "uAppGridGrouping.h"
 #include "uAppGridLayout.h"
 #include "uAppGridSearch.h"
-#include "uAppError.h"
 #include "uAppMdi.h"
 #include "uAppRibbon.h"
 #include "uAppRibbonSettings.h"
@@ -17,10 +17,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -179,8 +179,9 @@ TEST_F(AppMdi, AWindowThatFailsToBecomeATabIsFreedAndTheErrorPassedOn) {
   TFakeWindow* made = nullptr;
   {
     const TScopedHook failing(TAppMdi::OnChanged, [] { throw std::runtime_error("zmiana"); });
-    EXPECT_THROW(TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &made)),
-                 std::runtime_error);
+    EXPECT_THROW(
+        TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &made)),
+        std::runtime_error);
   }
   EXPECT_EQ(TFakeWindow::Destroyed, 1);
   EXPECT_EQ(TAppMdi::WindowCount(), 0);
@@ -429,8 +430,8 @@ TEST_F(AppMainWindow, AssembledFromTheRibbonTheTabHostAndTheStatusBar) {
     return TAppMdi::Open(QStringLiteral("BDO_KPO"),
                          [] { return new TFakeWindow(QStringLiteral("Karty KPO")); });
   };
-  QAction* kpo = waste->AddButton(QStringLiteral("Karty przekazania (KPO)"), QString(), aiWaste,
-                                  [&] { openKpo(); });
+  QAction* kpo =
+      waste->AddButton(QStringLiteral("Karty przekazania (KPO)"), QString(), aiWaste, [&] { openKpo(); });
   TAppRibbonSettings::Attach(ribbon, help);
 
   SetAppMainWindow(&main);
@@ -463,8 +464,10 @@ TEST_F(AppMainWindow, AssembledFromTheRibbonTheTabHostAndTheStatusBar) {
 class TCodeWindow : public TAppCodeForm {
 public:
   TCodeWindow() : TAppCodeForm(nullptr, QStringLiteral("Karty KPO"), QStringLiteral("Firma ABC")) {
-    Save = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [] {}, mrNone);
-    Undo = AddFooterButton(QStringLiteral("Cofnij"), aiCancel, [] {}, mrCancel);
+    Save = AddFooterButton(
+        QStringLiteral("Zapisz"), aiSave, [] {}, mrNone);
+    Undo = AddFooterButton(
+        QStringLiteral("Cofnij"), aiCancel, [] {}, mrCancel);
     Close = AddFooterButton(QStringLiteral("Zamknij"), aiExit, {}, mrClose);
     AfterConstruction();
   }
@@ -479,8 +482,8 @@ bool IsPlaced(QWidget* widget) {
 }
 
 TEST_F(AppMdi, ACodeBuiltTabShowsItsStatusInTheMainWindowAndClosesThroughItsTab) {
-  auto* kpo = static_cast<TCodeWindow*>(
-      TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TCodeWindow; }));
+  auto* kpo =
+      static_cast<TCodeWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TCodeWindow; }));
   ASSERT_TRUE(kpo);
   EXPECT_FALSE(kpo->Header()->Visible());
   EXPECT_FALSE(IsPlaced(kpo->Logo()));
@@ -554,7 +557,13 @@ public:
     Combo->addItems({QStringLiteral("Kraków"), QStringLiteral("Gdańsk")});
     AddItem(filters, Combo, QStringLiteral("Gmina:"), ahLeft);
     Ok = AddFooterButton(QStringLiteral("OK"), aiSave, {}, mrOk);
-    Undo = AddFooterButton(QStringLiteral("Cofnij"), aiCancel, [undone] { if (undone) ++*undone; }, mrCancel);
+    Undo = AddFooterButton(
+        QStringLiteral("Cofnij"), aiCancel,
+        [undone] {
+          if (undone)
+            ++*undone;
+        },
+        mrCancel);
     AfterConstruction();
   }
   TAppGridView* View = nullptr;
@@ -569,14 +578,14 @@ public:
 // pane as on the window's own status line, in both appearances, and a
 // later plain result takes the bar's own colour again.
 TEST_F(AppMdi, TheTabsStatusKindGivesTheMainWindowsPaneItsColour) {
-  auto* kpo = static_cast<TCodeWindow*>(
-      TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TCodeWindow; }));
+  auto* kpo =
+      static_cast<TCodeWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TCodeWindow; }));
   ASSERT_TRUE(kpo);
   QLabel* panel = Host->StatusPanel();
   ASSERT_TRUE(panel);
   enum TKind { Plain, Warning, Error };
   const auto expected = [&](TKind AKind) {
-    return AKind == Error ? ErrorTextColor()
+    return AKind == Error     ? ErrorTextColor()
            : AKind == Warning ? WarningTextColor()
                               : Status->palette().color(QPalette::WindowText);
   };
@@ -630,7 +639,8 @@ TEST_F(AppMdi, ButtonsWithAModalResultCloseTheirTabAfterTheirHandler) {
 
   // A designed window's OK without a handler closes its tab as well.
   TFakeWindow* designed = nullptr;
-  ASSERT_TRUE(TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO"), nullptr, &designed)));
+  ASSERT_TRUE(
+      TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO"), nullptr, &designed)));
   designed->Ok->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(TFakeWindow::Destroyed, 1);
@@ -641,12 +651,15 @@ TEST_F(AppMdi, SwitchingTabsRebuildsNoListAndTabPagesHaveTheirOwnServices) {
   // The grid services' show step, for this test only.
   const TScopedHook showing(WindowShowingHook, {});
   TAppGridGrouping::Initialize();
-  auto* kpo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
-  auto* keo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KEO"), [] { return new TListWindow; }));
+  auto* kpo =
+      static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
+  auto* keo =
+      static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KEO"), [] { return new TListWindow; }));
   ASSERT_TRUE(kpo && keo);
   QSignalSpy kpoResets(kpo->View->Rows(), &QAbstractItemModel::modelReset);
   QSignalSpy keoResets(keo->View->Rows(), &QAbstractItemModel::modelReset);
-  for (QWidget* current : {static_cast<QWidget*>(kpo), static_cast<QWidget*>(keo), static_cast<QWidget*>(kpo)})
+  for (QWidget* current :
+       {static_cast<QWidget*>(kpo), static_cast<QWidget*>(keo), static_cast<QWidget*>(kpo)})
     Host->setCurrentWidget(current);
   EXPECT_EQ(kpoResets.count(), 0);
   EXPECT_EQ(keoResets.count(), 0);
@@ -666,7 +679,8 @@ TEST_F(AppMdi, SwitchingTabsRebuildsNoListAndTabPagesHaveTheirOwnServices) {
 
 TEST_F(AppMdi, AWindowDockedBackLeavesTheTabsMinimumToItsLayout) {
   const TScopedHook fit(WindowFitHook, [](QWidget* form) { TAppFormFit::Fit(form); });
-  auto* kpo = static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
+  auto* kpo =
+      static_cast<TListWindow*>(TAppMdi::Open(QStringLiteral("BDO_KPO"), [] { return new TListWindow; }));
   ASSERT_TRUE(kpo);
   ASSERT_TRUE(TAppMdi::Undock(kpo));
   EXPECT_GT(kpo->minimumHeight(), 0);

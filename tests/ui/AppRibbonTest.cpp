@@ -27,13 +27,13 @@ TEST_F(AppRibbon, TabsHoldCaptionedGroupsOfLargeAndSmallButtonsBoundToActions) {
   TAppRibbonTab* help = ribbon.AddTab(QStringLiteral("Pomoc"));
   TAppRibbonGroup* waste = start->AddGroup(QStringLiteral("Odpady"));
   int clicks = 0;
-  QAction* kpo = waste->AddButton(QStringLiteral("Karty przekazania (KPO)"),
-                                  QStringLiteral("Karty przekazania odpadów w BDO"), aiWaste,
-                                  [&] { ++clicks; });
-  QAction* small = waste->AddButton(QStringLiteral("Odśwież"), QString(), aiRefresh, {},
-                                    TAppRibbonButtonSize::Small);
-  QAction* check = help->AddGroup(QStringLiteral("Wygląd"))
-                       ->AddCheckButton(QStringLiteral("Ciemny"), QString(), {});
+  QAction* kpo =
+      waste->AddButton(QStringLiteral("Karty przekazania (KPO)"),
+                       QStringLiteral("Karty przekazania odpadów w BDO"), aiWaste, [&] { ++clicks; });
+  QAction* small =
+      waste->AddButton(QStringLiteral("Odśwież"), QString(), aiRefresh, {}, TAppRibbonButtonSize::Small);
+  QAction* check =
+      help->AddGroup(QStringLiteral("Wygląd"))->AddCheckButton(QStringLiteral("Ciemny"), QString(), {});
 
   EXPECT_EQ(ribbon.Tabs(), (QList<TAppRibbonTab*>{start, help}));
   EXPECT_EQ(ribbon.tabText(0), QStringLiteral("Start"));
@@ -113,9 +113,9 @@ struct TWideRibbonWindow {
     Window.setMenuWidget(Ribbon);
     Window.setCentralWidget(new QWidget);
     TAppRibbonTab* tab = Ribbon->AddTab(QStringLiteral("Start"));
-    const QStringList captions{QStringLiteral("Karty przekazania (KPO)"), QStringLiteral("Ewidencja odpadów (KEO)"),
-                               QStringLiteral("Karty komunalne (KPOK)"),
-                               QStringLiteral("Ewidencja komunalna (KEOK)")};
+    const QStringList captions{
+        QStringLiteral("Karty przekazania (KPO)"), QStringLiteral("Ewidencja odpadów (KEO)"),
+        QStringLiteral("Karty komunalne (KPOK)"), QStringLiteral("Ewidencja komunalna (KEOK)")};
     for (int g = 0; g < 3; ++g) {
       TAppRibbonGroup* group = tab->AddGroup(QStringLiteral("Grupa %1").arg(g));
       for (const QString& caption : captions)
@@ -206,8 +206,8 @@ TEST_F(AppRibbonSettings, BuildsTheTwoGroupsWithCaptionsHintsAndValues) {
     captions << a->text() + QLatin1Char('=') + a->data().toString();
   for (QAction* a : settings->ScaleBar()->Actions())
     captions << a->text() + QLatin1Char('=') + a->data().toString();
-  EXPECT_EQ(captions, (QStringList{ThemeModeCaption(tmSystem) + "=0", "Jasny=1", "Ciemny=2",
-                                   "100%=100", "125%=125", "150%=150"}));
+  EXPECT_EQ(captions, (QStringList{ThemeModeCaption(tmSystem) + "=0", "Jasny=1", "Ciemny=2", "100%=100",
+                                   "125%=125", "150%=150"}));
   EXPECT_EQ(settings->ThemeButton(tmDark)->toolTip(),
             QStringLiteral("Wygląd programu: jak w systemie, jasny lub ciemny - od razu we "
                            "wszystkich oknach"));

@@ -62,12 +62,11 @@ std::unique_ptr<QDialog> BuildWindow() {
 
 std::string Snapshot(QWidget* window) {
   std::ostringstream out;
-  out << "window " << window->width() << "x" << window->height() << " font "
-      << window->font().pointSizeF() << "\n";
+  out << "window " << window->width() << "x" << window->height() << " font " << window->font().pointSizeF()
+      << "\n";
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    out << w->objectName().toStdString() << " font " << w->font().pointSizeF() << " min "
-        << w->minimumWidth() << "x" << w->minimumHeight() << " max " << w->maximumWidth() << "x"
-        << w->maximumHeight();
+    out << w->objectName().toStdString() << " font " << w->font().pointSizeF() << " min " << w->minimumWidth()
+        << "x" << w->minimumHeight() << " max " << w->maximumWidth() << "x" << w->maximumHeight();
     if (auto* b = qobject_cast<QPushButton*>(w))
       out << " icon " << b->iconSize().width();
     out << "\n";

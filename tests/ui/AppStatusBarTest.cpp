@@ -87,8 +87,10 @@ TEST_F(AppStatusBar, TheTabsStatusHasTheRoomFirstAndTheConstantPanesGiveWay) {
   const QStringList texts = {
       QStringLiteral("Użytkownik: Administrator Systemu (Admin) (administrator)"),
       QStringLiteral("Baza danych: Wastrix - baza lokalna (SQLite: /home/jan/.local/share/Wastrix.db)"),
-      QStringLiteral("Wersja 1.0.0"), QStringLiteral("Firma: Odzysk Sp. z o.o. (NIP 526-025-02-74), BDO 000012345")};
-  const QString message = QStringLiteral("Zapisano kartę w BDO pod rokiem 2025. Kart ewidencji odpadów w 2025 r.: 12.");
+      QStringLiteral("Wersja 1.0.0"),
+      QStringLiteral("Firma: Odzysk Sp. z o.o. (NIP 526-025-02-74), BDO 000012345")};
+  const QString message =
+      QStringLiteral("Zapisano kartę w BDO pod rokiem 2025. Kart ewidencji odpadów w 2025 r.: 12.");
   for (const int pixels : {12, 18}) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -111,7 +113,8 @@ TEST_F(AppStatusBar, TheTabsStatusHasTheRoomFirstAndTheConstantPanesGiveWay) {
       least += PaneAt(bar, i)->LeastWidth();
       wanted += PaneAt(bar, i)->TextWidth();
     }
-    EXPECT_FALSE(PaneAt(bar, 2)->LeastWidth() < PaneAt(bar, 2)->TextWidth()) << "the short version stays whole";
+    EXPECT_FALSE(PaneAt(bar, 2)->LeastWidth() < PaneAt(bar, 2)->TextWidth())
+        << "the short version stays whole";
     window.resize(wanted + fill->TextWidth() + 200, 200);
     window.show();
     for (int width = wanted + fill->TextWidth() + 200; width > least + fill->TextWidth() / 3; width -= 37) {
@@ -123,7 +126,8 @@ TEST_F(AppStatusBar, TheTabsStatusHasTheRoomFirstAndTheConstantPanesGiveWay) {
       for (int i = 0; i < texts.size(); ++i) {
         TAppStatusPane* pane = PaneAt(bar, i);
         if (!fillWhole) {
-          EXPECT_LE(pane->width(), pane->LeastWidth() + 1) << "pane " << i << " keeps room the tab's status needs";
+          EXPECT_LE(pane->width(), pane->LeastWidth() + 1)
+              << "pane " << i << " keeps room the tab's status needs";
         }
         if (pane->IsCut()) {
           EXPECT_TRUE(pane->ShownText().endsWith(QChar(0x2026))) << i;
@@ -184,9 +188,10 @@ TEST_F(AppStatusBar, NoPaneKeepsBlankRoomWhileAnotherIsCut) {
   for (int width : {280, 280, 140, 320})
     bar->AddPane(width);
   bar->AddPane(0);
-  const QStringList texts = {QStringLiteral("Użytkownik: Administrator Systemu Ewidencji (administrator)"),
-                             QStringLiteral("Baza danych: Wastrix - baza lokalna (SQLite: /home/jan/Wastrix.db)"),
-                             QStringLiteral("Wersja 1.0.0"), QStringLiteral("Firma: Odzysk Sp. z o.o.")};
+  const QStringList texts = {
+      QStringLiteral("Użytkownik: Administrator Systemu Ewidencji (administrator)"),
+      QStringLiteral("Baza danych: Wastrix - baza lokalna (SQLite: /home/jan/Wastrix.db)"),
+      QStringLiteral("Wersja 1.0.0"), QStringLiteral("Firma: Odzysk Sp. z o.o.")};
   for (int i = 0; i < texts.size(); ++i)
     bar->Pane(i)->setText(texts[i]);
   int texts_ = 0;
@@ -249,8 +254,9 @@ TEST_F(AppStatusBar, ALongTabStatusWrapsOntoASecondLineBeforeItIsCut) {
   QCoreApplication::processEvents();
   const int oneLine = bar->height();
   auto* pane = PaneAt(bar, 1);
-  const QString text = QStringLiteral("Uzupełnij ustawienia BDO: Podaj identyfikator klienta API (Client ID) i "
-                                      "klucz API (Client Secret) z konta BDO firmy.");
+  const QString text =
+      QStringLiteral("Uzupełnij ustawienia BDO: Podaj identyfikator klienta API (Client ID) i "
+                     "klucz API (Client Secret) z konta BDO firmy.");
   status->setText(text);
   ASSERT_GT(pane->TextWidth(), pane->width());
   for (int i = 0; i < 4; ++i)
@@ -272,8 +278,9 @@ TEST_F(AppStatusBar, ALongTabStatusWrapsOntoASecondLineBeforeItIsCut) {
 // taking a second line, a new font, a new pane), so the hint is never drawn
 // over them; they all come back when it goes.
 TEST_F(AppStatusBar, PanesStayHiddenUnderAPassingHintWhateverLaysTheBarOut) {
-  const QString longText = QStringLiteral("Uzupełnij ustawienia BDO: Podaj identyfikator klienta API (Client ID) i "
-                                          "klucz API (Client Secret) z konta BDO firmy, a potem pobierz miejsca.");
+  const QString longText =
+      QStringLiteral("Uzupełnij ustawienia BDO: Podaj identyfikator klienta API (Client ID) i "
+                     "klucz API (Client Secret) z konta BDO firmy, a potem pobierz miejsca.");
   const std::function<void(TAppStatusBar*)> relayouts[] = {
       [&](TAppStatusBar* bar) { bar->Pane(1)->setText(longText); },
       [](TAppStatusBar* bar) {
@@ -292,7 +299,8 @@ TEST_F(AppStatusBar, PanesStayHiddenUnderAPassingHintWhateverLaysTheBarOut) {
     window.resize(700, 200);
     window.show();
     QCoreApplication::processEvents();
-    bar->showMessage(QStringLiteral("Karty przekazania odpadów w BDO: nowe karty, zatwierdzanie, potwierdzenia"));
+    bar->showMessage(
+        QStringLiteral("Karty przekazania odpadów w BDO: nowe karty, zatwierdzanie, potwierdzenia"));
     relayouts[i](bar);
     for (int k = 0; k < 5; ++k)
       QCoreApplication::processEvents();

@@ -35,8 +35,9 @@ TEST_F(AppStyle, IndicatorsAndButtonsGrowWithTheScaleOfTheirWindow) {
   QWidget scaled;
   EnsureScaleMarker(&scaled)->Percent = 150;
   QCheckBox inScaled(&scaled);
-  for (QStyle::PixelMetric metric : {QStyle::PM_IndicatorWidth, QStyle::PM_IndicatorHeight,
-                                     QStyle::PM_ExclusiveIndicatorWidth, QStyle::PM_ExclusiveIndicatorHeight}) {
+  for (QStyle::PixelMetric metric :
+       {QStyle::PM_IndicatorWidth, QStyle::PM_IndicatorHeight, QStyle::PM_ExclusiveIndicatorWidth,
+        QStyle::PM_ExclusiveIndicatorHeight}) {
     const int designed = Fusion->pixelMetric(metric, nullptr, &plain);
     ASSERT_GT(designed, 0);
     EXPECT_EQ(Style.pixelMetric(metric, nullptr, &inPlain), designed) << metric;
@@ -62,9 +63,10 @@ TEST_F(AppStyle, IndicatorsAndButtonsGrowWithTheScaleOfTheirWindow) {
     QStyle::SubControl Button;
     QStyle::SubControl Field;
   };
-  for (const TCase& c : {TCase{QStyle::CC_SpinBox, &spin, QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxEditField},
-                         TCase{QStyle::CC_SpinBox, &spin, QStyle::SC_SpinBoxDown, QStyle::SC_SpinBoxEditField},
-                         TCase{QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, QStyle::SC_ComboBoxEditField}}) {
+  for (const TCase& c :
+       {TCase{QStyle::CC_SpinBox, &spin, QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxEditField},
+        TCase{QStyle::CC_SpinBox, &spin, QStyle::SC_SpinBoxDown, QStyle::SC_SpinBoxEditField},
+        TCase{QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, QStyle::SC_ComboBoxEditField}}) {
     const QRect button = Fusion->subControlRect(c.Control, c.Option, c.Button, &plain);
     const QRect field = Fusion->subControlRect(c.Control, c.Option, c.Field, &plain);
     ASSERT_GT(button.width(), 0);
@@ -74,7 +76,8 @@ TEST_F(AppStyle, IndicatorsAndButtonsGrowWithTheScaleOfTheirWindow) {
     EXPECT_EQ(wide, button.adjusted(-extra, 0, 0, 0)) << c.Control;
     EXPECT_EQ(Style.subControlRect(c.Control, c.Option, c.Field, &inScaled), field.adjusted(0, 0, -extra, 0))
         << c.Control;
-    const QStyle::ContentsType type = c.Control == QStyle::CC_SpinBox ? QStyle::CT_SpinBox : QStyle::CT_ComboBox;
+    const QStyle::ContentsType type =
+        c.Control == QStyle::CC_SpinBox ? QStyle::CT_SpinBox : QStyle::CT_ComboBox;
     EXPECT_EQ(Style.sizeFromContents(type, c.Option, QSize(50, 20), &inScaled).width(),
               Fusion->sizeFromContents(type, c.Option, QSize(50, 20), &plain).width() + extra);
   }
@@ -96,9 +99,9 @@ TEST_F(AppStyle, UntickedIndicatorsStandOutFromTheDarkBase) {
     QStyle::PrimitiveElement Element;
     const QStyleOption* Option;
   };
-  for (const TCase& c : {TCase{QStyle::PE_IndicatorCheckBox, &button},
-                         TCase{QStyle::PE_IndicatorRadioButton, &button},
-                         TCase{QStyle::PE_IndicatorItemViewItemCheck, &item}}) {
+  for (const TCase& c :
+       {TCase{QStyle::PE_IndicatorCheckBox, &button}, TCase{QStyle::PE_IndicatorRadioButton, &button},
+        TCase{QStyle::PE_IndicatorItemViewItemCheck, &item}}) {
     QImage image(18, 18, QImage::Format_ARGB32);
     image.fill(base);
     {

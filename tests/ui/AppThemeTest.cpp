@@ -21,8 +21,8 @@ TEST_F(AppTheme, StoredModeBounds) {
     int Stored;
     TAppThemeMode Expected;
   };
-  for (const TCase& c : {TCase{0, tmSystem}, TCase{1, tmLight}, TCase{2, tmDark},
-                         TCase{5, tmSystem}, TCase{-1, tmSystem}, TCase{3, tmSystem}}) {
+  for (const TCase& c : {TCase{0, tmSystem}, TCase{1, tmLight}, TCase{2, tmDark}, TCase{5, tmSystem},
+                         TCase{-1, tmSystem}, TCase{3, tmSystem}}) {
     AppSettings::WriteInteger(Key, QStringLiteral("TrybWygladu"), c.Stored);
     EXPECT_EQ(ReadThemeMode(), c.Expected) << c.Stored;
   }

@@ -51,9 +51,9 @@ TEST_F(AppWindowServices, ExceptionInSlotReachesHandlerAbortDoesNot) {
   QSpinBox spin;
   int got = 0;
   QObject::connect(&spin, &QSpinBox::valueChanged, &spin, Guarded([&](int value) {
-                     got = value;
-                     throw std::runtime_error("poza zakresem");
-                   }));
+    got = value;
+    throw std::runtime_error("poza zakresem");
+  }));
   spin.setValue(7);
   EXPECT_EQ(got, 7);
   ASSERT_EQ(seen.size(), 2u);

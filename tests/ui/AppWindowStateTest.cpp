@@ -101,9 +101,14 @@ TEST_F(AppWindowState, SavedPixelsServeTheSameScaleAndTheDesignSizeAnother) {
     int Width;
   };
   for (const TCase c : {TCase{125, 1000}, TCase{150, 1200}, TCase{100, 800}}) {
-    Store("TfrmPlacementList", {{"SrodekX", 1280}, {"SrodekY", 720}, {"Szerokosc", 800},
-                                {"Wysokosc", 600}, {"SzerokoscPx", 1000}, {"WysokoscPx", 750},
-                                {"Skala", 125}, {"Zmaksymalizowane", 0}});
+    Store("TfrmPlacementList", {{"SrodekX", 1280},
+                                {"SrodekY", 720},
+                                {"Szerokosc", 800},
+                                {"Wysokosc", 600},
+                                {"SzerokoscPx", 1000},
+                                {"WysokoscPx", 750},
+                                {"Skala", 125},
+                                {"Zmaksymalizowane", 0}});
     SetWindowScale(c.Percent, false);
     TfrmPlacementList window;
     window.show();
@@ -116,23 +121,20 @@ TEST_F(AppWindowState, SavedPixelsServeTheSameScaleAndTheDesignSizeAnother) {
 TEST_F(AppWindowState, SizesAreKeptBetweenTheContentMinimumAndTheWorkArea) {
   TOffscreenScreens screens({QRect(0, 0, 1280, 1024)});
   // Larger than the monitor: cut to it with its frame and moved inside.
-  Store("TfrmPlacementList", {{"SrodekX", 1200}, {"SrodekY", 500}, {"Szerokosc", 3000},
-                              {"Wysokosc", 2000}});
+  Store("TfrmPlacementList", {{"SrodekX", 1200}, {"SrodekY", 500}, {"Szerokosc", 3000}, {"Wysokosc", 2000}});
   TfrmPlacementList large;
   large.show();
   EXPECT_EQ(large.frameGeometry(), QRect(0, 0, 1280, 1024));
 
   // Smaller than the content allows: grown to the minimum.
-  Store("TfrmPlacementList", {{"SrodekX", 600}, {"SrodekY", 500}, {"Szerokosc", 100},
-                              {"Wysokosc", 100}});
+  Store("TfrmPlacementList", {{"SrodekX", 600}, {"SrodekY", 500}, {"Szerokosc", 100}, {"Wysokosc", 100}});
   TfrmPlacementList small;
   small.setMinimumSize(300, 250);
   small.show();
   EXPECT_EQ(small.size(), QSize(300, 250));
 
   // Content that does not stretch keeps its fitted height.
-  Store("TfrmPlacementForm", {{"SrodekX", 600}, {"SrodekY", 500}, {"Szerokosc", 700},
-                              {"Wysokosc", 900}});
+  Store("TfrmPlacementForm", {{"SrodekX", 600}, {"SrodekY", 500}, {"Szerokosc", 700}, {"Wysokosc", 900}});
   TfrmPlacementForm form;
   form.resize(400, 120);
   form.show();
@@ -154,8 +156,8 @@ TEST_F(AppWindowState, PlacementOnAMonitorNoLongerAttachedIsIgnored) {
   window.resize(500, 300);
   QRect rect;
   bool maximized = true;
-  EXPECT_FALSE(TAppFormState::LoadPlacement(&window, TAppWindowState::PlacementKey(&window), rect,
-                                            maximized));
+  EXPECT_FALSE(
+      TAppFormState::LoadPlacement(&window, TAppWindowState::PlacementKey(&window), rect, maximized));
   EXPECT_FALSE(maximized);
   window.show();
   EXPECT_EQ(window.size(), QSize(500, 300));
@@ -204,8 +206,7 @@ TEST_F(AppWindowState, MaximisedWindowsReopenMaximisedOverTheSavedRectangle) {
 }
 
 TEST_F(AppWindowState, CtrlAndShiftShowTheWindowFittedAndThatIsSaved) {
-  Store("TfrmPlacementList", {{"SrodekX", 400}, {"SrodekY", 400}, {"Szerokosc", 700},
-                              {"Wysokosc", 500}});
+  Store("TfrmPlacementList", {{"SrodekX", 400}, {"SrodekY", 400}, {"Szerokosc", 700}, {"Wysokosc", 500}});
   Bypass = true;
   TfrmPlacementList window;
   window.resize(320, 240);
@@ -223,7 +224,8 @@ TEST_F(AppWindowState, DialogsFixedSizeWindowsAndEmbeddedWindowsKeepNoPlacement)
   auto* embedded = new TfrmPlacementList;
   embedded->setParent(&host);
   for (QWidget* window : std::initializer_list<QWidget*>{&dialog, &fixed, embedded})
-    EXPECT_FALSE(TAppWindowState::CanRestore(window)) << TAppWindowState::WindowClassName(window).toStdString();
+    EXPECT_FALSE(TAppWindowState::CanRestore(window))
+        << TAppWindowState::WindowClassName(window).toStdString();
   fixed.show();
   fixed.hide();
   EXPECT_FALSE(AppSettings::KeyExists(Path("TfrmPlacementList")));
@@ -259,6 +261,7 @@ TEST_F(AppWindowState, AWindowWithoutAPlacementOpensCentredOverItsOwner) {
   placed.move(40, 30);
   placed.show();
   EXPECT_EQ(placed.frameGeometry().topLeft(), QPoint(40, 30));
-  for (QWidget* w : {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&alone), static_cast<QWidget*>(&placed)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&alone), static_cast<QWidget*>(&placed)})
     w->hide();
 }

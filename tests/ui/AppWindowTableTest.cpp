@@ -90,7 +90,8 @@ public:
     TWastrixProgramApp::RegisterPermissionModules();
     TWastrixProgramApp::SetConnection(Session, ProgramDatabase());
     Session.Database = std::make_unique<TdmDatabase>();
-    ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams)) << Session.Database->LastError().toStdString();
+    ASSERT_TRUE(Session.Database->Connect(Session.ConnectionParams))
+        << Session.Database->LastError().toStdString();
     bool adminCreated = false;
     QString error;
     ASSERT_TRUE(TWastrixProgramApp::PrepareDatabase(Session, adminCreated, error)) << error.toStdString();
@@ -104,7 +105,8 @@ public:
     Municipal = std::make_unique<TBdoMunicipalApi>(Api.get());
     Packaging = std::make_unique<TBdoPackagingRepository>(Repo.get());
     Keo.KeoId = QString::fromStdString(Cards.AddKeo(
-        {{"Year", 2026}, {"CardNumber", "KEO/2026/7"}, {"WasteCodeId", 150101}, {"WasteCode", "15 01 01"}}, EupId));
+        {{"Year", 2026}, {"CardNumber", "KEO/2026/7"}, {"WasteCodeId", 150101}, {"WasteCode", "15 01 01"}},
+        EupId));
     Keo.Year = 2026;
     Keo.CardNumber = QStringLiteral("KEO/2026/7");
     Keo.WasteCodeId = 150101;
@@ -172,7 +174,8 @@ public:
   static QLineEdit* TypingField(TAppCodeForm* form) {
     QLineEdit* text = nullptr;
     for (QLineEdit* edit : WindowWidgets<QLineEdit>(form)) {
-      if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly() || edit->focusPolicy() == Qt::NoFocus)
+      if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly() ||
+          edit->focusPolicy() == Qt::NoFocus)
         continue;
       if (qobject_cast<TAppNumberEdit*>(edit) || qobject_cast<TAppDateEdit*>(edit))
         return edit;
@@ -208,19 +211,22 @@ const std::vector<TWindowFactory>& AllFactories() {
   using W = WindowTable;
   static const std::vector<TWindowFactory> all = {
       {"login", [](W&) { return static_cast<TAppCodeForm*>(new TfrmLogin); }},
-      {"company", [](W& t) {
+      {"company",
+       [](W& t) {
          auto* form = new TfrmCompany;
          TCompany company;
          InitCompany(company, ckBusiness);
          form->Initialize(company, t.Session.Companies.get());
          return static_cast<TAppCodeForm*>(form);
        }},
-      {"company choice", [](W& t) {
+      {"company choice",
+       [](W& t) {
          auto* form = new TfrmCompanySelect;
          form->Initialize(t.Session.Companies.get(), 0);
          return static_cast<TAppCodeForm*>(form);
        }},
-      {"program settings", [](W& t) {
+      {"program settings",
+       [](W& t) {
          auto* form = new TfrmProgramSettings;
          TProgramSettingsOptions options;
          options.Parameters = t.Session.Parameters.get();
@@ -230,12 +236,14 @@ const std::vector<TWindowFactory>& AllFactories() {
          form->Initialize(options);
          return static_cast<TAppCodeForm*>(form);
        }},
-      {"users", [](W& t) {
+      {"users",
+       [](W& t) {
          auto* form = new TfrmUsers;
          form->Initialize(t.Session.Users.get(), t.Admin);
          return static_cast<TAppCodeForm*>(form);
        }},
-      {"user", [](W& t) {
+      {"user",
+       [](W& t) {
          auto* form = new TfrmUser;
          form->SetRepository(t.Session.Users.get());
          form->SetCurrentUserId(t.Admin.Id);
@@ -244,15 +252,20 @@ const std::vector<TWindowFactory>& AllFactories() {
          form->LoadUser(user);
          return static_cast<TAppCodeForm*>(form);
        }},
-      {"user permission", [](W&) {
+      {"user permission",
+       [](W&) {
          auto* form = new TfrmUserPermission;
          TAppFunction function{QStringLiteral("BDO"), QStringLiteral("Karty"), QStringLiteral("BDO"),
                                TUserPermissions{upView, upAdd, upEdit, upDelete, upSend, upReceive}};
          form->LoadPermissions(function, {upView}, QStringLiteral("jan"), false);
          return static_cast<TAppCodeForm*>(form);
        }},
-      {"user roles", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmUserRoles(nullptr, t.Session.Users.get(), t.Admin)); }},
-      {"user role", [](W& t) {
+      {"user roles",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmUserRoles(nullptr, t.Session.Users.get(), t.Admin));
+       }},
+      {"user role",
+       [](W& t) {
          TUserRole role;
          InitRole(role);
          role.Name = QStringLiteral("Magazyn");
@@ -260,83 +273,185 @@ const std::vector<TWindowFactory>& AllFactories() {
        },
        false},
       {"user sessions",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmUserSessions(nullptr, t.Lock.get(), t.Admin, t.Session.Users.get())); }},
-      {"messages", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmAppMessages(nullptr, t.Messages, 0)); }},
-      {"connections", [](W& t) {
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmUserSessions(nullptr, t.Lock.get(), t.Admin, t.Session.Users.get()));
+       }},
+      {"messages",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmAppMessages(nullptr, t.Messages, 0)); }},
+      {"connections",
+       [](W& t) {
          auto* form = new TfrmDbConnection;
          form->LoadFromFile(t.Dir.File(QStringLiteral("Polaczenia.dat")));
          return static_cast<TAppCodeForm*>(form);
        }},
-      {"backup", [](W& t) {
+      {"backup",
+       [](W& t) {
          auto* form = new TfrmDbBackup;
          form->LoadDatabase(t.Session.ConnectionParams);
          return static_cast<TAppCodeForm*>(form);
        }},
       {"automatic backup", [](W&) { return static_cast<TAppCodeForm*>(new TfrmDbAutoBackup); }},
-      {"KPO list", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpoList(nullptr, t.Context(), QDate(2026, 3, 10), true)); }},
-      {"KPO card", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmPlanned)); }},
+      {"KPO list",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpoList(nullptr, t.Context(), QDate(2026, 3, 10), true));
+       }},
+      {"KPO card",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmPlanned));
+       }},
       {"KPO card approved",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmApproved)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmApproved));
+       }},
       {"KPO card of the carrier",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmCarrier)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpo(nullptr, t.Context(), t.Api.get(), t.Kpo(), kfmCarrier));
+       }},
       {"KPO decision, receive",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaConfirmReceive)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaConfirmReceive));
+       }},
       {"KPO decision, reject",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaReject)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaReject));
+       }},
       {"KPO decision, withdraw",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaWithdraw)); }},
-      {"KPOK list", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpokList(nullptr, t.Context(), QDate(2026, 3, 10), true)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpoAction(nullptr, t.Context(), t.Api.get(), t.Kpo(), bkaWithdraw));
+       }},
+      {"KPOK list",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpokList(nullptr, t.Context(), QDate(2026, 3, 10), true));
+       }},
       {"KPOK card",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpok(nullptr, t.Context(), t.Municipal.get(), t.Kpok(), kkmPlanned)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpok(nullptr, t.Context(), t.Municipal.get(), t.Kpok(), kkmPlanned));
+       }},
       {"KPOK card in transport",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKpok(nullptr, t.Context(), t.Municipal.get(), t.Kpok(), kkmTransport)); }},
-      {"KEO list", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeoList(nullptr, t.Context(), QDate(2026, 3, 10), true)); }},
-      {"KEO card", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeoCard(nullptr, t.Context(), t.Api.get(), t.Keo)); }},
-      {"KEO entry, generated", [](W& t) {
-         return static_cast<TAppCodeForm*>(new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, kemGenerated, TBdoKeoGenerated()));
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKpok(nullptr, t.Context(), t.Municipal.get(), t.Kpok(), kkmTransport));
        }},
-      {"KEO entry, forwarded", [](W& t) {
-         return static_cast<TAppCodeForm*>(new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, kemForwarded, TBdoKeoGenerated()));
+      {"KEO list",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeoList(nullptr, t.Context(), QDate(2026, 3, 10), true));
        }},
-      {"KEO entry, excavated", [](W& t) {
-         return static_cast<TAppCodeForm*>(new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, TBdoKeoExcavated()));
+      {"KEO card",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoKeoCard(nullptr, t.Context(), t.Api.get(), t.Keo));
+       }},
+      {"KEO entry, generated",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, kemGenerated, TBdoKeoGenerated()));
+       }},
+      {"KEO entry, forwarded",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, kemForwarded, TBdoKeoGenerated()));
+       }},
+      {"KEO entry, excavated",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeoEntry(nullptr, t.Context(), t.Api.get(), t.Keo, TBdoKeoExcavated()));
        }},
       {"KEO receipt, collected",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeoReceive(nullptr, t.Context(), t.Api.get(), t.Keo, krmCollected)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeoReceive(nullptr, t.Context(), t.Api.get(), t.Keo, krmCollected));
+       }},
       {"KEO receipt, treated",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeoReceive(nullptr, t.Context(), t.Api.get(), t.Keo, krmTreated)); }},
-      {"KEOK list", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokList(nullptr, t.Context(), QDate(2026, 3, 10), true)); }},
-      {"KEOK card", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokCard(nullptr, t.Context(), t.Municipal.get(), t.Keok)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeoReceive(nullptr, t.Context(), t.Api.get(), t.Keo, krmTreated));
+       }},
+      {"KEOK list",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeokList(nullptr, t.Context(), QDate(2026, 3, 10), true));
+       }},
+      {"KEOK card",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeokCard(nullptr, t.Context(), t.Municipal.get(), t.Keok));
+       }},
       {"KEOK entry, collected",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekCollected)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekCollected));
+       }},
       {"KEOK entry, received",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekReceived)); }},
-      {"KEOK entry, transferred", [](W& t) {
-         return static_cast<TAppCodeForm*>(new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekTransferred));
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekReceived));
+       }},
+      {"KEOK entry, transferred",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekTransferred));
        }},
       {"KEOK entry, processed",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekProcessed)); }},
-      {"register settings", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoSettings(nullptr, t.Context())); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoKeokEntry(nullptr, t.Context(), t.Municipal.get(), t.Keok, kekProcessed));
+       }},
+      {"register settings",
+       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoSettings(nullptr, t.Context())); }},
       {"waste code choice",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoWasteCodePick(nullptr, t.Context(), QString(), true)); }},
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoWasteCodePick(nullptr, t.Context(), QString(), true));
+       }},
       {"company choice of the register",
-       [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoCompanyPick(nullptr, t.Context(), true, QString())); }},
-      {"commune choice", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoCommunePick(nullptr, t.Context(), QString())); }},
-      {"annual reports", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoReport(nullptr, t.Context(), QDate(2026, 3, 10))); }},
-      {"packaging", [](W& t) { return static_cast<TAppCodeForm*>(new TfrmBdoPackaging(nullptr, t.Context(), QDate(2026, 3, 10))); }},
-      {"packaging entry", [](W& t) {
-         return static_cast<TAppCodeForm*>(new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemEntry, {}, {}, {}));
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoCompanyPick(nullptr, t.Context(), true, QString()));
        }},
-      {"packaging recycling", [](W& t) {
-         return static_cast<TAppCodeForm*>(new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemRecycling, {}, {}, {}));
+      {"commune choice",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoCommunePick(nullptr, t.Context(), QString()));
        }},
-      {"packaging rate", [](W& t) {
-         return static_cast<TAppCodeForm*>(new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemRate, {}, {}, {}));
+      {"annual reports",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoReport(nullptr, t.Context(), QDate(2026, 3, 10)));
+       }},
+      {"packaging",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(new TfrmBdoPackaging(nullptr, t.Context(), QDate(2026, 3, 10)));
+       }},
+      {"packaging entry",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemEntry, {}, {}, {}));
+       }},
+      {"packaging recycling",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemRecycling, {}, {}, {}));
+       }},
+      {"packaging rate",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             new TfrmBdoPackagingEntry(nullptr, t.Context(), t.Packaging.get(), pemRate, {}, {}, {}));
        }},
       {"bag entry",
-       [](W& t) { return static_cast<TAppCodeForm*>(TfrmBdoPackagingEntry::CreateBag(nullptr, t.Context(), t.Packaging.get(), {})); }},
-      {"bag rate", [](W& t) {
-         return static_cast<TAppCodeForm*>(TfrmBdoPackagingEntry::CreateBagRate(nullptr, t.Context(), t.Packaging.get(), {}, true));
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             TfrmBdoPackagingEntry::CreateBag(nullptr, t.Context(), t.Packaging.get(), {}));
+       }},
+      {"bag rate",
+       [](W& t) {
+         return static_cast<TAppCodeForm*>(
+             TfrmBdoPackagingEntry::CreateBagRate(nullptr, t.Context(), t.Packaging.get(), {}, true));
        }},
   };
   return all;

@@ -18,12 +18,15 @@ public:
     Time->SetShowTime(true);
     Time->setFixedWidth(160);
     Time->SetDateTime(QDateTime(QDate(2026, 3, 28), QTime(8, 0)));
-    Save = AddFooterButton(QStringLiteral("Zapisz"), aiSave, [this] {
-      ++Saves;
-      SavedMass = Mass->Value();
-      SavedDate = Date->Date();
-      SavedTime = Time->DateTime();
-    }, mrNone);
+    Save = AddFooterButton(
+        QStringLiteral("Zapisz"), aiSave,
+        [this] {
+          ++Saves;
+          SavedMass = Mass->Value();
+          SavedDate = Date->Date();
+          SavedTime = Time->DateTime();
+        },
+        mrNone);
     Cancel = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
     AfterConstruction();
   }

@@ -32,11 +32,14 @@ inline void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseBu
 inline void RevealSection(TAppGridView* view, int column) {
   const QHeaderView* header = view->horizontalHeader();
   QScrollBar* bar = view->horizontalScrollBar();
-  for (int i = 0; i <= bar->maximum() && header->sectionViewportPosition(column) < 0 && bar->value() > bar->minimum(); ++i)
+  for (int i = 0;
+       i <= bar->maximum() && header->sectionViewportPosition(column) < 0 && bar->value() > bar->minimum();
+       ++i)
     bar->setValue(bar->value() - 1);
-  for (int i = 0; i <= bar->maximum() &&
-                  header->sectionViewportPosition(column) + header->sectionSize(column) > header->viewport()->width() &&
-                  header->sectionViewportPosition(column) > 0 && bar->value() < bar->maximum();
+  for (int i = 0;
+       i <= bar->maximum() &&
+       header->sectionViewportPosition(column) + header->sectionSize(column) > header->viewport()->width() &&
+       header->sectionViewportPosition(column) > 0 && bar->value() < bar->maximum();
        ++i)
     bar->setValue(bar->value() + 1);
 }
@@ -115,7 +118,8 @@ inline void DragHeaderOnto(TAppGridView* view, int column, int target) {
   QWidget* port = view->horizontalHeader()->viewport();
   const QPoint start = SectionCentre(view, column);
   // Past the middle of the target: there the header takes its place.
-  const int beyond = view->horizontalHeader()->sectionSize(target) / 4 * (start.x() < SectionCentre(view, target).x() ? 1 : -1);
+  const int beyond = view->horizontalHeader()->sectionSize(target) / 4 *
+                     (start.x() < SectionCentre(view, target).x() ? 1 : -1);
   const QPoint end = SectionCentre(view, target) + QPoint(beyond, 0);
   SendMouse(port, QEvent::MouseButtonPress, start, Qt::LeftButton);
   const int steps = 4;

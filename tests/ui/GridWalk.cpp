@@ -27,17 +27,35 @@
 
 namespace {
 
-enum TColumn { cNr, cName, cCommune, cCards, cYear, cMass, cAmount, cReceived, cCreated, cActive, cNotes, cCount };
+enum TColumn {
+  cNr,
+  cName,
+  cCommune,
+  cCards,
+  cYear,
+  cMass,
+  cAmount,
+  cReceived,
+  cCreated,
+  cActive,
+  cNotes,
+  cCount
+};
 
 const QStringList Communes{QStringLiteral("Kraków"), QStringLiteral("Gdańsk"), QStringLiteral("Łódź"),
                            QStringLiteral("Wrocław")};
-const QStringList Names{QStringLiteral("Abc"), QStringLiteral("abc"), QStringLiteral("Żuraw"),
-                        QStringLiteral("żuraw"), QStringLiteral("Łoś"), QStringLiteral("Ćma"), QString(),
+const QStringList Names{QStringLiteral("Abc"),
+                        QStringLiteral("abc"),
+                        QStringLiteral("Żuraw"),
+                        QStringLiteral("żuraw"),
+                        QStringLiteral("Łoś"),
+                        QStringLiteral("Ćma"),
+                        QString(),
                         QStringLiteral("Zebra")};
 const QStringList Notes{QString(), QStringLiteral("Pilne"), QStringLiteral("pilne do odbioru"),
                         QStringLiteral("Brak uwag")};
-const QStringList Fragments{QStringLiteral("a"), QStringLiteral("kr"), QStringLiteral("ŁÓ"),
-                            QStringLiteral("0,1"), QStringLiteral("2026"), QStringLiteral("05."),
+const QStringList Fragments{QStringLiteral("a"),   QStringLiteral("kr"),    QStringLiteral("ŁÓ"),
+                            QStringLiteral("0,1"), QStringLiteral("2026"),  QStringLiteral("05."),
                             QStringLiteral("zzz"), QStringLiteral(" pil "), QStringLiteral("12:")};
 // The summed columns.
 constexpr int Summed[] = {cCards, cMass, cAmount};
@@ -72,7 +90,8 @@ public:
     AddGridColumn(View, QStringLiteral("Gmina"), TAppValueType::String, 90, false);
     AddGridColumn(View, QStringLiteral("Liczba kart"), TAppValueType::Integer, 60, false);
     AddGridColumn(View, QStringLiteral("Rok"), TAppValueType::Integer, 50, false);
-    SetGridColumnFormat(View, AddGridColumn(View, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 80, false),
+    SetGridColumnFormat(View,
+                        AddGridColumn(View, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 80, false),
                         QStringLiteral("0.0000"));
     AddGridColumn(View, QStringLiteral("Kwota"), TAppValueType::Currency, 80, false);
     AddGridDateColumn(View, QStringLiteral("Data odbioru"), 90);
@@ -82,11 +101,14 @@ public:
     TAppGridColumn memo = View->Data()->Column(notes);
     memo.Editor = TAppColumnEditor::Memo;
     View->Data()->ChangeColumn(notes, memo);
-    Refresh = AddFooterButton(QStringLiteral("Odśwież"), aiRefresh, [this] {
-      if (OnRefresh)
-        OnRefresh();
-      Fill();
-    }, 0);
+    Refresh = AddFooterButton(
+        QStringLiteral("Odśwież"), aiRefresh,
+        [this] {
+          if (OnRefresh)
+            OnRefresh();
+          Fill();
+        },
+        0);
     AfterConstruction();
     Fill();
   }
@@ -205,7 +227,9 @@ public:
 
 private:
   unsigned Pick(unsigned count) { return count <= 1 ? 0 : FChoices.Pick(count); }
-  template <class T> const T& PickOf(const std::vector<T>& values) { return values[Pick(static_cast<unsigned>(values.size()))]; }
+  template <class T> const T& PickOf(const std::vector<T>& values) {
+    return values[Pick(static_cast<unsigned>(values.size()))];
+  }
 
   void Fail(const std::string& what) {
     if (FFault.empty())
@@ -228,7 +252,8 @@ private:
     if (Pick(5) != 0)
       r.Received = QDateTime(days[Pick(3)], times[Pick(5)]);
     if (Pick(5) != 0)
-      r.Created = QDateTime(QDate(2026, 5, 4 + static_cast<int>(Pick(2))), QTime(static_cast<int>(Pick(3)) * 6, 0));
+      r.Created =
+          QDateTime(QDate(2026, 5, 4 + static_cast<int>(Pick(2))), QTime(static_cast<int>(Pick(3)) * 6, 0));
     r.Active = Pick(2) == 1;
     r.Note = Notes[static_cast<int>(Pick(static_cast<unsigned>(Notes.size())))];
     return r;
@@ -315,7 +340,8 @@ private:
     if (FNeedle.isEmpty())
       return true;
     for (int c = 0; c < cCount; ++c)
-      if (c != cActive && View()->IsColumnVisible(c) && Data()->DisplayText(row, c).toLower().contains(FNeedle))
+      if (c != cActive && View()->IsColumnVisible(c) &&
+          Data()->DisplayText(row, c).toLower().contains(FNeedle))
         return true;
     return false;
   }
@@ -344,8 +370,8 @@ private:
     return rows;
   }
 
-  void Expect(std::vector<TExpectedRow>& out, const std::vector<int>& rows, std::size_t first, std::size_t end,
-              int level, const QString& path, bool footers) const {
+  void Expect(std::vector<TExpectedRow>& out, const std::vector<int>& rows, std::size_t first,
+              std::size_t end, int level, const QString& path, bool footers) const {
     if (level == static_cast<int>(FGrouping.size())) {
       for (std::size_t i = first; i < end; ++i)
         out.push_back({TAppGridRowKind::Data, level, rows[i], QString(), QString(), true, {}});
@@ -360,7 +386,8 @@ private:
       // The group's values from the outermost level, each with its column.
       group.Path = path + QStringLiteral("/%1=").arg(column) + KeyOf(RecordOf(rows[start]), column);
       group.Expanded = !FCollapsed.count(group.Path);
-      group.Records.assign(rows.begin() + static_cast<std::ptrdiff_t>(start), rows.begin() + static_cast<std::ptrdiff_t>(stop));
+      group.Records.assign(rows.begin() + static_cast<std::ptrdiff_t>(start),
+                           rows.begin() + static_cast<std::ptrdiff_t>(stop));
       out.push_back(group);
       if (group.Expanded) {
         Expect(out, rows, start, stop, level + 1, group.Path, footers);
@@ -386,8 +413,10 @@ private:
     case cYear: return QString::number(r.Year);
     case cMass: return number(r.Mass);
     case cAmount: return QString::number(r.Amount, 'g', 17);
-    case cReceived: return r.Received.isValid() ? r.Received.date().toString(Qt::ISODate) : QStringLiteral("-");
-    case cCreated: return r.Created.isValid() ? QString::number(r.Created.toMSecsSinceEpoch()) : QStringLiteral("-");
+    case cReceived:
+      return r.Received.isValid() ? r.Received.date().toString(Qt::ISODate) : QStringLiteral("-");
+    case cCreated:
+      return r.Created.isValid() ? QString::number(r.Created.toMSecsSinceEpoch()) : QStringLiteral("-");
     case cActive: return r.Active ? QStringLiteral("1") : QStringLiteral("0");
     case cNotes: return r.Note.toLower();
     }
@@ -415,7 +444,8 @@ private:
     if (View()->Grouping() != FGrouping)
       return Fail("grouped by " + Join(View()->Grouping()) + ", expected " + Join(FGrouping));
     if (rows->SortColumn() != FSortColumn || (FSortColumn >= 0 && rows->SortOrder() != FOrder))
-      return Fail("sorted by " + std::to_string(rows->SortColumn()) + ", expected " + std::to_string(FSortColumn));
+      return Fail("sorted by " + std::to_string(rows->SortColumn()) + ", expected " +
+                  std::to_string(FSortColumn));
     const std::vector<int> shown = ShownRows();
     const bool footers = View()->GroupFooters != TAppGroupFooters::Invisible;
     FExpected.clear();
@@ -436,9 +466,11 @@ private:
       }
       if (e.Kind == TAppGridRowKind::Group) {
         if (rows->GroupRowText(r) != e.Caption)
-          return Fail(at + ": captioned \"" + Text(rows->GroupRowText(r)) + "\", expected \"" + Text(e.Caption) + "\"");
+          return Fail(at + ": captioned \"" + Text(rows->GroupRowText(r)) + "\", expected \"" +
+                      Text(e.Caption) + "\"");
         if (rows->IsExpanded(r) != e.Expanded)
-          return Fail(at + " (" + Text(e.Caption) + "): " + (e.Expanded ? "closed" : "open") + ", expected otherwise");
+          return Fail(at + " (" + Text(e.Caption) + "): " + (e.Expanded ? "closed" : "open") +
+                      ", expected otherwise");
         continue;
       }
       for (int column : Summed)
@@ -449,12 +481,14 @@ private:
     for (std::size_t i = 0; i < FExpected.size(); ++i)
       for (std::size_t j = i + 1; j < FExpected.size(); ++j)
         if (FExpected[i].Kind == TAppGridRowKind::Group && FExpected[j].Kind == TAppGridRowKind::Group &&
-            FExpected[i].Level == FExpected[j].Level && FExpected[i].Path.section(QLatin1Char('/'), 0, -2) ==
-                                                             FExpected[j].Path.section(QLatin1Char('/'), 0, -2) &&
+            FExpected[i].Level == FExpected[j].Level &&
+            FExpected[i].Path.section(QLatin1Char('/'), 0, -2) ==
+                FExpected[j].Path.section(QLatin1Char('/'), 0, -2) &&
             FExpected[i].Caption == FExpected[j].Caption)
           return Fail("two groups side by side captioned \"" + Text(FExpected[i].Caption) + "\"");
     for (int column : Summed)
-      CheckSum(FForm->Grid->Footer()->Text(column), SumOf(shown, column), "the list's footer, column " + std::to_string(column));
+      CheckSum(FForm->Grid->Footer()->Text(column), SumOf(shown, column),
+               "the list's footer, column " + std::to_string(column));
   }
 
   // ---- actions ----
@@ -463,14 +497,18 @@ private:
 
   void Act() {
     switch (Pick(17)) {
-    case 0: case 1: return GroupByHeader();
+    case 0:
+    case 1: return GroupByHeader();
     case 2: return Ungroup();
     case 3: return MoveGroupToLast();
-    case 4: case 5: return SortByHeader();
+    case 4:
+    case 5: return SortByHeader();
     case 6: return MoveColumn();
-    case 7: case 8: return TypeSearch();
+    case 7:
+    case 8: return TypeSearch();
     case 9: return ClearSearch();
-    case 10: case 11: return ToggleGroup();
+    case 10:
+    case 11: return ToggleGroup();
     case 12: return TickFilter();
     case 13: return RefreshRows();
     case 14: return HideOrShowColumn();
@@ -512,7 +550,8 @@ private:
       return Fail("no chip for column " + std::to_string(column) + " in the group-by box");
     QPointer<QLabel> alive(chip);
     GridUser::SendMouse(chip, QEvent::MouseButtonPress, chip->rect().center(), Qt::LeftButton);
-    GridUser::SendMouse(chip, QEvent::MouseMove, chip->rect().center() + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+    GridUser::SendMouse(chip, QEvent::MouseMove, chip->rect().center() + QPoint(30, 0), Qt::LeftButton,
+                        Qt::NoButton);
     if (alive)
       GridUser::DropOnGroupBox(FForm->Grid, GridUser::LastDrag(alive));
     GridUser::ForgetDrags();
@@ -556,8 +595,8 @@ private:
     // Or a piece of what a cell shows.
     if (Pick(2) == 0 && Data()->RecordCount() > 0) {
       const std::vector<int> columns = VisibleColumns();
-      const QString cell = Data()->DisplayText(static_cast<int>(Pick(static_cast<unsigned>(Data()->RecordCount()))),
-                                               PickOf(columns));
+      const QString cell = Data()->DisplayText(
+          static_cast<int>(Pick(static_cast<unsigned>(Data()->RecordCount()))), PickOf(columns));
       if (!cell.isEmpty()) {
         const int from = static_cast<int>(Pick(static_cast<unsigned>(cell.size())));
         text = cell.mid(from, 1 + static_cast<int>(Pick(3)));
@@ -595,8 +634,9 @@ private:
     View()->scrollTo(View()->model()->index(row, 0));
     const int y = View()->rowViewportPosition(row) + View()->rowHeight(row) / 2;
     // On the caption, past the mark, where a column lies.
-    const QPoint caption(std::min(View()->viewport()->width(),
-                                  View()->horizontalHeader()->length() - View()->horizontalHeader()->offset()) - 8,
+    const QPoint caption(std::min(View()->viewport()->width(), View()->horizontalHeader()->length() -
+                                                                   View()->horizontalHeader()->offset()) -
+                             8,
                          y);
     if (how == 0) {
       Note("click the mark of" + what);
@@ -621,7 +661,8 @@ private:
     TAppCheckCombo* combo = FForm->Filter->Combo();
     combo->showPopup();
     QAbstractItemView* list = combo->view();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(entry, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(entry, 0)).center());
     combo->hidePopup();
   }
 
@@ -690,11 +731,13 @@ private:
         hidden.push_back(c);
     if (hidden.empty() || Pick(2) == 0) {
       Note("hide column " + std::to_string(at) + " from its header menu");
-      const QString item = QStringLiteral("Ukryj kolumnę „%1”").arg(Data()->Column(at).Caption).replace(
-          QLatin1Char('&'), QStringLiteral("&&"));
+      const QString item = QStringLiteral("Ukryj kolumnę „%1”")
+                               .arg(Data()->Column(at).Caption)
+                               .replace(QLatin1Char('&'), QStringLiteral("&&"));
       const bool last = columns.size() == 1;
       if (ClickMenuItem(menu, item) == last)
-        return Fail(last ? "the last column can be hidden" : "column " + std::to_string(at) + " cannot be hidden");
+        return Fail(last ? "the last column can be hidden"
+                         : "column " + std::to_string(at) + " cannot be hidden");
       if (View()->IsColumnVisible(at) != last)
         Fail("column " + std::to_string(at) + (last ? " is hidden" : " is still shown"));
       return;
@@ -725,11 +768,13 @@ private:
     GridUser::ForgetDrags();
     Open();
     const TLayout after = Layout();
-    if (after.Grouping != before.Grouping || after.Columns != before.Columns || after.Visible != before.Visible ||
-        after.SortColumn != before.SortColumn || (before.SortColumn >= 0 && after.Order != before.Order))
+    if (after.Grouping != before.Grouping || after.Columns != before.Columns ||
+        after.Visible != before.Visible || after.SortColumn != before.SortColumn ||
+        (before.SortColumn >= 0 && after.Order != before.Order))
       Fail("the window opens with another layout: grouped by " + Join(after.Grouping) + " (was " +
            Join(before.Grouping) + "), columns " + Join(after.Columns) + " (were " + Join(before.Columns) +
-           "), sorted by " + std::to_string(after.SortColumn) + " (was " + std::to_string(before.SortColumn) + ")");
+           "), sorted by " + std::to_string(after.SortColumn) + " (was " + std::to_string(before.SortColumn) +
+           ")");
   }
 
   void ResetLayout() {

@@ -14,8 +14,7 @@ using TGetConfiguration = QJsonObject (*)(QPlatformNativeInterface*);
 using TSetConfiguration = void (*)(const QJsonObject&, QPlatformNativeInterface*);
 
 // The platform hands out its functions as untyped resources.
-template <class F>
-F Function(const char* name) {
+template <class F> F Function(const char* name) {
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   void* function = native ? native->nativeResourceForIntegration(name) : nullptr;
   if (!function)
@@ -30,8 +29,7 @@ QJsonObject TOffscreenScreens::Configuration() {
 }
 
 void TOffscreenScreens::SetConfiguration(const QJsonObject& configuration) {
-  Function<TSetConfiguration>("setConfiguration")(configuration,
-                                                 QGuiApplication::platformNativeInterface());
+  Function<TSetConfiguration>("setConfiguration")(configuration, QGuiApplication::platformNativeInterface());
   QCoreApplication::processEvents();
 }
 

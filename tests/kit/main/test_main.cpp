@@ -78,10 +78,8 @@ int main(int argc, char** argv) {
 #endif
   QCoreApplication::setOrganizationName(QStringLiteral("Vid Arividur"));
   QCoreApplication::setApplicationName(QStringLiteral("Wastrix"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromStdString(root + "/config"));
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                     QString::fromStdString(root + "/config"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(root + "/config"));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(root + "/config"));
 
   TestKit::SetRoot(QString::fromStdString(root));
   AppPaths::SetProgramFileOverride(QString::fromStdString(root + "/program/Wastrix"));
