@@ -1,5 +1,17 @@
 # Shared build rules of the Wastrix targets.
 
+# ccache where it is installed (CCACHE_DISABLE=1 turns it off). Paths are
+# taken relative to the source tree and the build folder is left out of the
+# hash, so another clone of the tree (CI's) reuses the builds of this one; the
+# precompiled headers need the sloppiness.
+find_program(WASTRIX_CCACHE ccache)
+if(WASTRIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(WASTRIX_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${WASTRIX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${WASTRIX_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${WASTRIX_LAUNCHER})
+endif()
+
 set(WASTRIX_WARNINGS -Wall -Wextra -Wpedantic)
 
 if(WASTRIX_SANITIZE)
