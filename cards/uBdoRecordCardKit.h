@@ -177,7 +177,7 @@ TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppL
 struct TBdoEntryTabState {
   bool Failed = false; // the list did not arrive
   bool Capped = false; // the register offered more than was read
-  QString Malformed;   // the error of an answer that was no page; empty when none
+  QString Malformed{}; // the error of an answer that was no page; empty when none
   bool Incomplete() const { return Capped || !Malformed.isEmpty(); }
 };
 

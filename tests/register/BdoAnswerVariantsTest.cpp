@@ -338,10 +338,10 @@ TFields Of(const TBdoCommune& c) {
 
 // What a reader gave: its records, and for a list whether it is whole.
 struct TReadResult {
-  std::vector<TFields> Records;
+  std::vector<TFields> Records{};
   bool List = false;
   bool Complete = true;
-  QString MalformedText;
+  QString MalformedText{};
 };
 
 template <typename T> TReadResult Single(const T& record) { return TReadResult{{Of(record)}}; }
@@ -401,21 +401,21 @@ TBdoKeok NewMunicipalCard() {
 
 // One reader on one route.
 struct TProbe {
-  std::string Name;
-  std::string Method;
-  std::string Path; // of the contract, under /api
-  QString Operation;
-  std::function<TReadResult(TBdoApi&)> Read;
+  std::string Name{};
+  std::string Method{};
+  std::string Path{}; // of the contract, under /api
+  QString Operation{};
+  std::function<TReadResult(TBdoApi&)> Read{};
   TFakeJson Seeds = TFakeJson::object();
   // Fields a reader fills from another member where the first is left out
   // (a natural person's name for a company's), or builds of several.
-  std::set<std::string> Derived;
+  std::set<std::string> Derived{};
   // A read by id: the field that holds the id asked for, and the member of
   // the answer that names it (none where the answer names no id).
-  std::string IdField;
-  std::string IdMember;
+  std::string IdField{};
+  std::string IdMember{};
   // Other refusals in the operation's words (a create without its id).
-  QStringList Refusals;
+  QStringList Refusals{};
   bool NeedsToken = true;
   // Refusals become a value not known (the commune's name in the details).
   bool RefusalIsUnknown = false;
@@ -936,8 +936,9 @@ TEST_P(TBdoAnswerVariantsTest, EveryAnswerTheContractAllowsIsReadOrRefusedInTheO
     ExpectKnownOrUnknown(wellFormed, outcome.Result, what);
     ExpectAskedId(outcome.Result, what);
     // A record read by its id is the one asked for, however its id was left out.
-    if (!Probe().IdMember.empty() && variant.Clears(Probe().IdMember))
+    if (!Probe().IdMember.empty() && variant.Clears(Probe().IdMember)) {
       EXPECT_FALSE(outcome.Result.Records.empty()) << what;
+    }
   }
 }
 
@@ -949,18 +950,23 @@ TEST_P(TBdoAnswerVariantsTest, AnAnswerOfNoShapeTheContractAllowsIsRefusedOrMark
     Answer(variant.Applied(base), true);
     const TOutcome outcome = Run(what);
     if (Probe().AnyShape || Probe().RefusalIsUnknown) {
-      if (!outcome.Refused && Probe().RefusalIsUnknown && variant.Path.empty())
-        for (const TFields& record : outcome.Result.Records)
-          for (const auto& [name, value] : record)
+      if (!outcome.Refused && Probe().RefusalIsUnknown && variant.Path.empty()) {
+        for (const TFields& record : outcome.Result.Records) {
+          for (const auto& [name, value] : record) {
             EXPECT_TRUE(value.isEmpty()) << what << ": " << name;
+          }
+        }
+      }
       continue;
     }
     const bool broken = !outcome.Refused && outcome.Result.List && !outcome.Result.Complete;
-    if (broken)
+    if (broken) {
       EXPECT_EQ(outcome.Result.MalformedText, BdoUnexpectedFormatText(Probe().Operation)) << what;
+    }
     // No answer at all, and no list of its list: never an empty record or a whole empty list.
-    if (variant.Path.empty() || variant.ListShape)
+    if (variant.Path.empty() || variant.ListShape) {
       EXPECT_TRUE(outcome.Refused || broken) << what << ": read as normal work";
+    }
   }
 }
 
