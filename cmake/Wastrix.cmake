@@ -12,7 +12,15 @@ if(WASTRIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${WASTRIX_LAUNCHER})
 endif()
 
-set(WASTRIX_WARNINGS -Wall -Wextra -Wpedantic)
+# mold links where it is installed: the test binaries are large, and the
+# default linker spends most of a rebuild on them.
+find_program(WASTRIX_MOLD mold)
+if(WASTRIX_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# Every warning of the project's own code stops the build.
+set(WASTRIX_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 
 if(WASTRIX_SANITIZE)
   set(WASTRIX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -33,12 +41,35 @@ if(WASTRIX_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Precompiled Qt headers: most of the build time goes to them.
+# Unity builds: each library and test binary is compiled in batches of its
+# units, so that the headers and the inline and template code they share are
+# compiled once a batch instead of once a unit.
+option(WASTRIX_UNITY "Compile each test binary in batches of its units" OFF)
+set(WASTRIX_UNITY_BATCH 8 CACHE STRING "Units in one batch of a unity build")
+function(wastrix_unity target)
+  if(WASTRIX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WASTRIX_UNITY_BATCH})
+  endif()
+endfunction()
+
+# Precompiled headers: most of the build time goes to them. Each kind is
+# compiled once, by the first target of that kind, and the others take it
+# from there (their other flags are the same).
 function(wastrix_precompile target kind)
-  if(kind STREQUAL "widgets")
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_widgets.h)
+  if(kind STREQUAL "tests")
+    set(owner wastrix_testkit)
+    set(header pch_tests.h)
+  elseif(kind STREQUAL "widgets")
+    set(owner wastrix_ui)
+    set(header pch_widgets.h)
   else()
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
+    set(owner wastrix_platform)
+    set(header pch_core.h)
+  endif()
+  if(TARGET ${owner} AND NOT target STREQUAL owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/${header})
   endif()
 endfunction()
 

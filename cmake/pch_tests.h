@@ -1,0 +1,4 @@
+#pragma once
+#include "pch_widgets.h"
+#include <QTest>
+#include <gtest/gtest.h>
