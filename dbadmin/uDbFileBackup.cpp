@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,11 @@ constexpr int BackupBusyWaitMs = 120000;
 const QString InUseText = QStringLiteral(
     "Nie można podmienić pliku bazy - baza jest otwarta (zamknij program i połączenia z bazą, a "
     "następnie spróbuj ponownie)");
+const QString AsideText =
+    QStringLiteral("Nie można odłożyć bieżącej bazy na czas podmiany pliku - odtworzenie "
+                   "przerwane, baza pozostała bez zmian");
+const QString RunningText =
+    QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie.");
 
 QByteArray Native(const QString& AFile) { return QFile::encodeName(AFile); }
 
@@ -56,6 +62,8 @@ const QString RestoringSuffix = QStringLiteral(".odtwarzana");
 const QString AsideSuffix = QStringLiteral(".poprzednia");
 // An aside copy (where the file system has no second links) until it is whole.
 const QString CopyingSuffix = QStringLiteral(".kopiowana");
+// The lock file of the database's restores.
+const QString LockSuffix = QStringLiteral(".blokada");
 
 bool IsEncryption(int ACode) {
   return ACode == ZIP_ER_NOPASSWD || ACode == ZIP_ER_WRONGPASSWD || ACode == ZIP_ER_ENCRNOTSUPP;
@@ -450,6 +458,61 @@ bool SameContent(const QString& A, const QString& B) {
   return true;
 }
 
+void CheckFreeSpace(quint64 ASize, const QString& ATarget,
+                    const QString& AWhat = QStringLiteral("baza z kopii"));
+
+// The lock of one database's restores, across processes and within one: a
+// file beside the database locked (flock) while the object holds it. The
+// holder removes the file before it lets go; a run that locked a file
+// removed meanwhile finds another file under the name and tries again.
+class TRestoreLock {
+public:
+  explicit TRestoreLock(const QString& ADatabase) : FFile(ADatabase + LockSuffix) {}
+  ~TRestoreLock() {
+    if (FHandle < 0)
+      return;
+    ::unlink(Native(FFile).constData());
+    ::close(FHandle);
+  }
+  TRestoreLock(const TRestoreLock&) = delete;
+  TRestoreLock& operator=(const TRestoreLock&) = delete;
+
+  // False when another run holds the lock; raises EDbFileError when the
+  // lock file cannot be made.
+  bool Take() {
+    for (;;) {
+      const int fd = ::open(Native(FFile).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0)
+        throw EDbFileError(QStringLiteral("Nie można utworzyć pliku blokady odtwarzania %1: %2")
+                               .arg(FFile, SystemErrorText(errno)));
+      int locked;
+      do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      while (locked != 0 && errno == EINTR);
+      if (locked != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+          return false;
+        throw EDbFileError(
+            QStringLiteral("Nie można zablokować pliku %1: %2").arg(FFile, SystemErrorText(error)));
+      }
+      struct stat own {
+      }, named{};
+      if (::fstat(fd, &own) == 0 && ::lstat(Native(FFile).constData(), &named) == 0 &&
+          own.st_dev == named.st_dev && own.st_ino == named.st_ino) {
+        FHandle = fd;
+        return true;
+      }
+      ::close(fd);
+    }
+  }
+
+private:
+  QString FFile;
+  int FHandle = -1;
+};
+
 // The database and its companions kept under one free aside name during the
 // swap, and back. The database itself keeps its name all along: the aside
 // name is a second link to it (a copy where the file system has no links),
@@ -485,6 +548,8 @@ public:
         DbDeleteIfExists(FBase);
         const QString copying = FBase + CopyingSuffix;
         DbDeleteIfExists(copying);
+        CheckFreeSpace(static_cast<quint64>(QFileInfo(FDatabase).size()), copying,
+                       QStringLiteral("kopia bieżącej bazy na czas podmiany"));
         TDbWorkingFile copy(copying, DbFileMode(FDatabase, 0600) & 0666);
         CopyFile(FDatabase, copy);
         DbFileOps().SyncFile(copying);
@@ -716,15 +781,15 @@ QString SizeText(qint64 ABytes) {
   return FormatFixed(bytes / Kb, 0) + QStringLiteral(" KB");
 }
 
-// Refuses, before anything is written, a database larger than the free
-// space of the target's folder.
-void CheckFreeSpace(quint64 ASize, const QString& ATarget) {
+// Refuses, before anything is written, a file larger than the free space
+// of the target's folder; AWhat names the file.
+void CheckFreeSpace(quint64 ASize, const QString& ATarget, const QString& AWhat) {
   const QString folder = QFileInfo(ATarget).absolutePath();
   const qint64 free = DbFileOps().FreeSpace(folder);
   if (free >= 0 && ASize > static_cast<quint64>(free))
-    throw TRefusal{QStringLiteral("Za mało miejsca na dysku: baza z kopii zajmie %1, a w katalogu %2 "
-                                  "wolne jest %3 - odtworzenie przerwane.")
-                       .arg(SizeText(static_cast<qint64>(ASize)), folder, SizeText(free))};
+    throw TRefusal{QStringLiteral("Za mało miejsca na dysku: %1 zajmie %2, a w katalogu %3 "
+                                  "wolne jest %4 - odtworzenie przerwane.")
+                       .arg(AWhat, SizeText(static_cast<qint64>(ASize)), folder, SizeText(free))};
 }
 
 } // namespace
@@ -1039,10 +1104,32 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
   return done;
 }
 
-QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
-  if (TrimText(ADatabaseFile).isEmpty())
-    return QString();
-  const QString database = QFileInfo(ADatabaseFile).absoluteFilePath();
+namespace {
+
+// A SQLite file exactly as long as its header says it is: a copy cut short,
+// or a file of another kind under an aside name, is never taken for the old
+// database. A header whose page count is not known valid counts as not whole.
+bool IsWholeSqliteFile(const QString& AFile) {
+  QFile file(AFile);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  constexpr qsizetype HeaderSize = 100;
+  const QByteArray header = file.read(HeaderSize);
+  if (header.size() < HeaderSize || !header.startsWith(SqliteHeader))
+    return false;
+  quint32 pageSize = qFromBigEndian<quint16>(header.constData() + 16);
+  if (pageSize == 1)
+    pageSize = 65536;
+  const quint32 pages = qFromBigEndian<quint32>(header.constData() + 28);
+  const bool countValid =
+      qFromBigEndian<quint32>(header.constData() + 24) == qFromBigEndian<quint32>(header.constData() + 92);
+  return pageSize >= 512 && (pageSize & (pageSize - 1)) == 0 && pages > 0 && countValid &&
+         file.size() == static_cast<qint64>(pages) * pageSize;
+}
+
+// RecoverInterruptedRestore's work, under the restore lock.
+QString TidyRestoreLeftovers(const QString& ADatabase) {
+  const QString& database = ADatabase;
   const QString restoring = database + RestoringSuffix;
   // A restore that runs now holds its staged file for the whole run.
   if (DbWorkingFileHeld(restoring))
@@ -1059,7 +1146,7 @@ QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
       // a set known whole (a second link, or a copy compared and renamed).
       QString newest;
       for (auto it = left.Sets.cbegin(); it != left.Sets.cend(); ++it)
-        if (DbFileExists(it.key()) &&
+        if (DbFileExists(it.key()) && IsWholeSqliteFile(it.key()) &&
             (newest.isEmpty() || QFileInfo(it.key()).lastModified() > QFileInfo(newest).lastModified()))
           newest = it.key();
       if (!newest.isEmpty()) {
@@ -1119,6 +1206,29 @@ QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
   return text;
 }
 
+} // namespace
+
+QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
+  if (TrimText(ADatabaseFile).isEmpty())
+    return QString();
+  const QString database = QFileInfo(ADatabaseFile).absoluteFilePath();
+  // A restore that runs now holds the lock for the whole run. Where no lock
+  // file can be made, nothing of a restore can be tidied either: the work
+  // below says why.
+  TRestoreLock lock(database);
+  try {
+    if (!lock.Take())
+      return QString();
+  } catch (const std::exception&) {
+  }
+  return TidyRestoreLeftovers(database);
+}
+
+void TDbFileBackup::RemoveStaleBackupFiles(const QString& AFolder, const QString& ADatabaseFile) {
+  if (!TrimText(AFolder).isEmpty() && !TrimText(ADatabaseFile).isEmpty())
+    RemoveStaleWorkingFiles(AFolder, ADatabaseFile);
+}
+
 QString TDbFileBackup::MissingDatabaseNote(const QString& ADatabaseFile) {
   if (TrimText(ADatabaseFile).isEmpty())
     return QString();
@@ -1146,7 +1256,8 @@ public:
   TDbRestore(const TDbConnectionParams& AParams, const QString& ABackupFile, const QString& ASafetyFolder,
              const TDbMaintenanceProgress& AProgress)
       : FParams(AParams), FDatabase(AParams.Database), FBackup(ABackupFile),
-        FRestoring(AParams.Database + RestoringSuffix), FSafetyFolder(ASafetyFolder), FProgress(AProgress) {}
+        FRestoring(AParams.Database + RestoringSuffix), FSafetyFolder(ASafetyFolder), FProgress(AProgress),
+        FLock(AParams.Database) {}
 
   TDbRestoreResult Run() {
     try {
@@ -1187,6 +1298,11 @@ private:
       throw TRefusal{QStringLiteral("Nie znaleziono pliku kopii %1.").arg(FBackup)};
     if (DbSameFile(FBackup, FDatabase))
       throw TRefusal{QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych.")};
+    // Held to the end: no other run checks, stages or tidies meanwhile.
+    if (!QFileInfo(QFileInfo(FDatabase).absolutePath()).isDir())
+      MakeFolder(QFileInfo(FDatabase).absolutePath());
+    if (!FLock.Take())
+      throw TRefusal{RunningText};
     // The restore deletes or moves these files before it reads the backup.
     if (IsWorkingName(FBackup) || DbSameFile(FBackup, FRestoring) ||
         FindRestoreLeftovers(FDatabase).All().contains(QFileInfo(FBackup).absoluteFilePath()))
@@ -1200,10 +1316,10 @@ private:
         throw TRefusal{QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie "
                                       "może być plikiem kopii.")
                            .arg(FBackup)};
-    // Another restore of this database holds its staged file while it runs.
+    // A run of an earlier version of the program holds only its staged file.
     if (DbWorkingFileHeld(FRestoring))
-      throw TRefusal{QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie.")};
-    TDbFileBackup::RecoverInterruptedRestore(FDatabase);
+      throw TRefusal{RunningText};
+    TidyRestoreLeftovers(QFileInfo(FDatabase).absoluteFilePath());
     // What a stopped restore left beside a missing database stays for the
     // user to look at: a new file under the name would have it removed.
     if (const QString note = TDbFileBackup::MissingDatabaseNote(FDatabase); !note.isEmpty())
@@ -1306,7 +1422,7 @@ private:
       try {
         aside.KeepAside();
       } catch (const std::exception& e) {
-        throw TRefusal{InUseText + QStringLiteral(": ") + ExceptionMessage(e)};
+        throw TRefusal{AsideText + QStringLiteral(": ") + ExceptionMessage(e)};
       }
     }
     try {
@@ -1342,6 +1458,7 @@ private:
   const TDbMaintenanceProgress& FProgress;
   TDbRestoreResult FResult;
   QStringList FLeftAside;
+  TRestoreLock FLock;
 };
 
 } // namespace

@@ -56,6 +56,9 @@ public:
   // else stays for the user (see MissingDatabaseNote). Passes over a
   // restore that runs now. Never raises.
   static QString RecoverInterruptedRestore(const QString& ADatabaseFile);
+  // Removes the working files that killed backups into the folder left
+  // (a safety archive's ".part" among them). Never raises.
+  static void RemoveStaleBackupFiles(const QString& AFolder, const QString& ADatabaseFile);
   // For a database file that is missing: the sentence that names the files
   // of an interrupted restore beside it; empty when there are none.
   static QString MissingDatabaseNote(const QString& ADatabaseFile);
