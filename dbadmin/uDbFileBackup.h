@@ -21,6 +21,8 @@
 
 #include <memory>
 
+class TDbWorkingFile;
+
 class TDbFileBackup {
 public:
   static bool IsSqlite(const QString& AProvider);
@@ -85,4 +87,9 @@ public:
   // chosen entry is written; write errors raise.
   static bool ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
                               const QString& ATargetFile, QString& AMessage);
+  // The same into a working file made under the target's name, held in
+  // ATarget, so that it goes with ATarget unless kept.
+  static bool ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
+                              const QString& ATargetFile, std::unique_ptr<TDbWorkingFile>& ATarget,
+                              QString& AMessage);
 };
