@@ -188,7 +188,7 @@ QString TAppMessageHttpServer::ParseResponse(int AStatus, const QString& ABody, 
       Fail("Serwer Vyx nie zwrócił wiadomości.");
     return member;
   }
-  const QString error = Text(reply, "error");
+  const QString error = CutServerText(Text(reply, "error"));
   if (!error.isEmpty())
     Fail(error);
   Fail(QStringLiteral("Serwer Vyx odrzucił żądanie (kod HTTP %1).").arg(AStatus));

@@ -136,8 +136,12 @@ std::unique_ptr<TdmDatabase> TAppStartup::ConnectDefault(QString& AFileName, TDb
   }
   // A restore stopped during its swap may have left the database under its
   // aside name: it is put back (and logged) before the file is looked for.
-  if (SameText(params.Provider, u"SQLite"))
+  // So are the working files of a safety archive that restore was writing.
+  if (SameText(params.Provider, u"SQLite")) {
     TDbFileBackup::RecoverInterruptedRestore(params.Database);
+    TDbFileBackup::RemoveStaleBackupFiles(TDbFileBackup::DefaultBackupDirectory(params.Database),
+                                          params.Database);
+  }
   // Only the first-run choice creates the database file: a file moved or
   // deleted since, or emptied (which SQLite would take as a new database),
   // must be reported, never replaced by a new empty database.

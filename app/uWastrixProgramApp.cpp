@@ -26,8 +26,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters)> BackupReminderHook =
-    &TDbAutoBackup::RemindAtStart;
+std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters, QString* ANotice)>
+    BackupReminderHook = &TDbAutoBackup::RemindAtStart;
 
 namespace {
 
@@ -61,6 +61,7 @@ TWastrixProgramSessionView TWastrixProgramSession::View() const {
   view.ConfigFileName = ConfigFileName;
   view.ConnectionName = ConnectionName;
   view.ConnectionInfo = ConnectionInfo;
+  view.StartNotice = StartNotice;
   return view;
 }
 
@@ -129,7 +130,7 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
     LogInfo(QStringLiteral("Program zamknięty - nie wybrano firmy."));
     return false;
   }
-  RemindBackup(ASession);
+  ASession.StartNotice = RemindBackup(ASession);
   return true;
 }
 
@@ -324,9 +325,11 @@ void TWastrixProgramApp::AutoBackupAtClose(const TWastrixProgramSessionView& ASe
     TDbAutoBackup::RunAtClose(ASession.ConnectionParams, ASession.Parameters);
 }
 
-void TWastrixProgramApp::RemindBackup(const TWastrixProgramSessionView& ASession) {
+QString TWastrixProgramApp::RemindBackup(const TWastrixProgramSessionView& ASession) {
+  QString notice;
   if (HasUser(ASession) && ASession.User.IsAdmin && BackupReminderHook)
-    BackupReminderHook(ASession.ConnectionParams, ASession.Parameters);
+    BackupReminderHook(ASession.ConnectionParams, ASession.Parameters, &notice);
+  return notice;
 }
 
 QString TWastrixProgramApp::ProgramVersion() { return TAppStartup::ProgramVersion(); }

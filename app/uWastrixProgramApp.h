@@ -42,6 +42,9 @@ struct TWastrixProgramSessionView {
   QString ConfigFileName;
   QString ConnectionName;
   QString ConnectionInfo;
+  // What the start did that the main window's status tells (the backup the
+  // reminder made); empty when nothing.
+  QString StartNotice;
 };
 
 // One per run, the owner of what the run opens. Members go in the reverse
@@ -74,11 +77,13 @@ public:
   QString ConfigFileName;
   QString ConnectionName;
   QString ConnectionInfo;
+  QString StartNotice;
 };
 
 // The backup reminder of the start (database administration's); tests of
 // the whole start put it aside.
-extern std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters)>
+extern std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters,
+                          QString* ANotice)>
     BackupReminderHook;
 
 class TWastrixProgramApp {
@@ -135,7 +140,8 @@ public:
   // The automatic backup at the main window's close, while connected.
   static void AutoBackupAtClose(const TWastrixProgramSessionView& ASession);
   // After the company choice: an administrator is reminded of an overdue backup.
-  static void RemindBackup(const TWastrixProgramSessionView& ASession);
+  // What the backup made on the reminder came to; empty when none was made.
+  static QString RemindBackup(const TWastrixProgramSessionView& ASession);
   static QString ProgramVersion();
   // The message feed of the session: the service, token and key of the
   // installation settings, the program's connection and the logged-in user.

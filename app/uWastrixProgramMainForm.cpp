@@ -356,6 +356,10 @@ void TfrmWastrixProgramMain::BindPermissions() {
 void TfrmWastrixProgramMain::Initialize(const TWastrixProgramSessionView& ASession) {
   FSession = ASession;
   UpdateUserInfo();
+  // The backup made at the start's question: its file, or why it failed.
+  constexpr int StartNoticeMs = 30000;
+  if (!FSession.StartNotice.isEmpty())
+    FStatusBar->showMessage(FSession.StartNotice, StartNoticeMs);
   FMessages->Start(TWastrixProgramApp::MessageSettings(FSession));
   FSessionWatch->start();
 }

@@ -194,6 +194,11 @@ bool WriteToFile(TLogState& state, const QByteArray& line) {
       return false;
     }
   }
+  // A lock another program keeps is no shorter wait for the next line: it
+  // rests like any other failure.
+  state.FailedFile = fileName;
+  state.FailedReason = reason;
+  state.FileRestsUntil = now.addSecs(FilePauseAfterFailureSeconds);
   AddReason(state, QStringLiteral("Plik logu \"%1\": zapis przerwany po %2 powtórzeniach. %3")
                        .arg(fileName, QString::number(FileAttempts - 1), reason));
   return false;

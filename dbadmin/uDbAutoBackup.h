@@ -89,6 +89,9 @@ public:
   static bool RunAtClose(const TDbConnectionParams& AParams, TProgramParameters* AParameters);
   // The reminder of an overdue backup at start, for administrators; true
   // when it was shown, whatever the answer.
-  static bool RemindAtStart(const TDbConnectionParams& AParams, TProgramParameters* AParameters);
+  // ANotice, when given, gets what the backup the user asked for came to
+  // (the file, or why it failed); empty when none was made.
+  static bool RemindAtStart(const TDbConnectionParams& AParams, TProgramParameters* AParameters,
+                            QString* ANotice = nullptr);
   static void LogResult(const TDbAutoBackupResult& AResult);
 };

@@ -239,7 +239,8 @@ bool TDbAutoBackup::RunAtClose(const TDbConnectionParams& AParams, TProgramParam
   return result.Success;
 }
 
-bool TDbAutoBackup::RemindAtStart(const TDbConnectionParams& AParams, TProgramParameters* AParameters) {
+bool TDbAutoBackup::RemindAtStart(const TDbConnectionParams& AParams, TProgramParameters* AParameters,
+                                  QString* ANotice) {
   TDbAutoBackupSettings settings;
   if (!LoadStoredSettings(AParams, AParameters, QStringLiteral("Przypomnienie o kopii bazy danych"),
                           settings))
@@ -260,9 +261,13 @@ bool TDbAutoBackup::RemindAtStart(const TDbConnectionParams& AParams, TProgramPa
   options.Captions[dbYes] = QStringLiteral("Wykonaj kopię teraz");
   options.Captions[dbNo] = QStringLiteral("Później");
   options.DefaultButton = dbYes;
-  if (ShowAppDialog(options) == mrYes)
-    LogResult(TfrmDbAutoBackup::Execute(AParams, settings));
-  else
+  if (ShowAppDialog(options) == mrYes) {
+    const TDbAutoBackupResult result = TfrmDbAutoBackup::Execute(AParams, settings);
+    LogResult(result);
+    if (ANotice)
+      *ANotice = result.Success ? result.Message
+                                : QStringLiteral("Nie wykonano kopii bazy danych: ") + result.Message;
+  } else
     LogInfo(QStringLiteral("Przypomnienie o kopii bazy danych - kopia odłożona."));
   return true;
 }

@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 
 #include <atomic>
 
@@ -45,6 +46,7 @@ TfrmDbBackup::TfrmDbBackup(QWidget* AOwner)
     : TAppCodeForm(AOwner, QStringLiteral("Kopia i odtworzenie bazy danych"), QString()),
       FToken(std::make_shared<TAppJobToken>()) {
   setObjectName(QStringLiteral("frmDbBackup"));
+  ReadFileHistory = &TDbFileBackup::GetBackupHistory;
   resize(ClientWidth, ClientHeight);
   setMinimumSize(MinimumWidth, MinimumHeight);
   Logo()->setPixmap(CreateIconImage(aiDatabase).pixmap(HeaderIconSize, HeaderIconSize));
@@ -71,7 +73,7 @@ TfrmDbBackup::TfrmDbBackup(QWidget* AOwner)
   AddGridColumn(tvHistory, QStringLiteral("Rozmiar"), TAppValueType::String, 90, false);
   connect(tvHistory->selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded([this] {
             const int index = FocusedRecordIndex(tvHistory);
-            if (index >= 0 && index < FHistory.size())
+            if (!FShowingHistory && index >= 0 && index < FHistory.size())
               edRestoreFile->setText(FHistory[index].FileName);
           }));
   edRestoreFile = AddText(restore, QStringLiteral("Plik kopii:"), 0, 0);
@@ -247,12 +249,14 @@ void TfrmDbBackup::RunInBackground(TBackupOperation AOperation, const QString& A
   const TDbConnectionParams params = FParams;
   const bool isFile = IsFileDatabase();
   const QString folder = TDbFileBackup::ResolveBackupDirectory(edBackupDirectory->text(), params.Database);
+  const auto readHistory = ReadFileHistory;
   ++gActiveOperations;
   // The token outlives the window: a call that finds it released never
   // touches the window, which is then gone.
   TAppBackgroundJobs::Start(
       token,
-      [this, AOperation, params, isFile, folder, work = std::move(AWork)](const TAppJobPost& APost) {
+      [this, AOperation, params, isFile, folder, readHistory,
+       work = std::move(AWork)](const TAppJobPost& APost) {
         TOutcome outcome;
         try {
           const TDbMaintenanceProgress progress = [this, APost](const QString& AStep) {
@@ -261,10 +265,11 @@ void TfrmDbBackup::RunInBackground(TBackupOperation AOperation, const QString& A
           const TWorkResult result = work(progress);
           outcome.Kind = result.Kind;
           outcome.Text = result.Text;
+          outcome.Restored = result.Restored;
           QString historyError;
           if (isFile) {
             try {
-              outcome.History = TDbFileBackup::GetBackupHistory(folder, params.Database);
+              outcome.History = readHistory(folder, params.Database);
               outcome.Loaded = true;
             } catch (const std::exception& e) {
               historyError = QStringLiteral("Nie można odczytać listy kopii: ") + ExceptionMessage(e);
@@ -297,8 +302,11 @@ void TfrmDbBackup::FinishOperation(TBackupOperation AOperation, const TOutcome& 
     FHistory = AOutcome.History;
     ShowHistory();
   }
-  if (AOperation == TBackupOperation::boRestore && AOutcome.Kind == TBackupStatusKind::bskSuccess) {
-    FRestored = true;
+  // The restore's own result counts: a history that cannot be read after it
+  // is only a warning beside it. Any restore, done or refused, wants a new
+  // confirmation before the next.
+  if (AOperation == TBackupOperation::boRestore) {
+    FRestored = FRestored || AOutcome.Restored;
     chkConfirmRestore->setChecked(false);
   }
   SetStatus(AOutcome.Text, AOutcome.Kind);
@@ -306,6 +314,7 @@ void TfrmDbBackup::FinishOperation(TBackupOperation AOperation, const TOutcome& 
 }
 
 void TfrmDbBackup::ShowHistory() {
+  const QScopedValueRollback<bool> showing(FShowingHistory, true);
   tvHistory->BeginUpdate();
   SetGridRowCount(tvHistory, static_cast<int>(FHistory.size()));
   for (int row = 0; row < FHistory.size(); ++row) {
@@ -415,7 +424,7 @@ bool TfrmDbBackup::StartRestore() {
                                : TDbMaintenance::Restore(params, file, safety, AProgress);
                     return TWorkResult{result.Success ? TBackupStatusKind::bskSuccess
                                                       : TBackupStatusKind::bskError,
-                                       result.Message};
+                                       result.Message, result.Success};
                   });
   return true;
 }

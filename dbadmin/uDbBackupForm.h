@@ -64,6 +64,9 @@ public:
   const TDbConnectionParams& Params() const { return FParams; }
   TDbBackupReleaseFunc ReleaseDatabase;
   TAdministratorCheck AdministratorCheck;
+  // The backups of a SQLite file in a folder; raises when the folder cannot
+  // be read. TDbFileBackup::GetBackupHistory unless replaced.
+  std::function<QList<TDbBackupInfo>(const QString& AFolder, const QString& ADatabaseFile)> ReadFileHistory;
   const QList<TDbBackupInfo>& History() const { return FHistory; }
   bool IsBusy() const { return FOperation != TBackupOperation::boNone; }
   TBackupOperation Operation() const { return FOperation; }
@@ -90,6 +93,8 @@ private:
   struct TWorkResult {
     TBackupStatusKind Kind = TBackupStatusKind::bskError;
     QString Text;
+    // A restore replaced the data, whatever else the status line says.
+    bool Restored = false;
   };
   using TWork = std::function<TWorkResult(const TDbMaintenanceProgress& AProgress)>;
   struct TOutcome {
@@ -98,6 +103,7 @@ private:
     QString Folder;
     QList<TDbBackupInfo> History;
     bool Loaded = false;
+    bool Restored = false;
   };
 
   void RunInBackground(TBackupOperation AOperation, const QString& AText, TWork AWork);
@@ -112,6 +118,8 @@ private:
   QList<TDbBackupInfo> FHistory;
   TBackupOperation FOperation = TBackupOperation::boNone;
   bool FRestored = false;
+  // The history is being shown: the grid's row reports are no pick of the user.
+  bool FShowingHistory = false;
   // ReleaseDatabase closed the program's connections; the administrator
   // check had passed right before.
   bool FConnectionsReleased = false;

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+class TDbWorkingFile;
+
 class TDbFileBackup {
 public:
   static bool IsSqlite(const QString& AProvider);
@@ -56,6 +58,9 @@ public:
   // else stays for the user (see MissingDatabaseNote). Passes over a
   // restore that runs now. Never raises.
   static QString RecoverInterruptedRestore(const QString& ADatabaseFile);
+  // Removes the working files that killed backups into the folder left
+  // (a safety archive's ".part" among them). Never raises.
+  static void RemoveStaleBackupFiles(const QString& AFolder, const QString& ADatabaseFile);
   // For a database file that is missing: the sentence that names the files
   // of an interrupted restore beside it; empty when there are none.
   static QString MissingDatabaseNote(const QString& ADatabaseFile);
@@ -82,4 +87,9 @@ public:
   // chosen entry is written; write errors raise.
   static bool ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
                               const QString& ATargetFile, QString& AMessage);
+  // The same into a working file made under the target's name, held in
+  // ATarget, so that it goes with ATarget unless kept.
+  static bool ExtractDatabase(const QString& AArchive, const QString& ADatabaseFile,
+                              const QString& ATargetFile, std::unique_ptr<TDbWorkingFile>& ATarget,
+                              QString& AMessage);
 };

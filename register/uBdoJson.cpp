@@ -429,8 +429,15 @@ const TBdoJson* JsonArrayValue(const TBdoJson& object, std::string_view name) {
   return value && value->is_array() ? value : nullptr;
 }
 
+QString CutServerText(const QString& text) {
+  constexpr qsizetype MaxServerText = 500;
+  qsizetype n = std::min(text.size(), MaxServerText);
+  if (n < text.size() && text.at(n - 1).isHighSurrogate())
+    --n; // never half a character
+  return text.left(n);
+}
+
 QString ErrorMessageFromBody(const QString& body) {
-  constexpr qsizetype MaxPlainText = 500;
   const QString text = TrimText(body);
   if (text.isEmpty())
     return {};
@@ -438,12 +445,8 @@ QString ErrorMessageFromBody(const QString& body) {
   if (!WithinJsonDepth(utf8))
     return {}; // nested past reason: nothing of it is worth showing
   TBdoJson value;
-  if (!ParseJson(utf8, value)) {
-    qsizetype n = std::min(text.size(), MaxPlainText);
-    if (n < text.size() && text.at(n - 1).isHighSurrogate())
-      --n; // never half a character
-    return text.left(n);
-  }
+  if (!ParseJson(utf8, value))
+    return CutServerText(text);
   if (!value.is_object())
     return JsonErrorText(value);
   QString message = FirstText(value, {"message", "ErrorMessage", "detail", "error_description", "error"});

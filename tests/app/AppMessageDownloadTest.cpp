@@ -208,6 +208,23 @@ TEST_F(AppMessageDownload, ReadsTheServiceReply) {
     });
     EXPECT_EQ(error == "<no error>" ? result : error, c.Result) << c.Body;
   }
+  // A server's error text is cut as the register's are, never in half a character.
+  const QString emoji = QStringLiteral("\U0001F600");
+  const struct {
+    QString Error;
+    QString Shown;
+  } long_cases[] = {
+      {QString(1000000, u'x'), QString(500, u'x')},
+      {QString(500, u'x'), QString(500, u'x')},
+      {QString(499, u'x') + emoji + QStringLiteral("yyy"), QString(499, u'x')},
+      {QString(498, u'x') + emoji + QStringLiteral("yyy"), QString(498, u'x') + emoji},
+  };
+  for (const auto& c : long_cases) {
+    const QString body = QStringLiteral(R"({"ok":false,"error":"%1"})").arg(c.Error);
+    const std::string error =
+        TestKit::RaisedMessage([&] { TAppMessageHttpServer::ParseResponse(403, body, "messages"); });
+    EXPECT_EQ(QString::fromStdString(error), c.Shown) << c.Error.size();
+  }
 }
 
 TEST_F(AppMessageDownload, TheTokenTravelsOnlyToHttpsOrThisComputerWithoutRedirects) {

@@ -12,6 +12,8 @@
 #include "uUserSessionLock.h"
 
 #include <QCursor>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -193,6 +195,40 @@ TEST_F(AppStartup, ADatabaseLeftAsideByAStoppedRestoreIsPutBackAndLogged) {
   EXPECT_FALSE(QFileInfo::exists(db + u".odtwarzana"_qs));
   EXPECT_TRUE(NewLog().contains(u"Odtworzenie bazy danych %1 zostało przerwane w trakcie podmiany pliku - "
                                 "przywrócono poprzednią bazę z pliku %1.poprzednia."_qs.arg(db)));
+}
+
+// A restore killed while it wrote its safety archive left the archive's
+// working files in "Kopie": the start removes them, and only them.
+TEST_F(AppStartup, TheStartRemovesTheWorkingFilesOfAKilledSafetyArchive) {
+  std::unique_ptr<TdmDatabase> database;
+  TDbConnectionParams connection;
+  QString error;
+  QString file = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  const QString db = Dir.File(u"baza.db"_qs);
+  WriteList(file, {SqliteConnection(u"Baza lokalna"_qs, db)});
+  TestKit::OpenSqlite(db).reset();
+  const QString folder = Dir.File(u"Kopie"_qs);
+  QDir().mkpath(folder);
+  const QString archive = folder + u"/baza_20250303_140509_przed_odtworzeniem.zip"_qs;
+  const QStringList stale{archive + u".part"_qs, archive + u".part.Ab12Cd"_qs};
+  // Another database's, and a finished archive: not the killed run's.
+  const QStringList kept{folder + u"/inna_20250303_140509_przed_odtworzeniem.zip.part"_qs, archive};
+  for (const QString& name : stale + kept) {
+    TestKit::WriteFile(name, "PK");
+    QFile touched(name);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+  }
+  ASSERT_TRUE((database = TAppStartup::ConnectDefault(file, connection, error))) << error.toStdString();
+  QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+  QStringList expected;
+  for (const QString& name : kept)
+    expected.append(QFileInfo(name).fileName());
+  expected.sort();
+  EXPECT_EQ(left, expected);
+  EXPECT_TRUE(NewLog().contains(
+      u"Usunięto pozostałe pliki robocze przerwanej kopii bazy danych w katalogu %1: "_qs.arg(folder)));
 }
 
 // A restore that finished left the old database aside, and the database

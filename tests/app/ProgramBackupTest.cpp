@@ -11,6 +11,7 @@
 #include "uAppRibbon.h"
 #include "uDatabase.h"
 #include "uDbAutoBackup.h"
+#include "uDbAutoBackupForm.h"
 #include "uDbBackupForm.h"
 #include "uDbFileBackup.h"
 #include "uInstallationSettings.h"
@@ -180,6 +181,45 @@ TEST_F(ProgramBackup, TheReminderAtStartIsForAdministratorsOnly) {
   EXPECT_EQ(NewLog().count(u"Przypomnienie o kopii bazy danych - kopia odłożona."), 1);
 }
 
+// "Wykonaj kopię teraz" at the start's question: the main window then says in
+// its status what the backup came to, the file or why it failed.
+TEST_F(ProgramBackup, TheBackupMadeAtTheStartsQuestionIsToldInTheMainWindowsStatus) {
+  FReminderAside.reset();
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    QDir(Backups()).removeRecursively();
+    QFile::remove(Backups());
+    if (fails)
+      TestKit::WriteFile(Backups(), "nie katalog");
+    TModalScript script;
+    script.Answer(dbYes);
+    script.Then([](QWidget* AModal) {
+      // A success closes its window by itself; a failure stays for the user to read.
+      auto* window = qobject_cast<TfrmDbAutoBackup*>(AModal);
+      ASSERT_TRUE(window);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsFinished(); }, 30000));
+      if (!window->BackupResult().Success)
+        window->close();
+    });
+    Session.StartNotice = TWastrixProgramApp::RemindBackup(Session);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(script.Unexpected(), 0);
+    const QStringList made = Zips(Backups());
+    const QString expected =
+        fails
+            ? QStringLiteral("Nie wykonano kopii bazy danych: Nie można wykonać kopii bazy danych: Nie można "
+                             "utworzyć katalogu %1: istnieje plik o tej nazwie.")
+                  .arg(Backups())
+            : QStringLiteral("Wykonano kopię bazy danych: %1/%2.").arg(Backups(), made.value(0));
+    EXPECT_EQ(made.size(), fails ? 0 : 1);
+    EXPECT_EQ(Session.StartNotice, expected);
+    TfrmWastrixProgramMain& main = Open();
+    EXPECT_EQ(main.StatusBar()->currentMessage(), expected);
+    Main.reset();
+  }
+}
+
 // The start reminds the administrator after the company choice.
 class ProgramBackupStart : public TProgramRunTest {};
 
@@ -196,6 +236,8 @@ TEST_F(ProgramBackupStart, TheStartRemindsTheAdministratorAfterTheCompanyChoice)
   EXPECT_EQ(script.Unexpected(), 0);
   ASSERT_EQ(script.Dialogs().size(), 2);
   EXPECT_EQ(script.Dialogs()[1].Title, u"Kopia bazy danych");
+  // "Później": no backup, nothing for the main window to tell.
+  EXPECT_TRUE(Session.StartNotice.isEmpty());
   EXPECT_EQ(Session.Company.ShortName, u"Pierwsza");
   // The title database administration names new databases after.
   EXPECT_EQ(TDbMaintenance::ProgramTitle(), QString::fromUtf16(TWastrixProgramApp::ProgramTitle));

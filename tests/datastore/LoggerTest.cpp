@@ -210,6 +210,36 @@ TEST_F(LoggerTest, FileHeldByAnotherWriterIsRetried) {
                                               Line("INFORMACJA", QStringLiteral("drugi")));
 }
 
+// A lock another program keeps past the retries: the line gives up, and the
+// next lines rest as after any other failure instead of each waiting again.
+TEST_F(LoggerTest, AFileLockedPastTheRetriesRestsLikeAnyOtherFailure) {
+  ASSERT_TRUE(LogInfo(QStringLiteral("pierwszy")));
+  const QByteArray before = TestKit::ReadFile(LogFile());
+  const int fd = ::open(QFile::encodeName(LogFile()).constData(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const QString reason = QStringLiteral("Plik \"%1\" jest zapisywany przez inny program.").arg(LogFile());
+  EXPECT_FALSE(LogInfo(QStringLiteral("drugi")));
+  EXPECT_EQ(
+      LogLastError(),
+      QStringLiteral("Plik logu \"%1\": zapis przerwany po 5 powtórzeniach. %2").arg(LogFile(), reason));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(LogInfo(QStringLiteral("kolejny %1").arg(i)));
+    EXPECT_EQ(LogLastError(), QStringLiteral("Plik logu \"%1\": zapis wstrzymany do 14:05:39 po błędzie. %2")
+                                  .arg(LogFile(), reason));
+  }
+  // Each of them took 1.25 s when every line waited out the retries.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(TestKit::ReadFile(LogFile()), before);
+  ::close(fd);
+  // After the rest the file is written again.
+  Clock.AdvanceSeconds(31);
+  EXPECT_TRUE(LogInfo(QStringLiteral("po przerwie")));
+  EXPECT_EQ(TestKit::ReadFile(LogFile()), before + Line("INFORMACJA", QStringLiteral("po przerwie")));
+  Clock.AdvanceSeconds(-31);
+}
+
 TEST_F(LoggerTest, LinesOfManyThreadsNeverInterleave) {
   std::thread threads[4];
   for (int t = 0; t < 4; ++t)

@@ -9,6 +9,7 @@
 #include "uDbAutoBackupForm.h"
 #include "uDbBackupForm.h"
 #include "uDbFileBackup.h"
+#include "uDbFileOps.h"
 #include "uDbMigrations.h"
 #include "uDbTestKit.h"
 #include "uLogger.h"
@@ -212,6 +213,9 @@ TEST_F(DbBackupForm, ARefusedReleaseStopsTheRestoreAndRestartsOnlyAfterARelease)
             EXPECT_TRUE(form.StartRestore());
             EXPECT_TRUE(Idle(form));
             EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskError);
+            // The refusal wants the confirmation again.
+            EXPECT_FALSE(form.chkConfirmRestore->isChecked());
+            form.chkConfirmRestore->setChecked(true);
           }
           EXPECT_FALSE(form.StartRestore());
           EXPECT_FALSE(form.IsBusy());
@@ -536,6 +540,27 @@ TEST_F(DbBackupForm, TheHistoryColumnsKeepTheirDesignWidths) {
 // The administrator check reads through the program's connection, which a
 // restore's release closes: a refused restore leaves the window working for
 // the next backup and restore on the answer given before the release.
+namespace {
+
+// Clicks the row of the history's grid, as a user picks a backup.
+void ClickHistoryRow(TfrmDbBackup& AForm, int ARow) {
+  const QModelIndex cell = AForm.tvHistory->model()->index(ARow, TfrmDbBackup::colHistoryFile);
+  QTest::mouseClick(AForm.tvHistory->viewport(), Qt::LeftButton, {},
+                    AForm.tvHistory->visualRect(cell).center());
+}
+
+// Types the file into "Plik kopii", ticks the confirmation and presses "Odtwórz bazę".
+void RestoreTyped(TfrmDbBackup& AForm, const QString& AFile) {
+  AForm.edRestoreFile->selectAll();
+  QTest::keyClick(AForm.edRestoreFile, Qt::Key_Delete);
+  QTest::keyClicks(AForm.edRestoreFile, AFile);
+  if (!AForm.chkConfirmRestore->isChecked())
+    QTest::mouseClick(AForm.chkConfirmRestore, Qt::LeftButton);
+  QTest::mouseClick(AForm.btnRestore, Qt::LeftButton);
+}
+
+} // namespace
+
 TEST_F(DbBackupForm, ARefusedRestoreIsFollowedByAGoodOneInTheSameWindow) {
   std::unique_ptr<TDbConnection> program = TestKit::OpenSqlite(Database);
   int checks = 0, releases = 0;
@@ -560,12 +585,7 @@ TEST_F(DbBackupForm, ARefusedRestoreIsFollowedByAGoodOneInTheSameWindow) {
   const QString text = Dir.File(QStringLiteral("notatka.zip"));
   TestKit::WriteFile(text, "to nie jest kopia");
   const auto restore = [&](const QString& AFile) {
-    form.edRestoreFile->selectAll();
-    QTest::keyClick(form.edRestoreFile, Qt::Key_Delete);
-    QTest::keyClicks(form.edRestoreFile, AFile);
-    if (!form.chkConfirmRestore->isChecked())
-      QTest::mouseClick(form.chkConfirmRestore, Qt::LeftButton);
-    QTest::mouseClick(form.btnRestore, Qt::LeftButton);
+    RestoreTyped(form, AFile);
     EXPECT_TRUE(Idle(form));
   };
   restore(text);
@@ -586,4 +606,111 @@ TEST_F(DbBackupForm, ARefusedRestoreIsFollowedByAGoodOneInTheSameWindow) {
   EXPECT_EQ(Rows(Database).size(), 20);
   // Asked once, while the connection was there.
   EXPECT_EQ(checks, 1);
+}
+
+// The data were replaced even when the folder cannot be listed afterwards:
+// the restore counts as done, is logged and told, and the status line keeps
+// the warning about the list.
+TEST_F(DbBackupForm, ARestoreWhoseHistoryCannotBeReadAfterwardsIsToldAsDone) {
+  const QString backup = Folder + QStringLiteral("/Firma_20250101_120000.zip");
+  QString message;
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), backup, message))
+      << message.toStdString();
+  const QStringList rows = Rows(Database);
+  TestKit::ExecSql(*TestKit::OpenSqlite(Database), QStringLiteral("DELETE FROM pozycja WHERE id > 5"));
+  int restarts = 0;
+  TModalScript script;
+  script.Answer(dbOk);
+  EXPECT_TRUE(TfrmDbBackup::ExecuteForProgram(
+      SqliteParams(Database), QStringLiteral("Admin"), [] { return true; }, [&] { ++restarts; },
+      [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
+        TfrmDbBackup form;
+        form.ReleaseDatabase = ARelease;
+        bool unreadable = false;
+        form.ReadFileHistory = [&unreadable](const QString& AFolder, const QString& ADatabase) {
+          if (unreadable)
+            throw EDbFileError(QStringLiteral("Nie można odczytać katalogu %1: brak dostępu").arg(AFolder));
+          return TDbFileBackup::GetBackupHistory(AFolder, ADatabase);
+        };
+        form.LoadDatabase(AParams);
+        EXPECT_TRUE(Idle(form));
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        unreadable = true;
+        RestoreTyped(form, backup);
+        EXPECT_TRUE(Idle(form));
+        EXPECT_TRUE(form.Restored());
+        EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskWarning);
+        EXPECT_TRUE(
+            form.StatusText().startsWith(QStringLiteral("Odtworzono bazę danych z kopii %1.").arg(backup)))
+            << form.StatusText().toStdString();
+        EXPECT_TRUE(form.StatusText().endsWith(
+            QStringLiteral(" Nie można odczytać listy kopii: Nie można odczytać katalogu %1: brak dostępu")
+                .arg(Folder)))
+            << form.StatusText().toStdString();
+        EXPECT_FALSE(form.chkConfirmRestore->isChecked());
+        return form.Restored();
+      }));
+  EXPECT_EQ(restarts, 1);
+  ASSERT_EQ(script.Dialogs().size(), 1);
+  EXPECT_EQ(script.Dialogs()[0].Message, u"Odtworzono bazę danych z kopii. Program uruchomi się ponownie i "
+                                         u"połączy się z odtworzoną bazą.");
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(LogSince(LogStart).count(u"Użytkownik Admin odtworzył bazę danych z kopii."), 1);
+  EXPECT_EQ(Rows(Database), rows);
+}
+
+// A refused restore leaves "Plik kopii" as the user typed it, whatever was
+// picked in the history before and whether a restore was done in the window
+// already, and wants the confirmation again.
+TEST_F(DbBackupForm, ARefusedRestoreKeepsTheTypedFileAndClearsTheConfirmation) {
+  for (const QString& name :
+       {QStringLiteral("Firma_20250101_120000.zip"), QStringLiteral("Firma_20250102_120000.zip")}) {
+    QString message;
+    ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database), Folder + u'/' + name, message))
+        << message.toStdString();
+  }
+  const QString text = Dir.File(QStringLiteral("notatka.zip"));
+  TestKit::WriteFile(text, "to nie jest kopia");
+  struct TCase {
+    QString File;
+    QString Message;
+  };
+  const TCase refusals[] = {
+      {Dir.File(QStringLiteral("brak.zip")),
+       QStringLiteral("Nie znaleziono pliku kopii %1.").arg(Dir.File(QStringLiteral("brak.zip")))},
+      {text, QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ")},
+  };
+  TfrmDbBackup form;
+  form.LoadDatabase(SqliteParams(Database));
+  ASSERT_TRUE(Idle(form));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QStringList rows = Rows(Database);
+  for (const bool afterGoodRestore : {false, true}) {
+    SCOPED_TRACE(afterGoodRestore);
+    if (afterGoodRestore) {
+      RestoreTyped(form, form.History().back().FileName);
+      ASSERT_TRUE(Idle(form));
+      ASSERT_TRUE(form.Restored()) << form.StatusText().toStdString();
+    }
+    for (const TCase& refusal : refusals) {
+      SCOPED_TRACE(refusal.File.toStdString());
+      // A click on the row already current changes nothing: the user picks another.
+      const int pick = form.tvHistory->currentIndex().row() == 0 ? 1 : 0;
+      ClickHistoryRow(form, pick);
+      EXPECT_EQ(form.edRestoreFile->text().toStdString(), form.History()[pick].FileName.toStdString());
+      RestoreTyped(form, refusal.File);
+      ASSERT_TRUE(Idle(form));
+      EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskError);
+      EXPECT_TRUE(form.StatusText().startsWith(refusal.Message)) << form.StatusText().toStdString();
+      EXPECT_EQ(form.edRestoreFile->text().toStdString(), refusal.File.toStdString());
+      EXPECT_FALSE(form.chkConfirmRestore->isChecked());
+      EXPECT_FALSE(form.btnRestore->isEnabled());
+      // Another press restores nothing.
+      QTest::mouseClick(form.btnRestore, Qt::LeftButton);
+      EXPECT_FALSE(form.IsBusy());
+      EXPECT_EQ(Rows(Database), rows);
+    }
+  }
 }

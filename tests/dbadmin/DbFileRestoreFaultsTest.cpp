@@ -6,6 +6,7 @@
 #include "uAppClock.h"
 #include "uDbAdminTestKit.h"
 #include "uDbFileBackup.h"
+#include "uDbFileOps.h"
 #include "uDbRestoreFixture.h"
 #include "uDbTestKit.h"
 #include "uFolderKit.h"
@@ -18,9 +19,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QtEndian>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -106,7 +112,99 @@ QByteArray ZipOfManyEntries(int ACount) {
   return zip;
 }
 
+const QString RunningText =
+    QStringLiteral("Trwa już odtwarzanie tej bazy danych - poczekaj na jego zakończenie.");
+
+// Stops the first write of a staged file until Open(), so that a restore
+// can be held while it runs.
+class TStagingGate : public TDbFileOps {
+public:
+  TStagingGate() { SetDbFileOps(this); }
+  ~TStagingGate() override {
+    Open();
+    SetDbFileOps(nullptr);
+  }
+  void Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize) override {
+    if (AFile.endsWith(u".odtwarzana") && !FStopped.exchange(true)) {
+      FReached.release();
+      FGate.acquire();
+    }
+    TDbFileOps::Write(AHandle, AFile, AData, ASize);
+  }
+  void WaitUntilReached() { FReached.acquire(); }
+  void Open() {
+    if (!FOpened.exchange(true))
+      FGate.release();
+  }
+
+private:
+  std::atomic<bool> FStopped{false}, FOpened{false};
+  QSemaphore FReached, FGate;
+};
+
 } // namespace
+
+// A second restore of the database, or the start's tidying, while one runs
+// in another window: told at once, nothing of the running one touched.
+TEST_F(DbFileRestore, ARestoreWhileAnotherRunsIsToldAtOnceAndTouchesNothing) {
+  TStagingGate gate;
+  TDbRestoreResult first;
+  std::thread running(
+      [&] { first = TDbFileBackup::RestoreDatabase(SqliteParams(Database), Backup, SafetyFolder); });
+  gate.WaitUntilReached();
+  const QStringList during = Files(Data);
+  for (const QString& backup : {Backup, Source, Dir.File(QStringLiteral("brak.zip"))}) {
+    SCOPED_TRACE(backup.toStdString());
+    if (backup.endsWith(u"brak.zip")) {
+      // A backup that is not there is told as such: nothing needs the lock for that.
+      EXPECT_EQ(Restore(backup).Message, QStringLiteral("Nie znaleziono pliku kopii %1.").arg(backup));
+    } else {
+      EXPECT_EQ(Restore(backup).Message, RunningText);
+    }
+  }
+  EXPECT_TRUE(TDbFileBackup::RecoverInterruptedRestore(Database).isEmpty());
+  EXPECT_EQ(Files(Data), during);
+  gate.Open();
+  running.join();
+  EXPECT_TRUE(first.Success) << first.Message.toStdString();
+  EXPECT_EQ(Rows(Database), NewRows);
+  EXPECT_EQ(Files(Data), QStringList{QStringLiteral("Firma.db")});
+}
+
+// Two programs start a restore of one database 0 to 20 ms apart, again and
+// again: one restores, the other restores after it or is told that a
+// restore runs; never both fail, never is the backup called foreign.
+TEST_F(DbFileRestore, TwoRestoresStartedAtOnceNeverBreakEachOther) {
+  std::mt19937 random(74);
+  for (int pair = 0; pair < 12; ++pair) {
+    SCOPED_TRACE(pair);
+    const QString folder = Dir.File(QStringLiteral("para/%1").arg(pair));
+    CopyFolder(Data, folder);
+    const QString database = folder + QStringLiteral("/Firma.db");
+    QProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+      if (i == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 21));
+      children[i].start(QStringLiteral(WASTRIX_RESTORE_CHILD),
+                        {database, Backup, folder + QStringLiteral("-kopie-%1").arg(i), QStringLiteral("0")});
+    }
+    int restored = 0;
+    for (QProcess& child : children) {
+      ASSERT_TRUE(child.waitForFinished(60000));
+      ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+      const QString error = QString::fromUtf8(child.readAllStandardError()).trimmed();
+      if (child.exitCode() == 0) {
+        ++restored;
+      } else {
+        EXPECT_EQ(child.exitCode(), 3);
+        EXPECT_EQ(error, RunningText);
+      }
+    }
+    EXPECT_GE(restored, 1);
+    EXPECT_EQ(Rows(database), NewRows);
+    EXPECT_EQ(Files(folder), QStringList{QStringLiteral("Firma.db")});
+  }
+}
 
 // The restore run by a second program that kills itself before each of its
 // file operations in turn: the name holds the old or the new database,
@@ -208,7 +306,9 @@ TEST_F(DbFileRestore, KilledAtEveryStepTheNameHoldsAWholeDatabaseAndTheNextStart
 // compared whole, a copy cut short).
 TEST_F(DbFileRestore, TheNextStartTidiesEveryLeftoverAndPutsBackOnlyAWholeDatabase) {
   enum TName { nOld, nNew, nEmpty };
-  enum TAside { aNone, aLink, aCopy, aTornCopy };
+  // An aside cut short or of another kind under the aside name itself: no
+  // swap of this program leaves one, so it is never taken for the database.
+  enum TAside { aNone, aLink, aCopy, aTornCopy, aTornAside, aForeignAside };
   struct TCase {
     TName Name;
     bool Staged;
@@ -230,6 +330,8 @@ TEST_F(DbFileRestore, TheNextStartTidiesEveryLeftoverAndPutsBackOnlyAWholeDataba
       {nEmpty, true, aLink, true, false},
       {nEmpty, true, aCopy, true, false},
       {nEmpty, true, aTornCopy, false, true},
+      {nEmpty, true, aTornAside, false, true},
+      {nEmpty, true, aForeignAside, false, true},
       {nEmpty, false, aLink, false, true},
       {nEmpty, false, aCopy, false, true},
       {nEmpty, true, aNone, false, true},
@@ -248,6 +350,11 @@ TEST_F(DbFileRestore, TheNextStartTidiesEveryLeftoverAndPutsBackOnlyAWholeDataba
       ASSERT_TRUE(QFile::copy(Database, aside));
     } else if (c.Aside == aTornCopy) {
       TestKit::WriteFile(aside + QStringLiteral(".kopiowana"), TestKit::ReadFile(Database).left(1024));
+    } else if (c.Aside == aTornAside) {
+      const QByteArray whole = TestKit::ReadFile(Database);
+      TestKit::WriteFile(aside, whole.left(whole.size() - 1024));
+    } else if (c.Aside == aForeignAside) {
+      TestKit::WriteFile(aside, "notatka użytkownika");
     }
     // Companions move aside only after the set's database is whole.
     if (c.Aside == aLink || c.Aside == aCopy) {

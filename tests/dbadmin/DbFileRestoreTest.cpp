@@ -4,6 +4,7 @@
 #include "uAppClock.h"
 #include "uDbAdminTestKit.h"
 #include "uDbFileBackup.h"
+#include "uDbFileOps.h"
 #include "uDbRestoreFixture.h"
 #include "uDbTestKit.h"
 #include "uTestKit.h"
@@ -33,6 +34,41 @@ namespace {
 const QString InUse = QStringLiteral(
     "Nie można podmienić pliku bazy - baza jest otwarta (zamknij program i połączenia z bazą, a "
     "następnie spróbuj ponownie)");
+const QString Aside = QStringLiteral("Nie można odłożyć bieżącej bazy na czas podmiany pliku - odtworzenie "
+                                     "przerwane, baza pozostała bez zmian");
+
+// A file system without second links: the old database is copied aside, and
+// the copy's move, its writes or its free space can fail.
+class TNoLinkFileOps : public TDbFileOps {
+public:
+  enum TFault { fMove, fWrite, fSpace };
+  explicit TNoLinkFileOps(TFault AFault) : FFault(AFault) { SetDbFileOps(this); }
+  ~TNoLinkFileOps() override { SetDbFileOps(nullptr); }
+  void Link(const QString& AFrom, const QString& ATo) override {
+    FLinkTried = true;
+    throw EDbFileError(
+        QStringLiteral("Nie można utworzyć dowiązania %1 do pliku %2: brak dowiązań").arg(ATo, AFrom));
+  }
+  void Move(const QString& AFrom, const QString& ATo) override {
+    if (FFault == fMove && AFrom.endsWith(u".kopiowana"))
+      throw EDbFileError(
+          QStringLiteral("Nie można przenieść pliku %1 do %2: nieobsługiwana operacja").arg(AFrom, ATo));
+    TDbFileOps::Move(AFrom, ATo);
+  }
+  void Write(int AHandle, const QString& AFile, const char* AData, qint64 ASize) override {
+    if (FFault == fWrite && AFile.endsWith(u".kopiowana"))
+      throw EDbFileError(QStringLiteral("Nie można zapisać pliku %1: brak miejsca na urządzeniu").arg(AFile));
+    TDbFileOps::Write(AHandle, AFile, AData, ASize);
+  }
+  // Room for the staged copy and the safety archive; 1 KB once the aside copy is to be made.
+  qint64 FreeSpace(const QString& AFolder) override {
+    return FFault == fSpace && FLinkTried ? 1024 : TDbFileOps::FreeSpace(AFolder);
+  }
+
+private:
+  TFault FFault;
+  bool FLinkTried = false;
+};
 
 } // namespace
 
@@ -74,8 +110,8 @@ TEST_F(DbFileRestore, FailureAtEachStepLeavesTheOldDatabaseWhole) {
        QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. błąd próbny"), false},
       {"Replace", QStringLiteral(".zip.part"),
        QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. błąd próbny"), false},
-      {"Move", QStringLiteral("/Firma.db-shm"), InUse + QStringLiteral(": błąd próbny"), true},
-      {"Move", QStringLiteral("/Firma.db-journal"), InUse + QStringLiteral(": błąd próbny"), true},
+      {"Move", QStringLiteral("/Firma.db-shm"), Aside + QStringLiteral(": błąd próbny"), true},
+      {"Move", QStringLiteral("/Firma.db-journal"), Aside + QStringLiteral(": błąd próbny"), true},
       {"Replace", QStringLiteral(".odtwarzana"), failed, true},
   };
   for (const TCase& c : cases) {
@@ -468,6 +504,43 @@ TEST_F(DbFileRestore, WithoutHardLinksTheOldFileIsCopiedAside) {
   ASSERT_TRUE(result.Success) << result.Message.toStdString();
   EXPECT_EQ(Rows(Database), NewRows);
   EXPECT_EQ(Files(Data), QStringList{QStringLiteral("Firma.db")});
+}
+
+// Keeping the old database aside fails for its own reasons, never "in use":
+// no rename that refuses to replace, a disk that fills, too little room.
+TEST_F(DbFileRestore, AFailureToKeepTheOldDatabaseAsideSaysItsCause) {
+  const QString copying = Database + QStringLiteral(".poprzednia.kopiowana");
+  const struct {
+    TNoLinkFileOps::TFault Fault;
+    QString Message;
+  } cases[] = {
+      {TNoLinkFileOps::fMove, Aside + QStringLiteral(": Nie można przenieść pliku %1 do %2.poprzednia: "
+                                                     "nieobsługiwana operacja")
+                                          .arg(copying, Database)},
+      {TNoLinkFileOps::fWrite,
+       Aside + QStringLiteral(": Nie można zapisać pliku %1: brak miejsca na urządzeniu").arg(copying)},
+      {TNoLinkFileOps::fSpace,
+       QStringLiteral("Za mało miejsca na dysku: kopia bieżącej bazy na czas podmiany "
+                      "zajmie %1 KB, a w katalogu %2 wolne jest 1 KB - odtworzenie "
+                      "przerwane.")
+           .arg(qRound(double(QFileInfo(Database).size()) / 1024.0))
+           .arg(Data)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    TDbRestoreResult result;
+    {
+      TNoLinkFileOps ops(c.Fault);
+      result = Restore(Backup);
+    }
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message, c.Message);
+    // The safety archive stays, the old database is as it was, no copy is left.
+    EXPECT_EQ(result.SafetyBackupFile, SafetyName());
+    EXPECT_EQ(Files(SafetyFolder), QStringList{QFileInfo(SafetyName()).fileName()});
+    ExpectOldDatabaseWhole();
+    QDir(SafetyFolder).removeRecursively();
+  }
 }
 
 TEST_F(DbFileRestore, ArchivesImagesAndRestoredDatabasesArePrivate) {
