@@ -2,7 +2,7 @@
 #   make test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
 #   make bench  build Release, run the benchmarks
 #   make run    build Release, start the program
-#   make package  build Release, make the Debian package in build/release
+#   make package  build Release, make the Debian package in build/release, check it with lintian
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -36,6 +36,7 @@ package: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DWASTRIX_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target Wastrix
 	cd $(RELEASE_DIR) && cpack -G DEB
+	tools/lint-package "$$(ls -t $(RELEASE_DIR)/wastrix_*.deb | head -n 1)"
 
 clean:
 	rm -rf build

@@ -2,6 +2,7 @@
 // message loop, and the release of the session with the restart after a restore.
 
 #include "uAppBackgroundJob.h"
+#include "uAppLogo.h"
 #include "uAppStartup.h"
 #include "uAppWindowServices.h"
 #include "uDbBackupForm.h"
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
   // The desktop entry of the installed program: the desktop matches the
   // program's windows to its name and icon through it.
   QGuiApplication::setDesktopFileName(QStringLiteral(WASTRIX_DESKTOP_ID));
+  // Title bars and the task switcher take the window's own icon, not the
+  // entry's.
+  QApplication::setWindowIcon(ProgramIcon(QStringLiteral(WASTRIX_DESKTOP_ID)));
   // Not Qt's display name: the X11 platform would append it to every title.
   SetApplicationTitle(QString::fromUtf16(TWastrixProgramApp::ProgramTitle));
   // The installation's check: the start as far as the settings, then where

@@ -128,8 +128,9 @@ QString OpenBdoDocument(const QString& AName, const QByteArray& ABytes) {
       fileName = candidate;
   }
   if (!ShellOpenFile(fileName))
-    throw EBdoError(QStringLiteral("Wydruk zapisano w pliku %1, ale nie udało się go otworzyć.")
-                        .arg(QDir::toNativeSeparators(fileName)));
+    throw EBdoError(
+        QStringLiteral("Wydruk zapisano w pliku %1, ale nie znaleziono programu, który otwiera takie pliki.")
+            .arg(QDir::toNativeSeparators(fileName)));
   return fileName;
 }
 

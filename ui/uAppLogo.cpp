@@ -9,3 +9,8 @@ QPixmap CreateLogoImage() {
     throw EAppResourceError(QStringLiteral("Nie można wczytać logo programu (VYX_LOGO_128)."));
   return logo;
 }
+
+QIcon ProgramIcon(const QString& AThemeName) {
+  InitAppResources();
+  return QIcon::fromTheme(AThemeName, QIcon(QStringLiteral(":/wastrix/VYX_LOGO_128")));
+}

@@ -7,7 +7,8 @@
 
 #include <functional>
 
-// Opens the address; false when the desktop could not open it.
+// Opens the address; false when the desktop could not open it. A local file
+// goes to xdg-open, whose answer says whether a program for it was found.
 extern std::function<bool(const QUrl& url)> ShellOpenHook;
 
 // A local file through ShellOpenHook.

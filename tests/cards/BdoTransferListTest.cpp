@@ -218,7 +218,7 @@ TYPED_TEST(BdoTransferList, DeletesWithdrawsRejectsAndPrintsUnderTheNameOfTheNum
   shell.Succeeds = false;
   EXPECT_FALSE(core.Execute(bkaPrint));
   EXPECT_TRUE(list->StatusIsError());
-  EXPECT_TRUE(list->StatusText().endsWith(u"ale nie udało się go otworzyć."))
+  EXPECT_TRUE(list->StatusText().endsWith(u"ale nie znaleziono programu, który otwiera takie pliki."))
       << list->StatusText().toStdString();
   shell.Succeeds = true;
   EXPECT_TRUE(core.Execute(bkaPrint));

@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <memory>
+
 using namespace InstallTestKit;
 
 namespace {
@@ -56,19 +58,38 @@ QString PackageTree(const QString& listing) {
   return entries.join(QLatin1Char('\n'));
 }
 
-TEST(DebianPackage, CpackMakesAPackageWithTheProjectsFieldsAndOnlyTheInstalledFiles) {
-  TTempDir out;
-  const TRun cpack =
-      RunTool(QStringLiteral(WASTRIX_CPACK),
-              {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-               QStringLiteral(WASTRIX_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.Path()},
-              QProcessEnvironment::systemEnvironment(), out.Path());
-  ASSERT_EQ(cpack.Code, 0) << cpack.Describe(QStringLiteral("cpack")).toStdString();
+// The package cpack makes of this build, made once for the tests here.
+class DebianPackage : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Out = std::make_unique<TTempDir>();
+    const TRun cpack =
+        RunTool(QStringLiteral(WASTRIX_CPACK),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                 QStringLiteral(WASTRIX_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), Out->Path()},
+                QProcessEnvironment::systemEnvironment(), Out->Path());
+    CpackFailure = cpack.Code == 0 ? QString() : cpack.Describe(QStringLiteral("cpack"));
+  }
+  static void TearDownTestSuite() { Out.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(CpackFailure.isEmpty()) << CpackFailure.toStdString();
+    const QString architecture = DebianArchitecture();
+    ASSERT_FALSE(architecture.isEmpty());
+    Package =
+        Out->File(QStringLiteral("wastrix_%1_%2.deb").arg(QStringLiteral(WASTRIX_VERSION), architecture));
+    ASSERT_TRUE(QFileInfo::exists(Package)) << TestKit::FolderEntries(Out->Path()).join(u' ').toStdString();
+  }
+
+  static inline std::unique_ptr<TTempDir> Out;
+  static inline QString CpackFailure;
+  QString Package;
+};
+
+TEST_F(DebianPackage, CpackMakesAPackageWithTheProjectsFieldsAndOnlyTheInstalledFiles) {
   const QString architecture = DebianArchitecture();
-  ASSERT_FALSE(architecture.isEmpty());
   const QString version = QStringLiteral(WASTRIX_VERSION);
-  const QString package = out.File(QStringLiteral("wastrix_%1_%2.deb").arg(version, architecture));
-  ASSERT_TRUE(QFileInfo::exists(package)) << TestKit::FolderEntries(out.Path()).join(u' ').toStdString();
+  const QString& package = Package;
 
   const TRun info = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), package});
   ASSERT_EQ(info.Code, 0) << info.Describe(QStringLiteral("dpkg-deb --field")).toStdString();
@@ -76,8 +97,10 @@ TEST(DebianPackage, CpackMakesAPackageWithTheProjectsFieldsAndOnlyTheInstalledFi
   EXPECT_EQ(fields.value(QStringLiteral("Package")), QStringLiteral("wastrix"));
   EXPECT_EQ(fields.value(QStringLiteral("Version")), version);
   EXPECT_EQ(fields.value(QStringLiteral("Architecture")), architecture);
-  EXPECT_EQ(fields.value(QStringLiteral("Maintainer")), QStringLiteral("Vid Arividur"));
-  EXPECT_EQ(fields.value(QStringLiteral("Recommends")), QStringLiteral("tdsodbc, qt6-translations-l10n"));
+  EXPECT_EQ(fields.value(QStringLiteral("Maintainer")),
+            QStringLiteral("Vid Arividur <wastrix@vidarividur.pl>"));
+  EXPECT_EQ(fields.value(QStringLiteral("Recommends")),
+            QStringLiteral("tdsodbc, qt6-translations-l10n, xdg-utils"));
   // The summary, then the Polish and the English paragraph.
   const QStringList description = fields.value(QStringLiteral("Description")).split(QLatin1Char('\n'));
   ASSERT_GT(description.size(), 4);
@@ -103,6 +126,18 @@ TEST(DebianPackage, CpackMakesAPackageWithTheProjectsFieldsAndOnlyTheInstalledFi
   const TRun contents = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), package});
   ASSERT_EQ(contents.Code, 0) << contents.Describe(QStringLiteral("dpkg-deb --contents")).toStdString();
   EXPECT_EQ(PackageTree(contents.Out).toStdString(), ExpectedTree().toStdString());
+}
+
+// Debian's own checker, its notes shown too: no error, no warning and, in a
+// build with Debian's hardening flags, no hardening note (a sanitizer build
+// has its own flags; "make package" holds the packaged build to them).
+TEST_F(DebianPackage, LintianFindsNoErrorWarningOrHardeningNote) {
+  QStringList arguments;
+  if (!WASTRIX_HARDENING)
+    arguments.append(QStringLiteral("--no-hardening"));
+  arguments.append(Package);
+  const TRun lint = RunTool(QStringLiteral(WASTRIX_SOURCE_DIR "/tools/lint-package"), arguments);
+  EXPECT_EQ(lint.Code, 0) << lint.Describe(QStringLiteral("tools/lint-package")).toStdString();
 }
 
 } // namespace

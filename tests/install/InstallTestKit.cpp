@@ -62,6 +62,10 @@ QString ExpectedTree() {
       QStringLiteral("usr/share/ 0755"),
       QStringLiteral("usr/share/applications/ 0755"),
       QStringLiteral("usr/share/applications/wastrix.desktop 0644"),
+      QStringLiteral("usr/share/doc/ 0755"),
+      QStringLiteral("usr/share/doc/wastrix/ 0755"),
+      QStringLiteral("usr/share/doc/wastrix/changelog.gz 0644"),
+      QStringLiteral("usr/share/doc/wastrix/copyright 0644"),
       QStringLiteral("usr/share/icons/ 0755"),
       QStringLiteral("usr/share/icons/hicolor/ 0755"),
       QStringLiteral("usr/share/icons/hicolor/128x128/ 0755"),
@@ -70,6 +74,9 @@ QString ExpectedTree() {
       QStringLiteral("usr/share/icons/hicolor/scalable/ 0755"),
       QStringLiteral("usr/share/icons/hicolor/scalable/apps/ 0755"),
       QStringLiteral("usr/share/icons/hicolor/scalable/apps/wastrix.svg 0644"),
+      QStringLiteral("usr/share/man/ 0755"),
+      QStringLiteral("usr/share/man/man1/ 0755"),
+      QStringLiteral("usr/share/man/man1/Wastrix.1.gz 0644"),
   }
       .join(QLatin1Char('\n'));
 }

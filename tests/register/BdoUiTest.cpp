@@ -131,7 +131,7 @@ TEST(BdoPrintout, FailuresAreReported) {
   }
   const QString file = QDir(PrintoutFolder()).filePath(u"KPO 7.pdf"_qs);
   EXPECT_EQ(message, QStringLiteral("Wydruk zapisano w pliku ") + file +
-                         QStringLiteral(", ale nie udało się go otworzyć."));
+                         QStringLiteral(", ale nie znaleziono programu, który otwiera takie pliki."));
   // Shown in the status line when run as a register call.
   TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
   EXPECT_FALSE(RunBdoCall(

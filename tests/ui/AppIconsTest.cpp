@@ -1,11 +1,14 @@
 #include "uAppIcons.h"
 #include "uAppLogo.h"
 #include "uAppScale.h"
+#include "uTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
@@ -116,4 +119,38 @@ TEST(AppLogo, LogoIs128SquareWithAlpha) {
   const QImage image = logo.toImage();
   EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(image.pixel(64, 64)), 255);
+}
+
+// The windows' icon: the theme's icon of the name given where the theme has
+// one (the installed program's), the logo where it has none.
+TEST(AppLogo, ProgramIconIsTheThemesIconOfThatNameElseTheLogo) {
+  TTempDir icons;
+  const QString theme = icons.File(QStringLiteral("hicolor"));
+  ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/128x128/apps")));
+  TestKit::WriteFile(theme + QStringLiteral("/index.theme"),
+                     "[Icon Theme]\nName=Hicolor\nDirectories=128x128/apps\n\n"
+                     "[128x128/apps]\nSize=128\nType=Fixed\n");
+  QImage themed(128, 128, QImage::Format_ARGB32);
+  themed.fill(QColor(0x12, 0x34, 0x56));
+  ASSERT_TRUE(themed.save(theme + QStringLiteral("/128x128/apps/wastrix.png")));
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString name = QIcon::themeName();
+  const auto restore = qScopeGuard([&] {
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(name);
+  });
+  QIcon::setThemeSearchPaths({icons.Path()});
+  QIcon::setThemeName(QStringLiteral("hicolor"));
+
+  const QImage logo = CreateLogoImage().toImage().convertToFormat(QImage::Format_ARGB32);
+  const struct {
+    const char* Name;
+    QImage Expected;
+  } cases[] = {{"wastrix", themed}, {"tabulon", logo}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QIcon icon = ProgramIcon(QString::fromLatin1(c.Name));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.pixmap(QSize(128, 128)).toImage().convertToFormat(QImage::Format_ARGB32) == c.Expected);
+  }
 }
