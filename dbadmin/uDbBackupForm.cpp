@@ -306,7 +306,7 @@ void TfrmDbBackup::FinishOperation(TBackupOperation AOperation, const TOutcome& 
 }
 
 void TfrmDbBackup::ShowHistory() {
-  tvHistory->BeginUpdate();
+  const TAppGridUpdate update(tvHistory);
   SetGridRowCount(tvHistory, static_cast<int>(FHistory.size()));
   for (int row = 0; row < FHistory.size(); ++row) {
     const TDbBackupInfo& backup = FHistory[row];
@@ -314,7 +314,6 @@ void TfrmDbBackup::ShowHistory() {
     SetGridValue(tvHistory, row, colHistoryFile, backup.FileName);
     SetGridValue(tvHistory, row, colHistorySize, FormatBackupSize(backup.SizeBytes));
   }
-  tvHistory->EndUpdate();
 }
 
 void TfrmDbBackup::SelectHistory(int AIndex) {

@@ -100,10 +100,7 @@ TfrmBdoPackaging::TfrmBdoPackaging(QWidget* AOwner, const TBdoContext& AContext,
   AfterConstruction();
 }
 
-TfrmBdoPackaging::~TfrmBdoPackaging() {
-  // The search filters its edit's events: it goes before the edit does.
-  delete FGridSearch;
-}
+TfrmBdoPackaging::~TfrmBdoPackaging() = default;
 
 // ---------------------------------------------------------------------------
 // Building

@@ -143,6 +143,19 @@ private:
   std::vector<int> FHiddenWidths;
 };
 
+// Holds a view's update bracket for its scope and closes it however the scope
+// ends.
+class TAppGridUpdate {
+public:
+  explicit TAppGridUpdate(TAppGridView* view) : FView(view) { FView->BeginUpdate(); }
+  ~TAppGridUpdate() { FView->EndUpdate(); }
+  TAppGridUpdate(const TAppGridUpdate&) = delete;
+  TAppGridUpdate& operator=(const TAppGridUpdate&) = delete;
+
+private:
+  TAppGridView* FView;
+};
+
 class TAppGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
