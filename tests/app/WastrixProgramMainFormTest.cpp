@@ -366,7 +366,7 @@ TEST_F(WastrixProgramMain, ThePackagingCommandOpensThePackagingTabOfTheCompany) 
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->YearSettings().CompanyId, 1);
   // Viewing only: nothing can be added.
-  EXPECT_FALSE(window->FAddEntryButton->isEnabled());
+  EXPECT_FALSE(window->FEntryList->AddButton->isEnabled());
   EXPECT_FALSE(window->StatusIsError());
 }
 
