@@ -80,8 +80,9 @@ TEST_F(AppCutText, LabelsEndInAnEllipsisWhereCutAndShowWholeInTheirHints) {
     SCOPED_TRACE(c.Name);
     EXPECT_FALSE(c.Label->IsTextCut());
     EXPECT_EQ(c.Label->ShownText(), c.Label->text());
-    if (c.Label != sum)
+    if (c.Label != sum) {
       EXPECT_TRUE(HintAt(c.Label, QPoint(2, 2)).isEmpty());
+    }
   }
 }
 
