@@ -479,27 +479,13 @@ qint32 TUserRepository::NextId(const QString& ATable) {
 }
 
 void TUserRepository::RunWrite(bool AAdminLock, const std::function<void()>& ASteps) {
-  if (FConnection->InTransaction()) {
-    if (AAdminLock)
-      LockAdministrators();
-    ASteps();
-    return;
-  }
-  FConnection->StartTransaction(TDbLockMode::Immediate);
-  try {
-    if (AAdminLock)
-      LockAdministrators();
-    ASteps();
-    FConnection->Commit();
-  } catch (...) {
-    try {
-      if (FConnection->InTransaction())
-        FConnection->Rollback();
-    } catch (...) {
-      // The first error is the one to report.
-    }
-    throw;
-  }
+  FConnection->RunInTransaction(
+      [&] {
+        if (AAdminLock)
+          LockAdministrators();
+        ASteps();
+      },
+      TDbLockMode::Immediate);
 }
 
 void TUserRepository::LockAdministrators() {

@@ -16,23 +16,6 @@ QString UnsupportedProviderMessage(const QString& AProvider) {
       .arg(AProvider);
 }
 
-// Runs the work in a transaction of its own, or inside the one already open
-// (which its owner then commits or rolls back).
-template <typename F> auto InTransaction(TDbConnection& AConnection, F&& AWork) {
-  if (AConnection.InTransaction())
-    return AWork();
-  AConnection.StartTransaction();
-  try {
-    auto result = AWork();
-    AConnection.Commit();
-    return result;
-  } catch (...) {
-    if (AConnection.InTransaction())
-      AConnection.Rollback();
-    throw;
-  }
-}
-
 QDateTime StartOf(const QDate& ADate) { return ADate.startOfDay(); }
 
 TAppMessage ReadRow(const TDbQuery& AQuery, bool AContent) {
@@ -170,7 +153,7 @@ void TAppMessageRepository::Delete(int AId) {
 }
 
 TAppMessageApplyResult TAppMessageRepository::Apply(const TAppMessages& AMessages, qint64 ARevision) {
-  return InTransaction(*FConnection, [&] {
+  return FConnection->RunInTransaction([&] {
     TAppMessageApplyResult result;
     for (const TAppMessage& message : AMessages) {
       const bool exists = Exists(message.Id);
@@ -294,7 +277,7 @@ int TAppMessageRepository::Count() {
 
 void TAppMessageRepository::SetRead(int AId, int AUserId, bool ARead) {
   // The old mark and the new one go together: a failed insert keeps the old.
-  InTransaction(*FConnection, [&] {
+  FConnection->RunInTransaction([&] {
     TDbQuery clear(*FConnection, QStringLiteral("DELETE FROM wiadomosc_przeczytana WHERE id_wiadomosci "
                                                 "= :id AND id_uzytkownik = :uzytkownik"));
     clear.SetParam(u"id", AId);

@@ -255,20 +255,21 @@ void TfrmAppMessages::LoadList(int AKeepId) {
   int target = 0;
   {
     const QScopedValueRollback loading(FLoading, true);
-    FView->BeginUpdate();
-    SetGridRowCount(FView, int(FMessages.size()));
-    for (int row = 0; row < FMessages.size(); ++row) {
-      const TAppMessage& m = FMessages.at(row);
-      SetGridValue(FView, row, colId, m.Id);
-      SetGridDate(FView, row, colDate, m.PublishedAt.date());
-      SetGridValue(FView, row, colTitle, m.Title);
-      SetGridValue(FView, row, colCategory, m.Category);
-      SetGridValue(FView, row, colPriority, m.Important ? QStringLiteral("Ważna") : QString());
-      SetGridValue(FView, row, colState, StateText(m.Read));
-      if (m.Id == keep)
-        target = keep;
+    {
+      const TAppGridUpdate update(FView);
+      SetGridRowCount(FView, int(FMessages.size()));
+      for (int row = 0; row < FMessages.size(); ++row) {
+        const TAppMessage& m = FMessages.at(row);
+        SetGridValue(FView, row, colId, m.Id);
+        SetGridDate(FView, row, colDate, m.PublishedAt.date());
+        SetGridValue(FView, row, colTitle, m.Title);
+        SetGridValue(FView, row, colCategory, m.Category);
+        SetGridValue(FView, row, colPriority, m.Important ? QStringLiteral("Ważna") : QString());
+        SetGridValue(FView, row, colState, StateText(m.Read));
+        if (m.Id == keep)
+          target = keep;
+      }
     }
-    FView->EndUpdate();
     if (target == 0 && !FMessages.isEmpty())
       target = FMessages.first().Id;
     if (target != 0)

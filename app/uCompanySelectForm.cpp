@@ -126,8 +126,8 @@ void TfrmCompanySelect::LoadCompanies(int ASelectedId) {
     else
       ++FHiddenCount;
   }
-  tvCompanies->BeginUpdate();
-  try {
+  {
+    const TAppGridUpdate update(tvCompanies);
     SetGridRowCount(tvCompanies, CountCompanies(FCompanies));
     for (int row = 0; row < CountCompanies(FCompanies); ++row) {
       const TCompany& company = FCompanies[row];
@@ -136,11 +136,7 @@ void TfrmCompanySelect::LoadCompanies(int ASelectedId) {
       SetGridValue(tvCompanies, row, colIdentity, IdentityText(company));
       SetGridValue(tvCompanies, row, colKind, CompanyKindCaption(company.Kind));
     }
-  } catch (...) {
-    tvCompanies->EndUpdate();
-    throw;
   }
-  tvCompanies->EndUpdate();
   if (!FCompanies.isEmpty() && IndexOfCompany(FCompanies, ASelectedId) < 0)
     tvCompanies->FocusRecord(0);
   SelectById(ASelectedId);

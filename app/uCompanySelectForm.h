@@ -55,7 +55,6 @@ public:
 
   const TCompanies& Companies() const { return FCompanies; }
   int HiddenCount() const { return FHiddenCount; }
-  const QList<int>& AddedIds() const { return FAddedIds; }
 
   void ThemeChanged() override;
   QWidget* InitialFocusControl() override;

@@ -168,6 +168,7 @@ QSpinBox* TfrmProgramSettings::AddSpin(TAppLayoutGroup* AParent, const QString& 
   spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   spin->setFixedWidth(100);
   AddItem(AParent, spin, ACaption, ahLeft);
+  TrackEdited(spin);
   return spin;
 }
 

@@ -61,16 +61,10 @@ QString InactiveRoleSuffix() { return QStringLiteral(" (nieaktywna - nie daje up
 } // namespace
 
 void FillGridRecords(TAppGridView* AView, int ACount, const std::function<void(int ARecord)>& AFill) {
-  AView->BeginUpdate();
-  try {
-    TAppCodeForm::SetGridRowCount(AView, ACount);
-    for (int record = 0; record < ACount; ++record)
-      AFill(record);
-  } catch (...) {
-    AView->EndUpdate();
-    throw;
-  }
-  AView->EndUpdate();
+  const TAppGridUpdate update(AView);
+  TAppCodeForm::SetGridRowCount(AView, ACount);
+  for (int record = 0; record < ACount; ++record)
+    AFill(record);
 }
 
 void SetGridCommand(TAppGridView* AView, std::function<void()> ACommand, std::initializer_list<int> AKeys) {

@@ -60,6 +60,7 @@ TfrmUserRole::TfrmUserRole(QWidget* AOwner, TUserRepository* ARepository, const 
   FClearButton->setObjectName(QStringLiteral("btnClear"));
 
   FGrid = AddGrid(rights, FView, 260);
+  TrackEdited(FGrid);
   FView->setObjectName(QStringLiteral("tvPermissions"));
   FView->SetGroupingAllowed(false);
   AddGridColumn(FView, QStringLiteral("Klucz"), TAppValueType::Integer, 0, true);

@@ -113,10 +113,7 @@ TfrmUsers::TfrmUsers(QWidget* AOwner)
   AfterConstruction();
 }
 
-TfrmUsers::~TfrmUsers() {
-  // The search goes before its box: the box's last events must not reach it.
-  delete FGridSearch;
-}
+TfrmUsers::~TfrmUsers() = default;
 
 void TfrmUsers::Execute(TUserRepository* ARepository, const TUser& ACurrentUser) {
   InitializeAppearance();

@@ -101,6 +101,7 @@ public:
   bool CheckSessionRequest();
   int SessionWatchInterval() const;
   void SetSessionWatchInterval(int AMilliseconds);
+  const QTimer* SessionWatch() const { return FSessionWatch; }
 
   const TWastrixProgramSessionView& Session() const { return FSession; }
   TWastrixProgramSessionView& Session() { return FSession; }

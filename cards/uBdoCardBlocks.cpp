@@ -112,6 +112,7 @@ TBdoPartyRow AddBdoPartyRow(TAppCodeForm* AForm, TAppLayoutGroup* AParent, const
   row.Row = AForm->AddPanel(AParent, ldHorizontal);
   row.Label = AForm->AddLabel(row.Row, BdoChosenText(ACaption, false, QString()), false);
   row.Label->SetEndEllipsis(true);
+  AForm->TrackEdited(row.Label);
   return row;
 }
 

@@ -57,6 +57,7 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   TAppLayoutGroup* waste = AddGroup(Body(), QStringLiteral("Odpad"), ldVertical);
   TAppLayoutGroup* codeRow = AddPanel(waste, ldHorizontal);
   FWasteCode = AddLabel(codeRow, QString(), false);
+  TrackEdited(FWasteCode);
   FindLayoutItem(FWasteCode)->SetAlignHorz(ahClient);
   FWasteCodeButton = AddButton(
       codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch, [this] { PickWasteCode(); }, 0);

@@ -43,11 +43,13 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
   TAppLayoutGroup* waste = AddGroup(Body(), QStringLiteral("Odpad"), ldVertical);
   TAppLayoutGroup* codeRow = AddPanel(waste, ldHorizontal);
   FWasteCode = AddLabel(codeRow, QString(), false);
+  TrackEdited(FWasteCode);
   FindLayoutItem(FWasteCode)->SetAlignHorz(ahClient);
   FWasteCodeButton = AddButton(
       codeRow, QStringLiteral("Wybierz kod odpadu..."), aiSearch, [this] { PickWasteCode(); }, 0);
   TAppLayoutGroup* communeRow = AddPanel(waste, ldHorizontal);
   FCommune = AddLabel(communeRow, QString(), false);
+  TrackEdited(FCommune);
   FindLayoutItem(FCommune)->SetAlignHorz(ahClient);
   FCommuneButton = AddButton(
       communeRow, QStringLiteral("Wybierz gminę..."), aiSearch, [this] { PickCommune(); }, 0);

@@ -27,19 +27,15 @@ TBdoKeyedGrid::~TBdoKeyedGrid() {
 void TBdoKeyedGrid::Fill(int ACount, const TFillRow& AFillRow, int AKeepIndex, bool AFocusFirst) {
   FFilling = true;
   try {
-    FView->BeginUpdate();
-    try {
+    {
+      const TAppGridUpdate update(FView);
       TAppCodeForm::SetGridRowCount(FView, ACount);
       for (int i = 0; i < ACount; ++i) {
         TAppCodeForm::SetGridValue(FView, i, FKeyColumn, i + 1);
         if (AFillRow)
           AFillRow(i);
       }
-    } catch (...) {
-      FView->EndUpdate();
-      throw;
     }
-    FView->EndUpdate();
     FView->Rows()->ApplyPending();
     if (AKeepIndex >= 0 && AKeepIndex < ACount)
       TAppCodeForm::SelectGridRowById(FView, AKeepIndex + 1, FKeyColumn);

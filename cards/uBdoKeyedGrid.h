@@ -36,7 +36,6 @@ public:
   TBdoKeyedGrid& operator=(const TBdoKeyedGrid&) = delete;
 
   TAppGridView* View() const { return FView; }
-  int KeyColumn() const { return FKeyColumn; }
 
   // Fills ACount rows; AFillRow sets the other cells of row AIndex. The row
   // whose element AKeepIndex is (-1: none) is focused again, else the first

@@ -63,6 +63,7 @@ TfrmBdoKpoAction::TfrmBdoKpoAction(QWidget* AOwner, const TBdoContext& AContext,
     }
     TAppLayoutGroup* row = AddPanel(group, ldHorizontal);
     FRejectCodeLabel = AddLabel(row, QStringLiteral("Właściwy kod odpadu: nie wybrano"), false);
+    TrackEdited(FRejectCodeLabel);
     FRejectCodeButton = AddButton(
         row, QStringLiteral("Wybierz kod..."), aiSearch, [this] { PickRejectCode(); }, 0);
     FMass = AddNumber(group, QStringLiteral("Właściwa masa [Mg]:"), 4, 140);

@@ -435,10 +435,6 @@ public:
 
   TBdoRecordCardListCore(TAppCodeForm* AForm, const TBdoContext& AContext, const QDate& AToday, TSpec ASpec)
       : TBdoRecordCardListBase(AForm, AContext, AToday), FSpec(std::move(ASpec)) {}
-  ~TBdoRecordCardListCore() override {
-    // The search filters its box's events; it goes before the box is torn down.
-    delete FGridSearch;
-  }
 
   // The next entry tab in tab order.
   template <typename TEntry> void AddTab(TEntryTab<TEntry> ASpec) {

@@ -57,6 +57,8 @@ TfrmBdoSettings::TfrmBdoSettings(QWidget* AOwner, const TBdoContext& AContext)
   AddGridColumn(FView, QStringLiteral("Aktywne"), TAppValueType::String, 70, false);
   FKeyed = std::make_unique<TBdoKeyedGrid>(FView, colNr);
   FEupInfo = AddLabel(place, QString(), false);
+  TrackEdited(FGrid);
+  TrackEdited(FEupInfo);
 
   FSaveButton = AddFooterButton(
       QStringLiteral("Zapisz"), aiSave,

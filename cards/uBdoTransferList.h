@@ -69,10 +69,6 @@ public:
 
   TBdoTransferListCore(TAppCodeForm* AForm, const TBdoContext& AContext, const QDate& AToday)
       : TBdoCardListCore(AForm, AContext, AToday) {}
-  ~TBdoTransferListCore() {
-    // Before the widgets go: the search still watches its box.
-    delete FGridSearch;
-  }
 
   // The hooks, set to the program's own windows by the list.
   TEditorFunc Editor;

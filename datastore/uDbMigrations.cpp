@@ -105,20 +105,12 @@ private:
 void EnsureVersionTable(TDbConnection& connection) {
   if (TableExists(connection, VersionTable))
     return;
-  if (connection.InTransaction()) {
-    TDbQuery(connection, VersionTableSql(TSqlDialect(connection))).ExecSQL();
-    return;
-  }
-  connection.StartTransaction(TDbLockMode::Immediate);
-  try {
-    if (!TableExists(connection, VersionTable))
-      TDbQuery(connection, VersionTableSql(TSqlDialect(connection))).ExecSQL();
-    connection.Commit();
-  } catch (...) {
-    if (connection.InTransaction())
-      connection.Rollback();
-    throw;
-  }
+  connection.RunInTransaction(
+      [&] {
+        if (!TableExists(connection, VersionTable))
+          TDbQuery(connection, VersionTableSql(TSqlDialect(connection))).ExecSQL();
+      },
+      TDbLockMode::Immediate);
 }
 
 QSet<QString> AppliedKeys(TDbConnection& connection) {
@@ -149,38 +141,29 @@ bool ApplyStep(TDbConnection& connection, const TDbMigration& step) {
   const TSqlStatements& statements = StatementsFor(step, dialect.Kind);
   if (!step.Proc && statements.isEmpty())
     throw EDbMigration(QStringLiteral("Brak instrukcji dla typu bazy \"%1\".").arg(DialectName(dialect)));
-  connection.StartTransaction(TDbLockMode::Immediate);
-  try {
-    if (AppliedKeys(connection).contains(StepKey(step.Module, step.Version))) {
-      connection.Rollback();
-      return false;
-    }
-    if (step.Proc)
-      step.Proc(connection);
-    else
-      for (const QString& sql : statements)
-        TDbQuery(connection, sql).ExecSQL();
-    TDbQuery record(connection,
-                    QStringLiteral("INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, "
-                                   "wykonal) VALUES (:modul, :wersja, :opis, :data_wykonania, "
-                                   ":wykonal)"));
-    record.SetParam(u"modul", step.Module);
-    record.SetParam(u"wersja", step.Version);
-    record.SetParam(u"opis", step.Description);
-    record.SetParam(u"data_wykonania", AppClock::Now());
-    record.SetParam(u"wykonal", AppSystem::AccountName());
-    record.ExecSQL();
-    connection.Commit();
-  } catch (...) {
-    try {
-      if (connection.InTransaction())
-        connection.Rollback();
-    } catch (...) {
-      // The step's own error is the one to report.
-    }
-    throw;
-  }
-  return true;
+  // A step another program recorded meanwhile leaves this read-only transaction as it found it.
+  return connection.RunInTransaction(
+      [&] {
+        if (AppliedKeys(connection).contains(StepKey(step.Module, step.Version)))
+          return false;
+        if (step.Proc)
+          step.Proc(connection);
+        else
+          for (const QString& sql : statements)
+            TDbQuery(connection, sql).ExecSQL();
+        TDbQuery record(connection,
+                        QStringLiteral("INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, "
+                                       "wykonal) VALUES (:modul, :wersja, :opis, :data_wykonania, "
+                                       ":wykonal)"));
+        record.SetParam(u"modul", step.Module);
+        record.SetParam(u"wersja", step.Version);
+        record.SetParam(u"opis", step.Description);
+        record.SetParam(u"data_wykonania", AppClock::Now());
+        record.SetParam(u"wykonal", AppSystem::AccountName());
+        record.ExecSQL();
+        return true;
+      },
+      TDbLockMode::Immediate);
 }
 
 } // namespace

@@ -259,18 +259,13 @@ bool WriteQueue(TLogState& state) {
   entries.swap(state.Queue);
   if (entries.size() > 1) {
     try {
-      connection->StartTransaction();
-      for (const TLogEntry& entry : entries)
-        InsertEntry(state, *connection, entry);
-      connection->Commit();
+      connection->RunInTransaction([&] {
+        for (const TLogEntry& entry : entries)
+          InsertEntry(state, *connection, entry);
+      });
       return true;
     } catch (const std::exception&) {
-      try {
-        if (connection->InTransaction())
-          connection->Rollback();
-      } catch (...) {
-        // The entries are written one by one below, or fail there.
-      }
+      // The entries are written one by one below, or fail there.
     }
   }
   bool ok = true;

@@ -315,7 +315,7 @@ void TfrmDbBackup::FinishOperation(TBackupOperation AOperation, const TOutcome& 
 
 void TfrmDbBackup::ShowHistory() {
   const QScopedValueRollback<bool> showing(FShowingHistory, true);
-  tvHistory->BeginUpdate();
+  const TAppGridUpdate update(tvHistory);
   SetGridRowCount(tvHistory, static_cast<int>(FHistory.size()));
   for (int row = 0; row < FHistory.size(); ++row) {
     const TDbBackupInfo& backup = FHistory[row];
@@ -323,7 +323,6 @@ void TfrmDbBackup::ShowHistory() {
     SetGridValue(tvHistory, row, colHistoryFile, backup.FileName);
     SetGridValue(tvHistory, row, colHistorySize, FormatBackupSize(backup.SizeBytes));
   }
-  tvHistory->EndUpdate();
 }
 
 void TfrmDbBackup::SelectHistory(int AIndex) {

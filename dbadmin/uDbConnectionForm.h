@@ -98,7 +98,6 @@ public:
   QCheckBox* ShowPasswordCheck() const { return FShowPasswordCheck; }
   QPlainTextEdit* OptionsMemo() const { return FOptionsMemo; }
   QComboBox* ScaleCombo() const { return FScaleCombo; }
-  QPushButton* AddButtonControl() const { return FAddButton; }
   QPushButton* DeleteButton() const { return FDeleteButton; }
   QPushButton* DefaultButton() const { return FDefaultButton; }
   QPushButton* SearchButton() const { return FSearchButton; }

@@ -262,6 +262,17 @@ void TDbConnection::Rollback() {
   });
 }
 
+void TDbConnection::RollbackAfterError() noexcept {
+  const QString first = FLastError;
+  try {
+    if (InTransaction())
+      FBackend->Rollback();
+  } catch (...) {
+    // The error that caused the rollback is the one to report.
+  }
+  FLastError = first;
+}
+
 bool TDbConnection::InTransaction() const { return Connected() && FBackend->InTransaction(); }
 
 QStringList TDbConnection::GetTableNames() {

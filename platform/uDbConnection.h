@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <optional>
+#include <type_traits>
 
 class TDbQuery;
 
@@ -67,6 +68,11 @@ public:
   void Commit();
   void Rollback();
   bool InTransaction() const;
+  // Runs `work` in a transaction of its own, committed when it returns and
+  // rolled back when it raises, or inside the one already open (which its
+  // owner then commits or rolls back). A rollback that fails too never
+  // replaces the error that caused it.
+  template <typename F> auto RunInTransaction(F&& work, TDbLockMode mode = TDbLockMode::Deferred);
 
   QStringList GetTableNames();
   QStringList GetDatabaseNames();
@@ -83,6 +89,8 @@ private:
   IDbBackend& Backend();
   // Runs `work`, keeping the message of an error it raises as LastError.
   template <typename F> decltype(auto) Guard(F&& work);
+  // Rolls back after an error, keeping that error as LastError; raises nothing.
+  void RollbackAfterError() noexcept;
   void Attach(TDbQuery* query) { FQueries.insert(query); }
   void Detach(TDbQuery* query) { FQueries.remove(query); }
   void CloseQueries();
@@ -98,6 +106,25 @@ template <typename F> decltype(auto) TDbConnection::Guard(F&& work) {
     return work();
   } catch (const EAppError& e) {
     FLastError = e.Message();
+    throw;
+  }
+}
+
+template <typename F> auto TDbConnection::RunInTransaction(F&& work, TDbLockMode mode) {
+  if (InTransaction())
+    return work();
+  StartTransaction(mode);
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      Commit();
+    } else {
+      auto result = work();
+      Commit();
+      return result;
+    }
+  } catch (...) {
+    RollbackAfterError();
     throw;
   }
 }

@@ -26,7 +26,6 @@ public:
 
   const QStringList& ParamNames() const { return FText.ParamNames(); }
   qsizetype ParamCount() const { return FText.ParamNames().size(); }
-  bool HasParam(QStringView name) const { return FText.ParamIndex(name) >= 0; }
   // Gives the parameter its value; false (and nothing set) when the statement
   // has no parameter of that name.
   bool SetParam(QStringView name, const TDbValue& value);

@@ -174,20 +174,6 @@ QByteArray TDbValue::AsBytes() const {
   return AsText().toUtf8();
 }
 
-QVariant TDbValue::ToVariant() const {
-  switch (Type()) {
-  case TDbValueType::Null: return {};
-  case TDbValueType::Int32: return std::get<qint32>(FData);
-  case TDbValueType::Int64: return std::get<qint64>(FData);
-  case TDbValueType::Double: return std::get<double>(FData);
-  case TDbValueType::Text: return std::get<QString>(FData);
-  case TDbValueType::DateTime: return std::get<QDateTime>(FData);
-  case TDbValueType::Bool: return std::get<bool>(FData);
-  case TDbValueType::Bytes: return std::get<QByteArray>(FData);
-  }
-  return {};
-}
-
 QString DbDateTimeText(const QDateTime& value) {
   if (!value.isValid())
     return {};

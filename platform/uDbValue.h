@@ -81,7 +81,6 @@ public:
   // Booleans, or numbers (not 0 is true).
   bool AsBool() const;
   QByteArray AsBytes() const;
-  QVariant ToVariant() const;
 
   friend bool operator==(const TDbValue& a, const TDbValue& b) { return a.FData == b.FData; }
 

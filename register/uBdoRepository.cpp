@@ -269,19 +269,7 @@ bool WithinLocalDays(const QDateTime& a, const QDateTime& b, int days) {
 } // namespace
 
 void RunBdoTransaction(TDbConnection& AConnection, const std::function<void()>& ABody) {
-  if (AConnection.InTransaction()) {
-    ABody();
-    return;
-  }
-  AConnection.StartTransaction();
-  try {
-    ABody();
-    AConnection.Commit();
-  } catch (...) {
-    if (AConnection.InTransaction())
-      AConnection.Rollback();
-    throw;
-  }
+  AConnection.RunInTransaction(ABody);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,9 +19,6 @@
 
 namespace {
 
-enum : int { entNr, entDate, entKind, entDirection, entReusable, entMass, entDescription };
-enum : int { recNr, recDate, recNumber, recKind, recMass, recDescription };
-enum : int { bagNr, bagDate, bagStore, bagKind, bagMovement, bagCount, bagDescription };
 enum : int { qNr, qCaption, qLight, qOther, qRate, qFee, qDeadline };
 enum : int {
   lnNr,
@@ -36,8 +33,6 @@ enum : int {
   lnFee,
   lnDuty
 };
-enum : int { rtNr, rtYear, rtKind, rtLevel, rtRate, rtBy };
-enum : int { brNr, brYear, brRate, brBy };
 
 constexpr int FirstListedYear = 2020;
 
@@ -51,12 +46,14 @@ QString Money(double AValue) { return FormatBdoMoney(AValue, true); }
 // Sums in whole ten-thousandths of a kilogram, each step rounded.
 void AddMass(double& ATotal, double AMass) { ATotal = std::nearbyint(ATotal + AMass * 10000); }
 
-void SetSummary(TAppLabel* ALabel, const QString& AText) {
-  ALabel->setText(AText);
-  ALabel->setToolTip(AText);
-}
-
 QVariant Optional(bool AHas, double AValue) { return AHas ? QVariant(AValue) : QVariant(); }
+
+template <typename T> int IndexById(const QList<T>& AItems, const T& AItem) {
+  for (int i = 0; i < AItems.size(); ++i)
+    if (AItems[i].Id == AItem.Id)
+      return i;
+  return -1;
+}
 
 } // namespace
 
@@ -100,10 +97,7 @@ TfrmBdoPackaging::TfrmBdoPackaging(QWidget* AOwner, const TBdoContext& AContext,
   AfterConstruction();
 }
 
-TfrmBdoPackaging::~TfrmBdoPackaging() {
-  // The search filters its edit's events: it goes before the edit does.
-  delete FGridSearch;
-}
+TfrmBdoPackaging::~TfrmBdoPackaging() = default;
 
 // ---------------------------------------------------------------------------
 // Building
@@ -111,38 +105,21 @@ TfrmBdoPackaging::~TfrmBdoPackaging() {
 TAppGrid* TfrmBdoPackaging::AddHintedGrid(TAppLayoutGroup* AParent, TAppGridView*& AView, int AHeight,
                                           const QString& AHint) {
   TAppGrid* grid = AddGrid(AParent, AView, AHeight);
-  if (!AHint.isEmpty())
-    grid->setToolTip(AHint);
+  grid->setToolTip(AHint);
   return grid;
 }
 
-void TfrmBdoPackaging::AddRecordButtons(TAppLayoutGroup* ARow, QPushButton*& AAdd, QPushButton*& AEdit,
-                                        QPushButton*& ADelete, std::function<void()> AOnAdd,
-                                        std::function<void()> AOnEdit, std::function<void()> AOnDelete) {
-  AAdd = AddButton(ARow, QStringLiteral("Dodaj"), aiAdd, std::move(AOnAdd), 0);
-  AEdit = AddButton(ARow, QStringLiteral("Zmień"), aiEdit, std::move(AOnEdit), 0);
-  ADelete = AddButton(ARow, QStringLiteral("Usuń"), aiDelete, std::move(AOnDelete), 0);
-}
-
-void TfrmBdoPackaging::BuildRecordTab(const QString& ACaption, TAppGridView*& AView, int AHeight,
-                                      const QString& AHint, QPushButton*& AAdd, QPushButton*& AEdit,
-                                      QPushButton*& ADelete, TAppLabel** ASum, std::function<void()> AOnAdd,
-                                      std::function<void()> AOnEdit, std::function<void()> AOnDelete,
-                                      TAppLayoutGroup** ATab) {
-  TAppLayoutGroup* tab = AddGroup(FTabs, ACaption, ldVertical);
-  if (ATab)
-    *ATab = tab;
-  TAppLayoutGroup* row = AddPanel(tab, ldHorizontal);
-  AddRecordButtons(row, AAdd, AEdit, ADelete, std::move(AOnAdd), AOnEdit, std::move(AOnDelete));
-  if (ASum)
-    *ASum = AddSummaryLabel(row);
-  TAppLayoutGroup* panel = AddPanel(tab, ldVertical);
-  panel->SetAlignVert(avClient);
-  AddHintedGrid(panel, AView, AHeight, AHint);
-  AView->OnCellDblClick = [AOnEdit](int, int) {
-    RunGuarded([&] { AOnEdit(); });
-    return true;
-  };
+TBdoPackagingTabHost TfrmBdoPackaging::TabHost() {
+  return {
+      .Form = this,
+      .Denied =
+          [this](TBdoPackagingRight ARight, bool ADelete) {
+            return ARight == TBdoPackagingRight::Rates ? RatesDenied() : ChangeDenied(ADelete);
+          },
+      .RunDeletion = [this](const QString& AQuestion,
+                            const std::function<void()>& ADelete) { return RunDeletion(AQuestion, ADelete); },
+      .Reload = [this] { LoadYear(); },
+      .UpdateActions = [this] { UpdateActions(); }};
 }
 
 void TfrmBdoPackaging::BuildBody() {
@@ -162,50 +139,7 @@ void TfrmBdoPackaging::BuildBody() {
   FTabs->SetAlignVert(avClient);
 
   // 1 to 3: the records.
-  BuildRecordTab(
-      QStringLiteral("Opakowania"), FEntryView, 220,
-      QStringLiteral("Opakowania, w których wprowadzono produkty do obrotu"), FAddEntryButton,
-      FEditEntryButton, FDeleteEntryButton, &FEntrySum, [this] { AddEntry(); }, [this] { EditEntry(); },
-      [this] { DeleteEntry(); }, &FEntriesTab);
-  AddGridColumn(FEntryView, QStringLiteral("Id"), TAppValueType::Integer, 0, true);
-  AddGridDateColumn(FEntryView, QStringLiteral("Data"), 100);
-  AddGridColumn(FEntryView, QStringLiteral("Rodzaj opakowań"), TAppValueType::String, 200, false);
-  AddGridColumn(FEntryView, QStringLiteral("Wpis"), TAppValueType::String, 180, false);
-  AddGridColumn(FEntryView, QStringLiteral("Opakowania"), TAppValueType::String, 150, false);
-  SetGridColumnFormat(
-      FEntryView, AddGridColumn(FEntryView, QStringLiteral("Masa [kg]"), TAppValueType::Float, 110, false),
-      KgFormat);
-  AddGridColumn(FEntryView, QStringLiteral("Opis"), TAppValueType::String, 300, false);
-
-  BuildRecordTab(
-      QStringLiteral("Recykling (DPR)"), FRecyclingView, 220,
-      QStringLiteral("Dokumenty potwierdzające recykling (DPR / EDPR)"), FAddRecyclingButton,
-      FEditRecyclingButton, FDeleteRecyclingButton, &FRecyclingSum, [this] { AddRecycling(); },
-      [this] { EditRecycling(); }, [this] { DeleteRecycling(); }, nullptr);
-  AddGridColumn(FRecyclingView, QStringLiteral("Id"), TAppValueType::Integer, 0, true);
-  AddGridDateColumn(FRecyclingView, QStringLiteral("Data"), 100);
-  AddGridColumn(FRecyclingView, QStringLiteral("Numer dokumentu"), TAppValueType::String, 180, false);
-  AddGridColumn(FRecyclingView, QStringLiteral("Rodzaj odpadów opakowaniowych"), TAppValueType::String, 220,
-                false);
-  SetGridColumnFormat(
-      FRecyclingView,
-      AddGridColumn(FRecyclingView, QStringLiteral("Masa [kg]"), TAppValueType::Float, 110, false), KgFormat);
-  AddGridColumn(FRecyclingView, QStringLiteral("Opis"), TAppValueType::String, 300, false);
-
-  BuildRecordTab(
-      QStringLiteral("Torby"), FBagView, 100,
-      QStringLiteral("Ewidencja toreb z tworzywa sztucznego (art. 40f) - nabyte i wydane"), FAddBagButton,
-      FEditBagButton, FDeleteBagButton, &FBagSum, [this] { AddBag(); }, [this] { EditBag(); },
-      [this] { DeleteBag(); }, nullptr);
-  AddGridColumn(FBagView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridDateColumn(FBagView, QStringLiteral("Data"), 100);
-  AddGridColumn(FBagView, QStringLiteral("Jednostka handlu"), TAppValueType::String, 180, false);
-  AddGridColumn(FBagView, QStringLiteral("Rodzaj torby"), TAppValueType::String, 230, false);
-  AddGridColumn(FBagView, QStringLiteral("Wpis"), TAppValueType::String, 190, false);
-  SetGridColumnFormat(
-      FBagView, AddGridColumn(FBagView, QStringLiteral("Liczba [szt.]"), TAppValueType::Integer, 100, false),
-      CountFormat);
-  AddGridColumn(FBagView, QStringLiteral("Opis"), TAppValueType::String, 250, false);
+  BuildRecordTabs();
 
   // 4: the bag fee by quarter.
   TAppLayoutGroup* quarters = AddGroup(FTabs, QStringLiteral("Opłata za torby"), ldVertical);
@@ -284,20 +218,230 @@ void TfrmBdoPackaging::BuildBody() {
   BuildRateTab();
 
   FGridSearch = new TAppGridSearch(
-      this, top, {FEntryView, FRecyclingView, FBagView, FReportTab->FReportView, FRateView}, 200);
-
-  FEntryKeys = std::make_unique<TBdoKeyedGrid>(FEntryView, entNr);
-  FRecyclingKeys = std::make_unique<TBdoKeyedGrid>(FRecyclingView, recNr);
-  FBagKeys = std::make_unique<TBdoKeyedGrid>(FBagView, bagNr);
-  FRateKeys = std::make_unique<TBdoKeyedGrid>(FRateView, rtNr);
-  FBagRateKeys = std::make_unique<TBdoKeyedGrid>(FBagRateView, brNr);
+      this, top,
+      {FEntryList->View, FRecyclingList->View, FBagList->View, FReportTab->FReportView, FRateList->View},
+      200);
   FLineKeys = std::make_unique<TBdoKeyedGrid>(FLineView, lnNr);
   FQuarterKeys = std::make_unique<TBdoKeyedGrid>(FQuarterView, qNr);
-  for (TBdoKeyedGrid* keys :
-       {FEntryKeys.get(), FRecyclingKeys.get(), FBagKeys.get(), FRateKeys.get(), FBagRateKeys.get()})
-    keys->OnFocusChanged = [this] { UpdateActions(); };
 
   connect(FYear, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { YearChanged(); }); });
+}
+
+void TfrmBdoPackaging::BuildRecordTabs() {
+  FEntryList = std::make_unique<TBdoPackagingTab<TBdoPackagingEntry>>(
+      TabHost(), FTabs,
+      TBdoPackagingTabSpec<TBdoPackagingEntry>{
+          .Caption = QStringLiteral("Opakowania"),
+          .Hint = QStringLiteral("Opakowania, w których wprowadzono produkty do obrotu"),
+          .HasSum = true,
+          .KeyCaption = QStringLiteral("Id"),
+          .Columns = {{QStringLiteral("Data"),
+                       TAppValueType::DateTime,
+                       100,
+                       {},
+                       [](const TBdoPackagingEntry& e) { return QVariant(e.EntryDate); }},
+                      {QStringLiteral("Rodzaj opakowań"),
+                       TAppValueType::String,
+                       200,
+                       {},
+                       [](const TBdoPackagingEntry& e) { return QVariant(PackagingKindCaption(e.Kind)); }},
+                      {QStringLiteral("Wpis"),
+                       TAppValueType::String,
+                       180,
+                       {},
+                       [](const TBdoPackagingEntry& e) {
+                         return QVariant(PackagingDirectionCaption(e.Direction));
+                       }},
+                      {QStringLiteral("Opakowania"),
+                       TAppValueType::String,
+                       150,
+                       {},
+                       [](const TBdoPackagingEntry& e) {
+                         return QVariant(e.Reusable ? QStringLiteral("wielokrotnego użytku")
+                                                    : QStringLiteral("jednorazowe"));
+                       }},
+                      {QStringLiteral("Masa [kg]"), TAppValueType::Float, 110, KgFormat,
+                       [](const TBdoPackagingEntry& e) { return QVariant(e.MassKg); }},
+                      {QStringLiteral("Opis"),
+                       TAppValueType::String,
+                       300,
+                       {},
+                       [](const TBdoPackagingEntry& e) { return QVariant(e.Description); }}},
+          .SumText =
+              [this](const QList<TBdoPackagingEntry>& AEntries) {
+                if (AEntries.isEmpty())
+                  return QStringLiteral("Brak wpisów ewidencji w %1 r.").arg(SelectedYear());
+                double introduced = 0, exported = 0;
+                for (const TBdoPackagingEntry& entry : AEntries)
+                  AddMass(entry.Direction == bpdExported ? exported : introduced, entry.MassKg);
+                return QStringLiteral("Wprowadzone do obrotu: %1, wywiezione: %2, masa roku: %3.")
+                    .arg(FormatKg(introduced / 10000, true), FormatKg(exported / 10000, true),
+                         FormatKg((introduced - exported) / 10000, true));
+              },
+          .NewRecord =
+              [this] {
+                TBdoPackagingEntry entry;
+                entry.CompanyId = CompanyId();
+                entry.EntryDate = DefaultDate();
+                entry.Kind = bpkPlastic;
+                return entry;
+              },
+          .Editor = [this](TBdoPackagingEntry& AEntry, bool) { return EntryEditor(AEntry); },
+          .Remove =
+              [this](const TBdoPackagingEntry& AEntry) { FPackaging->DeleteEntry(CompanyId(), AEntry.Id); },
+          .IndexOf = &IndexById<TBdoPackagingEntry>,
+          .AddedText =
+              [](const TBdoPackagingEntry& e) {
+                return QStringLiteral("Dodano wpis ewidencji: %1, %2.")
+                    .arg(PackagingKindCaption(e.Kind), FormatKg(e.MassKg, true));
+              },
+          .SavedText =
+              [](const TBdoPackagingEntry&) { return QStringLiteral("Zapisano wpis ewidencji opakowań."); },
+          .DeleteQuestion =
+              [](const TBdoPackagingEntry& e) {
+                return QStringLiteral("Usunąć wpis ewidencji opakowań z %1 (%2, %3)?")
+                    .arg(DateText(e.EntryDate), PackagingKindCaption(e.Kind), FormatKg(e.MassKg, true));
+              },
+          .DeletedText =
+              [](const TBdoPackagingEntry&) { return QStringLiteral("Usunięto wpis ewidencji opakowań."); }});
+  FEntriesTab = FEntryList->Tab;
+
+  FRecyclingList = std::make_unique<TBdoPackagingTab<TBdoRecyclingEntry>>(
+      TabHost(), FTabs,
+      TBdoPackagingTabSpec<TBdoRecyclingEntry>{
+          .Caption = QStringLiteral("Recykling (DPR)"),
+          .Hint = QStringLiteral("Dokumenty potwierdzające recykling (DPR / EDPR)"),
+          .HasSum = true,
+          .KeyCaption = QStringLiteral("Id"),
+          .Columns = {{QStringLiteral("Data"),
+                       TAppValueType::DateTime,
+                       100,
+                       {},
+                       [](const TBdoRecyclingEntry& e) { return QVariant(e.DocumentDate); }},
+                      {QStringLiteral("Numer dokumentu"),
+                       TAppValueType::String,
+                       180,
+                       {},
+                       [](const TBdoRecyclingEntry& e) { return QVariant(e.DocumentNumber); }},
+                      {QStringLiteral("Rodzaj odpadów opakowaniowych"),
+                       TAppValueType::String,
+                       220,
+                       {},
+                       [](const TBdoRecyclingEntry& e) { return QVariant(PackagingKindCaption(e.Kind)); }},
+                      {QStringLiteral("Masa [kg]"), TAppValueType::Float, 110, KgFormat,
+                       [](const TBdoRecyclingEntry& e) { return QVariant(e.MassKg); }},
+                      {QStringLiteral("Opis"),
+                       TAppValueType::String,
+                       300,
+                       {},
+                       [](const TBdoRecyclingEntry& e) { return QVariant(e.Description); }}},
+          .SumText =
+              [this](const QList<TBdoRecyclingEntry>& AEntries) {
+                double total = 0;
+                for (const TBdoRecyclingEntry& entry : AEntries)
+                  AddMass(total, entry.MassKg);
+                return QStringLiteral(
+                           "Masa poddana recyklingowi w %1 r.: %2. Recykling liczy się do poziomu, "
+                           "gdy obowiązek wykonujesz samodzielnie (bez organizacji odzysku).")
+                    .arg(SelectedYear())
+                    .arg(FormatKg(total / 10000, true));
+              },
+          .NewRecord =
+              [this] {
+                TBdoRecyclingEntry entry;
+                entry.CompanyId = CompanyId();
+                entry.DocumentDate = DefaultDate();
+                entry.Kind = bpkPlastic;
+                return entry;
+              },
+          .Editor = [this](TBdoRecyclingEntry& AEntry, bool) { return RecyclingEditor(AEntry); },
+          .Remove =
+              [this](const TBdoRecyclingEntry& AEntry) {
+                FPackaging->DeleteRecycling(CompanyId(), AEntry.Id);
+              },
+          .IndexOf = &IndexById<TBdoRecyclingEntry>,
+          .AddedText =
+              [](const TBdoRecyclingEntry& e) {
+                return QStringLiteral("Dodano dokument %1.").arg(e.DocumentNumber);
+              },
+          .SavedText =
+              [](const TBdoRecyclingEntry& e) {
+                return QStringLiteral("Zapisano dokument %1.").arg(e.DocumentNumber);
+              },
+          .DeleteQuestion =
+              [](const TBdoRecyclingEntry& e) {
+                return QStringLiteral("Usunąć dokument %1 (%2, %3)?")
+                    .arg(e.DocumentNumber, PackagingKindCaption(e.Kind), FormatKg(e.MassKg, true));
+              },
+          .DeletedText =
+              [](const TBdoRecyclingEntry& e) {
+                return QStringLiteral("Usunięto dokument %1.").arg(e.DocumentNumber);
+              }});
+
+  FBagList = std::make_unique<TBdoPackagingTab<TBdoBagEntry>>(
+      TabHost(), FTabs,
+      TBdoPackagingTabSpec<TBdoBagEntry>{
+          .Caption = QStringLiteral("Torby"),
+          .Hint = QStringLiteral("Ewidencja toreb z tworzywa sztucznego (art. 40f) - nabyte i wydane"),
+          .Height = 100,
+          .HasSum = true,
+          .Columns = {{QStringLiteral("Data"),
+                       TAppValueType::DateTime,
+                       100,
+                       {},
+                       [](const TBdoBagEntry& e) { return QVariant(e.EntryDate); }},
+                      {QStringLiteral("Jednostka handlu"),
+                       TAppValueType::String,
+                       180,
+                       {},
+                       [](const TBdoBagEntry& e) { return QVariant(e.StoreName); }},
+                      {QStringLiteral("Rodzaj torby"),
+                       TAppValueType::String,
+                       230,
+                       {},
+                       [](const TBdoBagEntry& e) { return QVariant(BagKindCaption(e.Kind)); }},
+                      {QStringLiteral("Wpis"),
+                       TAppValueType::String,
+                       190,
+                       {},
+                       [](const TBdoBagEntry& e) { return QVariant(BagMovementCaption(e.Movement)); }},
+                      {QStringLiteral("Liczba [szt.]"), TAppValueType::Integer, 100, CountFormat,
+                       [](const TBdoBagEntry& e) { return QVariant(e.Count); }},
+                      {QStringLiteral("Opis"),
+                       TAppValueType::String,
+                       250,
+                       {},
+                       [](const TBdoBagEntry& e) { return QVariant(e.Description); }}},
+          .NewRecord =
+              [this] {
+                TBdoBagEntry entry;
+                entry.CompanyId = CompanyId();
+                entry.EntryDate = DefaultDate();
+                entry.Kind = bbkLight;
+                entry.Movement = bbmIssued;
+                if (!Bags().isEmpty())
+                  entry.StoreName = Bags().last().StoreName;
+                return entry;
+              },
+          .Editor = [this](TBdoBagEntry& AEntry, bool) { return BagEditor(AEntry); },
+          .Remove =
+              [this](const TBdoBagEntry& AEntry) { FPackaging->DeleteBagEntry(CompanyId(), AEntry.Id); },
+          .IndexOf = &IndexById<TBdoBagEntry>,
+          .AddedText =
+              [](const TBdoBagEntry& e) {
+                return QStringLiteral("Dodano wpis ewidencji toreb: %1, %2 szt.")
+                    .arg(BagMovementCaption(e.Movement))
+                    .arg(e.Count);
+              },
+          .SavedText = [](const TBdoBagEntry&) { return QStringLiteral("Zapisano wpis ewidencji toreb."); },
+          .DeleteQuestion =
+              [](const TBdoBagEntry& e) {
+                return QStringLiteral("Usunąć wpis ewidencji toreb z %1 (%2, %3 szt.)?")
+                    .arg(DateText(e.EntryDate), BagMovementCaption(e.Movement))
+                    .arg(e.Count);
+              },
+          .DeletedText =
+              [](const TBdoBagEntry&) { return QStringLiteral("Usunięto wpis ewidencji toreb."); }});
 }
 
 void TfrmBdoPackaging::BuildYearTabs() {
@@ -347,53 +491,129 @@ void TfrmBdoPackaging::BuildRateTab() {
   TAppLayoutGroup* left = AddPanel(tab, ldVertical);
   left->SetAlignVert(avClient);
   left->SetAlignHorz(ahClient);
-  TAppLayoutGroup* rateRow = AddPanel(left, ldHorizontal);
-  AddRecordButtons(
-      rateRow, FAddRateButton, FEditRateButton, FDeleteRateButton, [this] { AddRate(); },
-      [this] { EditRate(); }, [this] { DeleteRate(); });
-  AddHintedGrid(
-      left, FRateView, 220,
-      QStringLiteral("Stawki opłaty produktowej i wymagane poziomy recyklingu (od roku). Wartości "
-                     "początkowe: poziomy - rozporządzenie MKiŚ (Dz.U. 2021 poz. 2375) i załącznik nr 1 do "
-                     "ustawy (od 2030 r.), stawki - rozporządzenie MKiŚ (Dz.U. 2025 poz. 988), stawka "
-                     "maksymalna 4,50 zł/kg (art. 35 ust. 1), opłata za torbę 0,20 zł (Dz.U. 2019 poz. "
-                     "1639). Zmień je, gdy zmienią się przepisy."));
-  AddGridColumn(FRateView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridColumn(FRateView, QStringLiteral("Od roku"), TAppValueType::Integer, 80, false);
-  AddGridColumn(FRateView, QStringLiteral("Rodzaj opakowań"), TAppValueType::String, 220, false);
-  SetGridColumnFormat(
-      FRateView,
-      AddGridColumn(FRateView, QStringLiteral("Poziom recyklingu [%]"), TAppValueType::Float, 140, false),
-      PercentFormat);
-  SetGridColumnFormat(
-      FRateView, AddGridColumn(FRateView, QStringLiteral("Stawka [zł/kg]"), TAppValueType::Float, 110, false),
-      PercentFormat);
-  AddGridColumn(FRateView, QStringLiteral("Zmienił"), TAppValueType::String, 120, false);
-  FRateView->OnCellDblClick = [this](int, int) {
-    RunGuarded([this] { EditRate(); });
-    return true;
-  };
-
+  FRateList = std::make_unique<TBdoPackagingTab<TBdoPackagingRate>>(
+      TabHost(), left,
+      TBdoPackagingTabSpec<TBdoPackagingRate>{
+          .Hint = QStringLiteral(
+              "Stawki opłaty produktowej i wymagane poziomy recyklingu (od roku). Wartości "
+              "początkowe: poziomy - rozporządzenie MKiŚ (Dz.U. 2021 poz. 2375) i załącznik nr 1 do "
+              "ustawy (od 2030 r.), stawki - rozporządzenie MKiŚ (Dz.U. 2025 poz. 988), stawka "
+              "maksymalna 4,50 zł/kg (art. 35 ust. 1), opłata za torbę 0,20 zł (Dz.U. 2019 poz. "
+              "1639). Zmień je, gdy zmienią się przepisy."),
+          .Right = TBdoPackagingRight::Rates,
+          .Columns = {{QStringLiteral("Od roku"),
+                       TAppValueType::Integer,
+                       80,
+                       {},
+                       [](const TBdoPackagingRate& r) { return QVariant(r.Year); }},
+                      {QStringLiteral("Rodzaj opakowań"),
+                       TAppValueType::String,
+                       220,
+                       {},
+                       [](const TBdoPackagingRate& r) { return QVariant(PackagingKindCaption(r.Kind)); }},
+                      {QStringLiteral("Poziom recyklingu [%]"), TAppValueType::Float, 140, PercentFormat,
+                       [](const TBdoPackagingRate& r) { return Optional(r.HasLevel, r.Level); }},
+                      {QStringLiteral("Stawka [zł/kg]"), TAppValueType::Float, 110, PercentFormat,
+                       [](const TBdoPackagingRate& r) { return Optional(r.HasRate, r.Rate); }},
+                      {QStringLiteral("Zmienił"),
+                       TAppValueType::String,
+                       120,
+                       {},
+                       [](const TBdoPackagingRate& r) { return QVariant(r.ModifiedBy); }}},
+          .NewRecord =
+              [this] {
+                const int year = SelectedYear();
+                TBdoPackagingRate rate = TBdoPackagingRate::Make(year, bpkPlastic, -1, -1);
+                rate.HasLevel = PackagingLevelFor(Rates(), bpkPlastic, year, rate.Level);
+                rate.HasRate = PackagingRateFor(Rates(), bpkPlastic, year, rate.Rate);
+                return rate;
+              },
+          .Editor = [this](TBdoPackagingRate& ARate, bool AIsNew) { return RateEditor(ARate, AIsNew); },
+          .Remove =
+              [this](const TBdoPackagingRate& ARate) {
+                FPackaging->DeleteRate(ARate.Year, ARate.Kind, FContext.UserName);
+              },
+          .IndexOf =
+              [](const QList<TBdoPackagingRate>& ARates, const TBdoPackagingRate& ARate) {
+                return IndexOfPackagingRate(ARates, ARate.Year, ARate.Kind);
+              },
+          .AddedText =
+              [](const TBdoPackagingRate& r) {
+                return QStringLiteral("Dodano stawkę i poziom: %1 od %2 r.")
+                    .arg(PackagingKindCaption(r.Kind))
+                    .arg(r.Year);
+              },
+          .SavedText =
+              [](const TBdoPackagingRate& r) {
+                return QStringLiteral("Zapisano stawkę i poziom: %1 od %2 r.")
+                    .arg(PackagingKindCaption(r.Kind))
+                    .arg(r.Year);
+              },
+          .DeleteQuestion =
+              [](const TBdoPackagingRate& r) {
+                return QStringLiteral("Usunąć stawkę i poziom „%1” od %2 r.? Rozliczenia lat od %3 r. użyją "
+                                      "wartości z wcześniejszego roku.")
+                    .arg(PackagingKindCaption(r.Kind))
+                    .arg(r.Year)
+                    .arg(r.Year);
+              },
+          .DeletedText =
+              [](const TBdoPackagingRate& r) {
+                return QStringLiteral("Usunięto stawkę i poziom: %1 od %2 r.")
+                    .arg(PackagingKindCaption(r.Kind))
+                    .arg(r.Year);
+              }});
   TAppLayoutGroup* bags = AddGroup(tab, QStringLiteral("Opłata za torby (od roku)"), ldVertical);
   bags->SetAlignHorz(ahRight);
   bags->SetAlignVert(avClient);
-  TAppLayoutGroup* bagRow = AddPanel(bags, ldHorizontal);
-  AddRecordButtons(
-      bagRow, FAddBagRateButton, FEditBagRateButton, FDeleteBagRateButton, [this] { AddBagRate(); },
-      [this] { EditBagRate(); }, [this] { DeleteBagRate(); });
-  TAppGrid* grid = AddHintedGrid(bags, FBagRateView, 220, QString());
-  grid->setFixedWidth(360);
-  AddGridColumn(FBagRateView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridColumn(FBagRateView, QStringLiteral("Od roku"), TAppValueType::Integer, 80, false);
-  SetGridColumnFormat(
-      FBagRateView,
-      AddGridColumn(FBagRateView, QStringLiteral("Stawka [zł/szt.]"), TAppValueType::Float, 120, false),
-      PercentFormat);
-  AddGridColumn(FBagRateView, QStringLiteral("Zmienił"), TAppValueType::String, 120, false);
-  FBagRateView->OnCellDblClick = [this](int, int) {
-    RunGuarded([this] { EditBagRate(); });
-    return true;
-  };
+  FBagRateList = std::make_unique<TBdoPackagingTab<TBdoBagRate>>(
+      TabHost(), bags,
+      TBdoPackagingTabSpec<TBdoBagRate>{
+          .GridWidth = 360,
+          .Right = TBdoPackagingRight::Rates,
+          .Columns = {{QStringLiteral("Od roku"),
+                       TAppValueType::Integer,
+                       80,
+                       {},
+                       [](const TBdoBagRate& r) { return QVariant(r.Year); }},
+                      {QStringLiteral("Stawka [zł/szt.]"), TAppValueType::Float, 120, PercentFormat,
+                       [](const TBdoBagRate& r) { return QVariant(r.Rate); }},
+                      {QStringLiteral("Zmienił"),
+                       TAppValueType::String,
+                       120,
+                       {},
+                       [](const TBdoBagRate& r) { return QVariant(r.ModifiedBy); }}},
+          .NewRecord =
+              [this] {
+                const int year = SelectedYear();
+                TBdoBagRate rate = TBdoBagRate::Make(year, 0);
+                BagRateFor(BagRates(), year, rate.Rate);
+                return rate;
+              },
+          .Editor = [this](TBdoBagRate& ARate, bool AIsNew) { return BagRateEditor(ARate, AIsNew); },
+          .Remove =
+              [this](const TBdoBagRate& ARate) { FPackaging->DeleteBagRate(ARate.Year, FContext.UserName); },
+          .IndexOf = [](const QList<TBdoBagRate>& ARates,
+                        const TBdoBagRate& ARate) { return IndexOfBagRate(ARates, ARate.Year); },
+          .AddedText =
+              [](const TBdoBagRate& r) {
+                return QStringLiteral("Dodano stawkę opłaty recyklingowej od %1 r.").arg(r.Year);
+              },
+          .SavedText =
+              [](const TBdoBagRate& r) {
+                return QStringLiteral("Zapisano stawkę opłaty recyklingowej od %1 r.").arg(r.Year);
+              },
+          .DeleteQuestion =
+              [](const TBdoBagRate& r) {
+                return QStringLiteral("Usunąć stawkę opłaty recyklingowej od %1 r.? Rozliczenia lat od %2 r. "
+                                      "użyją stawki z wcześniejszego roku.")
+                    .arg(r.Year)
+                    .arg(r.Year);
+              },
+          .DeletedText =
+              [](const TBdoBagRate& r) {
+                return QStringLiteral("Usunięto stawkę opłaty recyklingowej od %1 r.").arg(r.Year);
+              }});
 }
 
 // ---------------------------------------------------------------------------
@@ -421,29 +641,33 @@ void TfrmBdoPackaging::YearChanged() {
 
 void TfrmBdoPackaging::LoadYear() {
   const int year = SelectedYear();
+  // Settings typed and not saved stay through a reload of their own year.
+  const bool keepEdits = FShownSettings.Year == year && YearSettingsEdited();
+  QList<TBdoPackagingEntry> entries;
+  QList<TBdoRecyclingEntry> recycling;
+  QList<TBdoPackagingRate> rates;
+  QList<TBdoBagEntry> bags;
+  QList<TBdoBagRate> bagRates;
   if (FContext.Access.CanView()) {
-    FEntries = FPackaging->Entries(CompanyId(), year, year);
-    FRecycling = FPackaging->RecyclingEntries(CompanyId(), year);
-    FRates = FPackaging->Rates();
+    entries = FPackaging->Entries(CompanyId(), year, year);
+    recycling = FPackaging->RecyclingEntries(CompanyId(), year);
+    rates = FPackaging->Rates();
     FYearSettings = FPackaging->GetYear(CompanyId(), year);
-    FBags = FPackaging->BagEntries(CompanyId(), year);
-    FBagRates = FPackaging->BagRates();
+    bags = FPackaging->BagEntries(CompanyId(), year);
+    bagRates = FPackaging->BagRates();
   } else {
     // Nothing of the company is read for a user who may not see it.
-    FEntries.clear();
-    FRecycling.clear();
-    FRates.clear();
     FYearSettings = TBdoPackagingYear();
     FYearSettings.CompanyId = CompanyId();
     FYearSettings.Year = year;
-    FBags.clear();
-    FBagRates.clear();
   }
-  FillEntryGrid();
-  FillRecyclingGrid();
-  ShowYearSettings();
-  FillRateGrid();
-  FillBagRateGrid();
+  FEntryList->Show(std::move(entries));
+  FRecyclingList->Show(std::move(recycling));
+  if (!keepEdits)
+    ShowYearSettings();
+  FRateList->Show(std::move(rates));
+  FBagRateList->Show(std::move(bagRates));
+  FBagList->Show(std::move(bags));
   Recalculate();
 }
 
@@ -468,47 +692,6 @@ void TfrmBdoPackaging::HandSettlements(const TBdoPackagingYearData& AData) {
   FReportTab->SetSettlements(AData);
 }
 
-void TfrmBdoPackaging::FillEntryGrid() {
-  double introduced = 0, exported = 0;
-  FEntryKeys->Fill(static_cast<int>(FEntries.size()), [&](int i) {
-    const TBdoPackagingEntry& entry = FEntries[i];
-    SetGridDate(FEntryView, i, entDate, entry.EntryDate);
-    SetGridValue(FEntryView, i, entKind, PackagingKindCaption(entry.Kind));
-    SetGridValue(FEntryView, i, entDirection, PackagingDirectionCaption(entry.Direction));
-    SetGridValue(FEntryView, i, entReusable,
-                 entry.Reusable ? QStringLiteral("wielokrotnego użytku") : QStringLiteral("jednorazowe"));
-    SetGridValue(FEntryView, i, entMass, entry.MassKg);
-    SetGridValue(FEntryView, i, entDescription, entry.Description);
-    AddMass(entry.Direction == bpdExported ? exported : introduced, entry.MassKg);
-  });
-  if (FEntries.isEmpty())
-    SetSummary(FEntrySum, QStringLiteral("Brak wpisów ewidencji w %1 r.").arg(SelectedYear()));
-  else
-    SetSummary(FEntrySum, QStringLiteral("Wprowadzone do obrotu: %1, wywiezione: %2, masa roku: %3.")
-                              .arg(FormatKg(introduced / 10000, true), FormatKg(exported / 10000, true),
-                                   FormatKg((introduced - exported) / 10000, true)));
-  UpdateActions();
-}
-
-void TfrmBdoPackaging::FillRecyclingGrid() {
-  double total = 0;
-  FRecyclingKeys->Fill(static_cast<int>(FRecycling.size()), [&](int i) {
-    const TBdoRecyclingEntry& entry = FRecycling[i];
-    SetGridDate(FRecyclingView, i, recDate, entry.DocumentDate);
-    SetGridValue(FRecyclingView, i, recNumber, entry.DocumentNumber);
-    SetGridValue(FRecyclingView, i, recKind, PackagingKindCaption(entry.Kind));
-    SetGridValue(FRecyclingView, i, recMass, entry.MassKg);
-    SetGridValue(FRecyclingView, i, recDescription, entry.Description);
-    AddMass(total, entry.MassKg);
-  });
-  SetSummary(FRecyclingSum,
-             QStringLiteral("Masa poddana recyklingowi w %1 r.: %2. Recykling liczy się do poziomu, "
-                            "gdy obowiązek wykonujesz samodzielnie (bez organizacji odzysku).")
-                 .arg(SelectedYear())
-                 .arg(FormatKg(total / 10000, true)));
-  UpdateActions();
-}
-
 void TfrmBdoPackaging::ShowYearSettings() {
   FExemption->setChecked(FYearSettings.Exemption);
   {
@@ -524,33 +707,25 @@ void TfrmBdoPackaging::ShowYearSettings() {
   FCampaignTransferred->SetValue(FYearSettings.CampaignTransferred);
   FCampaignDescription->setText(FYearSettings.CampaignDescription);
   OrganizationChanged();
+  FShownSettings = EditedYearSettings();
+}
+
+bool TfrmBdoPackaging::YearSettingsEdited() const {
+  const TBdoPackagingYear a = EditedYearSettings(), &b = FShownSettings;
+  // A number typed and not yet taken counts too.
+  for (const TAppNumberEdit* edit : {FNetValue, FCampaignOwn, FCampaignTransferred})
+    if (edit->isModified())
+      return true;
+  return a.Exemption != b.Exemption || a.Organization != b.Organization ||
+         a.OrganizationKinds != b.OrganizationKinds || a.OrganizationCampaigns != b.OrganizationCampaigns ||
+         a.NetValue != b.NetValue || a.CampaignOwn != b.CampaignOwn ||
+         a.CampaignTransferred != b.CampaignTransferred || a.CampaignDescription != b.CampaignDescription;
 }
 
 void TfrmBdoPackaging::OrganizationChanged() {
   const bool named = !TrimText(FOrganization->text()).isEmpty();
   SetControlEnabled(FOrganizationKinds->Combo(), named);
   SetControlEnabled(FOrganizationCampaigns, named);
-}
-
-void TfrmBdoPackaging::FillRateGrid() {
-  FRateKeys->Fill(static_cast<int>(FRates.size()), [this](int i) {
-    const TBdoPackagingRate& rate = FRates[i];
-    SetGridValue(FRateView, i, rtYear, rate.Year);
-    SetGridValue(FRateView, i, rtKind, PackagingKindCaption(rate.Kind));
-    SetGridValue(FRateView, i, rtLevel, Optional(rate.HasLevel, rate.Level));
-    SetGridValue(FRateView, i, rtRate, Optional(rate.HasRate, rate.Rate));
-    SetGridValue(FRateView, i, rtBy, rate.ModifiedBy);
-  });
-  UpdateActions();
-}
-
-void TfrmBdoPackaging::FillBagRateGrid() {
-  FBagRateKeys->Fill(static_cast<int>(FBagRates.size()), [this](int i) {
-    SetGridValue(FBagRateView, i, brYear, FBagRates[i].Year);
-    SetGridValue(FBagRateView, i, brRate, FBagRates[i].Rate);
-    SetGridValue(FBagRateView, i, brBy, FBagRates[i].ModifiedBy);
-  });
-  UpdateActions();
 }
 
 void TfrmBdoPackaging::ShowSettlement() {
@@ -611,15 +786,6 @@ void TfrmBdoPackaging::ShowSettlement() {
 }
 
 void TfrmBdoPackaging::ShowBags() {
-  FBagKeys->Fill(static_cast<int>(FBags.size()), [this](int i) {
-    const TBdoBagEntry& bag = FBags[i];
-    SetGridDate(FBagView, i, bagDate, bag.EntryDate);
-    SetGridValue(FBagView, i, bagStore, bag.StoreName);
-    SetGridValue(FBagView, i, bagKind, BagKindCaption(bag.Kind));
-    SetGridValue(FBagView, i, bagMovement, BagMovementCaption(bag.Movement));
-    SetGridValue(FBagView, i, bagCount, bag.Count);
-    SetGridValue(FBagView, i, bagDescription, bag.Description);
-  });
   FQuarterKeys->Fill(
       4,
       [this](int i) {
@@ -635,17 +801,17 @@ void TfrmBdoPackaging::ShowBags() {
       -1, false);
   const TBdoBagSettlement& s = FBagSettlement;
   if (s.HasData())
-    SetSummary(FBagSum,
-               TrimText(QStringLiteral("Wydane w %1 r.: lekkie %2, pozostałe %3, bardzo lekkie (bez opłaty) "
-                                       "%4; opłata recyklingowa za rok: %5.")
-                            .arg(s.Year)
-                            .arg(s.Issued[bbkLight])
-                            .arg(s.Issued[bbkOther])
-                            .arg(s.Issued[bbkVeryLight])
-                            .arg(Money(s.Fee)) +
-                        u' ' + s.WarningsText()));
+    FBagList->ShowSum(
+        TrimText(QStringLiteral("Wydane w %1 r.: lekkie %2, pozostałe %3, bardzo lekkie (bez opłaty) "
+                                "%4; opłata recyklingowa za rok: %5.")
+                     .arg(s.Year)
+                     .arg(s.Issued[bbkLight])
+                     .arg(s.Issued[bbkOther])
+                     .arg(s.Issued[bbkVeryLight])
+                     .arg(Money(s.Fee)) +
+                 u' ' + s.WarningsText()));
   else
-    SetSummary(FBagSum, QStringLiteral("Brak wpisów ewidencji toreb w %1 r.").arg(s.Year));
+    FBagList->ShowSum(QStringLiteral("Brak wpisów ewidencji toreb w %1 r.").arg(s.Year));
   UpdateActions();
 }
 
@@ -655,56 +821,16 @@ const QList<TBdoOffice>& TfrmBdoPackaging::Offices() const { return FReportTab->
 // ---------------------------------------------------------------------------
 // Selection
 
-int TfrmBdoPackaging::SelectedEntryIndex() const { return FEntryKeys->FocusedIndex(); }
-int TfrmBdoPackaging::SelectedRecyclingIndex() const { return FRecyclingKeys->FocusedIndex(); }
-int TfrmBdoPackaging::SelectedRateIndex() const { return FRateKeys->FocusedIndex(); }
-int TfrmBdoPackaging::SelectedBagIndex() const { return FBagKeys->FocusedIndex(); }
-int TfrmBdoPackaging::SelectedBagRateIndex() const { return FBagRateKeys->FocusedIndex(); }
-
-namespace {
-
-bool SelectKeyed(TBdoKeyedGrid& AKeys, int AIndex, int ACount) {
-  return AIndex >= 0 && AIndex < ACount && AKeys.FocusIndex(AIndex);
-}
-
-template <typename T, typename F> int IndexWhere(const QList<T>& AItems, F&& AMatch) {
-  for (int i = 0; i < AItems.size(); ++i)
-    if (AMatch(AItems[i]))
-      return i;
-  return -1;
-}
-
-} // namespace
-
-bool TfrmBdoPackaging::SelectEntry(int AIndex) {
-  const bool found = SelectKeyed(*FEntryKeys, AIndex, static_cast<int>(FEntries.size()));
-  UpdateActions();
-  return found;
-}
-
-bool TfrmBdoPackaging::SelectRecycling(int AIndex) {
-  const bool found = SelectKeyed(*FRecyclingKeys, AIndex, static_cast<int>(FRecycling.size()));
-  UpdateActions();
-  return found;
-}
-
-bool TfrmBdoPackaging::SelectRate(int AIndex) {
-  const bool found = SelectKeyed(*FRateKeys, AIndex, static_cast<int>(FRates.size()));
-  UpdateActions();
-  return found;
-}
-
-bool TfrmBdoPackaging::SelectBag(int AIndex) {
-  const bool found = SelectKeyed(*FBagKeys, AIndex, static_cast<int>(FBags.size()));
-  UpdateActions();
-  return found;
-}
-
-bool TfrmBdoPackaging::SelectBagRate(int AIndex) {
-  const bool found = SelectKeyed(*FBagRateKeys, AIndex, static_cast<int>(FBagRates.size()));
-  UpdateActions();
-  return found;
-}
+int TfrmBdoPackaging::SelectedEntryIndex() const { return FEntryList->SelectedIndex(); }
+int TfrmBdoPackaging::SelectedRecyclingIndex() const { return FRecyclingList->SelectedIndex(); }
+int TfrmBdoPackaging::SelectedRateIndex() const { return FRateList->SelectedIndex(); }
+int TfrmBdoPackaging::SelectedBagIndex() const { return FBagList->SelectedIndex(); }
+int TfrmBdoPackaging::SelectedBagRateIndex() const { return FBagRateList->SelectedIndex(); }
+bool TfrmBdoPackaging::SelectEntry(int AIndex) { return FEntryList->Select(AIndex); }
+bool TfrmBdoPackaging::SelectRecycling(int AIndex) { return FRecyclingList->Select(AIndex); }
+bool TfrmBdoPackaging::SelectRate(int AIndex) { return FRateList->Select(AIndex); }
+bool TfrmBdoPackaging::SelectBag(int AIndex) { return FBagList->Select(AIndex); }
+bool TfrmBdoPackaging::SelectBagRate(int AIndex) { return FBagRateList->Select(AIndex); }
 
 // ---------------------------------------------------------------------------
 // Commands
@@ -718,21 +844,14 @@ void TfrmBdoPackaging::UpdateActions() {
   const bool edit = view && access.CanEditData();
   const bool remove = view && access.CanDeleteData();
   const bool rates = view && access.CanEditRates();
-  for (QPushButton* button :
-       {FAddEntryButton, FAddRecyclingButton, FAddBagButton, FSaveYearButton, FSaveCampaignButton})
+  for (QPushButton* button : {FSaveYearButton, FSaveCampaignButton})
     SetControlEnabled(button, edit);
-  SetControlEnabled(FEditEntryButton, edit && SelectedEntryIndex() >= 0);
-  SetControlEnabled(FEditRecyclingButton, edit && SelectedRecyclingIndex() >= 0);
-  SetControlEnabled(FEditBagButton, edit && SelectedBagIndex() >= 0);
-  SetControlEnabled(FDeleteEntryButton, remove && SelectedEntryIndex() >= 0);
-  SetControlEnabled(FDeleteRecyclingButton, remove && SelectedRecyclingIndex() >= 0);
-  SetControlEnabled(FDeleteBagButton, remove && SelectedBagIndex() >= 0);
-  SetControlEnabled(FAddRateButton, rates);
-  SetControlEnabled(FAddBagRateButton, rates);
-  SetControlEnabled(FEditRateButton, rates && SelectedRateIndex() >= 0);
-  SetControlEnabled(FDeleteRateButton, rates && SelectedRateIndex() >= 0);
-  SetControlEnabled(FEditBagRateButton, rates && SelectedBagRateIndex() >= 0);
-  SetControlEnabled(FDeleteBagRateButton, rates && SelectedBagRateIndex() >= 0);
+  for (TBdoPackagingRecordTab* list : std::initializer_list<TBdoPackagingRecordTab*>{
+           FEntryList.get(), FRecyclingList.get(), FBagList.get(), FRateList.get(), FBagRateList.get()})
+    if (list->Right() == TBdoPackagingRight::Rates)
+      list->UpdateButtons(rates, rates);
+    else
+      list->UpdateButtons(edit, remove);
   SetControlEnabled(FRecalculateButton, view);
   FReportTab->UpdateActions();
 }
@@ -765,241 +884,21 @@ bool TfrmBdoPackaging::RunDeletion(const QString& AQuestion, const std::function
   return RunBdoCall(this, ADelete, QString());
 }
 
-bool TfrmBdoPackaging::AddEntry() {
-  if (ChangeDenied(false))
-    return false;
-  TBdoPackagingEntry entry;
-  entry.CompanyId = CompanyId();
-  entry.EntryDate = DefaultDate();
-  entry.Kind = bpkPlastic;
-  if (!EntryEditor(entry))
-    return false;
-  LoadYear();
-  SelectEntry(IndexWhere(FEntries, [&](const TBdoPackagingEntry& e) { return e.Id == entry.Id; }));
-  SetStatus(QStringLiteral("Dodano wpis ewidencji: %1, %2.")
-                .arg(PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
-            false);
-  return true;
-}
-
-bool TfrmBdoPackaging::EditEntry() {
-  const int index = SelectedEntryIndex();
-  if (index < 0 || ChangeDenied(false))
-    return false;
-  TBdoPackagingEntry entry = FEntries[index];
-  if (!EntryEditor(entry))
-    return false;
-  LoadYear();
-  SelectEntry(IndexWhere(FEntries, [&](const TBdoPackagingEntry& e) { return e.Id == entry.Id; }));
-  SetStatus(QStringLiteral("Zapisano wpis ewidencji opakowań."), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::DeleteEntry() {
-  const int index = SelectedEntryIndex();
-  if (index < 0 || ChangeDenied(true))
-    return false;
-  const TBdoPackagingEntry entry = FEntries[index];
-  if (!RunDeletion(
-          QStringLiteral("Usunąć wpis ewidencji opakowań z %1 (%2, %3)?")
-              .arg(DateText(entry.EntryDate), PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
-          [&] { FPackaging->DeleteEntry(CompanyId(), entry.Id); }))
-    return false;
-  LoadYear();
-  SetStatus(QStringLiteral("Usunięto wpis ewidencji opakowań."), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::AddRecycling() {
-  if (ChangeDenied(false))
-    return false;
-  TBdoRecyclingEntry entry;
-  entry.CompanyId = CompanyId();
-  entry.DocumentDate = DefaultDate();
-  entry.Kind = bpkPlastic;
-  if (!RecyclingEditor(entry))
-    return false;
-  LoadYear();
-  SelectRecycling(IndexWhere(FRecycling, [&](const TBdoRecyclingEntry& e) { return e.Id == entry.Id; }));
-  SetStatus(QStringLiteral("Dodano dokument %1.").arg(entry.DocumentNumber), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::EditRecycling() {
-  const int index = SelectedRecyclingIndex();
-  if (index < 0 || ChangeDenied(false))
-    return false;
-  TBdoRecyclingEntry entry = FRecycling[index];
-  if (!RecyclingEditor(entry))
-    return false;
-  LoadYear();
-  SelectRecycling(IndexWhere(FRecycling, [&](const TBdoRecyclingEntry& e) { return e.Id == entry.Id; }));
-  SetStatus(QStringLiteral("Zapisano dokument %1.").arg(entry.DocumentNumber), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::DeleteRecycling() {
-  const int index = SelectedRecyclingIndex();
-  if (index < 0 || ChangeDenied(true))
-    return false;
-  const TBdoRecyclingEntry entry = FRecycling[index];
-  if (!RunDeletion(
-          QStringLiteral("Usunąć dokument %1 (%2, %3)?")
-              .arg(entry.DocumentNumber, PackagingKindCaption(entry.Kind), FormatKg(entry.MassKg, true)),
-          [&] { FPackaging->DeleteRecycling(CompanyId(), entry.Id); }))
-    return false;
-  LoadYear();
-  SetStatus(QStringLiteral("Usunięto dokument %1.").arg(entry.DocumentNumber), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::AddBag() {
-  if (ChangeDenied(false))
-    return false;
-  TBdoBagEntry entry;
-  entry.CompanyId = CompanyId();
-  entry.EntryDate = DefaultDate();
-  entry.Kind = bbkLight;
-  entry.Movement = bbmIssued;
-  if (!FBags.isEmpty())
-    entry.StoreName = FBags.last().StoreName;
-  if (!BagEditor(entry))
-    return false;
-  LoadYear();
-  SelectBag(IndexWhere(FBags, [&](const TBdoBagEntry& e) { return e.Id == entry.Id; }));
-  SetStatus(QStringLiteral("Dodano wpis ewidencji toreb: %1, %2 szt.")
-                .arg(BagMovementCaption(entry.Movement))
-                .arg(entry.Count),
-            false);
-  return true;
-}
-
-bool TfrmBdoPackaging::EditBag() {
-  const int index = SelectedBagIndex();
-  if (index < 0 || ChangeDenied(false))
-    return false;
-  TBdoBagEntry entry = FBags[index];
-  if (!BagEditor(entry))
-    return false;
-  LoadYear();
-  SelectBag(IndexWhere(FBags, [&](const TBdoBagEntry& e) { return e.Id == entry.Id; }));
-  SetStatus(QStringLiteral("Zapisano wpis ewidencji toreb."), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::DeleteBag() {
-  const int index = SelectedBagIndex();
-  if (index < 0 || ChangeDenied(true))
-    return false;
-  const TBdoBagEntry entry = FBags[index];
-  if (!RunDeletion(QStringLiteral("Usunąć wpis ewidencji toreb z %1 (%2, %3 szt.)?")
-                       .arg(DateText(entry.EntryDate), BagMovementCaption(entry.Movement))
-                       .arg(entry.Count),
-                   [&] { FPackaging->DeleteBagEntry(CompanyId(), entry.Id); }))
-    return false;
-  LoadYear();
-  SetStatus(QStringLiteral("Usunięto wpis ewidencji toreb."), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::AddRate() {
-  if (RatesDenied())
-    return false;
-  const int year = SelectedYear();
-  TBdoPackagingRate rate = TBdoPackagingRate::Make(year, bpkPlastic, -1, -1);
-  rate.HasLevel = PackagingLevelFor(FRates, bpkPlastic, year, rate.Level);
-  rate.HasRate = PackagingRateFor(FRates, bpkPlastic, year, rate.Rate);
-  if (!RateEditor(rate, true))
-    return false;
-  LoadYear();
-  SelectRate(IndexOfPackagingRate(FRates, rate.Year, rate.Kind));
-  SetStatus(QStringLiteral("Dodano stawkę i poziom: %1 od %2 r.")
-                .arg(PackagingKindCaption(rate.Kind))
-                .arg(rate.Year),
-            false);
-  return true;
-}
-
-bool TfrmBdoPackaging::EditRate() {
-  const int index = SelectedRateIndex();
-  if (index < 0 || RatesDenied())
-    return false;
-  TBdoPackagingRate rate = FRates[index];
-  if (!RateEditor(rate, false))
-    return false;
-  LoadYear();
-  SelectRate(IndexOfPackagingRate(FRates, rate.Year, rate.Kind));
-  SetStatus(QStringLiteral("Zapisano stawkę i poziom: %1 od %2 r.")
-                .arg(PackagingKindCaption(rate.Kind))
-                .arg(rate.Year),
-            false);
-  return true;
-}
-
-bool TfrmBdoPackaging::DeleteRate() {
-  const int index = SelectedRateIndex();
-  if (index < 0 || RatesDenied())
-    return false;
-  const TBdoPackagingRate rate = FRates[index];
-  if (!RunDeletion(
-          QStringLiteral("Usunąć stawkę i poziom „%1” od %2 r.? Rozliczenia lat od %3 r. użyją wartości z "
-                         "wcześniejszego roku.")
-              .arg(PackagingKindCaption(rate.Kind))
-              .arg(rate.Year)
-              .arg(rate.Year),
-          [&] { FPackaging->DeleteRate(rate.Year, rate.Kind, FContext.UserName); }))
-    return false;
-  LoadYear();
-  SetStatus(QStringLiteral("Usunięto stawkę i poziom: %1 od %2 r.")
-                .arg(PackagingKindCaption(rate.Kind))
-                .arg(rate.Year),
-            false);
-  return true;
-}
-
-bool TfrmBdoPackaging::AddBagRate() {
-  if (RatesDenied())
-    return false;
-  const int year = SelectedYear();
-  TBdoBagRate rate = TBdoBagRate::Make(year, 0);
-  BagRateFor(FBagRates, year, rate.Rate);
-  if (!BagRateEditor(rate, true))
-    return false;
-  LoadYear();
-  SelectBagRate(IndexOfBagRate(FBagRates, rate.Year));
-  SetStatus(QStringLiteral("Dodano stawkę opłaty recyklingowej od %1 r.").arg(rate.Year), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::EditBagRate() {
-  const int index = SelectedBagRateIndex();
-  if (index < 0 || RatesDenied())
-    return false;
-  TBdoBagRate rate = FBagRates[index];
-  if (!BagRateEditor(rate, false))
-    return false;
-  LoadYear();
-  SelectBagRate(IndexOfBagRate(FBagRates, rate.Year));
-  SetStatus(QStringLiteral("Zapisano stawkę opłaty recyklingowej od %1 r.").arg(rate.Year), false);
-  return true;
-}
-
-bool TfrmBdoPackaging::DeleteBagRate() {
-  const int index = SelectedBagRateIndex();
-  if (index < 0 || RatesDenied())
-    return false;
-  const TBdoBagRate rate = FBagRates[index];
-  if (!RunDeletion(
-          QStringLiteral("Usunąć stawkę opłaty recyklingowej od %1 r.? Rozliczenia lat od %2 r. użyją "
-                         "stawki z wcześniejszego roku.")
-              .arg(rate.Year)
-              .arg(rate.Year),
-          [&] { FPackaging->DeleteBagRate(rate.Year, FContext.UserName); }))
-    return false;
-  LoadYear();
-  SetStatus(QStringLiteral("Usunięto stawkę opłaty recyklingowej od %1 r.").arg(rate.Year), false);
-  return true;
-}
+bool TfrmBdoPackaging::AddEntry() { return FEntryList->Add(); }
+bool TfrmBdoPackaging::EditEntry() { return FEntryList->Edit(); }
+bool TfrmBdoPackaging::DeleteEntry() { return FEntryList->Delete(); }
+bool TfrmBdoPackaging::AddRecycling() { return FRecyclingList->Add(); }
+bool TfrmBdoPackaging::EditRecycling() { return FRecyclingList->Edit(); }
+bool TfrmBdoPackaging::DeleteRecycling() { return FRecyclingList->Delete(); }
+bool TfrmBdoPackaging::AddBag() { return FBagList->Add(); }
+bool TfrmBdoPackaging::EditBag() { return FBagList->Edit(); }
+bool TfrmBdoPackaging::DeleteBag() { return FBagList->Delete(); }
+bool TfrmBdoPackaging::AddRate() { return FRateList->Add(); }
+bool TfrmBdoPackaging::EditRate() { return FRateList->Edit(); }
+bool TfrmBdoPackaging::DeleteRate() { return FRateList->Delete(); }
+bool TfrmBdoPackaging::AddBagRate() { return FBagRateList->Add(); }
+bool TfrmBdoPackaging::EditBagRate() { return FBagRateList->Edit(); }
+bool TfrmBdoPackaging::DeleteBagRate() { return FBagRateList->Delete(); }
 
 TBdoPackagingYear TfrmBdoPackaging::EditedYearSettings() const {
   TBdoPackagingYear year = FYearSettings;
@@ -1035,6 +934,8 @@ bool TfrmBdoPackaging::SaveYearSettings() {
   if (!RunBdoCall(
           this, [&] { FPackaging->SaveYear(year, FContext.UserName); }, QString()))
     return false;
+  // What is stored now is shown, as another workstation may have saved too.
+  FShownSettings = TBdoPackagingYear();
   LoadYear();
   SetStatus(QStringLiteral("Zapisano ustawienia %1 r. - rozliczenie przeliczone.").arg(year.Year), false);
   return true;

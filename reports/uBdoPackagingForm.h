@@ -3,13 +3,15 @@
 // its shopping-bag fee follow from: packaging put on the market, recycling
 // documents, the year's settings and the bag movements, with the settlement
 // of the product fee and its remarks, the bag fee by quarter, and the two
-// rate tables that all companies share. Every load rewrites the whole window
-// from the database; nothing unsaved survives it.
+// rate tables that all companies share. Every load rewrites the window from
+// the database, except the year's settings typed and not saved: a reload of
+// their year keeps them.
 //
 // A user without the view right gets the window with empty lists and every
 // command disabled: nothing of the company is read for him.
 
 #include "uAppCodeForm.h"
+#include "uBdoPackagingRecordTab.h"
 #include "uBdoPackagingRepository.h"
 #include "uBdoQuestions.h"
 #include "uBdoReport.h"
@@ -100,13 +102,13 @@ public:
   TBdoConfirmFunc Confirm;
 
   TBdoPackagingRepository* Packaging() const { return FPackaging.get(); }
-  const QList<TBdoPackagingEntry>& Entries() const { return FEntries; }
-  const QList<TBdoRecyclingEntry>& Recycling() const { return FRecycling; }
-  const QList<TBdoPackagingRate>& Rates() const { return FRates; }
+  const QList<TBdoPackagingEntry>& Entries() const { return FEntryList->Records(); }
+  const QList<TBdoRecyclingEntry>& Recycling() const { return FRecyclingList->Records(); }
+  const QList<TBdoPackagingRate>& Rates() const { return FRateList->Records(); }
   const TBdoPackagingYear& YearSettings() const { return FYearSettings; }
   const TBdoPackagingSettlement& Settlement() const { return FSettlement; }
-  const QList<TBdoBagEntry>& Bags() const { return FBags; }
-  const QList<TBdoBagRate>& BagRates() const { return FBagRates; }
+  const QList<TBdoBagEntry>& Bags() const { return FBagList->Records(); }
+  const QList<TBdoBagRate>& BagRates() const { return FBagRateList->Records(); }
   const TBdoBagSettlement& BagSettlement() const { return FBagSettlement; }
   const QList<TBdoReportInfo>& Reports() const;
   const QList<TBdoOffice>& Offices() const;
@@ -116,17 +118,16 @@ public:
   TAppLayoutGroup *FEntriesTab = nullptr, *FYearTab = nullptr, *FCampaignTab = nullptr,
                   *FSettlementTab = nullptr, *FWarningsTab = nullptr, *FBdoTab = nullptr;
   QComboBox* FYear = nullptr;
-  TAppGridView *FEntryView = nullptr, *FRecyclingView = nullptr, *FLineView = nullptr,
-               *FWarningView = nullptr, *FRateView = nullptr, *FBagView = nullptr, *FQuarterView = nullptr,
-               *FBagRateView = nullptr;
+  // The lists of records: entries, recycling documents, bags, rates, bag rates.
+  std::unique_ptr<TBdoPackagingTab<TBdoPackagingEntry>> FEntryList;
+  std::unique_ptr<TBdoPackagingTab<TBdoRecyclingEntry>> FRecyclingList;
+  std::unique_ptr<TBdoPackagingTab<TBdoBagEntry>> FBagList;
+  std::unique_ptr<TBdoPackagingTab<TBdoPackagingRate>> FRateList;
+  std::unique_ptr<TBdoPackagingTab<TBdoBagRate>> FBagRateList;
+  TAppGridView *FLineView = nullptr, *FWarningView = nullptr, *FQuarterView = nullptr;
   TAppGridSearch* FGridSearch = nullptr;
-  TAppLabel *FEntrySum = nullptr, *FRecyclingSum = nullptr, *FSettlementSum = nullptr, *FBagSum = nullptr;
-  QPushButton *FRecalculateButton = nullptr, *FAddBagButton = nullptr, *FEditBagButton = nullptr,
-              *FDeleteBagButton = nullptr, *FAddBagRateButton = nullptr, *FEditBagRateButton = nullptr,
-              *FDeleteBagRateButton = nullptr, *FAddEntryButton = nullptr, *FEditEntryButton = nullptr,
-              *FDeleteEntryButton = nullptr, *FAddRecyclingButton = nullptr, *FEditRecyclingButton = nullptr,
-              *FDeleteRecyclingButton = nullptr, *FAddRateButton = nullptr, *FEditRateButton = nullptr,
-              *FDeleteRateButton = nullptr, *FSaveYearButton = nullptr, *FSaveCampaignButton = nullptr;
+  TAppLabel* FSettlementSum = nullptr;
+  QPushButton *FRecalculateButton = nullptr, *FSaveYearButton = nullptr, *FSaveCampaignButton = nullptr;
   QCheckBox* FExemption = nullptr;
   QLineEdit* FOrganization = nullptr;
   TAppCheckFilter* FOrganizationKinds = nullptr;
@@ -136,21 +137,13 @@ public:
 
 private:
   void BuildBody();
-  void BuildRecordTab(const QString& ACaption, TAppGridView*& AView, int AHeight, const QString& AHint,
-                      QPushButton*& AAdd, QPushButton*& AEdit, QPushButton*& ADelete, TAppLabel** ASum,
-                      std::function<void()> AOnAdd, std::function<void()> AOnEdit,
-                      std::function<void()> AOnDelete, TAppLayoutGroup** ATab);
+  TBdoPackagingTabHost TabHost();
+  void BuildRecordTabs();
   void BuildYearTabs();
   void BuildRateTab();
-  void AddRecordButtons(TAppLayoutGroup* ARow, QPushButton*& AAdd, QPushButton*& AEdit, QPushButton*& ADelete,
-                        std::function<void()> AOnAdd, std::function<void()> AOnEdit,
-                        std::function<void()> AOnDelete);
   TAppGrid* AddHintedGrid(TAppLayoutGroup* AParent, TAppGridView*& AView, int AHeight, const QString& AHint);
-  void FillEntryGrid();
-  void FillRecyclingGrid();
   void ShowYearSettings();
-  void FillRateGrid();
-  void FillBagRateGrid();
+  bool YearSettingsEdited() const;
   void ShowSettlement();
   void ShowBags();
   // The settlements the report tabs fill from.
@@ -166,16 +159,12 @@ private:
   TBdoContext FContext;
   std::unique_ptr<TBdoPackagingRepository> FPackaging;
   QDate FToday;
-  QList<TBdoPackagingEntry> FEntries;
-  QList<TBdoRecyclingEntry> FRecycling;
-  QList<TBdoPackagingRate> FRates;
   TBdoPackagingYear FYearSettings;
+  // The year's settings as the editors were last filled.
+  TBdoPackagingYear FShownSettings;
   TBdoPackagingSettlement FSettlement;
-  QList<TBdoBagEntry> FBags;
-  QList<TBdoBagRate> FBagRates;
   TBdoBagSettlement FBagSettlement;
-  std::unique_ptr<TBdoKeyedGrid> FEntryKeys, FRecyclingKeys, FRateKeys, FBagKeys, FBagRateKeys, FLineKeys,
-      FQuarterKeys;
+  std::unique_ptr<TBdoKeyedGrid> FLineKeys, FQuarterKeys;
   TBdoProductReportTab* FReportTab = nullptr;
   bool FBuilt = false;
 };

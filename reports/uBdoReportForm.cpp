@@ -152,10 +152,7 @@ TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const
   AfterConstruction();
 }
 
-TfrmBdoReport::~TfrmBdoReport() {
-  // The search filters its edit's events: it goes before the edit does.
-  delete FGridSearch;
-}
+TfrmBdoReport::~TfrmBdoReport() = default;
 
 const QList<TBdoReportInfo>& TfrmBdoReport::Reports() const { return FReportTab->Reports(); }
 const QList<TBdoOffice>& TfrmBdoReport::Offices() const { return FReportTab->Offices(); }

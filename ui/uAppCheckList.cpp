@@ -188,8 +188,8 @@ TAppCheckListHandler* TAppCheckListHandler::Find(const TAppGridView* view) {
 void TAppCheckList::Configure(TAppGridView* view, const QString& caption) {
   if (!view || TAppCheckListHandler::Find(view))
     return;
-  view->BeginUpdate();
-  try {
+  {
+    const TAppGridUpdate update(view);
     view->RemoveAllColumns();
     TAppCodeForm::PrepareGridView(view);
     view->horizontalHeader()->setVisible(true);
@@ -200,29 +200,19 @@ void TAppCheckList::Configure(TAppGridView* view, const QString& caption) {
     definition.HeaderHint = CheckHint();
     view->Data()->ChangeColumn(check, definition);
     TAppCodeForm::AddGridColumn(view, caption, TAppValueType::String, 0, false);
-  } catch (...) {
-    view->EndUpdate();
-    throw;
   }
-  view->EndUpdate();
   new TAppCheckListHandler(view);
 }
 
 void TAppCheckList::SetItems(TAppGridView* view, const QStringList& items) {
   if (!view)
     return;
-  view->BeginUpdate();
-  try {
-    TAppCodeForm::SetGridRowCount(view, static_cast<int>(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-      TAppCodeForm::SetGridValue(view, static_cast<int>(i), 0, false);
-      TAppCodeForm::SetGridValue(view, static_cast<int>(i), 1, items[i]);
-    }
-  } catch (...) {
-    view->EndUpdate();
-    throw;
+  const TAppGridUpdate update(view);
+  TAppCodeForm::SetGridRowCount(view, static_cast<int>(items.size()));
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    TAppCodeForm::SetGridValue(view, static_cast<int>(i), 0, false);
+    TAppCodeForm::SetGridValue(view, static_cast<int>(i), 1, items[i]);
   }
-  view->EndUpdate();
 }
 
 int TAppCheckList::Count(const TAppGridView* view) { return view ? TAppCodeForm::GridRowCount(view) : 0; }

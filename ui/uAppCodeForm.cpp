@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QCryptographicHash>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -38,88 +37,38 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-// A widget of a list: the list counts by its records alone.
-bool InsideGrid(const QWidget* widget, const QWidget* window) {
-  for (const QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget())
-    if (qobject_cast<const TAppGrid*>(w))
-      return true;
-  return false;
-}
-
-// The values a window edits, as one digest: the texts and values of its
-// editors, the choices of its combos and check boxes, the records of its
-// lists and the labels that show what was picked. What only shows the
-// values another way (a list sorted, searched or grouped, the sums and hints
-// of info labels, the status line, the titles) is no value. Equal digests
-// mean nothing was changed.
-QByteArray EditedValues(const QWidget* window, const QList<const QWidget*>& skipped) {
-  // Each widget's values under the widget itself, in a fixed order: showing
-  // a tab page raises it among its siblings, which is no change of the
-  // user's; nor are widgets that hold no value (a popup made on first use).
-  std::vector<std::pair<quintptr, QStringList>> entries;
-  // A search box narrows the lists it searches; it edits nothing.
-  QList<const QWidget*> searches;
-  for (const TAppGridSearch* search : window->findChildren<TAppGridSearch*>())
-    searches.append(search->Edit());
-  for (QWidget* w : WindowWidgets<QWidget>(window)) {
-    if (InsideGrid(w, window) || searches.contains(w))
-      continue;
-    QStringList values;
-    if (auto* number = qobject_cast<TAppNumberEdit*>(w)) {
-      values << (number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString())
-             << (number->isModified() ? number->text() : QString());
-    } else if (auto* date = qobject_cast<TAppDateEdit*>(w)) {
-      values << date->DateTime().toString(Qt::ISODate) << (date->isModified() ? date->text() : QString());
-    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-      // The line edit of a combo counts with the combo.
-      if (!qobject_cast<QComboBox*>(w->parentWidget()))
-        values << edit->text();
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
-      values << memo->toPlainText();
-    } else if (auto* text = qobject_cast<QTextEdit*>(w)) {
-      if (!text->isReadOnly())
-        values << text->toPlainText();
-    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-      values << QString::number(combo->currentIndex()) << combo->currentText();
-    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      if (button->isCheckable())
-        values << (button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
-      values << spin->text();
-    } else if (auto* label = qobject_cast<QLabel*>(w)) {
-      if (!skipped.contains(label))
-        values << label->text();
-    } else if (auto* grid = qobject_cast<TAppGrid*>(w)) {
-      // The records in their own order, whatever order the list shows.
-      const TAppGridData* data = grid->View()->Data();
-      values << QString::number(data->RecordCount());
-      for (int record = 0; record < data->RecordCount(); ++record)
-        for (int column = 0; column < data->ColumnCount(); ++column)
-          values << data->Value(record, column).toString();
-    } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
-      const QAbstractItemModel* model = view->model();
-      if (!model)
-        continue;
-      for (int row = 0; row < model->rowCount(); ++row)
-        for (int column = 0; column < model->columnCount(); ++column) {
-          const QModelIndex index = model->index(row, column);
-          values << index.data(Qt::EditRole).toString() << index.data(Qt::CheckStateRole).toString();
-        }
-    }
-    if (!values.isEmpty())
-      entries.emplace_back(reinterpret_cast<quintptr>(w), std::move(values));
+// What an edited widget holds: the text and value of an editor, the choice
+// of a combo or check box, a picked label's text, the records of a list in
+// their own order (whatever order, search or grouping the list shows).
+QStringList EditedValue(const QWidget* w) {
+  QStringList values;
+  if (auto* number = qobject_cast<const TAppNumberEdit*>(w)) {
+    values << (number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString())
+           << (number->isModified() ? number->text() : QString());
+  } else if (auto* date = qobject_cast<const TAppDateEdit*>(w)) {
+    values << date->DateTime().toString(Qt::ISODate) << (date->isModified() ? date->text() : QString());
+  } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+    values << edit->text();
+  } else if (auto* memo = qobject_cast<const QPlainTextEdit*>(w)) {
+    values << memo->toPlainText();
+  } else if (auto* text = qobject_cast<const QTextEdit*>(w)) {
+    values << text->toPlainText();
+  } else if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+    values << QString::number(combo->currentIndex()) << combo->currentText();
+  } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    values << (button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  } else if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+    values << spin->text();
+  } else if (auto* label = qobject_cast<const QLabel*>(w)) {
+    values << label->text();
+  } else if (auto* grid = qobject_cast<const TAppGrid*>(w)) {
+    const TAppGridData* data = grid->View()->Data();
+    values << QString::number(data->RecordCount());
+    for (int record = 0; record < data->RecordCount(); ++record)
+      for (int column = 0; column < data->ColumnCount(); ++column)
+        values << data->Value(record, column).toString();
   }
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  for (const auto& [widget, values] : entries) {
-    hash.addData(QByteArray::number(static_cast<qulonglong>(widget)));
-    for (const QString& value : values) {
-      hash.addData(QByteArrayView("\x1f", 1));
-      hash.addData(value.toUtf8());
-    }
-    hash.addData(QByteArrayView("\x1e", 1));
-  }
-  return hash.result();
+  return values;
 }
 
 } // namespace
@@ -302,6 +251,7 @@ QLineEdit* TAppCodeForm::AddText(TAppLayoutGroup* parent, const QString& caption
   if (width > 0)
     edit->setFixedWidth(width);
   AddItem(parent, edit, caption, width > 0 ? ahLeft : ahClient);
+  TrackEdited(edit);
   return edit;
 }
 
@@ -311,6 +261,7 @@ QPlainTextEdit* TAppCodeForm::AddMemo(TAppLayoutGroup* parent, const QString& ca
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo->setTabChangesFocus(true);
   AddItem(parent, memo, caption, ahClient);
+  TrackEdited(memo);
   return memo;
 }
 
@@ -319,6 +270,7 @@ TAppDateEdit* TAppCodeForm::AddDate(TAppLayoutGroup* parent, const QString& capt
   edit->SetShowTime(false);
   edit->setFixedWidth(CodeFormDateWidth);
   AddItem(parent, edit, caption, ahLeft);
+  TrackEdited(edit);
   return edit;
 }
 
@@ -331,6 +283,7 @@ TAppNumberEdit* TAppCodeForm::AddNumber(TAppLayoutGroup* parent, const QString& 
   if (width > 0)
     edit->setFixedWidth(width);
   AddItem(parent, edit, caption, ahLeft);
+  TrackEdited(edit);
   return edit;
 }
 
@@ -352,12 +305,14 @@ template <class T> T* TAppCodeForm::PlaceCombo(T* combo, TAppLayoutGroup* parent
   if (width > 0)
     combo->setFixedWidth(width);
   AddItem(parent, combo, caption, width > 0 ? ahLeft : ahClient);
+  TrackEdited(combo);
   return combo;
 }
 
 QCheckBox* TAppCodeForm::AddCheck(TAppLayoutGroup* parent, const QString& caption) {
   auto* check = new QCheckBox(caption, this);
   AddItem(parent, check, QString(), ahLeft);
+  TrackEdited(check);
   return check;
 }
 
@@ -564,22 +519,21 @@ bool TAppCodeForm::CommitEdits() {
   return false;
 }
 
-QList<const QWidget*> TAppCodeForm::ShownTexts() const {
-  // The status line, the titles and the info labels (hints and sums) show
-  // what the window says, not what it edits.
-  QList<const QWidget*> shown{FStatus, FTitle, FSubtitle};
-  for (const QPointer<TAppLabel>& label : FInfoLabels)
-    if (label)
-      shown.append(label.data());
-  return shown;
+void TAppCodeForm::TrackEdited(QWidget* widget) {
+  // One made after the values were kept starts from what it holds then.
+  FEdited.push_back({widget, FValuesKept ? EditedValue(widget) : QStringList()});
 }
 
 bool TAppCodeForm::HasUnsavedChanges() const {
-  return FValuesKept && EditedValues(this, ShownTexts()) != FKeptValues;
+  return FValuesKept && std::any_of(FEdited.begin(), FEdited.end(), [](const TEditedValue& e) {
+           return e.Widget && EditedValue(e.Widget) != e.Kept;
+         });
 }
 
 void TAppCodeForm::KeepValues() {
-  FKeptValues = EditedValues(this, ShownTexts());
+  for (TEditedValue& e : FEdited)
+    if (e.Widget)
+      e.Kept = EditedValue(e.Widget);
   FValuesKept = true;
 }
 

@@ -132,7 +132,10 @@ public:
   // An editor window asks before Esc or the close box drop changes the user
   // made since the window was shown (or since KeepValues).
   void SetAskBeforeDiscard(bool ask) { FAskBeforeDiscard = ask; }
-  bool AsksBeforeDiscard() const { return FAskBeforeDiscard; }
+  // Compares the values of the editors the builders made (AddText to
+  // AddCheck) and of the widgets a window adds itself: a picked label, a list
+  // whose records it edits, an editor made another way.
+  void TrackEdited(QWidget* widget);
   bool HasUnsavedChanges() const;
   // The values shown now count as saved.
   void KeepValues();
@@ -181,7 +184,6 @@ protected:
 private:
   // False when the user chose to keep editing.
   bool MayDiscard();
-  QList<const QWidget*> ShownTexts() const;
   void UntieStatus();
   void ShowStatus(const QString& text, bool isError, bool isWarning);
 
@@ -202,7 +204,11 @@ private:
   std::vector<QPointer<TAppLabel>> FInfoLabels;
   bool FAskBeforeDiscard = false;
   bool FValuesKept = false;
-  QByteArray FKeptValues;
+  struct TEditedValue {
+    QPointer<QWidget> Widget;
+    QStringList Kept;
+  };
+  std::vector<TEditedValue> FEdited;
   std::vector<QMetaObject::Connection> FStatusTies;
 };
 

@@ -167,16 +167,10 @@ void TAppCodeForm::AddRemarksColumns(TAppGridView* view, int kindWidth) {
 }
 
 void TAppCodeForm::FillRemarksGrid(TAppGridView* view, const QStringList& kinds, const QStringList& texts) {
-  view->BeginUpdate();
-  try {
-    SetGridRowCount(view, static_cast<int>(texts.size()));
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-      SetGridValue(view, static_cast<int>(i), 0, kinds.value(i));
-      SetGridValue(view, static_cast<int>(i), 1, texts[i]);
-    }
-  } catch (...) {
-    view->EndUpdate();
-    throw;
+  const TAppGridUpdate update(view);
+  SetGridRowCount(view, static_cast<int>(texts.size()));
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    SetGridValue(view, static_cast<int>(i), 0, kinds.value(i));
+    SetGridValue(view, static_cast<int>(i), 1, texts[i]);
   }
-  view->EndUpdate();
 }

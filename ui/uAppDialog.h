@@ -156,7 +156,6 @@ public:
   bool DetailsVisible() const { return FDetailsVisible; }
   void SetDetailsVisible(bool visible);
 
-  QLabel* IconLabel() const { return FIcon; }
   QLabel* TitleLabel() const { return FTitle; }
   TAppMessageLabel* MessageLabel() const { return FMessage; }
   QScrollArea* MessageArea() const { return FMessageArea; }

@@ -54,11 +54,9 @@ class TAppDatePopup : public QFrame {
 public:
   explicit TAppDatePopup(TAppDateEdit* edit);
   QCalendarWidget* Calendar() const { return FCalendar; }
-  QTimeEdit* TimeEdit() const { return FTime; }
   QPushButton* TodayButton() const { return FToday; }
   QPushButton* NowButton() const { return FNow; }
   QPushButton* ClearButton() const { return FClear; }
-  QPushButton* OkButton() const { return FOk; }
   QPushButton* CancelButton() const { return FCancel; }
 
 private:
@@ -149,8 +147,6 @@ public:
   QString DisplayFormat() const { return FDisplayFormat; }
   void SetDisplayFormat(const QString& format);
   // Values outside the range are refused, never clamped.
-  double MinValue() const { return FMinValue; }
-  double MaxValue() const { return FMaxValue; }
   void SetRange(double minValue, double maxValue);
 
   // 0 when empty.

@@ -60,7 +60,6 @@ public:
   // Options.
   QString EmptyText() const { return FEmptyText; }
   void SetEmptyText(const QString& text);
-  bool ColumnAutoWidth() const { return FAutoWidth; }
   void SetColumnAutoWidth(bool on);
   bool AutoRowHeight() const { return FAutoRowHeight; }
   void SetAutoRowHeight(bool on);
@@ -89,8 +88,6 @@ public:
   // The record of the focused row, -1 for none or a group row.
   int FocusedRecord() const;
   bool FocusRecord(int record);
-  // The search text the delegate highlights ("" for none).
-  QString HighlightText() const { return FRows->SearchText(); }
   // The columns the quick search looks in follow the visible columns.
   void UpdateSearchColumns();
 
@@ -141,6 +138,19 @@ private:
   int FSavedGroupRow = -1;
   std::vector<bool> FWidthGiven;
   std::vector<int> FHiddenWidths;
+};
+
+// Holds a view's update bracket for its scope and closes it however the scope
+// ends.
+class TAppGridUpdate {
+public:
+  explicit TAppGridUpdate(TAppGridView* view) : FView(view) { FView->BeginUpdate(); }
+  ~TAppGridUpdate() { FView->EndUpdate(); }
+  TAppGridUpdate(const TAppGridUpdate&) = delete;
+  TAppGridUpdate& operator=(const TAppGridUpdate&) = delete;
+
+private:
+  TAppGridView* FView;
 };
 
 class TAppGridDelegate : public QStyledItemDelegate {

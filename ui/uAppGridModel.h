@@ -59,7 +59,6 @@ public:
   // Update bracket: changes inside it send one reset when it closes.
   void BeginUpdate();
   void EndUpdate();
-  bool InUpdate() const { return FUpdateCount > 0; }
 
   int AddColumn(TAppGridColumn column); // the new column's number
   void ClearColumns();
@@ -137,12 +136,9 @@ public:
   int RowLevel(int row) const;
   // The row of a record, -1 when it is filtered out or inside a closed group.
   int RecordRow(int record) const;
-  // Records shown (filtered), in row order ignoring closed groups.
-  const std::vector<int>& VisibleRecords() const { return FRecords; }
   QString GroupRowText(int row) const;
   bool IsExpanded(int row) const;
   void SetExpanded(int row, bool expanded);
-  int GroupCount() const { return static_cast<int>(FGroups.size()); }
 
   // The footer sums of the filtered records, per summary item.
   QString FooterText(int column) const;

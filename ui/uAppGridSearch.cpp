@@ -28,12 +28,17 @@ TAppGridSearch::TAppGridSearch(QObject* owner, TAppLayoutGroup* group,
   if (width > 0)
     edit->setFixedWidth(width);
   edit->setToolTip(HintText());
+  FWatched = edit;
   edit->installEventFilter(this);
   connect(edit, &QLineEdit::textChanged, this, Guarded([this] {
             FTimer->stop();
             FTimer->start();
           }));
-  connect(edit, &QObject::destroyed, this, [this] { FTimer->stop(); });
+  // The box may go before the search, as its window is torn down.
+  connect(edit, &QObject::destroyed, this, [this] {
+    FWatched = nullptr;
+    FTimer->stop();
+  });
   group->AddItem(edit, QStringLiteral("Szukaj:"), ahLeft);
   for (TAppGridView* view : views)
     AddView(view);
@@ -106,9 +111,11 @@ TAppGridSearch* TAppGridSearch::ForView(const TAppGridView* view) {
 }
 
 bool TAppGridSearch::eventFilter(QObject* watched, QEvent* event) {
-  // The type first: the box's own destruction sends events while it is no
-  // longer a QLineEdit, and comparing with the guarded pointer casts to one.
-  if (event->type() == QEvent::KeyPress && watched == FEdit) {
+  // The box's own destruction still sends events while it is no longer a
+  // QLineEdit: the raw pointer tells it apart without a cast.
+  if (!FWatched || watched != FWatched)
+    return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       RunGuarded([this] { Apply(); });
@@ -119,7 +126,7 @@ bool TAppGridSearch::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (event->type() == QEvent::ShortcutOverride && watched == FEdit) {
+  if (event->type() == QEvent::ShortcutOverride) {
     // Esc and Enter stay with a box that uses them (not the window's buttons).
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||

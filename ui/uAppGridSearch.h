@@ -43,6 +43,8 @@ protected:
 
 private:
   QPointer<QLineEdit> FEdit;
+  // The box the filter watches, compared without a cast: null once it goes.
+  QObject* FWatched = nullptr;
   std::vector<QPointer<TAppGridView>> FViews;
   QTimer* FTimer;
 };

@@ -105,9 +105,7 @@ public:
 
   QString Caption() const { return FCaption; }
   void SetCaption(const QString& caption);
-  bool ShowCaption() const { return FShowCaption; }
   void SetShowCaption(bool show);
-  bool ShowBorder() const { return FShowBorder; }
   void SetShowBorder(bool show);
   // A hidden group draws neither frame nor caption and has no padding.
   bool Hidden() const { return FHidden; }

@@ -1,5 +1,6 @@
 #include "uAppMessageDownload.h"
 #include "uDbTestKit.h"
+#include "uDrainKit.h"
 #include "uFakeMessageServer.h"
 #include "uProgramMigrations.h"
 #include "uTestKit.h"
@@ -339,8 +340,7 @@ TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   cancel->Release();
   StartDownload(server, Fake.Key().PublicKey(), Product, Token, 0, cancel,
                 [&](const TAppMessageDownload&) { called = true; });
-  ASSERT_TRUE(TAppBackgroundJobs::WaitForAll(10000));
-  QTest::qWait(200);
+  ASSERT_TRUE(TestKit::DrainEvents());
   EXPECT_FALSE(called);
   EXPECT_EQ(Fake.Requests().size(), 1u);
 }

@@ -308,3 +308,18 @@ TEST(AppMessageRepositorySqlServer, StatementsArePinned) {
   EXPECT_EQ(insert.Value(u"wazna").AsInt32(), 0);
   EXPECT_EQ(insert.Value(u"rewizja").AsInt64(), 70);
 }
+
+TEST(AppMessageRepositorySqlServer, AFailedReadMarkOnABrokenConnectionSaysWhyItFailed) {
+  TestKit::TRecordingDb db;
+  db.RollbackError = QStringLiteral("Połączenie z serwerem zostało zerwane.");
+  db.Answer = [](const TestKit::TRecordedStatement& run) -> TestKit::TRecordedAnswer {
+    if (run.Sql.startsWith(u"INSERT"))
+      throw EDbError(QStringLiteral("Naruszono ograniczenie UNIQUE."));
+    return {};
+  };
+  const auto connection = db.Open();
+  TAppMessageRepository repo(connection.get(), QStringLiteral("vyx_wastrix"));
+  EXPECT_EQ(RaisedMessage([&] { repo.SetRead(7, 3, true); }), "Naruszono ograniczenie UNIQUE.");
+  EXPECT_EQ(db.Statements().constLast(), u"ROLLBACK");
+  EXPECT_EQ(connection->LastError(), u"Naruszono ograniczenie UNIQUE.");
+}

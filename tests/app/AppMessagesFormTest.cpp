@@ -5,6 +5,7 @@
 #include "uAppShell.h"
 #include "uAppTheme.h"
 #include "uDbTestKit.h"
+#include "uDrainKit.h"
 #include "uFakeMessageServer.h"
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
@@ -21,6 +22,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -210,8 +212,7 @@ TEST_F(AppMessages, AResultAfterTheWindowClosedIsDropped) {
     form.StartDownload();
   }
   // The closed window cancelled the download: it ends without a word.
-  ASSERT_TRUE(TAppBackgroundJobs::WaitForAll(10000));
-  QTest::qWait(300);
+  ASSERT_TRUE(TestKit::DrainEvents());
   TAppMessageRepository repo(Db.get(), Settings.Product);
   EXPECT_EQ(repo.Count(), 0);
 }
@@ -380,8 +381,8 @@ TEST_F(AppMessagesNotifier, StaysHiddenWithoutAService) {
     EXPECT_FALSE(Notifier->CheckTimer()->isActive());
     Notifier->ShowWindow(0);
   }
+  ASSERT_TRUE(TestKit::DrainEvents());
   EXPECT_TRUE(Opened.isEmpty());
-  QTest::qWait(100);
   EXPECT_TRUE(Fake.Requests().empty());
 }
 
@@ -396,7 +397,7 @@ TEST_F(AppMessagesNotifier, TheProgramsEndCancelsAStalledDownloadWithoutWaitingF
   delete Notifier;
   Notifier = nullptr;
   EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
-  QTest::qWait(100);
+  EXPECT_TRUE(TestKit::DrainEvents());
 }
 
 // The program ends while the window's own download waits for the service:
@@ -569,7 +570,9 @@ TEST_F(AppMessagesNotifier, TheImportantMessageWaitsUntilTheProgramIsIdle) {
     const qsizetype opened = Opened.size();
     c.Begin();
     EXPECT_FALSE(Notifier->IsIdle());
-    QTest::qWait(150);
+    // The timer's own ticks, not a guessed time: each found the program busy.
+    QSignalSpy ticks(Notifier->ImportantTimer(), &QTimer::timeout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 3; }, 10000));
     EXPECT_EQ(Opened.size(), opened) << "it opened while the program was busy";
     c.End();
     EXPECT_EQ(Opened.size(), opened);

@@ -42,6 +42,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <memory>
@@ -366,7 +367,7 @@ TEST_F(WastrixProgramMain, ThePackagingCommandOpensThePackagingTabOfTheCompany) 
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->YearSettings().CompanyId, 1);
   // Viewing only: nothing can be added.
-  EXPECT_FALSE(window->FAddEntryButton->isEnabled());
+  EXPECT_FALSE(window->FEntryList->AddButton->isEnabled());
   EXPECT_FALSE(window->StatusIsError());
 }
 
@@ -820,8 +821,9 @@ TEST_F(WastrixProgramMain, ATakeoverRequestLogsTheUserOutWithinTheWatchInterval)
   TUserSessionInfo info;
   ASSERT_FALSE(second.Acquire(user.Id, info));
   EXPECT_EQ(info.ComputerName, u"TU");
-  // Nothing asked yet: nothing happens.
-  QTest::qWait(150);
+  // Nothing asked yet: nothing happens, however often the watch looks.
+  QSignalSpy looks(main.SessionWatch(), &QTimer::timeout);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looks.count() >= 3; }, 10000));
   EXPECT_EQ(logins, 0);
 
   ASSERT_TRUE(second.RequestTakeover(user.Id));
@@ -853,7 +855,8 @@ TEST_F(WastrixProgramMain, AnAdministratorsLogoutRequestWaitsForAnOpenModalWindo
   // While a question is open the request waits.
   TModalScript script;
   script.Then([&](QWidget* AModal) {
-    QTest::qWait(150);
+    QSignalSpy looks(main.SessionWatch(), &QTimer::timeout);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return looks.count() >= 3; }, 10000));
     EXPECT_EQ(logins, 0);
     AModal->close();
   });

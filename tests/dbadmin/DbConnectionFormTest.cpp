@@ -3,6 +3,7 @@
 // Browser and the database creation on a scripted SQL Server.
 
 #include "uDbConnectionForm.h"
+#include "uDrainKit.h"
 #include "uScopedHook.h"
 
 #include "uAppText.h"
@@ -507,7 +508,7 @@ TEST_F(DbConnectionForm, TheProgramsEndWaitsForAServerSearch) {
   }
   EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));
   EXPECT_EQ(TAppBackgroundJobs::Running(), 0);
-  QTest::qWait(100);
+  EXPECT_TRUE(TestKit::DrainEvents());
 }
 
 TEST_F(DbConnectionForm, CreateDatabaseMakesTheProgramsDatabaseOnTheScriptedServer) {

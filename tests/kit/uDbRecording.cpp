@@ -92,6 +92,8 @@ public:
   void Rollback() override {
     Mark(QStringLiteral("ROLLBACK"));
     FInTransaction = false;
+    if (!Owner().RollbackError.isEmpty())
+      throw EDbError(Owner().RollbackError);
   }
   bool InTransaction() const override { return FInTransaction; }
   std::unique_ptr<IDbStatement> Prepare(const TDbSqlText& sql, const QStringList& options) override {

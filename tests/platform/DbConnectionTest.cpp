@@ -1,4 +1,5 @@
 #include "uDbQuery.h"
+#include "uDbRecording.h"
 #include "uDbSqlite.h"
 #include "uDbTestKit.h"
 #include "uFolderKit.h"
@@ -162,6 +163,64 @@ TEST(TDbConnection, TransactionsCommitAndRollBack) {
   connection->Disconnect();
   auto other = OpenSqlite(file);
   EXPECT_EQ(SqlValue(*other, QStringLiteral("SELECT group_concat(a) FROM t")).AsText(), QStringLiteral("2"));
+}
+
+TEST(TDbConnection, RunInTransactionCommitsRollsBackOrJoinsAndKeepsTheFirstError) {
+  const QString failing = QStringLiteral("UPDATE t SET a = 1");
+  const struct {
+    const char* Name;
+    bool Open; // a transaction is open before the run
+    bool WorkRaises;
+    QString RollbackError;  // what the rollback raises, if anything
+    QStringList Statements; // what the provider ran
+    std::string Raised;     // what the run raised, empty for nothing
+    bool InTransactionAfter;
+  } cases[] = {
+      {"own, done", false, false, {}, {"BEGIN", "SELECT 1", "COMMIT"}, "", false},
+      {"own, fails", false, true, {}, {"BEGIN", "SELECT 1", failing, "ROLLBACK"}, "zapis odrzucony", false},
+      {"own, fails, rollback fails too",
+       false,
+       true,
+       QStringLiteral("połączenie zerwane"),
+       {"BEGIN", "SELECT 1", failing, "ROLLBACK"},
+       "zapis odrzucony",
+       false},
+      {"joined, done", true, false, {}, {"BEGIN", "SELECT 1"}, "", true},
+      {"joined, fails",
+       true,
+       true,
+       QStringLiteral("połączenie zerwane"),
+       {"BEGIN", "SELECT 1", failing},
+       "zapis odrzucony",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestKit::TRecordingDb db;
+    db.RollbackError = c.RollbackError;
+    db.Answer = [&](const TestKit::TRecordedStatement& run) -> TestKit::TRecordedAnswer {
+      if (run.Sql == failing)
+        throw EDbError(QStringLiteral("zapis odrzucony"));
+      return {};
+    };
+    const auto connection = db.Open();
+    if (c.Open)
+      connection->StartTransaction();
+    int result = 0;
+    const std::string raised = RaisedMessage([&] {
+      result = connection->RunInTransaction([&] {
+        ExecSql(*connection, QStringLiteral("SELECT 1"));
+        if (c.WorkRaises)
+          ExecSql(*connection, failing);
+        return 7;
+      });
+    });
+    EXPECT_EQ(db.Statements(), c.Statements);
+    EXPECT_EQ(raised, c.Raised.empty() ? "<no error>" : c.Raised);
+    EXPECT_EQ(result, c.Raised.empty() ? 7 : 0);
+    EXPECT_EQ(connection->LastError().toStdString(), c.Raised);
+    EXPECT_EQ(connection->InTransaction(), c.InTransactionAfter);
+  }
 }
 
 TEST(TDbConnection, TableAndDatabaseNames) {

@@ -1,6 +1,7 @@
 #include "BdoServerFixture.h"
 #include "uBdoPaths.h"
 #include "uBdoRepository.h"
+#include "uBdoTransaction.h"
 #include "uCompanyRepository.h"
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
@@ -433,4 +434,16 @@ TEST_F(BdoRepositoryTest, ADictionaryAnswerThatIsNoListLeavesBothTablesAsTheyWer
     EXPECT_EQ(Repo->WasteCodes().size(), 1);
     EXPECT_EQ(Repo->WasteProcesses().size(), 1);
   }
+}
+
+TEST(BdoTransaction, AFailedRollbackKeepsTheErrorThatCausedIt) {
+  TestKit::TRecordingDb db;
+  db.RollbackError = QStringLiteral("Połączenie z serwerem zostało zerwane.");
+  const auto connection = db.Open();
+  EXPECT_EQ(TestKit::RaisedMessage([&] {
+              RunBdoTransaction(*connection, [] { throw EDbError(QStringLiteral("Naruszono klucz obcy.")); });
+            }),
+            "Naruszono klucz obcy.");
+  EXPECT_EQ(db.Statements(), (QStringList{"BEGIN", "ROLLBACK"}));
+  EXPECT_FALSE(connection->InTransaction());
 }

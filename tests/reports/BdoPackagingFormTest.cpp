@@ -76,17 +76,17 @@ TEST_F(BdoPackagingForm, TheYearListEndsIn2020AndTheFirstQuarterSelectsTheYearBe
 TEST_F(BdoPackagingForm, AnEmptyYearShowsItsSummariesAndFourQuarters) {
   const auto form = Open();
   form->SetYear(2024);
-  EXPECT_EQ(form->FEntrySum->text(), Q("Brak wpisów ewidencji w 2024 r."));
+  EXPECT_EQ(form->FEntryList->Sum->text(), Q("Brak wpisów ewidencji w 2024 r."));
   EXPECT_EQ(
-      form->FRecyclingSum->text(),
+      form->FRecyclingList->Sum->text(),
       Q("Masa poddana recyklingowi w 2024 r.: %1. Recykling liczy się do poziomu, gdy obowiązek wykonujesz "
         "samodzielnie (bez organizacji odzysku).")
           .arg(FormatKg(0, true)));
-  EXPECT_EQ(form->FBagSum->text(), Q("Brak wpisów ewidencji toreb w 2024 r."));
+  EXPECT_EQ(form->FBagList->Sum->text(), Q("Brak wpisów ewidencji toreb w 2024 r."));
   EXPECT_EQ(form->FSettlementSum->text(), Q("Brak opakowań w ewidencji za 2024 r. i rok poprzedni."));
   EXPECT_EQ(Rows(form->FQuarterView), 4);
   EXPECT_EQ(Rows(form->FLineView), form->Settlement().Lines.size() + 1);
-  EXPECT_GT(Rows(form->FRateView), 0);
+  EXPECT_GT(Rows(form->FRateList->View), 0);
   EXPECT_EQ(
       form->StatusText(),
       Q("Wpisz opakowania wprowadzone w roku i dokumenty DPR; rozliczenie i sprawozdanie - na kolejnych "
@@ -137,8 +137,8 @@ TEST_F(BdoPackagingForm, EntriesAddedEditedAndDeletedGiveTheSettlementOfTheYear)
             Q("Razem (wszystkie opakowania)"));
   EXPECT_TRUE(TAppCodeForm::GetGridValue(form->FLineView, total, 8).isNull());
   EXPECT_EQ(TAppCodeForm::GetGridValue(form->FLineView, total, 9).toDouble(), 891.0);
-  EXPECT_EQ(form->FEntrySum->text(), Q("Wprowadzone do obrotu: %1, wywiezione: %2, masa roku: %1.")
-                                         .arg(FormatKg(1000, true), FormatKg(0, true)));
+  EXPECT_EQ(form->FEntryList->Sum->text(), Q("Wprowadzone do obrotu: %1, wywiezione: %2, masa roku: %1.")
+                                               .arg(FormatKg(1000, true), FormatKg(0, true)));
 
   // Edited through the hook; the row stays focused by its id.
   form->EntryEditor = [this](TBdoPackagingEntry& AEntry) {
@@ -157,7 +157,7 @@ TEST_F(BdoPackagingForm, EntriesAddedEditedAndDeletedGiveTheSettlementOfTheYear)
   Store(exported);
   form->RecalculateClick();
   EXPECT_EQ(form->StatusText(), Q("Przeliczono rozliczenie 2024 r."));
-  EXPECT_TRUE(form->FEntrySum->text().endsWith(Q("masa roku: %1.").arg(FormatKg(-500, true))));
+  EXPECT_TRUE(form->FEntryList->Sum->text().endsWith(Q("masa roku: %1.").arg(FormatKg(-500, true))));
   EXPECT_EQ(PackagingSettlementLine(form->Settlement(), bpkPlastic).MassYear, 0);
 
   // Deleted after the question; a "no" changes nothing.
@@ -200,20 +200,21 @@ TEST_F(BdoPackagingForm, RightsDecideWhatIsReadAndWhichCommandsAreEnabled) {
     SCOPED_TRACE(c.Name);
     const auto form = Open(c.Access);
     EXPECT_EQ(form->Entries().size(), c.Loaded ? 1 : 0);
-    EXPECT_EQ(Rows(form->FEntryView), c.Loaded ? 1 : 0);
-    EXPECT_EQ(Rows(form->FRateView) > 0, c.Loaded);
+    EXPECT_EQ(Rows(form->FEntryList->View), c.Loaded ? 1 : 0);
+    EXPECT_EQ(Rows(form->FRateList->View) > 0, c.Loaded);
     EXPECT_EQ(form->StatusIsError(), !c.Loaded);
     if (!c.Loaded) {
       EXPECT_EQ(form->StatusText(), Q("Nie masz uprawnień do BDO."));
     }
     EXPECT_EQ(form->FRecalculateButton->isEnabled(), c.Loaded);
-    for (QPushButton* button : {form->FAddEntryButton, form->FEditEntryButton, form->FAddRecyclingButton,
-                                form->FAddBagButton, form->FSaveYearButton, form->FSaveCampaignButton})
-      EXPECT_EQ(button->isEnabled(), c.Add) << button->text().toStdString();
-    EXPECT_EQ(form->FDeleteEntryButton->isEnabled(), c.Delete);
     for (QPushButton* button :
-         {form->FAddRateButton, form->FEditRateButton, form->FDeleteRateButton, form->FAddBagRateButton,
-          form->FEditBagRateButton, form->FDeleteBagRateButton})
+         {form->FEntryList->AddButton, form->FEntryList->EditButton, form->FRecyclingList->AddButton,
+          form->FBagList->AddButton, form->FSaveYearButton, form->FSaveCampaignButton})
+      EXPECT_EQ(button->isEnabled(), c.Add) << button->text().toStdString();
+    EXPECT_EQ(form->FEntryList->DeleteButton->isEnabled(), c.Delete);
+    for (QPushButton* button :
+         {form->FRateList->AddButton, form->FRateList->EditButton, form->FRateList->DeleteButton,
+          form->FBagRateList->AddButton, form->FBagRateList->EditButton, form->FBagRateList->DeleteButton})
       EXPECT_EQ(button->isEnabled(), c.Rates) << button->text().toStdString();
 
     // Run anyway (a double click): the refusal, and no editor.
@@ -267,10 +268,10 @@ TEST_F(BdoPackagingForm, NewRecordsAreDatedInTheSelectedYearAndBagsTakeTheLastTr
   form->AddBag();
   EXPECT_EQ(store, Q("Sklep B"));
   EXPECT_EQ(form->BagSettlement().Quarters[0].Light, 200);
-  EXPECT_TRUE(
-      form->FBagSum->text().startsWith(Q("Wydane w 2026 r.: lekkie 200, pozostałe 0, bardzo lekkie (bez "
-                                         "opłaty) 0; opłata recyklingowa za rok: %1.")
-                                           .arg(FormatBdoMoney(form->BagSettlement().Fee, true))));
+  EXPECT_TRUE(form->FBagList->Sum->text().startsWith(
+      Q("Wydane w 2026 r.: lekkie 200, pozostałe 0, bardzo lekkie (bez "
+        "opłaty) 0; opłata recyklingowa za rok: %1.")
+          .arg(FormatBdoMoney(form->BagSettlement().Fee, true))));
 }
 
 TEST_F(BdoPackagingForm, YearSettingsAreCheckedSavedAndReloaded) {
@@ -299,10 +300,80 @@ TEST_F(BdoPackagingForm, YearSettingsAreCheckedSavedAndReloaded) {
   EXPECT_EQ(form->YearSettings().ModifiedBy, Q("jan"));
   EXPECT_EQ(TestKit::SqlValue(*Db, Q("SELECT COUNT(*) FROM bdo_opakowanie_rok")).AsInt32(), 1);
 
-  // Typed and not saved: the next load brings back what is stored.
+  // Typed and not saved: a load of the same year keeps what was typed.
   form->FOrganization->setText(Q("Inna"));
   form->LoadYear();
-  EXPECT_EQ(form->FOrganization->text(), Q("Rekopol"));
+  EXPECT_EQ(form->FOrganization->text(), Q("Inna"));
+}
+
+// Every command reloads the year; settings typed and not saved stay through a
+// reload of their year and go only with a change of year.
+TEST_F(BdoPackagingForm, TypedYearSettingsSurviveEveryReloadOfTheirYear) {
+  const struct {
+    const char* Name;
+    std::function<void(TfrmBdoPackaging&)> Reload;
+    bool Kept;
+  } cases[] = {
+      {"recalculated", [](TfrmBdoPackaging& f) { QTest::mouseClick(f.FRecalculateButton, Qt::LeftButton); },
+       true},
+      {"an entry added",
+       [](TfrmBdoPackaging& f) { QTest::mouseClick(f.FEntryList->AddButton, Qt::LeftButton); }, true},
+      {"an entry deleted",
+       [](TfrmBdoPackaging& f) {
+         ASSERT_TRUE(f.SelectEntry(0));
+         QTest::mouseClick(f.FEntryList->DeleteButton, Qt::LeftButton);
+       },
+       true},
+      {"the same year chosen again",
+       [](TfrmBdoPackaging& f) {
+         f.FYear->setFocus();
+         f.SetYear(f.SelectedYear());
+       },
+       true},
+      {"another year and back",
+       [](TfrmBdoPackaging& f) {
+         const int year = f.SelectedYear();
+         f.SetYear(year - 1);
+         f.SetYear(year);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestKit::ExecSql(*Db, Q("DELETE FROM bdo_opakowanie_rok"));
+    const auto form = Open();
+    Store(Entry(QDate(form->SelectedYear(), 5, 1), 200));
+    form->LoadYear();
+    form->EntryEditor = [&](TBdoPackagingEntry& AEntry) {
+      TBdoPackagingRepository(Repo.get()).SaveEntry(AEntry, Q("jan"));
+      return true;
+    };
+    form->Confirm = [](const QString&, const QString&) { return true; };
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->FTabs->SelectPage(form->FTabs->IndexOf(form->FYearTab));
+    form->FOrganization->setFocus();
+    QTest::keyClicks(form->FOrganization, Q("Ekopak"));
+    form->FTabs->SelectPage(form->FTabs->IndexOf(form->FCampaignTab));
+    form->FNetValue->setFocus();
+    form->FNetValue->selectAll();
+    QTest::keyClicks(form->FNetValue, Q("1234"));
+    c.Reload(*form);
+    EXPECT_FALSE(form->StatusIsError()) << form->StatusText().toStdString();
+    const TBdoPackagingYear shown = form->EditedYearSettings();
+    EXPECT_EQ(shown.Organization, c.Kept ? Q("Ekopak") : QString());
+    EXPECT_EQ(shown.NetValue, c.Kept ? 1234.0 : 0.0);
+    EXPECT_EQ(form->FOrganizationKinds->Combo()->isEnabled(), c.Kept);
+    EXPECT_EQ(TestKit::SqlValue(*Db, Q("SELECT COUNT(*) FROM bdo_opakowanie_rok")).AsInt32(), 0);
+    if (!c.Kept)
+      continue;
+    // What stayed is what is saved.
+    ASSERT_TRUE(form->SaveYearSettings());
+    EXPECT_EQ(form->YearSettings().Organization, Q("Ekopak"));
+    EXPECT_EQ(form->YearSettings().NetValue, 1234.0);
+    EXPECT_EQ(form->FOrganization->text(), Q("Ekopak"));
+  }
 }
 
 TEST_F(BdoPackagingForm, RatesAreAddedFromTheRowsThatApplyAndAnExistingKeyIsRefused) {

@@ -41,6 +41,8 @@ public:
                         QStringLiteral("0.0000"));
     AddGridDateColumn(View, QStringLiteral("Data"), 90);
     Search->AddView(View);
+    TrackEdited(Code);
+    TrackEdited(Grid);
     const char* names[] = {"Papier", "Szkło", "Papier", "Metal", "Szkło"};
     for (int i = 0; i < 5; ++i)
       AddEntry(QString::fromUtf8(names[i]), i);

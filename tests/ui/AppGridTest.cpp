@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -323,6 +324,37 @@ TEST_F(AppGrid, TheSearchOutlivingItsBoxSeesTheBoxGoSafely) {
   delete search.Edit();
   EXPECT_EQ(search.Edit(), nullptr);
   EXPECT_EQ(search.Text(), QString());
+}
+
+// A window goes with its search as it is: no window frees its search first.
+TEST_F(AppGrid, AWindowGoesWithItsSearchWhateverTheBoxHolds) {
+  const struct {
+    const char* Name;
+    bool Focused;
+    QString Typed; // left waiting for the timer
+  } cases[] = {
+      {"idle", false, {}},
+      {"focused", true, {}},
+      {"focused and typed", true, QStringLiteral("ab")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto form = std::make_unique<TAppCodeForm>(nullptr, QStringLiteral("Lista"), QString());
+    TAppGridView* view = nullptr;
+    form->AddGrid(form->Body(), view, 100);
+    TAppCodeForm::AddGridColumn(view, QStringLiteral("Nazwa"), TAppValueType::String, 100, false);
+    QPointer<TAppGridSearch> search = new TAppGridSearch(form.get(), form->Body(), {view}, 200);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    if (c.Focused)
+      search->Edit()->setFocus();
+    QTest::keyClicks(search->Edit(), c.Typed);
+    EXPECT_EQ(search->TimerActive(), !c.Typed.isEmpty());
+    form.reset();
+    EXPECT_TRUE(search.isNull());
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(AppGrid, QuickSearchWaitsAndClears) {

@@ -89,9 +89,7 @@ TEST_F(AppLabelCopy, HintShowsBesideTheCursorForAMoment) {
 
   QElapsedTimer elapsed;
   elapsed.start();
-  while (hint->isVisible() && elapsed.elapsed() < 5000)
-    QTest::qWait(50);
-  EXPECT_FALSE(hint->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !hint->isVisible(); }, 5000));
   EXPECT_GE(elapsed.elapsed(), 1400);
 
   // Copying shows the hint at the cursor.
