@@ -41,8 +41,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
