@@ -821,7 +821,18 @@ QString TUserRepository::RoleUserNames(qint32 ARoleId) {
   return names.join(QStringLiteral(", "));
 }
 
-TLoginResult TUserRepository::Authenticate(const QString& ALogin, const QString& APassword, TUser& AUser) {
+QDateTime TUserRepository::StampLogin(qint32 AUserId) {
+  const QDateTime now = AppClock::Now();
+  TDbQuery stamp(*FConnection, QStringLiteral("UPDATE uzytkownik SET data_ostatniego_logowania = "
+                                              ":data_ostatniego_logowania WHERE id = :id"));
+  stamp.SetParam(u"data_ostatniego_logowania", now);
+  stamp.SetParam(u"id", AUserId);
+  stamp.ExecSQL();
+  return now;
+}
+
+TLoginResult TUserRepository::Authenticate(const QString& ALogin, const QString& APassword, TUser& AUser,
+                                           bool AStampLogin) {
   TUser user;
   if (!FindByLogin(ALogin, user)) {
     TUser nobody;
@@ -840,13 +851,8 @@ TLoginResult TUserRepository::Authenticate(const QString& ALogin, const QString&
     AUser = TUser();
     return refusal;
   }
-  const QDateTime now = AppClock::Now();
-  TDbQuery stamp(*FConnection, QStringLiteral("UPDATE uzytkownik SET data_ostatniego_logowania = "
-                                              ":data_ostatniego_logowania WHERE id = :id"));
-  stamp.SetParam(u"data_ostatniego_logowania", now);
-  stamp.SetParam(u"id", user.Id);
-  stamp.ExecSQL();
-  user.LastLoginAt = now;
+  if (AStampLogin)
+    user.LastLoginAt = StampLogin(user.Id);
   if (PasswordNeedsRehash(user.PasswordHash)) {
     // The same password in the current form; written only over the hash that
     // was checked, so that a reset made meanwhile stays.
@@ -915,7 +921,7 @@ void TUserRepository::CreateRememberToken(qint32 AUserId, const QString& AStatio
 }
 
 TLoginResult TUserRepository::AuthenticateToken(const QString& ASelector, const QString& ASecret,
-                                                const QString& AStation, TUser& AUser) {
+                                                const QString& AStation, TUser& AUser, bool AStampLogin) {
   AUser = TUser();
   if (TrimText(ASelector).isEmpty() || TrimText(ASecret).isEmpty())
     return lrRememberExpired;
@@ -947,11 +953,8 @@ TLoginResult TUserRepository::AuthenticateToken(const QString& ASelector, const 
   }
   if (!user.IsActive)
     return lrInactive;
-  TDbQuery stamp(*FConnection, QStringLiteral("UPDATE uzytkownik SET data_ostatniego_logowania = "
-                                              ":data_ostatniego_logowania WHERE id = :id"));
-  stamp.SetParam(u"data_ostatniego_logowania", now);
-  stamp.SetParam(u"id", user.Id);
-  stamp.ExecSQL();
+  if (AStampLogin)
+    user.LastLoginAt = StampLogin(user.Id);
   TDbQuery slide(*FConnection, QStringLiteral("UPDATE uzytkownik_zapamietanie SET wazny_do = "
                                               ":wazny_do, ostatnie_uzycie = :ostatnie_uzycie "
                                               "WHERE selektor = :selektor"));
@@ -959,7 +962,6 @@ TLoginResult TUserRepository::AuthenticateToken(const QString& ASelector, const 
   slide.SetParam(u"ostatnie_uzycie", now);
   slide.SetParam(u"selektor", ASelector);
   slide.ExecSQL();
-  user.LastLoginAt = now;
   AUser = user;
   return lrSuccess;
 }

@@ -89,13 +89,18 @@ public:
   // Display names of the holders (for every company or in one), by login.
   QString RoleUserNames(qint32 ARoleId);
 
-  // AUser is the full record on success and an empty one otherwise.
-  TLoginResult Authenticate(const QString& ALogin, const QString& APassword, TUser& AUser);
+  // AUser is the full record on success and an empty one otherwise. Without
+  // AStampLogin the last login stays: a login window stamps only a login that
+  // also passed its own checks (StampLogin).
+  TLoginResult Authenticate(const QString& ALogin, const QString& APassword, TUser& AUser,
+                            bool AStampLogin = true);
+  // The user's last login becomes now; the time stored.
+  QDateTime StampLogin(qint32 AUserId);
   // Revokes the user's remembered logins.
   void ChangePassword(qint32 AId, const QString& ANewPassword);
   void CreateRememberToken(qint32 AUserId, const QString& AStation, QString& ASelector, QString& ASecret);
   TLoginResult AuthenticateToken(const QString& ASelector, const QString& ASecret, const QString& AStation,
-                                 TUser& AUser);
+                                 TUser& AUser, bool AStampLogin = true);
   void DeleteRememberToken(const QString& ASelector);
   void DeleteRememberTokens(qint32 AUserId);
   int RememberTokenCount(qint32 AUserId);

@@ -210,8 +210,9 @@ void TfrmLogin::UseRepository(TUserRepository* ARepository) {
   if (!ARepository)
     throw EArgumentNilException(QStringLiteral("Okno logowania wymaga repozytorium użytkowników."));
   AuthenticateFunc = [ARepository](const QString& login, const QString& password, TUser& user) {
-    return ARepository->Authenticate(login, password, user);
+    return ARepository->Authenticate(login, password, user, false);
   };
+  StampLoginFunc = [ARepository](qint32 id) { return ARepository->StampLogin(id); };
   ChangePasswordProc = [ARepository](qint32 id, const QString& password) {
     ARepository->ChangePassword(id, password);
   };
@@ -461,8 +462,10 @@ bool TfrmLogin::TryLogin() {
   }
   FUser = user;
   FUsedRemembered = false;
-  if (!FChangePasswordMode)
+  if (!FChangePasswordMode) {
+    StampLogin();
     LogInfo(QStringLiteral("Zalogowano użytkownika %1.").arg(login));
+  }
   if (FUser.MustChangePassword || FChangePasswordMode)
     EnterPasswordStage();
   else
@@ -593,6 +596,7 @@ bool TfrmLogin::TryRememberedLogin() {
   }
   FUser = user;
   FUsedRemembered = true;
+  StampLogin();
   LogInfo(QStringLiteral("Zalogowano użytkownika %1 (zapamiętane logowanie na tym komputerze).")
               .arg(FUser.Login));
   if (FUser.MustChangePassword)
@@ -629,6 +633,18 @@ void TfrmLogin::Finish(TLoginOutcome AOutcome) {
     RememberUser();
   }
   done(AOutcome == loSuccess ? mrOk : mrCancel);
+}
+
+void TfrmLogin::StampLogin() {
+  if (!StampLoginFunc)
+    return;
+  try {
+    FUser.LastLoginAt = StampLoginFunc(FUser.Id);
+  } catch (const std::exception& e) {
+    // The login stands; only its time is not kept.
+    LogWarning(QStringLiteral("Nie udało się zapisać czasu logowania użytkownika %1: %2")
+                   .arg(FUser.Login, ExceptionMessage(e)));
+  }
 }
 
 void TfrmLogin::ApplyUserScale() {

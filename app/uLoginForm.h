@@ -29,6 +29,8 @@ using TRememberedAuthenticateFunc = std::function<TLoginResult(TUser& user)>;
 using TRememberUserProc = std::function<void(const TUser& user)>;
 // Forgets the remembered login of this computer.
 using TForgetUserProc = std::function<void()>;
+// Stamps the user's last login; the time stored.
+using TStampLoginFunc = std::function<QDateTime(qint32 userId)>;
 
 inline constexpr int LoginMaxAttempts = 3;
 inline constexpr int LoginCloseSeconds = 5;
@@ -59,7 +61,8 @@ public:
   static TLoginOutcome ExecuteChangePassword(TUserRepository* ARepository, const TUser& AUser,
                                              const QString& ATitle);
 
-  // The repository's login, password change and window scale.
+  // The repository's login (stamped once the user checks passed), password
+  // change and window scale.
   void UseRepository(TUserRepository* ARepository);
   void SetRemembered(const QString& ALogin, const QString& ADisplayName);
   void ShowStatus(const QString& AText, bool AIsError);
@@ -74,6 +77,9 @@ public:
   TSaveScaleProc SaveScaleProc;
   TCheckUserFunc CheckUserFunc;
   TForgetUserProc ForgetUserProc;
+  // Called for a login that went through every check, so that a refused one
+  // (the session lock's question answered "Nie") leaves the last login.
+  TStampLoginFunc StampLoginFunc;
 
   // Setting these refreshes the remembered-login controls.
   const TRememberedAuthenticateFunc& RememberedAuthenticateFunc() const {
@@ -145,6 +151,8 @@ private:
   void CloseTick();
   void EnterPasswordStage();
   void Finish(TLoginOutcome AOutcome);
+  // The login of FUser went through.
+  void StampLogin();
   void ApplyUserScale();
   void RememberUser();
   void ScaleComboChanged(int AIndex);

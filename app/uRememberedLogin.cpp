@@ -92,8 +92,11 @@ void TRememberedLoginSetup::Configure(TfrmLogin* AForm, TUserRepository* AReposi
     remembered = TRememberedLogin();
   }
   AForm->SetRememberedAuthenticateFunc([ARepository, remembered, station](TUser& user) {
-    return ARepository->AuthenticateToken(remembered.Selector, remembered.Secret, station, user);
+    // The login window stamps the login once its checks passed.
+    return ARepository->AuthenticateToken(remembered.Selector, remembered.Secret, station, user, false);
   });
+  if (!AForm->StampLoginFunc)
+    AForm->StampLoginFunc = [ARepository](qint32 id) { return ARepository->StampLogin(id); };
   AForm->SetRememberUserProc([ARepository, store, station](const TUser& user) {
     TRememberedLogin previous;
     if (store.Load(previous))

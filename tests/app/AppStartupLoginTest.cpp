@@ -12,6 +12,8 @@
 #include "uUserSessionLock.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -199,4 +201,77 @@ TEST_F(AppStartupLogin, AFailedLoginNamesOnlyTheLoginsOfUsers) {
                                              "'%(nieznany login)%'"))
                 .AsInt32(),
             1);
+}
+
+// The lock's question answered "Nie" refuses the login: the user's last login
+// stays as it was, by password and by the remembered login alike; the login
+// that goes through stamps it.
+TEST_F(AppStartupLogin, ALoginRefusedAtTheLockQuestionLeavesTheLastLogin) {
+  const TUser jan = NewUser(QStringLiteral("jan"), QStringLiteral("haslo-jana"));
+  const QString lastLogin =
+      QStringLiteral("SELECT data_ostatniego_logowania FROM uzytkownik WHERE id = %1").arg(jan.Id);
+  const auto other = TestKit::OpenSqlite(Dir.File(QStringLiteral("baza.db")));
+  TUserSessionLock elsewhere(other.get(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("KOMPUTER-A"));
+  TAppUserLock here =
+      TAppStartup::OpenUserLock(&Database, TDbConnectionParams(), QStringLiteral("VYX_WASTRIX"));
+  ASSERT_NE(here.Lock, nullptr);
+  for (const bool remembered : {false, true}) {
+    SCOPED_TRACE(remembered ? "remembered" : "password");
+    TestKit::ExecSql(Database.Connection(),
+                     QStringLiteral("UPDATE uzytkownik SET data_ostatniego_logowania = NULL"));
+    if (remembered) {
+      TfrmLogin form;
+      TAppStartup::RememberedLoginSetup(Users.get(), &Database, QStringLiteral("Wastrix"))(form);
+      form.RememberUserProc()(jan);
+    }
+    QString message;
+    ASSERT_TRUE(elsewhere.CheckLogin(jan, message)) << message.toStdString();
+    // Held on the other computer and refused there; then let go of.
+    for (const bool held : {true, false}) {
+      SCOPED_TRACE(held ? "refused" : "through");
+      TUser user;
+      TestKit::TModalScript script;
+      script.Then([&](QWidget* AModal) {
+        auto* form = qobject_cast<TfrmLogin*>(AModal);
+        ASSERT_NE(form, nullptr);
+        if (held)
+          script.Answer(dbNo);
+        // Pressed after this step, so that the script answers the question.
+        QTimer::singleShot(0, form, [&, form] {
+          if (remembered) {
+            ASSERT_TRUE(form->RememberedButton()->isVisible());
+            QTest::mouseClick(form->RememberedButton(), Qt::LeftButton);
+          } else {
+            QTest::keyClicks(form->LoginEdit(), QStringLiteral("jan"));
+            QTest::keyClicks(form->PasswordEdit(), QStringLiteral("haslo-jana"));
+            QTest::mouseClick(form->MainButton(), Qt::LeftButton);
+          }
+          if (held) {
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_TRUE(form->StatusIsError());
+            form->CancelButton()->click();
+          }
+        });
+      });
+      const TLoginOutcome outcome =
+          TAppStartup::LoginDialog(Users.get(), &Database, QStringLiteral("Wastrix"),
+                                   QStringLiteral("Wastrix"), here.Lock.get(), false, user);
+      EXPECT_EQ(script.Pending(), 0);
+      EXPECT_EQ(script.Unexpected(), 0);
+      const TDbValue stamped = TestKit::SqlValue(Database.Connection(), lastLogin);
+      if (held) {
+        ASSERT_EQ(script.Dialogs().size(), 1);
+        EXPECT_EQ(script.Dialogs()[0].Title, u"Użytkownik jest już zalogowany");
+        EXPECT_EQ(outcome, loCancelled);
+        EXPECT_TRUE(stamped.IsNull()) << stamped.AsText().toStdString();
+        elsewhere.Release();
+      } else {
+        EXPECT_TRUE(script.Dialogs().isEmpty());
+        ASSERT_EQ(outcome, loSuccess);
+        EXPECT_FALSE(stamped.IsNull());
+        EXPECT_TRUE(user.LastLoginAt.isValid());
+        here.Lock->Release();
+      }
+    }
+  }
 }
