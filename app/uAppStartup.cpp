@@ -361,7 +361,7 @@ void TAppStartup::BindWindowScale(TUserRepository* AUsers, const TUser& AUser) {
 
 bool TAppStartup::SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
                                 const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilterFunc& AFilter,
-                                bool ACanManage) {
+                                bool ACanManage, const TAdministratorCheck& ACheck) {
   if (!ACompanies)
     return false;
   TCompanies candidates;
@@ -371,7 +371,7 @@ bool TAppStartup::SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompa
   TCompany chosen = ACompany;
   if (!AAlwaysAsk && candidates.size() == 1)
     chosen = candidates.first();
-  else if (!TfrmCompanySelect::Execute(ACompanies, chosen, ALookup, AFilter, ACanManage))
+  else if (!TfrmCompanySelect::Execute(ACompanies, chosen, ALookup, AFilter, ACanManage, ACheck))
     return false;
   ACompany = chosen;
   LogInfo(Sentence(QStringLiteral("Wybrano firmę ") + chosen.ShortName));

@@ -111,11 +111,12 @@ public:
 
   // The companies the filter accepts; one of them without asking when
   // AAlwaysAsk is false and it is the only one, otherwise the company choice
-  // window, where only with ACanManage companies may be added and changed.
-  // True when a company was chosen (it is then in ACompany and logged).
+  // window, where only with ACanManage companies may be added and changed
+  // (each time ACheck allows it). True when a company was chosen (it is then
+  // in ACompany and logged).
   static bool SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
                             const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilterFunc& AFilter,
-                            bool ACanManage);
+                            bool ACanManage, const TAdministratorCheck& ACheck = {});
 
   // Drops the per-user scale hook and takes the data module's connection away
   // from the log when the log writes through it.

@@ -95,11 +95,12 @@ TfrmCompany::TfrmCompany(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("F
 TfrmCompany::~TfrmCompany() = default;
 
 bool TfrmCompany::Execute(TCompany& ACompany, TCompanyRepository* ARepository,
-                          TCompanyRegistryLookupFunc ALookup) {
+                          TCompanyRegistryLookupFunc ALookup, TAdministratorCheck ACheck) {
   InitializeAppearance();
   TfrmCompany form(nullptr);
   form.Initialize(ACompany, ARepository);
   form.SetRegistryLookup(std::move(ALookup));
+  form.SetAdministratorCheck(std::move(ACheck));
   if (form.exec() != mrOk)
     return false;
   ACompany = form.FCompany;
@@ -183,6 +184,11 @@ bool TfrmCompany::Save() {
   if (!FRepository) {
     FCompany = company;
     return true;
+  }
+  // The right may have been taken away while the window was open.
+  if (QString reason; !AdministratorAllows(FAdministratorCheck, reason)) {
+    SetStatus(reason, true);
+    return false;
   }
   try {
     FRepository->Save(company);

@@ -5,6 +5,7 @@
 // repository, the only writer of the table. The caller's record changes
 // only when the window closes with OK.
 
+#include "uAdministratorCheck.h"
 #include "uAppCodeForm.h"
 #include "uCompany.h"
 
@@ -32,13 +33,15 @@ public:
   ~TfrmCompany() override;
 
   // True with the stored company (or, without a repository, the checked
-  // entries) in ACompany when the window closed with OK.
+  // entries) in ACompany when the window closed with OK. With a check, each
+  // save asks it first; a refusal writes nothing and keeps the entries.
   static bool Execute(TCompany& ACompany, TCompanyRepository* ARepository,
-                      TCompanyRegistryLookupFunc ALookup = {});
+                      TCompanyRegistryLookupFunc ALookup = {}, TAdministratorCheck ACheck = {});
 
   void Initialize(const TCompany& ACompany, TCompanyRepository* ARepository);
   // The button "Pobierz z rejestrów" is shown only with a lookup.
   void SetRegistryLookup(TCompanyRegistryLookupFunc ALookup);
+  void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
 
   // The entries as a normalised company; id and times from the edited record.
   TCompany EditedCompany() const;
@@ -79,4 +82,5 @@ private:
   TCompany FCompany;
   TCompanyRepository* FRepository = nullptr;
   TCompanyRegistryLookupFunc FRegistryLookup;
+  TAdministratorCheck FAdministratorCheck;
 };

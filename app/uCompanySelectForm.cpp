@@ -76,7 +76,7 @@ TfrmCompanySelect::TfrmCompanySelect(QWidget* owner)
   };
 
   FEditCompany = [this](TCompany& company) {
-    return TfrmCompany::Execute(company, FRepository, FRegistryLookup);
+    return TfrmCompany::Execute(company, FRepository, FRegistryLookup, FAdministratorCheck);
   };
   SetCanManage(false);
   SetStatus(QString(), false);
@@ -88,9 +88,10 @@ TfrmCompanySelect::~TfrmCompanySelect() = default;
 
 bool TfrmCompanySelect::Execute(TCompanyRepository* ARepository, TCompany& ACompany,
                                 TCompanyRegistryLookupFunc ALookup, TCompanyFilterFunc AFilter,
-                                bool ACanManage) {
+                                bool ACanManage, TAdministratorCheck ACheck) {
   InitializeAppearance();
   TfrmCompanySelect form(nullptr);
+  form.SetAdministratorCheck(std::move(ACheck));
   form.SetRegistryLookup(std::move(ALookup));
   form.SetFilter(std::move(AFilter));
   form.SetCanManage(ACanManage);
@@ -187,13 +188,27 @@ void TfrmCompanySelect::UpdateInfo() {
   SetTextColour(lblInfo, warning ? WarningTextColor() : InfoTextColor());
 }
 
-bool TfrmCompanySelect::AddCompany() {
+bool TfrmCompanySelect::MayManage() {
   if (!FCanManage)
+    return false;
+  QString reason;
+  if (AdministratorAllows(FAdministratorCheck, reason))
+    return true;
+  SetCanManage(false);
+  SetStatus(reason, true);
+  return false;
+}
+
+bool TfrmCompanySelect::AddCompany() {
+  if (!MayManage() || !FEditCompany)
     return false;
   TCompany company;
   InitCompany(company, ckBusiness);
-  if (!FEditCompany || !FEditCompany(company))
+  if (!FEditCompany(company)) {
+    // A save the editor refused leaves the buttons that could not save.
+    MayManage();
     return false;
+  }
   FAddedIds.append(company.Id);
   LoadCompanies(company.Id);
   SetStatus(Sentence(QStringLiteral("Dodano firmę ") + company.ShortName), false);
@@ -206,14 +221,15 @@ bool TfrmCompanySelect::EditSelected() {
     SetStatus(ChooseFromListText, true);
     return false;
   }
-  if (!FCanManage || !FEditCompany)
+  if (!MayManage() || !FEditCompany)
     return false;
-  const bool saved = FEditCompany(company);
-  if (saved) {
-    LoadCompanies(company.Id);
-    SetStatus(Sentence(QStringLiteral("Zapisano firmę ") + company.ShortName), false);
+  if (!FEditCompany(company)) {
+    MayManage();
+    return false;
   }
-  return saved;
+  LoadCompanies(company.Id);
+  SetStatus(Sentence(QStringLiteral("Zapisano firmę ") + company.ShortName), false);
+  return true;
 }
 
 bool TfrmCompanySelect::ConfirmSelection() {

@@ -4,7 +4,8 @@
 // the focused one beside the list. Administrators may also add a company
 // or change the data of one through the company editor; for anyone else the
 // list is only to choose from, so that a user limited to some companies
-// cannot create another one and work in it.
+// cannot create another one and work in it. The session's administrator
+// check is asked again before the editor opens and before it saves.
 
 #include "uAppCodeForm.h"
 #include "uCompany.h"
@@ -34,13 +35,15 @@ public:
   // the window closed with OK; ACompany is left alone otherwise. Only with
   // ACanManage are "Nowa firma" and "Dane firmy" offered.
   static bool Execute(TCompanyRepository* ARepository, TCompany& ACompany, TCompanyRegistryLookupFunc ALookup,
-                      TCompanyFilterFunc AFilter, bool ACanManage);
+                      TCompanyFilterFunc AFilter, bool ACanManage, TAdministratorCheck ACheck = {});
 
   void Initialize(TCompanyRepository* ARepository, int ASelectedId);
   void SetRegistryLookup(TCompanyRegistryLookupFunc ALookup) { FRegistryLookup = std::move(ALookup); }
   void SetFilter(TCompanyFilterFunc AFilter) { FFilter = std::move(AFilter); }
   // Shows or hides "Nowa firma" and "Dane firmy".
   void SetCanManage(bool ACanManage);
+  // Asked before the editor opens; a refusal says its reason and hides both.
+  void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
   bool CanManage() const { return FCanManage; }
 
   void LoadCompanies(int ASelectedId);
@@ -72,6 +75,8 @@ public:
 
 private:
   void btnSelectClick();
+  // "Nowa firma" and "Dane firmy" may run now; otherwise the reason is shown.
+  bool MayManage();
 
   TCompanyRepository* FRepository = nullptr;
   TCompanies FCompanies;
@@ -80,4 +85,5 @@ private:
   QList<int> FAddedIds;
   int FHiddenCount = 0;
   bool FCanManage = false;
+  TAdministratorCheck FAdministratorCheck;
 };

@@ -257,26 +257,62 @@ TBdoContext TWastrixProgramApp::BdoContext(const TWastrixProgramSessionView& ASe
   return TBdoContext::Make(ASession.Bdo, ASession.Company, ASession.User.Login, BdoAccess(ASession), nullptr);
 }
 
-bool TWastrixProgramApp::SelectCompany(TWastrixProgramSessionView& ASession, bool AAlwaysAsk) {
-  TCompany company = ASession.Company;
+bool TWastrixProgramApp::SelectCompany(TWastrixProgramSessionView& ASession, bool AAlwaysAsk,
+                                       const TAdministratorCheck& ACheck) {
+  // Adding and changing companies is for active administrators: anyone else
+  // could otherwise create a company beyond the ones he was given. The check
+  // reads the flags as stored and, on a refusal, hides the administration.
+  bool canManage = false;
+  if (HasUser(ASession)) {
+    QString reason;
+    canManage = ASession.User.IsAdmin && ASession.User.IsActive && AdministratorAllows(ACheck, reason);
+    RefreshUser(ASession);
+    canManage = canManage && ASession.User.IsAdmin && ASession.User.IsActive;
+  }
   TCompanyFilterFunc filter;
   if (HasUser(ASession)) {
     const TUser user = ASession.User;
     filter = [user](const TCompany& ACompany) { return UserHasCompanyAccess(user, ACompany.Id); };
   }
-  // Adding and changing companies is for active administrators: anyone else
-  // could otherwise create a company beyond the ones he was given.
-  const bool canManage = HasUser(ASession) && ASession.User.IsAdmin && ASession.User.IsActive;
-  if (!TAppStartup::SelectCompany(ASession.Companies, company, AAlwaysAsk, {}, filter, canManage))
-    return false;
-  // The rights for the new company first: a failure leaves the old company
-  // with its own rights.
+  TCompany company = ASession.Company;
+  const bool chosen =
+      TAppStartup::SelectCompany(ASession.Companies, company, AAlwaysAsk, {}, filter, canManage, ACheck);
+  if (!chosen) {
+    // The company in use as stored now: its data may have been edited in the
+    // window; one taken away from the user is no longer worked in.
+    company = ASession.Company;
+    if (ASession.Companies && CompanyHasId(company))
+      ASession.Companies->FindById(company.Id, company);
+    if (HasUser(ASession) && CompanyHasId(company) && !UserHasCompanyAccess(ASession.User, company.Id)) {
+      LogInfo(QStringLiteral("Użytkownik %1 nie ma już dostępu do firmy %2.")
+                  .arg(ASession.User.Login, company.ShortName));
+      company = TCompany();
+    }
+  }
+  // The rights for the company first: a failure leaves the old company with
+  // its own rights.
   TUser user = ASession.User;
   if (HasUser(ASession))
     ASession.Users->ApplyCompany(user, company.Id);
   ASession.Company = company;
   ASession.User = user;
-  return true;
+  return chosen;
+}
+
+void TWastrixProgramApp::RefreshUser(TWastrixProgramSessionView& ASession) {
+  if (!HasUser(ASession))
+    return;
+  TUser stored;
+  if (ASession.Users->FindById(ASession.User.Id, stored)) {
+    // The rights are those of the company, recomputed by the caller.
+    stored.RolePermissions = ASession.User.RolePermissions;
+    stored.PermissionsCompanyId = ASession.User.PermissionsCompanyId;
+    ASession.User = stored;
+    return;
+  }
+  // Deleted meanwhile: no longer an administrator, nor active.
+  ASession.User.IsAdmin = false;
+  ASession.User.IsActive = false;
 }
 
 void TWastrixProgramApp::ApplyCompany(TWastrixProgramSessionView& ASession) {
@@ -286,7 +322,7 @@ void TWastrixProgramApp::ApplyCompany(TWastrixProgramSessionView& ASession) {
 
 bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk) {
   TWastrixProgramSessionView view = ASession.View();
-  const bool chosen = SelectCompany(view, AAlwaysAsk);
+  const bool chosen = SelectCompany(view, AAlwaysAsk, {});
   ASession.Company = view.Company;
   ASession.User = view.User;
   return chosen;

@@ -5,6 +5,7 @@
 // session, and the release at the end with the restart after a restore.
 // Everything runs on the UI thread.
 
+#include "uAdministratorCheck.h"
 #include "uAppMessageDownload.h"
 #include "uBdoUi.h"
 #include "uCompany.h"
@@ -124,9 +125,16 @@ public:
   // the register repository.
   static TBdoContext BdoContext(const TWastrixProgramSessionView& ASession);
   // A company the session user may work in; without a choice window when
-  // AAlwaysAsk is false and exactly one is allowed. True when chosen (the
-  // user's rights are then recomputed for it).
-  static bool SelectCompany(TWastrixProgramSessionView& ASession, bool AAlwaysAsk);
+  // AAlwaysAsk is false and exactly one is allowed. The user's flags and
+  // companies are read again first; adding and editing companies is decided
+  // by ACheck (without one, by the flags) and asked again before each
+  // editor. True when chosen; however it ends, the session then holds the
+  // company as stored (none when the user lost access to it) and the user's
+  // rights for it.
+  static bool SelectCompany(TWastrixProgramSessionView& ASession, bool AAlwaysAsk,
+                            const TAdministratorCheck& ACheck);
+  // The session user's flags, companies and roles as stored now.
+  static void RefreshUser(TWastrixProgramSessionView& ASession);
   // The user's role rights for the session's company (0 when none).
   static void ApplyCompany(TWastrixProgramSessionView& ASession);
   // The same on the session itself (the start's choice).

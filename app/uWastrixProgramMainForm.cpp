@@ -87,8 +87,8 @@ void TfrmWastrixProgramMain::FormCreate() {
   FExecuteChangePassword = [this](const TUser& AUser) {
     return TfrmLogin::ExecuteChangePassword(FSession.Users, AUser, ProgramTitle());
   };
-  FExecuteSelectCompany = [](TWastrixProgramSessionView& ASession) {
-    return TWastrixProgramApp::SelectCompany(ASession, true);
+  FExecuteSelectCompany = [this](TWastrixProgramSessionView& ASession) {
+    return TWastrixProgramApp::SelectCompany(ASession, true, AdministratorCheck());
   };
   FExecuteBdoSettings = [](const TBdoContext& AContext) { return TfrmBdoSettings::Execute(AContext); };
   FCreateReport = [](const TBdoContext& AContext) -> QWidget* {
@@ -514,9 +514,10 @@ void TfrmWastrixProgramMain::ShowBdoSettings() {
 bool TfrmWastrixProgramMain::StillAdministrator(QString& AReason) {
   AReason.clear();
   const TUser& user = FSession.User;
-  // A hidden command can still be triggered (a shortcut, a stale action).
+  // A hidden command can still be triggered (a shortcut, a stale action). A
+  // right taken away in this session keeps saying so on every later refusal.
   if (user.Id == 0 || !user.IsAdmin || !user.IsActive || !FSession.Users) {
-    AReason = AdministratorOnlyMessage();
+    AReason = user.Id != 0 && user.Id == FRefusedUserId ? FRefusal : AdministratorOnlyMessage();
     return false;
   }
   TUser stored;
@@ -532,6 +533,8 @@ bool TfrmWastrixProgramMain::StillAdministrator(QString& AReason) {
               .arg(user.Login));
   FSession.User.IsAdmin = stored.Id != 0 && stored.IsAdmin;
   FSession.User.IsActive = stored.Id != 0 && stored.IsActive;
+  FRefusedUserId = user.Id;
+  FRefusal = AReason;
   UpdateUserInfo();
   return false;
 }
@@ -662,6 +665,9 @@ void TfrmWastrixProgramMain::LogOutAndLogIn() {
   const TUser old = FSession.User;
   LogInfo(QStringLiteral("Wylogowano użytkownika %1.").arg(old.Login));
   FSession.User = TUser();
+  // A new login starts from the flags as stored.
+  FRefusedUserId = 0;
+  FRefusal.clear();
   if (FSession.UserLock) {
     try {
       FSession.UserLock->Release();

@@ -198,4 +198,8 @@ private:
   // Ribbon commands running now (one inside another through a nested loop).
   int FCommandsRunning = 0;
   bool FSessionWatchFailed = false;
+  // Why the administration was taken from the user of that id in this
+  // session (his account switched off, deleted or his right removed).
+  qint32 FRefusedUserId = 0;
+  QString FRefusal;
 };

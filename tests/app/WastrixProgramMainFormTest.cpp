@@ -18,8 +18,11 @@
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
 #include "uBdoSettingsForm.h"
+#include "uCompanyForm.h"
 #include "uCompanyRepository.h"
+#include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbQuery.h"
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
 #include "uProgramSettingsForm.h"
@@ -1314,6 +1317,530 @@ TEST_F(WastrixProgramMainRevoked, AfterARefusalTheStatusBarAndTheWelcomeFollowTh
     ExpectAdministrationHidden(main);
     EXPECT_EQ(main.StatusBar()->Pane(0)->text(), pane.arg(u"użytkownik"));
     EXPECT_EQ(main.FUserLabel->text(), label.arg(u"użytkownik"));
+  }
+}
+
+namespace {
+
+// Every way another administrator takes the administration away.
+const TRevocation EveryRevocation[] = {
+    Revocations[0],
+    Revocations[1],
+    {"deleted", false, false, u"Twoje konto usunięto - funkcje administracji programu są niedostępne."},
+};
+
+// Every table of the database but the log, row by row, as text: what a
+// refused command must leave as it was.
+QString DatabaseState(TDbConnection& AConnection) {
+  QStringList tables;
+  {
+    TDbQuery query(AConnection, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                               "name <> 'dziennik' ORDER BY name"));
+    for (query.Open(); !query.Eof(); query.Next())
+      tables.append(query.Field(0).AsText());
+  }
+  QStringList lines;
+  for (const QString& table : tables) {
+    lines.append(QStringLiteral("[%1]").arg(table));
+    // The log's own counter moves with every line the log writes.
+    TDbQuery query(AConnection, table == u"sqlite_sequence"
+                                    ? QStringLiteral("SELECT * FROM sqlite_sequence WHERE name <> 'dziennik' "
+                                                     "ORDER BY rowid")
+                                    : QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+    for (query.Open(); !query.Eof(); query.Next()) {
+      QStringList values;
+      for (int i = 0; i < query.FieldCount(); ++i)
+        values.append(query.FieldName(i) + QLatin1Char('=') + query.Field(i).AsText());
+      lines.append(values.join(QStringLiteral(", ")));
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+// The lines of two states that differ, "-" before and "+" after; empty
+// when they are the same.
+std::string StateDifference(const QString& ABefore, const QString& AAfter) {
+  const QStringList before = ABefore.split(QLatin1Char('\n'));
+  const QStringList after = AAfter.split(QLatin1Char('\n'));
+  QStringList lines;
+  for (const QString& line : before)
+    if (!after.contains(line))
+      lines.append(QStringLiteral("- ") + line);
+  for (const QString& line : after)
+    if (!before.contains(line))
+      lines.append(QStringLiteral("+ ") + line);
+  return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+// Takes the administration away as the revocation says, deletion included.
+class WastrixProgramMainAdministration : public WastrixProgramMainRevoked {
+protected:
+  void Take(const TUser& AUser, const TRevocation& ARevocation) {
+    if (ARevocation.Admin || ARevocation.Active)
+      Revoke(AUser, ARevocation);
+    else
+      Session.Users->Delete(AUser.Id);
+  }
+  // A fresh administrator of the session, so that a deleted one is not missed.
+  TUser NextAdministrator() {
+    Session.User = SavedUser(QStringLiteral("adm%1").arg(++FAdministrators), true);
+    return Session.User;
+  }
+  int FAdministrators = 0;
+};
+
+// The second and every later refusal says the session's reason too, in the
+// window where the first one came and in the ribbon's commands after it.
+TEST_F(WastrixProgramMainAdministration, EveryLaterRefusalKeepsTheSessionsReason) {
+  for (const TRevocation& revocation : EveryRevocation) {
+    SCOPED_TRACE(revocation.Name);
+    const QString reason = QString::fromUtf16(revocation.Reason);
+    const TUser user = NextAdministrator();
+    TfrmWastrixProgramMain main;
+    main.FTerminateProgram = [] {};
+    main.Initialize(Session);
+    main.show();
+    TModalScript script;
+    QStringList shown;
+    script.Then([&](QWidget* AModal) {
+      auto* settings = qobject_cast<TfrmProgramSettings*>(AModal);
+      ASSERT_NE(settings, nullptr);
+      settings->edtBackupDirectory->clear();
+      QTest::keyClicks(settings->edtBackupDirectory, QStringLiteral("/srv/obcy"));
+      Take(user, revocation);
+      for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(settings->btnSave, Qt::LeftButton);
+        shown.append(settings->isVisible() ? settings->StatusText() : QStringLiteral("(zamknięte)"));
+      }
+      settings->reject();
+    });
+    main.FSettingsButton->trigger();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(shown, QStringList({reason, reason}));
+    script.Answer(dbOk);
+    main.ShowUsers();
+    ASSERT_EQ(script.Dialogs().size(), 1);
+    EXPECT_EQ(script.Dialogs()[0].Message, reason);
+    EXPECT_EQ(script.Unexpected(), 0);
+    ExpectAdministrationHidden(main);
+    EXPECT_NE(TDbAutoBackup::LoadSettings(*Session.Parameters.get()).Directory, u"/srv/obcy");
+  }
+}
+
+// The company choice asks the session's check: an administrator demoted or
+// switched off before "Firma" is offered neither "Nowa firma" nor "Dane
+// firmy", and the choice follows the user's flags and companies as stored.
+TEST_F(WastrixProgramMainAdministration, FirmaReadsTheUserAgainBeforeItFiltersAndOffersTheEditor) {
+  const TCompany alfa =
+      SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Alfa"), QStringLiteral("5260250274"));
+  const TCompany beta =
+      SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Beta"), QStringLiteral("7740001454"));
+  for (const bool choose : {true, false}) {
+    SCOPED_TRACE(choose ? "Beta chosen" : "cancelled");
+    const TUser user = NextAdministrator();
+    Session.Company = alfa;
+    TfrmWastrixProgramMain main;
+    main.FTerminateProgram = [] {};
+    main.Initialize(Session);
+    main.show();
+    // Demoted to a user limited to Beta.
+    TUser stored;
+    ASSERT_TRUE(Session.Users->FindById(user.Id, stored));
+    stored.IsAdmin = false;
+    stored.CompanyIds = {beta.Id};
+    Session.Users->Save(stored);
+    TModalScript script;
+    QStringList listed;
+    script.Then([&](QWidget* AModal) {
+      auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
+      ASSERT_NE(choice, nullptr);
+      for (const TCompany& company : choice->Companies())
+        listed.append(company.ShortName);
+      EXPECT_FALSE(choice->CanManage());
+      EXPECT_FALSE(FindLayoutItem(choice->btnNew)->Visible());
+      EXPECT_FALSE(FindLayoutItem(choice->btnEdit)->Visible());
+      QTest::mouseClick(choose ? choice->btnSelect : choice->btnCancel, Qt::LeftButton);
+    });
+    main.FCompanyButton->trigger();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Beta")});
+    ExpectAdministrationHidden(main);
+    EXPECT_FALSE(main.Session().User.IsAdmin);
+    EXPECT_EQ(main.Session().User.CompanyIds, TUserRoleIds{beta.Id});
+    // Alfa was taken away: it is no longer worked in, chosen or not.
+    EXPECT_EQ(main.Session().Company.Id, choose ? beta.Id : 0);
+    EXPECT_EQ(main.Session().User.PermissionsCompanyId, choose ? beta.Id : 0);
+    EXPECT_EQ(main.StatusBar()->Pane(0)->text(),
+              QStringLiteral("Użytkownik: %1 (użytkownik)").arg(UserDisplayName(stored)));
+  }
+}
+
+// "Dane firmy" of the company in use saved, then "Anuluj": the session takes
+// the stored record, and so do the caption, the status bar and the register
+// windows opened after it.
+TEST_F(WastrixProgramMainAdministration, TheCompanyInUseEditedThenTheChoiceCancelledIsTakenAsStored) {
+  const TCompany alfa =
+      SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Alfa"), QStringLiteral("5260250274"));
+  SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Beta"), QStringLiteral("7740001454"));
+  NextAdministrator();
+  Session.Company = alfa;
+  TfrmWastrixProgramMain main;
+  main.FTerminateProgram = [] {};
+  main.FCreateTransferCards = [this](const TBdoContext& AContext) -> QWidget* {
+    Contexts.append(AContext);
+    return new TTabWindow(QStringLiteral("KPO"));
+  };
+  main.Initialize(Session);
+  main.show();
+  TModalScript script;
+  script.Then([&](QWidget* AModal) {
+    auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
+    ASSERT_NE(choice, nullptr);
+    TCompany focused;
+    ASSERT_TRUE(choice->SelectedCompany(focused));
+    EXPECT_EQ(focused.Id, alfa.Id);
+    script.Then([](QWidget* AEditor) {
+      auto* editor = qobject_cast<TfrmCompany*>(AEditor);
+      ASSERT_NE(editor, nullptr);
+      editor->edtShortName->setFocus();
+      QTest::keyClick(editor->edtShortName, Qt::Key_End);
+      QTest::keyClicks(editor->edtShortName, QStringLiteral(" Nowa"));
+      QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+    });
+    QTimer::singleShot(0, choice, [choice] {
+      QTest::mouseClick(choice->btnEdit, Qt::LeftButton);
+      EXPECT_EQ(choice->StatusText(), u"Zapisano firmę Alfa Nowa.");
+      QTest::mouseClick(choice->btnCancel, Qt::LeftButton);
+    });
+  });
+  main.FCompanyButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
+  TCompany stored;
+  ASSERT_TRUE(Session.Companies->FindById(alfa.Id, stored));
+  ASSERT_EQ(stored.ShortName, u"Alfa Nowa");
+  EXPECT_EQ(main.Session().Company, stored);
+  EXPECT_TRUE(main.windowTitle().contains(u" - Alfa Nowa - ")) << main.windowTitle().toStdString();
+  EXPECT_TRUE(main.StatusBar()->Pane(3)->text().contains(u"Alfa Nowa"));
+  EXPECT_EQ(main.StatusBar()->Pane(3)->text(), main.CompanyText());
+  main.FKpoButton->trigger();
+  ASSERT_EQ(Contexts.size(), 1);
+  EXPECT_EQ(Contexts[0].Company, stored);
+}
+
+// One table over every administration command: the ribbon's, taken from the
+// administration tab of the menu permissions, and those of every
+// administration window, the company choice's included. Each runs once the
+// administration was taken away; each refuses with the session's reason,
+// writes nothing and hides the administration tab.
+TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTheRightIsGone) {
+  const TUser clerk = SavedUser(QStringLiteral("zenon"), false);
+  TUserRole role;
+  InitRole(role);
+  role.Name = QStringLiteral("Biuro");
+  Session.Users->SaveRole(role);
+  Session.Company =
+      SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Alfa"), QStringLiteral("5260250274"));
+  // The logged-in users window needs the session lock.
+  Session.UserLock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(),
+                                                        QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
+  Lock = Session.UserLock.get();
+  // "Połączenia z bazą" is part of the program with a connection editor.
+  if (!FEditor)
+    FEditor.emplace(DbConnectionEditorHook, [](const QString&) { return false; });
+
+  // What a command shows: the status of its window or the dialog it raised.
+  using TRun = std::function<QString(TfrmWastrixProgramMain & AMain, TModalScript & AScript,
+                                     const std::function<void()>& ATake)>;
+  struct TCommand {
+    QString Name;
+    TRun Run;
+  };
+  QList<TCommand> commands;
+
+  // The ribbon: every bound command of the administration tab.
+  {
+    TfrmWastrixProgramMain probe;
+    probe.FExecuteBackupForProgram = &TfrmDbBackup::ExecuteForProgram;
+    const QList<QAction*> tab = probe.FAdminBar->Actions();
+    for (const TMenuPermissionBinding& binding : probe.MenuPermissions()->Bindings()) {
+      auto* action = qobject_cast<QAction*>(binding.Item);
+      if (!action || !tab.contains(action))
+        continue;
+      const int index = int(tab.indexOf(action));
+      commands.append(
+          {QStringLiteral("wstążka: ") + action->text(),
+           [index](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
+             ATake();
+             AScript.Answer(dbOk);
+             AMain.FAdminBar->Actions()[index]->trigger();
+             return AScript.Dialogs().isEmpty() ? QString() : AScript.Dialogs().last().Message;
+           }});
+    }
+  }
+  EXPECT_EQ(commands.size(), 4);
+
+  // The user list and the windows it opens.
+  const auto userList = [clerk](TfrmWastrixProgramMain& AMain) {
+    AMain.FUsersButton->trigger();
+    auto* users = qobject_cast<TfrmUsers*>(TAppMdi::FindWindow(QStringLiteral("Uzytkownicy")));
+    EXPECT_NE(users, nullptr);
+    if (users) {
+      EXPECT_TRUE(users->SelectUser(clerk.Id));
+    }
+    return users;
+  };
+  const struct {
+    const char* Name;
+    QPushButton* TfrmUsers::*Button;
+  } listButtons[] = {{"Dodaj", &TfrmUsers::btnAdd},
+                     {"Popraw", &TfrmUsers::btnEdit},
+                     {"Usuń", &TfrmUsers::btnDelete},
+                     {"Role", &TfrmUsers::FRolesButton},
+                     {"Zalogowani", &TfrmUsers::FSessionsButton}};
+  for (const auto& button : listButtons)
+    commands.append({QStringLiteral("użytkownicy: ") + QString::fromUtf8(button.Name),
+                     [userList, member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript&,
+                                                        const std::function<void()>& ATake) {
+                       TfrmUsers* users = userList(AMain);
+                       if (!users)
+                         return QString();
+                       ATake();
+                       QTest::mouseClick(users->*member, Qt::LeftButton);
+                       return users->StatusText();
+                     }});
+  commands.append(
+      {QStringLiteral("użytkownik: Zapisz"),
+       [userList](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
+         TfrmUsers* users = userList(AMain);
+         QString shown;
+         AScript.Then([&](QWidget* AModal) {
+           auto* form = qobject_cast<TfrmUser*>(AModal);
+           ASSERT_NE(form, nullptr);
+           QTest::keyClicks(form->edFullName, QStringLiteral(" Nowy"));
+           ATake();
+           QTest::mouseClick(form->btnSave, Qt::LeftButton);
+           shown = form->StatusText();
+           form->reject();
+         });
+         if (users)
+           QTest::mouseClick(users->btnEdit, Qt::LeftButton);
+         return shown;
+       }});
+  const struct {
+    const char* Name;
+    QPushButton* (TfrmUserRoles::*Button)() const;
+  } roleButtons[] = {{"Dodaj", &TfrmUserRoles::AddRoleButton},
+                     {"Popraw", &TfrmUserRoles::EditButton},
+                     {"Usuń", &TfrmUserRoles::DeleteButton}};
+  for (const auto& button : roleButtons)
+    commands.append({QStringLiteral("role: ") + QString::fromUtf8(button.Name),
+                     [userList, member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                                        const std::function<void()>& ATake) {
+                       TfrmUsers* users = userList(AMain);
+                       QString shown;
+                       AScript.Then([&](QWidget* AModal) {
+                         auto* roles = qobject_cast<TfrmUserRoles*>(AModal);
+                         ASSERT_NE(roles, nullptr);
+                         // Pressed after this step: a window it opened would get a step.
+                         QTimer::singleShot(0, roles, [&, roles] {
+                           ATake();
+                           QTest::mouseClick((roles->*member)(), Qt::LeftButton);
+                           shown = roles->StatusText();
+                           roles->reject();
+                         });
+                       });
+                       if (users)
+                         QTest::mouseClick(users->FRolesButton, Qt::LeftButton);
+                       return shown;
+                     }});
+  commands.append(
+      {QStringLiteral("rola: Zapisz"),
+       [userList](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
+         TfrmUsers* users = userList(AMain);
+         QString shown;
+         AScript.Then([&](QWidget* AModal) {
+           auto* roles = qobject_cast<TfrmUserRoles*>(AModal);
+           ASSERT_NE(roles, nullptr);
+           AScript.Then([&](QWidget* ARole) {
+             auto* editor = qobject_cast<TfrmUserRole*>(ARole);
+             ASSERT_NE(editor, nullptr);
+             QTest::keyClicks(editor->NameEdit(), QStringLiteral("Magazyn"));
+             ATake();
+             QTest::mouseClick(editor->SaveButton(), Qt::LeftButton);
+             shown = editor->StatusText();
+             editor->reject();
+           });
+           QTimer::singleShot(0, roles, [roles] {
+             QTest::mouseClick(roles->AddRoleButton(), Qt::LeftButton);
+             roles->reject();
+           });
+         });
+         if (users)
+           QTest::mouseClick(users->FRolesButton, Qt::LeftButton);
+         return shown;
+       }});
+  commands.append(
+      {QStringLiteral("zalogowani: Odśwież"),
+       [userList](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
+         TfrmUsers* users = userList(AMain);
+         QString shown;
+         AScript.Then([&](QWidget* AModal) {
+           auto* sessions = qobject_cast<TfrmUserSessions*>(AModal);
+           ASSERT_NE(sessions, nullptr);
+           ATake();
+           QTest::mouseClick(sessions->RefreshButton(), Qt::LeftButton);
+           shown = sessions->StatusText();
+           sessions->reject();
+         });
+         if (users)
+           QTest::mouseClick(users->FSessionsButton, Qt::LeftButton);
+         return shown;
+       }});
+
+  // The program settings, the connections and the backup.
+  for (const bool now : {false, true})
+    commands.append(
+        {now ? QStringLiteral("ustawienia: Wykonaj kopię teraz") : QStringLiteral("ustawienia: Zapisz"),
+         [now](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
+           QString shown;
+           AScript.Then([&](QWidget* AModal) {
+             auto* settings = qobject_cast<TfrmProgramSettings*>(AModal);
+             ASSERT_NE(settings, nullptr);
+             settings->FExecuteAutoBackup = [](const TDbConnectionParams&, const TDbAutoBackupSettings&) {
+               ADD_FAILURE() << "no backup is made";
+               return TDbAutoBackupResult();
+             };
+             settings->edtBackupDirectory->clear();
+             QTest::keyClicks(settings->edtBackupDirectory, QStringLiteral("/srv/obcy"));
+             ATake();
+             QTest::mouseClick(now ? settings->btnBackupNow : settings->btnSave, Qt::LeftButton);
+             shown = settings->isVisible() ? settings->StatusText() : QString();
+             settings->reject();
+           });
+           AMain.FSettingsButton->trigger();
+           return shown;
+         }});
+  commands.append({QStringLiteral("połączenia: Zapisz"),
+                   [this](TfrmWastrixProgramMain& AMain, TModalScript&, const std::function<void()>& ATake) {
+                     QString shown;
+                     AMain.Session().ConfigFileName = Dir.File(QStringLiteral("polaczenia.dat"));
+                     AMain.FExecuteConnections = [&](const QString& AFileName,
+                                                     const TfrmDbConnection::TConfigureProc& AConfigure) {
+                       TfrmDbConnection form;
+                       form.LoadFromFile(AFileName);
+                       form.AddSuggestedConnection();
+                       AConfigure(form);
+                       ATake();
+                       EXPECT_FALSE(form.Save());
+                       shown = form.StatusText();
+                       return false;
+                     };
+                     AMain.ShowConnections();
+                     return shown;
+                   }});
+  commands.append(
+      {QStringLiteral("kopia bazy: Wykonaj kopię"),
+       [this](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
+         QString shown;
+         AScript.Then([&](QWidget* AModal) {
+           auto* backup = qobject_cast<TfrmDbBackup*>(AModal);
+           ASSERT_NE(backup, nullptr);
+           ASSERT_TRUE(QTest::qWaitFor([&] { return !backup->IsBusy(); }, 10000));
+           backup->edBackupDirectory->clear();
+           QTest::keyClicks(backup->edBackupDirectory, Dir.File(QStringLiteral("kopie")));
+           ATake();
+           QTest::mouseClick(backup->btnBackup, Qt::LeftButton);
+           shown = backup->IsBusy() ? QString() : backup->StatusText();
+           backup->reject();
+         });
+         AMain.FBackupButton->trigger();
+         return shown;
+       }});
+
+  // The company choice of "Firma": its two buttons, and the editor's save.
+  const struct {
+    const char* Name;
+    QPushButton* TfrmCompanySelect::*Button;
+  } choiceButtons[] = {{"Nowa firma", &TfrmCompanySelect::btnNew},
+                       {"Dane firmy", &TfrmCompanySelect::btnEdit}};
+  for (const auto& button : choiceButtons)
+    commands.append({QStringLiteral("wybór firmy: ") + QString::fromUtf8(button.Name),
+                     [member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                              const std::function<void()>& ATake) {
+                       QString shown;
+                       AScript.Then([&](QWidget* AModal) {
+                         auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
+                         ASSERT_NE(choice, nullptr);
+                         ASSERT_TRUE(FindLayoutItem(choice->*member)->Visible());
+                         QTimer::singleShot(0, choice, [&, choice] {
+                           ATake();
+                           QTest::mouseClick(choice->*member, Qt::LeftButton);
+                           shown = choice->StatusText();
+                           EXPECT_FALSE(FindLayoutItem(choice->btnNew)->Visible());
+                           EXPECT_FALSE(FindLayoutItem(choice->btnEdit)->Visible());
+                           QTest::mouseClick(choice->btnCancel, Qt::LeftButton);
+                         });
+                       });
+                       AMain.FCompanyButton->trigger();
+                       return shown;
+                     }});
+  commands.append({QStringLiteral("firma: Zapisz"), [](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                                       const std::function<void()>& ATake) {
+                     QString shown;
+                     AScript.Then([&](QWidget* AModal) {
+                       auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
+                       ASSERT_NE(choice, nullptr);
+                       AScript.Then([&](QWidget* AEditor) {
+                         auto* editor = qobject_cast<TfrmCompany*>(AEditor);
+                         ASSERT_NE(editor, nullptr);
+                         QTest::keyClicks(editor->edtShortName, QStringLiteral(" Nowa"));
+                         ATake();
+                         QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+                         shown = editor->isVisible() ? editor->StatusText() : QString();
+                         editor->reject();
+                       });
+                       QTimer::singleShot(0, choice, [choice] {
+                         QTest::mouseClick(choice->btnEdit, Qt::LeftButton);
+                         QTest::mouseClick(choice->btnCancel, Qt::LeftButton);
+                       });
+                     });
+                     AMain.FCompanyButton->trigger();
+                     return shown;
+                   }});
+
+  for (const TRevocation& revocation : EveryRevocation) {
+    const QString reason = QString::fromUtf16(revocation.Reason);
+    for (const TCommand& command : commands) {
+      SCOPED_TRACE(std::string(revocation.Name) + " / " + command.Name.toStdString());
+      const TUser user = NextAdministrator();
+      TfrmWastrixProgramMain main;
+      main.FTerminateProgram = [] {};
+      main.FExecuteBackupForProgram = &TfrmDbBackup::ExecuteForProgram;
+      main.Initialize(Session);
+      main.show();
+      ASSERT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
+      TModalScript script;
+      QString before;
+      bool taken = false;
+      const QString shown = command.Run(main, script, [&] {
+        Take(user, revocation);
+        before = DatabaseState(Session.Database->Connection());
+        taken = true;
+      });
+      ASSERT_TRUE(taken);
+      EXPECT_EQ(script.Pending(), 0);
+      EXPECT_EQ(script.Unexpected(), 0);
+      EXPECT_EQ(shown, reason);
+      EXPECT_EQ(StateDifference(before, DatabaseState(Session.Database->Connection())), "");
+      ExpectAdministrationHidden(main);
+      EXPECT_TRUE(QDir(Dir.File(QStringLiteral("kopie"))).isEmpty());
+      EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("polaczenia.dat"))));
+      TAppMdi::CloseAll();
+    }
   }
 }
 
