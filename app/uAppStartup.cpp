@@ -269,9 +269,9 @@ TLoginConfigureProc TAppStartup::RememberedLoginSetup(TUserRepository* AUsers, T
 
 TLoginConfigureProc TAppStartup::LoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
                                             const QString& AProgramKey, TUserSessionLock* ALock,
-                                            bool AAdminCreated) {
+                                            bool AAdminCreated, const QString& ANotice) {
   const TLoginConfigureProc remembered = RememberedLoginSetup(AUsers, ADatabase, AProgramKey);
-  return [ALock, AAdminCreated, remembered](TfrmLogin& AForm) {
+  return [ALock, AAdminCreated, remembered, ANotice](TfrmLogin& AForm) {
     AForm.CheckUserFunc = UserCheck(ALock);
     if (AAdminCreated) {
       const QString admin = QStringLiteral("Admin");
@@ -280,15 +280,17 @@ TLoginConfigureProc TAppStartup::LoginSetup(TUserRepository* AUsers, TdmDatabase
     } else if (remembered) {
       remembered(AForm);
     }
+    if (!ANotice.isEmpty())
+      AForm.ShowStatus(ANotice, true);
   };
 }
 
 TLoginOutcome TAppStartup::LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
                                        const QString& AProgramKey, TUserSessionLock* ALock,
-                                       bool AAdminCreated, TUser& AUser) {
+                                       bool AAdminCreated, TUser& AUser, const QString& ANotice) {
   AUser = TUser();
   return TfrmLogin::Execute(AUsers, AUser, ATitle,
-                            LoginSetup(AUsers, ADatabase, AProgramKey, ALock, AAdminCreated));
+                            LoginSetup(AUsers, ADatabase, AProgramKey, ALock, AAdminCreated, ANotice));
 }
 
 bool TAppStartup::Login(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,

@@ -81,13 +81,14 @@ public:
   static TLoginConfigureProc RememberedLoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
                                                   const QString& AProgramKey);
   // The user check, then at the first run "Admin" with the hint where the
-  // initial password is kept, otherwise the remembered login.
+  // initial password is kept, otherwise the remembered login; a notice (why
+  // the user was logged out) is the status the window opens with.
   static TLoginConfigureProc LoginSetup(TUserRepository* AUsers, TdmDatabase* ADatabase,
                                         const QString& AProgramKey, TUserSessionLock* ALock,
-                                        bool AAdminCreated);
+                                        bool AAdminCreated, const QString& ANotice = QString());
   static TLoginOutcome LoginDialog(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
                                    const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated,
-                                   TUser& AUser);
+                                   TUser& AUser, const QString& ANotice = QString());
   // LoginDialog; false (and logged) for a lock-out or a cancel.
   static bool Login(TUserRepository* AUsers, TdmDatabase* ADatabase, const QString& ATitle,
                     const QString& AProgramKey, TUserSessionLock* ALock, bool AAdminCreated, TUser& AUser);

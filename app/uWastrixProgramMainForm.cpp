@@ -82,7 +82,8 @@ void TfrmWastrixProgramMain::FormCreate() {
 
   FExecuteLogin = [this](TUser& AUser) {
     return TAppStartup::LoginDialog(FSession.Users, FSession.Database, ProgramTitle(),
-                                    Text(TWastrixProgramApp::ProgramKey), FSession.UserLock, false, AUser);
+                                    Text(TWastrixProgramApp::ProgramKey), FSession.UserLock, false, AUser,
+                                    FLoginNotice);
   };
   FExecuteChangePassword = [this](const TUser& AUser) {
     return TfrmLogin::ExecuteChangePassword(FSession.Users, AUser, ProgramTitle());
@@ -657,8 +658,9 @@ void TfrmWastrixProgramMain::SwitchUser() {
   LogOutAndLogIn();
 }
 
-void TfrmWastrixProgramMain::LogOutAndLogIn() {
+void TfrmWastrixProgramMain::LogOutAndLogIn(const QString& ANotice) {
   const QScopedValueRollback<bool> command(FInSessionCommand, true);
+  const QScopedValueRollback<QString> notice(FLoginNotice, ANotice);
   const bool wasVisible = isVisible();
   if (wasVisible)
     hide();
@@ -780,17 +782,23 @@ bool TfrmWastrixProgramMain::CheckSessionRequest() {
     return false;
   }
   const QString computer = request.ComputerName.isEmpty() ? QStringLiteral("-") : request.ComputerName;
-  LogInfo(request.RequestedBy.isEmpty()
-              ? QStringLiteral("Sesję użytkownika %1 przejmuje program na komputerze %2 - "
-                               "wylogowanie.")
-                    .arg(FSession.User.Login, computer)
-              : QStringLiteral("Administrator %1 zażądał wylogowania użytkownika %2 (komputer %3) - "
-                               "wylogowanie.")
-                    .arg(request.RequestedBy, FSession.User.Login, computer));
+  const bool takeover = request.RequestedBy.isEmpty();
+  LogInfo(takeover ? QStringLiteral("Sesję użytkownika %1 przejmuje program na komputerze %2 - "
+                                    "wylogowanie.")
+                         .arg(FSession.User.Login, computer)
+                   : QStringLiteral("Administrator %1 zażądał wylogowania użytkownika %2 (komputer %3) - "
+                                    "wylogowanie.")
+                         .arg(request.RequestedBy, FSession.User.Login, computer));
   const QScopedValueRollback<bool> command(FInSessionCommand, true);
   // The other program waits for the lock: nothing is asked, the tabs go.
   TAppMdi::FreeAll();
-  LogOutAndLogIn();
+  // The login window says first why the user is there.
+  LogOutAndLogIn(
+      takeover
+          ? QStringLiteral("Twoja sesja została przejęta przez program na komputerze %1, w "
+                           "którym zalogowano się na Twoje konto.")
+                .arg(computer)
+          : QStringLiteral("Administrator %1 zakończył Twoją sesję w programie.").arg(request.RequestedBy));
   return true;
 }
 

@@ -103,6 +103,9 @@ public:
   void SetSessionWatchInterval(int AMilliseconds);
   const QTimer* SessionWatch() const { return FSessionWatch; }
 
+  // Why the login of "Wyloguj" is asked, while it is (the session taken over
+  // or ended by an administrator); empty otherwise.
+  const QString& LoginNotice() const { return FLoginNotice; }
   const TWastrixProgramSessionView& Session() const { return FSession; }
   TWastrixProgramSessionView& Session() { return FSession; }
   TMenuPermissions* MenuPermissions() const { return FMenuPermissions; }
@@ -179,8 +182,9 @@ private:
   bool AdministratorMayRun(const QString& ATitle);
   void OpenRegisterTab(const QString& ATitle, const QString& AKey, const TBdoWindowFactory& AFactory);
   void OpenRegisterList(const QString& ATitle, const TBdoWindowOpenProc& AOpen);
-  // "Wyloguj" after the tabs are closed: log out, release the lock, log in.
-  void LogOutAndLogIn();
+  // "Wyloguj" after the tabs are closed: log out, release the lock, log in;
+  // the login window opens with ANotice when there is one.
+  void LogOutAndLogIn(const QString& ANotice = QString());
 
   TWastrixProgramSessionView FSession;
   TMenuPermissions* FMenuPermissions = nullptr;
@@ -202,4 +206,5 @@ private:
   // session (his account switched off, deleted or his right removed).
   qint32 FRefusedUserId = 0;
   QString FRefusal;
+  QString FLoginNotice;
 };

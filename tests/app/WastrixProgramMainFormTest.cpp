@@ -1531,6 +1531,49 @@ TEST_F(WastrixProgramMainAdministration, TheCompanyInUseEditedThenTheChoiceCance
   EXPECT_EQ(Contexts[0].Company, stored);
 }
 
+// After a takeover, or an administrator's logout request, the login window
+// opens saying why, and from which computer the session was taken.
+TEST_F(WastrixProgramMain, TheLoginWindowAfterATakenSessionSaysWhyFirst) {
+  for (const bool takeover : {true, false}) {
+    SCOPED_TRACE(takeover ? "takeover" : "administrator");
+    const TUser user = LockedUser(takeover ? QStringLiteral("jan") : QStringLiteral("ola"));
+    Session.User = user;
+    TfrmWastrixProgramMain main;
+    main.FTerminateProgram = [this] { ++Terminated; };
+    main.Initialize(Session);
+    main.show();
+    TdmDatabase other;
+    ASSERT_TRUE(other.Connect(Session.ConnectionParams));
+    TUserSessionLock second(&other.Connection(), QStringLiteral("VYX_WASTRIX"), QStringLiteral("TAM"));
+    if (takeover) {
+      TUserSessionInfo info;
+      ASSERT_FALSE(second.Acquire(user.Id, info));
+      ASSERT_TRUE(second.RequestTakeover(user.Id));
+    } else {
+      ASSERT_TRUE(second.RequestLogout(user.Id, QStringLiteral("Administrator (Admin)")));
+    }
+    TModalScript script;
+    QString shown;
+    bool isError = false;
+    script.Then([&](QWidget* AModal) {
+      auto* form = qobject_cast<TfrmLogin*>(AModal);
+      ASSERT_NE(form, nullptr);
+      shown = form->StatusText();
+      isError = form->StatusIsError();
+      QTest::mouseClick(form->CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(main.CheckSessionRequest());
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(shown, takeover ? u"Twoja sesja została przejęta przez program na komputerze TAM, w którym "
+                                u"zalogowano się na Twoje konto."
+                              : u"Administrator Administrator (Admin) zakończył Twoją sesję w programie.");
+    EXPECT_TRUE(isError);
+    EXPECT_TRUE(main.LoginNotice().isEmpty());
+    second.Release();
+  }
+  EXPECT_EQ(Terminated, 2);
+}
+
 // One table over every administration command: the ribbon's, taken from the
 // administration tab of the menu permissions, and those of every
 // administration window, the company choice's included. Each runs once the
