@@ -276,7 +276,7 @@ TLoginConfigureProc TAppStartup::LoginSetup(TUserRepository* AUsers, TdmDatabase
     if (AAdminCreated) {
       const QString admin = QStringLiteral("Admin");
       AForm.SetInitialLogin(admin);
-      AForm.ShowStatus(FirstRunLoginStatus(admin), false);
+      AForm.ShowFirstRunNote(FirstRunLoginStatus(admin));
     } else if (remembered) {
       remembered(AForm);
     }

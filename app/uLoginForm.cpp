@@ -165,9 +165,6 @@ void TfrmLogin::BuildControls() {
   FMainButton->setDefault(true);
   FCancelButton = AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
   FCancelButton->setObjectName(QStringLiteral("btnCancel"));
-  // Enter on a focused button runs that button, not the main one.
-  for (QPushButton* button : {FRememberedButton, FForgetButton, FCancelButton})
-    button->setAutoDefault(true);
 
   FCloseTimer = new QTimer(this);
   FCloseTimer->setInterval(LoginCloseIntervalMs);
@@ -298,8 +295,17 @@ void TfrmLogin::SetRemembered(const QString& ALogin, const QString& ADisplayName
   RefreshRemembered();
 }
 
+void TfrmLogin::ShowFirstRunNote(const QString& ANote) {
+  FFirstRunNote = ANote;
+  ShowStatus(ANote, false);
+}
+
 void TfrmLogin::ShowStatus(const QString& AText, bool AIsError) {
-  SetStatus(AText, AIsError);
+  QString text = AText;
+  if (AIsError && !text.isEmpty() && !FFirstRunNote.isEmpty() && FStage == lsCredentials &&
+      !text.contains(FFirstRunNote))
+    text += QLatin1Char('\n') + FFirstRunNote;
+  SetStatus(text, AIsError);
   // Other texts than errors in the plain text colour of the appearance.
   if (!AIsError)
     SetTextColour(StatusLabel(), QApplication::palette().color(QPalette::WindowText));

@@ -66,6 +66,9 @@ public:
   void UseRepository(TUserRepository* ARepository);
   void SetRemembered(const QString& ALogin, const QString& ADisplayName);
   void ShowStatus(const QString& AText, bool AIsError);
+  // The first run's note (where the initial password is): it stays beside
+  // every error of the login until the user is in.
+  void ShowFirstRunNote(const QString& ANote);
 
   bool TryLogin();
   bool TryChangePassword();
@@ -166,6 +169,7 @@ private:
   TRememberUserProc FRememberUserProc;
   QString FRememberedName;
   QString FRememberedLogin;
+  QString FFirstRunNote;
   bool FUsedRemembered = false;
   bool FRememberTouched = false;
   bool FScaleChosen = false;

@@ -295,7 +295,8 @@ void TfrmDbConnection::LoadFromFile(const QString& AFileName) {
     config.LoadFromFile(AFileName);
   } catch (const std::exception& e) {
     FFileUnreadable = true;
-    SetStatus(QStringLiteral("Nie można odczytać pliku połączeń: ") + ExceptionMessage(e), true);
+    FFileError = QStringLiteral("Nie można odczytać pliku połączeń: ") + ExceptionMessage(e);
+    SetStatus(FFileError, true);
   }
   for (int i = 0; i < config.Count(); ++i)
     FItems.append(config.GetItem(i));
@@ -333,6 +334,7 @@ void TfrmDbConnection::AddConnection() {
   FItems.append(p);
   if (FDefaultIndex < 0)
     FDefaultIndex = static_cast<int>(FItems.size()) - 1;
+  NewRequest();
   FSelectedIndex = static_cast<int>(FItems.size()) - 1;
   FillList();
   UpdateHeader();
@@ -393,10 +395,21 @@ void TfrmDbConnection::SetDefaultConnection() {
   UpdateControls();
 }
 
+void TfrmDbConnection::NewRequest() {
+  ++FRequest;
+  // The error of a file that could not be read stays until something else
+  // is said.
+  if (!FFileUnreadable || StatusText() != FFileError)
+    SetStatus(QString(), false);
+}
+
 void TfrmDbConnection::SelectConnection(int AIndex) {
   StoreEditors();
   if (AIndex < 0 || AIndex >= FItems.size())
     AIndex = -1;
+  // What the status said was about the connection shown before.
+  if (AIndex != FSelectedIndex)
+    NewRequest();
   FSelectedIndex = AIndex;
   FocusSelectedRow();
   ShowSelected();
@@ -507,6 +520,7 @@ void TfrmDbConnection::EditorChange(QObject* ASender) {
   }
   UpdateHeader();
   if (ASender == FProviderCombo) {
+    NewRequest();
     FServerCombo->clear();
     FServerCombo->setEditText(FItems[FSelectedIndex].Server);
   }
@@ -643,6 +657,7 @@ TDbConnectionParams TfrmDbConnection::Connections(int AIndex) {
 
 bool TfrmDbConnection::TestConnection() {
   StoreEditors();
+  NewRequest();
   if (FSelectedIndex < 0) {
     SetStatus(QStringLiteral("Wybierz połączenie do sprawdzenia."), true);
     return false;
@@ -798,7 +813,9 @@ void TfrmDbConnection::DatabaseDropDown() {
 }
 
 void TfrmDbConnection::StartBackgroundList(TBackgroundList AKind, const TDbConnectionParams& AParams) {
-  TAppBackgroundJobs::Start(FSearchToken, [this, AKind, AParams](const TAppJobPost& APost) {
+  const int request = ++FRequest;
+  const int row = FSelectedIndex;
+  TAppBackgroundJobs::Start(FSearchToken, [this, AKind, AParams, request, row](const TAppJobPost& APost) {
     QStringList list;
     QString error;
     bool success = false;
@@ -809,11 +826,11 @@ void TfrmDbConnection::StartBackgroundList(TBackgroundList AKind, const TDbConne
       error = ExceptionMessage(e);
     }
     // Runs only while the window is there.
-    APost([this, AKind, AParams, list, success, error] {
+    APost([this, AKind, AParams, request, row, list, success, error] {
       if (AKind == blServers)
         ApplyServerList(AParams.Provider, list, success, error);
       else
-        ApplyDatabaseList(AParams, list, success, error);
+        ApplyDatabaseList(request, row, AParams, list, success, error);
     });
   });
 }
@@ -852,9 +869,11 @@ void TfrmDbConnection::ApplyServerList(const QString& AProvider, const QStringLi
     FServerCombo->showPopup();
 }
 
-void TfrmDbConnection::ApplyDatabaseList(const TDbConnectionParams& AParams, const QStringList& AList,
-                                         bool ASuccess, const QString& AError) {
+void TfrmDbConnection::ApplyDatabaseList(int ARequest, int ARow, const TDbConnectionParams& AParams,
+                                         const QStringList& AList, bool ASuccess, const QString& AError) {
   FLoadingDatabases = false;
+  if (ARequest != FRequest || ARow != FSelectedIndex)
+    return;
   if (!ASuccess) {
     SetStatus(AError, true);
     return;

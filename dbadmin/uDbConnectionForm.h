@@ -134,8 +134,10 @@ private:
   void StartBackgroundList(TBackgroundList AKind, const TDbConnectionParams& AParams);
   void ApplyServerList(const QString& AProvider, const QStringList& AList, bool ASuccess,
                        const QString& AError);
-  void ApplyDatabaseList(const TDbConnectionParams& AParams, const QStringList& AList, bool ASuccess,
-                         const QString& AError);
+  void ApplyDatabaseList(int ARequest, int ARow, const TDbConnectionParams& AParams, const QStringList& AList,
+                         bool ASuccess, const QString& AError);
+  // The status answers the newest request about the shown connection.
+  void NewRequest();
   QString UniqueName(const QString& ABase) const;
   QString ProviderText() const;
   bool AdministratorAllows();
@@ -152,12 +154,16 @@ private:
   bool FLoadingScale = false;
   // The file could not be read: before it is written over it is moved aside.
   bool FFileUnreadable = false;
+  QString FFileError;
   // The user typed into "Hasło:" since the connection was shown.
   bool FPasswordTyped = false;
   // Released when the window goes; late results of its lists are dropped.
   TAppJobTokenPtr FSearchToken;
   bool FSearchingServers = false;
   bool FLoadingDatabases = false;
+  // Counts the requests the status answers: a test, a list, another
+  // connection or provider shown. A list answering an older one is dropped.
+  int FRequest = 0;
   TDbConnectionBackupFunc FBackupFunc;
   bool FHasProgramConnection = false;
   TDbConnectionParams FProgramConnection;

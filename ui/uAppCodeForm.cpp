@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <algorithm>
 #include <utility>
@@ -619,7 +620,28 @@ void TAppCodeForm::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+namespace {
+
+bool IsEnterKey(const QKeyEvent* event) {
+  return (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+         (event->key() == Qt::Key_Enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+}
+
+} // namespace
+
 void TAppCodeForm::keyPressEvent(QKeyEvent* event) {
+  // A focused button takes Enter and runs its own command; the default
+  // button answers Enter only while the focus is elsewhere.
+  if (IsEnterKey(event)) {
+    QWidget* focused = QApplication::focusWidget();
+    auto* button = qobject_cast<QAbstractButton*>(focused);
+    if (button && (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) &&
+        isAncestorOf(button) && button->isEnabled() && button->isVisible()) {
+      event->accept();
+      button->click();
+      return;
+    }
+  }
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     if (!isWindow()) {
       event->ignore();

@@ -21,6 +21,20 @@ constexpr int LargeIcon = 32;
 constexpr int SmallIcon = 16;
 constexpr int SmallRows = 3;
 
+// A ribbon tab's page: as high as its tab asks now. Qt's scroll area keeps
+// the hint it first read, so the ribbon stayed as high as at the scale it
+// was first laid out at.
+class TAppRibbonPage : public QScrollArea {
+public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    QSize size = QScrollArea::sizeHint();
+    if (const QWidget* tab = widget())
+      size.setHeight(tab->sizeHint().height() + 2 * frameWidth());
+    return size;
+  }
+};
+
 } // namespace
 
 TAppRibbonButton::TAppRibbonButton(QAction* action, TAppRibbonButtonSize size, QWidget* parent)
@@ -193,7 +207,7 @@ TAppRibbon::TAppRibbon(QWidget* parent) : QTabWidget(parent) {
 TAppRibbonTab* TAppRibbon::AddTab(const QString& caption) {
   // Each tab sits in a scroll box of its own: groups wider than the window
   // scroll sideways instead of being squeezed.
-  auto* page = new QScrollArea(this);
+  auto* page = new TAppRibbonPage(this);
   page->setFrameShape(QFrame::NoFrame);
   page->setWidgetResizable(true);
   page->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -230,9 +244,10 @@ void TAppRibbon::QueueScrollCheck() {
 }
 
 void TAppRibbon::UpdateScrolls() {
-  const bool scrolls = NeedsScrollBar();
-  if (scrolls != FScrolls) {
-    FScrolls = scrolls;
+  FScrolls = NeedsScrollBar();
+  const int height = sizeHint().height();
+  if (height != FHintHeight) {
+    FHintHeight = height;
     updateGeometry();
   }
 }

@@ -127,6 +127,8 @@ private:
   void UpdateScrolls();
   void QueueScrollCheck();
   bool FScrolls = false;
+  // The height last asked of the window: a new scale asks another.
+  int FHintHeight = -1;
   bool FCheckQueued = false;
 };
 

@@ -77,6 +77,17 @@ TEST_F(AppStartupLogin, FirstRunFillsInAdminAndOffersNoRememberedLogin) {
   EXPECT_FALSE(first.RememberedGroup()->Visible());
   EXPECT_FALSE(first.RememberUserProc());
   EXPECT_FALSE(first.CheckUserFunc);
+  // The note stays beside the slips and refusals of the login, for it says
+  // where the password is.
+  const QString note = FirstRunLoginStatus(QStringLiteral("Admin"));
+  first.UseRepository(Users.get());
+  QTest::mouseClick(first.MainButton(), Qt::LeftButton);
+  EXPECT_EQ(first.StatusText(), QStringLiteral("Podaj hasło.\n") + note);
+  EXPECT_TRUE(first.StatusIsError());
+  QTest::keyClicks(first.PasswordEdit(), QStringLiteral("zle-haslo"));
+  QTest::mouseClick(first.MainButton(), Qt::LeftButton);
+  EXPECT_TRUE(first.StatusText().endsWith(QStringLiteral("\n") + note)) << first.StatusText().toStdString();
+  EXPECT_EQ(first.StatusText().count(note), 1);
 
   TfrmLogin later;
   TAppStartup::LoginSetup(Users.get(), &Database, QStringLiteral("Wastrix"), nullptr, false)(later);

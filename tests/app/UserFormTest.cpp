@@ -598,3 +598,35 @@ TEST_F(UserFormCatalogue, PermissionNotOfferedShowsAnInactiveCell) {
   form.SetPermission(QStringLiteral("RAPORT_ROCZNY"), upPrint, true);
   EXPECT_EQ(form.GridPermissions(QStringLiteral("RAPORT_ROCZNY")), (TUserPermissions{upView, upPrint}));
 }
+
+// Enter on a focused "Anuluj" cancels: the changed login is not stored, as
+// when the button is clicked; Enter in a field still saves.
+TEST_F(UserForm, EnterOnAFocusedCancelStoresNothing) {
+  const TUser jan = NewUser(QStringLiteral("jan"), false);
+  // The window shown with the login retyped.
+  const auto retyped = [&] {
+    std::unique_ptr<TfrmUser> form = Open(jan);
+    form->show();
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->edLogin->setFocus();
+    form->edLogin->selectAll();
+    QTest::keyClicks(form->edLogin, QStringLiteral("janek"));
+    return form;
+  };
+  std::unique_ptr<TfrmUser> form = retyped();
+  TestKit::TModalScript script;
+  script.Answer(dbYes);
+  form->btnCancel->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(form->btnCancel, Qt::Key_Return);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->result(), mrCancel);
+  TUser stored;
+  ASSERT_TRUE(Repo->FindByLogin(QStringLiteral("jan"), stored));
+  EXPECT_FALSE(Repo->FindByLogin(QStringLiteral("janek"), stored));
+  EXPECT_NE(form->StatusText(), u"Zapisano użytkownika.");
+
+  std::unique_ptr<TfrmUser> again = retyped();
+  QTest::keyClick(again->edLogin, Qt::Key_Return);
+  EXPECT_TRUE(Repo->FindByLogin(QStringLiteral("janek"), stored));
+}

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTest>
 
@@ -793,3 +794,93 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseThatCannotBeWrittenLeavesNothingAndIs
 }
 
 } // namespace
+
+// The status speaks of the connection shown and of its newest request:
+// showing another connection or choosing another provider clears it, and a
+// database list that comes late, for another connection or for a request
+// older than the test the user ran since, leaves it as it is.
+TEST_F(DbConnectionForm, TheStatusSpeaksOfTheShownConnectionAndItsNewestRequest) {
+  const QString localFile = Dir.File(QStringLiteral("lokalna.db"));
+  DbAdminKit::MakeDatabase(localFile, 1, QStringLiteral("a"));
+  TDbConnectionParams local;
+  local.Name = QStringLiteral("Lokalna");
+  local.Provider = QStringLiteral("SQLite");
+  local.Database = localFile;
+  const QString file = Dir.File(QStringLiteral("lista.dat"));
+  WriteList(file, {Server(QStringLiteral("Biuro")), local});
+  // The server's list of databases comes only when the test lets it.
+  TestKit::TRecordingDb server;
+  QSemaphore answer;
+  server.ConnectRefusal = [&answer](const TDbConnectSettings&) {
+    answer.acquire();
+    return QStringLiteral("Serwer nie odpowiada.");
+  };
+  const auto release = qScopeGuard([&answer] { answer.release(100); });
+
+  TfrmDbConnection form;
+  form.LoadFromFile(file);
+  form.FConnectFunc = [](const TDbConnectionParams&, QString& AError, int& ACode) {
+    AError = QStringLiteral("brak odpowiedzi serwera.");
+    // A server not reached: the test asks it nothing more.
+    ACode = 20009;
+    return false;
+  };
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const auto clickRow = [&form](int ARow) {
+    QAbstractItemView* view = form.View();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(ARow, 1)).center());
+    EXPECT_EQ(form.SelectedIndex(), ARow);
+  };
+  const QString failure = QStringLiteral("Nie udało się połączyć: brak odpowiedzi serwera.");
+  const auto expectStatus = [&form](const QString& AText, bool AIsError) {
+    EXPECT_EQ(form.StatusText(), AText);
+    EXPECT_EQ(form.StatusIsError(), AIsError);
+  };
+
+  // Another connection, even a local file, is shown without the failure.
+  ASSERT_EQ(form.SelectedIndex(), 0);
+  QTest::mouseClick(form.TestButton(), Qt::LeftButton);
+  expectStatus(failure, true);
+  clickRow(1);
+  expectStatus(QString(), false);
+
+  // A list asked for before the test comes after it: the test's result stays.
+  clickRow(0);
+  form.ServerCombo()->lineEdit()->setFocus();
+  QTest::keyClicks(form.ServerCombo()->lineEdit(), QStringLiteral("2"));
+  QTest::keyClick(form.ServerCombo()->lineEdit(), Qt::Key_Tab);
+  ASSERT_TRUE(form.IsLoadingDatabases());
+  expectStatus(QStringLiteral("Pobieranie listy baz danych z serwera SRV2..."), false);
+  QTest::mouseClick(form.TestButton(), Qt::LeftButton);
+  expectStatus(failure, true);
+  answer.release();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsLoadingDatabases(); }));
+  EXPECT_TRUE(TestKit::DrainEvents());
+  expectStatus(failure, true);
+
+  // A list of one connection that comes while another is shown is dropped.
+  form.ServerCombo()->lineEdit()->setFocus();
+  QTest::keyClicks(form.ServerCombo()->lineEdit(), QStringLiteral("3"));
+  QTest::keyClick(form.ServerCombo()->lineEdit(), Qt::Key_Tab);
+  ASSERT_TRUE(form.IsLoadingDatabases());
+  clickRow(1);
+  expectStatus(QString(), false);
+  answer.release();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsLoadingDatabases(); }));
+  EXPECT_TRUE(TestKit::DrainEvents());
+  expectStatus(QString(), false);
+  EXPECT_EQ(form.DatabaseCombo()->count(), 0);
+
+  // Another provider chosen for the failed connection clears its failure.
+  clickRow(0);
+  QTest::mouseClick(form.TestButton(), Qt::LeftButton);
+  expectStatus(failure, true);
+  form.ProviderCombo()->setFocus();
+  QTest::keyClicks(form.ProviderCombo(), QStringLiteral("SQLite"));
+  ASSERT_EQ(form.ProviderCombo()->currentText(), u"SQLite");
+  expectStatus(QString(), false);
+  form.hide();
+}

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace {
 
 class AppRibbon : public TUiTest {};
@@ -129,16 +131,21 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
+// The window scaled to the current scale and shown at the program's size.
+void ShowScaled(TWideRibbonWindow& w) {
+  ApplyWindowScale(&w.Window);
+  w.Window.resize(1320, 700);
+  w.Window.show();
+  Settle();
+}
+
 TEST_F(AppRibbon, LargeCaptionsWrapOntoTwoLinesBeforeTheyAreCut) {
   TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
   for (const int scale : {100, 150}) {
     SCOPED_TRACE(scale);
     SetWindowScale(scale, false);
     TWideRibbonWindow w;
-    ApplyWindowScale(&w.Window);
-    w.Window.resize(1320, 700);
-    w.Window.show();
-    Settle();
+    ShowScaled(w);
     for (QAction* action : w.Large) {
       const QToolButton* button = qobject_cast<TAppRibbonGroup*>(action->parent())->ButtonOf(action);
       const QStringList lines = button->text().split(QLatin1Char('\n'));
@@ -175,6 +182,43 @@ TEST_F(AppRibbon, TheMainWindowKeepsItsOwnMinimumAndTheRibbonScrolls) {
     const QToolButton* button = qobject_cast<TAppRibbonGroup*>(action->parent())->ButtonOf(action);
     EXPECT_GE(button->width(), button->sizeHint().width());
     EXPECT_GE(button->height(), button->sizeHint().height());
+  }
+}
+
+// "Wielkość okien" changed while the program runs lays the ribbon out anew:
+// it is as high as a ribbon made at that scale, down as well as up, and its
+// large buttons are as high as theirs.
+TEST_F(AppRibbon, AScaleChangedAtRunTimeGivesTheRibbonTheHeightOfAFreshStart) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  struct TShape {
+    int Ribbon = 0;
+    int Button = 0;
+    bool operator==(const TShape&) const = default;
+  };
+  const auto shape = [](TWideRibbonWindow& w) {
+    const QToolButton* button =
+        qobject_cast<TAppRibbonGroup*>(w.Large.first()->parent())->ButtonOf(w.Large.first());
+    return TShape{w.Ribbon->height(), button->height()};
+  };
+  std::map<int, TShape> fresh;
+  for (const int scale : {100, 150}) {
+    SetWindowScale(scale, false);
+    TWideRibbonWindow w;
+    ShowScaled(w);
+    fresh[scale] = shape(w);
+  }
+  ASSERT_GT(fresh[150].Ribbon, fresh[100].Ribbon);
+
+  SetWindowScale(100, false);
+  TWideRibbonWindow w;
+  ShowScaled(w);
+  for (const int scale : {150, 100, 150, 100}) {
+    SCOPED_TRACE(scale);
+    SetWindowScale(scale, true);
+    Settle();
+    const TShape now = shape(w);
+    EXPECT_EQ(now, fresh[scale]) << "ribbon " << now.Ribbon << " (fresh " << fresh[scale].Ribbon
+                                 << "), button " << now.Button << " (fresh " << fresh[scale].Button << ")";
   }
 }
 

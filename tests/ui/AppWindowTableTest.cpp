@@ -55,6 +55,8 @@
 #include "uUsersForm.h"
 #include "uWastrixProgramApp.h"
 
+#include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -531,5 +533,55 @@ TEST_F(WindowTable, EveryWindowClosesWithEscWithoutAQuestionAfterItsListsWereOnl
     EXPECT_EQ(script.Unexpected(), 0);
     EXPECT_TRUE(script.Dialogs().isEmpty());
     EXPECT_EQ(form->isVisible(), !factory.EscCloses);
+  }
+}
+
+// Enter, the keypad's Enter and Space on a focused button of a window's
+// footer or body run that button and no other: the default button answers
+// Enter only while the focus is not on a button. The buttons' commands are
+// taken off them, so that only which button fired is seen, and the window
+// stays.
+TEST_F(WindowTable, EnterOnAFocusedButtonRunsThatButtonAndNoOther) {
+  struct TKey {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Name;
+  };
+  const TKey keys[] = {{Qt::Key_Return, Qt::NoModifier, "Enter"},
+                       {Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"},
+                       {Qt::Key_Space, Qt::NoModifier, "Space"}};
+  for (const TWindowFactory& factory : AllFactories()) {
+    SCOPED_TRACE(factory.Name);
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QCoreApplication::processEvents();
+    QStringList fired;
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : WindowWidgets<QPushButton>(form.get())) {
+      if (!button->isVisible() || !button->isEnabled() || !(button->focusPolicy() & Qt::TabFocus) ||
+          button->menu())
+        continue;
+      buttons << button;
+      const QString name = button->text().isEmpty() ? button->objectName() : button->text();
+      QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+      QObject::connect(button, &QAbstractButton::clicked, form.get(), [&fired, name] { fired << name; });
+    }
+    EXPECT_FALSE(buttons.isEmpty());
+    TestKit::TModalScript script;
+    for (const TKey& key : keys)
+      for (QPushButton* button : buttons) {
+        const QString name = button->text().isEmpty() ? button->objectName() : button->text();
+        SCOPED_TRACE(testing::Message() << key.Name << " on \"" << name.toStdString() << "\"");
+        fired.clear();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, key.Key, key.Modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fired, QStringList{name});
+        EXPECT_TRUE(form->isVisible());
+      }
+    EXPECT_EQ(script.Unexpected(), 0);
   }
 }
