@@ -8,6 +8,7 @@
 #include "uBdoKeyedGrid.h"
 #include "uBdoMunicipalApi.h"
 #include "uBdoQuestions.h"
+#include "uBdoRecordCardKit.h"
 #include "uBdoWindowChecks.h"
 
 #include <QCheckBox>
@@ -155,8 +156,8 @@ bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const TFetch& AFetch, cons
                                         "zrealizowanych kart")
                                  .arg(BdoMaxPages) +
                              shown);
-  else if (answer.Malformed)
-    SetBdoWarning(AForm, answer.MalformedMessage() + QStringLiteral(" Lista kart jest niepełna") + shown);
+  else if (!answer.StoppedMessage().isEmpty())
+    SetBdoWarning(AForm, answer.StoppedMessage() + QStringLiteral(" Lista kart jest niepełna") + shown);
   else if (FCards.isEmpty())
     AForm->SetStatus(AEmptyMessage, false);
   return true;
@@ -174,7 +175,7 @@ void TBdoCompletedCardList::Show() {
     TAppCodeForm::SetGridValue(view, i, colNumber, card.CardNumber);
     TAppCodeForm::SetGridValue(view, i, colParty, FSenderName ? card.SenderName : card.ReceiverName);
     TAppCodeForm::SetGridValue(view, i, colCode, card.WasteCode);
-    TAppCodeForm::SetGridValue(view, i, colMass, card.WasteMass);
+    TAppCodeForm::SetGridValue(view, i, colMass, BdoMassCell(card.WasteMass));
     TAppCodeForm::SetGridDate(view, i, colReceived, card.ReceiveConfirmationTime);
   });
 }
@@ -193,7 +194,7 @@ void TBdoCompletedCardList::Chosen() {
   if (index < 0)
     return;
   const TBdoKpoForKeo& card = FCards[index];
-  FMass->SetValue(card.WasteMass);
+  ShowBdoReadMass(FMass, card.WasteMass);
   if (FDate && card.ReceiveConfirmationTime.isValid())
     FDate->SetDate(card.ReceiveConfirmationTime.date());
 }

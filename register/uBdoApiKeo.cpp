@@ -81,7 +81,9 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const 
         [&](const TBdoJson& item) {
           if (onlyUnused && JsonBool(item, "IsUsed"))
             return false;
-          return year <= 0 || JsonDateTime(item, "ReceiveConfirmationTime").date().year() == year;
+          // A card without its receipt time is kept, its year not known.
+          const QDateTime received = JsonDateTime(item, "ReceiveConfirmationTime");
+          return year <= 0 || !received.isValid() || received.date().year() == year;
         });
   });
 }

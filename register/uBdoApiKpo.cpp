@@ -62,12 +62,16 @@ TBdoKpoPage TBdoApi::SearchKpo(TBdoCardRole role, const TBdoKpoFilter& filter, i
   result.PageNumber = JsonInt(answer, "PageNumber");
   result.TotalPages = JsonInt(answer, "TotalPagesNumber");
   result.TotalCount = JsonInt(answer, "TotalResultNumber");
+  result.Step = found.Step();
   if (found.Items)
     for (const TBdoJson& item : *found.Items)
       if (item.is_object())
         result.Items << KpoFromSearchItem(item, role);
+  // "HasNextPage" decides, whatever the counters say or leave out.
   if (!found.HasNextPage)
     result.TotalPages = result.PageNumber;
+  else if (result.TotalPages <= result.PageNumber)
+    result.TotalPages = result.PageNumber + 1;
   return result;
 }
 
@@ -75,7 +79,7 @@ TBdoList<TBdoKpo> TBdoApi::SearchAllKpo(TBdoCardRole role, const TBdoKpoFilter& 
   return CollectBdoPages<TBdoKpo>(SearchOperation, [&](int page, QList<TBdoKpo>& items) {
     const TBdoKpoPage found = SearchKpo(role, filter, page);
     items << found.Items;
-    return found.HasNextPage() && !found.Items.isEmpty();
+    return found.Step;
   });
 }
 

@@ -300,8 +300,8 @@ QString KeoTreatedJson(const TBdoKeoTreated& entry) {
   JsonAddBool(body, "IsNeutralization", entry.Kind == btrNeutralization);
   AddTrimmed(body, "InstallationName", entry.InstallationName);
   JsonAddDateTime(body, "WasteRecycleTime", entry.TreatedDate);
-  if (entry.PcbContent > 0)
-    body.AddNumber("PcbContent", entry.PcbContent);
+  if (entry.PcbContent && *entry.PcbContent > 0)
+    body.AddNumber("PcbContent", *entry.PcbContent);
   else
     body.AddNull("PcbContent");
   return JsonText(body);

@@ -410,6 +410,21 @@ std::optional<double> JsonMass(const TBdoJson& object, std::string_view name) {
   return RoundBdoMass(value->get<double>());
 }
 
+std::optional<double> JsonOptionalFloat(const TBdoJson& object, std::string_view name) {
+  const TBdoJson* value = JsonFind(object, name);
+  if (value && value->is_number())
+    return value->get<double>();
+  // The register has been seen to send numbers as texts.
+  if (value && value->is_string()) {
+    bool ok = false;
+    const double number =
+        JsonValueStr(value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok)
+      return number;
+  }
+  return std::nullopt;
+}
+
 bool JsonBool(const TBdoJson& object, std::string_view name) {
   const TBdoJson* value = JsonFind(object, name);
   return value && value->is_boolean() && value->get<bool>();

@@ -127,6 +127,9 @@ double JsonFloat(const TBdoJson& object, std::string_view name);
 // A number's value through RoundBdoMass; none when the member is absent, null
 // or no number, so that a mass the register did not send is never 0.
 std::optional<double> JsonMass(const TBdoJson& object, std::string_view name);
+// A number member (or a number in a text) as it is; none when null, left out
+// or no number.
+std::optional<double> JsonOptionalFloat(const TBdoJson& object, std::string_view name);
 // True only for a JSON true.
 bool JsonBool(const TBdoJson& object, std::string_view name);
 QDateTime JsonDateTime(const TBdoJson& object, std::string_view name);

@@ -210,7 +210,7 @@ TBdoKeokReceiveWay KeokReceiveWayFromCode(const QString& code) {
   for (std::size_t i = 0; i < std::size(ReceiveWayCodes); ++i)
     if (wanted == QStringView(ReceiveWayCodes[i]))
       return static_cast<TBdoKeokReceiveWay>(i);
-  return bkrKpok;
+  return bkrNotSelected;
 }
 
 QString KeokReceiveWayName(TBdoKeokReceiveWay way) {
@@ -218,6 +218,7 @@ QString KeokReceiveWayName(TBdoKeokReceiveWay way) {
   case bkrKpok: return QStringLiteral("Na podstawie karty przekazania odpadów komunalnych (KPOK)");
   case bkrKpo: return QStringLiteral("Na podstawie karty przekazania odpadów (KPO)");
   case bkrNotObligated: return QStringLiteral("Od posiadacza niezobowiązanego do ewidencji");
+  case bkrNotSelected: return QStringLiteral("Nie wybrano");
   }
   return {};
 }
@@ -288,6 +289,8 @@ QString ValidateKeokCollected(const TBdoKeokCollected& entry) {
 }
 
 QString ValidateKeokReceived(const TBdoKeokReceived& entry) {
+  if (entry.Way == bkrNotSelected)
+    return QStringLiteral("Wybierz sposób przyjęcia odpadów.");
   if (KeokReceiveWayNeedsCard(entry.Way) && NormalizeBdoId(entry.CardId).isEmpty())
     return entry.Way == bkrKpo ? QStringLiteral("Wybierz kartę KPO, na podstawie której przyjęto odpady.")
                                : QStringLiteral("Wybierz kartę KPOK, na podstawie której przyjęto odpady.");
@@ -300,8 +303,7 @@ QString ValidateKeokReceived(const TBdoKeokReceived& entry) {
 
 QString ValidateKeokTransferred(const TBdoKeokTransferred& entry) {
   if (entry.Way == bktAbroad)
-    return QStringLiteral("Wywóz odpadów poza terytorium RP wpisz w BDO (wymaga danych odbiorcy "
-                          "za granicą).");
+    return BdoExportRefusal();
   const bool needsCard = KeokTransferWayNeedsCard(entry.Way);
   if (needsCard && NormalizeBdoId(entry.CardId).isEmpty())
     return entry.Way == bktKpo ? QStringLiteral("Wybierz kartę KPO, na podstawie której przekazano odpady.")

@@ -99,7 +99,8 @@ struct TBdoKeok {
   bool CanBeEdited = false;
 };
 
-enum TBdoKeokReceiveWay { bkrKpok, bkrKpo, bkrNotObligated };
+// bkrNotSelected: the register did not say the way.
+enum TBdoKeokReceiveWay { bkrKpok, bkrKpo, bkrNotObligated, bkrNotSelected };
 
 enum TBdoKeokTransferWay { bktKpok, bktKpo, bktNaturalPersons, bktOwnerExempt, bktAbroad };
 
@@ -150,7 +151,7 @@ struct TBdoKeokProcessed {
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime ProcessedDate;
   QString InstallationName;
-  double PcbContent = 0; // percent
+  std::optional<double> PcbContent; // percent; none when not known
 };
 
 QString KpokSubtypeCode(TBdoKpokSubtype subtype);

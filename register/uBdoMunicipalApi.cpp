@@ -116,13 +116,18 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year,
             if (!card.IsUsed && !card.KpoId.isEmpty())
               items << card;
           }
-          return answer.size() >= static_cast<std::size_t>(BdoPageSize);
+          TBdoPageStep step;
+          step.Sent = true;
+          step.Count = static_cast<int>(answer.size());
+          step.HasNextPage = step.Count >= BdoPageSize;
+          return step;
         });
     out.Items << cards.Items;
     out.Capped = out.Capped || cards.Capped;
-    if (cards.Malformed) {
-      out.Malformed = true;
-      out.MalformedText = cards.MalformedText;
+    if (!cards.StoppedMessage().isEmpty()) {
+      const bool capped = out.Capped;
+      out.EndAs(cards);
+      out.Capped = capped;
       break;
     }
   }
@@ -324,8 +329,8 @@ QString KeokTransferredJson(const TBdoKeokTransferred& entry) {
 QString KeokProcessedJson(const TBdoKeokProcessed& entry) {
   TBdoJsonObject body;
   JsonAddMass(body, "ProcessedWasteMass", entry.WasteMass);
-  if (entry.PcbContent > 0)
-    body.AddNumber("PcbContent", entry.PcbContent);
+  if (entry.PcbContent && *entry.PcbContent > 0)
+    body.AddNumber("PcbContent", *entry.PcbContent);
   else
     body.AddNull("PcbContent");
   body.AddNull("MassInTonnes");
@@ -358,7 +363,9 @@ TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokI
   entry.Id = Id(item, "KeokReceivedId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.Way = KeokReceiveWayFromCode(JsonStr(item, "CollectionWay"));
-  entry.CardNumber = CardNumberOr(item, entry.Way == bkrKpo ? "KpoCardNumber" : "KpokCardNumber");
+  // No card number is taken for a way the register did not say.
+  if (entry.Way == bkrKpo || entry.Way == bkrKpok)
+    entry.CardNumber = CardNumberOr(item, entry.Way == bkrKpo ? "KpoCardNumber" : "KpokCardNumber");
   entry.WasteMass = JsonMass(item, "ReceivedWasteMass");
   entry.ReceiveDate = JsonDateTime(item, "ReceiveDate");
   entry.InstallationName = JsonStr(item, "InstallationName");
@@ -385,7 +392,7 @@ TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keo
   entry.WasteMass = JsonMass(item, "ProcessedWasteMass");
   entry.ProcessedDate = JsonDateTime(item, "WasteRecycleTime");
   entry.InstallationName = JsonStr(item, "InstallationName");
-  entry.PcbContent = JsonFloat(item, "PcbContent");
+  entry.PcbContent = JsonOptionalFloat(item, "PcbContent");
   entry.WasteProcessText =
       TrimText(JsonStr(item, "WasteProcessCodeName") + QLatin1Char(' ') + JsonStr(item, "WasteProcessName"));
   entry.Kind = TreatmentKindFromJson(item);

@@ -43,8 +43,6 @@ QString EupAddress(const TBdoJson& item) {
   return out;
 }
 
-double Mass(const TBdoJson& item, std::string_view name) { return RoundBdoMass(JsonFloat(item, name)); }
-
 QString Id(const TBdoJson& item, std::string_view name) { return NormalizeBdoId(JsonStr(item, name)); }
 
 } // namespace
@@ -283,7 +281,7 @@ TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId) {
   entry.WasteMass = JsonMass(item, "TreatedWasteMass");
   entry.TreatedDate = JsonDateTime(item, "WasteRecycleTime");
   entry.InstallationName = JsonStr(item, "InstallationName");
-  entry.PcbContent = JsonFloat(item, "PcbContent");
+  entry.PcbContent = JsonOptionalFloat(item, "PcbContent");
   entry.WasteProcessText =
       TrimText(JsonStr(item, "WasteProcess") + QLatin1Char(' ') + JsonStr(item, "WasteProcessName"));
   entry.Kind = TreatmentKindFromJson(item);
@@ -299,7 +297,10 @@ TBdoTreatmentKind TreatmentKindFromJson(const TBdoJson& item) {
     return btrFillingUp;
   if (JsonBool(item, "IsAnotherRecoveryProcess"))
     return btrAnotherRecovery;
-  return btrRecycle;
+  if (JsonBool(item, "IsRecycle"))
+    return btrRecycle;
+  // No kind said: not known, not recycling.
+  return btrNotSelected;
 }
 
 TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver) {
@@ -317,7 +318,7 @@ TBdoKpoForKeo CompletedCardFromJson(const TBdoJson& item, std::string_view idMem
     kpo.ReceiverName = JsonStr(item, "ReceiverCompanyName");
   kpo.WasteCode = JsonStr(item, "WasteCode");
   kpo.WasteCodeDescription = JsonStr(item, "WasteCodeDescription");
-  kpo.WasteMass = Mass(item, "WasteMass");
+  kpo.WasteMass = JsonMass(item, "WasteMass");
   kpo.ReceiveConfirmationTime = JsonDateTime(item, "ReceiveConfirmationTime");
   kpo.IsUsed = JsonBool(item, "IsUsed");
   return kpo;

@@ -35,6 +35,7 @@ struct TRun {
   int Loaded = 0;
   QString Status;
   bool Error = false;
+  bool Warning = false;
   bool Edited = false;
   // The first entry of the tab the route fills: its mass cell and the tab's sum.
   bool HasEntry = false;
@@ -127,6 +128,7 @@ protected:
   template <typename TList> static void Ended(TRun& ARun, TList& AList) {
     ARun.Status = AList.StatusText();
     ARun.Error = AList.StatusIsError();
+    ARun.Warning = AList.StatusIsWarning();
   }
 
   TFakeBdoCards Cards{Server};
@@ -209,19 +211,20 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
         EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") || run.Status.startsWith(u"Podaj") ||
                     run.Status.startsWith(u"Wybierz"))
             << run.Status.toStdString();
-      } else if (!variant.OffContract && !variant.ListShape) {
-        if (r.Cards && ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep) ||
-                        variant.Member() == "Items")) {
-          // A page the contract lets carry no cards: a list of none.
-          EXPECT_EQ(run.Loaded, 0);
-          EXPECT_TRUE(run.Status.startsWith(u"Kart ewidencji odpadów") &&
-                      run.Status.endsWith(u" w 2026 r.: 0."))
-              << run.Status.toStdString();
-        } else {
-          // Normal work: the card listed, read and saved as an update.
-          EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
-          EXPECT_TRUE(run.Edited) << run.Status.toStdString();
+      } else if (!variant.OffContract && (variant.ListShape || variant.Kind == TFakeVariantKind::Page ||
+                                          variant.Member() == "Items")) {
+        // A page the contract allows: the register's card and entry, or a
+        // list that says, in the warning colour, that it is incomplete.
+        const bool incomplete = run.Warning && run.Status.contains(u"niepełna");
+        if (r.Cards) {
+          EXPECT_TRUE(run.Loaded == 1 || incomplete) << run.Loaded << " cards, " << run.Status.toStdString();
+        } else if (!r.EntryMass.empty()) {
+          EXPECT_TRUE(run.HasEntry || incomplete) << run.Status.toStdString();
         }
+      } else if (!variant.OffContract) {
+        // Normal work: the card listed, read and saved as an update.
+        EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
+        EXPECT_TRUE(run.Edited) << run.Status.toStdString();
       }
     });
   }

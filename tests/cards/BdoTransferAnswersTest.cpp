@@ -43,6 +43,7 @@ struct TRun {
   int Loaded = 0;
   QString Status;
   bool Error = false;
+  bool Warning = false;
   QString Details;
   bool Edited = false;
 };
@@ -67,6 +68,7 @@ protected:
       core.Buttons().Open->click();
     run.Status = list.StatusText();
     run.Error = list.StatusIsError();
+    run.Warning = list.StatusIsWarning();
     return run;
   }
 
@@ -120,17 +122,16 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
                     run.Status.contains(u"nieznany status karty") || run.Status.startsWith(u"Podaj") ||
                     run.Status.startsWith(u"Wybierz"))
             << run.Status.toStdString();
-      } else if (!variant.OffContract && !variant.ListShape) {
-        if ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep) ||
-            variant.Member() == "Items") {
-          // A page the contract lets carry no cards: a list of none.
-          EXPECT_EQ(run.Loaded, 0);
-          EXPECT_TRUE(run.Status.startsWith(u"Kart: 0 (")) << run.Status.toStdString();
-        } else {
-          // Normal work: the card listed, read and saved as an update.
-          EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
-          EXPECT_TRUE(run.Edited) << run.Status.toStdString();
-        }
+      } else if (!variant.OffContract && (variant.ListShape || variant.Kind == TFakeVariantKind::Page ||
+                                          variant.Member() == "Items")) {
+        // A page the contract allows: the register's one card, or a list
+        // that says, in the warning colour, that it is incomplete.
+        const bool incomplete = run.Warning && run.Status.contains(u"Lista kart jest niepełna.");
+        EXPECT_TRUE(run.Loaded == 1 || incomplete) << run.Loaded << " cards, " << run.Status.toStdString();
+      } else if (!variant.OffContract) {
+        // Normal work: the card listed, read and saved as an update.
+        EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
+        EXPECT_TRUE(run.Edited) << run.Status.toStdString();
       }
     });
   }

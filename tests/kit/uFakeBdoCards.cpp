@@ -564,7 +564,8 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
                              {nameMember, other},
                              {"WasteCode", Str(card, "WasteCode")},
                              {"WasteCodeDescription", Str(card, "WasteCodeDescription")},
-                             {"WasteMass", card.value("WasteMass", 0.0)},
+                             // A card without its mass lists none.
+                             {"WasteMass", card.value("WasteMass", TFakeJson())},
                              {"ReceiveConfirmationTime", card.value("ReceiveConfirmationTime", TFakeJson())},
                              {"IsUsed", data->IsUsed(usedBy, Str(card, "KpoId"))}};
           }));

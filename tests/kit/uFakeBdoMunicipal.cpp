@@ -412,7 +412,8 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
           item["NameOrFirstNameAndLastName"] = card.value("SenderName", "");
         item["WasteCode"] = card.value("WasteCode", "");
         item["WasteCodeDescription"] = card.value("WasteCodeDescription", "");
-        item["WasteMass"] = card.value("CorrectedWasteMass", card.value("WasteMass", 0.0));
+        // A card without its mass lists none.
+        item["WasteMass"] = card.value("CorrectedWasteMass", card.value("WasteMass", TFakeJson()));
         item["ReceiveConfirmationTime"] = card.value("ReceiveConfirmationTime", TFakeJson());
         item["IsUsed"] = used;
         found.push_back(item);

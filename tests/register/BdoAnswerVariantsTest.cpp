@@ -187,7 +187,7 @@ TFields Of(const TBdoKeoForwarded& e) {
   return TRecord()
       .Text("Id", e.Id)
       .Text("KeoId", e.KeoId)
-      .Text("TransferWay", TransferWayCode(e.TransferWay))
+      .Text("TransferWay", e.TransferWay == btwNotSelected ? QString() : TransferWayCode(e.TransferWay))
       .Text("KpoId", e.KpoId)
       .Text("KpoCardNumber", e.KpoCardNumber)
       .Number("WasteMass", e.WasteMass)
@@ -342,6 +342,7 @@ struct TReadResult {
   bool List = false;
   bool Complete = true;
   QString MalformedText{};
+  QString Stopped{};
 };
 
 template <typename T> TReadResult Single(const T& record) { return TReadResult{{Of(record)}}; }
@@ -358,6 +359,7 @@ template <typename T> TReadResult Listed(const TBdoList<T>& list) {
   result.List = true;
   result.Complete = list.Complete();
   result.MalformedText = list.MalformedText;
+  result.Stopped = list.StoppedMessage();
   return result;
 }
 
@@ -931,8 +933,13 @@ TEST_P(TBdoAnswerVariantsTest, EveryAnswerTheContractAllowsIsReadOrRefusedInTheO
     }
     if (outcome.Refused)
       continue;
-    // A page the contract allows is never taken for a broken one.
-    EXPECT_TRUE(outcome.Result.Complete) << what << ": " << S(outcome.Result.MalformedText);
+    // A page the contract allows is never taken for a broken one, and is
+    // whole but where it leaves out the items its count says.
+    const bool itemsLost = outcome.Result.List &&
+                           ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep) ||
+                            variant.Member() == "Items");
+    EXPECT_EQ(outcome.Result.Complete, !itemsLost) << what << ": " << S(outcome.Result.Stopped);
+    EXPECT_TRUE(outcome.Result.MalformedText.isEmpty()) << what << ": " << S(outcome.Result.MalformedText);
     ExpectKnownOrUnknown(wellFormed, outcome.Result, what);
     ExpectAskedId(outcome.Result, what);
     // A record read by its id is the one asked for, however its id was left out.

@@ -490,7 +490,8 @@ TEST_F(TBdoKpoRegisterTest, SearchingAllPagesStopsByItsRules) {
   EXPECT_FALSE(all.Capped);
   EXPECT_EQ(Server.CountOf("POST", search), 1);
 
-  // A second page without items ends the list even when it claims more.
+  // A second page without items ends the list even when it claims more, as
+  // an incomplete list.
   Server.ClearRequests();
   const TFakeJson item{{"KpoId", CardId}};
   Server.Expect("POST", search,
@@ -506,6 +507,7 @@ TEST_F(TBdoKpoRegisterTest, SearchingAllPagesStopsByItsRules) {
   all = Sender.SearchAllKpo(bcrSender, {});
   EXPECT_EQ(all.Items.size(), 1);
   EXPECT_FALSE(all.Capped);
+  EXPECT_FALSE(all.Complete());
   EXPECT_EQ(Server.CountOf("POST", search), 2);
 
   // A register that ends at page 200 gives a complete list; one that goes on
