@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppStartupLogin : public TLoginTest {
@@ -200,3 +202,5 @@ TEST_F(AppStartupLogin, AFailedLoginNamesOnlyTheLoginsOfUsers) {
                 .AsInt32(),
             1);
 }
+
+} // namespace WASTRIX_TEST_UNIT

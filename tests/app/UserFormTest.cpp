@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QString LastAdminMessage = QStringLiteral("To jedyny aktywny administrator - nie można go wyłączyć ani "
@@ -598,3 +600,5 @@ TEST_F(UserFormCatalogue, PermissionNotOfferedShowsAnInactiveCell) {
   form.SetPermission(QStringLiteral("RAPORT_ROCZNY"), upPrint, true);
   EXPECT_EQ(form.GridPermissions(QStringLiteral("RAPORT_ROCZNY")), (TUserPermissions{upView, upPrint}));
 }
+
+} // namespace WASTRIX_TEST_UNIT

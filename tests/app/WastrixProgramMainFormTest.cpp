@@ -48,6 +48,8 @@
 #include <memory>
 #include <optional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -1449,3 +1451,5 @@ TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_TRUE(NewLog().contains(u"Zamknięto program (użytkownik Admin)."));
 }
+
+} // namespace WASTRIX_TEST_UNIT

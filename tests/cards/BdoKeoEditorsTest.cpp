@@ -22,6 +22,8 @@
 
 #include <cstdlib>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
@@ -742,3 +744,5 @@ TEST_F(BdoKeoEditors, AnEntryReadWithoutAnInstallationNameKeepsItEmpty) {
     EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/KeoGenerated/update"), 0);
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -37,6 +37,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QString Title = QStringLiteral("Wastrix - ewidencja odpadów");
@@ -793,3 +795,5 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseThatCannotBeWrittenLeavesNothingAndIs
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppRibbon : public TUiTest {};
@@ -284,3 +286,5 @@ TEST_F(AppRibbonSettings, ButtonsOfFreedSettingsDoNothing) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

@@ -61,6 +61,8 @@
 #include <functional>
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 struct TProgramFiles : TAppTest {
@@ -533,3 +535,5 @@ TEST_F(WindowTable, EveryWindowClosesWithEscWithoutAQuestionAfterItsListsWereOnl
     EXPECT_EQ(form->isVisible(), !factory.EscCloses);
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT
