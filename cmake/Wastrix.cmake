@@ -41,14 +41,23 @@ if(WASTRIX_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Unity builds: each library and test binary is compiled in batches of its
-# units, so that the headers and the inline and template code they share are
-# compiled once a batch instead of once a unit.
-option(WASTRIX_UNITY "Compile each test binary in batches of its units" OFF)
+# Unity builds: each test binary is compiled in batches of its units, so that
+# the headers and the inline and template code they share are compiled once a
+# batch instead of once a unit. Each test unit's body stands in a namespace of
+# its own (WASTRIX_TEST_UNIT, unique per unit in a batch), so that the helpers
+# two units name alike do not meet.
+option(WASTRIX_UNITY "Compile each test binary in batches of its units" ON)
 set(WASTRIX_UNITY_BATCH 8 CACHE STRING "Units in one batch of a unity build")
 function(wastrix_unity target)
   if(WASTRIX_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WASTRIX_UNITY_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WASTRIX_UNITY_BATCH}
+                                               UNITY_BUILD_UNIQUE_ID WASTRIX_TEST_UNIT)
+    # A fixture in a unit's anonymous namespace is the base of the tests beside
+    # it; in a batch the unit is an included file, which this warning takes for
+    # a header shared between units.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  else()
+    target_compile_definitions(${target} PRIVATE WASTRIX_TEST_UNIT=test_unit)
   endif()
 endfunction()
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 using namespace TestKit;
 
@@ -420,3 +422,5 @@ TEST(CompanyRepositoryServer, UpdateThatChangesNoRowReportsTheDeletedCompany) {
             ":data_rozpoczecia, bdo = :bdo, koresp_adres_linia1 = :koresp_adres_linia1, "
             "koresp_adres_linia2 = :koresp_adres_linia2 WHERE id = :id"_qs);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 TCompany Business() {
@@ -313,3 +315,5 @@ TEST(Company, DateBounds) {
     }
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

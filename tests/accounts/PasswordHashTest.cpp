@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 QByteArray Salt8() { return QByteArray("12345678"); }
@@ -122,3 +124,5 @@ TEST(PasswordHash, SameBytesComparesWholeArrays) {
   EXPECT_FALSE(SameBytes(QByteArray("abc"), QByteArray("ab")));
   EXPECT_TRUE(SameBytes(QByteArray(), QByteArray()));
 }
+
+} // namespace WASTRIX_TEST_UNIT

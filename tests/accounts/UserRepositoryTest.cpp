@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::ExecSql;
 using TestKit::RaisedMessage;
 using TestKit::SqlValue;
@@ -644,3 +646,5 @@ TEST(UserLogin, StoredTokenHashKnownAnswer) {
       RememberSecretHash(QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff")),
       u"2a8abfa8cb9906290437854193ca6bca41d4d4e26d1d454bd66a35158095e737");
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::ExecSql;
 using TestKit::RaisedMessage;
 using TestKit::SqlValue;
@@ -291,3 +293,5 @@ TEST(UserSchema, AdministratorLockOnSqlServer) {
   EXPECT_EQ(db.Statements().size(), 3);
   EXPECT_EQ(db.Statements().last(), u"ROLLBACK");
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 using TestKit::TRecordedAnswer;
 using TestKit::TRecordedStatement;
@@ -225,3 +227,5 @@ TEST(UserSessionLockServer, RequestsAndTheirQuery) {
           "WHERE produkt = :produkt AND id_uzytkownik = :id_uzytkownik AND przejecie_data IS NOT NULL"});
   EXPECT_EQ(server.Value(0, u"id_uzytkownik"), u"9");
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 
 namespace {
@@ -534,3 +536,5 @@ TEST(UserSessionLockTexts, PlaceLeavesOutWhatIsNotKnown) {
                                  "oknach otwartych w tamtym programie mogą zostać utracone."));
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const TUserPermissions All{upView, upAdd, upEdit, upDelete, upPrint, upSend, upReceive};
@@ -377,3 +379,5 @@ TEST(User, Validation) {
   }
   EXPECT_EQ(MakeValidationResult(ufCompanies, "x").Field, ufCompanies);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::FakeMessage;
 using TestKit::TFakeMessageAnswer;
 using TestKit::TMessageJson;
@@ -344,3 +346,5 @@ TEST_F(AppMessageDownload, StoresTheResultOnTheUiThread) {
   EXPECT_FALSE(called);
   EXPECT_EQ(Fake.Requests().size(), 1u);
 }
+
+} // namespace WASTRIX_TEST_UNIT

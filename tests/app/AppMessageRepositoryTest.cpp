@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 
 namespace {
@@ -323,3 +325,5 @@ TEST(AppMessageRepositorySqlServer, AFailedReadMarkOnABrokenConnectionSaysWhyItF
   EXPECT_EQ(db.Statements().constLast(), u"ROLLBACK");
   EXPECT_EQ(connection->LastError(), u"Naruszono ograniczenie UNIQUE.");
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <functional>
 #include <random>
 
+namespace WASTRIX_TEST_UNIT {
+
 using namespace TAppMessageText;
 
 namespace {
@@ -306,3 +308,5 @@ TEST(AppMessageText, BuildsTheWholePage) {
   EXPECT_FALSE(empty.contains(QStringLiteral("class=\"meta\"")));
   EXPECT_TRUE(empty.endsWith(QStringLiteral("</style></head><body></body></html>")));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -34,6 +34,8 @@
 #include <functional>
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::FakeMessage;
 using TestKit::TFakeMessageAnswer;
 using TestKit::TMessageJson;
@@ -611,3 +613,5 @@ TEST_F(AppMessagesNotifier, TheMainWindowCarriesTheButtonAndTheInstallationGives
   EXPECT_TRUE(main.Messages()->Button()->isVisible());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Messages()->Checking(); }, 10000));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QScopeGuard>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::TModalScript;
 
 namespace {
@@ -171,3 +173,5 @@ TEST_F(AppStartupConnectionEditor, OnlyAnAnsweredSqlServerCountsAsAMissingDataba
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

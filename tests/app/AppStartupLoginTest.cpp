@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppStartupLogin : public TLoginTest {
@@ -286,3 +288,5 @@ TEST_F(AppStartupLogin, ALoginRefusedAtTheLockQuestionLeavesTheLastLogin) {
     }
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -493,3 +495,5 @@ TEST_F(AppStartup, RestartStartsTheProgramFileAndLogsAFailure) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

@@ -7,6 +7,8 @@
 #include "uUserRepository.h"
 #include "uWastrixProgramApp.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -103,3 +105,5 @@ TEST_F(CompanyChoiceSession, AFailedChangeKeepsTheOldCompanyWithItsRights) {
   EXPECT_EQ(Session.Company.Id, alfa.Id);
   EXPECT_EQ(Session.User.PermissionsCompanyId, alfa.Id);
 }
+
+} // namespace WASTRIX_TEST_UNIT

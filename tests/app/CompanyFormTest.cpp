@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 using namespace CompanyTestKit;
 
 namespace {
@@ -231,3 +233,5 @@ TEST_F(CompanyForm, RegistryLookupOnlyWhenGiven) {
   EXPECT_EQ(form.edtName->text(), u"Z rejestru Sp. z o.o.");
   EXPECT_EQ(form.edtNip->text(), u"123-456-32-18");
 }
+
+} // namespace WASTRIX_TEST_UNIT

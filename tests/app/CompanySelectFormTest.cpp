@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 using namespace CompanyTestKit;
 
 namespace {
@@ -227,3 +229,5 @@ TEST_F(CompanySelectForm, FirstCompanyThroughTheRealEditor) {
   EXPECT_GE(company.Id, 1);
   EXPECT_EQ(FRepo->CompanyCount(), 1);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class LoginFormScreenshot : public TLoginTest {};
@@ -112,3 +114,5 @@ TEST_F(LoginFormScreenshot, TheWindowFitsItsContentWhenItChanges) {
     EXPECT_EQ(remembered.width(), plain.width());
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

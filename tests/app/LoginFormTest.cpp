@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class LoginForm : public TLoginTest {};
@@ -546,3 +548,5 @@ TEST_F(LoginForm, TheRememberCheckShowsWhatTheWindowKeeps) {
   EXPECT_TRUE(remembered.isEmpty());
   EXPECT_EQ(forgotten, 1);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 TUser MakeUser(bool admin, bool active, TUserPermissions bdo = {}) {
@@ -300,3 +302,5 @@ TEST_F(MenuPermissions, AFailingConditionLeavesTheRibbonUpdatingAndPassesOn) {
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(Ribbon->updatesEnabled());
 }
+
+} // namespace WASTRIX_TEST_UNIT

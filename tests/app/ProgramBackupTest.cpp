@@ -27,6 +27,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -242,3 +244,5 @@ TEST_F(ProgramBackupStart, TheStartRemindsTheAdministratorAfterTheCompanyChoice)
   // The title database administration names new databases after.
   EXPECT_EQ(TDbMaintenance::ProgramTitle(), QString::fromUtf16(TWastrixProgramApp::ProgramTitle));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 TEST(ProgramMigrations, ModulesRegisterOnceInTheirOrder) {
   TDbMigrator migrator;
   RegisterProgramMigrations(migrator);
@@ -24,3 +26,5 @@ TEST(ProgramMigrations, ModulesRegisterOnceInTheirOrder) {
   migrator.GetPending(*db, pending);
   EXPECT_TRUE(pending.isEmpty());
 }
+
+} // namespace WASTRIX_TEST_UNIT

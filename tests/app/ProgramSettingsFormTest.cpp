@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -419,3 +421,5 @@ TEST_F(ProgramSettingsForm, WhatIsTypedIsCheckedAsTypedAndItsErrorGoesWithTheCor
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(BackupParameterCount(), 5);
 }
+
+} // namespace WASTRIX_TEST_UNIT

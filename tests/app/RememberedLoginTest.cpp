@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class RememberedLogin : public TLoginTest {
@@ -255,3 +257,5 @@ TEST_F(RememberedLogin, FirstStartThenTheRememberedLogin) {
   EXPECT_EQ(again.Id, user.Id);
   EXPECT_FALSE(LogSinceStart().contains(initial));
 }
+
+} // namespace WASTRIX_TEST_UNIT

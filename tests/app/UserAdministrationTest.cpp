@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -474,3 +476,5 @@ TEST_F(UserList, AUserWhoIsNotAnActiveAdministratorSeesNothingAndTheRolesReloadT
   EXPECT_EQ(Cell(*form, jan.Id, TfrmUsers::colRoles), u"Sekretariat");
   EXPECT_EQ(form->SelectedUserId(), jan.Id);
 }
+
+} // namespace WASTRIX_TEST_UNIT

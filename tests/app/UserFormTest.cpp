@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QString LastAdminMessage = QStringLiteral("To jedyny aktywny administrator - nie można go wyłączyć ani "
@@ -630,3 +632,5 @@ TEST_F(UserForm, EnterOnAFocusedCancelStoresNothing) {
   QTest::keyClick(again->edLogin, Qt::Key_Return);
   EXPECT_TRUE(Repo->FindByLogin(QStringLiteral("janek"), stored));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -6,6 +6,8 @@
 
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class UserPermissionForm : public TUiTest {};
@@ -161,3 +163,5 @@ TEST_F(UserPermissionForm, TheRightsSitInTheirGroupAndTheWindowFitsThem) {
     EXPECT_EQ(form.height(), TAppFormFit::ContentMinimum(&form).height()) << scale;
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

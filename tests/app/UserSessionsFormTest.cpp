@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -256,3 +258,5 @@ TEST_F(UserSessions, UzytkownicyOnTheRibbonOpensTheUserListWithTheLoggedInUsers)
   EXPECT_EQ(listed, 2);
   EXPECT_EQ(script.Unexpected(), 0);
 }
+
+} // namespace WASTRIX_TEST_UNIT

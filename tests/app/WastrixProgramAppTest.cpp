@@ -29,6 +29,8 @@
 #include <functional>
 #include <sys/stat.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -548,3 +550,5 @@ TEST_F(WastrixProgramApp, FirstStartThenRememberedOnRequestThenOffered) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

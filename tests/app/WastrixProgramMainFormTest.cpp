@@ -51,6 +51,8 @@
 #include <memory>
 #include <optional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TestKit::TModalScript;
@@ -2019,3 +2021,5 @@ TEST_F(WastrixProgramRun, AfterTheStartTheMainWindowShowsTheAdministratorsRibbon
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_TRUE(NewLog().contains(u"Zamknięto program (użytkownik Admin)."));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 TEST(WastrixProgram, WithoutADisplaySaysSoAndFails) {
@@ -20,3 +22,5 @@ TEST(WastrixProgram, WithoutADisplaySaysSoAndFails) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 
 namespace {
@@ -217,3 +219,5 @@ TEST_F(WhiteListCeidgSettings, AnUnreadableTokenLoadsEmptyWithTheReason) {
     EXPECT_EQ(RaisedMessage([&] { DecodeCeidgToken(text); }), error.toStdString());
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

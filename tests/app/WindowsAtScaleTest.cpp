@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class WindowsAtScale : public TUserAdminTest {
@@ -101,3 +103,5 @@ TEST_F(WindowsAtScale, DialogsFitTheWorkAreaAt150PercentAndTheirBodiesScroll) {
     }
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoCompletedCardList : public TBdoWindowFixture {
@@ -169,3 +171,5 @@ TEST_F(BdoCompletedCardList, ACardListedWithoutItsReceiptTimeIsOfferedWithItsDay
     EXPECT_FALSE(form->StatusIsError()) << form->StatusText().toStdString();
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

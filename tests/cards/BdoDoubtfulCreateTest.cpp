@@ -1,6 +1,8 @@
 #include "uBdoDoubtfulCreate.h"
 #include "uBdoWindowFixture.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoDoubtfulCreate : public TBdoWindowFixture {};
@@ -14,3 +16,5 @@ TEST_F(BdoDoubtfulCreate, TheResendQuestionSaysWhatTheUserCanDoFromTheEditor) {
   EXPECT_TRUE(question.contains(u"zostawia to okno otwarte ze wszystkim, co wpisano"));
   EXPECT_FALSE(question.contains(u"Sprawdź listę")) << "the list cannot be reached from the editor";
 }
+
+} // namespace WASTRIX_TEST_UNIT

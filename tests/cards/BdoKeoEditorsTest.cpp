@@ -22,6 +22,8 @@
 
 #include <cstdlib>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
@@ -790,3 +792,5 @@ TEST_F(BdoKeoEditors, AnEntryForwardedAbroadOrCollectedFromAbroadIsSentToTheRegi
     EXPECT_EQ(Server.CountOf("POST", KeoApi + c.Create), 0);
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
@@ -441,3 +443,5 @@ TEST_F(BdoKeoList, SettingsThatAreIncompleteAskToCompleteThemAndEndEveryEditorOn
             u"Uzupełnij ustawienia BDO: Podaj klucz API (Client Secret) z konta BDO firmy.");
   EXPECT_TRUE(incomplete.Cards().isEmpty());
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeokApi = "/api/WasteRegister/MunicipalWasteRecordCard/v1/Keok";
@@ -400,3 +402,5 @@ TEST_F(BdoKeokList, TheSavedCardHoldsItsDescriptionsTrimmed) {
     EXPECT_EQ(form.Keok().HazardousWasteReclassificationDescription, u"po zmianie");
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

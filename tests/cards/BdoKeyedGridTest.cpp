@@ -2,6 +2,8 @@
 #include "uBdoKeyedGrid.h"
 #include "uBdoWindowFixture.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoKeyedGrid : public TBdoWindowFixture {};
@@ -49,3 +51,5 @@ TEST_F(BdoKeyedGrid, AKeyedGridKeepsTheFocusedIdAcrossAReloadAndCallsTheHandlerO
   TAppCodeForm::SetGridValue(view, 0, 0, 7);
   EXPECT_EQ(grid.FocusedIndex(), -1);
 }
+
+} // namespace WASTRIX_TEST_UNIT

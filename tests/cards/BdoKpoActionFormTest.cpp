@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoKpoAction : public TBdoWindowFixture {
@@ -219,3 +221,5 @@ TEST_F(BdoKpoAction, ASendProcedureGetsTheDataInsteadOfTheRegister) {
   EXPECT_EQ(received[1].second.Remarks, u"  z uwagą ");
   EXPECT_TRUE(Server.Requests().empty());
 }
+
+} // namespace WASTRIX_TEST_UNIT

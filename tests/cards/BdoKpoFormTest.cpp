@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoKpoForm : public TBdoWindowFixture {
@@ -390,3 +392,5 @@ TEST_F(BdoKpoForm, EscAsksBeforeTheTypedCardIsDropped) {
   EXPECT_DOUBLE_EQ(form.FMass->Value(), 2.75) << "nothing typed is lost";
   EXPECT_EQ(script.Unexpected(), 0);
 }
+
+} // namespace WASTRIX_TEST_UNIT

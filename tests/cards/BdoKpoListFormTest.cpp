@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoKpoList : public TBdoWindowFixture {
@@ -208,3 +210,5 @@ TEST_F(BdoKpoList, TheDetailsCaptionTheRemarksByWhoWroteThem) {
     EXPECT_EQ(list->Core().DetailsLabel()->text(), QString::fromUtf16(c.Details)) << c.Status;
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KpokApi = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
@@ -216,3 +218,5 @@ TEST_F(BdoKpokForm, AReceiveCardNeedsAMassWhenCorrected) {
   EXPECT_EQ(revise.Kpok().Status, bcsConfirmationGenerated);
   EXPECT_EQ(LastBody("PUT", KpokApi + "/revise").value("WasteMass", 0.0), 1.75);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KpokApi = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
@@ -270,3 +272,5 @@ TEST_F(BdoKpokList, RunsACardOfEachSubtypeThroughItsLifeFromTheList) {
     }
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

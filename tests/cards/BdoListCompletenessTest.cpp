@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string Wr = "/api/WasteRegister";
@@ -174,3 +176,5 @@ TEST_F(BdoListCompleteness, AKpoListOfThreePagesWhosePageTwoHasNoItemsIsIncomple
   EXPECT_FALSE(list.StatusIsError());
   EXPECT_EQ(list.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
@@ -94,3 +96,5 @@ TEST_F(BdoNotKnownEntries, AMunicipalRecordCardsEntriesWithoutWayKindOrPcbShowTh
   EXPECT_EQ(Cell(list.FEntryViews[ktProcessed], u"Rodzaj przetwarzania"), u"Nie wybrano");
   EXPECT_FALSE(list.ProcessedEntries()[0].PcbContent.has_value());
 }
+
+} // namespace WASTRIX_TEST_UNIT

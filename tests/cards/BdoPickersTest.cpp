@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoPickers : public TBdoWindowFixture {
@@ -349,3 +351,5 @@ TEST_F(BdoPickers, ACommunePickerByEnterAndCancel) {
   EXPECT_FALSE(denied.Search(QStringLiteral("Kraków")));
   EXPECT_EQ(denied.StatusText(), MissingPermissionMessage(upReceive));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -1,6 +1,8 @@
 #include "uBdoPrintouts.h"
 #include "uBdoWindowFixture.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoPrintouts : public TBdoWindowFixture {};
@@ -26,3 +28,5 @@ TEST_F(BdoPrintouts, PrintoutNamesCarryTheCardsCodeOnce) {
   EXPECT_EQ(PrintoutFileName(BdoPrintoutName(QStringLiteral("KPO"), QStringLiteral("KPO/00001/2026"))),
             u"KPO_00001_2026");
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -2,6 +2,8 @@
 #include "uBdoWindowFixture.h"
 #include "uModalKit.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoQuestions : public TBdoWindowFixture {};
@@ -20,3 +22,5 @@ TEST_F(BdoQuestions, AFixedAnswerIsKeptAndTheAskedQuestionIsTheRegistersOwn) {
   EXPECT_EQ(script.Dialogs()[0].Message, u"Zatwierdzić kartę?");
   EXPECT_TRUE(script.Dialogs()[0].Buttons.contains(QStringLiteral("Zatwierdź")));
 }
+
+} // namespace WASTRIX_TEST_UNIT

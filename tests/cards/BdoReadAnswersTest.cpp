@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
@@ -201,3 +203,5 @@ TEST_F(BdoReadAnswers, ACompletedCardListOfTheKpoWayThatStoppedAtNoPageNamesItsR
     EXPECT_EQ(form->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
@@ -230,3 +232,5 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
   }
   EXPECT_GT(tried, 20);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -28,6 +28,8 @@
 
 #include <functional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeoApi = "/api/WasteRegister/WasteRecordCard/v1/Keo";
@@ -148,3 +150,5 @@ TEST_F(BdoRecordCardDoubt, ACancelledEditorAfterACreateThatMayHaveReachedTheRegi
     }
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 template <typename TKind> class BdoRecordCardLists : public TBdoWindowFixture {
@@ -411,3 +413,5 @@ TYPED_TEST(BdoRecordCardLists, ANewCardOfAnotherYearIsShownUnderItsYearAndAFaile
   EXPECT_TRUE(list.StatusIsError());
   EXPECT_EQ(list.SelectedYear(), 2026);
 }
+
+} // namespace WASTRIX_TEST_UNIT

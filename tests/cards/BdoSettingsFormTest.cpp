@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoSettingsForm : public TBdoWindowFixture {
@@ -260,3 +262,5 @@ TEST_F(BdoSettingsForm, ExecuteIsTrueOnlyAfterASave) {
     EXPECT_EQ(script.Pending(), 0);
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KpoApi = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
@@ -137,3 +139,5 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
   }
   EXPECT_GT(tried, 20);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -18,6 +18,8 @@
 
 #include <type_traits>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 struct TKpoKind {
@@ -319,3 +321,5 @@ TYPED_TEST(BdoTransferEditor, MeansOfTransportTheRegisterDoesNotKeepAreSentOnlyW
   typename K::TForm fresh(nullptr, this->Context(), this->Client(), K::New(), K::Planned);
   EXPECT_TRUE(fresh.FTransport.NotKept->isHidden());
 }
+
+} // namespace WASTRIX_TEST_UNIT

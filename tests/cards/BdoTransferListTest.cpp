@@ -20,6 +20,8 @@
 
 #include <optional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 struct TKpoKind {
@@ -473,3 +475,5 @@ TYPED_TEST(BdoTransferList, TheDetailsAndButtonsFollowTheFocusedRowThroughTheQui
     EXPECT_EQ(list->StatusText(), u"Zaznacz kartę na liście.");
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -2,6 +2,8 @@
 #include "uBdoUi.h"
 #include "uBdoWindowFixture.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoUi : public TBdoWindowFixture {};
@@ -29,3 +31,5 @@ TEST_F(BdoUi, AnErrorLeftByAnEarlierCallGoesWithTheNextSuccess) {
 // An incomplete count line says so before the count, so a line cut in a
 // narrow pane still shows it, and it is a warning, not a plain result; the
 // result of a command stays first.
+
+} // namespace WASTRIX_TEST_UNIT

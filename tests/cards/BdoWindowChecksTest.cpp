@@ -3,6 +3,8 @@
 #include "uBdoWindowChecks.h"
 #include "uBdoWindowFixture.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoWindowChecks : public TBdoWindowFixture {};
@@ -85,3 +87,5 @@ TEST_F(BdoWindowChecks, AnIncompleteCountSaysSoBeforeTheCountAsAWarning) {
                   note.isEmpty() ? InfoTextColor() : WarningTextColor());
       }
 }
+
+} // namespace WASTRIX_TEST_UNIT

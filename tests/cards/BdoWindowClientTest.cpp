@@ -1,6 +1,8 @@
 #include "uBdoWindowClient.h"
 #include "uBdoWindowFixture.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoWindowClient : public TBdoWindowFixture {};
@@ -44,3 +46,5 @@ TEST_F(BdoWindowClient, TheWindowsClientIsMadeAgainOnlyWhenTheStoredSettingsChan
   EXPECT_THROW(client.Api(), EBdoError);
   EXPECT_FALSE(client.HasApi());
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoYears : public TBdoWindowFixture {};
@@ -35,3 +37,5 @@ TEST_F(BdoYears, YearsAndMoney) {
   EXPECT_EQ(FormatBdoMoney(-0.5, false), u"-0,50");
   EXPECT_EQ(FormatBdoMass(1.23456, true), u"1,2346 Mg");
 }
+
+} // namespace WASTRIX_TEST_UNIT

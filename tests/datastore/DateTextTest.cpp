@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 TEST(DateText, ZeroAndMissingDatesAreEmpty) {
   EXPECT_EQ(DateText(QDateTime()), QString());
   EXPECT_EQ(DateTimeText(QDateTime()), QString());
@@ -30,3 +32,5 @@ TEST(DateText, ShortFormatsAndGivenSettings) {
   iso.ShortTimeFormat = QStringLiteral("HH:mm:ss");
   EXPECT_EQ(DateTimeText(t, iso), QStringLiteral("2026-03-07 09:05:42"));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -20,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::SqlValue;
 
 namespace {
@@ -373,3 +375,5 @@ TEST_F(LoggerTest, TableNameAndInsertFailuresAreKept) {
   QCoreApplication::processEvents();
   EXPECT_EQ(LogLastError(), u"Baza danych: brak tabeli");
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 using TestKit::SqlValue;
 
@@ -144,3 +146,5 @@ TEST(ProgramParametersTable, GoldenStatements) {
             u"VARCHAR(4000), data_modyfikacji TIMESTAMP, CONSTRAINT pk_parametr_programu "
             u"PRIMARY KEY (nazwa))");
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(SqlServerBrowser, TheInstancePortComesFromTheComputersBrowserWithinTheBound
       EXPECT_EQ(request, QByteArray("\x03", 1));
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

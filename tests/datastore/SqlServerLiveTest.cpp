@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 TEST(SqlServerLive, RunsTheProgramsSqlThroughTheDriver) {
   const auto live = TestKit::LiveSqlServerParams();
   if (!live)
@@ -64,3 +66,5 @@ TEST(SqlServerLive, RunsTheProgramsSqlThroughTheDriver) {
   EXPECT_TRUE(TdmDatabase::GetDatabaseList(params, list, error)) << error.toStdString();
   EXPECT_TRUE(list.contains(QStringLiteral("master")));
 }
+
+} // namespace WASTRIX_TEST_UNIT

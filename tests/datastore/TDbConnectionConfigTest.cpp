@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 template <typename E = EAppError> std::string MessageOf(const std::function<void()>& f) {
@@ -552,3 +554,5 @@ TEST(TDbConnectionConfig, AListBesideAReadOnlyProgramIsReadThere) {
   EXPECT_EQ(TDbConnectionConfig::DefaultFileName(),
             AppPaths::UserConfigFolder() + QStringLiteral("/Wastrix/Wastrix_Polaczenia.dat"));
 }
+
+} // namespace WASTRIX_TEST_UNIT

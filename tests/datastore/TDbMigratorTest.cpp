@@ -12,6 +12,8 @@
 #include <latch>
 #include <thread>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 using TestKit::SqlValue;
 
@@ -442,3 +444,5 @@ TEST(DialectHelpers, GoldenTablesOfTheMigrator) {
                          "tresc TEXT)",
                          index}));
 }
+
+} // namespace WASTRIX_TEST_UNIT

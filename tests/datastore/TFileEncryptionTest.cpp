@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QByteArray Secret = [] {
@@ -171,3 +173,5 @@ TEST(TFileEncryption, OneArgumentFormsUseTheInstallationSecret) {
   EXPECT_EQ(TFileEncryption::Decrypt(sealed, secret), QByteArray("abc"));
   EXPECT_EQ(MessageOf([] { TFileEncryption::Decrypt("plain text"); }), NotContainer);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QString Base = QStringLiteral("Software\\Vid Arividur\\ZapamietaneLogowanie");
@@ -134,3 +136,5 @@ TEST(TProtectedRegistryValue, SaveFailuresRaiseAndWriteNothing) {
   AppSettings::Reset();
   QFile::rename(kept, settings);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 
 namespace {
@@ -453,3 +455,5 @@ TEST(TdmDatabase, SqlServerListFromTheBrowsers) {
   EXPECT_FALSE(TdmDatabase::GetServerList(QStringLiteral("SQL Server"), list, error));
   EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można wyszukać serwerów: w sieci nie działa")));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 
 namespace {
@@ -283,3 +285,5 @@ TEST(DbAutoBackupRules, ADatabaseNamedDotDbGetsBackupsItCanFindAgain) {
   EXPECT_EQ(last, QDateTime(QDate(2025, 3, 4), QTime(8, 0)));
   EXPECT_FALSE(TDbAutoBackup::IsDue(settings, last, QDateTime(QDate(2025, 3, 4), QTime(18, 0))));
 }
+
+} // namespace WASTRIX_TEST_UNIT

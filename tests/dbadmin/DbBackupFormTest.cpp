@@ -27,6 +27,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 using DbAdminKit::Files;
 using DbAdminKit::LogSince;
 using DbAdminKit::MakeDatabase;
@@ -714,3 +716,5 @@ TEST_F(DbBackupForm, ARefusedRestoreKeepsTheTypedFileAndClearsTheConfirmation) {
     }
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -38,6 +38,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QString Title = QStringLiteral("Wastrix - ewidencja odpadów");
@@ -884,3 +886,5 @@ TEST_F(DbConnectionForm, TheStatusSpeaksOfTheShownConnectionAndItsNewestRequest)
   expectStatus(QString(), false);
   form.hide();
 }
+
+} // namespace WASTRIX_TEST_UNIT

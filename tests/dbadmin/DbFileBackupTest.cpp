@@ -18,6 +18,8 @@
 #include <chrono>
 #include <thread>
 
+namespace WASTRIX_TEST_UNIT {
+
 using DbAdminKit::Files;
 using DbAdminKit::MakeDatabase;
 using DbAdminKit::MakeZip;
@@ -293,3 +295,5 @@ TEST(DbFileBackup, BackupsGoThroughBesideAWriterThatCommitsAllTheTime) {
   EXPECT_EQ(Rows(database).size(), 200 + written);
   EXPECT_EQ(Files(dir.File(QStringLiteral("Kopie"))).size(), 3);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -33,6 +33,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using DbAdminKit::Files;
 using DbAdminKit::LogSince;
 using DbAdminKit::MakeDatabase;
@@ -613,3 +615,5 @@ TEST_F(DbFileRestore, AFullDiskAndDamagedFilesAreToldInPolish) {
   EXPECT_TRUE(log.contains(QStringLiteral("nie przeszła sprawdzenia (PRAGMA quick_check): ")))
       << log.toStdString();
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using DbAdminKit::Files;
 using DbAdminKit::LogSince;
 using DbAdminKit::MakeDatabase;
@@ -779,3 +781,5 @@ TEST_F(DbFileRestore, OnlyADatabaseOfThisProgramNoNewerThanItIsRestored) {
     }
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

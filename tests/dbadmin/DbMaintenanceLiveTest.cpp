@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 #include <QThread>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 qint64 Rows(const TDbConnectionParams& AParams) {
@@ -116,3 +118,5 @@ TEST(DbMaintenanceLive, CreateBackUpAndRestoreADatabase) {
   ASSERT_TRUE(TDbMaintenance::ListBackupFiles(params, folder, listed, message));
   EXPECT_FALSE(listed.contains(BaseName(backup)));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class DbMaintenanceNames : public ::testing::Test {
@@ -97,3 +99,5 @@ TEST(DbMaintenanceRules, NaiveDaysIgnoreDaylightSaving) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::TRecordedAnswer;
 using TestKit::TRecordedStatement;
 
@@ -636,3 +638,5 @@ TEST(DbServerMaintenance, RestoreSaysWhenMultiUserModeCouldNotBeRestored) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

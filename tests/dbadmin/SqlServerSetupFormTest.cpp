@@ -21,6 +21,8 @@
 
 #include <initializer_list>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 void TypePasswords(TfrmSqlServerSetup& form, const QString& password) {
@@ -190,3 +192,5 @@ TEST_F(SqlServerSetupWindowOnFakeHost, TheProgramsEndCancelsADownload) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

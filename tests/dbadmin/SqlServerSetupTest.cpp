@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class SqlServerSetup : public TFakeSetupHostTest {
@@ -377,3 +379,5 @@ TEST(SqlServerSetupSystemHost, RefusesAtOnce) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

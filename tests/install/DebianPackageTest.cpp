@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 using namespace InstallTestKit;
 
 namespace {
@@ -141,3 +143,5 @@ TEST_F(DebianPackage, LintianFindsNoErrorWarningOrHardeningNote) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using namespace InstallTestKit;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(InstalledProgram, StagedInstallationHoldsTheProgramEntryAndIconAndKeepsItsF
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

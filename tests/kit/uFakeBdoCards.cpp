@@ -28,11 +28,6 @@ const std::string& Str(const TFakeJson& object, const char* name) { return Str(o
 const std::string StatusKey = "CardStatusCodeName";
 
 TFakeHttpAnswer NotFound() { return TFakeHttpAnswer::Message(404, "Nie znaleziono karty."); }
-// A decision keeps only its remarks: the contract's body has nothing else.
-std::optional<TFakeHttpAnswer> KeepRemarks(TFakeJson& card, const TFakeJson& body) {
-  card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
-  return std::nullopt;
-}
 
 } // namespace
 
@@ -222,8 +217,8 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server) : FServer(server), FData(st
       {"/carrier/update/approved/generateconfirmation",
        {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", &FakeApplyCarrier}},
       {"/withdrawn",
-       {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &KeepRemarks}},
-      {"/reject", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &KeepRemarks}},
+       {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &FakeKeepRemarks}},
+      {"/reject", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &FakeKeepRemarks}},
       {"/assign/receiveconfirmation",
        {{TFakeParty::Receiver},
         {"CONFIRMATION_GENERATED"},

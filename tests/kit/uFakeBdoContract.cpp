@@ -13,8 +13,6 @@ namespace {
 
 const std::string ApiPrefix = "/api";
 
-std::string Lower(const std::string& text) { return FakeLower(text); }
-
 bool Nullable(std::string& type) {
   if (!type.empty() && type.back() == '?') {
     type.pop_back();
@@ -122,7 +120,7 @@ TFakeBdoContract::TFakeBdoContract() {
 const TFakeContractRoute* TFakeBdoContract::Find(const std::string& method,
                                                  const std::string& apiPath) const {
   for (const TFakeContractRoute& route : FRoutes)
-    if (route.Method == method && Lower(route.Path) == Lower(apiPath))
+    if (route.Method == method && FakeLower(route.Path) == FakeLower(apiPath))
       return &route;
   return nullptr;
 }
@@ -148,7 +146,7 @@ bool TFakeBdoContract::QueryFits(const std::string& value, const std::string& de
     return true;
   }
   if (type == "boolean")
-    return Lower(value) == "true" || Lower(value) == "false";
+    return FakeLower(value) == "true" || FakeLower(value) == "false";
   if (type == "date-time")
     return IsIsoDateTime(value);
   return true;
@@ -186,7 +184,7 @@ bool TFakeBdoContract::Fits(const TFakeJson& value, const std::string& declared,
     bool fits = true;
     for (const auto& [name, member] : value.items())
       for (const auto& [field, fieldType] : *members)
-        if (Lower(field) == Lower(name))
+        if (FakeLower(field) == FakeLower(name))
           fits = Fits(member, fieldType, where + "." + field, errors) && fits;
     return fits;
   }
@@ -205,7 +203,7 @@ TFakeContractCheck TFakeBdoContract::Check(const TFakeHttpRequest& request) cons
     return check;
   for (const auto& [name, value] : request.Params) {
     const auto known = std::find_if(check.Route->Query.begin(), check.Route->Query.end(),
-                                    [&](const std::string& q) { return Lower(q) == Lower(name); });
+                                    [&](const std::string& q) { return FakeLower(q) == FakeLower(name); });
     if (known == check.Route->Query.end()) {
       check.UnknownQuery.push_back(name);
       continue;
@@ -230,7 +228,7 @@ namespace {
 // case: the register answers some lists in camelCase, but a name of another
 // spelling (company_id for CompanyId) is another member.
 bool SameMember(const std::string& schemaName, const std::string& name) {
-  return Lower(schemaName) == Lower(name);
+  return FakeLower(schemaName) == FakeLower(name);
 }
 
 // A neutral value of a type, for a member the schema requires and the fake's

@@ -92,6 +92,11 @@ TFakeHttpAnswer FakeWrongStatus(const std::string& status) {
   return TFakeHttpAnswer::Message(400, "Karta o statusie " + status + " nie pozwala na tę operację.");
 }
 
+std::optional<TFakeHttpAnswer> FakeKeepRemarks(TFakeJson& card, const TFakeJson& body) {
+  card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
+  return std::nullopt;
+}
+
 TFakeHttpAnswer FakeInvalid(const std::string& member, const std::string& text) {
   return TFakeHttpAnswer::Problem(400, "One or more validation errors occurred.",
                                   TFakeJson{{member, TFakeJson::array({text})}});

@@ -35,6 +35,8 @@ std::string FakeStatusText(const std::string& code);
 
 TFakeHttpAnswer FakeWrongParty();
 TFakeHttpAnswer FakeWrongStatus(const std::string& status);
+// A decision's step: the card keeps only the body's remarks, as the contract's body has nothing else.
+std::optional<TFakeHttpAnswer> FakeKeepRemarks(TFakeJson& card, const TFakeJson& body);
 // A problem-details answer naming the member.
 TFakeHttpAnswer FakeInvalid(const std::string& member, const std::string& text);
 

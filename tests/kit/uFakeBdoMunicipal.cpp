@@ -24,12 +24,6 @@ std::string SubtypeCode(const std::string& word) { return word == "transfer" ? "
 // The schema stem of a subtype's plan and saves ("PlanReceiveKpokRequest").
 std::string Stem(const std::string& word) { return word == "transfer" ? "Transfer" : "Receive"; }
 
-// A decision keeps only its remarks: the contract's body has nothing else.
-std::optional<TFakeHttpAnswer> KeepRemarks(TFakeJson& card, const TFakeJson& body) {
-  card["Remarks"] = body.contains("Remarks") ? body["Remarks"] : TFakeJson();
-  return std::nullopt;
-}
-
 const char* const SearchItemMembers[] = {"KpokId",
                                          "CardNumber",
                                          "CardStatusCodeName",
@@ -330,8 +324,9 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   step("PUT", "/carrier/update/approved/generateconfirmation",
        {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", &FakeApplyCarrier});
   step("PUT", "/card/withdrawn",
-       {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &KeepRemarks});
-  step("PUT", "/reject/card", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &KeepRemarks});
+       {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &FakeKeepRemarks});
+  step("PUT", "/reject/card",
+       {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &FakeKeepRemarks});
   step("PUT", "/assign/receiveconfirmation",
        {{TFakeParty::Receiver},
         {"CONFIRMATION_GENERATED"},

@@ -4,16 +4,11 @@
 
 namespace {
 
-const char* const ProductApi = "/productreportapi";
 const char* const Table2 = "/ProductReport/v1/ProdSection2t2";
 const char* const Table4 = "/ProductReport/v1/ProdSection2t4";
 const char* const Table51 = "/ProductReport/v1/ProdSection2t51";
 const char* const Table7 = "/ProductReport/v1/ProdSection2t7";
 const char* const Table81 = "/ProductReport/v1/ProdSection2t81";
-
-TFakeHttpAnswer Refused(int status, const std::string& text) {
-  return TFakeHttpAnswer::Message(status, text);
-}
 
 TFakeBdoProductReport* ReportOf(const TFakeHttpRequest& request, TFakeBdoProductReportState& state) {
   const std::string authorization = request.Header("Authorization");
@@ -207,7 +202,7 @@ TFakeBdoProductReport TFakeBdoProductReports::Report(const std::string& reportId
   return report ? *report : TFakeBdoProductReport();
 }
 
-std::string TFakeBdoProductReports::Path(const std::string& path) { return ProductApi + path; }
+std::string TFakeBdoProductReports::Path(const std::string& path) { return FakeProductReportApi + path; }
 
 // ---------------------------------------------------------------------------
 // Routes
@@ -221,7 +216,8 @@ void TFakeBdoProductReports::InstallRoutes() {
         method, Path(path),
         [&s, route](const TFakeHttpRequest& request, TFakeBdoState&) {
           TFakeBdoProductReport* report = ReportOf(request, s);
-          return report ? route(request, *report) : Refused(401, "Brak autoryzacji sprawozdania.");
+          return report ? route(request, *report)
+                        : TFakeHttpAnswer::Message(401, "Brak autoryzacji sprawozdania.");
         },
         false);
   };
@@ -232,7 +228,7 @@ void TFakeBdoProductReports::InstallRoutes() {
         [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
           const TFakeJson body = request.Json();
           if (!state.FindClient(FakeStr(body, "ClientId"), FakeStr(body, "ClientSecret")))
-            return Refused(401, "Nieprawidłowe dane uwierzytelniające.");
+            return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
           return route(body);
         },
         false);
@@ -263,16 +259,16 @@ void TFakeBdoProductReports::InstallRoutes() {
   keysRoute("/Reporting/v1/Auth/generateExistingReportAccessToken", [&s](const TFakeJson& body) {
     const std::string id = FakeStr(body, "ReportId");
     if (!s.Find(id))
-      return Refused(404, "Nie znaleziono sprawozdania.");
+      return TFakeHttpAnswer::Message(404, "Nie znaleziono sprawozdania.");
     return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
   });
   keysRoute("/Reporting/v1/Auth/generateNewReportAccessToken", [&s](const TFakeJson& body) {
     if (FakeStr(body, "CompanyId") != s.CompanyId)
-      return Refused(403, "Brak uprawnień do firmy.");
+      return TFakeHttpAnswer::Message(403, "Brak uprawnień do firmy.");
     const TFakeJson types = body.value("CompanyTypes", TFakeJson());
     if (FakeStr(body, "PublicAdministrationUnitId").empty() || !types.is_array() || types.empty() ||
         !body.value("Year", TFakeJson()).is_number_integer())
-      return Refused(400, "Nieprawidłowe dane sprawozdania.");
+      return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane sprawozdania.");
     const auto create = [&] {
       TFakeBdoProductReport report;
       report.ReportId = s.NewId();
@@ -307,12 +303,12 @@ void TFakeBdoProductReports::InstallRoutes() {
               [](const TFakeHttpRequest& request, TFakeBdoProductReport& report) {
                 const TFakeJson items = request.Json().value("Items", TFakeJson());
                 if (!items.is_array())
-                  return Refused(400, "Nieprawidłowe dane działu I.");
+                  return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane działu I.");
                 std::vector<std::string> types;
                 for (const TFakeJson& item : items) {
                   const std::string type = FakeStr(item, "CompanyType");
                   if (type.empty())
-                    return Refused(400, "Nieprawidłowe dane działu I.");
+                    return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane działu I.");
                   types.push_back(type);
                 }
                 report.CompanyTypes = types;
@@ -323,16 +319,16 @@ void TFakeBdoProductReports::InstallRoutes() {
     const std::string path = table;
     reportRoute("GET", path, [path](const TFakeHttpRequest&, TFakeBdoProductReport& report) {
       const auto it = report.Tables.find(path);
-      return it == report.Tables.end() ? Refused(404, "Nie znaleziono tabeli.")
+      return it == report.Tables.end() ? TFakeHttpAnswer::Message(404, "Nie znaleziono tabeli.")
                                        : TFakeHttpAnswer::Json(200, it->second);
     });
     reportRoute("PUT", path, [path](const TFakeHttpRequest& request, TFakeBdoProductReport& report) {
       const auto it = report.Tables.find(path);
       if (it == report.Tables.end())
-        return Refused(404, "Nie znaleziono tabeli.");
+        return TFakeHttpAnswer::Message(404, "Nie znaleziono tabeli.");
       TFakeJson table = it->second; // a refused write changes nothing
       if (!ApplyTable(path, table, request.Json()))
-        return Refused(400, "Nieprawidłowe dane tabeli.");
+        return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane tabeli.");
       it->second = table;
       return TFakeHttpAnswer::Empty(200);
     });
@@ -342,7 +338,7 @@ void TFakeBdoProductReports::InstallRoutes() {
               [](const TFakeHttpRequest& request, TFakeBdoProductReport& report) {
                 const TFakeJson body = request.Json();
                 if (FakeStr(body, "ReportId") != report.ReportId || FakeStr(body, "Status") != "Submitted")
-                  return Refused(400, "Nieprawidłowe polecenie.");
+                  return TFakeHttpAnswer::Message(400, "Nieprawidłowe polecenie.");
                 if (!report.SubmitErrors.empty())
                   return TFakeHttpAnswer::Json(200, TFakeJson{{"ErrorCodes", report.SubmitErrors}});
                 report.Status = "Submitted";
@@ -352,7 +348,7 @@ void TFakeBdoProductReports::InstallRoutes() {
   reportRoute("GET", "/ProductReport/v1/ProductReports/upo",
               [](const TFakeHttpRequest&, TFakeBdoProductReport& report) {
                 if (report.Status != "Submitted")
-                  return Refused(400, "Sprawozdanie nie zostało złożone.");
+                  return TFakeHttpAnswer::Message(400, "Sprawozdanie nie zostało złożone.");
                 return TFakeHttpAnswer::PdfBase64(FakePdfBytes());
               });
 }

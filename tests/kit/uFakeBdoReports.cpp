@@ -6,7 +6,6 @@
 namespace {
 
 const char* const ReportApi = "/manufacturingreportapi";
-const char* const ProductApi = "/productreportapi";
 
 std::string WithoutDots(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
@@ -46,10 +45,6 @@ TFakeJson QueryPage(const TFakeHttpRequest& request, const TFakeJson& all, TFake
   };
   return Page(all, number("PaginationParameters.Page.Index"), number("PaginationParameters.Page.Size"),
               casing);
-}
-
-TFakeHttpAnswer Refused(int status, const std::string& text) {
-  return TFakeHttpAnswer::Message(status, text);
 }
 
 // The report that the request's bearer token opens; nullptr when none does.
@@ -127,7 +122,7 @@ TFakeBdoReport TFakeBdoReports::Report(const std::string& reportId) const {
 }
 
 std::string TFakeBdoReports::ReportPath(const std::string& path) { return ReportApi + path; }
-std::string TFakeBdoReports::ProductPath(const std::string& path) { return ProductApi + path; }
+std::string TFakeBdoReports::ProductPath(const std::string& path) { return FakeProductReportApi + path; }
 
 // ---------------------------------------------------------------------------
 // Routes
@@ -143,7 +138,8 @@ void TFakeBdoReports::InstallRoutes() {
             method, ReportPath(path),
             [&s, route](const TFakeHttpRequest& request, TFakeBdoState& state) {
               TFakeBdoReport* report = ReportOf(request, s);
-              return report ? route(request, *report, state) : Refused(401, "Brak autoryzacji sprawozdania.");
+              return report ? route(request, *report, state)
+                            : TFakeHttpAnswer::Message(401, "Brak autoryzacji sprawozdania.");
             },
             false);
       };
@@ -154,7 +150,7 @@ void TFakeBdoReports::InstallRoutes() {
         [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
           const TFakeJson body = request.Json();
           if (!state.FindClient(FakeStr(body, "clientId"), FakeStr(body, "clientSecret")))
-            return Refused(401, "Nieprawidłowe dane uwierzytelniające.");
+            return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
           return route(body);
         },
         false);
@@ -193,14 +189,14 @@ void TFakeBdoReports::InstallRoutes() {
   keysRoute("/Reporting/v1/Auth/generateExistingReportAccessToken", [&s](const TFakeJson& body) {
     const std::string id = FakeStr(body, "reportId");
     if (!s.Find(id))
-      return Refused(404, "Nie znaleziono sprawozdania.");
+      return TFakeHttpAnswer::Message(404, "Nie znaleziono sprawozdania.");
     return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
   });
   keysRoute("/Reporting/v1/Auth/generateNewReportAccessToken", [&s](const TFakeJson& body) {
     if (FakeStr(body, "companyId") != s.CompanyId)
-      return Refused(403, "Brak uprawnień do firmy.");
+      return TFakeHttpAnswer::Message(403, "Brak uprawnień do firmy.");
     if (!FindById(s.Offices, "Id", FakeStr(body, "publicAdministrationUnitId")))
-      return Refused(400, "Nieznany urząd marszałkowski.");
+      return TFakeHttpAnswer::Message(400, "Nieznany urząd marszałkowski.");
     TFakeBdoReport report;
     report.ReportId = s.NewId();
     report.Year = body.value("year", 0);
@@ -250,9 +246,10 @@ void TFakeBdoReports::InstallRoutes() {
                 TFakeJson body = request.Json();
                 const std::string eupId = FakeStr(body, "eupId");
                 if (FakeStr(body, "woReportId") != report.ReportId || eupId.empty())
-                  return Refused(400, "Nieprawidłowe dane działu I.");
+                  return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane działu I.");
                 if (FindById(report.Section1, "eupId", eupId))
-                  return Refused(400, "Miejsce prowadzenia działalności jest już w dziale I.");
+                  return TFakeHttpAnswer::Message(400,
+                                                  "Miejsce prowadzenia działalności jest już w dziale I.");
                 TFakeJson entry = body;
                 entry["woSection1T1AssignedEupId"] = s.NewId();
                 const TFakeJson* eup = state.FindEup(eupId);
@@ -267,7 +264,7 @@ void TFakeBdoReports::InstallRoutes() {
                 TFakeJson* entry = FindById(report.Section1, "woSection1T1AssignedEupId",
                                             FakeStr(body, "woSection1T1AssignedEupId"));
                 if (!entry)
-                  return Refused(404, "Nie znaleziono miejsca w dziale I.");
+                  return TFakeHttpAnswer::Message(404, "Nie znaleziono miejsca w dziale I.");
                 for (const auto& [name, value] : body.items())
                   (*entry)[name] = value;
                 return TFakeHttpAnswer::Empty(200);
@@ -297,7 +294,7 @@ void TFakeBdoReports::InstallRoutes() {
                     list.erase(it);
                     return TFakeHttpAnswer::Empty(200);
                   }
-                return Refused(404, "Nie znaleziono wpisu działu XI.");
+                return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu działu XI.");
               });
   reportRoute("POST", "/WoReport/v1/WoSection11T1/ProducedWasteInformation",
               [&s](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState&) {
@@ -305,7 +302,7 @@ void TFakeBdoReports::InstallRoutes() {
                 const TFakeJson* place = FindById(report.Section1, "woSection1T1AssignedEupId",
                                                   FakeStr(body, "woSection1T1AssignedEupId"));
                 if (FakeStr(body, "woReportId") != report.ReportId || !place)
-                  return Refused(400, "Nieprawidłowe dane działu XI.");
+                  return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane działu XI.");
                 TFakeJson entry = body;
                 entry["woSection11T1ProducedWasteInformationId"] = s.NewId();
                 entry["eupName"] = place->value("eupName", "");
@@ -329,7 +326,7 @@ void TFakeBdoReports::InstallRoutes() {
                   TFakeJson* entry = FindById(report.Section11, "woSection11T1ProducedWasteInformationId",
                                               FakeStr(body, "woSection11T1ProducedWasteInformationId"));
                   if (!entry || !body.contains("wasteCodeId"))
-                    return Refused(400, "Nieprawidłowe dane odpadu.");
+                    return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane odpadu.");
                   body.erase("woSection11T1ProducedWasteInformationId");
                   const std::string id = s.NewId();
                   body["id"] = id;
@@ -342,7 +339,7 @@ void TFakeBdoReports::InstallRoutes() {
                   TFakeJson* entry = FindById(report.Section11, "woSection11T1ProducedWasteInformationId",
                                               FakeStr(body, "woSection11T1ProducedWasteInformationId"));
                   if (!entry || !body.contains(flagName))
-                    return Refused(400, "Nieprawidłowe dane działu XI.");
+                    return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane działu XI.");
                   (*entry)[flagName] = body[flagName];
                   return TFakeHttpAnswer::Empty(200);
                 });
@@ -353,7 +350,7 @@ void TFakeBdoReports::InstallRoutes() {
               [](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState&) {
                 const TFakeJson body = request.Json();
                 if (FakeStr(body, "reportId") != report.ReportId || FakeStr(body, "status") != "Submitted")
-                  return Refused(400, "Nieprawidłowe polecenie.");
+                  return TFakeHttpAnswer::Message(400, "Nieprawidłowe polecenie.");
                 if (!report.SubmitErrors.empty())
                   return TFakeHttpAnswer::Json(200, TFakeJson{{"errorCodes", report.SubmitErrors}});
                 report.Status = "Submitted";
@@ -363,7 +360,7 @@ void TFakeBdoReports::InstallRoutes() {
   reportRoute("GET", "/WoReport/v1/WoReport/upo",
               [](const TFakeHttpRequest&, TFakeBdoReport& report, TFakeBdoState&) {
                 if (report.Status != "Submitted")
-                  return Refused(400, "Sprawozdanie nie zostało złożone.");
+                  return TFakeHttpAnswer::Message(400, "Sprawozdanie nie zostało złożone.");
                 return TFakeHttpAnswer::PdfBase64(FakePdfBytes());
               });
 }

@@ -114,6 +114,9 @@ struct TFakeExpectation {
 std::string FakeStr(const TFakeJson& object, const char* name);
 std::string FakeLower(const std::string& text);
 
+// The product report API's base path, before the report's own routes.
+inline constexpr const char* FakeProductReportApi = "/productreportapi";
+
 enum class TFakeCasing { Pascal, Camel, Snake };
 // The value with every member name of its objects written in the casing
 // (names are kept in capitalised words).

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string Lower(const std::string& text) { return FakeLower(text); }
-
 struct TType {
   std::string Base;   // "object", "array", "uuid", ...
   std::string Schema; // of an object or of an array's items
@@ -47,8 +45,8 @@ const TMembers& Members(const std::string& schema) {
 bool IsPage(const TMembers& members) {
   bool items = false, next = false;
   for (const auto& [name, type] : members) {
-    items = items || Lower(name) == "items";
-    next = next || Lower(name) == "hasnextpage";
+    items = items || FakeLower(name) == "items";
+    next = next || FakeLower(name) == "hasnextpage";
   }
   return items && next;
 }
@@ -57,7 +55,7 @@ const TFakeJson* Seed(const TFakeJson& seeds, const std::string& name) {
   if (!seeds.is_object())
     return nullptr;
   for (const auto& [key, value] : seeds.items())
-    if (Lower(key) == Lower(name))
+    if (FakeLower(key) == FakeLower(name))
       return &value;
   return nullptr;
 }
@@ -65,7 +63,7 @@ const TFakeJson* Seed(const TFakeJson& seeds, const std::string& name) {
 // An id of its own for each member name, the same in every answer.
 std::string SampleGuid(const std::string& name) {
   std::uint32_t hash = 2166136261u;
-  for (const char c : Lower(name))
+  for (const char c : FakeLower(name))
     hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   char text[40];
   std::snprintf(text, sizeof text, "%08x-5eed-4%03x-8000-%012x", hash, hash & 0xfffu, hash);
@@ -90,10 +88,10 @@ TFakeJson FullObject(const std::string& schema, const TFakeJson& seeds, const TF
   if (IsPage(members)) {
     std::size_t count = 0;
     for (const auto& [name, value] : out.items())
-      if (Lower(name) == "items" && value.is_array())
+      if (FakeLower(name) == "items" && value.is_array())
         count = value.size();
     for (const auto& [name, declared] : members) {
-      const std::string key = Lower(name);
+      const std::string key = FakeLower(name);
       if (key == "pagenumber" || key == "totalpagesnumber")
         out[name] = 1;
       else if (key == "pagesize")
@@ -188,7 +186,7 @@ struct TWalk {
       const TType type = ParseType(declared, Route);
       std::vector<std::string> at = path;
       at.push_back(name);
-      const std::string key = Lower(name);
+      const std::string key = FakeLower(name);
       const bool paging = page && (key == "items" || key == "hasnextpage");
       if (Malformed) {
         OtherTypes(at, type, paging);
@@ -221,9 +219,9 @@ struct TWalk {
     bool itemsNullable = false, nextNullable = false;
     for (const auto& [name, declared] : members) {
       const TType type = ParseType(declared, Route);
-      if (Lower(name) == "items")
+      if (FakeLower(name) == "items")
         itemsNullable = type.Nullable;
-      if (Lower(name) == "hasnextpage")
+      if (FakeLower(name) == "hasnextpage")
         nextNullable = type.Nullable;
     }
     std::vector<TFakeSlot> items{TFakeSlot::Keep, TFakeSlot::Empty};
@@ -277,7 +275,7 @@ void AtMember(TFakeJson& node, const std::vector<std::string>& path, std::size_t
     return;
   std::string name = path[at];
   for (const auto& [key, value] : node.items())
-    if (Lower(key) == Lower(path[at]))
+    if (FakeLower(key) == FakeLower(path[at]))
       name = key;
   if (at + 1 == path.size()) {
     apply(node, name);
@@ -302,7 +300,7 @@ template <typename F> void AtNode(TFakeJson& body, const std::vector<std::string
 void SetSlot(TFakeJson& page, const std::string& member, TFakeSlot slot) {
   std::string name = member;
   for (const auto& [key, value] : page.items())
-    if (Lower(key) == Lower(member))
+    if (FakeLower(key) == FakeLower(member))
       name = key;
   switch (slot) {
   case TFakeSlot::Keep: break;
@@ -317,7 +315,7 @@ void SetSlot(TFakeJson& page, const std::string& member, TFakeSlot slot) {
 } // namespace
 
 bool TFakeAnswerVariant::Clears(const std::string& member) const {
-  if (Lower(Member()) != Lower(member))
+  if (FakeLower(Member()) != FakeLower(member))
     return false;
   return Kind == TFakeVariantKind::Null || Kind == TFakeVariantKind::Absent;
 }
@@ -334,7 +332,7 @@ void TFakeAnswerVariant::Apply(TFakeJson& body) const {
       // A page that offers another says there are more pages.
       if (Next == TFakeSlot::True)
         for (auto& [key, value] : page.items())
-          if (Lower(key) == "totalpagesnumber" && value.is_number_integer())
+          if (FakeLower(key) == "totalpagesnumber" && value.is_number_integer())
             value = 2;
     });
     return;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 struct TBesideCase {
@@ -52,3 +54,5 @@ TEST(AppPaths, ASystemProgramFolderIsNeverBesideTheProgram) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

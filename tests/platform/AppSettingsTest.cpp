@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 const QString Key = QStringLiteral("Software\\Vid Arividur\\Okna\\Wastrix\\TfrmLogin");
 }
@@ -72,3 +74,5 @@ TEST(AppSettings, TryWriteBinaryReportsAFileThatCannotBeWritten) {
   QFile::remove(file);
   QFile::rename(kept, file);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -7,6 +7,8 @@
 
 #include <random>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
@@ -52,3 +54,5 @@ TEST(AppText, ComparePolishAgreesWithTheCollator) {
         }
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

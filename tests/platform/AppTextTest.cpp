@@ -6,6 +6,8 @@
 
 #include <clocale>
 
+namespace WASTRIX_TEST_UNIT {
+
 TEST(AppText, TrimmingRemovesControlCharactersAndBlanks) {
   EXPECT_EQ(TrimText(u"\t\r\n  abc \x01"), QStringLiteral("abc"));
   EXPECT_EQ(TrimText(QStringLiteral("\u00A0abc\u00A0")), QStringLiteral("\u00A0abc\u00A0"));
@@ -133,3 +135,5 @@ TEST(AppText, ACountTakesThePolishFormOfItsNoun) {
     EXPECT_EQ(PolishPlural(n, u"one", u"few", u"many"), QString::fromLatin1(expected)) << n;
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

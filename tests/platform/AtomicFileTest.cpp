@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 TEST(AtomicFile, ReplacesContentAndSetsMode) {
   TTempDir dir;
   const QString file = dir.File(QStringLiteral("a.dat"));
@@ -127,3 +129,5 @@ TEST(AtomicFile, ARenameWithoutReplaceNeverReplacesAnything) {
     EXPECT_EQ(rename(from, dir.File(QStringLiteral("d"))), ENOENT);
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QString Description = QStringLiteral("Vid Arividur");
@@ -114,3 +116,5 @@ TEST(DataProtection, DamagedKeyFileIsReportedAndKept) {
   EXPECT_FALSE(Opens(blob, Description, {}));
   EXPECT_EQ(TestKit::ReadFile(keyFile), damaged);
 }
+
+} // namespace WASTRIX_TEST_UNIT

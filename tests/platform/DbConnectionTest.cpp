@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <optional>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::ExecSql;
 using TestKit::OpenSqlite;
 using TestKit::RaisedMessage;
@@ -435,3 +437,5 @@ TEST(CreatePrivateSqliteFile, AHeaderThatCannotBeWrittenLeavesNothing) {
   // An existing file is never touched.
   EXPECT_EQ(CreatePrivateSqliteFile(file), EEXIST);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -14,6 +14,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::ExecSql;
 using TestKit::RaisedMessage;
 using TestKit::SqlValue;
@@ -448,3 +450,5 @@ TEST(SqlServerOdbc, ARefusedConnectionGivesItsCauseInPolish) {
   EXPECT_EQ(SqlServerRefusal(QString(), SqlServerNotReachedCode), TSqlServerRefusal::NotReached);
   EXPECT_EQ(SqlServerRefusal(QString(), SqlServerUnknownHostCode), TSqlServerRefusal::UnknownHost);
 }
+
+} // namespace WASTRIX_TEST_UNIT

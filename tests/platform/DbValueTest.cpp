@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 
 TEST(TDbSqlText, FindsNamedParametersOutsideLiteralsIdentifiersAndComments) {
@@ -116,3 +118,5 @@ TEST(TDbConnectSettings, OptionsOfTheProviderOrBare) {
   EXPECT_EQ(settings.Option(u"Flag", &found), QString());
   EXPECT_TRUE(found);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class HttpExchangeOnLoopback : public ::testing::Test {
@@ -152,3 +154,5 @@ TEST_F(HttpExchangeOnLoopback, AllowedAddresses) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

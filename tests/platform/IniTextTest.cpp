@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 TEST(IniText, LenientReading) {
   const QString text = QStringLiteral("orphan=1\r\n"
                                       "[ General ]\r\n"
@@ -73,3 +75,5 @@ TEST(IniText, SettingAValueKeepsEveryOtherLine) {
               QString::fromUtf8(c.After))
         << c.Before;
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class InstallationSettingsTest : public ::testing::Test {
@@ -156,3 +158,5 @@ TEST_F(InstallationSettingsTest, AFallbackFolderThatCannotBeMadeIsNamed) {
   }
   QFile::remove(fallback);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const char* const MissingRuntime =
@@ -93,3 +95,5 @@ TEST(SqlCompact, ActivationAndCreationReportTheMissingProvider) {
   EXPECT_EQ(message.toStdString(), MissingRuntime);
   EXPECT_FALSE(QFile::exists(fresh));
 }
+
+} // namespace WASTRIX_TEST_UNIT

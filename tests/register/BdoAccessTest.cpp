@@ -4,6 +4,8 @@
 #include "uDbTestKit.h"
 #include "uTestKit.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 
 TEST(BdoAccess, PredicatesAndReasonsOverPermissionSets) {
@@ -129,3 +131,5 @@ TEST(BdoContext, MadeFromItsPartsWithTheCompanySubtitle) {
   registerOnly.Company.Bdo = QStringLiteral("000012345");
   EXPECT_EQ(registerOnly.Subtitle(), u"Eko, BDO 000012345");
 }
+
+} // namespace WASTRIX_TEST_UNIT

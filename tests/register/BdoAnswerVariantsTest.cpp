@@ -20,6 +20,8 @@
 #include <optional>
 #include <set>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TFields = std::map<std::string, QString>;
@@ -1000,3 +1002,5 @@ INSTANTIATE_TEST_SUITE_P(Readers, TBdoAnswerVariantsTest, ::testing::ValuesIn(Pr
 INSTANTIATE_TEST_SUITE_P(Readers, TBdoReadByIdTest, ::testing::ValuesIn(ReadsById()), ProbeName);
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

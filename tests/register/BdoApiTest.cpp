@@ -16,6 +16,8 @@
 #include <optional>
 #include <thread>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QString Operation = QStringLiteral("Operacja");
@@ -588,3 +590,5 @@ TEST(TBdoApi, BaseAddressesComeFromTheInstallationSettings) {
   SetValue(QString::fromLatin1(KeyBdoHostTest), QString());
   SetValue(QString::fromLatin1(KeyBdoHostProduction), QString());
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 TBdoBagEntry Bags(const QDate& date, TBdoBagKind kind, TBdoBagMovement movement, int count) {
@@ -199,3 +201,5 @@ TEST(BdoBags, CodesCaptionsAndValidators) {
   for (const auto& c : rates)
     EXPECT_EQ(ValidateBagRate(TBdoBagRate::Make(c.Year, c.Rate)), QString::fromUtf16(c.Message));
 }
+
+} // namespace WASTRIX_TEST_UNIT

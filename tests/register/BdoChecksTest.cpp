@@ -1,11 +1,12 @@
+#include "BdoServerFixture.h"
 #include "CheckSteps.h"
 #include "uBdo.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace WASTRIX_TEST_UNIT {
 
-std::string S(const QString& text) { return text.toStdString(); }
+namespace {
 
 const QDateTime SomeTime(QDate(2025, 3, 4), QTime(8, 30));
 
@@ -370,3 +371,5 @@ TEST(Bdo, SettingsCheckWorksOnNormalisedSettings) {
   settings.EupId = QStringLiteral("e");
   EXPECT_TRUE(IsBdoSettingsComplete(settings));
 }
+
+} // namespace WASTRIX_TEST_UNIT

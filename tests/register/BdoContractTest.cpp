@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string Kpo = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
@@ -512,3 +514,5 @@ TEST_F(TBdoContractRegisterTest, CompletedCardsForRecordCardsAreFilteredByYearOn
   EXPECT_EQ(asReceiver.Items[0].SenderName, QStringLiteral("Wytwórca"));
   ExpectAllInContract();
 }
+
+} // namespace WASTRIX_TEST_UNIT

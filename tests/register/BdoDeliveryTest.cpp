@@ -3,6 +3,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 // Whether a failed exchange may have reached the register decides whether a
 // create may be sent again without asking.
 class TBdoDeliveryTest : public TBdoServerTest {};
@@ -25,3 +27,5 @@ TEST_F(TBdoDeliveryTest, AFailureAfterTheRequestWentOutMayHaveBeenDeliveredOneBe
   EXPECT_TRUE(Raised<EBdoConnectionError>([&] { transport.Execute(request); }).MayHaveBeenDelivered());
   EXPECT_EQ(Server.CountOf("POST", "/api/Probe"), 1);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -1,6 +1,8 @@
 #include "BdoServerFixture.h"
 #include "uBdoReaders.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const char* const OtherCompany = "0a1b2c3d-4e5f-4789-abcd-ef0123456789";
@@ -418,3 +420,5 @@ TEST_F(TBdoApiGetEupsTest, RefusesMissingKeysAndDiscardsEarlierPagesOnAFailure) 
   Server.Expect("POST", Path, TFakeHttpAnswer::Message(500, "Awaria."));
   EXPECT_THROW(GetEups(), EBdoApiError);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -1,3 +1,4 @@
+#include "BdoServerFixture.h"
 #include "uBdoJson.h"
 #include "uTestKit.h"
 
@@ -9,9 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace {
+namespace WASTRIX_TEST_UNIT {
 
-std::string S(const QString& text) { return text.toStdString(); }
+namespace {
 
 QString Text(const TBdoJsonObject& object) { return JsonText(object); }
 
@@ -309,3 +310,5 @@ TEST(BdoJson, ParseIsoDateTimeReadsDatesTimesFractionsAndZones) {
   EXPECT_EQ(JsonDateTime(object, "when"), Local(2024, 3, 5, 14, 30));
   EXPECT_FALSE(JsonDateTime(object, "Never").isValid());
 }
+
+} // namespace WASTRIX_TEST_UNIT

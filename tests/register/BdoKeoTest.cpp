@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string Keo = "/api/WasteRegister/WasteRecordCard/v1/Keo";
@@ -626,3 +628,5 @@ TEST_F(TBdoKeoRegisterTest, ACardAndItsEntriesAreKeptThroughEveryOperation) {
   EXPECT_EQ(Cards.KeoCount(), 1);
   EXPECT_EQ(Raised<EBdoApiError>([&] { Api.GetKeo(card.KeoId); }).StatusCode(), 404);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string Kpo = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
@@ -564,3 +566,5 @@ TEST_F(TBdoKpoRegisterTest, ATokenLostInTheMiddleOfAListIsRenewedAndAFailureDisc
   });
   EXPECT_EQ(Raised<EBdoApiError>([&] { Sender.SearchAllKpo(bcrSender, {}); }).StatusCode(), 401);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string Wr = "/api/WasteRegister";
@@ -170,3 +172,5 @@ TEST_F(BdoListPaging, AListCutShortSaysHowManyOfHowManyItRead) {
                                     u"(odczytano pozycji: 50 z 120).");
   EXPECT_EQ(Server.CountOf("POST", KpoApi + "/sender/search"), 2);
 }
+
+} // namespace WASTRIX_TEST_UNIT

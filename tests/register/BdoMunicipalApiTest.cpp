@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string Kpok = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
@@ -958,3 +960,5 @@ TEST_F(TBdoMunicipalRegisterTest, EntriesAreBasedOnConfirmedCardsThatAreThenNoLo
   Client.DeleteKeok(card.KeokId);
   EXPECT_EQ(Municipal.KeokCount(), 0);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QDateTime SomeTime(QDate(2025, 6, 2), QTime(7, 15));
@@ -393,3 +395,5 @@ TEST(BdoMunicipal, RecordCardAndEntryChecks) {
       },
       ValidateKeokProcessed);
 }
+
+} // namespace WASTRIX_TEST_UNIT

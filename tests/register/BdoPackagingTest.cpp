@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 TBdoPackagingEntry Entry(int year, TBdoPackagingKind kind, double kg,
@@ -471,3 +473,5 @@ TEST(BdoPackaging, ValidatorsReportTheFirstFailure) {
   year.CampaignDescription = QString(1000, QLatin1Char('c'));
   EXPECT_EQ(ValidatePackagingYear(year), QString());
 }
+
+} // namespace WASTRIX_TEST_UNIT

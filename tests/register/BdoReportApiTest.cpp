@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const char* const ReportIdText = "9a0b1c2d-3e4f-4a5b-8c6d-7e8f9a0b1c2d";
@@ -625,3 +627,5 @@ TEST_F(TBdoReportApiTest, PkdSymbolsMatchWithOrWithoutDots) {
                                 "?query=sprzeda%C5%BC%20%26%20https%3A%2F%2Finny.example%2Fx");
   ExpectReportTokens();
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 TBdoKeoWithEntries Card(int codeId, const char* code, TBdoKeoActivities activities,
@@ -185,3 +187,5 @@ TEST(BdoReport, BuilderMergesByDigitsAndSortsByCodeThenInstallation) {
   EXPECT_FALSE(texts[1].InInstallation);
   EXPECT_EQ(texts[2].WasteCode, QStringLiteral("150102"));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -8,6 +8,8 @@
 #include "uFileEncryption.h"
 #include "uTestKit.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 using TestKit::SqlValue;
 
@@ -447,3 +449,5 @@ TEST(BdoTransaction, AFailedRollbackKeepsTheErrorThatCausedIt) {
   EXPECT_EQ(db.Statements(), (QStringList{"BEGIN", "ROLLBACK"}));
   EXPECT_FALSE(connection->InTransaction());
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::SqlValue;
 
 namespace {
@@ -358,3 +360,5 @@ TEST(BdoSchema, ServerRunSeedsTheRatesWithBoundValues) {
     for (const QString& sql : BdoSchemaSql(TSqlDialect(TDbDialect::SqlServer), version))
       EXPECT_TRUE(server.Statements().contains(sql)) << sql.toStdString();
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -1,3 +1,4 @@
+#include "BdoServerFixture.h"
 #include "uAppFormat.h"
 #include "uBdo.h"
 #include "uTestKit.h"
@@ -6,11 +7,7 @@
 
 #include <cmath>
 
-namespace {
-
-std::string S(const QString& text) { return text.toStdString(); }
-
-} // namespace
+namespace WASTRIX_TEST_UNIT {
 
 TEST(Bdo, MassRoundingTiesToEvenAndNeverGivesNegativeZero) {
   struct Case {
@@ -370,3 +367,5 @@ TEST(Bdo, PagesFiltersAndExceptions) {
   EXPECT_STREQ(plain.ClassName(), "EBdoError");
   EXPECT_NE(dynamic_cast<const EAppError*>(&plain), nullptr);
 }
+
+} // namespace WASTRIX_TEST_UNIT

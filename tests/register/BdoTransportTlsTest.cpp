@@ -28,6 +28,8 @@
 #include <string>
 #include <thread>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 template <typename T, void (*Free)(T*)> struct TFree {
@@ -180,3 +182,5 @@ TEST(BdoTransportTls, ATrustedCertificateOfAnotherHostIsRefused) {
   trusting.SetTrustedCertificates(identity.Pem);
   EXPECT_THROW(trusting.Execute(Get(server.Url())), EBdoConnectionError);
 }
+
+} // namespace WASTRIX_TEST_UNIT

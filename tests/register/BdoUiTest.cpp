@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 // No cursor is overridden before or after a call.
@@ -151,3 +153,5 @@ TEST(BdoPrintout, FailuresAreReported) {
   ASSERT_TRUE(QFile::remove(folder));
   ASSERT_TRUE(QDir().rename(aside, folder));
 }
+
+} // namespace WASTRIX_TEST_UNIT

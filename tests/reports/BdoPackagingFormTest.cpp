@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoPackagingForm : public TBdoWindowFixture {
@@ -514,3 +516,5 @@ TEST_F(BdoPackagingForm, TheDialogChecksItsRecordAndKeepsTheCallersRecordOnCance
   EXPECT_FALSE(rate->Save());
   EXPECT_LT(IndexOfBagRate(packaging.BagRates(), 2041), 0);
 }
+
+} // namespace WASTRIX_TEST_UNIT

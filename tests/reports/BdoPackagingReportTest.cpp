@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class BdoPackagingReport : public TBdoWindowFixture {
@@ -186,3 +188,5 @@ TEST_F(BdoPackagingReport, TheFillReadsTheYearsSettingsAgainWithTheEntries) {
   EXPECT_FALSE(row["SectionIs"].get<bool>());
   EXPECT_EQ(form->ReportTab()->Data().YearSettings.Organization, u"Rekopol Organizacja Odzysku");
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+namespace WASTRIX_TEST_UNIT {
+
 using TestKit::RaisedMessage;
 using TestKit::SqlValue;
 
@@ -371,3 +373,5 @@ TEST_F(PackagingRepository, SettlementsComeFromTheStoredYearAndTheYearBefore) {
   EXPECT_EQ(bags.Quarters[1].Light, 1000);
   EXPECT_DOUBLE_EQ(bags.Fee, ::SettleBags(2024, Repo->BagEntries(Alfa.Id, 2024), Repo->BagRates()).Fee);
 }
+
+} // namespace WASTRIX_TEST_UNIT

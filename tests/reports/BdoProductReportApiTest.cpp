@@ -3,6 +3,8 @@
 #include "uBdoReportApi.h"
 #include "uFakeBdoProductReport.h"
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const QString NotOpen = QStringLiteral("Otwórz albo utwórz sprawozdanie w BDO.");
@@ -504,3 +506,5 @@ TEST_F(TBdoProductReportApiTest, ABagRowThatSaysBothTakesThePurchasedCounts) {
   EXPECT_EQ(result.Summary(), QStringLiteral("Wypełniono wierszy: 1. Wiersze bez zmian (nierozpoznany rodzaj "
                                              "opakowań): Zwroty."));
 }
+
+} // namespace WASTRIX_TEST_UNIT

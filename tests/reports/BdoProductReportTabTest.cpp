@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const char* const MultiHint = " Opakowania wielomateriałowe i po środkach niebezpiecznych uzupełnij w BDO.";
@@ -198,3 +200,5 @@ TEST_F(BdoProductReportTab, AFillWhoseBagsFailAfterThePackagingSaysWhatWasWritte
     EXPECT_EQ(text.endsWith(u" Wypełnij sprawozdanie ponownie."), c.Packaging) << text.toStdString();
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

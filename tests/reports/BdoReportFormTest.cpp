@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 const std::string KeoSearch = "/api/WasteRegister/WasteRecordCard/v1/Keo/search";
@@ -370,3 +372,5 @@ TEST_F(BdoReportForm, AChangeOfYearEmptiesTheLinesAndTheReports) {
   ASSERT_TRUE(form->Recalculate());
   EXPECT_EQ(form->StatusText(), u"Dział XI za 2026 r.: kart ewidencji 0, odpadów 0.");
 }
+
+} // namespace WASTRIX_TEST_UNIT

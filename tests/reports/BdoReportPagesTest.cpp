@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 // One list of a reporting API: where its pages are answered and how an
@@ -238,3 +240,5 @@ TEST_F(BdoReportPagesWindow, AReportListCutShortSaysItBeforeTheCountInTheErrorCo
   EXPECT_EQ(Form->StatusText(), u"Sprawozdań produktowych za 2025 r. w BDO: 0.");
   EXPECT_FALSE(Form->StatusIsError());
 }
+
+} // namespace WASTRIX_TEST_UNIT

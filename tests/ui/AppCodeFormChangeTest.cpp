@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 // An editor of a name, a mass, a picked code and a list of entries with a
@@ -144,3 +146,5 @@ TEST_F(AppCodeFormChange, EscAsksOnlyAfterAChangeOfTheEditedValues) {
     EXPECT_FALSE(form->isVisible());
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -11,6 +11,8 @@
 #include <optional>
 #include <random>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppCodeFormCommand : public TUiTest {
@@ -303,3 +305,5 @@ TEST_F(AppCodeFormCommand, ATimeInTheSkippedSpringHourIsRefusedAtItsField) {
       }
     }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 // The windows alive now; a handler that runs on a window not among them ran
@@ -144,3 +146,5 @@ TEST_F(AppCodeFormLife, AWindowDeletedWhileShownWithAFieldErrorOnItsFocusedEdit)
       TAppMdi::Finalize();
     }
 }
+
+} // namespace WASTRIX_TEST_UNIT

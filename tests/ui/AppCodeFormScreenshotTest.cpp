@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppCodeFormScreenshot : public TUiTest {};
@@ -105,3 +107,5 @@ TEST_F(AppCodeFormScreenshot, RendersAtTwoScales) {
   EXPECT_LT(dark.palette().color(QPalette::Window).lightness(), 100);
   EXPECT_EQ(dark.StatusLabel()->palette().color(QPalette::WindowText), InfoTextColor());
 }
+
+} // namespace WASTRIX_TEST_UNIT

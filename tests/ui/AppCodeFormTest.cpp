@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppCodeForm : public TUiTest {
@@ -428,3 +430,5 @@ TEST_F(AppCodeForm, DatePopupButtons) {
   date.Popup()->TodayButton()->click();
   EXPECT_EQ(date.Date(), QDate::currentDate());
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <QStyleOption>
 #include <QToolTip>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppCutText : public TUiTest {};
@@ -175,3 +177,5 @@ TEST_F(AppCutText, ListHeadersCutAtTheEndOfTheirCaptionsWhateverTheirAlignment) 
       EXPECT_NE(hint, caption);
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppDialog : public TUiTest {};
@@ -260,3 +262,5 @@ TEST_F(AppDialog, ShortcutsAndSounds) {
     });
   EXPECT_EQ(sounds, (std::vector<TAppDialogKind>{dkInformation, dkError}));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QTest>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppFilters : public TUiTest {
@@ -229,3 +231,5 @@ TEST_F(AppFilters, PresetsWithoutAGivenDayFollowTheClock) {
   fixed.SetPreset(drpThisMonth);
   EXPECT_EQ(fixed.Range(), TAppDateRange::Make(D(2024, 5, 1), D(2024, 5, 31)));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppFormFit : public TUiTest {
@@ -213,3 +215,5 @@ TEST_F(AppFormFit, AMaximisedWindowReturnsIntoTheWorkArea) {
   Settle();
   EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(form.frameGeometry()));
 }
+
+} // namespace WASTRIX_TEST_UNIT

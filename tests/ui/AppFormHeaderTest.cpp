@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppFormHeader : public TUiTest {};
@@ -175,3 +177,5 @@ TEST_F(AppFormHeader, CodeBuiltHeaderStaysCompactAndItsTitleSizeFollowsTheScaleA
   EXPECT_FALSE(FindLayoutItem(form.Logo())->Visible());
   EXPECT_FALSE(CompactHeader(&form));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -15,6 +15,8 @@
 
 #include <cstring>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppGridLayout : public TUiTest {
@@ -332,3 +334,5 @@ TEST_F(AppGridLayout, TwoLevelGroupingOfFiveRowsAndItsStoredLayout) {
   EXPECT_EQ(again.View->Grouping(), (std::vector<int>{1, 2}));
   EXPECT_EQ(shown(again.View), grouped);
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppGrid : public TUiTest {
@@ -645,3 +647,5 @@ TEST_F(AppGrid, GroupsFollowTheValuesOfTheirColumns) {
     EXPECT_TRUE(View()->Grouping().empty());
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class TSeededChoices : public TGridWalkChoices {
@@ -43,3 +45,5 @@ TEST_F(AppGridWalk, RandomUserActionsKeepTheListTrue) {
                                << fault;
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

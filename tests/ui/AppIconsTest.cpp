@@ -15,6 +15,8 @@
 #include <map>
 #include <set>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 using TClasses = std::set<QString>;
@@ -154,3 +156,5 @@ TEST(AppLogo, ProgramIconIsTheThemesIconOfThatNameElseTheLogo) {
     EXPECT_TRUE(icon.pixmap(QSize(128, 128)).toImage().convertToFormat(QImage::Format_ARGB32) == c.Expected);
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppLabelCopy : public TUiTest {};
@@ -155,3 +157,5 @@ TEST_F(AppMouseWheel, WheelWhileACellIsEditedGoesItsNormalWay) {
   QLabel outside(QStringLiteral("Poza listą"));
   EXPECT_EQ(WheelRowGrid(&outside), nullptr);
 }
+
+} // namespace WASTRIX_TEST_UNIT

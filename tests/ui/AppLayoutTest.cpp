@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppLayout : public TUiTest {};
@@ -177,3 +179,5 @@ TEST_F(AppLayout, GroupCaptionsStandOnWhatLiesBehindTheGroup) {
     EXPECT_NE(image.pixelColor(origin + QPoint(group->width() - 20, line)).name(), behind.name());
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -33,6 +33,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 // A working window with a header, a footer and closing buttons, that agrees
@@ -687,3 +689,5 @@ TEST_F(AppMdi, AWindowDockedBackLeavesTheTabsMinimumToItsLayout) {
   ASSERT_TRUE(TAppMdi::Dock(kpo));
   EXPECT_EQ(kpo->minimumSize(), QSize(0, 0));
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -17,6 +17,8 @@
 
 #include <map>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppRibbon : public TUiTest {};
@@ -328,3 +330,5 @@ TEST_F(AppRibbonSettings, ButtonsOfFreedSettingsDoNothing) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

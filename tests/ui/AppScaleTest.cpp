@@ -16,6 +16,8 @@
 #include <memory>
 #include <sstream>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppScale : public TUiTest {};
@@ -246,3 +248,5 @@ TEST_F(AppScale, ListHeadersTakeTheFontOfTheScaleTheirWindowWasBuiltAt) {
   // The class fonts go with a font for the whole application.
   QApplication::setFont(application);
 }
+
+} // namespace WASTRIX_TEST_UNIT

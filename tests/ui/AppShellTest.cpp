@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 // PATH holding only the folder given, for the life of the object.
@@ -87,3 +89,5 @@ TEST(AppShell, NoOpenerOnThePathOpensNothing) {
 }
 
 } // namespace
+
+} // namespace WASTRIX_TEST_UNIT

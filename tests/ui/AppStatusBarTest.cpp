@@ -6,6 +6,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppStatusBar : public TUiTest {};
@@ -313,3 +315,5 @@ TEST_F(AppStatusBar, PanesStayHiddenUnderAPassingHintWhateverLaysTheBarOut) {
       EXPECT_TRUE(bar->Pane(p)->isVisible()) << "pane " << p << " after the hint";
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppStyle : public TUiTest {
@@ -119,3 +121,5 @@ TEST_F(AppStyle, TheProgramRunsWithIt) {
   InitializeAppearance();
   EXPECT_NE(qobject_cast<TAppStyle*>(QApplication::style()), nullptr);
 }
+
+} // namespace WASTRIX_TEST_UNIT

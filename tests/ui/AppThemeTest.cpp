@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppTheme : public TUiTest {};
@@ -105,3 +107,5 @@ TEST(AppColorScheme, PortalValues) {
   TPortalColorScheme portal;
   EXPECT_FALSE(portal.PrefersDark());
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 class AppWindowServices : public TUiTest {};
@@ -248,3 +250,5 @@ TEST_F(AppWindowServices, WindowTitlesNameTheProgramOnce) {
   SetApplicationTitle(QString());
   EXPECT_EQ(ApplicationTitle(), QGuiApplication::applicationDisplayName());
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 // A sizeable window whose content stretches.
@@ -265,3 +267,5 @@ TEST_F(AppWindowState, AWindowWithoutAPlacementOpensCentredOverItsOwner) {
        {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&alone), static_cast<QWidget*>(&placed)})
     w->hide();
 }
+
+} // namespace WASTRIX_TEST_UNIT

@@ -63,6 +63,8 @@
 #include <functional>
 #include <memory>
 
+namespace WASTRIX_TEST_UNIT {
+
 namespace {
 
 struct TProgramFiles : TAppTest {
@@ -585,3 +587,5 @@ TEST_F(WindowTable, EnterOnAFocusedButtonRunsThatButtonAndNoOther) {
     EXPECT_EQ(script.Unexpected(), 0);
   }
 }
+
+} // namespace WASTRIX_TEST_UNIT
