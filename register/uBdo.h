@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -134,6 +135,17 @@ enum TBdoTreatmentKind {
 // ---------------------------------------------------------------------------
 // Records
 
+// The members of an update body that a read left null or out, each with the
+// text an untouched save gives it. A save leaves out a member that still has
+// that text, so the register keeps what it holds rather than what the read
+// did not say; a window drops the entry of a member the user set.
+using TBdoUnread = QMap<QString, QString>;
+// Whether the flag of that name is not known: the read left it null or out,
+// and the user has not set it.
+inline bool BdoNotKnown(const TBdoUnread& unread, const char* member) {
+  return unread.contains(QString::fromLatin1(member));
+}
+
 // A waste transfer card.
 struct TBdoKpo {
   QString KpoId; // empty while the card is not in the register
@@ -173,6 +185,7 @@ struct TBdoKpo {
   QString Remarks;
   QDateTime ReceiveConfirmationTime;
   QDateTime LastModifiedAt;
+  TBdoUnread Unread;
 };
 
 // One page of a card search.
@@ -250,6 +263,7 @@ struct TBdoKeo {
   QString HazardousWasteReclassificationDescription;
   QString InstallationName;
   bool CanBeDeleted = false;
+  TBdoUnread Unread;
 };
 
 // Waste generated.
@@ -263,6 +277,7 @@ struct TBdoKeoGenerated {
   QString InstallationName;
   bool WasteFromServices = false;
   QString CommuneId; // TERYT key of the commune where waste from services arose
+  TBdoUnread Unread;
 };
 
 // Waste excavated from a landfill.
@@ -272,6 +287,7 @@ struct TBdoKeoExcavated {
   QDateTime ExcavatedDate;
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QString InstallationName;
+  TBdoUnread Unread;
 };
 
 // Waste passed on.
@@ -519,9 +535,13 @@ template <typename TCard> void NormalizeCardFields(TCard& card) {
   card.AdditionalInfo = TrimText(card.AdditionalInfo);
   card.OtherTransportDescription =
       trimmedWhen(card.TransportKinds.Contains(btkOther), card.OtherTransportDescription);
-  card.WasteCodeExtendedDescription = trimmedWhen(card.WasteCodeExtended, card.WasteCodeExtendedDescription);
-  card.HazardousWasteReclassificationDescription =
-      trimmedWhen(card.HazardousWasteReclassification, card.HazardousWasteReclassificationDescription);
+  // A description beside a flag not known is the register's: kept.
+  card.WasteCodeExtendedDescription =
+      trimmedWhen(card.WasteCodeExtended || BdoNotKnown(card.Unread, "WasteCodeExtended"),
+                  card.WasteCodeExtendedDescription);
+  card.HazardousWasteReclassificationDescription = trimmedWhen(
+      card.HazardousWasteReclassification || BdoNotKnown(card.Unread, "HazardousWasteReclassification"),
+      card.HazardousWasteReclassificationDescription);
 }
 
 void NewKeo(TBdoKeo& keo, int year);
@@ -557,6 +577,8 @@ inline constexpr int BdoAdditionalInfoMaxLength = 1000;
 TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved);
 // The carrier's confirmation: the real start of transport and the means of transport.
 TBdoValidationResult ValidateKpoCarrier(const TBdoKpo& kpo);
+// The revision of a rejected card: waste code, mass and descriptions.
+TBdoValidationResult ValidateKpoRevise(const TBdoKpo& kpo);
 TBdoValidationResult ValidateConfirmReceive(double mass);
 TBdoValidationResult ValidateRejection(const TBdoRejection& rejection);
 
@@ -594,3 +616,7 @@ TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended, const QS
                                                 bool reclassification,
                                                 const QString& reclassificationDescription);
 TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo);
+// The revision of a rejected transfer card of either kind.
+TBdoValidationResult CheckCardRevision(int wasteCodeId, double mass, bool wasteCodeExtended,
+                                       const QString& extendedDescription, bool reclassification,
+                                       const QString& reclassificationDescription);
