@@ -330,9 +330,11 @@ TBdoKpo NormalizeKpo(const TBdoKpo& kpo) {
   out.KpoId = NormalizeBdoId(kpo.KpoId);
   NormalizeCardFields(out);
   out.CertificateNumberAndBoxNumbers = TrimText(kpo.CertificateNumberAndBoxNumbers);
-  out.WasteGeneratedTerytPk = kpo.IsWasteGenerating ? TrimText(kpo.WasteGeneratedTerytPk) : QString();
-  out.WasteGeneratingAdditionalInfo =
-      kpo.IsWasteGenerating ? TrimText(kpo.WasteGeneratingAdditionalInfo) : QString();
+  // The place is cleared only when the flag is known to be off; beside a flag
+  // not known it is the register's.
+  const bool generating = kpo.IsWasteGenerating || BdoNotKnown(kpo.Unread, "IsWasteGenerating");
+  out.WasteGeneratedTerytPk = generating ? TrimText(kpo.WasteGeneratedTerytPk) : QString();
+  out.WasteGeneratingAdditionalInfo = generating ? TrimText(kpo.WasteGeneratingAdditionalInfo) : QString();
   return out;
 }
 
@@ -463,6 +465,23 @@ TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended, const QS
   return TBdoValidationResult::Ok();
 }
 
+TBdoValidationResult CheckCardRevision(int wasteCodeId, double mass, bool wasteCodeExtended,
+                                       const QString& extendedDescription, bool reclassification,
+                                       const QString& reclassificationDescription) {
+  TBdoValidationResult result;
+  if ((result = CheckCardWasteCode(wasteCodeId)).IsError() || (result = CheckCardMass(mass)).IsError())
+    return result;
+  return CheckCardWasteDescriptions(wasteCodeExtended, extendedDescription, reclassification,
+                                    reclassificationDescription);
+}
+
+TBdoValidationResult ValidateKpoRevise(const TBdoKpo& kpo) {
+  const TBdoKpo card = NormalizeKpo(kpo);
+  return CheckCardRevision(card.WasteCodeId, card.WasteMass, card.WasteCodeExtended,
+                           card.WasteCodeExtendedDescription, card.HazardousWasteReclassification,
+                           card.HazardousWasteReclassificationDescription);
+}
+
 TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo) {
   if (additionalInfo.size() > BdoAdditionalInfoMaxLength)
     return TBdoValidationResult::Make(
@@ -523,7 +542,11 @@ TBdoValidationResult ValidateRejection(const TBdoRejection& rejection) {
 QString ValidateKeo(const TBdoKeo& keo) {
   if (keo.WasteCodeId <= 0)
     return QStringLiteral("Wybierz kod odpadu karty ewidencji.");
-  if (keo.Activities.IsEmpty())
+  // An activity the read did not say may be the register's one.
+  const bool someNotKnown =
+      BdoNotKnown(keo.Unread, "IsWasteGenerating") || BdoNotKnown(keo.Unread, "IsWasteCollecting") ||
+      BdoNotKnown(keo.Unread, "IsSalvage") || BdoNotKnown(keo.Unread, "IsNeutralization");
+  if (keo.Activities.IsEmpty() && !someNotKnown)
     return QStringLiteral(
         "Zaznacz rodzaj działalności (wytwarzanie, zbieranie, odzysk lub unieszkodliwianie).");
   return CheckCardWasteDescriptions(keo.WasteCodeExtended, TrimText(keo.WasteCodeExtendedDescription),

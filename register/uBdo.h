@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -137,6 +138,17 @@ enum TBdoTreatmentKind {
 // ---------------------------------------------------------------------------
 // Records
 
+// The members of an update body that a read left null or out, each with the
+// text an untouched save gives it. A save leaves out a member that still has
+// that text, so the register keeps what it holds rather than what the read
+// did not say; a window drops the entry of a member the user set.
+using TBdoUnread = QMap<QString, QString>;
+// Whether the flag of that name is not known: the read left it null or out,
+// and the user has not set it.
+inline bool BdoNotKnown(const TBdoUnread& unread, const char* member) {
+  return unread.contains(QString::fromLatin1(member));
+}
+
 // A waste transfer card.
 struct TBdoKpo {
   QString KpoId; // empty while the card is not in the register
@@ -176,6 +188,7 @@ struct TBdoKpo {
   QString Remarks;
   QDateTime ReceiveConfirmationTime;
   QDateTime LastModifiedAt;
+  TBdoUnread Unread;
 };
 
 // What one page of a register list brought, as the paging judges it: whether
@@ -279,6 +292,7 @@ struct TBdoKeo {
   QString HazardousWasteReclassificationDescription;
   QString InstallationName;
   bool CanBeDeleted = false;
+  TBdoUnread Unread;
 };
 
 // Waste generated.
@@ -292,6 +306,7 @@ struct TBdoKeoGenerated {
   QString InstallationName;
   bool WasteFromServices = false;
   QString CommuneId; // TERYT key of the commune where waste from services arose
+  TBdoUnread Unread;
 };
 
 // Waste excavated from a landfill.
@@ -301,6 +316,7 @@ struct TBdoKeoExcavated {
   QDateTime ExcavatedDate;
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QString InstallationName;
+  TBdoUnread Unread;
 };
 
 // Waste passed on.
@@ -548,9 +564,13 @@ template <typename TCard> void NormalizeCardFields(TCard& card) {
   card.AdditionalInfo = TrimText(card.AdditionalInfo);
   card.OtherTransportDescription =
       trimmedWhen(card.TransportKinds.Contains(btkOther), card.OtherTransportDescription);
-  card.WasteCodeExtendedDescription = trimmedWhen(card.WasteCodeExtended, card.WasteCodeExtendedDescription);
-  card.HazardousWasteReclassificationDescription =
-      trimmedWhen(card.HazardousWasteReclassification, card.HazardousWasteReclassificationDescription);
+  // A description beside a flag not known is the register's: kept.
+  card.WasteCodeExtendedDescription =
+      trimmedWhen(card.WasteCodeExtended || BdoNotKnown(card.Unread, "WasteCodeExtended"),
+                  card.WasteCodeExtendedDescription);
+  card.HazardousWasteReclassificationDescription = trimmedWhen(
+      card.HazardousWasteReclassification || BdoNotKnown(card.Unread, "HazardousWasteReclassification"),
+      card.HazardousWasteReclassificationDescription);
 }
 
 void NewKeo(TBdoKeo& keo, int year);
@@ -586,6 +606,8 @@ inline constexpr int BdoAdditionalInfoMaxLength = 1000;
 TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved);
 // The carrier's confirmation: the real start of transport and the means of transport.
 TBdoValidationResult ValidateKpoCarrier(const TBdoKpo& kpo);
+// The revision of a rejected card: waste code, mass and descriptions.
+TBdoValidationResult ValidateKpoRevise(const TBdoKpo& kpo);
 TBdoValidationResult ValidateConfirmReceive(double mass);
 TBdoValidationResult ValidateRejection(const TBdoRejection& rejection);
 
@@ -627,3 +649,7 @@ TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended, const QS
                                                 bool reclassification,
                                                 const QString& reclassificationDescription);
 TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo);
+// The revision of a rejected transfer card of either kind.
+TBdoValidationResult CheckCardRevision(int wasteCodeId, double mass, bool wasteCodeExtended,
+                                       const QString& extendedDescription, bool reclassification,
+                                       const QString& reclassificationDescription);

@@ -123,6 +123,8 @@ TBdoKpo KpokToKpo(const TBdoKpok& kpok) {
   kpo.WasteCodeDescription = kpok.WasteCodeDescription;
   kpo.WasteMass = kpok.WasteMass;
   kpo.CorrectedWasteMass = kpok.CorrectedWasteMass;
+  // What the read did not carry (a mass among it) stays not known.
+  kpo.Unread = kpok.Unread;
   return kpo;
 }
 
@@ -161,13 +163,9 @@ TBdoValidationResult ValidateKpokCarrier(const TBdoKpok& kpok) {
 
 TBdoValidationResult ValidateKpokRevise(const TBdoKpok& kpok) {
   const TBdoKpok card = NormalizeKpok(kpok);
-  TBdoValidationResult result;
-  if ((result = CheckCardWasteCode(card.WasteCodeId)).IsError() ||
-      (result = CheckCardMass(card.WasteMass)).IsError())
-    return result;
-  return CheckCardWasteDescriptions(card.WasteCodeExtended, card.WasteCodeExtendedDescription,
-                                    card.HazardousWasteReclassification,
-                                    card.HazardousWasteReclassificationDescription);
+  return CheckCardRevision(card.WasteCodeId, card.WasteMass, card.WasteCodeExtended,
+                           card.WasteCodeExtendedDescription, card.HazardousWasteReclassification,
+                           card.HazardousWasteReclassificationDescription);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,7 +266,11 @@ QString ValidateKeok(const TBdoKeok& keok) {
     return QStringLiteral("Wybierz kod odpadu karty ewidencji.");
   if (TrimText(keok.CommuneId).isEmpty())
     return QStringLiteral("Wybierz gminę pochodzenia odpadów komunalnych.");
-  if (keok.Activities.IsEmpty())
+  // An activity the read did not say may be the register's one.
+  const bool someNotKnown =
+      BdoNotKnown(keok.Unread, "IsWasteReceive") || BdoNotKnown(keok.Unread, "IsWasteCollecting") ||
+      BdoNotKnown(keok.Unread, "IsSalvage") || BdoNotKnown(keok.Unread, "IsNeutralization");
+  if (keok.Activities.IsEmpty() && !someNotKnown)
     return QStringLiteral(
         "Zaznacz rodzaj działalności (przyjmowanie, zbieranie, odzysk lub unieszkodliwianie).");
   if (keok.InitialWasteMass && RoundBdoMass(*keok.InitialWasteMass) < 0)

@@ -51,6 +51,7 @@ struct TBdoKpok {
   QString Remarks;
   QDateTime ReceiveConfirmationTime;
   QDateTime LastModifiedAt;
+  TBdoUnread Unread;
 };
 
 // The KPOK list filter.
@@ -97,6 +98,7 @@ struct TBdoKeok {
   QString HazardousWasteReclassificationDescription;
   bool CanBeDeleted = false;
   bool CanBeEdited = false;
+  TBdoUnread Unread;
 };
 
 // bkrNotSelected: the register did not say the way.

@@ -1,6 +1,7 @@
 #include "uBdoReaders.h"
 
 #include "uAppText.h"
+#include "uBdoCardBodies.h"
 
 namespace {
 
@@ -188,6 +189,8 @@ TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role) {
   kpo.IsWasteGenerating = JsonBool(object, "IsWasteGenerating");
   kpo.WasteGeneratedTerytPk = JsonStr(object, "WasteGeneratedTerytPk");
   kpo.WasteGeneratingAdditionalInfo = JsonStr(object, "WasteGeneratingAdditionalInfo");
+  kpo.Unread = JsonUnread(
+      object, {KpoJson(kpo, false), KpoJson(kpo, true), CardReviseJson("KpoId", kpo.KpoId, kpo)}, "KpoId");
   return kpo;
 }
 
@@ -218,6 +221,7 @@ TBdoKeo KeoFromJson(const TBdoJson& object) {
       JsonStr(object, "HazardousWasteReclassificationDescription");
   keo.InstallationName = JsonStr(object, "InstallationName");
   keo.CanBeDeleted = JsonBool(object, "CanBeDeleted");
+  keo.Unread = JsonUnread(object, {KeoJson(keo, true)}, "KeoId");
   return keo;
 }
 
@@ -238,6 +242,7 @@ TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId
   entry.InstallationName = JsonStr(item, "InstallationName");
   entry.WasteFromServices = JsonBool(item, "WasteFromServices");
   entry.CommuneId = JsonStr(item, "CommuneId");
+  entry.Unread = JsonUnread(item, {KeoGeneratedJson(entry, true)}, "KeoGeneratedId");
   return entry;
 }
 
@@ -248,6 +253,7 @@ TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId
   entry.ExcavatedDate = JsonDateTime(item, "ExcavatedDate");
   entry.WasteMass = JsonMass(item, "WasteMassExcavated");
   entry.InstallationName = JsonStr(item, "InstallationName");
+  entry.Unread = JsonUnread(item, {KeoExcavatedJson(entry, true)}, "KeoExcavatedId");
   return entry;
 }
 

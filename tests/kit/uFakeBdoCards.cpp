@@ -598,3 +598,19 @@ int TFakeBdoCards::KeoCount() const {
   FServer.Edit([&](TFakeBdoState&) { count = static_cast<int>(FData->Keos.size()); });
   return count;
 }
+
+TFakeJson TFakeBdoCards::Snapshot() const {
+  TFakeJson out = {
+      {"Kpo", TFakeJson::array()}, {"Keo", TFakeJson::array()}, {"Entries", TFakeJson::object()}};
+  FServer.Edit([&](TFakeBdoState&) {
+    for (const TFakeJson& card : FData->Kpos)
+      out["Kpo"].push_back(card);
+    for (const TFakeJson& card : FData->Keos)
+      out["Keo"].push_back(card);
+    // A list read leaves an empty kind behind: no entries are no entries.
+    for (const auto& [segment, entries] : FData->Entries)
+      if (!entries.empty())
+        out["Entries"][segment] = entries;
+  });
+  return out;
+}

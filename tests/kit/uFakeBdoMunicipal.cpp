@@ -678,3 +678,19 @@ TFakeJson TFakeBdoMunicipal::Entries(const std::string& kind) const {
   });
   return out;
 }
+
+TFakeJson TFakeBdoMunicipal::Snapshot() const {
+  TFakeJson out = {
+      {"Kpok", TFakeJson::array()}, {"Keok", TFakeJson::array()}, {"Entries", TFakeJson::object()}};
+  FServer.Edit([&](TFakeBdoState&) {
+    for (const TFakeJson& card : FData->Kpoks)
+      out["Kpok"].push_back(card);
+    for (const TFakeJson& card : FData->Keoks)
+      out["Keok"].push_back(card);
+    // A list read leaves an empty kind behind: no entries are no entries.
+    for (const auto& [kind, entries] : FData->Entries)
+      if (!entries.empty())
+        out["Entries"][kind] = entries;
+  });
+  return out;
+}

@@ -648,11 +648,11 @@ std::vector<TProbe> Probes() {
          {operation + QStringLiteral(": BDO nie zwróciło identyfikatora wpisu.")}});
   };
   entryCreate("KeoGenerated", u"Wytworzone odpady", [](TBdoApi& api) {
-    TBdoKeoGenerated e{{}, Asked, When(), 1.5, 0, QStringLiteral("Instalacja"), false, {}};
+    TBdoKeoGenerated e{{}, Asked, When(), 1.5, 0, QStringLiteral("Instalacja"), false, {}, {}};
     return api.CreateKeoGenerated(e).Id;
   });
   entryCreate("KeoExcavated", u"Wydobyte odpady", [](TBdoApi& api) {
-    return api.CreateKeoExcavated({{}, Asked, When(), 1.5, {}}).Id;
+    return api.CreateKeoExcavated({{}, Asked, When(), 1.5, {}, {}}).Id;
   });
   entryCreate("KeoForwarded", u"Przekazane odpady", [](TBdoApi& api) {
     return api.CreateKeoForwarded({{}, Asked, btwKpo, QString::fromLatin1(OtherId), {}, {}, 1.5, When(), {}})

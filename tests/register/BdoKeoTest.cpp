@@ -339,6 +339,9 @@ TEST_F(TBdoKeoTest, EveryOperationNamesItselfInItsErrors) {
   const QString id = QString::fromLatin1(CardIdBraced);
   TBdoKeo saved = Card();
   saved.KeoId = id;
+  // A save names the entry it saves.
+  TBdoKeoGenerated generated = Generated();
+  generated.Id = id;
   const std::string completed = "?PaginationParameters.Page.Index=1&PaginationParameters.Page.Size=50"
                                 "&PaginationParameters.Order.IsAscending=false";
   const std::vector<Case> cases = {
@@ -354,7 +357,7 @@ TEST_F(TBdoKeoTest, EveryOperationNamesItselfInItsErrors) {
       {"POST", Keo + "/KeoExcavated/create", u"Zapis wpisu „Wydobyte odpady”",
        [&] { Api.CreateKeoExcavated(Excavated()); }},
       {"PUT", Keo + "/KeoGenerated/update", u"Zapis wpisu „Wytworzone odpady”",
-       [&] { Api.UpdateKeoGenerated(Generated()); }},
+       [&] { Api.UpdateKeoGenerated(generated); }},
       {"DELETE", Keo + "/KeoForwarded/delete", u"Usunięcie wpisu „Przekazane odpady”",
        [&] { Api.DeleteKeoForwarded(id); }},
       {"POST", Keo + "/KeoCollected/search", u"Pobieranie wpisów „Przyjęte odpady”",

@@ -217,6 +217,9 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
   TBdoKpo approved = PlannedCard();
   approved.KpoId = id;
   approved.RealTransportTime = Local(2024, 3, 6, 7, 15);
+  // A save names the card it saves.
+  TBdoKpo planned = PlannedCard();
+  planned.KpoId = id;
   const std::string docs = "/api/WasteRegister/DocumentService/v1/kpo";
   const std::vector<Case> cases = {
       {"POST", Kpo + "/carrier/search", u"Wyszukiwanie kart przekazania odpadów",
@@ -229,7 +232,7 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
       {"POST", Kpo + "/create/plannedcard", u"Zapis karty przekazania odpadów",
        [](TBdoApi& api) { api.PlanKpo(PlannedCard()); }},
       {"PUT", Kpo + "/update/plannedcard", u"Zapis karty planowanej",
-       [](TBdoApi& api) { api.UpdatePlannedKpo(PlannedCard()); }},
+       [&](TBdoApi& api) { api.UpdatePlannedKpo(planned); }},
       {"PUT", Kpo + "/update/approvedcard", u"Zapis karty zatwierdzonej",
        [&](TBdoApi& api) { api.UpdateApprovedKpo(approved); }},
       {"DELETE", Kpo + "/delete", u"Usunięcie karty planowanej", [&](TBdoApi& api) { api.DeleteKpo(id); }},
