@@ -15,9 +15,6 @@
 namespace {
 
 constexpr TBdoKeoActivity Activities[] = {bkeGenerating, bkeCollecting, bkeSalvage, bkeNeutralization};
-// The card's member of each activity's flag, in the order above.
-constexpr const char* ActivityMembers[] = {"IsWasteGenerating", "IsWasteCollecting", "IsSalvage",
-                                           "IsNeutralization"};
 constexpr int DescriptionLength = 500;
 
 QString CardTitle(const TBdoKeo& AKeo) {
@@ -85,13 +82,12 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
 
   ShowWasteCode();
-  ShowBdoFlag(FExtended, FKeo.WasteCodeExtended, FKeo.Unread, "WasteCodeExtended");
+  FExtended->setChecked(FKeo.WasteCodeExtended);
   FExtendedText->setText(FKeo.WasteCodeExtendedDescription);
-  ShowBdoFlag(FReclassification, FKeo.HazardousWasteReclassification, FKeo.Unread,
-              "HazardousWasteReclassification");
+  FReclassification->setChecked(FKeo.HazardousWasteReclassification);
   FReclassificationText->setText(FKeo.HazardousWasteReclassificationDescription);
   for (TBdoKeoActivity a : Activities)
-    ShowBdoFlag(FActivities[a], FKeo.Activities.Contains(a), FKeo.Unread, ActivityMembers[a]);
+    FActivities[a]->setChecked(FKeo.Activities.Contains(a));
   FInstallation->setText(FKeo.InstallationName);
   if (!FInstallationKnown)
     FInstallation->setPlaceholderText(
@@ -135,15 +131,14 @@ void TfrmBdoKeoCard::UpdateControls() {
 
 TBdoKeo TfrmBdoKeoCard::EditedKeo() const {
   TBdoKeo keo = FKeo;
-  keo.WasteCodeExtended = ReadBdoFlag(FExtended, keo.Unread, "WasteCodeExtended");
+  keo.WasteCodeExtended = FExtended->isChecked();
   keo.WasteCodeExtendedDescription = TrimText(FExtendedText->text());
-  keo.HazardousWasteReclassification =
-      ReadBdoFlag(FReclassification, keo.Unread, "HazardousWasteReclassification");
+  keo.HazardousWasteReclassification = FReclassification->isChecked();
   keo.HazardousWasteReclassificationDescription = TrimText(FReclassificationText->text());
   keo.InstallationName = TrimText(FInstallation->text());
   keo.Activities = {};
   for (TBdoKeoActivity a : Activities)
-    if (ReadBdoFlag(FActivities[a], keo.Unread, ActivityMembers[a]))
+    if (FActivities[a]->isChecked())
       keo.Activities.Include(a);
   return keo;
 }

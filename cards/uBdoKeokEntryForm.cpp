@@ -340,7 +340,7 @@ TBdoKeokProcessed TfrmBdoKeokEntry::EditedProcessed() const {
   entry.WasteMass = RoundBdoMass(FMass->Value());
   entry.ProcessedDate = EditedDay();
   entry.InstallationName = TrimText(FInstallation->text());
-  entry.PcbContent = FPcb->HasValue() ? std::optional<double>(FPcb->Value()) : std::nullopt;
+  entry.PcbContent = FPcb->Value();
   return entry;
 }
 

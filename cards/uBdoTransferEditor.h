@@ -108,8 +108,7 @@ public:
   TCard Edited() const {
     TCard card = FCard;
     if (FSpec.MassEdited(card))
-      if (const std::optional<double> mass = EditedBdoMass(FMass, ShownMass()))
-        card.WasteMass = *mass;
+      card.WasteMass = RoundBdoMass(FMass->Value());
     FDescriptions.Read(card);
     FTransport.Read(card);
     card.AdditionalInfo = FInfo->toPlainText();
@@ -293,16 +292,9 @@ private:
       FSpec.ShowParties();
   }
 
-  // The card's mass; none when the read did not carry it (not known, never 0).
-  std::optional<double> ShownMass() const {
-    if (BdoNotKnown(FCard.Unread, "WasteMass"))
-      return std::nullopt;
-    return FCard.WasteMass;
-  }
-
   void ShowCard() {
     ShowLabels();
-    ShowBdoReadMass(FMass, ShownMass());
+    FMass->SetValue(FCard.WasteMass);
     FDescriptions.Show(FCard);
     FTransport.Show(FCard, Step() == btsApproved || Step() == btsCarrier);
     FTransport.FromRegister = !FSpec.IsNew(FCard);

@@ -51,7 +51,6 @@ struct TBdoKpok {
   QString Remarks;
   QDateTime ReceiveConfirmationTime;
   QDateTime LastModifiedAt;
-  TBdoUnread Unread;
 };
 
 // The KPOK list filter.
@@ -98,11 +97,9 @@ struct TBdoKeok {
   QString HazardousWasteReclassificationDescription;
   bool CanBeDeleted = false;
   bool CanBeEdited = false;
-  TBdoUnread Unread;
 };
 
-// bkrNotSelected: the register did not say the way.
-enum TBdoKeokReceiveWay { bkrKpok, bkrKpo, bkrNotObligated, bkrNotSelected };
+enum TBdoKeokReceiveWay { bkrKpok, bkrKpo, bkrNotObligated };
 
 enum TBdoKeokTransferWay { bktKpok, bktKpo, bktNaturalPersons, bktOwnerExempt, bktAbroad };
 
@@ -153,7 +150,7 @@ struct TBdoKeokProcessed {
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime ProcessedDate;
   QString InstallationName;
-  std::optional<double> PcbContent; // percent; none when not known
+  double PcbContent = 0; // percent
 };
 
 QString KpokSubtypeCode(TBdoKpokSubtype subtype);

@@ -601,7 +601,9 @@ TBdoList<TBdoReportInfo> TBdoProductReportApi::Reports(int year) {
       },
       BdoReportMaxPages);
   TBdoList<TBdoReportInfo> out;
-  out.EndAs(pages);
+  out.Capped = pages.Capped;
+  out.Malformed = pages.Malformed;
+  out.MalformedText = pages.MalformedText;
   for (const TBdoJson& item : pages.Items)
     out.Items << ProductReportInfoFromJson(item);
   return out;

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -185,13 +186,16 @@ TEST_F(LoginForm, TheCountdownCountsDownAndCloses) {
   ASSERT_EQ(form.Outcome(), loLocked);
   form.CloseTimer()->setInterval(20);
   QStringList shown{form.StatusText()};
-  QElapsedTimer clock;
-  clock.start();
-  while (form.isVisible() && clock.elapsed() < 10000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Read at every tick, after the window's own handler: a loaded machine may
+  // run two ticks between two looks from outside.
+  QObject::connect(form.CloseTimer(), &QTimer::timeout, &form, [&] {
     if (form.StatusText() != shown.last())
       shown.append(form.StatusText());
-  }
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (form.isVisible() && clock.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), mrAbort);
   EXPECT_EQ(form.CloseCountdown(), 0);

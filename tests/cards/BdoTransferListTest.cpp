@@ -302,9 +302,8 @@ TYPED_TEST(BdoTransferList, AFailedReloadIsSaidBesideTheSuccessAndACappedListWar
   });
   core.Buttons().Refresh->click();
   ASSERT_EQ(core.Items().size(), BdoMaxPages);
-  EXPECT_EQ(list->StatusText(), QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr. Kart: %1 (%2).")
-                                    .arg(BdoMaxPages)
-                                    .arg(QString::fromUtf16(K::Filter)));
+  EXPECT_EQ(list->StatusText(),
+            QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(BdoMaxPages));
   EXPECT_FALSE(list->StatusIsError());
   EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   // A change of appearance keeps the warning's colour.
@@ -312,9 +311,9 @@ TYPED_TEST(BdoTransferList, AFailedReloadIsSaidBesideTheSuccessAndACappedListWar
   EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
 
-// A page offered by the one before it that comes without its items, or with
-// items of another type, leaves the list incomplete in the warning colour.
-TYPED_TEST(BdoTransferList, AnOfferedPageWithoutItsItemsOrWithItemsOfAnotherTypeLeavesTheListIncomplete) {
+// A page the contract allows without its items is the list's last page; one
+// whose items are of another type leaves the list incomplete.
+TYPED_TEST(BdoTransferList, APageWithoutItsItemsEndsTheListAndOneOfAnotherTypeLeavesItIncomplete) {
   using K = TypeParam;
   for (const bool odd : {false, true}) {
     SCOPED_TRACE(odd ? "items of another type" : "no items");
@@ -330,12 +329,10 @@ TYPED_TEST(BdoTransferList, AnOfferedPageWithoutItsItemsOrWithItemsOfAnotherType
     ASSERT_EQ(list->Core().Items().size(), 1);
     EXPECT_EQ(list->StatusText().contains(u"nieoczekiwanym formacie"), odd)
         << list->StatusText().toStdString();
-    EXPECT_EQ(list->StatusText().contains(u"BDO nie przesłało całej listy (odczytano pozycji: 1 z 2)."), !odd)
-        << list->StatusText().toStdString();
-    EXPECT_TRUE(list->StatusText().contains(u"Lista kart jest niepełna."))
+    EXPECT_EQ(list->StatusText().contains(u"Lista kart jest niepełna."), odd)
         << list->StatusText().toStdString();
     EXPECT_FALSE(list->StatusIsError());
-    EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+    EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText) == WarningTextColor(), odd);
   }
 }
 
