@@ -463,6 +463,16 @@ const std::vector<TWindowFactory>& AllFactories() {
 
 enum TPlace { plWindow, plTab };
 
+// The window shown, active and laid out, as a user meets it.
+bool ShowActive(QWidget* AForm) {
+  AForm->show();
+  AForm->activateWindow();
+  if (!QTest::qWaitForWindowActive(AForm))
+    return false;
+  QCoreApplication::processEvents();
+  return true;
+}
+
 } // namespace
 
 TEST_F(WindowTable, EveryWindowFreedWhileShownWithARefusedValueInItsFocusedEdit) {
@@ -518,10 +528,7 @@ TEST_F(WindowTable, EveryWindowClosesWithEscWithoutAQuestionAfterItsListsWereOnl
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ShowActive(form.get()));
     FormUser::SortLists(form.get());
     FormUser::SearchLists(form.get(), QStringLiteral("a"));
     FormUser::GroupLists(form.get());
@@ -555,10 +562,7 @@ TEST_F(WindowTable, EnterOnAFocusedButtonRunsThatButtonAndNoOther) {
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ShowActive(form.get()));
     QStringList fired;
     QList<QPushButton*> buttons;
     for (QPushButton* button : WindowWidgets<QPushButton>(form.get())) {
