@@ -40,6 +40,7 @@
 #include "uDbAutoBackupForm.h"
 #include "uDbBackupForm.h"
 #include "uDbConnectionForm.h"
+#include "uDrainKit.h"
 #include "uFakeBdoCards.h"
 #include "uLoginForm.h"
 #include "uModalKit.h"
@@ -469,8 +470,9 @@ bool ShowActive(QWidget* AForm) {
   AForm->activateWindow();
   if (!QTest::qWaitForWindowActive(AForm))
     return false;
-  QCoreApplication::processEvents();
-  return true;
+  // A window may start work of its own on show (the automatic backup does),
+  // and keeps its buttons off until it ends.
+  return TestKit::DrainEvents();
 }
 
 } // namespace
