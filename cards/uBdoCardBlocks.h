@@ -61,6 +61,13 @@ bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
                     TBdoDoubtfulCreate& ACreate, const TBdoConfirmFunc& AConfirm,
                     const std::function<void()>& ASend);
 
+// A box of a register flag. While the flag is not known (the read left it
+// null or out) the box is partly checked and says so; once the user sets it,
+// it is known and is sent.
+void ShowBdoFlag(QCheckBox* ABox, bool AValue, const TBdoUnread& AUnread, const char* AMember);
+// Whether the box is checked; a box the user set drops the flag from AUnread.
+bool ReadBdoFlag(const QCheckBox* ABox, TBdoUnread& AUnread, const char* AMember);
+
 // A label with the buttons that choose what it names, in one row.
 struct TBdoPartyRow {
   TAppLayoutGroup* Row = nullptr;
@@ -88,21 +95,21 @@ struct TBdoWasteDescriptions {
 
   template <typename TCard> void Show(const TCard& ACard) const {
     ShowValues(ACard.WasteCodeExtended, ACard.WasteCodeExtendedDescription,
-               ACard.HazardousWasteReclassification, ACard.HazardousWasteReclassificationDescription);
+               ACard.HazardousWasteReclassification, ACard.HazardousWasteReclassificationDescription,
+               ACard.Unread);
   }
   template <typename TCard> void Read(TCard& ACard) const {
-    ACard.WasteCodeExtended = IsExtended();
+    ACard.WasteCodeExtended = ReadBdoFlag(Extended, ACard.Unread, "WasteCodeExtended");
     ACard.WasteCodeExtendedDescription = ExtendedDescription();
-    ACard.HazardousWasteReclassification = IsReclassified();
+    ACard.HazardousWasteReclassification =
+        ReadBdoFlag(Reclassification, ACard.Unread, "HazardousWasteReclassification");
     ACard.HazardousWasteReclassificationDescription = ReclassificationDescription();
   }
 
 private:
   void ShowValues(bool AExtended, const QString& AExtendedText, bool AReclassified,
-                  const QString& AReclassifiedText) const;
-  bool IsExtended() const;
+                  const QString& AReclassifiedText, const TBdoUnread& AUnread) const;
   QString ExtendedDescription() const;
-  bool IsReclassified() const;
   QString ReclassificationDescription() const;
 };
 

@@ -266,6 +266,13 @@ QString TBdoApi::QueryValue(const QString& value) {
 
 QString TBdoApi::QueryId(const QString& id) { return QueryValue(NormalizeBdoId(id)); }
 
+void TBdoApi::RequireId(const QString& id, const QString& operation, const QString& whose) {
+  if (NormalizeBdoId(id).isEmpty())
+    throw EBdoError(operation + QStringLiteral(": brak identyfikatora %1 w BDO - odśwież listę i spróbuj "
+                                               "ponownie.")
+                                    .arg(whose));
+}
+
 void TBdoApi::CheckResponse(const TBdoHttpResponse& response, const QString& operation) {
   if (response.IsSuccess())
     return;

@@ -373,7 +373,7 @@ TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageStopsTheListAsMalformed) {
     Server.Expect("POST", Path, TFakeHttpAnswer::Json(200, answer).Odd());
     const TBdoList<TBdoEup> eups = GetEups();
     EXPECT_TRUE(eups.Malformed) << answer.dump();
-    EXPECT_EQ(eups.MalformedMessage(),
+    EXPECT_EQ(eups.StoppedMessage(),
               QStringLiteral("Pobieranie miejsc prowadzenia działalności: BDO zwróciło "
                              "odpowiedź w nieoczekiwanym formacie."));
     EXPECT_EQ(eups.Items.size(), 1);
