@@ -8,25 +8,28 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
-#include <type_traits>
 
 // "<operation>: BDO nie przesłało całej listy (...)." for a list the register
 // cut short after `read` items of `total` (-1 when it gave no count).
 QString BdoShortListText(const QString& operation, int read, int total);
 
+// What a list makes of a page that offers another but brings no items: for
+// most lists the register cut the list there; the key list goes on to the
+// next page.
+enum TBdoEmptyPage { bepEndsShort, bepGoesOn };
+
 // Reads pages 1, 2, ... through `readPage`(page, items), which appends the
 // page's items to `items` and answers what the page brought (TBdoPageStep).
 // The list ends at a page that offers no other; it ends short where a page
-// that offers another brings no items, where a page asked for comes without
-// its items, and where the items read fall short of the list's count. After
-// `maxPages` pages that still offer more, the list is capped. A reader that
-// answers only whether another page is offered (the key list, which goes on
-// past an empty page) ends the list where none is. A page reader
-// that meets no page raises EBdoMalformedPage: the list stops there,
-// malformed, with "<operation>: BDO zwróciło odpowiedź w nieoczekiwanym
-// formacie.".
-template <typename T, typename F>
-TBdoList<T> CollectBdoPages(const QString& operation, F&& readPage, int maxPages = BdoMaxPages) {
+// that offers another brings no items (unless `emptyPage` is bepGoesOn),
+// where a page asked for comes without its items and offers no other, and
+// where the items read fall short of the list's count. After `maxPages`
+// pages that still offer more, the list is capped. A page reader that meets
+// no page raises EBdoMalformedPage: the list stops there, malformed, with
+// "<operation>: BDO zwróciło odpowiedź w nieoczekiwanym formacie.".
+template <typename T, typename F> TBdoList<T> CollectBdoPages(const QString& operation, F&& readPage,
+                                                              int maxPages = BdoMaxPages,
+                                                              TBdoEmptyPage emptyPage = bepEndsShort) {
   TBdoList<T> list;
   int read = 0;
   int total = -1;
@@ -37,22 +40,18 @@ TBdoList<T> CollectBdoPages(const QString& operation, F&& readPage, int maxPages
   };
   try {
     for (int page = 1; page <= maxPages; ++page) {
-      if constexpr (std::is_same_v<decltype(readPage(page, list.Items)), bool>) {
-        if (!readPage(page, list.Items))
-          return list;
-      } else {
-        const TBdoPageStep step = readPage(page, list.Items);
-        read += step.Count;
-        // The largest count any page gave.
-        total = std::max(total, step.Total);
-        // Every page after the first was offered by the one before it.
-        if (page > 1 && !step.Sent)
-          return cut();
-        if (!step.HasNextPage)
-          return total > read ? cut() : list;
-        if (step.Count == 0)
-          return cut();
-      }
+      const TBdoPageStep step = readPage(page, list.Items);
+      read += step.Count;
+      // The largest count any page gave.
+      total = std::max(total, step.Total);
+      const bool goesOn = emptyPage == bepGoesOn && step.HasNextPage && step.Count == 0;
+      // Every page after the first was offered by the one before it.
+      if (page > 1 && !step.Sent && !goesOn)
+        return cut();
+      if (!step.HasNextPage)
+        return total > read ? cut() : list;
+      if (step.Count == 0 && !goesOn)
+        return cut();
     }
   } catch (const EBdoMalformedPage&) {
     list.Malformed = true;

@@ -79,13 +79,16 @@ protected:
   TFakeBdoCards Cards{Server};
 };
 
-// One field changed as a user changes it: a word typed into the additional
-// information, and the mass typed where the editor shows none (a mass not
-// known is asked for).
+// One field changed as a user changes it: the additional information typed
+// over, and the mass typed where the editor shows none (a mass not known is
+// asked for). The register keeps its card from one variant to the next, so
+// each walk types a text it cannot hold yet: a read that left the remark out
+// shows an empty box whatever the register keeps.
 template <typename TForm> std::vector<std::string> ChangeInfo(TForm& AForm) {
+  static int walk = 0;
   std::vector<std::string> changed{".AdditionalInfo"};
-  AForm.FInfo->moveCursor(QTextCursor::End);
-  QTest::keyClicks(AForm.FInfo, QStringLiteral(" - zmiana"));
+  QTest::keyClick(AForm.FInfo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(AForm.FInfo, QStringLiteral("Zmiana %1").arg(++walk));
   if (!AForm.FMass->HasValue()) {
     QTest::keyClicks(AForm.FMass, QStringLiteral("3,25"));
     changed.push_back(".WasteMass");

@@ -425,6 +425,9 @@ struct TProbe {
   bool RefusalIsUnknown = false;
   // A printout is whatever text the register sends.
   bool AnyShape = false;
+  // A page that offers another but brings no items is no end of the list
+  // (the key list): the next page is read.
+  bool PastEmptyPages = false;
 };
 
 void PrintTo(const TProbe& probe, std::ostream* out) { *out << probe.Name; }
@@ -469,20 +472,22 @@ std::vector<TProbe> Probes() {
        {},
        {QStringLiteral("Logowanie do BDO: brak tokena dostępu w odpowiedzi.")},
        false});
-  add({"PlacesOfTheKeys",
-       "POST",
-       "/WasteRegister/v1/Auth/getEupList",
-       QStringLiteral("Pobieranie miejsc prowadzenia działalności"),
-       [](TBdoApi&) {
-         return Listed(TBdoApi::GetEups(beTest, QString::fromLatin1(TBdoServerTest::ClientId),
-                                        QString::fromLatin1(TBdoServerTest::Secret)));
-       },
-       {},
-       {"Address"},
-       {},
-       {},
-       {},
-       false});
+  TProbe keys{"PlacesOfTheKeys",
+              "POST",
+              "/WasteRegister/v1/Auth/getEupList",
+              QStringLiteral("Pobieranie miejsc prowadzenia działalności"),
+              [](TBdoApi&) {
+                return Listed(TBdoApi::GetEups(beTest, QString::fromLatin1(TBdoServerTest::ClientId),
+                                               QString::fromLatin1(TBdoServerTest::Secret)));
+              },
+              {},
+              {"Address"},
+              {},
+              {},
+              {},
+              false};
+  keys.PastEmptyPages = true;
+  add(keys);
   add({"WasteCodes", "GET", "/WasteRegister/v1/WasteCode",
        QStringLiteral("Pobieranie katalogu kodów odpadów"),
        [](TBdoApi& api) { return Many(api.WasteCodes()); }});
@@ -936,10 +941,13 @@ TEST_P(TBdoAnswerVariantsTest, EveryAnswerTheContractAllowsIsReadOrRefusedInTheO
     if (outcome.Refused)
       continue;
     // A page the contract allows is never taken for a broken one, and is
-    // whole but where it leaves out the items its count says.
-    const bool itemsLost = outcome.Result.List &&
-                           ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep) ||
-                            variant.Member() == "Items");
+    // whole but where it leaves out the items its count says. A list that
+    // reads on past an empty page offering more gets its item from the next.
+    const bool readOn = Probe().PastEmptyPages && variant.Next == TFakeSlot::True;
+    const bool itemsLost =
+        outcome.Result.List &&
+        ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep && !readOn) ||
+         variant.Member() == "Items");
     EXPECT_EQ(outcome.Result.Complete, !itemsLost) << what << ": " << S(outcome.Result.Stopped);
     EXPECT_TRUE(outcome.Result.MalformedText.isEmpty()) << what << ": " << S(outcome.Result.MalformedText);
     ExpectKnownOrUnknown(wellFormed, outcome.Result, what);
