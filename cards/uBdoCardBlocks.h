@@ -37,6 +37,12 @@ bool IsBdoReadOnly(const QWidget* AControl);
 // A mass read from the register in its edit; one the read did not carry
 // shows empty, saying it is not known.
 void ShowBdoReadMass(TAppNumberEdit* AEdit, const std::optional<double>& AMass);
+// The words for a card's mass in a line of text: AKnown, or "masa nieznana"
+// where the card's read did not carry the mass (never a 0 it did not say).
+template <typename TCard> QString BdoCardMassText(const TCard& ACard, const QString& AKnown) {
+  return BdoNotKnown(ACard.Unread, "WasteMass") ? QStringLiteral("masa nieznana - BDO jej nie podało")
+                                                : AKnown;
+}
 // The mass as its edit holds it (AShown the mass shown in it): an empty edit
 // is 0, but a mass the read did not carry stays not known until the user
 // types it.

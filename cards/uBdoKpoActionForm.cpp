@@ -20,10 +20,9 @@ QString CheckedTitle(const TBdoApi* AApi, TBdoKpoAction AAction, const TBdoKpo& 
 }
 
 QString CardLine(const TBdoKpo& AKpo) {
-  QString mass = AKpo.WasteMass > 0 ? QStringLiteral("masa ") + FormatBdoMass(AKpo.WasteMass, true)
-                                    : QStringLiteral("karta bez masy");
-  if (BdoNotKnown(AKpo.Unread, "WasteMass"))
-    mass = QStringLiteral("masa nieznana - BDO jej nie podało");
+  const QString mass =
+      BdoCardMassText(AKpo, AKpo.WasteMass > 0 ? QStringLiteral("masa ") + FormatBdoMass(AKpo.WasteMass, true)
+                                               : QStringLiteral("karta bez masy"));
   return QStringLiteral("%1, %2 - %3, %4")
       .arg(AKpo.CardNumber, AKpo.WasteCode, AKpo.WasteCodeDescription, mass);
 }

@@ -11,8 +11,10 @@
 #include "uBdoKeokCardForm.h"
 #include "uBdoKpoActionForm.h"
 #include "uBdoKpoForm.h"
+#include "uBdoKpoListForm.h"
 #include "uBdoKpokForm.h"
 #include "uBdoMunicipalApi.h"
+#include "uBdoQuestions.h"
 #include "uBdoTransport.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
@@ -320,6 +322,28 @@ TEST_F(BdoNotKnown, ACardMassTheRegisterDidNotSendIsAskedForAndSentOnlyTyped) {
   action.FSaveButton->click();
   EXPECT_EQ(action.StatusText(), ValidateConfirmReceive(0).Message);
   EXPECT_EQ(Server.CountOf("PUT", KpoApi + "/assign/receiveconfirmation"), 0);
+}
+
+// The card list says so too: its details line and its approval question
+// call a mass the card's read did not carry not known, never "0,0000 Mg".
+TEST_F(BdoNotKnown, TheCardListCallsAMassTheReadDidNotCarryNotKnown) {
+  TFakeJson card = FullSenderKpo("PLANNED");
+  card.erase("WasteMass");
+  const std::string id = Cards.AddKpo(card);
+  QStringList asked;
+  TfrmBdoKpoList list(nullptr, Context(), Today, true);
+  auto& core = list.Core();
+  core.Confirm = BdoFixedConfirm(false, &asked);
+  ASSERT_EQ(core.Items().size(), 1) << list.StatusText().toStdString();
+  ASSERT_TRUE(core.SelectCard(QString::fromStdString(id)));
+  const QString details = core.DetailsLabel()->text();
+  EXPECT_TRUE(details.contains(u": masa nieznana - BDO jej nie podało")) << details.toStdString();
+  EXPECT_FALSE(details.contains(u"0,0000")) << details.toStdString();
+  core.ActionButton(bkaApprove)->click();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].endsWith(u"(masa nieznana - BDO jej nie podało, kod 15 01 01)."))
+      << asked[0].toStdString();
+  EXPECT_EQ(Server.CountOf("PUT", KpoApi + "/approve"), 0);
 }
 
 TEST_F(BdoNotKnown, BothRevisionsRefuseAnExCodeWithoutItsDescription) {
