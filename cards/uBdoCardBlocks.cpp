@@ -119,6 +119,32 @@ TBdoPartyRow AddBdoPartyRow(TAppCodeForm* AForm, TAppLayoutGroup* AParent, const
 // ---------------------------------------------------------------------------
 // Waste descriptions
 
+void ShowBdoFlag(QCheckBox* ABox, bool AValue, const TBdoUnread& AUnread, const char* AMember) {
+  if (!BdoNotKnown(AUnread, AMember)) {
+    ABox->setTristate(false);
+    ABox->setChecked(AValue);
+    return;
+  }
+  ABox->setCheckState(Qt::PartiallyChecked);
+  ABox->setToolTip(QStringLiteral("Nie wiadomo - BDO nie podało tej wartości. Kliknij, aby ją ustawić."));
+  if (!ABox->property("bdoFlagWatched").toBool()) {
+    ABox->setProperty("bdoFlagWatched", true);
+    // Once set, the box does not go back to not known.
+    QObject::connect(ABox, &QCheckBox::stateChanged, ABox, [ABox](int AState) {
+      if (AState != Qt::PartiallyChecked && ABox->isTristate()) {
+        ABox->setTristate(false);
+        ABox->setToolTip({});
+      }
+    });
+  }
+}
+
+bool ReadBdoFlag(const QCheckBox* ABox, TBdoUnread& AUnread, const char* AMember) {
+  if (ABox->checkState() != Qt::PartiallyChecked)
+    AUnread.remove(QString::fromLatin1(AMember));
+  return ABox->checkState() == Qt::Checked;
+}
+
 void TBdoWasteDescriptions::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
                                   const std::function<void()>& AOnChange) {
   Extended = AForm->AddCheck(AParent, QStringLiteral("Kod „ex” - odpad o innym rodzaju niż w opisie kodu"));
@@ -143,17 +169,15 @@ void TBdoWasteDescriptions::UpdateEnabled(TAppCodeForm* AForm) const {
 }
 
 void TBdoWasteDescriptions::ShowValues(bool AExtended, const QString& AExtendedText, bool AReclassified,
-                                       const QString& AReclassifiedText) const {
+                                       const QString& AReclassifiedText, const TBdoUnread& AUnread) const {
   const QSignalBlocker extended(Extended), reclassified(Reclassification);
-  Extended->setChecked(AExtended);
+  ShowBdoFlag(Extended, AExtended, AUnread, "WasteCodeExtended");
   ExtendedText->setText(AExtendedText);
-  Reclassification->setChecked(AReclassified);
+  ShowBdoFlag(Reclassification, AReclassified, AUnread, "HazardousWasteReclassification");
   ReclassificationText->setText(AReclassifiedText);
 }
 
-bool TBdoWasteDescriptions::IsExtended() const { return Extended->isChecked(); }
 QString TBdoWasteDescriptions::ExtendedDescription() const { return ExtendedText->text(); }
-bool TBdoWasteDescriptions::IsReclassified() const { return Reclassification->isChecked(); }
 QString TBdoWasteDescriptions::ReclassificationDescription() const { return ReclassificationText->text(); }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,12 @@ bool IsBdoReadOnly(const QWidget* AControl);
 // A mass read from the register in its edit; one the read did not carry
 // shows empty, saying it is not known.
 void ShowBdoReadMass(TAppNumberEdit* AEdit, const std::optional<double>& AMass);
+// The words for a card's mass in a line of text: AKnown, or "masa nieznana"
+// where the card's read did not carry the mass (never a 0 it did not say).
+template <typename TCard> QString BdoCardMassText(const TCard& ACard, const QString& AKnown) {
+  return BdoNotKnown(ACard.Unread, "WasteMass") ? QStringLiteral("masa nieznana - BDO jej nie podało")
+                                                : AKnown;
+}
 // The mass as its edit holds it (AShown the mass shown in it): an empty edit
 // is 0, but a mass the read did not carry stays not known until the user
 // types it.
@@ -60,6 +66,13 @@ bool RunBdoCardSave(TAppCodeForm* AForm, const TBdoAccess& AAccess,
                     const std::function<void(TBdoKpoField)>& AFocusField, bool ACreating,
                     TBdoDoubtfulCreate& ACreate, const TBdoConfirmFunc& AConfirm,
                     const std::function<void()>& ASend);
+
+// A box of a register flag. While the flag is not known (the read left it
+// null or out) the box is partly checked and says so; once the user sets it,
+// it is known and is sent.
+void ShowBdoFlag(QCheckBox* ABox, bool AValue, const TBdoUnread& AUnread, const char* AMember);
+// Whether the box is checked; a box the user set drops the flag from AUnread.
+bool ReadBdoFlag(const QCheckBox* ABox, TBdoUnread& AUnread, const char* AMember);
 
 // A label with the buttons that choose what it names, in one row.
 struct TBdoPartyRow {
@@ -88,21 +101,21 @@ struct TBdoWasteDescriptions {
 
   template <typename TCard> void Show(const TCard& ACard) const {
     ShowValues(ACard.WasteCodeExtended, ACard.WasteCodeExtendedDescription,
-               ACard.HazardousWasteReclassification, ACard.HazardousWasteReclassificationDescription);
+               ACard.HazardousWasteReclassification, ACard.HazardousWasteReclassificationDescription,
+               ACard.Unread);
   }
   template <typename TCard> void Read(TCard& ACard) const {
-    ACard.WasteCodeExtended = IsExtended();
+    ACard.WasteCodeExtended = ReadBdoFlag(Extended, ACard.Unread, "WasteCodeExtended");
     ACard.WasteCodeExtendedDescription = ExtendedDescription();
-    ACard.HazardousWasteReclassification = IsReclassified();
+    ACard.HazardousWasteReclassification =
+        ReadBdoFlag(Reclassification, ACard.Unread, "HazardousWasteReclassification");
     ACard.HazardousWasteReclassificationDescription = ReclassificationDescription();
   }
 
 private:
   void ShowValues(bool AExtended, const QString& AExtendedText, bool AReclassified,
-                  const QString& AReclassifiedText) const;
-  bool IsExtended() const;
+                  const QString& AReclassifiedText, const TBdoUnread& AUnread) const;
   QString ExtendedDescription() const;
-  bool IsReclassified() const;
   QString ReclassificationDescription() const;
 };
 

@@ -219,17 +219,9 @@ void TBdoCardListCore::UpdateActionButtons(TBdoKpoActions ASelected, bool ASetti
 void TBdoCardListCore::ShowLoaded(int ACount, bool ACapped, const QString& AMalformed,
                                   const QString& ALeadingFilter) {
   const QString count = QStringLiteral("Kart: %1 (%2).").arg(ACount).arg(FilterText(ALeadingFilter));
-  if (!AMalformed.isEmpty())
-    FWarning = AMalformed + QStringLiteral(" Lista kart jest niepełna. ") + count;
-  else if (ACapped)
-    FWarning = QStringLiteral("Wyświetlono pierwsze %1 - zawęź filtr.")
-                   .arg(PolishCount(ACount, u"kartę", u"karty", u"kart"));
-  else {
-    FWarning.clear();
-    FForm->SetStatus(count, false);
-    return;
-  }
-  SetBdoWarning(FForm, FWarning);
+  FWarning = ShowBdoCardCount(
+      FForm, count, ACount, ACapped,
+      AMalformed.isEmpty() ? QString() : AMalformed + QStringLiteral(" Lista kart jest niepełna."));
 }
 
 void TBdoCardListCore::ThemeChanged() {

@@ -15,6 +15,9 @@
 namespace {
 
 constexpr TBdoKeoActivity Activities[] = {bkeGenerating, bkeCollecting, bkeSalvage, bkeNeutralization};
+// The card's member of each activity's flag, in the order above.
+constexpr const char* ActivityMembers[] = {"IsWasteGenerating", "IsWasteCollecting", "IsSalvage",
+                                           "IsNeutralization"};
 constexpr int DescriptionLength = 500;
 
 QString CardTitle(const TBdoKeo& AKeo) {
@@ -82,12 +85,13 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
   AddFooterButton(QStringLiteral("Anuluj"), aiCancel, {}, mrCancel);
 
   ShowWasteCode();
-  FExtended->setChecked(FKeo.WasteCodeExtended);
+  ShowBdoFlag(FExtended, FKeo.WasteCodeExtended, FKeo.Unread, "WasteCodeExtended");
   FExtendedText->setText(FKeo.WasteCodeExtendedDescription);
-  FReclassification->setChecked(FKeo.HazardousWasteReclassification);
+  ShowBdoFlag(FReclassification, FKeo.HazardousWasteReclassification, FKeo.Unread,
+              "HazardousWasteReclassification");
   FReclassificationText->setText(FKeo.HazardousWasteReclassificationDescription);
   for (TBdoKeoActivity a : Activities)
-    FActivities[a]->setChecked(FKeo.Activities.Contains(a));
+    ShowBdoFlag(FActivities[a], FKeo.Activities.Contains(a), FKeo.Unread, ActivityMembers[a]);
   FInstallation->setText(FKeo.InstallationName);
   if (!FInstallationKnown)
     FInstallation->setPlaceholderText(
@@ -131,14 +135,15 @@ void TfrmBdoKeoCard::UpdateControls() {
 
 TBdoKeo TfrmBdoKeoCard::EditedKeo() const {
   TBdoKeo keo = FKeo;
-  keo.WasteCodeExtended = FExtended->isChecked();
+  keo.WasteCodeExtended = ReadBdoFlag(FExtended, keo.Unread, "WasteCodeExtended");
   keo.WasteCodeExtendedDescription = TrimText(FExtendedText->text());
-  keo.HazardousWasteReclassification = FReclassification->isChecked();
+  keo.HazardousWasteReclassification =
+      ReadBdoFlag(FReclassification, keo.Unread, "HazardousWasteReclassification");
   keo.HazardousWasteReclassificationDescription = TrimText(FReclassificationText->text());
   keo.InstallationName = TrimText(FInstallation->text());
   keo.Activities = {};
   for (TBdoKeoActivity a : Activities)
-    if (FActivities[a]->isChecked())
+    if (ReadBdoFlag(FActivities[a], keo.Unread, ActivityMembers[a]))
       keo.Activities.Include(a);
   return keo;
 }

@@ -8,6 +8,7 @@
 #include "uBdoKeyedGrid.h"
 #include "uBdoMunicipalApi.h"
 #include "uBdoQuestions.h"
+#include "uBdoRecordCardKit.h"
 #include "uBdoWindowChecks.h"
 
 #include <QCheckBox>
@@ -61,6 +62,15 @@ void ShowEntryInstallation(QLineEdit* AEdit, bool ANew, const QString& AName, co
 }
 
 QDate DayOrToday(const QDateTime& AValue) { return AValue.isValid() ? AValue.date() : QDate::currentDate(); }
+
+// The day of an entry; a new one starts today, but a day the read of an
+// entry did not carry is not known and stays empty until the user gives it.
+void ShowEntryDay(TAppDateEdit* AEdit, const QDateTime& AValue, bool ANew) {
+  if (AValue.isValid() || ANew)
+    AEdit->SetDate(DayOrToday(AValue));
+  else
+    AEdit->Clear();
+}
 
 } // namespace
 
@@ -155,8 +165,8 @@ bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const TFetch& AFetch, cons
                                         "zrealizowanych kart")
                                  .arg(BdoMaxPages) +
                              shown);
-  else if (answer.Malformed)
-    SetBdoWarning(AForm, answer.MalformedMessage() + QStringLiteral(" Lista kart jest niepełna") + shown);
+  else if (!answer.StoppedMessage().isEmpty())
+    SetBdoWarning(AForm, answer.StoppedMessage() + QStringLiteral(" Lista kart jest niepełna") + shown);
   else if (FCards.isEmpty())
     AForm->SetStatus(AEmptyMessage, false);
   return true;
@@ -174,7 +184,7 @@ void TBdoCompletedCardList::Show() {
     TAppCodeForm::SetGridValue(view, i, colNumber, card.CardNumber);
     TAppCodeForm::SetGridValue(view, i, colParty, FSenderName ? card.SenderName : card.ReceiverName);
     TAppCodeForm::SetGridValue(view, i, colCode, card.WasteCode);
-    TAppCodeForm::SetGridValue(view, i, colMass, card.WasteMass);
+    TAppCodeForm::SetGridValue(view, i, colMass, BdoMassCell(card.WasteMass));
     TAppCodeForm::SetGridDate(view, i, colReceived, card.ReceiveConfirmationTime);
   });
 }
@@ -193,7 +203,7 @@ void TBdoCompletedCardList::Chosen() {
   if (index < 0)
     return;
   const TBdoKpoForKeo& card = FCards[index];
-  FMass->SetValue(card.WasteMass);
+  ShowBdoReadMass(FMass, card.WasteMass);
   if (FDate && card.ReceiveConfirmationTime.isValid())
     FDate->SetDate(card.ReceiveConfirmationTime.date());
 }
@@ -249,7 +259,7 @@ void TfrmBdoKeoEntry::BuildGenerated() {
   resize(640, 420);
   TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Wytworzone odpady"), ldVertical);
   FDate = AddDate(group, QStringLiteral("Data wytworzenia:"));
-  FDate->SetDate(DayOrToday(FGenerated.ManufactureDate));
+  ShowEntryDay(FDate, FGenerated.ManufactureDate, IsNewKeoGenerated(FGenerated));
   FMassInstallation =
       AddNumber(group, QStringLiteral("Masa - w związku z eksploatacją instalacji [Mg]:"), 4, 140);
   ShowBdoReadMass(FMassInstallation, FGenerated.MassInstallation);
@@ -259,7 +269,7 @@ void TfrmBdoKeoEntry::BuildGenerated() {
   ShowEntryInstallation(FInstallation, IsNewKeoGenerated(FGenerated), FGenerated.InstallationName, FKeo);
   FServices = AddCheck(group, QStringLiteral("Odpady wytworzone w wyniku świadczenia usług / działalności w "
                                              "zakresie obiektów liniowych"));
-  FServices->setChecked(FGenerated.WasteFromServices);
+  ShowBdoFlag(FServices, FGenerated.WasteFromServices, FGenerated.Unread, "WasteFromServices");
   FCommune = AddText(group, QStringLiteral("Gmina pochodzenia odpadów (kod TERYT):"), 20, 160);
   FCommune->setText(FGenerated.CommuneId);
   // The register's entry lists leave the commune out; a change must not send
@@ -274,7 +284,7 @@ void TfrmBdoKeoEntry::BuildExcavated() {
   resize(640, 340);
   TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Odpady wydobyte ze składowiska"), ldVertical);
   FDate = AddDate(group, QStringLiteral("Data wydobycia:"));
-  FDate->SetDate(DayOrToday(FExcavated.ExcavatedDate));
+  ShowEntryDay(FDate, FExcavated.ExcavatedDate, IsNewKeoExcavated(FExcavated));
   FMass = AddNumber(group, QStringLiteral("Masa wydobytych odpadów [Mg]:"), 4, 140);
   ShowBdoReadMass(FMass, FExcavated.WasteMass);
   FInstallation = AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
@@ -368,8 +378,11 @@ TBdoKeoGenerated TfrmBdoKeoEntry::EditedGenerated() const {
   entry.MassInstallation = EditedBdoMass(FMassInstallation, FGenerated.MassInstallation);
   entry.MassExcludingInstallation = EditedBdoMass(FMassOther, FGenerated.MassExcludingInstallation);
   entry.InstallationName = TrimText(FInstallation->text());
-  entry.WasteFromServices = FServices->isChecked();
-  entry.CommuneId = entry.WasteFromServices ? TrimText(FCommune->text()) : QString();
+  entry.WasteFromServices = ReadBdoFlag(FServices, entry.Unread, "WasteFromServices");
+  // Beside a flag not known the commune is the register's: kept.
+  entry.CommuneId = entry.WasteFromServices || BdoNotKnown(entry.Unread, "WasteFromServices")
+                        ? TrimText(FCommune->text())
+                        : QString();
   return entry;
 }
 

@@ -136,9 +136,10 @@ void BdoTakeWayCard(TEntry& AEntry, TBdoWayCardKind AKind, const QList<TBdoKpoFo
 }
 
 // The completed transfer cards an entry can be based on, in the dialog's
-// grid: the number, the other party, code, mass and time of receipt. Each
-// time a card becomes the chosen one, its mass goes to AMass and, when it was
-// received, its day to ADate.
+// grid: the number, the other party, code, mass and time of receipt (each
+// empty where the register did not send it). Each time a card becomes the
+// chosen one, its mass goes to AMass (left empty, "nieznana", when not sent)
+// and, when it was received, its day to ADate.
 class TBdoCompletedCardList {
 public:
   // Adds the columns to AView; the party column is captioned APartyCaption

@@ -227,7 +227,7 @@ TBdoKeoTreated TfrmBdoKeoReceive::EditedTreated() const {
   entry.WasteMass = RoundBdoMass(FMass->Value());
   entry.TreatedDate = BdoEditedDay(FDate);
   entry.InstallationName = TrimText(FInstallation->text());
-  entry.PcbContent = FPcb->Value();
+  entry.PcbContent = FPcb->HasValue() ? std::optional<double>(FPcb->Value()) : std::nullopt;
   return entry;
 }
 

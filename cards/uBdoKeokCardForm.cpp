@@ -14,6 +14,9 @@
 namespace {
 
 constexpr TBdoKeokActivity Activities[] = {bkkReceive, bkkCollecting, bkkSalvage, bkkNeutralization};
+// The card's member of each activity's flag, in the order above.
+constexpr const char* ActivityMembers[] = {"IsWasteReceive", "IsWasteCollecting", "IsSalvage",
+                                           "IsNeutralization"};
 
 QString CardTitle(const TBdoKeok& AKeok) {
   return KeokIsNew(AKeok) ? QStringLiteral("Nowa karta ewidencji odpadów komunalnych %1").arg(AKeok.Year)
@@ -69,7 +72,7 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
   ShowBdoReadMass(FInitialMass, FKeok.InitialWasteMass);
   FDescriptions.Show(FKeok);
   for (TBdoKeokActivity a : Activities)
-    FActivities[a]->setChecked(FKeok.Activities.Contains(a));
+    ShowBdoFlag(FActivities[a], FKeok.Activities.Contains(a), FKeok.Unread, ActivityMembers[a]);
   UpdateLabels();
   if (!FContext.Access.CanEdit()) {
     SetControlEnabled(FSaveButton, false);
@@ -113,7 +116,7 @@ TBdoKeok TfrmBdoKeokCard::EditedKeok() const {
   keok.HazardousWasteReclassificationDescription = TrimText(keok.HazardousWasteReclassificationDescription);
   keok.Activities = {};
   for (TBdoKeokActivity a : Activities)
-    if (FActivities[a]->isChecked())
+    if (ReadBdoFlag(FActivities[a], keok.Unread, ActivityMembers[a]))
       keok.Activities.Include(a);
   return keok;
 }

@@ -340,7 +340,7 @@ TBdoKeokProcessed TfrmBdoKeokEntry::EditedProcessed() const {
   entry.WasteMass = RoundBdoMass(FMass->Value());
   entry.ProcessedDate = EditedDay();
   entry.InstallationName = TrimText(FInstallation->text());
-  entry.PcbContent = FPcb->Value();
+  entry.PcbContent = FPcb->HasValue() ? std::optional<double>(FPcb->Value()) : std::nullopt;
   return entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include "uAppTheme.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -19,8 +20,9 @@ QString CheckedTitle(const TBdoApi* AApi, TBdoKpoAction AAction, const TBdoKpo& 
 }
 
 QString CardLine(const TBdoKpo& AKpo) {
-  const QString mass = AKpo.WasteMass > 0 ? QStringLiteral("masa ") + FormatBdoMass(AKpo.WasteMass, true)
-                                          : QStringLiteral("karta bez masy");
+  const QString mass =
+      BdoCardMassText(AKpo, AKpo.WasteMass > 0 ? QStringLiteral("masa ") + FormatBdoMass(AKpo.WasteMass, true)
+                                               : QStringLiteral("karta bez masy"));
   return QStringLiteral("%1, %2 - %3, %4")
       .arg(AKpo.CardNumber, AKpo.WasteCode, AKpo.WasteCodeDescription, mass);
 }
@@ -48,7 +50,9 @@ TfrmBdoKpoAction::TfrmBdoKpoAction(QWidget* AOwner, const TBdoContext& AContext,
   case bkaConfirmReceive: {
     TAppLayoutGroup* group = AddGroup(Body(), QStringLiteral("Przejęcie odpadów"), ldVertical);
     FMass = AddNumber(group, QStringLiteral("Masa przejętych odpadów [Mg]:"), 4, 140);
-    FMass->SetValue(FKpo.WasteMass);
+    // A mass the register did not send is not known: asked for, not 0.
+    ShowBdoReadMass(FMass, BdoNotKnown(FKpo.Unread, "WasteMass") ? std::nullopt
+                                                                 : std::optional<double>(FKpo.WasteMass));
     FRemarks = AddText(group, QStringLiteral("Uwagi:"), 500, 0);
     FNote = AddLabel(group, QString(), true);
     connect(FMass, &TAppNumberEdit::ValueChanged, this, Guarded([this] { ShowReceiptNote(); }));
@@ -109,7 +113,9 @@ QWidget* TfrmBdoKpoAction::InitialFocusControl() {
 
 void TfrmBdoKpoAction::ShowReceiptNote() {
   QString note;
-  if (!(FKpo.WasteMass > 0))
+  if (BdoNotKnown(FKpo.Unread, "WasteMass"))
+    note = QStringLiteral("BDO nie podało masy karty - podaj masę przejętych odpadów.");
+  else if (!(FKpo.WasteMass > 0))
     note = QStringLiteral("Karta bez masy (odbiór odpadów komunalnych) - podaj masę przejętych odpadów.");
   else if (RoundBdoMass(FMass->Value()) != RoundBdoMass(FKpo.WasteMass))
     note = QStringLiteral("Masa inna niż na karcie - BDO zapisze ją jako masę po korekcie przejmującego.");

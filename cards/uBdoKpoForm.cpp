@@ -76,7 +76,7 @@ void TfrmBdoKpo::ShowOwn() {
   FCertificate->setText(FCard.CertificateNumberAndBoxNumbers);
   {
     const QSignalBlocker blocker(FGenerating);
-    FGenerating->setChecked(FCard.IsWasteGenerating);
+    ShowBdoFlag(FGenerating, FCard.IsWasteGenerating, FCard.Unread, "IsWasteGenerating");
   }
   FTeryt->setText(FCard.WasteGeneratedTerytPk);
   FGeneratingInfo->setText(FCard.WasteGeneratingAdditionalInfo);
@@ -103,7 +103,7 @@ void TfrmBdoKpo::ReadOwn(TBdoKpo& AKpo) const {
   else
     AKpo.WasteProcessId = 0;
   AKpo.CertificateNumberAndBoxNumbers = FCertificate->text();
-  AKpo.IsWasteGenerating = FGenerating->isChecked();
+  AKpo.IsWasteGenerating = ReadBdoFlag(FGenerating, AKpo.Unread, "IsWasteGenerating");
   AKpo.WasteGeneratedTerytPk = FTeryt->text();
   AKpo.WasteGeneratingAdditionalInfo = FGeneratingInfo->text();
 }
@@ -120,13 +120,7 @@ TBdoValidationResult TfrmBdoKpo::Check(const TBdoKpo& AKpo) const {
   switch (FMode) {
   case kfmPlanned: return ValidateKpo(AKpo, false);
   case kfmApproved: return ValidateKpo(AKpo, true);
-  case kfmRevise:
-    if (AKpo.WasteCodeId < 1)
-      return TBdoValidationResult::Make(bkfWasteCode, QStringLiteral("Wybierz kod odpadu."));
-    if (!(AKpo.WasteMass > 0))
-      return TBdoValidationResult::Make(
-          bkfMass, QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera."));
-    return TBdoValidationResult::Ok();
+  case kfmRevise: return ValidateKpoRevise(AKpo);
   case kfmCarrier: return ValidateKpoCarrier(AKpo);
   case kfmView: break;
   }

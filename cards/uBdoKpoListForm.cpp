@@ -1,6 +1,7 @@
 #include "uBdoKpoListForm.h"
 
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 #include "uBdoKpoActionForm.h"
 #include "uBdoKpokListForm.h"
 #include "uBdoSettingsForm.h"
@@ -23,7 +24,7 @@ TfrmBdoKpoList::TfrmBdoKpoList(QWidget* AOwner, const TBdoContext& AContext, con
   resize(BdoKpoListClientWidth, BdoKpoListClientHeight);
 
   const auto mass = [](const TBdoKpo& ACard) {
-    return QStringLiteral("masa ") + FormatBdoMass(ACard.WasteMass, true);
+    return BdoCardMassText(ACard, QStringLiteral("masa ") + FormatBdoMass(ACard.WasteMass, true));
   };
   FCore.Build(
       {.Id = &TBdoKpo::KpoId,

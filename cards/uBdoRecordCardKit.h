@@ -177,7 +177,7 @@ TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppL
 struct TBdoEntryTabState {
   bool Failed = false; // the list did not arrive
   bool Capped = false; // the register offered more than was read
-  QString Malformed{}; // the error of an answer that was no page; empty when none
+  QString Malformed{}; // why the list stopped short otherwise (no page, cut short); empty when none
   bool Incomplete() const { return Capped || !Malformed.isEmpty(); }
 };
 
@@ -185,7 +185,7 @@ struct TBdoEntryTabState {
 template <typename T> TBdoEntryTabState BdoEntryTabStateOf(const TBdoList<T>& AList) {
   TBdoEntryTabState state;
   state.Capped = AList.Capped;
-  state.Malformed = AList.MalformedMessage();
+  state.Malformed = AList.StoppedMessage();
   return state;
 }
 
@@ -538,7 +538,7 @@ public:
     FCardKeyed->Fill(
         static_cast<int>(FCards.size()), [this](int AIndex) { FillCardRow(AIndex); }, keep);
     ShowCount(FSpec.CountText.arg(year).arg(FCards.size()), static_cast<int>(FCards.size()), cards.Capped,
-              cards.MalformedMessage(), BdoIncompleteTabsWarning<N>(FTabStates, FCaptions.data()));
+              cards.StoppedMessage(), BdoIncompleteTabsWarning<N>(FTabStates, FCaptions.data()));
     return true;
   }
 

@@ -227,7 +227,7 @@ bool TfrmBdoSettings::LoadEups() {
             eups = TBdoApi::GetEups(s.Environment, s.ClientId, s.ClientSecret, FContext.Transport);
             // A list that stopped at an answer that was no page offers no place to choose from.
             if (eups.Malformed)
-              throw EBdoApiError(0, eups.MalformedMessage());
+              throw EBdoApiError(0, eups.StoppedMessage());
           },
           QString()))
     return false;
@@ -240,7 +240,11 @@ bool TfrmBdoSettings::LoadEups() {
   if (!SelectEup(FSettings.EupId))
     SelectEup(FEups.first().EupId);
   const QString count = QStringLiteral("Pobrano miejsca prowadzenia działalności: %1.").arg(FEups.size());
-  if (eups.Capped)
+  if (eups.Short)
+    SetStatus(eups.StoppedMessage() +
+                  QStringLiteral(" Lista miejsc prowadzenia działalności jest niepełna. ") + count,
+              true);
+  else if (eups.Capped)
     SetStatus(QStringLiteral("Lista miejsc prowadzenia działalności jest niepełna: odczytano z BDO tylko "
                              "pierwsze %1 stron. ")
                       .arg(BdoMaxPages) +

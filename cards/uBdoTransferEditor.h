@@ -108,7 +108,8 @@ public:
   TCard Edited() const {
     TCard card = FCard;
     if (FSpec.MassEdited(card))
-      card.WasteMass = RoundBdoMass(FMass->Value());
+      if (const std::optional<double> mass = EditedBdoMass(FMass, ShownMass()))
+        card.WasteMass = *mass;
     FDescriptions.Read(card);
     FTransport.Read(card);
     card.AdditionalInfo = FInfo->toPlainText();
@@ -292,9 +293,16 @@ private:
       FSpec.ShowParties();
   }
 
+  // The card's mass; none when the read did not carry it (not known, never 0).
+  std::optional<double> ShownMass() const {
+    if (BdoNotKnown(FCard.Unread, "WasteMass"))
+      return std::nullopt;
+    return FCard.WasteMass;
+  }
+
   void ShowCard() {
     ShowLabels();
-    FMass->SetValue(FCard.WasteMass);
+    ShowBdoReadMass(FMass, ShownMass());
     FDescriptions.Show(FCard);
     FTransport.Show(FCard, Step() == btsApproved || Step() == btsCarrier);
     FTransport.FromRegister = !FSpec.IsNew(FCard);

@@ -142,7 +142,7 @@ public:
     FDetails.clear();
     FillCards(FItems, ASelectId, FSpec.Id);
     // Written last, after whatever the details fetch left there.
-    ShowLoaded(static_cast<int>(FItems.size()), found.Capped, found.MalformedMessage(),
+    ShowLoaded(static_cast<int>(FItems.size()), found.Capped, found.StoppedMessage(),
                FSpec.LeadingFilter ? FSpec.LeadingFilter() : QString());
     return true;
   }

@@ -4,6 +4,8 @@
 #include "uAppText.h"
 #include "uPolishPlural.h"
 
+#include <QStringList>
+
 namespace {
 
 QString SettingsRefusal(const TBdoContext& AContext,
@@ -76,16 +78,20 @@ bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess) {
   return false;
 }
 
-void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
-                      const QString& AEntriesWarning, const QString& ALead) {
-  // The incompleteness goes before the count, so a cut line still says it.
+QString ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
+                         const QString& AWarning, const QString& ALead) {
+  QStringList notes;
   if (ACapped)
-    SetBdoWarning(AForm, ALead +
-                             QStringLiteral("Wyświetlono pierwsze %1 - zawęź filtr.")
-                                 .arg(PolishCount(AShown, u"kartę", u"karty", u"kart")) +
-                             u' ' + ACount);
-  else if (!AEntriesWarning.isEmpty())
-    SetBdoWarning(AForm, ALead + AEntriesWarning + u' ' + ACount);
-  else
+    notes << QStringLiteral("Wyświetlono pierwsze %1 - zawęź filtr.")
+                 .arg(PolishCount(AShown, u"kartę", u"karty", u"kart"));
+  if (!AWarning.isEmpty())
+    notes << AWarning;
+  if (notes.isEmpty()) {
     AForm->SetStatus(ALead + ACount, false);
+    return {};
+  }
+  // The incompleteness goes before the count, so a cut line still says it.
+  const QString line = ALead + notes.join(u' ') + u' ' + ACount;
+  SetBdoWarning(AForm, line);
+  return line;
 }

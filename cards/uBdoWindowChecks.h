@@ -35,9 +35,10 @@ void SetBdoWarning(TAppCodeForm* AForm, const QString& AText);
 // message on the status line as an error when it is not granted.
 bool CheckBdoDelete(TAppCodeForm* AForm, const TBdoAccess& AAccess);
 bool CheckBdoPrint(TAppCodeForm* AForm, const TBdoAccess& AAccess);
-// The count line of a card list: ACount in the info colour, or after the
-// warning that the list was cut short (ACapped: the cards themselves, else
-// AEntriesWarning when not empty) in the warning colour; ALead (the result
-// of a command) first.
-void ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
-                      const QString& AEntriesWarning, const QString& ALead = QString());
+// The count line of every card list: ALead (the result of a command), then
+// why the list is not whole, in one order (the page cap when ACapped, then
+// AWarning: the cards' list stopped short, entry tabs cut short), then
+// ACount; in the warning colour when the list is not whole, in the info
+// colour otherwise. Answers the line when it is a warning, empty otherwise.
+QString ShowBdoCardCount(TAppCodeForm* AForm, const QString& ACount, int AShown, bool ACapped,
+                         const QString& AWarning, const QString& ALead = QString());

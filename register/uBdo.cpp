@@ -79,12 +79,14 @@ const char16_t* const KeoActivityCodes[] = {u"W", u"Zb", u"Od", u"Un"};
 const char16_t* const KeoActivityNames[] = {u"wytwarzanie odpadów", u"zbieranie odpadów", u"odzysk",
                                             u"unieszkodliwianie"};
 
-const char16_t* const TransferWayCodes[] = {u"BASED_ON_KPO_CARD", u"BASED_ON_KPOK_CARD", u"EXPORT",
-                                            u"TO_PHISICAL_PERSONS", u"NOT_OBLIGATED_WASTE_HOLDER"};
+const char16_t* const TransferWayCodes[] = {u"BASED_ON_KPO_CARD",   u"BASED_ON_KPOK_CARD",         u"EXPORT",
+                                            u"TO_PHISICAL_PERSONS", u"NOT_OBLIGATED_WASTE_HOLDER", nullptr};
 const char16_t* const TransferWayNames[] = {u"Na podstawie karty przekazania odpadów (KPO)",
                                             u"Na podstawie karty przekazania odpadów komunalnych (KPOK)",
-                                            u"Wywóz za granicę", u"Osobom fizycznym",
-                                            u"Posiadaczowi niezobowiązanemu do ewidencji"};
+                                            u"Wywóz za granicę",
+                                            u"Osobom fizycznym",
+                                            u"Posiadaczowi niezobowiązanemu do ewidencji",
+                                            u"Nie wybrano"};
 
 const char16_t* const CollectionWayCodes[] = {u"BASED_ON_KPO_CARD", u"BASED_ON_KPOK_CARD", u"IMPORT",
                                               u"NOT_OBLIGATED_WASTE_HOLDER", u"NOT_SELECTED"};
@@ -93,9 +95,12 @@ const char16_t* const CollectionWayNames[] = {u"Na podstawie karty przekazania o
                                               u"Przywóz z zagranicy",
                                               u"Od posiadacza niezobowiązanego do ewidencji", u"Nie wybrano"};
 
-const char16_t* const TreatmentKindNames[] = {u"Recykling", u"Przygotowanie do ponownego użycia",
+const char16_t* const TreatmentKindNames[] = {u"Recykling",
+                                              u"Przygotowanie do ponownego użycia",
                                               u"Wypełnianie terenów niekorzystnie przekształconych",
-                                              u"Inny proces odzysku", u"Unieszkodliwianie"};
+                                              u"Inny proces odzysku",
+                                              u"Unieszkodliwianie",
+                                              u"Nie wybrano"};
 
 } // namespace
 
@@ -140,7 +145,7 @@ QString TransferWayCode(TBdoTransferWay way) {
 }
 QString TransferWayName(TBdoTransferWay way) { return Pick(TransferWayNames, way); }
 TBdoTransferWay TransferWayFromCode(const QString& code) {
-  return FromCode(TransferWayCodes, code, btwKpo, btwKpo);
+  return FromCode(TransferWayCodes, code, btwKpo, btwNotSelected);
 }
 
 QString CollectionWayCode(TBdoCollectionWay way) {
@@ -154,7 +159,7 @@ TBdoCollectionWay CollectionWayFromCode(const QString& code) {
 }
 
 QString TreatmentKindName(TBdoTreatmentKind kind) { return Pick(TreatmentKindNames, kind); }
-bool IsRecoveryTreatment(TBdoTreatmentKind kind) { return kind != btrNeutralization; }
+bool IsRecoveryTreatment(TBdoTreatmentKind kind) { return kind < btrNeutralization; }
 
 int BdoEnvironmentCode(TBdoEnvironment environment) { return static_cast<int>(environment) + 1; }
 
@@ -325,9 +330,11 @@ TBdoKpo NormalizeKpo(const TBdoKpo& kpo) {
   out.KpoId = NormalizeBdoId(kpo.KpoId);
   NormalizeCardFields(out);
   out.CertificateNumberAndBoxNumbers = TrimText(kpo.CertificateNumberAndBoxNumbers);
-  out.WasteGeneratedTerytPk = kpo.IsWasteGenerating ? TrimText(kpo.WasteGeneratedTerytPk) : QString();
-  out.WasteGeneratingAdditionalInfo =
-      kpo.IsWasteGenerating ? TrimText(kpo.WasteGeneratingAdditionalInfo) : QString();
+  // The place is cleared only when the flag is known to be off; beside a flag
+  // not known it is the register's.
+  const bool generating = kpo.IsWasteGenerating || BdoNotKnown(kpo.Unread, "IsWasteGenerating");
+  out.WasteGeneratedTerytPk = generating ? TrimText(kpo.WasteGeneratedTerytPk) : QString();
+  out.WasteGeneratingAdditionalInfo = generating ? TrimText(kpo.WasteGeneratingAdditionalInfo) : QString();
   return out;
 }
 
@@ -458,6 +465,23 @@ TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended, const QS
   return TBdoValidationResult::Ok();
 }
 
+TBdoValidationResult CheckCardRevision(int wasteCodeId, double mass, bool wasteCodeExtended,
+                                       const QString& extendedDescription, bool reclassification,
+                                       const QString& reclassificationDescription) {
+  TBdoValidationResult result;
+  if ((result = CheckCardWasteCode(wasteCodeId)).IsError() || (result = CheckCardMass(mass)).IsError())
+    return result;
+  return CheckCardWasteDescriptions(wasteCodeExtended, extendedDescription, reclassification,
+                                    reclassificationDescription);
+}
+
+TBdoValidationResult ValidateKpoRevise(const TBdoKpo& kpo) {
+  const TBdoKpo card = NormalizeKpo(kpo);
+  return CheckCardRevision(card.WasteCodeId, card.WasteMass, card.WasteCodeExtended,
+                           card.WasteCodeExtendedDescription, card.HazardousWasteReclassification,
+                           card.HazardousWasteReclassificationDescription);
+}
+
 TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo) {
   if (additionalInfo.size() > BdoAdditionalInfoMaxLength)
     return TBdoValidationResult::Make(
@@ -518,7 +542,11 @@ TBdoValidationResult ValidateRejection(const TBdoRejection& rejection) {
 QString ValidateKeo(const TBdoKeo& keo) {
   if (keo.WasteCodeId <= 0)
     return QStringLiteral("Wybierz kod odpadu karty ewidencji.");
-  if (keo.Activities.IsEmpty())
+  // An activity the read did not say may be the register's one.
+  const bool someNotKnown =
+      BdoNotKnown(keo.Unread, "IsWasteGenerating") || BdoNotKnown(keo.Unread, "IsWasteCollecting") ||
+      BdoNotKnown(keo.Unread, "IsSalvage") || BdoNotKnown(keo.Unread, "IsNeutralization");
+  if (keo.Activities.IsEmpty() && !someNotKnown)
     return QStringLiteral(
         "Zaznacz rodzaj działalności (wytwarzanie, zbieranie, odzysk lub unieszkodliwianie).");
   return CheckCardWasteDescriptions(keo.WasteCodeExtended, TrimText(keo.WasteCodeExtendedDescription),
@@ -559,7 +587,20 @@ QString ValidateKeoExcavated(const TBdoKeoExcavated& entry) {
   return {};
 }
 
+QString BdoExportRefusal() {
+  return QStringLiteral("Wywóz odpadów poza terytorium RP wpisz w BDO (wymaga danych odbiorcy za granicą).");
+}
+
+QString BdoImportRefusal() {
+  return QStringLiteral(
+      "Przywóz odpadów spoza terytorium RP wpisz w BDO (wymaga danych przekazującego za granicą).");
+}
+
 QString ValidateKeoForwarded(const TBdoKeoForwarded& entry) {
+  if (entry.TransferWay == btwExport)
+    return BdoExportRefusal();
+  if (entry.TransferWay == btwNotSelected)
+    return QStringLiteral("Wybierz sposób przekazania odpadów.");
   if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przekazanych odpadów (Mg) - większą od zera.");
   if (entry.TransferWay == btwKpo && NormalizeBdoId(entry.KpoId).isEmpty())
@@ -572,6 +613,8 @@ QString ValidateKeoForwarded(const TBdoKeoForwarded& entry) {
 }
 
 QString ValidateKeoCollected(const TBdoKeoCollected& entry) {
+  if (entry.CollectionWay == bcwImport)
+    return BdoImportRefusal();
   if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przyjętych odpadów (Mg) - większą od zera.");
   if (NoTime(entry.CollectedDate))
@@ -587,17 +630,19 @@ QString ValidateKeoCollected(const TBdoKeoCollected& entry) {
 
 QString CheckTreatedEntry(const std::optional<double>& wasteMass, const QDateTime& treatedDate,
                           int wasteProcessId, TBdoTreatmentKind kind, const QString& processText,
-                          double pcbContent) {
+                          const std::optional<double>& pcbContent) {
   if (RoundBdoMass(wasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przetworzonych odpadów (Mg) - większą od zera.");
   if (NoTime(treatedDate))
     return QStringLiteral("Podaj datę przetworzenia odpadów.");
   if (wasteProcessId <= 0)
     return QStringLiteral("Wybierz proces przetwarzania odpadów (R albo D).");
+  if (kind == btrNotSelected)
+    return QStringLiteral("Wybierz rodzaj przetwarzania odpadów.");
   if (!ProcessMatchesTreatment(kind, processText))
     return IsRecoveryTreatment(kind) ? QStringLiteral("Do odzysku wybierz proces R.")
                                      : QStringLiteral("Do unieszkodliwiania wybierz proces D.");
-  if (pcbContent < 0 || pcbContent > 100)
+  if (pcbContent && (*pcbContent < 0 || *pcbContent > 100))
     return QStringLiteral("Zawartość PCB podaje się w procentach (0-100).");
   return {};
 }

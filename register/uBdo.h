@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -118,21 +119,35 @@ enum TBdoKpoField {
 enum TBdoKeoActivity { bkeGenerating, bkeCollecting, bkeSalvage, bkeNeutralization };
 using TBdoKeoActivities = TBdoSet<TBdoKeoActivity>;
 
-enum TBdoTransferWay { btwKpo, btwKpok, btwExport, btwPhysicalPersons, btwNotObligated };
+// btwNotSelected: the register did not say the way.
+enum TBdoTransferWay { btwKpo, btwKpok, btwExport, btwPhysicalPersons, btwNotObligated, btwNotSelected };
 
 enum TBdoCollectionWay { bcwKpo, bcwKpok, bcwImport, bcwNotObligated, bcwNotSelected };
 
-// The first four are recovery (process R), the last is disposal (process D).
+// The first four are recovery (process R), then disposal (process D);
+// btrNotSelected is a kind the register did not say.
 enum TBdoTreatmentKind {
   btrRecycle,
   btrPreparationForReUse,
   btrFillingUp,
   btrAnotherRecovery,
-  btrNeutralization
+  btrNeutralization,
+  btrNotSelected
 };
 
 // ---------------------------------------------------------------------------
 // Records
+
+// The members of an update body that a read left null or out, each with the
+// text an untouched save gives it. A save leaves out a member that still has
+// that text, so the register keeps what it holds rather than what the read
+// did not say; a window drops the entry of a member the user set.
+using TBdoUnread = QMap<QString, QString>;
+// Whether the flag of that name is not known: the read left it null or out,
+// and the user has not set it.
+inline bool BdoNotKnown(const TBdoUnread& unread, const char* member) {
+  return unread.contains(QString::fromLatin1(member));
+}
 
 // A waste transfer card.
 struct TBdoKpo {
@@ -173,6 +188,18 @@ struct TBdoKpo {
   QString Remarks;
   QDateTime ReceiveConfirmationTime;
   QDateTime LastModifiedAt;
+  TBdoUnread Unread;
+};
+
+// What one page of a register list brought, as the paging judges it: whether
+// its "Items" array came, how many items it held (of any kind), whether it
+// offers another page, and the list's count the page gave
+// ("TotalResultNumber"; -1 when it gave none).
+struct TBdoPageStep {
+  bool Sent = false;
+  int Count = 0;
+  bool HasNextPage = false;
+  int Total = -1;
 };
 
 // One page of a card search.
@@ -181,6 +208,8 @@ struct TBdoKpoPage {
   int PageNumber = 0;
   int TotalPages = 0;
   int TotalCount = 0;
+  // What the page brought, for the paging of the whole list.
+  TBdoPageStep Step;
   bool HasNextPage() const { return PageNumber < TotalPages; }
 };
 
@@ -189,21 +218,34 @@ struct TBdoKpoPage {
 // incomplete and a window should say so. Malformed is set where a list
 // stopped at an answer that was no page (no object, no "Items", no
 // "HasNextPage", or the page's wrapper missing); MalformedText then says so
-// as the operation's error.
+// as the operation's error. Short is set where the register listed more than
+// it sent: a page that offered another brought no items, a page it offered
+// came without its items, or the items fell short of the pages' count;
+// ShortText then says so.
 QString BdoUnexpectedFormatText(const QString& operation);
 template <typename T> struct TBdoList {
   QList<T> Items;
   bool Capped = false;
   bool Malformed = false;
   QString MalformedText;
+  bool Short = false;
+  QString ShortText;
   // Everything the register holds was read.
-  bool Complete() const { return !Capped && !Malformed; }
-  // What a window says of a list that stopped at an answer that was no page;
-  // empty when none did.
-  QString MalformedMessage() const {
-    if (!Malformed)
-      return {};
-    return MalformedText.isEmpty() ? BdoUnexpectedFormatText({}) : MalformedText;
+  bool Complete() const { return !Capped && !Malformed && !Short; }
+  // What a window says of a list that stopped before the register's whole
+  // list otherwise than at the page cap; empty when none did.
+  QString StoppedMessage() const {
+    if (Malformed)
+      return MalformedText.isEmpty() ? BdoUnexpectedFormatText({}) : MalformedText;
+    return Short ? ShortText : QString();
+  }
+  // The way this list ended, given to a list made of it.
+  template <typename U> void EndAs(const TBdoList<U>& other) {
+    Capped = other.Capped;
+    Malformed = other.Malformed;
+    MalformedText = other.MalformedText;
+    Short = other.Short;
+    ShortText = other.ShortText;
   }
 };
 
@@ -250,6 +292,7 @@ struct TBdoKeo {
   QString HazardousWasteReclassificationDescription;
   QString InstallationName;
   bool CanBeDeleted = false;
+  TBdoUnread Unread;
 };
 
 // Waste generated.
@@ -263,6 +306,7 @@ struct TBdoKeoGenerated {
   QString InstallationName;
   bool WasteFromServices = false;
   QString CommuneId; // TERYT key of the commune where waste from services arose
+  TBdoUnread Unread;
 };
 
 // Waste excavated from a landfill.
@@ -272,6 +316,7 @@ struct TBdoKeoExcavated {
   QDateTime ExcavatedDate;
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QString InstallationName;
+  TBdoUnread Unread;
 };
 
 // Waste passed on.
@@ -311,7 +356,7 @@ struct TBdoKeoTreated {
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime TreatedDate;
   QString InstallationName;
-  double PcbContent = 0; // percent
+  std::optional<double> PcbContent; // percent; none when not known
 };
 
 // A completed transfer card offered when an entry is based on a card.
@@ -322,7 +367,7 @@ struct TBdoKpoForKeo {
   QString SenderName;
   QString WasteCode;
   QString WasteCodeDescription;
-  double WasteMass = 0;
+  std::optional<double> WasteMass; // none when the register did not send it
   QDateTime ReceiveConfirmationTime;
   bool IsUsed = false;
 };
@@ -519,9 +564,13 @@ template <typename TCard> void NormalizeCardFields(TCard& card) {
   card.AdditionalInfo = TrimText(card.AdditionalInfo);
   card.OtherTransportDescription =
       trimmedWhen(card.TransportKinds.Contains(btkOther), card.OtherTransportDescription);
-  card.WasteCodeExtendedDescription = trimmedWhen(card.WasteCodeExtended, card.WasteCodeExtendedDescription);
-  card.HazardousWasteReclassificationDescription =
-      trimmedWhen(card.HazardousWasteReclassification, card.HazardousWasteReclassificationDescription);
+  // A description beside a flag not known is the register's: kept.
+  card.WasteCodeExtendedDescription =
+      trimmedWhen(card.WasteCodeExtended || BdoNotKnown(card.Unread, "WasteCodeExtended"),
+                  card.WasteCodeExtendedDescription);
+  card.HazardousWasteReclassificationDescription = trimmedWhen(
+      card.HazardousWasteReclassification || BdoNotKnown(card.Unread, "HazardousWasteReclassification"),
+      card.HazardousWasteReclassificationDescription);
 }
 
 void NewKeo(TBdoKeo& keo, int year);
@@ -557,6 +606,8 @@ inline constexpr int BdoAdditionalInfoMaxLength = 1000;
 TBdoValidationResult ValidateKpo(const TBdoKpo& kpo, bool approved);
 // The carrier's confirmation: the real start of transport and the means of transport.
 TBdoValidationResult ValidateKpoCarrier(const TBdoKpo& kpo);
+// The revision of a rejected card: waste code, mass and descriptions.
+TBdoValidationResult ValidateKpoRevise(const TBdoKpo& kpo);
 TBdoValidationResult ValidateConfirmReceive(double mass);
 TBdoValidationResult ValidateRejection(const TBdoRejection& rejection);
 
@@ -565,13 +616,17 @@ QString ValidateKeoGenerated(const TBdoKeoGenerated& entry);
 QString ValidateKeoExcavated(const TBdoKeoExcavated& entry);
 QString ValidateKeoForwarded(const TBdoKeoForwarded& entry);
 QString ValidateKeoCollected(const TBdoKeoCollected& entry);
+// Entries that cross the border need the foreign party, which only the
+// register's own portal takes: the refusals that send the user there.
+QString BdoExportRefusal();
+QString BdoImportRefusal();
 QString ValidateKeoTreated(const TBdoKeoTreated& entry);
 
 bool ProcessMatchesTreatment(TBdoTreatmentKind kind, const QString& processText);
 // The check of a treated entry, shared by both kinds of record cards.
 QString CheckTreatedEntry(const std::optional<double>& wasteMass, const QDateTime& treatedDate,
                           int wasteProcessId, TBdoTreatmentKind kind, const QString& processText,
-                          double pcbContent);
+                          const std::optional<double>& pcbContent);
 
 QString ValidateBdoSettings(const TBdoSettings& settings);
 bool IsBdoSettingsComplete(const TBdoSettings& settings);
@@ -594,3 +649,7 @@ TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended, const QS
                                                 bool reclassification,
                                                 const QString& reclassificationDescription);
 TBdoValidationResult CheckCardAdditionalInfo(const QString& additionalInfo);
+// The revision of a rejected transfer card of either kind.
+TBdoValidationResult CheckCardRevision(int wasteCodeId, double mass, bool wasteCodeExtended,
+                                       const QString& extendedDescription, bool reclassification,
+                                       const QString& reclassificationDescription);

@@ -266,6 +266,13 @@ QString TBdoApi::QueryValue(const QString& value) {
 
 QString TBdoApi::QueryId(const QString& id) { return QueryValue(NormalizeBdoId(id)); }
 
+void TBdoApi::RequireId(const QString& id, const QString& operation, const QString& whose) {
+  if (NormalizeBdoId(id).isEmpty())
+    throw EBdoError(operation + QStringLiteral(": brak identyfikatora %1 w BDO - odśwież listę i spróbuj "
+                                               "ponownie.")
+                                    .arg(whose));
+}
+
 void TBdoApi::CheckResponse(const TBdoHttpResponse& response, const QString& operation) {
   if (response.IsSuccess())
     return;
@@ -381,16 +388,18 @@ TBdoList<TBdoEup> TBdoApi::GetEups(TBdoEnvironment environment, const QString& c
   TBdoHttpRequest request;
   request.Method = bhmPost;
   request.Url = BdoApiBaseUrl(environment) + Path(BdoApiPath::AuthEupList);
-  return CollectBdoPages<TBdoEup>(operation, [&](int page, QList<TBdoEup>& items) {
-    TBdoJsonObject body;
-    body.AddString("ClientId", id);
-    body.AddString("ClientSecret", secret);
-    body.AddObject("PaginationParameters", JsonPagination(page));
-    request.Body = JsonText(body);
-    const TBdoJson answer = ParseBody(transport->Execute(request), operation);
-    const TBdoPage found = ReadBdoPage(&answer, operation);
-    items << EupsFromJson(found.Items);
-    // The key list goes on past an empty page while it offers another.
-    return found.HasNextPage;
-  });
+  return CollectBdoPages<TBdoEup>(
+      operation,
+      [&](int page, QList<TBdoEup>& items) {
+        TBdoJsonObject body;
+        body.AddString("ClientId", id);
+        body.AddString("ClientSecret", secret);
+        body.AddObject("PaginationParameters", JsonPagination(page));
+        request.Body = JsonText(body);
+        const TBdoJson answer = ParseBody(transport->Execute(request), operation);
+        const TBdoPage found = ReadBdoPage(&answer, operation);
+        items << EupsFromJson(found.Items);
+        return found.Step();
+      },
+      BdoMaxPages, bepGoesOn);
 }

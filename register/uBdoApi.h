@@ -48,6 +48,10 @@ public:
   static QString QueryValue(const QString& value);
   // A register identifier for a path or query: normalised, then encoded.
   static QString QueryId(const QString& id);
+  // Raises EBdoError in the operation's words, before any request, when the
+  // id of the record it names ("karty", "wpisu") is empty: the register's
+  // answer to no id is about no record.
+  static void RequireId(const QString& id, const QString& operation, const QString& whose);
 
   static void CheckResponse(const TBdoHttpResponse& response, const QString& operation);
   static TBdoJson ParseBody(const TBdoHttpResponse& response, const QString& operation);

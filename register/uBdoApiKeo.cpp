@@ -58,6 +58,7 @@ template <typename T> T CreateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, 
 template <typename T>
 void UpdateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry, const QString& body) {
   RaiseIf(kind.Check(entry));
+  TBdoApi::RequireId(entry.Id, kind.SaveName(), QStringLiteral("wpisu"));
   api.SendCommand(bhmPut, kind.Path(KeoCard, "/update"), body, kind.SaveName());
 }
 
@@ -81,7 +82,9 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const 
         [&](const TBdoJson& item) {
           if (onlyUnused && JsonBool(item, "IsUsed"))
             return false;
-          return year <= 0 || JsonDateTime(item, "ReceiveConfirmationTime").date().year() == year;
+          // A card without its receipt time is kept, its year not known.
+          const QDateTime received = JsonDateTime(item, "ReceiveConfirmationTime");
+          return year <= 0 || !received.isValid() || received.date().year() == year;
         });
   });
 }
@@ -107,6 +110,7 @@ TBdoList<TBdoKeo> TBdoApi::SearchKeo(int year) {
 
 TBdoKeo TBdoApi::GetKeo(const QString& keoId) {
   const QString operation = QStringLiteral("Pobieranie karty ewidencji odpadów");
+  RequireId(keoId, operation, QStringLiteral("karty"));
   const TBdoJson answer = SendJson(bhmGet, KeoPath("/card?KeoId=") + QueryId(keoId), {}, operation);
   TBdoKeo keo = KeoFromJson(BdoRecordAnswer(answer, operation));
   keo.KeoId = BdoReadId(keo.KeoId, keoId, operation);
@@ -130,10 +134,12 @@ TBdoKeo TBdoApi::CreateKeo(const TBdoKeo& keo) {
 
 void TBdoApi::UpdateKeo(const TBdoKeo& keo) {
   RaiseIf(ValidateKeo(keo));
+  RequireId(keo.KeoId, KeoSaveOperation, QStringLiteral("karty"));
   SendCommand(bhmPut, KeoPath("/update"), KeoJson(keo, true), KeoSaveOperation);
 }
 
 void TBdoApi::DeleteKeo(const QString& keoId) {
+  RequireId(keoId, QStringLiteral("Usunięcie karty ewidencji odpadów"), QStringLiteral("karty"));
   TBdoJsonObject body;
   JsonAddId(body, "KeoId", keoId);
   SendCommand(bhmDelete, KeoPath("/delete"), JsonText(body),

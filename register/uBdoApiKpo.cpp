@@ -37,6 +37,7 @@ const QString ConfirmationOperation = QStringLiteral("Wygenerowanie potwierdzeni
 
 TBdoJson GetCardByStatus(TBdoApi& api, const QString& base, const char* idName, const QString& id,
                          TBdoCardStatus status, TBdoCardRole role, const QString& operation) {
+  TBdoApi::RequireId(id, operation, QStringLiteral("karty"));
   const QString word = CardStatusPath(status);
   RaiseIf(word.isEmpty(), operation + QStringLiteral(": nieznany status karty - odśwież listę kart."));
   const QString path = base + QLatin1Char('/') + word + QStringLiteral("/card?") + QLatin1String(idName) +
@@ -62,12 +63,16 @@ TBdoKpoPage TBdoApi::SearchKpo(TBdoCardRole role, const TBdoKpoFilter& filter, i
   result.PageNumber = JsonInt(answer, "PageNumber");
   result.TotalPages = JsonInt(answer, "TotalPagesNumber");
   result.TotalCount = JsonInt(answer, "TotalResultNumber");
+  result.Step = found.Step();
   if (found.Items)
     for (const TBdoJson& item : *found.Items)
       if (item.is_object())
         result.Items << KpoFromSearchItem(item, role);
+  // "HasNextPage" decides, whatever the counters say or leave out.
   if (!found.HasNextPage)
     result.TotalPages = result.PageNumber;
+  else if (result.TotalPages <= result.PageNumber)
+    result.TotalPages = result.PageNumber + 1;
   return result;
 }
 
@@ -75,7 +80,7 @@ TBdoList<TBdoKpo> TBdoApi::SearchAllKpo(TBdoCardRole role, const TBdoKpoFilter& 
   return CollectBdoPages<TBdoKpo>(SearchOperation, [&](int page, QList<TBdoKpo>& items) {
     const TBdoKpoPage found = SearchKpo(role, filter, page);
     items << found.Items;
-    return found.HasNextPage() && !found.Items.isEmpty();
+    return found.Step;
   });
 }
 
@@ -102,60 +107,70 @@ QString TBdoApi::PlanKpo(const TBdoKpo& kpo) {
 
 void TBdoApi::UpdatePlannedKpo(const TBdoKpo& kpo) {
   Raise(ValidateKpo(kpo, false));
+  RequireId(kpo.KpoId, QStringLiteral("Zapis karty planowanej"), QStringLiteral("karty"));
   SendCommand(bhmPut, KpoPath("/update/plannedcard"), KpoJson(kpo, false),
               QStringLiteral("Zapis karty planowanej"));
 }
 
 void TBdoApi::UpdateApprovedKpo(const TBdoKpo& kpo) {
   Raise(ValidateKpo(kpo, true));
+  RequireId(kpo.KpoId, QStringLiteral("Zapis karty zatwierdzonej"), QStringLiteral("karty"));
   SendCommand(bhmPut, KpoPath("/update/approvedcard"), KpoJson(kpo, true),
               QStringLiteral("Zapis karty zatwierdzonej"));
 }
 
 void TBdoApi::DeleteKpo(const QString& kpoId) {
+  RequireId(kpoId, QStringLiteral("Usunięcie karty planowanej"), QStringLiteral("karty"));
   SendCommand(bhmDelete, KpoPath("/delete"), KpoIdJson(kpoId), QStringLiteral("Usunięcie karty planowanej"));
 }
 
 void TBdoApi::ApproveKpo(const QString& kpoId) {
+  RequireId(kpoId, QStringLiteral("Zatwierdzenie karty"), QStringLiteral("karty"));
   SendCommand(bhmPut, KpoPath("/approve"), KpoIdJson(kpoId), QStringLiteral("Zatwierdzenie karty"));
 }
 
 void TBdoApi::GenerateConfirmation(const QString& kpoId) {
+  RequireId(kpoId, ConfirmationOperation, QStringLiteral("karty"));
   SendCommand(bhmPut, KpoPath("/generateconfirmation"), KpoIdJson(kpoId), ConfirmationOperation);
 }
 
 void TBdoApi::GenerateConfirmationByCarrier(const TBdoKpo& source) {
   Raise(ValidateKpoCarrier(source));
+  RequireId(source.KpoId, ConfirmationOperation, QStringLiteral("karty"));
   const TBdoKpo kpo = NormalizeKpo(source);
   SendCommand(bhmPut, KpoPath("/carrier/update/approved/generateconfirmation"),
               CardCarrierJson("KpoId", kpo.KpoId, kpo), ConfirmationOperation);
 }
 
 void TBdoApi::WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons, const QString& remarks) {
+  RequireId(kpoId, QStringLiteral("Wycofanie karty"), QStringLiteral("karty"));
   SendCommand(bhmPut, KpoPath("/withdrawn"), CardWithdrawJson("KpoId", kpoId, reasons, remarks),
               QStringLiteral("Wycofanie karty"));
 }
 
 void TBdoApi::RejectKpo(const QString& kpoId, const TBdoRejection& rejection) {
+  RequireId(kpoId, QStringLiteral("Odrzucenie karty"), QStringLiteral("karty"));
   SendCommand(bhmPut, KpoPath("/reject"), CardRejectJson("KpoId", kpoId, rejection),
               QStringLiteral("Odrzucenie karty"));
 }
 
 void TBdoApi::ConfirmReceive(const QString& kpoId, double correctedMass, const QString& remarks) {
+  RequireId(kpoId, QStringLiteral("Potwierdzenie przejęcia odpadów"), QStringLiteral("karty"));
   SendCommand(bhmPut, KpoPath("/assign/receiveconfirmation"),
               CardConfirmReceiveJson("KpoId", kpoId, correctedMass, remarks),
               QStringLiteral("Potwierdzenie przejęcia odpadów"));
 }
 
 void TBdoApi::ConfirmTransport(const QString& kpoId) {
+  RequireId(kpoId, QStringLiteral("Potwierdzenie transportu"), QStringLiteral("karty"));
   SendCommand(bhmPut, KpoPath("/status/transportconfirmation"), KpoIdJson(kpoId),
               QStringLiteral("Potwierdzenie transportu"));
 }
 
 void TBdoApi::ReviseKpo(const TBdoKpo& source) {
+  Raise(ValidateKpoRevise(source));
+  RequireId(source.KpoId, QStringLiteral("Korekta karty odrzuconej"), QStringLiteral("karty"));
   const TBdoKpo kpo = NormalizeKpo(source);
-  RaiseIf(kpo.WasteCodeId < 1, QStringLiteral("Wybierz kod odpadu."));
-  RaiseIf(!(kpo.WasteMass > 0), QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera."));
   SendCommand(bhmPut, KpoPath("/revise"), CardReviseJson("KpoId", kpo.KpoId, kpo),
               QStringLiteral("Korekta karty odrzuconej"));
 }

@@ -191,7 +191,7 @@ QString KpoJson(const TBdoKpo& source, bool approved) {
   JsonAddText(body, "WasteGeneratedTerytPk", kpo.WasteGeneratedTerytPk);
   JsonAddText(body, "WasteGeneratingAdditionalInfo", kpo.WasteGeneratingAdditionalInfo);
   JsonAddTransportKinds(body, kpo.TransportKinds, kpo.OtherTransportDescription);
-  return JsonText(body);
+  return JsonWithoutUnread(JsonText(body), kpo.Unread);
 }
 
 QString KpoIdJson(const QString& kpoId) { return CardIdJson("KpoId", kpoId); }
@@ -224,13 +224,18 @@ QString KeoJson(const TBdoKeo& keo, bool update) {
   JsonAddBool(body, "IsSalvage", keo.Activities.Contains(bkeSalvage));
   JsonAddBool(body, "IsNeutralization", keo.Activities.Contains(bkeNeutralization));
   JsonAddBool(body, "WasteCodeExtended", keo.WasteCodeExtended);
+  // A text beside a flag not known is the register's: kept, not cleared.
   AddTrimmed(body, "WasteCodeExtendedDescription",
-             keo.WasteCodeExtended ? keo.WasteCodeExtendedDescription : QString());
+             keo.WasteCodeExtended || BdoNotKnown(keo.Unread, "WasteCodeExtended")
+                 ? keo.WasteCodeExtendedDescription
+                 : QString());
   JsonAddBool(body, "HazardousWasteReclassification", keo.HazardousWasteReclassification);
   AddTrimmed(body, "HazardousWasteReclassificationDescription",
-             keo.HazardousWasteReclassification ? keo.HazardousWasteReclassificationDescription : QString());
+             keo.HazardousWasteReclassification || BdoNotKnown(keo.Unread, "HazardousWasteReclassification")
+                 ? keo.HazardousWasteReclassificationDescription
+                 : QString());
   AddTrimmed(body, "InstallationName", keo.InstallationName);
-  return JsonText(body);
+  return JsonWithoutUnread(JsonText(body), keo.Unread);
 }
 
 QString KeoGeneratedJson(const TBdoKeoGenerated& entry, bool update) {
@@ -243,9 +248,11 @@ QString KeoGeneratedJson(const TBdoKeoGenerated& entry, bool update) {
   JsonAddMass(body, "WasteMassExcludingInstallation", entry.MassExcludingInstallation);
   AddTrimmed(body, "InstallationName", entry.InstallationName);
   JsonAddBool(body, "WasteFromServices", entry.WasteFromServices);
-  AddTrimmed(body, "CommuneId", entry.WasteFromServices ? entry.CommuneId : QString());
+  AddTrimmed(body, "CommuneId",
+             entry.WasteFromServices || BdoNotKnown(entry.Unread, "WasteFromServices") ? entry.CommuneId
+                                                                                       : QString());
   JsonAddDateTime(body, "ManufactureDate", entry.ManufactureDate);
-  return JsonText(body);
+  return JsonWithoutUnread(JsonText(body), entry.Unread);
 }
 
 QString KeoExcavatedJson(const TBdoKeoExcavated& entry, bool update) {
@@ -257,7 +264,7 @@ QString KeoExcavatedJson(const TBdoKeoExcavated& entry, bool update) {
   JsonAddMass(body, "WasteMassExcavated", entry.WasteMass);
   AddTrimmed(body, "InstallationName", entry.InstallationName);
   JsonAddDateTime(body, "ExcavatedDate", entry.ExcavatedDate);
-  return JsonText(body);
+  return JsonWithoutUnread(JsonText(body), entry.Unread);
 }
 
 QString KeoForwardedJson(const TBdoKeoForwarded& entry) {
@@ -300,8 +307,8 @@ QString KeoTreatedJson(const TBdoKeoTreated& entry) {
   JsonAddBool(body, "IsNeutralization", entry.Kind == btrNeutralization);
   AddTrimmed(body, "InstallationName", entry.InstallationName);
   JsonAddDateTime(body, "WasteRecycleTime", entry.TreatedDate);
-  if (entry.PcbContent > 0)
-    body.AddNumber("PcbContent", entry.PcbContent);
+  if (entry.PcbContent && *entry.PcbContent > 0)
+    body.AddNumber("PcbContent", *entry.PcbContent);
   else
     body.AddNull("PcbContent");
   return JsonText(body);

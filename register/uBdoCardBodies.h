@@ -72,7 +72,7 @@ QString CardReviseJson(std::string_view idMember, const QString& id, const TCard
   JsonAddInt(body, "WasteCodeId", card.WasteCodeId, false);
   JsonAddMass(body, "WasteMass", card.WasteMass);
   AddWasteDescriptions(body, card);
-  return JsonText(body);
+  return JsonWithoutUnread(JsonText(body), card.Unread);
 }
 
 // ---------------------------------------------------------------------------

@@ -56,9 +56,10 @@ TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEn
                            const QString& cardId, TBdoCardRead<TCard>* cardRead,
                            TBdoCardRead<TCard> (*readCard)(const TBdoJson&), QString TCard::*idField) {
   const QString id = NormalizeBdoId(cardId);
+  const QString operation = kind.SearchName();
+  TBdoApi::RequireId(id, operation, QStringLiteral("karty"));
   TBdoJsonObject head;
   JsonAddId(head, card.IdMember, id);
-  const QString operation = kind.SearchName();
   return CollectBdoPages<T>(operation, [&](int page, QList<T>& items) {
     const TBdoJson answer = api.SendJson(bhmPost, kind.Path(card, "/search"),
                                          JsonPagedBody(head, page, card.PagesByDefaultColumn), operation);
@@ -90,6 +91,7 @@ T CreateBdoEntry(TBdoApi& api, const TBdoEntryCard& card, const TBdoEntryKind<T>
 
 template <typename T> void DeleteBdoEntry(TBdoApi& api, const TBdoEntryCard& card,
                                           const TBdoEntryKind<T>& kind, const QString& entryId) {
+  TBdoApi::RequireId(entryId, kind.DeleteName(), QStringLiteral("wpisu"));
   TBdoJsonObject body;
   JsonAddId(body, kind.IdMember, entryId);
   api.SendCommand(bhmDelete, kind.Path(card, card.DeleteTail), JsonText(body), kind.DeleteName());

@@ -295,6 +295,73 @@ QString JsonText(const TBdoJsonObject& object) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+namespace {
+
+// The top-level members of a compact object text our writer made: each name
+// (written without escapes) with the text of its value.
+QList<std::pair<QString, QString>> BodyMembers(const QString& body) {
+  QList<std::pair<QString, QString>> members;
+  const qsizetype end = body.size() - 1;
+  qsizetype i = 1;
+  while (i < end && body[i] == u'"') {
+    const qsizetype nameEnd = body.indexOf(u'"', i + 1);
+    if (nameEnd < 0)
+      break;
+    const QString name = body.mid(i + 1, nameEnd - i - 1);
+    const qsizetype start = nameEnd + 2; // after the colon
+    qsizetype j = start;
+    int depth = 0;
+    bool inString = false;
+    for (; j < end; ++j) {
+      const QChar c = body[j];
+      if (inString) {
+        if (c == u'\\')
+          ++j;
+        else if (c == u'"')
+          inString = false;
+      } else if (c == u'"') {
+        inString = true;
+      } else if (c == u'{' || c == u'[') {
+        ++depth;
+      } else if (c == u'}' || c == u']') {
+        --depth;
+      } else if (c == u',' && depth == 0) {
+        break;
+      }
+    }
+    members.append({name, body.mid(start, j - start)});
+    i = j + 1;
+  }
+  return members;
+}
+
+} // namespace
+
+TBdoUnread JsonUnread(const TBdoJson& read, std::initializer_list<QString> bodies, std::string_view keep) {
+  TBdoUnread unread;
+  for (const QString& body : bodies)
+    for (const auto& [name, value] : BodyMembers(body)) {
+      const std::string member = name.toStdString();
+      if (!SameAsciiName(member, keep) && !JsonFind(read, member) && !unread.contains(name))
+        unread.insert(name, value);
+    }
+  return unread;
+}
+
+QString JsonWithoutUnread(const QString& body, const TBdoUnread& unread) {
+  if (unread.isEmpty() || !body.startsWith(u'{'))
+    return body;
+  QString out = QStringLiteral("{");
+  for (const auto& [name, value] : BodyMembers(body)) {
+    if (const auto it = unread.constFind(name); it != unread.constEnd() && *it == value)
+      continue;
+    if (out.size() > 1)
+      out += u',';
+    out += QStringLiteral("\"") + name + QStringLiteral("\":") + value;
+  }
+  return out + u'}';
+}
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -408,6 +475,21 @@ std::optional<double> JsonMass(const TBdoJson& object, std::string_view name) {
   if (!value || !value->is_number())
     return std::nullopt;
   return RoundBdoMass(value->get<double>());
+}
+
+std::optional<double> JsonOptionalFloat(const TBdoJson& object, std::string_view name) {
+  const TBdoJson* value = JsonFind(object, name);
+  if (value && value->is_number())
+    return value->get<double>();
+  // The register has been seen to send numbers as texts.
+  if (value && value->is_string()) {
+    bool ok = false;
+    const double number =
+        JsonValueStr(value).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok)
+      return number;
+  }
+  return std::nullopt;
 }
 
 bool JsonBool(const TBdoJson& object, std::string_view name) {

@@ -100,6 +100,13 @@ inline constexpr int BdoMaxPages = 200;
 // The compact text of a request body.
 QString JsonText(const TBdoJsonObject& object);
 
+// The members of the bodies (our own compact texts) that `read` leaves null
+// or out, with their text in the first body that has them; `keep` names
+// members never counted (the record's own id).
+TBdoUnread JsonUnread(const TBdoJson& read, std::initializer_list<QString> bodies, std::string_view keep);
+// The body without the members that still have their text in `unread`.
+QString JsonWithoutUnread(const QString& body, const TBdoUnread& unread);
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -127,6 +134,9 @@ double JsonFloat(const TBdoJson& object, std::string_view name);
 // A number's value through RoundBdoMass; none when the member is absent, null
 // or no number, so that a mass the register did not send is never 0.
 std::optional<double> JsonMass(const TBdoJson& object, std::string_view name);
+// A number member (or a number in a text) as it is; none when null, left out
+// or no number.
+std::optional<double> JsonOptionalFloat(const TBdoJson& object, std::string_view name);
 // True only for a JSON true.
 bool JsonBool(const TBdoJson& object, std::string_view name);
 QDateTime JsonDateTime(const TBdoJson& object, std::string_view name);

@@ -123,6 +123,8 @@ TBdoKpo KpokToKpo(const TBdoKpok& kpok) {
   kpo.WasteCodeDescription = kpok.WasteCodeDescription;
   kpo.WasteMass = kpok.WasteMass;
   kpo.CorrectedWasteMass = kpok.CorrectedWasteMass;
+  // What the read did not carry (a mass among it) stays not known.
+  kpo.Unread = kpok.Unread;
   return kpo;
 }
 
@@ -161,13 +163,9 @@ TBdoValidationResult ValidateKpokCarrier(const TBdoKpok& kpok) {
 
 TBdoValidationResult ValidateKpokRevise(const TBdoKpok& kpok) {
   const TBdoKpok card = NormalizeKpok(kpok);
-  TBdoValidationResult result;
-  if ((result = CheckCardWasteCode(card.WasteCodeId)).IsError() ||
-      (result = CheckCardMass(card.WasteMass)).IsError())
-    return result;
-  return CheckCardWasteDescriptions(card.WasteCodeExtended, card.WasteCodeExtendedDescription,
-                                    card.HazardousWasteReclassification,
-                                    card.HazardousWasteReclassificationDescription);
+  return CheckCardRevision(card.WasteCodeId, card.WasteMass, card.WasteCodeExtended,
+                           card.WasteCodeExtendedDescription, card.HazardousWasteReclassification,
+                           card.HazardousWasteReclassificationDescription);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,7 +208,7 @@ TBdoKeokReceiveWay KeokReceiveWayFromCode(const QString& code) {
   for (std::size_t i = 0; i < std::size(ReceiveWayCodes); ++i)
     if (wanted == QStringView(ReceiveWayCodes[i]))
       return static_cast<TBdoKeokReceiveWay>(i);
-  return bkrKpok;
+  return bkrNotSelected;
 }
 
 QString KeokReceiveWayName(TBdoKeokReceiveWay way) {
@@ -218,6 +216,7 @@ QString KeokReceiveWayName(TBdoKeokReceiveWay way) {
   case bkrKpok: return QStringLiteral("Na podstawie karty przekazania odpadów komunalnych (KPOK)");
   case bkrKpo: return QStringLiteral("Na podstawie karty przekazania odpadów (KPO)");
   case bkrNotObligated: return QStringLiteral("Od posiadacza niezobowiązanego do ewidencji");
+  case bkrNotSelected: return QStringLiteral("Nie wybrano");
   }
   return {};
 }
@@ -267,7 +266,11 @@ QString ValidateKeok(const TBdoKeok& keok) {
     return QStringLiteral("Wybierz kod odpadu karty ewidencji.");
   if (TrimText(keok.CommuneId).isEmpty())
     return QStringLiteral("Wybierz gminę pochodzenia odpadów komunalnych.");
-  if (keok.Activities.IsEmpty())
+  // An activity the read did not say may be the register's one.
+  const bool someNotKnown =
+      BdoNotKnown(keok.Unread, "IsWasteReceive") || BdoNotKnown(keok.Unread, "IsWasteCollecting") ||
+      BdoNotKnown(keok.Unread, "IsSalvage") || BdoNotKnown(keok.Unread, "IsNeutralization");
+  if (keok.Activities.IsEmpty() && !someNotKnown)
     return QStringLiteral(
         "Zaznacz rodzaj działalności (przyjmowanie, zbieranie, odzysk lub unieszkodliwianie).");
   if (keok.InitialWasteMass && RoundBdoMass(*keok.InitialWasteMass) < 0)
@@ -288,6 +291,8 @@ QString ValidateKeokCollected(const TBdoKeokCollected& entry) {
 }
 
 QString ValidateKeokReceived(const TBdoKeokReceived& entry) {
+  if (entry.Way == bkrNotSelected)
+    return QStringLiteral("Wybierz sposób przyjęcia odpadów.");
   if (KeokReceiveWayNeedsCard(entry.Way) && NormalizeBdoId(entry.CardId).isEmpty())
     return entry.Way == bkrKpo ? QStringLiteral("Wybierz kartę KPO, na podstawie której przyjęto odpady.")
                                : QStringLiteral("Wybierz kartę KPOK, na podstawie której przyjęto odpady.");
@@ -300,8 +305,7 @@ QString ValidateKeokReceived(const TBdoKeokReceived& entry) {
 
 QString ValidateKeokTransferred(const TBdoKeokTransferred& entry) {
   if (entry.Way == bktAbroad)
-    return QStringLiteral("Wywóz odpadów poza terytorium RP wpisz w BDO (wymaga danych odbiorcy "
-                          "za granicą).");
+    return BdoExportRefusal();
   const bool needsCard = KeokTransferWayNeedsCard(entry.Way);
   if (needsCard && NormalizeBdoId(entry.CardId).isEmpty())
     return entry.Way == bktKpo ? QStringLiteral("Wybierz kartę KPO, na podstawie której przekazano odpady.")

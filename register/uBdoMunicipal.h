@@ -51,6 +51,7 @@ struct TBdoKpok {
   QString Remarks;
   QDateTime ReceiveConfirmationTime;
   QDateTime LastModifiedAt;
+  TBdoUnread Unread;
 };
 
 // The KPOK list filter.
@@ -97,9 +98,11 @@ struct TBdoKeok {
   QString HazardousWasteReclassificationDescription;
   bool CanBeDeleted = false;
   bool CanBeEdited = false;
+  TBdoUnread Unread;
 };
 
-enum TBdoKeokReceiveWay { bkrKpok, bkrKpo, bkrNotObligated };
+// bkrNotSelected: the register did not say the way.
+enum TBdoKeokReceiveWay { bkrKpok, bkrKpo, bkrNotObligated, bkrNotSelected };
 
 enum TBdoKeokTransferWay { bktKpok, bktKpo, bktNaturalPersons, bktOwnerExempt, bktAbroad };
 
@@ -150,7 +153,7 @@ struct TBdoKeokProcessed {
   std::optional<double> WasteMass = 0.0; // none when a read did not carry it
   QDateTime ProcessedDate;
   QString InstallationName;
-  double PcbContent = 0; // percent
+  std::optional<double> PcbContent; // percent; none when not known
 };
 
 QString KpokSubtypeCode(TBdoKpokSubtype subtype);

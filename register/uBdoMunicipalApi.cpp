@@ -116,13 +116,18 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year,
             if (!card.IsUsed && !card.KpoId.isEmpty())
               items << card;
           }
-          return answer.size() >= static_cast<std::size_t>(BdoPageSize);
+          TBdoPageStep step;
+          step.Sent = true;
+          step.Count = static_cast<int>(answer.size());
+          step.HasNextPage = step.Count >= BdoPageSize;
+          return step;
         });
     out.Items << cards.Items;
     out.Capped = out.Capped || cards.Capped;
-    if (cards.Malformed) {
-      out.Malformed = true;
-      out.MalformedText = cards.MalformedText;
+    if (!cards.StoppedMessage().isEmpty()) {
+      const bool capped = out.Capped;
+      out.EndAs(cards);
+      out.Capped = capped;
       break;
     }
   }
@@ -177,6 +182,9 @@ TBdoKpok KpokFromJson(const TBdoJson& object, TBdoCardRole role) {
   kpok.CommuneId = JsonStr(object, "CommuneId");
   kpok.CommuneArea = JsonStr(object, "CommuneArea");
   kpok.ReceiptEndingTime = JsonDateTime(object, "ReceiptEndingTime");
+  kpok.Unread = JsonUnread(
+      object, {KpokToJson(kpok, false), KpokToJson(kpok, true), CardReviseJson("KpokId", kpok.KpokId, kpok)},
+      "KpokId");
   return kpok;
 }
 
@@ -202,7 +210,7 @@ QString KpokToJson(const TBdoKpok& source, bool approved) {
   JsonAddText(body, "AdditionalInfo", kpok.AdditionalInfo);
   AddWasteDescriptions(body, kpok);
   JsonAddTransportKinds(body, kpok.TransportKinds, kpok.OtherTransportDescription);
-  return JsonText(body);
+  return JsonWithoutUnread(JsonText(body), kpok.Unread);
 }
 
 TBdoCommune CommuneFromJson(const TBdoJson& object) {
@@ -244,6 +252,7 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
   ReadWasteDescriptions(keok, object);
   keok.CanBeDeleted = JsonBool(object, "CanBeDeleted");
   keok.CanBeEdited = JsonBool(object, "CanBeEdited");
+  keok.Unread = JsonUnread(object, {KeokToJson(keok, true)}, "KeokId");
   return keok;
 }
 
@@ -268,13 +277,17 @@ QString KeokToJson(const TBdoKeok& keok, bool update) {
   JsonAddBool(body, "IsSalvage", keok.Activities.Contains(bkkSalvage));
   JsonAddBool(body, "IsNeutralization", keok.Activities.Contains(bkkNeutralization));
   JsonAddBool(body, "WasteCodeExtended", keok.WasteCodeExtended);
+  // A text beside a flag not known is the register's: kept, not cleared.
   AddTrimmed(body, "WasteCodeExtendedDescription",
-             keok.WasteCodeExtended ? keok.WasteCodeExtendedDescription : QString());
+             keok.WasteCodeExtended || BdoNotKnown(keok.Unread, "WasteCodeExtended")
+                 ? keok.WasteCodeExtendedDescription
+                 : QString());
   JsonAddBool(body, "HazardousWasteReclassification", keok.HazardousWasteReclassification);
   AddTrimmed(body, "HazardousWasteReclassificationDescription",
-             keok.HazardousWasteReclassification ? keok.HazardousWasteReclassificationDescription
-                                                 : QString());
-  return JsonText(body);
+             keok.HazardousWasteReclassification || BdoNotKnown(keok.Unread, "HazardousWasteReclassification")
+                 ? keok.HazardousWasteReclassificationDescription
+                 : QString());
+  return JsonWithoutUnread(JsonText(body), keok.Unread);
 }
 
 QString KeokCollectedJson(const TBdoKeokCollected& entry) {
@@ -324,8 +337,8 @@ QString KeokTransferredJson(const TBdoKeokTransferred& entry) {
 QString KeokProcessedJson(const TBdoKeokProcessed& entry) {
   TBdoJsonObject body;
   JsonAddMass(body, "ProcessedWasteMass", entry.WasteMass);
-  if (entry.PcbContent > 0)
-    body.AddNumber("PcbContent", entry.PcbContent);
+  if (entry.PcbContent && *entry.PcbContent > 0)
+    body.AddNumber("PcbContent", *entry.PcbContent);
   else
     body.AddNull("PcbContent");
   body.AddNull("MassInTonnes");
@@ -358,7 +371,9 @@ TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokI
   entry.Id = Id(item, "KeokReceivedId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.Way = KeokReceiveWayFromCode(JsonStr(item, "CollectionWay"));
-  entry.CardNumber = CardNumberOr(item, entry.Way == bkrKpo ? "KpoCardNumber" : "KpokCardNumber");
+  // No card number is taken for a way the register did not say.
+  if (entry.Way == bkrKpo || entry.Way == bkrKpok)
+    entry.CardNumber = CardNumberOr(item, entry.Way == bkrKpo ? "KpoCardNumber" : "KpokCardNumber");
   entry.WasteMass = JsonMass(item, "ReceivedWasteMass");
   entry.ReceiveDate = JsonDateTime(item, "ReceiveDate");
   entry.InstallationName = JsonStr(item, "InstallationName");
@@ -385,7 +400,7 @@ TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keo
   entry.WasteMass = JsonMass(item, "ProcessedWasteMass");
   entry.ProcessedDate = JsonDateTime(item, "WasteRecycleTime");
   entry.InstallationName = JsonStr(item, "InstallationName");
-  entry.PcbContent = JsonFloat(item, "PcbContent");
+  entry.PcbContent = JsonOptionalFloat(item, "PcbContent");
   entry.WasteProcessText =
       TrimText(JsonStr(item, "WasteProcessCodeName") + QLatin1Char(' ') + JsonStr(item, "WasteProcessName"));
   entry.Kind = TreatmentKindFromJson(item);
@@ -434,33 +449,39 @@ QString TBdoMunicipalApi::PlanKpok(const TBdoKpok& kpok) {
 
 void TBdoMunicipalApi::UpdatePlannedKpok(const TBdoKpok& kpok) {
   Raise(ValidateKpok(kpok, false));
+  TBdoApi::RequireId(kpok.KpokId, QStringLiteral("Zapis karty planowanej"), QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, SubtypePath("/update/planned", kpok.Subtype), KpokToJson(kpok, false),
                    QStringLiteral("Zapis karty planowanej"));
 }
 
 void TBdoMunicipalApi::UpdateApprovedKpok(const TBdoKpok& kpok) {
   Raise(ValidateKpok(kpok, true));
+  TBdoApi::RequireId(kpok.KpokId, QStringLiteral("Zapis karty zatwierdzonej"), QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, SubtypePath("/update/approved", kpok.Subtype), KpokToJson(kpok, true),
                    QStringLiteral("Zapis karty zatwierdzonej"));
 }
 
 void TBdoMunicipalApi::DeleteKpok(const QString& kpokId) {
+  TBdoApi::RequireId(kpokId, QStringLiteral("Usunięcie karty planowanej"), QStringLiteral("karty"));
   FApi.SendCommand(bhmDelete, KpokPath("/delete"), CardIdJson("KpokId", kpokId),
                    QStringLiteral("Usunięcie karty planowanej"));
 }
 
 void TBdoMunicipalApi::ApproveKpok(const QString& kpokId) {
+  TBdoApi::RequireId(kpokId, QStringLiteral("Zatwierdzenie karty"), QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, KpokPath("/approve/card"), CardIdJson("KpokId", kpokId),
                    QStringLiteral("Zatwierdzenie karty"));
 }
 
 void TBdoMunicipalApi::GenerateConfirmation(const QString& kpokId) {
+  TBdoApi::RequireId(kpokId, ConfirmationOperation, QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, KpokPath("/promote/confirmationgenerated"), CardIdJson("KpokId", kpokId),
                    ConfirmationOperation);
 }
 
 void TBdoMunicipalApi::GenerateConfirmationByCarrier(const TBdoKpok& source) {
   Raise(ValidateKpokCarrier(source));
+  TBdoApi::RequireId(source.KpokId, ConfirmationOperation, QStringLiteral("karty"));
   const TBdoKpok kpok = NormalizeKpok(source);
   FApi.SendCommand(bhmPut, KpokPath("/carrier/update/approved/generateconfirmation"),
                    CardCarrierJson("KpokId", kpok.KpokId, kpok), ConfirmationOperation);
@@ -468,22 +489,26 @@ void TBdoMunicipalApi::GenerateConfirmationByCarrier(const TBdoKpok& source) {
 
 void TBdoMunicipalApi::WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons,
                                     const QString& remarks) {
+  TBdoApi::RequireId(kpokId, QStringLiteral("Wycofanie karty"), QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, KpokPath("/card/withdrawn"), CardWithdrawJson("KpokId", kpokId, reasons, remarks),
                    QStringLiteral("Wycofanie karty"));
 }
 
 void TBdoMunicipalApi::RejectKpok(const QString& kpokId, const TBdoRejection& rejection) {
+  TBdoApi::RequireId(kpokId, QStringLiteral("Odrzucenie karty"), QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, KpokPath("/reject/card"), CardRejectJson("KpokId", kpokId, rejection),
                    QStringLiteral("Odrzucenie karty"));
 }
 
 void TBdoMunicipalApi::ConfirmReceive(const QString& kpokId, double correctedMass, const QString& remarks) {
+  TBdoApi::RequireId(kpokId, QStringLiteral("Potwierdzenie przejęcia odpadów"), QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, KpokPath("/assign/receiveconfirmation"),
                    CardConfirmReceiveJson("KpokId", kpokId, correctedMass, remarks),
                    QStringLiteral("Potwierdzenie przejęcia odpadów"));
 }
 
 void TBdoMunicipalApi::ConfirmTransport(const QString& kpokId, const QDateTime& receiptEndingTime) {
+  TBdoApi::RequireId(kpokId, QStringLiteral("Potwierdzenie transportu"), QStringLiteral("karty"));
   TBdoJsonObject body;
   JsonAddId(body, "KpokId", kpokId);
   JsonAddDateTime(body, "ReceiptEndingTime", receiptEndingTime);
@@ -493,6 +518,7 @@ void TBdoMunicipalApi::ConfirmTransport(const QString& kpokId, const QDateTime& 
 
 void TBdoMunicipalApi::ReviseKpok(const TBdoKpok& source) {
   Raise(ValidateKpokRevise(source));
+  TBdoApi::RequireId(source.KpokId, QStringLiteral("Korekta karty odrzuconej"), QStringLiteral("karty"));
   const TBdoKpok kpok = NormalizeKpok(source);
   FApi.SendCommand(bhmPut, KpokPath("/revise"), CardReviseJson("KpokId", kpok.KpokId, kpok),
                    QStringLiteral("Korekta karty odrzuconej"));
@@ -567,6 +593,7 @@ TBdoList<TBdoKeok> TBdoMunicipalApi::SearchKeok(int year) {
 
 TBdoKeok TBdoMunicipalApi::GetKeok(const QString& keokId) {
   const QString operation = QStringLiteral("Pobieranie karty ewidencji odpadów komunalnych");
+  TBdoApi::RequireId(keokId, operation, QStringLiteral("karty"));
   const TBdoJson answer =
       FApi.SendJson(bhmGet, KeokBase + QStringLiteral("?KeokId=") + TBdoApi::QueryId(keokId), {}, operation);
   TBdoKeok keok = KeokFromJson(BdoRecordAnswer(answer, operation));
@@ -594,10 +621,13 @@ TBdoKeok TBdoMunicipalApi::CreateKeok(const TBdoKeok& keok) {
 
 void TBdoMunicipalApi::UpdateKeok(const TBdoKeok& keok) {
   Raise(ValidateKeok(keok));
+  TBdoApi::RequireId(keok.KeokId, KeokSaveOperation, QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, KeokBase, KeokToJson(keok, true), KeokSaveOperation);
 }
 
 void TBdoMunicipalApi::DeleteKeok(const QString& keokId) {
+  TBdoApi::RequireId(keokId, QStringLiteral("Usunięcie karty ewidencji odpadów komunalnych"),
+                     QStringLiteral("karty"));
   FApi.SendCommand(bhmDelete, KeokBase, CardIdJson("KeokId", keokId),
                    QStringLiteral("Usunięcie karty ewidencji odpadów komunalnych"));
 }

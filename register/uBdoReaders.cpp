@@ -1,6 +1,7 @@
 #include "uBdoReaders.h"
 
 #include "uAppText.h"
+#include "uBdoCardBodies.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ QString EupAddress(const TBdoJson& item) {
     out = out.isEmpty() ? locality : out + QStringLiteral(", ") + locality;
   return out;
 }
-
-double Mass(const TBdoJson& item, std::string_view name) { return RoundBdoMass(JsonFloat(item, name)); }
 
 QString Id(const TBdoJson& item, std::string_view name) { return NormalizeBdoId(JsonStr(item, name)); }
 
@@ -190,6 +189,8 @@ TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role) {
   kpo.IsWasteGenerating = JsonBool(object, "IsWasteGenerating");
   kpo.WasteGeneratedTerytPk = JsonStr(object, "WasteGeneratedTerytPk");
   kpo.WasteGeneratingAdditionalInfo = JsonStr(object, "WasteGeneratingAdditionalInfo");
+  kpo.Unread = JsonUnread(
+      object, {KpoJson(kpo, false), KpoJson(kpo, true), CardReviseJson("KpoId", kpo.KpoId, kpo)}, "KpoId");
   return kpo;
 }
 
@@ -220,6 +221,7 @@ TBdoKeo KeoFromJson(const TBdoJson& object) {
       JsonStr(object, "HazardousWasteReclassificationDescription");
   keo.InstallationName = JsonStr(object, "InstallationName");
   keo.CanBeDeleted = JsonBool(object, "CanBeDeleted");
+  keo.Unread = JsonUnread(object, {KeoJson(keo, true)}, "KeoId");
   return keo;
 }
 
@@ -240,6 +242,7 @@ TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId
   entry.InstallationName = JsonStr(item, "InstallationName");
   entry.WasteFromServices = JsonBool(item, "WasteFromServices");
   entry.CommuneId = JsonStr(item, "CommuneId");
+  entry.Unread = JsonUnread(item, {KeoGeneratedJson(entry, true)}, "KeoGeneratedId");
   return entry;
 }
 
@@ -250,6 +253,7 @@ TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId
   entry.ExcavatedDate = JsonDateTime(item, "ExcavatedDate");
   entry.WasteMass = JsonMass(item, "WasteMassExcavated");
   entry.InstallationName = JsonStr(item, "InstallationName");
+  entry.Unread = JsonUnread(item, {KeoExcavatedJson(entry, true)}, "KeoExcavatedId");
   return entry;
 }
 
@@ -283,7 +287,7 @@ TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId) {
   entry.WasteMass = JsonMass(item, "TreatedWasteMass");
   entry.TreatedDate = JsonDateTime(item, "WasteRecycleTime");
   entry.InstallationName = JsonStr(item, "InstallationName");
-  entry.PcbContent = JsonFloat(item, "PcbContent");
+  entry.PcbContent = JsonOptionalFloat(item, "PcbContent");
   entry.WasteProcessText =
       TrimText(JsonStr(item, "WasteProcess") + QLatin1Char(' ') + JsonStr(item, "WasteProcessName"));
   entry.Kind = TreatmentKindFromJson(item);
@@ -299,7 +303,10 @@ TBdoTreatmentKind TreatmentKindFromJson(const TBdoJson& item) {
     return btrFillingUp;
   if (JsonBool(item, "IsAnotherRecoveryProcess"))
     return btrAnotherRecovery;
-  return btrRecycle;
+  if (JsonBool(item, "IsRecycle"))
+    return btrRecycle;
+  // No kind said: not known, not recycling.
+  return btrNotSelected;
 }
 
 TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver) {
@@ -317,7 +324,7 @@ TBdoKpoForKeo CompletedCardFromJson(const TBdoJson& item, std::string_view idMem
     kpo.ReceiverName = JsonStr(item, "ReceiverCompanyName");
   kpo.WasteCode = JsonStr(item, "WasteCode");
   kpo.WasteCodeDescription = JsonStr(item, "WasteCodeDescription");
-  kpo.WasteMass = Mass(item, "WasteMass");
+  kpo.WasteMass = JsonMass(item, "WasteMass");
   kpo.ReceiveConfirmationTime = JsonDateTime(item, "ReceiveConfirmationTime");
   kpo.IsUsed = JsonBool(item, "IsUsed");
   return kpo;

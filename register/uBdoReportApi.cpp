@@ -20,7 +20,7 @@ QString PagingQuery(int page) {
 
 // The object items of one page of the list under `listName` ("items" and
 // "hasNextPage" in camelCase, the same members as every register page).
-bool TakePage(const TBdoJson& answer, std::string_view listName, QList<TBdoJson>& out) {
+TBdoPageStep TakePage(const TBdoJson& answer, std::string_view listName, QList<TBdoJson>& out) {
   return ReadPageItems(JsonObjectValue(answer, listName), out, [](const TBdoJson& item) { return item; });
 }
 
@@ -150,9 +150,7 @@ TBdoList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
       },
       BdoReportMaxPages);
   TBdoList<TBdoReportInfo> out;
-  out.Capped = pages.Capped;
-  out.Malformed = pages.Malformed;
-  out.MalformedText = pages.MalformedText;
+  out.EndAs(pages);
   for (const TBdoJson& item : pages.Items)
     out.Items << ReportInfoFromJson(item);
   return out;
@@ -224,9 +222,7 @@ TBdoList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
       },
       BdoReportMaxPages);
   TBdoList<TBdoOffice> out;
-  out.Capped = pages.Capped;
-  out.Malformed = pages.Malformed;
-  out.MalformedText = pages.MalformedText;
+  out.EndAs(pages);
   for (const TBdoJson& item : pages.Items) {
     TBdoOffice office;
     office.Id = NormalizeBdoId(JsonStr(item, "Id"));
@@ -289,8 +285,8 @@ TBdoList<TBdoJson> TBdoReportApi::SectionItems(const QString& path, std::string_
         return TakePage(answer, listName, items);
       },
       BdoReportMaxPages);
-  if (list.Malformed)
-    throw EBdoApiError(0, list.MalformedText + QStringLiteral(" Sprawozdania nie zmieniono."));
+  if (!list.StoppedMessage().isEmpty())
+    throw EBdoApiError(0, list.StoppedMessage() + QStringLiteral(" Sprawozdania nie zmieniono."));
   // The place's entries may be on a page never read: writing now would keep
   // old entries beside the new ones.
   if (list.Capped)

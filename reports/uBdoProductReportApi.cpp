@@ -601,9 +601,7 @@ TBdoList<TBdoReportInfo> TBdoProductReportApi::Reports(int year) {
       },
       BdoReportMaxPages);
   TBdoList<TBdoReportInfo> out;
-  out.Capped = pages.Capped;
-  out.Malformed = pages.Malformed;
-  out.MalformedText = pages.MalformedText;
+  out.EndAs(pages);
   for (const TBdoJson& item : pages.Items)
     out.Items << ProductReportInfoFromJson(item);
   return out;

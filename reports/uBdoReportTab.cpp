@@ -23,9 +23,9 @@ bool ReceiptStatus(TBdoReportStatus AStatus) {
 // the error colour, why the list is not the register's whole list.
 template <typename T> void ShowListStatus(TAppCodeForm* AForm, const TBdoList<T>& AList, const QString& AWhat,
                                           const QString& ACount) {
-  if (AList.Malformed)
-    AForm->SetStatus(
-        AList.MalformedMessage() + QStringLiteral(" Lista %1 jest niepełna. ").arg(AWhat) + ACount, true);
+  if (!AList.StoppedMessage().isEmpty())
+    AForm->SetStatus(AList.StoppedMessage() + QStringLiteral(" Lista %1 jest niepełna. ").arg(AWhat) + ACount,
+                     true);
   else if (AList.Capped)
     AForm->SetStatus(QStringLiteral("Lista %1 jest niepełna: odczytano z BDO tylko pierwsze %2 stron. ")
                              .arg(AWhat)

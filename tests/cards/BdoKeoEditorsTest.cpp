@@ -267,13 +267,13 @@ TEST_F(BdoKeoEditors, TheForwardedEntryOffersTheCardsOfTheSameCodeDigitsAndAnoth
   EXPECT_EQ(form.FDate->Date(), QDate(2024, 5, 1));
   EXPECT_TRUE(form.FGrid->isEnabled());
 
-  form.FWay->setCurrentIndex(2); // "Wywóz za granicę"
+  form.FWay->setCurrentIndex(3); // "Osobom fizycznym"
   EXPECT_FALSE(form.FGrid->isEnabled());
   const TBdoKeoForwarded entry = form.EditedForwarded();
-  EXPECT_EQ(entry.TransferWay, btwExport);
+  EXPECT_EQ(entry.TransferWay, btwPhysicalPersons);
   EXPECT_TRUE(entry.KpoId.isEmpty());
   ASSERT_TRUE(form.Save());
-  EXPECT_NE(LastBody("/KeoForwarded/create").find(R"("TransferWay":"EXPORT","KpoId":null)"),
+  EXPECT_NE(LastBody("/KeoForwarded/create").find(R"("TransferWay":"TO_PHISICAL_PERSONS","KpoId":null)"),
             std::string::npos)
       << LastBody("/KeoForwarded/create");
 
@@ -477,14 +477,14 @@ TEST_F(BdoKeoEditors, ACreateAfterAFailureThatMayHaveReachedTheRegisterAsksBefor
       {"forwarded", KeoApi + "/KeoForwarded/create", entry,
        [&](const TBdoConfirmFunc& AConfirm) {
          TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemForwarded, TBdoKeoGenerated());
-         form.FWay->setCurrentIndex(2); // "Wywóz za granicę"
+         form.FWay->setCurrentIndex(3); // "Osobom fizycznym"
          Type(form.FMass, QStringLiteral("0,5"));
          return thrice(form, AConfirm, entry);
        }},
       {"collected", KeoApi + "/KeoCollected/create", entry,
        [&](const TBdoConfirmFunc& AConfirm) {
          TfrmBdoKeoReceive form(nullptr, Context(), Api.get(), Card, krmCollected);
-         form.FWay->setCurrentIndex(2); // "Przywóz z zagranicy"
+         form.FWay->setCurrentIndex(3); // "Od posiadacza niezobowiązanego do ewidencji"
          Type(form.FMass, QStringLiteral("0,3"));
          return thrice(form, AConfirm, entry);
        }},
@@ -742,6 +742,54 @@ TEST_F(BdoKeoEditors, AnEntryReadWithoutAnInstallationNameKeepsItEmpty) {
     generatedForm.FSaveButton->click();
     EXPECT_EQ(generatedForm.StatusText(), u"Podaj nazwę instalacji, w której wytworzono odpady.");
     EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/KeoGenerated/update"), 0);
+  }
+}
+
+// An entry across the border needs the foreign party, which only the
+// register's portal takes: the way is refused before any request.
+TEST_F(BdoKeoEditors, AnEntryForwardedAbroadOrCollectedFromAbroadIsSentToTheRegistersPortal) {
+  CompletedKpo(true, "KPO/1", "15 01 10*", "2024-05-01T08:00:00.000+02:00");
+  CompletedKpo(false, "KPO/2", "15 01 10*", "2024-05-01T08:00:00.000+02:00");
+  const std::unique_ptr<TAppCodeForm> forwarded = std::make_unique<TfrmBdoKeoEntry>(
+      nullptr, Context(), Api.get(), Card, kemForwarded, TBdoKeoGenerated());
+  const std::unique_ptr<TAppCodeForm> collected =
+      std::make_unique<TfrmBdoKeoReceive>(nullptr, Context(), Api.get(), Card, krmCollected);
+  const struct {
+    const char* Name;
+    TAppCodeForm* Form;
+    QComboBox* Way;
+    TAppNumberEdit* Mass;
+    QPushButton* Save;
+    const char16_t* Caption;
+    QString Refusal;
+    std::string Create;
+  } cases[] = {
+      {"forwarded", forwarded.get(), static_cast<TfrmBdoKeoEntry*>(forwarded.get())->FWay,
+       static_cast<TfrmBdoKeoEntry*>(forwarded.get())->FMass,
+       static_cast<TfrmBdoKeoEntry*>(forwarded.get())->FSaveButton, u"Wywóz za granicę",
+       QStringLiteral("Wywóz odpadów poza terytorium RP wpisz w BDO (wymaga danych odbiorcy za granicą)."),
+       "/KeoForwarded/create"},
+      {"collected", collected.get(), static_cast<TfrmBdoKeoReceive*>(collected.get())->FWay,
+       static_cast<TfrmBdoKeoReceive*>(collected.get())->FMass,
+       static_cast<TfrmBdoKeoReceive*>(collected.get())->FSaveButton, u"Przywóz z zagranicy",
+       QStringLiteral(
+           "Przywóz odpadów spoza terytorium RP wpisz w BDO (wymaga danych przekazującego za granicą)."),
+       "/KeoCollected/create"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Server.ClearRequests();
+    // The user goes down the ways to the one across the border.
+    c.Way->setFocus();
+    while (c.Way->currentText() != QString::fromUtf16(c.Caption) &&
+           c.Way->currentIndex() + 1 < c.Way->count())
+      QTest::keyClick(c.Way, Qt::Key_Down);
+    ASSERT_EQ(c.Way->currentText(), QString::fromUtf16(c.Caption));
+    Type(c.Mass, QStringLiteral("0,5"));
+    QTest::mouseClick(c.Save, Qt::LeftButton);
+    EXPECT_EQ(c.Form->StatusText(), c.Refusal);
+    EXPECT_TRUE(c.Form->StatusIsError());
+    EXPECT_EQ(Server.CountOf("POST", KeoApi + c.Create), 0);
   }
 }
 

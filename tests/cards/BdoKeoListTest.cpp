@@ -165,13 +165,13 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   });
   ASSERT_TRUE(list.EditCard());
   EXPECT_EQ(KeoSent("GET", "/card"), 1);
+  // The descriptions the register left null go back only once the user gives them.
   EXPECT_EQ(
       LastBody("PUT", "/update"),
       R"({"KeoId":")" + id +
           R"(","WasteMass":0.0000,"WasteCodeId":150101,"IsWasteGenerating":true,"IsWasteCollecting":true,)"
-          R"("IsSalvage":false,"IsNeutralization":false,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)"
-          R"("HazardousWasteReclassification":false,"HazardousWasteReclassificationDescription":null,)"
-          R"("InstallationName":"Linia 1"})");
+          R"("IsSalvage":false,"IsNeutralization":false,"WasteCodeExtended":false,)"
+          R"("HazardousWasteReclassification":false,"InstallationName":"Linia 1"})");
   EXPECT_EQ(list.Cards()[0].Activities, (TBdoKeoActivities{bkeGenerating, bkeCollecting}));
 
   // Generated: masses that do not add up in binary floating point.
@@ -268,11 +268,12 @@ TEST_F(BdoKeoList, ACardWithEntriesOfEveryKindIsCreatedChangedAndDeletedFromTheL
   });
   ASSERT_TRUE(list.EditGenerated());
   const std::string generatedId = list.GeneratedEntries()[0].Id.toStdString();
+  // Nor does the commune the register left null.
   EXPECT_EQ(
       LastBody("PUT", "/KeoGenerated/update"),
       R"({"KeoGeneratedId":")" + generatedId +
           R"(","WasteMassInstallation":0.1000,"WasteMassExcludingInstallation":0.0000,"InstallationName":"Linia 1",)"
-          R"("WasteFromServices":false,"CommuneId":null,"ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
+          R"("WasteFromServices":false,"ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
   EXPECT_EQ(KeoSent("POST", "/KeoGenerated/create"), 1);
   script.Then([](QWidget* AModal) {
     auto* form = As<TfrmBdoKeoEntry>(AModal);

@@ -1,9 +1,11 @@
 // The record card lists of both kinds over every answer the contract allows
 // on the routes of their load, their details and their editors: each answer
-// ends in the list's normal work, a value shown as not known, or a refusal
-// in the operation's words on the status line; never an error window, a
-// create where the card or the entry was edited, or a mass the register did
-// not send shown or sent back as 0.
+// ends in a value shown as not known or a refusal in the operation's words on
+// the status line; never an error window, a create where the card or the
+// entry was edited, or a mass the register did not send shown or sent back as
+// 0. The register's state judges the editors: a card and an entry saved with
+// only what the user had to give (a name or a mass the register did not send)
+// change only that, and one field changed changes that member alone.
 
 #include "uBdoApi.h"
 #include "uBdoKeoCardForm.h"
@@ -14,9 +16,10 @@
 #include "uBdoMunicipalApi.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoState.h"
 #include "uFakeBdoVariants.h"
 #include "uModalKit.h"
-#include "uSampleRecordCards.h"
+#include "uSampleFullCards.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +40,7 @@ struct TRun {
   int Loaded = 0;
   QString Status;
   bool Error = false;
+  bool Warning = false;
   bool Edited = false;
   // The first entry of the tab the route fills: its mass cell and the tab's sum.
   bool HasEntry = false;
@@ -44,12 +48,24 @@ struct TRun {
   QString Sum;
   // The entry editor's status after its first save, when a mass was not known.
   QString Refusal;
+  // The members the user gave (path ends: ".InstallationName").
+  std::vector<std::string> Typed;
 };
 
-// Types AText into an edit as a user does, when it is empty.
-void TypeIfEmpty(QLineEdit* AEdit, const QString& AText) {
-  if (AEdit->text().isEmpty())
+// Types AText into an edit as a user does, when it is empty; the member is
+// then one the user gave.
+void TypeIfEmpty(QLineEdit* AEdit, const QString& AText, TRun& ARun, const char* AMember) {
+  if (AEdit->text().isEmpty()) {
     QTest::keyClicks(AEdit, AText);
+    ARun.Typed.push_back(AMember);
+  }
+}
+
+// One field changed as a user changes it: a word typed at the end.
+void Append(QLineEdit* AEdit, TRun& ARun, const char* AMember) {
+  AEdit->end(false);
+  QTest::keyClicks(AEdit, QStringLiteral(" B"));
+  ARun.Typed.push_back(AMember);
 }
 
 class BdoRecordCardAnswers : public TBdoWindowFixture {
@@ -57,7 +73,7 @@ protected:
   // The waste record card list loaded, its card changed through the card
   // editor and its generated entry through the entry editor, each saved as
   // a user saves it.
-  TRun WalkKeo() {
+  TRun WalkKeo(bool AChange) {
     const std::unique_ptr<TBdoApi> api = Context().CreateApi();
     TfrmBdoKeoList list(nullptr, Context(), Today, true);
     TRun run;
@@ -66,7 +82,9 @@ protected:
       run.Edited = true;
       TfrmBdoKeoCard form(nullptr, Context(), api.get(), ACard);
       // The register keeps no installation name of a card: the user gives it.
-      TypeIfEmpty(form.FInstallation, QStringLiteral("Linia 2"));
+      TypeIfEmpty(form.FInstallation, QStringLiteral("Linia 2"), run, ".InstallationName");
+      if (AChange)
+        Append(form.FInstallation, run, ".InstallationName");
       form.FSaveButton->click();
       if (form.result() == mrOk)
         ACard = form.Keo();
@@ -74,15 +92,21 @@ protected:
     };
     list.FGeneratedEditor = [&](const TBdoKeo& ACard, TBdoKeoGenerated& AEntry) {
       TfrmBdoKeoEntry form(nullptr, Context(), api.get(), ACard, kemGenerated, AEntry);
-      TypeIfEmpty(form.FInstallation, QStringLiteral("Linia 1"));
+      TypeIfEmpty(form.FInstallation, QStringLiteral("Linia 1"), run, ".InstallationName");
       if (!form.FMassInstallation->HasValue() || !form.FMassOther->HasValue()) {
         form.FSaveButton->click();
         run.Refusal = form.StatusText();
-        if (!form.FMassInstallation->HasValue())
+        if (!form.FMassInstallation->HasValue()) {
           QTest::keyClicks(form.FMassInstallation, QStringLiteral("0,7"));
-        if (!form.FMassOther->HasValue())
+          run.Typed.push_back(".WasteMassInstallation");
+        }
+        if (!form.FMassOther->HasValue()) {
           QTest::keyClicks(form.FMassOther, QStringLiteral("0,3"));
+          run.Typed.push_back(".WasteMassExcludingInstallation");
+        }
       }
+      if (AChange)
+        Append(form.FInstallation, run, ".InstallationName");
       form.FSaveButton->click();
       return form.result() == mrOk;
     };
@@ -96,7 +120,7 @@ protected:
 
   // The municipal record card list loaded and its card changed through the
   // card editor.
-  TRun WalkKeok() {
+  TRun WalkKeok(bool AChange) {
     const std::unique_ptr<TBdoApi> api = Context().CreateApi();
     TBdoMunicipalApi municipal(api.get());
     TfrmBdoKeokList list(nullptr, Context(), Today, true);
@@ -105,8 +129,11 @@ protected:
     list.FCardEditor = [&](TBdoKeok& ACard) {
       run.Edited = true;
       TfrmBdoKeokCard form(nullptr, Context(), &municipal, ACard);
-      if (!form.FInitialMass->HasValue())
+      if (!form.FInitialMass->HasValue() || AChange) {
+        form.FInitialMass->selectAll();
         QTest::keyClicks(form.FInitialMass, QStringLiteral("2,5"));
+        run.Typed.push_back(".InitialWasteMass");
+      }
       form.FSaveButton->click();
       if (form.result() == mrOk)
         ACard = form.Keok();
@@ -129,7 +156,10 @@ protected:
   template <typename TList> static void Ended(TRun& ARun, TList& AList) {
     ARun.Status = AList.StatusText();
     ARun.Error = AList.StatusIsError();
+    ARun.Warning = AList.StatusIsWarning();
   }
+
+  TFakeRegisterState State() const { return TFakeRegisterState::Take(&Cards, &Municipal); }
 
   TFakeBdoCards Cards{Server};
 };
@@ -137,16 +167,10 @@ protected:
 } // namespace
 
 TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkNotKnownOrARefusal) {
-  const std::string keoId = AddSampleKeo(Cards);
-  const std::string keokId = AddSampleKeok(Municipal);
+  const std::string keoId = AddFullKeo(Cards);
+  const std::string keokId = AddFullKeok(Municipal);
   const std::unique_ptr<TBdoApi> api = Context().CreateApi();
-  TBdoKeoGenerated generated;
-  generated.KeoId = QString::fromStdString(keoId);
-  generated.ManufactureDate = QDateTime(QDate(2026, 2, 1), QTime(0, 0));
-  generated.MassInstallation = 0.1;
-  generated.MassExcludingInstallation = 0.2;
-  generated.InstallationName = QStringLiteral("Linia 1");
-  api->CreateKeoGenerated(generated);
+  AddFullKeoGenerated(*api, keoId, false);
   TBdoKeokReceived received;
   received.KeokId = QString::fromStdString(keokId);
   received.Way = bkrNotObligated;
@@ -154,12 +178,12 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
   received.ReceiveDate = QDateTime(QDate(2026, 2, 2), QTime(0, 0));
   TBdoMunicipalApi(api.get()).CreateKeokReceived(received);
 
-  const auto keo = [this] { return WalkKeo(); };
-  const auto keok = [this] { return WalkKeok(); };
+  const auto keo = [this](bool AChange) { return WalkKeo(AChange); };
+  const auto keok = [this](bool AChange) { return WalkKeok(AChange); };
   const struct {
     const char* Name;
     std::string Method, Path;
-    std::function<TRun()> Walk;
+    std::function<TRun(bool)> Walk;
     // The route lists the cards.
     bool Cards;
     // The mass member of the entry the route carries; empty for none. With
@@ -178,7 +202,12 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
   for (const auto& r : routes) {
     tried += FakeForEachVariant(Server, r.Name, r.Method, r.Path, [&](const TFakeAnswerVariant& variant) {
       TestKit::TModalScript script; // no error window may open
-      const TRun run = r.Walk();
+      const TFakeRegisterState before = State();
+      const TRun run = r.Walk(false);
+      const TFakeRegisterState saved = State();
+      // Saved with only what the user had to give: the rest is as it was.
+      EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(saved, run.Typed)), "")
+          << variant.Name << ": " << run.Status.toStdString();
       EXPECT_EQ(script.Unexpected(), 0);
       // An edit is never a create.
       for (const std::string& create : {KeoApi + "/create", KeoApi + "/KeoGenerated/create"})
@@ -211,20 +240,25 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
         EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") || run.Status.startsWith(u"Podaj") ||
                     run.Status.startsWith(u"Wybierz"))
             << run.Status.toStdString();
-      } else if (!variant.OffContract && !variant.ListShape) {
-        if (r.Cards && ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep) ||
-                        variant.Member() == "Items")) {
-          // A page the contract lets carry no cards: a list of none.
-          EXPECT_EQ(run.Loaded, 0);
-          EXPECT_TRUE(run.Status.startsWith(u"Kart ewidencji odpadów") &&
-                      run.Status.endsWith(u" w 2026 r.: 0."))
-              << run.Status.toStdString();
-        } else {
-          // Normal work: the card listed, read and saved as an update.
-          EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
-          EXPECT_TRUE(run.Edited) << run.Status.toStdString();
+      } else if (!variant.OffContract && (variant.ListShape || variant.Kind == TFakeVariantKind::Page ||
+                                          variant.Member() == "Items")) {
+        // A page the contract allows: the register's card and entry, or a
+        // list that says, in the warning colour, that it is incomplete.
+        const bool incomplete = run.Warning && run.Status.contains(u"niepełna");
+        if (r.Cards) {
+          EXPECT_TRUE(run.Loaded == 1 || incomplete) << run.Loaded << " cards, " << run.Status.toStdString();
+        } else if (!r.EntryMass.empty()) {
+          EXPECT_TRUE(run.HasEntry || incomplete) << run.Status.toStdString();
         }
+      } else if (!variant.OffContract) {
+        // Normal work: the card listed, read and saved as an update.
+        EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
+        EXPECT_TRUE(run.Edited) << run.Status.toStdString();
       }
+      // One field changed: that member alone.
+      const TRun edited = r.Walk(true);
+      EXPECT_EQ(TFakeRegisterState::Describe(saved.ChangesTo(State(), edited.Typed)), "")
+          << variant.Name << ": " << edited.Status.toStdString();
     });
   }
   EXPECT_GT(tried, 20);

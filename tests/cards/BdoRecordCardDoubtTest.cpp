@@ -114,7 +114,7 @@ TEST_F(BdoRecordCardDoubt, ACancelledEditorAfterACreateThatMayHaveReachedTheRegi
        },
        [](TAppCodeForm* AForm) {
          auto* form = As<TfrmBdoKeoReceive>(AForm);
-         form->FWay->setCurrentIndex(2); // "Przywóz z zagranicy"
+         form->FWay->setCurrentIndex(3); // "Od posiadacza niezobowiązanego do ewidencji"
          Type(form->FMass, QStringLiteral("0,3"));
        }},
   };

@@ -346,8 +346,13 @@ TYPED_TEST(BdoRecordCardLists,
   });
   ASSERT_TRUE(list.Refresh());
   EXPECT_EQ(list.Cards().size(), BdoMaxPages);
-  EXPECT_EQ(list.StatusText(),
-            QStringLiteral("Wyświetlono pierwsze 200 kart - zawęź filtr. ") + TKind::CountText(2026, 200));
+  // Both reasons, the cards' first, then the entries'.
+  EXPECT_EQ(
+      list.StatusText(),
+      QStringLiteral("Wyświetlono pierwsze 200 kart - zawęź filtr. Wyświetlono tylko pierwsze wpisy karty "
+                     "(„%1”) - lista jest niepełna. ")
+              .arg(QString::fromUtf16(TKind::CappedCaption)) +
+          TKind::CountText(2026, 200));
 }
 
 TYPED_TEST(BdoRecordCardLists, ANewCardOfAnotherYearIsShownUnderItsYearAndAFailedReloadSaysItWasSaved) {

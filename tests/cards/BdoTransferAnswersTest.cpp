@@ -1,8 +1,10 @@
 // The transfer-card lists of both kinds over every answer the contract allows
-// on the routes of their load, their details and their editor: each answer
-// ends in the list's normal work, a value shown as not known, or a refusal
-// in the operation's words on the status line; never an error window, and
-// never a create where the card was edited.
+// on the routes of their load, their details and their editor. Each answer
+// ends in a value shown as not known or a refusal in the operation's words
+// on the status line, never an error window or a create where the card was
+// edited; and the register's state judges the editor: a card opened and
+// saved with nothing touched leaves the register as it was, and a card with
+// one field changed changes that member alone.
 
 #include "uBdoApi.h"
 #include "uBdoKpoListForm.h"
@@ -10,10 +12,14 @@
 #include "uBdoWindowClient.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoState.h"
 #include "uFakeBdoVariants.h"
 #include "uModalKit.h"
+#include "uSampleFullCards.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 
@@ -24,37 +30,28 @@ namespace {
 const std::string KpoApi = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
 const std::string KpokApi = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
 
-// A planned card of the own company as the sender, complete for a save.
-TFakeJson PlannedCard() {
-  return {{"CardStatusCodeName", "PLANNED"},
-          {"SenderCompanyId", TBdoWindowFixture::OwnCompanyId},
-          {"ReceiverCompanyId", TBdoWindowFixture::ReceiverId},
-          {"ReceiverEupId", TBdoWindowFixture::ReceiverEupId},
-          {"CarrierCompanyId", TBdoWindowFixture::CarrierId},
-          {"SenderName", "Alfa"},
-          {"WasteCodeId", 150101},
-          {"WasteCode", "15 01 01"},
-          {"WasteMass", 2.5},
-          {"CommuneId", "1261011"},
-          {"Year", 2026},
-          {"PlannedTransportTime", "2026-03-12T08:30:00+01:00"}};
-}
-
 // What a run of the list's paths left.
 struct TRun {
   int Loaded = 0;
   QString Status;
   bool Error = false;
+  bool Warning = false;
   QString Details;
   bool Edited = false;
+  bool Saved = false;
 };
+
+// What the walk does in the editor before it saves; nothing for a save
+// untouched. It gives the members it changed.
+template <typename TForm> using TChange = std::function<std::vector<std::string>(TForm&)>;
 
 class BdoTransferAnswers : public TBdoWindowFixture {
 protected:
   // The list loaded, its first card focused and opened in the editor, which
   // saves it as it stands.
   template <typename TList, typename TForm, typename TClient>
-  TRun Walk(const std::function<TClient*(TBdoWindowClient&)>& AClient) {
+  TRun Walk(const std::function<TClient*(TBdoWindowClient&)>& AClient, const TChange<TForm>& AChange,
+            std::vector<std::string>& AChanged) {
     TList list(nullptr, Context(), Today, true);
     auto& core = list.Core();
     TRun run;
@@ -63,40 +60,66 @@ protected:
     core.Editor = [&](auto& ACard, auto AMode) {
       run.Edited = true;
       TForm form(nullptr, Context(), AClient(core.Client()), ACard, AMode);
-      return form.Save();
+      if (AChange)
+        AChanged = AChange(form);
+      form.FSaveButton->click();
+      run.Saved = form.result() == mrOk;
+      return run.Saved;
     };
     if (run.Loaded > 0 && core.Buttons().Open->isEnabled())
       core.Buttons().Open->click();
     run.Status = list.StatusText();
     run.Error = list.StatusIsError();
+    run.Warning = list.StatusIsWarning();
     return run;
   }
+
+  TFakeRegisterState State() const { return TFakeRegisterState::Take(&Cards, &Municipal); }
 
   TFakeBdoCards Cards{Server};
 };
 
+// One field changed as a user changes it: the additional information typed
+// over, and the mass typed where the editor shows none (a mass not known is
+// asked for). The register keeps its card from one variant to the next, so
+// each walk types a text it cannot hold yet: a read that left the remark out
+// shows an empty box whatever the register keeps.
+template <typename TForm> std::vector<std::string> ChangeInfo(TForm& AForm) {
+  static int walk = 0;
+  std::vector<std::string> changed{".AdditionalInfo"};
+  QTest::keyClick(AForm.FInfo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(AForm.FInfo, QStringLiteral("Zmiana %1").arg(++walk));
+  if (!AForm.FMass->HasValue()) {
+    QTest::keyClicks(AForm.FMass, QStringLiteral("3,25"));
+    changed.push_back(".WasteMass");
+  }
+  return changed;
+}
+
 } // namespace
 
 TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkNotKnownOrARefusal) {
-  TFakeJson kpok = PlannedCard();
+  TFakeJson kpok = FullSenderKpo();
   kpok["CardSubtype"] = "RECEIVE";
   kpok.erase("WasteMass");
-  const std::string kpoId = Cards.AddKpo(PlannedCard());
+  const std::string kpoId = Cards.AddKpo(FullSenderKpo());
   const std::string kpokId = Municipal.AddKpok(kpok);
-  const auto kpoWalk = [this] {
+  const auto kpoWalk = [this](bool AChange, std::vector<std::string>& AChanged) {
     return Walk<TfrmBdoKpoList, TfrmBdoKpo, TBdoApi>(
-        [](TBdoWindowClient& AClient) { return &AClient.Api(); });
+        [](TBdoWindowClient& AClient) { return &AClient.Api(); },
+        AChange ? TChange<TfrmBdoKpo>(&ChangeInfo<TfrmBdoKpo>) : TChange<TfrmBdoKpo>(), AChanged);
   };
-  const auto kpokWalk = [this] {
+  const auto kpokWalk = [this](bool AChange, std::vector<std::string>& AChanged) {
     return Walk<TfrmBdoKpokList, TfrmBdoKpok, TBdoMunicipalApi>(
-        [](TBdoWindowClient& AClient) { return &AClient.Municipal(); });
+        [](TBdoWindowClient& AClient) { return &AClient.Municipal(); },
+        AChange ? TChange<TfrmBdoKpok>(&ChangeInfo<TfrmBdoKpok>) : TChange<TfrmBdoKpok>(), AChanged);
   };
   const std::string receive = KpokSubtypePath(bksReceive).toStdString();
   const struct {
     const char* Name;
     std::string Method, Path;
     std::string Api, Subtype, IdName, Id;
-    std::function<TRun()> Walk;
+    std::function<TRun(bool, std::vector<std::string>&)> Walk;
   } routes[] = {
       {"KPO search", "POST", KpoApi + "/sender/search", KpoApi, "", "KpoId", kpoId, kpoWalk},
       {"KPO card", "GET", KpoApi + "/planned/card", KpoApi, "", "KpoId", kpoId, kpoWalk},
@@ -109,7 +132,21 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
   for (const auto& r : routes) {
     tried += FakeForEachVariant(Server, r.Name, r.Method, r.Path, [&](const TFakeAnswerVariant& variant) {
       TestKit::TModalScript script; // no error window may open
-      const TRun run = r.Walk();
+      const TFakeRegisterState before = State();
+      std::vector<std::string> changed;
+      const TRun run = r.Walk(false, changed);
+      const TFakeRegisterState untouched = State();
+      // Saved with nothing touched: the register is as it was.
+      EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(untouched)), "")
+          << variant.Name << ": " << run.Status.toStdString();
+      // One field changed: that member alone.
+      const TRun edited = r.Walk(true, changed);
+      const TFakeRegisterState after = State();
+      EXPECT_EQ(TFakeRegisterState::Describe(untouched.ChangesTo(after, changed)), "")
+          << variant.Name << ": " << edited.Status.toStdString();
+      if (edited.Saved) {
+        EXPECT_FALSE(untouched.ChangesTo(after).empty()) << variant.Name;
+      }
       EXPECT_EQ(script.Unexpected(), 0);
       // An edit is never a create.
       EXPECT_EQ(Server.CountOf("POST", r.Api + "/create/planned" + r.Subtype + "card"), 0);
@@ -122,17 +159,16 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
                     run.Status.contains(u"nieznany status karty") || run.Status.startsWith(u"Podaj") ||
                     run.Status.startsWith(u"Wybierz"))
             << run.Status.toStdString();
-      } else if (!variant.OffContract && !variant.ListShape) {
-        if ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep) ||
-            variant.Member() == "Items") {
-          // A page the contract lets carry no cards: a list of none.
-          EXPECT_EQ(run.Loaded, 0);
-          EXPECT_TRUE(run.Status.startsWith(u"Kart: 0 (")) << run.Status.toStdString();
-        } else {
-          // Normal work: the card listed, read and saved as an update.
-          EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
-          EXPECT_TRUE(run.Edited) << run.Status.toStdString();
-        }
+      } else if (!variant.OffContract && (variant.ListShape || variant.Kind == TFakeVariantKind::Page ||
+                                          variant.Member() == "Items")) {
+        // A page the contract allows: the register's one card, or a list
+        // that says, in the warning colour, that it is incomplete.
+        const bool incomplete = run.Warning && run.Status.contains(u"Lista kart jest niepełna.");
+        EXPECT_TRUE(run.Loaded == 1 || incomplete) << run.Loaded << " cards, " << run.Status.toStdString();
+      } else if (!variant.OffContract) {
+        // Normal work: the card listed, read and saved as an update.
+        EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
+        EXPECT_TRUE(run.Edited) << run.Status.toStdString();
       }
     });
   }

@@ -302,8 +302,9 @@ TYPED_TEST(BdoTransferList, AFailedReloadIsSaidBesideTheSuccessAndACappedListWar
   });
   core.Buttons().Refresh->click();
   ASSERT_EQ(core.Items().size(), BdoMaxPages);
-  EXPECT_EQ(list->StatusText(),
-            QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr.").arg(BdoMaxPages));
+  EXPECT_EQ(list->StatusText(), QStringLiteral("Wyświetlono pierwsze %1 kart - zawęź filtr. Kart: %1 (%2).")
+                                    .arg(BdoMaxPages)
+                                    .arg(QString::fromUtf16(K::Filter)));
   EXPECT_FALSE(list->StatusIsError());
   EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   // A change of appearance keeps the warning's colour.
@@ -311,9 +312,9 @@ TYPED_TEST(BdoTransferList, AFailedReloadIsSaidBesideTheSuccessAndACappedListWar
   EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 }
 
-// A page the contract allows without its items is the list's last page; one
-// whose items are of another type leaves the list incomplete.
-TYPED_TEST(BdoTransferList, APageWithoutItsItemsEndsTheListAndOneOfAnotherTypeLeavesItIncomplete) {
+// A page offered by the one before it that comes without its items, or with
+// items of another type, leaves the list incomplete in the warning colour.
+TYPED_TEST(BdoTransferList, AnOfferedPageWithoutItsItemsOrWithItemsOfAnotherTypeLeavesTheListIncomplete) {
   using K = TypeParam;
   for (const bool odd : {false, true}) {
     SCOPED_TRACE(odd ? "items of another type" : "no items");
@@ -329,10 +330,12 @@ TYPED_TEST(BdoTransferList, APageWithoutItsItemsEndsTheListAndOneOfAnotherTypeLe
     ASSERT_EQ(list->Core().Items().size(), 1);
     EXPECT_EQ(list->StatusText().contains(u"nieoczekiwanym formacie"), odd)
         << list->StatusText().toStdString();
-    EXPECT_EQ(list->StatusText().contains(u"Lista kart jest niepełna."), odd)
+    EXPECT_EQ(list->StatusText().contains(u"BDO nie przesłało całej listy (odczytano pozycji: 1 z 2)."), !odd)
+        << list->StatusText().toStdString();
+    EXPECT_TRUE(list->StatusText().contains(u"Lista kart jest niepełna."))
         << list->StatusText().toStdString();
     EXPECT_FALSE(list->StatusIsError());
-    EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText) == WarningTextColor(), odd);
+    EXPECT_EQ(list->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
   }
 }
 

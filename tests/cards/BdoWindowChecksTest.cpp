@@ -64,6 +64,8 @@ TEST_F(BdoWindowChecks, ReadsAndChangesAreCheckedInOrderWithTheirMessages) {
   }
 }
 
+// Every reason the list is not whole, in one order: the page cap, then the
+// other warnings.
 TEST_F(BdoWindowChecks, AnIncompleteCountSaysSoBeforeTheCountAsAWarning) {
   TAppCodeForm form(nullptr, QStringLiteral("Karty"), QString());
   const QString count = QStringLiteral("Kart ewidencji odpadów w 2025 r.: 7.");
@@ -75,8 +77,9 @@ TEST_F(BdoWindowChecks, AnIncompleteCountSaysSoBeforeTheCountAsAWarning) {
       for (const QString& warning : {QString(), entries}) {
         SCOPED_TRACE(testing::Message() << lead.toStdString() << cut << warning.toStdString());
         form.SetStatus(QStringLiteral("Błąd."), true);
-        ShowBdoCardCount(&form, count, 7, cut, warning, lead);
-        const QString note = cut ? capped : warning;
+        const QString shown = ShowBdoCardCount(&form, count, 7, cut, warning, lead);
+        const QString note = cut && !warning.isEmpty() ? capped + u' ' + warning : cut ? capped : warning;
+        EXPECT_EQ(shown, note.isEmpty() ? QString() : form.StatusText());
         EXPECT_EQ(form.StatusText(), lead + (note.isEmpty() ? QString() : note + u' ') + count);
         EXPECT_FALSE(form.StatusIsError());
         EXPECT_EQ(form.StatusIsWarning(), !note.isEmpty());

@@ -559,7 +559,8 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
                              {nameMember, other},
                              {"WasteCode", Str(card, "WasteCode")},
                              {"WasteCodeDescription", Str(card, "WasteCodeDescription")},
-                             {"WasteMass", card.value("WasteMass", 0.0)},
+                             // A card without its mass lists none.
+                             {"WasteMass", card.value("WasteMass", TFakeJson())},
                              {"ReceiveConfirmationTime", card.value("ReceiveConfirmationTime", TFakeJson())},
                              {"IsUsed", data->IsUsed(usedBy, Str(card, "KpoId"))}};
           }));
@@ -596,4 +597,20 @@ int TFakeBdoCards::KeoCount() const {
   int count = 0;
   FServer.Edit([&](TFakeBdoState&) { count = static_cast<int>(FData->Keos.size()); });
   return count;
+}
+
+TFakeJson TFakeBdoCards::Snapshot() const {
+  TFakeJson out = {
+      {"Kpo", TFakeJson::array()}, {"Keo", TFakeJson::array()}, {"Entries", TFakeJson::object()}};
+  FServer.Edit([&](TFakeBdoState&) {
+    for (const TFakeJson& card : FData->Kpos)
+      out["Kpo"].push_back(card);
+    for (const TFakeJson& card : FData->Keos)
+      out["Keo"].push_back(card);
+    // A list read leaves an empty kind behind: no entries are no entries.
+    for (const auto& [segment, entries] : FData->Entries)
+      if (!entries.empty())
+        out["Entries"][segment] = entries;
+  });
+  return out;
 }

@@ -47,6 +47,9 @@ public:
   TFakeJson Keo(const std::string& keoId) const;
   int KeoCount() const;
 
+  // Everything stored: {"Kpo": cards, "Keo": cards, "Entries": {segment: entries}}.
+  TFakeJson Snapshot() const;
+
 private:
   struct TData;
   void InstallKeoRoutes(TFakeBdoServer& server);

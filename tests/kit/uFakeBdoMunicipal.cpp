@@ -407,7 +407,8 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
           item["NameOrFirstNameAndLastName"] = card.value("SenderName", "");
         item["WasteCode"] = card.value("WasteCode", "");
         item["WasteCodeDescription"] = card.value("WasteCodeDescription", "");
-        item["WasteMass"] = card.value("CorrectedWasteMass", card.value("WasteMass", 0.0));
+        // A card without its mass lists none.
+        item["WasteMass"] = card.value("CorrectedWasteMass", card.value("WasteMass", TFakeJson()));
         item["ReceiveConfirmationTime"] = card.value("ReceiveConfirmationTime", TFakeJson());
         item["IsUsed"] = used;
         found.push_back(item);
@@ -674,6 +675,22 @@ TFakeJson TFakeBdoMunicipal::Entries(const std::string& kind) const {
   FServer.Edit([&](TFakeBdoState&) {
     for (const TFakeJson& entry : FData->Entries[kind])
       out.push_back(entry);
+  });
+  return out;
+}
+
+TFakeJson TFakeBdoMunicipal::Snapshot() const {
+  TFakeJson out = {
+      {"Kpok", TFakeJson::array()}, {"Keok", TFakeJson::array()}, {"Entries", TFakeJson::object()}};
+  FServer.Edit([&](TFakeBdoState&) {
+    for (const TFakeJson& card : FData->Kpoks)
+      out["Kpok"].push_back(card);
+    for (const TFakeJson& card : FData->Keoks)
+      out["Keok"].push_back(card);
+    // A list read leaves an empty kind behind: no entries are no entries.
+    for (const auto& [kind, entries] : FData->Entries)
+      if (!entries.empty())
+        out["Entries"][kind] = entries;
   });
   return out;
 }

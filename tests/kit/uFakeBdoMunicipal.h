@@ -41,6 +41,8 @@ public:
   int KeokCount() const;
   // The stored entries of a kind ("/received", ...) of all cards.
   TFakeJson Entries(const std::string& kind) const;
+  // Everything stored: {"Kpok": cards, "Keok": cards, "Entries": {kind: entries}}.
+  TFakeJson Snapshot() const;
 
 private:
   struct TData;

@@ -189,7 +189,7 @@ TFields Of(const TBdoKeoForwarded& e) {
   return TRecord()
       .Text("Id", e.Id)
       .Text("KeoId", e.KeoId)
-      .Text("TransferWay", TransferWayCode(e.TransferWay))
+      .Text("TransferWay", e.TransferWay == btwNotSelected ? QString() : TransferWayCode(e.TransferWay))
       .Text("KpoId", e.KpoId)
       .Text("KpoCardNumber", e.KpoCardNumber)
       .Number("WasteMass", e.WasteMass)
@@ -344,6 +344,7 @@ struct TReadResult {
   bool List = false;
   bool Complete = true;
   QString MalformedText{};
+  QString Stopped{};
 };
 
 template <typename T> TReadResult Single(const T& record) { return TReadResult{{Of(record)}}; }
@@ -360,6 +361,7 @@ template <typename T> TReadResult Listed(const TBdoList<T>& list) {
   result.List = true;
   result.Complete = list.Complete();
   result.MalformedText = list.MalformedText;
+  result.Stopped = list.StoppedMessage();
   return result;
 }
 
@@ -423,6 +425,9 @@ struct TProbe {
   bool RefusalIsUnknown = false;
   // A printout is whatever text the register sends.
   bool AnyShape = false;
+  // A page that offers another but brings no items is no end of the list
+  // (the key list): the next page is read.
+  bool PastEmptyPages = false;
 };
 
 void PrintTo(const TProbe& probe, std::ostream* out) { *out << probe.Name; }
@@ -467,20 +472,22 @@ std::vector<TProbe> Probes() {
        {},
        {QStringLiteral("Logowanie do BDO: brak tokena dostępu w odpowiedzi.")},
        false});
-  add({"PlacesOfTheKeys",
-       "POST",
-       "/WasteRegister/v1/Auth/getEupList",
-       QStringLiteral("Pobieranie miejsc prowadzenia działalności"),
-       [](TBdoApi&) {
-         return Listed(TBdoApi::GetEups(beTest, QString::fromLatin1(TBdoServerTest::ClientId),
-                                        QString::fromLatin1(TBdoServerTest::Secret)));
-       },
-       {},
-       {"Address"},
-       {},
-       {},
-       {},
-       false});
+  TProbe keys{"PlacesOfTheKeys",
+              "POST",
+              "/WasteRegister/v1/Auth/getEupList",
+              QStringLiteral("Pobieranie miejsc prowadzenia działalności"),
+              [](TBdoApi&) {
+                return Listed(TBdoApi::GetEups(beTest, QString::fromLatin1(TBdoServerTest::ClientId),
+                                               QString::fromLatin1(TBdoServerTest::Secret)));
+              },
+              {},
+              {"Address"},
+              {},
+              {},
+              {},
+              false};
+  keys.PastEmptyPages = true;
+  add(keys);
   add({"WasteCodes", "GET", "/WasteRegister/v1/WasteCode",
        QStringLiteral("Pobieranie katalogu kodów odpadów"),
        [](TBdoApi& api) { return Many(api.WasteCodes()); }});
@@ -646,11 +653,11 @@ std::vector<TProbe> Probes() {
          {operation + QStringLiteral(": BDO nie zwróciło identyfikatora wpisu.")}});
   };
   entryCreate("KeoGenerated", u"Wytworzone odpady", [](TBdoApi& api) {
-    TBdoKeoGenerated e{{}, Asked, When(), 1.5, 0, QStringLiteral("Instalacja"), false, {}};
+    TBdoKeoGenerated e{{}, Asked, When(), 1.5, 0, QStringLiteral("Instalacja"), false, {}, {}};
     return api.CreateKeoGenerated(e).Id;
   });
   entryCreate("KeoExcavated", u"Wydobyte odpady", [](TBdoApi& api) {
-    return api.CreateKeoExcavated({{}, Asked, When(), 1.5, {}}).Id;
+    return api.CreateKeoExcavated({{}, Asked, When(), 1.5, {}, {}}).Id;
   });
   entryCreate("KeoForwarded", u"Przekazane odpady", [](TBdoApi& api) {
     return api.CreateKeoForwarded({{}, Asked, btwKpo, QString::fromLatin1(OtherId), {}, {}, 1.5, When(), {}})
@@ -933,8 +940,16 @@ TEST_P(TBdoAnswerVariantsTest, EveryAnswerTheContractAllowsIsReadOrRefusedInTheO
     }
     if (outcome.Refused)
       continue;
-    // A page the contract allows is never taken for a broken one.
-    EXPECT_TRUE(outcome.Result.Complete) << what << ": " << S(outcome.Result.MalformedText);
+    // A page the contract allows is never taken for a broken one, and is
+    // whole but where it leaves out the items its count says. A list that
+    // reads on past an empty page offering more gets its item from the next.
+    const bool readOn = Probe().PastEmptyPages && variant.Next == TFakeSlot::True;
+    const bool itemsLost =
+        outcome.Result.List &&
+        ((variant.Kind == TFakeVariantKind::Page && variant.Items != TFakeSlot::Keep && !readOn) ||
+         variant.Member() == "Items");
+    EXPECT_EQ(outcome.Result.Complete, !itemsLost) << what << ": " << S(outcome.Result.Stopped);
+    EXPECT_TRUE(outcome.Result.MalformedText.isEmpty()) << what << ": " << S(outcome.Result.MalformedText);
     ExpectKnownOrUnknown(wellFormed, outcome.Result, what);
     ExpectAskedId(outcome.Result, what);
     // A record read by its id is the one asked for, however its id was left out.

@@ -276,7 +276,11 @@ TEST(Bdo, RecordCardChecks) {
                          f.KpoId = QStringLiteral(" {} ");
                        },
                        u"Wybierz kartę przekazania odpadów (KPO), na podstawie której przekazano odpady."},
-                      {[](F& f) { f.TransferWay = btwExport; }, u""},
+                      // Abroad needs the foreign party, which only the register's portal takes.
+                      {[](F& f) { f.TransferWay = btwExport; },
+                       u"Wywóz odpadów poza terytorium RP wpisz w BDO (wymaga danych odbiorcy za granicą)."},
+                      {[](F& f) { f.TransferWay = btwNotSelected; }, u"Wybierz sposób przekazania odpadów."},
+                      {[](F& f) { f.TransferWay = btwPhysicalPersons; }, u""},
                       {[](F& f) {
                          f.TransferWay = btwKpo;
                          f.KpoId = QStringLiteral("k");
@@ -292,7 +296,10 @@ TEST(Bdo, RecordCardChecks) {
                       {[](C& c) { c.WasteMass = 1; }, u"Podaj datę przejęcia odpadów."},
                       {[](C& c) { c.CollectedDate = SomeTime; },
                        u"Wybierz kartę przekazania odpadów (KPO), na podstawie której przyjęto odpady."},
-                      {[](C& c) { c.CollectionWay = bcwImport; }, u""},
+                      {[](C& c) { c.CollectionWay = bcwImport; },
+                       u"Przywóz odpadów spoza terytorium RP wpisz w BDO (wymaga danych przekazującego za "
+                       u"granicą)."},
+                      {[](C& c) { c.CollectionWay = bcwNotObligated; }, u""},
                   },
                   ValidateKeoCollected);
 
@@ -303,11 +310,14 @@ TEST(Bdo, RecordCardChecks) {
           {nullptr, u"Podaj masę przetworzonych odpadów (Mg) - większą od zera."},
           {[](T& t) { t.WasteMass = 1; }, u"Podaj datę przetworzenia odpadów."},
           {[](T& t) { t.TreatedDate = SomeTime; }, u"Wybierz proces przetwarzania odpadów (R albo D)."},
+          // A kind the register did not say is asked for.
           {[](T& t) {
              t.WasteProcessId = 10;
              t.WasteProcessText = QStringLiteral("D10 Przekształcanie termiczne");
+             t.Kind = btrNotSelected;
            },
-           u"Do odzysku wybierz proces R."},
+           u"Wybierz rodzaj przetwarzania odpadów."},
+          {[](T& t) { t.Kind = btrRecycle; }, u"Do odzysku wybierz proces R."},
           {[](T& t) {
              t.Kind = btrNeutralization;
              t.WasteProcessText = QStringLiteral("R5");

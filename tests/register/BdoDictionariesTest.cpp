@@ -361,6 +361,28 @@ TEST_F(TBdoApiGetEupsTest, APageWithoutItemsOrNextPageIsTheLast) {
   EXPECT_TRUE(eups.Complete());
 }
 
+// Going on past an empty page, the key list still counts: a last page whose
+// items fall short of the count ends it incomplete.
+TEST_F(TBdoApiGetEupsTest, ALastPageShortOfTheCountEndsTheListIncomplete) {
+  TFakeJson empty = EupPage(TFakeJson::array(), false);
+  empty["TotalResultNumber"] = 1;
+  ExpectPage(empty);
+  TBdoList<TBdoEup> eups = GetEups();
+  EXPECT_TRUE(eups.Items.isEmpty());
+  EXPECT_TRUE(eups.Short);
+  EXPECT_EQ(eups.StoppedMessage(), QStringLiteral("Pobieranie miejsc prowadzenia działalności: BDO nie "
+                                                  "przesłało całej listy (odczytano pozycji: 0 z 1)."));
+  TFakeJson first = EupPage(TFakeJson::array(), true);
+  first["TotalResultNumber"] = 1;
+  TFakeJson last = EupPage(OneEup(), false);
+  last["TotalResultNumber"] = 1;
+  ExpectPage(first);
+  ExpectPage(last);
+  eups = GetEups();
+  EXPECT_EQ(eups.Items.size(), 1);
+  EXPECT_TRUE(eups.Complete());
+}
+
 // An answer that is no page is never taken for the last, empty one.
 TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageStopsTheListAsMalformed) {
   const TFakeJson one = OneEup();
@@ -373,7 +395,7 @@ TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageStopsTheListAsMalformed) {
     Server.Expect("POST", Path, TFakeHttpAnswer::Json(200, answer).Odd());
     const TBdoList<TBdoEup> eups = GetEups();
     EXPECT_TRUE(eups.Malformed) << answer.dump();
-    EXPECT_EQ(eups.MalformedMessage(),
+    EXPECT_EQ(eups.StoppedMessage(),
               QStringLiteral("Pobieranie miejsc prowadzenia działalności: BDO zwróciło "
                              "odpowiedź w nieoczekiwanym formacie."));
     EXPECT_EQ(eups.Items.size(), 1);

@@ -195,8 +195,8 @@ TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
        std::string(R"("CollectedMass":2.0000,"CollectionWay":"BASED_ON_KPO_CARD","KpoId":")") + KpoId +
            R"(","KpokId":null,"CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
        "KeoCollectedId"},
-      {[&] { Api.CreateKeoCollected(Collected(bcwImport)); }, "KeoCollected",
-       R"("CollectedMass":2.0000,"CollectionWay":"IMPORT","KpoId":null,"KpokId":null,"CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
+      {[&] { Api.CreateKeoCollected(Collected(bcwNotObligated)); }, "KeoCollected",
+       R"("CollectedMass":2.0000,"CollectionWay":"NOT_OBLIGATED_WASTE_HOLDER","KpoId":null,"KpokId":null,"CollectedDate":"2024-03-06T00:00:00.000+01:00","InstallationName":"Sortownia","AdditionalInfo":null})",
        "KeoCollectedId"},
       {[&] { Api.CreateKeoCollected(Collected(bcwKpok)); }, "KeoCollected",
        std::string(R"("CollectedMass":2.0000,"CollectionWay":"BASED_ON_KPOK_CARD","KpoId":null,"KpokId":")") +
@@ -268,7 +268,7 @@ TEST_F(TBdoKeoTest, CreatesAnsweredWithoutAnIdRaiseWithStatusZero) {
        u"Zapis wpisu „Wytworzone odpady”: BDO nie zwróciło identyfikatora wpisu."},
       {Keo + "/KeoExcavated/create", [&] { Api.CreateKeoExcavated(Excavated()); },
        u"Zapis wpisu „Wydobyte odpady”: BDO nie zwróciło identyfikatora wpisu."},
-      {Keo + "/KeoForwarded/create", [&] { Api.CreateKeoForwarded(Forwarded(btwExport)); },
+      {Keo + "/KeoForwarded/create", [&] { Api.CreateKeoForwarded(Forwarded(btwPhysicalPersons)); },
        u"Zapis wpisu „Przekazane odpady”: BDO nie zwróciło identyfikatora wpisu."},
       {Keo + "/KeoCollected/create", [&] { Api.CreateKeoCollected(Collected(bcwNotSelected)); },
        u"Zapis wpisu „Przyjęte odpady”: BDO nie zwróciło identyfikatora wpisu."},
@@ -298,7 +298,7 @@ TEST_F(TBdoKeoTest, WritesAreCheckedBeforeAnythingIsSent) {
   noKpok.KpokId = QStringLiteral(" {} ");
   TBdoKeoCollected noCollectedKpok = Collected(bcwKpok);
   noCollectedKpok.KpokId.clear();
-  TBdoKeoCollected noCollectedDate = Collected(bcwImport);
+  TBdoKeoCollected noCollectedDate = Collected(bcwNotObligated);
   noCollectedDate.CollectedDate = {};
   TBdoKeoTreated wrongProcess = Treated(btrRecycle, 0);
   wrongProcess.WasteProcessText = QStringLiteral(" d10 ");
@@ -339,6 +339,9 @@ TEST_F(TBdoKeoTest, EveryOperationNamesItselfInItsErrors) {
   const QString id = QString::fromLatin1(CardIdBraced);
   TBdoKeo saved = Card();
   saved.KeoId = id;
+  // A save names the entry it saves.
+  TBdoKeoGenerated generated = Generated();
+  generated.Id = id;
   const std::string completed = "?PaginationParameters.Page.Index=1&PaginationParameters.Page.Size=50"
                                 "&PaginationParameters.Order.IsAscending=false";
   const std::vector<Case> cases = {
@@ -354,7 +357,7 @@ TEST_F(TBdoKeoTest, EveryOperationNamesItselfInItsErrors) {
       {"POST", Keo + "/KeoExcavated/create", u"Zapis wpisu „Wydobyte odpady”",
        [&] { Api.CreateKeoExcavated(Excavated()); }},
       {"PUT", Keo + "/KeoGenerated/update", u"Zapis wpisu „Wytworzone odpady”",
-       [&] { Api.UpdateKeoGenerated(Generated()); }},
+       [&] { Api.UpdateKeoGenerated(generated); }},
       {"DELETE", Keo + "/KeoForwarded/delete", u"Usunięcie wpisu „Przekazane odpady”",
        [&] { Api.DeleteKeoForwarded(id); }},
       {"POST", Keo + "/KeoCollected/search", u"Pobieranie wpisów „Przyjęte odpady”",

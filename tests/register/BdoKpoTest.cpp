@@ -217,6 +217,9 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
   TBdoKpo approved = PlannedCard();
   approved.KpoId = id;
   approved.RealTransportTime = Local(2024, 3, 6, 7, 15);
+  // A save names the card it saves.
+  TBdoKpo planned = PlannedCard();
+  planned.KpoId = id;
   const std::string docs = "/api/WasteRegister/DocumentService/v1/kpo";
   const std::vector<Case> cases = {
       {"POST", Kpo + "/carrier/search", u"Wyszukiwanie kart przekazania odpadów",
@@ -229,7 +232,7 @@ TEST_F(TBdoKpoTest, EveryOperationNamesItselfInItsErrors) {
       {"POST", Kpo + "/create/plannedcard", u"Zapis karty przekazania odpadów",
        [](TBdoApi& api) { api.PlanKpo(PlannedCard()); }},
       {"PUT", Kpo + "/update/plannedcard", u"Zapis karty planowanej",
-       [](TBdoApi& api) { api.UpdatePlannedKpo(PlannedCard()); }},
+       [&](TBdoApi& api) { api.UpdatePlannedKpo(planned); }},
       {"PUT", Kpo + "/update/approvedcard", u"Zapis karty zatwierdzonej",
        [&](TBdoApi& api) { api.UpdateApprovedKpo(approved); }},
       {"DELETE", Kpo + "/delete", u"Usunięcie karty planowanej", [&](TBdoApi& api) { api.DeleteKpo(id); }},
@@ -492,7 +495,8 @@ TEST_F(TBdoKpoRegisterTest, SearchingAllPagesStopsByItsRules) {
   EXPECT_FALSE(all.Capped);
   EXPECT_EQ(Server.CountOf("POST", search), 1);
 
-  // A second page without items ends the list even when it claims more.
+  // A second page without items ends the list even when it claims more, as
+  // an incomplete list.
   Server.ClearRequests();
   const TFakeJson item{{"KpoId", CardId}};
   Server.Expect("POST", search,
@@ -508,6 +512,7 @@ TEST_F(TBdoKpoRegisterTest, SearchingAllPagesStopsByItsRules) {
   all = Sender.SearchAllKpo(bcrSender, {});
   EXPECT_EQ(all.Items.size(), 1);
   EXPECT_FALSE(all.Capped);
+  EXPECT_FALSE(all.Complete());
   EXPECT_EQ(Server.CountOf("POST", search), 2);
 
   // A register that ends at page 200 gives a complete list; one that goes on

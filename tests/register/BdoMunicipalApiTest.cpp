@@ -276,6 +276,9 @@ TEST_F(TBdoMunicipalApiTest, EveryCardOperationNamesItselfInItsErrors) {
   TBdoKpok approved = PlannedCard(bksTransfer);
   approved.KpokId = id;
   approved.RealTransportTime = Local(2024, 3, 6, 7, 15);
+  // A save names the card it saves.
+  TBdoKpok planned = PlannedCard(bksReceive);
+  planned.KpokId = id;
   const std::string docs = "/api/WasteRegister/DocumentService/v1/kpok";
   ExpectNamedRefusals({
       {"POST", Kpok + "/carrier/search", u"Wyszukiwanie kart przekazania odpadów komunalnych",
@@ -286,7 +289,7 @@ TEST_F(TBdoMunicipalApiTest, EveryCardOperationNamesItselfInItsErrors) {
       {"POST", Kpok + "/create/plannedtransfercard", u"Zapis karty przekazania odpadów komunalnych",
        [](TBdoMunicipalApi& c) { c.PlanKpok(PlannedCard(bksTransfer)); }},
       {"PUT", Kpok + "/update/plannedreceivecard", u"Zapis karty planowanej",
-       [](TBdoMunicipalApi& c) { c.UpdatePlannedKpok(PlannedCard(bksReceive)); }},
+       [&](TBdoMunicipalApi& c) { c.UpdatePlannedKpok(planned); }},
       {"PUT", Kpok + "/update/approvedtransfercard", u"Zapis karty zatwierdzonej",
        [&](TBdoMunicipalApi& c) { c.UpdateApprovedKpok(approved); }},
       {"DELETE", Kpok + "/delete", u"Usunięcie karty planowanej",

@@ -253,8 +253,10 @@ TEST(BdoMunicipal, RecordCardWaysAndNames) {
 
   EXPECT_EQ(KeokReceiveWayFromCode(QStringLiteral(" based_on_kpo_card ")), bkrKpo);
   EXPECT_EQ(KeokReceiveWayFromCode(QStringLiteral("NOT_OBLIGATED_WASTE_HOLDER")), bkrNotObligated);
-  EXPECT_EQ(KeokReceiveWayFromCode(QStringLiteral("IMPORT")), bkrKpok);
-  EXPECT_EQ(KeokReceiveWayFromCode(QString()), bkrKpok);
+  // A way the register did not say, or one of no code, is not known.
+  EXPECT_EQ(KeokReceiveWayFromCode(QStringLiteral("IMPORT")), bkrNotSelected);
+  EXPECT_EQ(KeokReceiveWayFromCode(QString()), bkrNotSelected);
+  EXPECT_EQ(KeokReceiveWayName(bkrNotSelected), QStringLiteral("Nie wybrano"));
   for (TBdoKeokReceiveWay way : {bkrKpok, bkrKpo, bkrNotObligated})
     EXPECT_EQ(KeokReceiveWayFromCode(KeokReceiveWayCode(way)), way);
   EXPECT_TRUE(KeokReceiveWayNeedsCard(bkrKpo));
@@ -347,6 +349,7 @@ TEST(BdoMunicipal, RecordCardAndEntryChecks) {
       TBdoKeokReceived(),
       {
           {nullptr, u"Wybierz kartę KPOK, na podstawie której przyjęto odpady."},
+          {[](R& r) { r.Way = bkrNotSelected; }, u"Wybierz sposób przyjęcia odpadów."},
           {[](R& r) { r.Way = bkrKpo; }, u"Wybierz kartę KPO, na podstawie której przyjęto odpady."},
           {[](R& r) { r.Way = bkrNotObligated; }, u"Podaj masę przyjętych odpadów (Mg) - większą od zera."},
           {[](R& r) { r.WasteMass = 4; }, u"Podaj datę przyjęcia odpadów."},

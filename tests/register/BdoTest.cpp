@@ -171,7 +171,10 @@ TEST(Bdo, TransferAndCollectionWaysFallBackToTheirDefaults) {
     EXPECT_EQ(TransferWayCode(c.Way), QString::fromUtf16(c.Code));
     EXPECT_EQ(TransferWayFromCode(QStringLiteral(" ") + QString::fromUtf16(c.Code).toLower()), c.Way);
   }
-  EXPECT_EQ(TransferWayFromCode(QStringLiteral("TO_PHYSICAL_PERSONS")), btwKpo);
+  // A way the register did not say, or one of no code, is not known.
+  EXPECT_EQ(TransferWayFromCode(QStringLiteral("TO_PHYSICAL_PERSONS")), btwNotSelected);
+  EXPECT_EQ(TransferWayFromCode(QString()), btwNotSelected);
+  EXPECT_EQ(TransferWayName(btwNotSelected), QStringLiteral("Nie wybrano"));
   EXPECT_EQ(TransferWayCode(static_cast<TBdoTransferWay>(9)), QStringLiteral("BASED_ON_KPO_CARD"));
   EXPECT_EQ(TransferWayName(btwPhysicalPersons), QStringLiteral("Osobom fizycznym"));
 

@@ -4,6 +4,7 @@
 #include "uBdoWindowFixture.h"
 #include "uDbQuery.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoPaging.h"
 #include "uFakeBdoReports.h"
 #include "uFakeBdoVariants.h"
 #include "uFakeShell.h"
@@ -90,6 +91,13 @@ protected:
   // The cards of AddYear; the register lists the newest first.
   std::vector<std::string> YearIds;
 };
+
+TFakePageVariant FirstPageWithoutItems() {
+  TFakePageVariant variant;
+  variant.Change = TFakePageChange::NoItems;
+  variant.Page = 1;
+  return variant;
+}
 
 } // namespace
 
@@ -241,9 +249,16 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
                  .Odd());
        },
        u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
+      // Pages the contract allows, without the items their count says.
+      {"cards page without Items", [&] { FakeVaryPages(Server, "POST", KeoSearch, FirstPageWithoutItems()); },
+       u"Lista kart ewidencji odpadów za 2025 r."},
+      {"entries page without Items",
+       [&] { FakeVaryPages(Server, "POST", GeneratedSearch, FirstPageWithoutItems(), "GeneratedKeos"); },
+       u"Lista wpisów „Wytworzone” karty ewidencji KEO/2025/"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    Server.StopVarying();
     const auto form = Open();
     CreateReport(*form);
     form->FPkd->setText(QStringLiteral("47.11.Z"));

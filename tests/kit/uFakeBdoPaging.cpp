@@ -1,0 +1,150 @@
+#include "uFakeBdoPaging.h"
+
+#include "uFakeBdoFlow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+const char* ChangeName(TFakePageChange change) {
+  switch (change) {
+  case TFakePageChange::None: return "every page as paged";
+  case TFakePageChange::NoItems: return "Items left out";
+  case TFakePageChange::NullItems: return "Items null";
+  case TFakePageChange::EmptyOffersMore: return "no items, another page offered";
+  case TFakePageChange::EndsEarly: return "HasNextPage false";
+  case TFakePageChange::NoNextFlag: return "HasNextPage left out";
+  case TFakePageChange::NoCounters: return "PageNumber and TotalPagesNumber left out";
+  case TFakePageChange::NoCount: return "TotalResultNumber left out";
+  case TFakePageChange::NoPage: return "no page ({\"Message\": ...})";
+  }
+  return "";
+}
+
+// The page index and size of a request, from its body or its query.
+std::pair<int, int> PageOfRequest(const TFakeHttpRequest& request) {
+  if (request.Method == "GET") {
+    const std::string index = request.Param("PaginationParameters.Page.Index");
+    const std::string size = request.Param("PaginationParameters.Page.Size");
+    return {std::max(1, index.empty() ? 1 : std::atoi(index.c_str())),
+            std::max(1, size.empty() ? 50 : std::atoi(size.c_str()))};
+  }
+  return FakePageOf(request.Json());
+}
+
+} // namespace
+
+void TFakePageVariant::Apply(TFakeJson& page, int index, int pages) const {
+  (void)pages;
+  if (Change == TFakePageChange::NoCount) {
+    page.erase("TotalResultNumber");
+    return;
+  }
+  if (index != Page)
+    return;
+  switch (Change) {
+  case TFakePageChange::None:
+  case TFakePageChange::NoCount: break;
+  case TFakePageChange::NoItems: page.erase("Items"); break;
+  case TFakePageChange::NullItems: page["Items"] = nullptr; break;
+  case TFakePageChange::EmptyOffersMore:
+    page["Items"] = TFakeJson::array();
+    page["HasNextPage"] = true;
+    break;
+  case TFakePageChange::EndsEarly: page["HasNextPage"] = false; break;
+  case TFakePageChange::NoNextFlag: page.erase("HasNextPage"); break;
+  case TFakePageChange::NoCounters:
+    page.erase("PageNumber");
+    page.erase("TotalPagesNumber");
+    break;
+  case TFakePageChange::NoPage: page = TFakeJson{{"Message", "Przerwa techniczna"}}; break;
+  }
+}
+
+std::vector<TFakePageVariant> FakePageVariants(int pages) {
+  std::vector<TFakePageVariant> out;
+  out.push_back({ChangeName(TFakePageChange::None), TFakePageChange::None, 0, false, false});
+  out.push_back({ChangeName(TFakePageChange::NoCount), TFakePageChange::NoCount, 0, true, false});
+  for (int page = 1; page <= pages; ++page)
+    for (const TFakePageChange change :
+         {TFakePageChange::NoItems, TFakePageChange::NullItems, TFakePageChange::EmptyOffersMore,
+          TFakePageChange::EndsEarly, TFakePageChange::NoNextFlag, TFakePageChange::NoCounters,
+          TFakePageChange::NoPage}) {
+      const bool last = page == pages;
+      // The last page ends the list as it is.
+      if (last && change == TFakePageChange::EndsEarly)
+        continue;
+      TFakePageVariant variant;
+      variant.Name = "page " + std::to_string(page) + ": " + ChangeName(change);
+      variant.Change = change;
+      variant.Page = page;
+      variant.OffContract = change == TFakePageChange::NoNextFlag || change == TFakePageChange::NoCounters ||
+                            change == TFakePageChange::NoPage;
+      variant.LosesRows =
+          change != TFakePageChange::NoCounters && !(last && change == TFakePageChange::NoNextFlag);
+      out.push_back(variant);
+    }
+  return out;
+}
+
+void FakeServePages(TFakeBdoServer& server, const std::string& method, const std::string& path, int count,
+                    std::function<TFakeJson(int)> itemAt, const TFakePageVariant& variant,
+                    std::function<TFakeJson(TFakeJson)> wrap) {
+  server.AddRoute(method, path,
+                  [count, itemAt = std::move(itemAt), variant,
+                   wrap = std::move(wrap)](const TFakeHttpRequest& request, TFakeBdoState&) {
+                    const auto [index, size] = PageOfRequest(request);
+                    TFakeJson page = FakePageAnswer(count, index, size, itemAt);
+                    const int pages = std::max(1, (count + size - 1) / size);
+                    variant.Apply(page, index, pages);
+                    TFakeHttpAnswer answer = TFakeHttpAnswer::Json(200, wrap ? wrap(page) : page);
+                    return variant.OffContract ? answer.Odd() : answer;
+                  });
+}
+
+void FakeVaryPages(TFakeBdoServer& server, const std::string& method, const std::string& path,
+                   const TFakePageVariant& variant, const std::string& container) {
+  server.VaryAnswers(method, path, [variant, container](TFakeHttpAnswer& AAnswer) {
+    TFakeJson body = TFakeJson::parse(AAnswer.Body, nullptr, false);
+    TFakeJson* page = container.empty() ? &body : nullptr;
+    if (!container.empty() && body.is_object())
+      for (auto& [name, value] : body.items())
+        if (FakeLower(name) == FakeLower(container))
+          page = &value;
+    if (!page || !page->is_object())
+      return;
+    int index = 1, pages = 1;
+    for (const auto& [name, value] : page->items()) {
+      if (FakeLower(name) == "pagenumber" && value.is_number_integer())
+        index = value.get<int>();
+      if (FakeLower(name) == "totalpagesnumber" && value.is_number_integer())
+        pages = value.get<int>();
+    }
+    // The register's casing of the members is kept.
+    TFakeJson plain = TFakeJson::object();
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& [name, value] : page->items()) {
+      std::string capital = name;
+      if (!capital.empty())
+        capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+      names.emplace_back(capital, name);
+      plain[capital] = value;
+    }
+    variant.Apply(plain, index, pages);
+    TFakeJson out = TFakeJson::object();
+    for (const auto& [name, value] : plain.items()) {
+      std::string original = name;
+      for (const auto& [capital, as] : names)
+        if (capital == name)
+          original = as;
+      out[original] = value;
+    }
+    *page = out;
+    AAnswer.Body = body.dump();
+    if (variant.OffContract)
+      AAnswer.OffContract = true;
+  });
+}
