@@ -33,7 +33,7 @@ QString WithoutBlanksAndHyphens(QStringView text) {
   return result;
 }
 
-QString Num(int value) { return QString::number(value); }
+QString CompanyNum(int value) { return QString::number(value); }
 
 } // namespace
 
@@ -171,14 +171,13 @@ TCompanyValidationResult ValidateCompany(const TCompany& company) {
   if (c.ShortName.isEmpty())
     return fail(cpfShortName, QStringLiteral("Podaj skróconą nazwę firmy - pokazywana na liście firm."));
   if (c.ShortName.size() > CompanyShortNameMaxLength)
-    return fail(
-        cpfShortName,
-        QStringLiteral("Skrócona nazwa może mieć najwyżej %1 znaków.").arg(Num(CompanyShortNameMaxLength)));
+    return fail(cpfShortName, QStringLiteral("Skrócona nazwa może mieć najwyżej %1 znaków.")
+                                  .arg(CompanyNum(CompanyShortNameMaxLength)));
   if (c.Name.isEmpty())
     return fail(cpfName, QStringLiteral("Podaj pełną nazwę firmy."));
   if (c.Name.size() > CompanyNameMaxLength)
     return fail(cpfName,
-                QStringLiteral("Nazwa może mieć najwyżej %1 znaków.").arg(Num(CompanyNameMaxLength)));
+                QStringLiteral("Nazwa może mieć najwyżej %1 znaków.").arg(CompanyNum(CompanyNameMaxLength)));
   if (c.Kind == ckBusiness && c.Nip.isEmpty())
     return fail(cpfNip, QStringLiteral("Podaj NIP - identyfikuje firmę prowadzącą działalność "
                                        "gospodarczą."));
@@ -198,27 +197,27 @@ TCompanyValidationResult ValidateCompany(const TCompany& company) {
   if (!c.Email.isEmpty() && !IsValidEmail(c.Email))
     return fail(cpfEmail, QStringLiteral("Adres e-mail jest niepoprawny."));
   if (c.FirstName.size() > CompanyPersonNameMaxLength)
-    return fail(cpfFirstName,
-                QStringLiteral("Imię może mieć najwyżej %1 znaków.").arg(Num(CompanyPersonNameMaxLength)));
+    return fail(
+        cpfFirstName,
+        QStringLiteral("Imię może mieć najwyżej %1 znaków.").arg(CompanyNum(CompanyPersonNameMaxLength)));
   if (c.LastName.size() > CompanyPersonNameMaxLength)
     return fail(
         cpfLastName,
-        QStringLiteral("Nazwisko może mieć najwyżej %1 znaków.").arg(Num(CompanyPersonNameMaxLength)));
+        QStringLiteral("Nazwisko może mieć najwyżej %1 znaków.").arg(CompanyNum(CompanyPersonNameMaxLength)));
   if (badDate(c.BirthDate, today))
     return fail(cpfBirthDate, QStringLiteral("Data urodzenia jest niepoprawna."));
   if (c.Phone.size() > CompanyPhoneMaxLength)
-    return fail(
-        cpfPhone,
-        QStringLiteral("Telefon bez spacji może mieć najwyżej %1 znaków.").arg(Num(CompanyPhoneMaxLength)));
-  const QString addressMessage =
-      QStringLiteral("Linia adresu może mieć najwyżej %1 znaków.").arg(Num(CompanyAddressLineMaxLength));
+    return fail(cpfPhone, QStringLiteral("Telefon bez spacji może mieć najwyżej %1 znaków.")
+                              .arg(CompanyNum(CompanyPhoneMaxLength)));
+  const QString addressMessage = QStringLiteral("Linia adresu może mieć najwyżej %1 znaków.")
+                                     .arg(CompanyNum(CompanyAddressLineMaxLength));
   if (c.AddressLine1.size() > CompanyAddressLineMaxLength)
     return fail(cpfAddressLine1, addressMessage);
   if (c.AddressLine2.size() > CompanyAddressLineMaxLength)
     return fail(cpfAddressLine2, addressMessage);
   const QString corrMessage = QStringLiteral("Linia adresu do korespondencji może mieć najwyżej %1 "
                                              "znaków.")
-                                  .arg(Num(CompanyAddressLineMaxLength));
+                                  .arg(CompanyNum(CompanyAddressLineMaxLength));
   if (c.CorrAddressLine1.size() > CompanyAddressLineMaxLength)
     return fail(cpfCorrAddressLine1, corrMessage);
   if (c.CorrAddressLine2.size() > CompanyAddressLineMaxLength)
@@ -230,6 +229,6 @@ TCompanyValidationResult ValidateCompany(const TCompany& company) {
   if (badDate(c.StartDate, today.addDays(CompanyStartDateDaysAhead)))
     return fail(cpfStartDate, QStringLiteral("Data rozpoczęcia działalności jest niepoprawna (od "
                                              "%1 roku do roku naprzód).")
-                                  .arg(Num(CompanyEarliestYear)));
+                                  .arg(CompanyNum(CompanyEarliestYear)));
   return {};
 }

@@ -152,7 +152,7 @@ bool ValidatePassword(const QString& password, QString& message) {
 
 namespace {
 
-QString Num(qsizetype value) { return QString::number(value); }
+QString UserNum(qsizetype value) { return QString::number(value); }
 
 struct TPermissionName {
   const char16_t* Caption;
@@ -203,7 +203,7 @@ QString LongCodeMessage(const TFunctionPermissions& list) {
   for (const TFunctionPermission& entry : list)
     if (entry.FunctionCode.size() > FunctionCodeMaxLength)
       return QStringLiteral("Kod funkcji \"%1\" jest dłuższy niż %2 znaków.")
-          .arg(entry.FunctionCode, Num(FunctionCodeMaxLength));
+          .arg(entry.FunctionCode, UserNum(FunctionCodeMaxLength));
   return {};
 }
 
@@ -233,7 +233,7 @@ QString MissingPermissionMessage(TUserPermission permission) {
 
 void RaiseUserRangeError(qsizetype index, const QString& listName, qsizetype count) {
   throw EListError(QStringLiteral("Indeks %1 poza zakresem tablicy %2 (0..%3).")
-                       .arg(Num(index), listName, Num(count - 1)));
+                       .arg(UserNum(index), listName, UserNum(count - 1)));
 }
 
 QString CollapseSpaces(QStringView text) {
@@ -271,7 +271,7 @@ void RegisterAppFunction(const QString& code, const QString& caption, const QStr
     throw EArgumentException(QStringLiteral("Kod funkcji programu nie może być pusty."));
   if (entry.Code.size() > FunctionCodeMaxLength)
     throw EArgumentException(QStringLiteral("Kod funkcji programu \"%1\" jest dłuższy niż %2 znaków.")
-                                 .arg(entry.Code, Num(FunctionCodeMaxLength)));
+                                 .arg(entry.Code, UserNum(FunctionCodeMaxLength)));
   if (HasSpaceOrControl(entry.Code))
     throw EArgumentException(
         QStringLiteral("Kod funkcji programu \"%1\" nie może zawierać spacji.").arg(entry.Code));
@@ -563,7 +563,7 @@ TUserValidationResult ValidateLogin(const QString& login) {
   if (t.isEmpty())
     return {ufLogin, QStringLiteral("Podaj login użytkownika.")};
   if (t.size() > UserLoginMaxLength)
-    return {ufLogin, QStringLiteral("Login może mieć najwyżej %1 znaków.").arg(Num(UserLoginMaxLength))};
+    return {ufLogin, QStringLiteral("Login może mieć najwyżej %1 znaków.").arg(UserNum(UserLoginMaxLength))};
   if (HasSpaceOrControl(t))
     return {ufLogin, QStringLiteral("Login nie może zawierać spacji.")};
   return {};
@@ -585,15 +585,16 @@ TUserValidationResult ValidateUser(const TUser& user) {
   if (!UserHasPassword(u))
     return {ufPassword, QStringLiteral("Ustaw hasło użytkownika.")};
   if (u.FullName.size() > UserFullNameMaxLength)
-    return {ufFullName,
-            QStringLiteral("Imię i nazwisko może mieć najwyżej %1 znaków.").arg(Num(UserFullNameMaxLength))};
+    return {
+        ufFullName,
+        QStringLiteral("Imię i nazwisko może mieć najwyżej %1 znaków.").arg(UserNum(UserFullNameMaxLength))};
   if (u.Email.size() > UserEmailMaxLength)
     return {ufEmail,
-            QStringLiteral("Adres e-mail może mieć najwyżej %1 znaków.").arg(Num(UserEmailMaxLength))};
+            QStringLiteral("Adres e-mail może mieć najwyżej %1 znaków.").arg(UserNum(UserEmailMaxLength))};
   if (!u.Email.isEmpty() && !IsEmailShape(u.Email))
     return {ufEmail, QStringLiteral("Nieprawidłowy adres e-mail.")};
   if (u.Notes.size() > UserNotesMaxLength)
-    return {ufNotes, QStringLiteral("Uwagi mogą mieć najwyżej %1 znaków.").arg(Num(UserNotesMaxLength))};
+    return {ufNotes, QStringLiteral("Uwagi mogą mieć najwyżej %1 znaków.").arg(UserNum(UserNotesMaxLength))};
   if (const QString code = LongCodeMessage(u.Permissions); !code.isEmpty())
     return {ufPermissions, code};
   return {};
@@ -604,8 +605,8 @@ QString ValidateRole(const TUserRole& role) {
   if (r.Name.isEmpty())
     return QStringLiteral("Podaj nazwę roli.");
   if (r.Name.size() > RoleNameMaxLength)
-    return QStringLiteral("Nazwa roli może mieć najwyżej %1 znaków.").arg(Num(RoleNameMaxLength));
+    return QStringLiteral("Nazwa roli może mieć najwyżej %1 znaków.").arg(UserNum(RoleNameMaxLength));
   if (r.Description.size() > RoleDescriptionMaxLength)
-    return QStringLiteral("Opis roli może mieć najwyżej %1 znaków.").arg(Num(RoleDescriptionMaxLength));
+    return QStringLiteral("Opis roli może mieć najwyżej %1 znaków.").arg(UserNum(RoleDescriptionMaxLength));
   return LongCodeMessage(r.Permissions);
 }

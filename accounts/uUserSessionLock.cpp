@@ -100,7 +100,7 @@ QString Place(const TUserSessionInfo& info) {
   return place;
 }
 
-bool ComesBefore(const TUserSessionEntry& a, const TUserSessionEntry& b) {
+bool SessionComesBefore(const TUserSessionEntry& a, const TUserSessionEntry& b) {
   const int order = ComparePolish(a.UserName, b.UserName, true, false);
   return order != 0 ? order < 0 : a.UserId < b.UserId;
 }
@@ -116,7 +116,7 @@ const TSessionStep SessionSteps[] = {
     {3, u"Wylogowanie użytkownika przez administratora"},
 };
 
-QString AddColumnSql(const QString& column, const QString& type) {
+QString AddSessionColumnSql(const QString& column, const QString& type) {
   return QStringLiteral("ALTER TABLE uzytkownik_sesja ADD ") + column + u' ' + type;
 }
 
@@ -131,11 +131,12 @@ TSqlStatements UserSessionSchemaSql(const TSqlDialect& dialect, int version) {
             QStringLiteral(", data_startu ") + SqlDateTimeType(dialect) +
             QStringLiteral(", CONSTRAINT pk_uzytkownik_sesja PRIMARY KEY (produkt, id_uzytkownik))")};
   case 2:
-    return {AddColumnSql(QStringLiteral("przejecie_komputer"), SqlTextType(dialect, ComputerNameLength)),
-            AddColumnSql(QStringLiteral("przejecie_data"), SqlDateTimeType(dialect))};
-  case 3:
     return {
-        AddColumnSql(QStringLiteral("przejecie_administrator"), SqlTextType(dialect, AdministratorLength))};
+        AddSessionColumnSql(QStringLiteral("przejecie_komputer"), SqlTextType(dialect, ComputerNameLength)),
+        AddSessionColumnSql(QStringLiteral("przejecie_data"), SqlDateTimeType(dialect))};
+  case 3:
+    return {AddSessionColumnSql(QStringLiteral("przejecie_administrator"),
+                                SqlTextType(dialect, AdministratorLength))};
   default: return {};
   }
 }
@@ -464,7 +465,7 @@ TUserSessionEntries TUserSessionLock::Sessions() {
   for (const TUserSessionEntry& entry : rows)
     if (IsActive(entry.UserId))
       live.append(entry);
-  std::sort(live.begin(), live.end(), ComesBefore);
+  std::sort(live.begin(), live.end(), SessionComesBefore);
   return live;
 }
 

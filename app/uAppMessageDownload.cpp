@@ -81,7 +81,7 @@ bool Boolean(const TBdoJson& AObject, std::string_view AName) {
   return value && value->is_boolean() && value->get<bool>();
 }
 
-QString Text(const TBdoJson& AObject, std::string_view AName) {
+QString MemberText(const TBdoJson& AObject, std::string_view AName) {
   const TBdoJson* value = JsonFind(AObject, AName);
   return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
 }
@@ -108,16 +108,16 @@ TAppMessage ReadElement(const TBdoJson& AItem) {
     return m;
   // The store's columns hold 200 and 50 characters; a longer text would
   // make every later download fail there.
-  m.Title = TrimText(Text(AItem, "title")).left(TAppMessageUpdater::TitleLength);
-  m.Category = TrimText(Text(AItem, "category")).left(TAppMessageUpdater::CategoryLength);
+  m.Title = TrimText(MemberText(AItem, "title")).left(TAppMessageUpdater::TitleLength);
+  m.Category = TrimText(MemberText(AItem, "category")).left(TAppMessageUpdater::CategoryLength);
   m.Important = Boolean(AItem, "important");
-  const QString published = Text(AItem, "publishedAt");
+  const QString published = MemberText(AItem, "publishedAt");
   m.PublishedAt = PublishedTime(published);
   if (TrimText(published).isEmpty() || !m.PublishedAt.isValid())
     Fail(QStringLiteral("Nieprawidłowa data w wiadomości z serwera: %1.").arg(published));
   if (m.Title.isEmpty())
     Fail(QStringLiteral("Wiadomość %1 z serwera nie ma tytułu.").arg(m.Id));
-  m.Content = Text(AItem, "content");
+  m.Content = MemberText(AItem, "content");
   return m;
 }
 
@@ -180,15 +180,15 @@ QString TAppMessageHttpServer::ParseResponse(int AStatus, const QString& ABody, 
   if (!ParseJson(ABody.toUtf8(), reply) || !reply.is_object())
     Fail(QStringLiteral("Nieprawidłowa odpowiedź serwera Vyx (kod HTTP %1).").arg(AStatus));
   const bool ok = Boolean(reply, "ok");
-  if (!ok && Text(reply, "code") == u"NOT_FOUND")
+  if (!ok && MemberText(reply, "code") == u"NOT_FOUND")
     Fail("Serwer Vyx nie obsługuje jeszcze wiadomości - serwer wymaga aktualizacji.");
   if (ok) {
-    const QString member = Text(reply, AMember);
+    const QString member = MemberText(reply, AMember);
     if (member.isEmpty())
       Fail("Serwer Vyx nie zwrócił wiadomości.");
     return member;
   }
-  const QString error = CutServerText(Text(reply, "error"));
+  const QString error = CutServerText(MemberText(reply, "error"));
   if (!error.isEmpty())
     Fail(error);
   Fail(QStringLiteral("Serwer Vyx odrzucił żądanie (kod HTTP %1).").arg(AStatus));
@@ -262,7 +262,7 @@ TAppMessagePage ParsePayload(const QString& APayload, const QByteArray& APublicK
   TBdoJson payload;
   if (!ParseJson(bytes, payload) || !payload.is_object())
     Fail("Nieprawidłowe dane wiadomości z serwera.");
-  if (!SameText(Text(payload, "product"), AProduct) || Integer(payload, "since", -1) != ASince)
+  if (!SameText(MemberText(payload, "product"), AProduct) || Integer(payload, "since", -1) != ASince)
     Fail("Wiadomości z serwera dotyczą innego zapytania - pominięto je.");
   TAppMessagePage page;
   page.Revision = Integer(payload, "revision", ASince);

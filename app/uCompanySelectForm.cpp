@@ -10,15 +10,9 @@
 namespace {
 
 // The hidden key column and the others in their order.
-enum : int { colId, colShortName, colIdentity, colKind };
+enum : int { companyColId, companyColShortName, companyColIdentity, companyColKind };
 
 const QString ChooseFromListText = QStringLiteral("Wybierz firmę z listy.");
-
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
 
 } // namespace
 
@@ -132,10 +126,10 @@ void TfrmCompanySelect::LoadCompanies(int ASelectedId) {
     SetGridRowCount(tvCompanies, CountCompanies(FCompanies));
     for (int row = 0; row < CountCompanies(FCompanies); ++row) {
       const TCompany& company = FCompanies[row];
-      SetGridValue(tvCompanies, row, colId, company.Id);
-      SetGridValue(tvCompanies, row, colShortName, company.ShortName);
-      SetGridValue(tvCompanies, row, colIdentity, IdentityText(company));
-      SetGridValue(tvCompanies, row, colKind, CompanyKindCaption(company.Kind));
+      SetGridValue(tvCompanies, row, companyColId, company.Id);
+      SetGridValue(tvCompanies, row, companyColShortName, company.ShortName);
+      SetGridValue(tvCompanies, row, companyColIdentity, IdentityText(company));
+      SetGridValue(tvCompanies, row, companyColKind, CompanyKindCaption(company.Kind));
     }
   }
   if (!FCompanies.isEmpty() && IndexOfCompany(FCompanies, ASelectedId) < 0)
@@ -145,12 +139,12 @@ void TfrmCompanySelect::LoadCompanies(int ASelectedId) {
 
 void TfrmCompanySelect::SelectById(int AId) {
   if (IndexOfCompany(FCompanies, AId) >= 0)
-    SelectGridRowById(tvCompanies, AId, colId);
+    SelectGridRowById(tvCompanies, AId, companyColId);
   UpdateInfo();
 }
 
 bool TfrmCompanySelect::SelectedCompany(TCompany& ACompany) {
-  const int id = FocusedGridId(tvCompanies, colId);
+  const int id = FocusedGridId(tvCompanies, companyColId);
   const int index = id >= 1 ? IndexOfCompany(FCompanies, id) : -1;
   if (index < 0) {
     ACompany = TCompany();

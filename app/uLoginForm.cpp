@@ -40,12 +40,6 @@ QString FailureReason(TLoginResult result) {
   }
 }
 
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
-
 // The installation's initial administrator password; empty when there is
 // none or the settings cannot be read (the check is then left out).
 QString InitialAdminPassword() {

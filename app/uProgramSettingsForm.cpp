@@ -19,7 +19,7 @@
 
 namespace {
 
-void SetHint(QWidget* AControl, const QString& AHint) {
+void SetSettingsHint(QWidget* AControl, const QString& AHint) {
   AControl->setToolTip(AHint);
   if (TAppLayoutItem* item = FindLayoutItem(AControl))
     if (QLabel* caption = item->CaptionLabel())
@@ -59,12 +59,12 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   cbWindowScale = AddCombo(row, QStringLiteral("Wielkość okien:"), {}, 100);
   cbWindowScale->setObjectName(QStringLiteral("cbWindowScale"));
   FillWindowScaleItems(cbWindowScale);
-  SetHint(cbWindowScale, QStringLiteral("Wielkość okien programu: 100%, 125% lub 150%"));
+  SetSettingsHint(cbWindowScale, QStringLiteral("Wielkość okien programu: 100%, 125% lub 150%"));
   FThemeCombo = AddCombo(row, QStringLiteral("Wygląd:"), {}, 130);
   FThemeCombo->setObjectName(QStringLiteral("cbTheme"));
   FillThemeModeItems(FThemeCombo);
-  SetHint(FThemeCombo, QStringLiteral("Wygląd programu: jak w Windows, jasny lub ciemny - "
-                                      "zapamiętany na tym komputerze"));
+  SetSettingsHint(FThemeCombo, QStringLiteral("Wygląd programu: jak w Windows, jasny lub ciemny - "
+                                              "zapamiętany na tym komputerze"));
   setTabOrder(cbWindowScale, FThemeCombo);
   AddLabel(tabAppearance,
            QStringLiteral("Wielkość okien jest zapamiętywana przy zalogowanym użytkowniku i działa "
@@ -81,18 +81,19 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
     frequencies << TDbAutoBackup::FrequencyCaption(frequency);
   cbBackupFrequency = AddCombo(tabBackup, QStringLiteral("Częstotliwość:"), frequencies, 300);
   cbBackupFrequency->setObjectName(QStringLiteral("cbBackupFrequency"));
-  SetHint(cbBackupFrequency, QStringLiteral("Jak często wykonywać kopię - zawsze przy zamykaniu programu"));
+  SetSettingsHint(cbBackupFrequency,
+                  QStringLiteral("Jak często wykonywać kopię - zawsze przy zamykaniu programu"));
   edtBackupDirectory = AddText(tabBackup, QStringLiteral("Katalog kopii (na serwerze):"),
                                TDbAutoBackup::MaxDirectoryLength, 0);
   edtBackupDirectory->setObjectName(QStringLiteral("edtBackupDirectory"));
   seBackupKeepCount = AddSpin(tabBackup, QStringLiteral("Zachowaj kopii automatycznych:"));
   seBackupKeepCount->setObjectName(QStringLiteral("seBackupKeepCount"));
-  SetHint(seBackupKeepCount, QStringLiteral("Ile najnowszych kopii automatycznych zachować; 0 - nie "
-                                            "usuwać starych kopii"));
+  SetSettingsHint(seBackupKeepCount, QStringLiteral("Ile najnowszych kopii automatycznych zachować; 0 - nie "
+                                                    "usuwać starych kopii"));
   seBackupReminderDays = AddSpin(tabBackup, QStringLiteral("Przypomnij po dniach bez kopii:"));
   seBackupReminderDays->setObjectName(QStringLiteral("seBackupReminderDays"));
-  SetHint(seBackupReminderDays, QStringLiteral("Przypomnienie po zalogowaniu, gdy ostatnia kopia "
-                                               "jest starsza; 0 - bez przypomnienia"));
+  SetSettingsHint(seBackupReminderDays, QStringLiteral("Przypomnienie po zalogowaniu, gdy ostatnia kopia "
+                                                       "jest starsza; 0 - bez przypomnienia"));
   lblBackupHint = AddLabel(tabBackup, QString(), true);
   lblBackupHint->setObjectName(QStringLiteral("lblBackupHint"));
   TAppLayoutGroup* last = AddPanel(tabBackup, ldHorizontal);
@@ -109,10 +110,10 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   edtWhiteListDirectory =
       AddText(tabWhiteList, QStringLiteral("Wspólny katalog danych:"), WhiteListMaxDirectoryLength, 0);
   edtWhiteListDirectory->setObjectName(QStringLiteral("edtWhiteListDirectory"));
-  SetHint(edtWhiteListDirectory,
-          QStringLiteral("Wspólny katalog plików białej listy dla wszystkich stanowisk, np. "
-                         "\\\\serwer\\VYX\\BialaLista lub /srv/VYX/BialaLista; puste - katalog "
-                         "lokalny każdego komputera"));
+  SetSettingsHint(edtWhiteListDirectory,
+                  QStringLiteral("Wspólny katalog plików białej listy dla wszystkich stanowisk, np. "
+                                 "\\\\serwer\\VYX\\BialaLista lub /srv/VYX/BialaLista; puste - katalog "
+                                 "lokalny każdego komputera"));
   lblWhiteListHint = AddLabel(tabWhiteList, WhiteListHint, true);
   lblWhiteListHint->setObjectName(QStringLiteral("lblWhiteListHint"));
 
@@ -250,11 +251,12 @@ void TfrmProgramSettings::Initialize(const TProgramSettingsOptions& AOptions) {
     FindLayoutItem(edtBackupDirectory)
         ->SetCaption(sqlite ? QStringLiteral("Katalog kopii:")
                             : QStringLiteral("Katalog kopii (na serwerze):"));
-    SetHint(edtBackupDirectory,
-            sqlite ? QStringLiteral("Katalog na tym komputerze, np. /srv/kopie; puste - katalog "
-                                    "„Kopie” obok pliku bazy danych")
-                   : QStringLiteral("Katalog na komputerze z SQL Server, np. D:\\Kopie, "
-                                    "\\\\serwer\\kopie lub /srv/kopie; puste - katalog kopii serwera"));
+    SetSettingsHint(edtBackupDirectory,
+                    sqlite
+                        ? QStringLiteral("Katalog na tym komputerze, np. /srv/kopie; puste - katalog "
+                                         "„Kopie” obok pliku bazy danych")
+                        : QStringLiteral("Katalog na komputerze z SQL Server, np. D:\\Kopie, "
+                                         "\\\\serwer\\kopie lub /srv/kopie; puste - katalog kopii serwera"));
     UpdateBackupControls();
     RefreshLastBackup();
   }

@@ -12,12 +12,6 @@ namespace {
 constexpr TUserPermission AllPermissions[UserPermissionCount] = {upView,  upAdd,  upEdit,   upDelete,
                                                                  upPrint, upSend, upReceive};
 
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
-
 } // namespace
 
 TUserPermissions ApplyPermissionTick(TUserPermissions ACurrent, TUserPermissions AAvailable,

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr TUserPermission GridPermissionOrder[UserPermissionCount] = {upView,  upAdd,  upEdit,   upDelete,
-                                                                      upPrint, upSend, upReceive};
+constexpr TUserPermission RoleGridPermissionOrder[UserPermissionCount] = {upView,  upAdd,  upEdit,   upDelete,
+                                                                          upPrint, upSend, upReceive};
 
 const QString& ReadOnlyText() {
   static const QString text = QStringLiteral("Tylko podgląd - role zmienia administrator.");
@@ -66,7 +66,7 @@ TfrmUserRole::TfrmUserRole(QWidget* AOwner, TUserRepository* ARepository, const 
   AddGridColumn(FView, QStringLiteral("Klucz"), TAppValueType::Integer, 0, true);
   AddGridColumn(FView, QStringLiteral("Grupa"), TAppValueType::String, 120, false);
   AddGridColumn(FView, QStringLiteral("Funkcja"), TAppValueType::String, 220, false);
-  for (TUserPermission permission : GridPermissionOrder)
+  for (TUserPermission permission : RoleGridPermissionOrder)
     AddGridColumn(FView, PermissionCaption(permission), TAppValueType::Boolean, 75, false);
   FView->setItemDelegate(NewOfferedPermissionDelegate(FView, colView, colReceive));
   SetGridCommand(FView, [this] { EditPermission(QString()); }, {Qt::Key_Return, Qt::Key_Enter});
@@ -188,7 +188,7 @@ void TfrmUserRole::FillRow(int ARow) {
   SetGridValue(FView, ARow, colGroup, function.Group);
   SetGridValue(FView, ARow, colFunction, function.Caption);
   for (int i = 0; i < UserPermissionCount; ++i) {
-    const TUserPermission permission = GridPermissionOrder[i];
+    const TUserPermission permission = RoleGridPermissionOrder[i];
     SetGridValue(FView, ARow, colView + i,
                  function.Available.Contains(permission) ? QVariant(granted.Contains(permission))
                                                          : QVariant());

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString& AdminOnlyText() {
+const QString& RolesAdminOnlyText() {
   static const QString text = QStringLiteral("Role są dostępne tylko dla administratora.");
   return text;
 }
@@ -82,8 +82,8 @@ bool TfrmUserRoles::StillManages() {
 
 bool TfrmUserRoles::Allows(QString& AReason) {
   if (!CanManage())
-    AReason = AdminOnlyText();
-  else if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, AdminOnlyText(), AReason))
+    AReason = RolesAdminOnlyText();
+  else if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, RolesAdminOnlyText(), AReason))
     return true;
   // The roles are no longer his to see.
   FCurrentUser.IsAdmin = false;
@@ -111,7 +111,7 @@ void TfrmUserRoles::LoadRoles(qint32 ASelectId) {
   if ((ASelectId == 0 || !SelectGridRowById(FView, ASelectId, colId)) && count > 0)
     FView->FocusRecord(0);
   if (!CanManage())
-    FSummary->setText(AdminOnlyText());
+    FSummary->setText(RolesAdminOnlyText());
   else if (count > 0)
     FSummary->setText(QStringLiteral("Ról: %1. Uprawnienia z ról sumują się z uprawnieniami nadanymi "
                                      "użytkownikowi; nieaktywna rola nie daje uprawnień.")

@@ -15,7 +15,7 @@ const QString& InactiveLockText() {
   return text;
 }
 
-const QString& AdminOnlyText() {
+const QString& SessionsAdminOnlyText() {
   static const QString text = QStringLiteral("Lista zalogowanych jest dostępna tylko dla administratora.");
   return text;
 }
@@ -92,7 +92,7 @@ bool TfrmUserSessions::StillManages() {
   if (!CanManage())
     return false;
   QString reason;
-  if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, AdminOnlyText(), reason))
+  if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, SessionsAdminOnlyText(), reason))
     return true;
   // From now on the window is what a non-administrator sees: no list, no
   // refresh, only the refusal.
@@ -152,7 +152,7 @@ void TfrmUserSessions::LoadSessions() {
                                      "logowania.")
                           .arg(count));
   else
-    FSummary->setText(AdminOnlyText());
+    FSummary->setText(SessionsAdminOnlyText());
 
   if (!failure.isEmpty())
     SetStatus(failure, true);

@@ -17,7 +17,7 @@ namespace {
 constexpr int ButtonWidth = 110;
 constexpr int SearchWidth = 200;
 
-const QString& AdminOnlyText() {
+const QString& UsersAdminOnlyText() {
   static const QString text =
       QStringLiteral("Zarządzanie użytkownikami jest dostępne tylko dla administratora.");
   return text;
@@ -161,8 +161,8 @@ bool TfrmUsers::StillManages() {
 
 bool TfrmUsers::Allows(QString& AReason) {
   if (!CanManage())
-    AReason = AdminOnlyText();
-  else if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, AdminOnlyText(), AReason))
+    AReason = UsersAdminOnlyText();
+  else if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, UsersAdminOnlyText(), AReason))
     return true;
   // The other users' data are no longer his to see.
   FCurrentUser.IsAdmin = false;
@@ -188,7 +188,7 @@ void TfrmUsers::LoadUsers(qint32 ASelectId) {
     FUsers.clear();
     FRoles.clear();
     FillUserGrid();
-    ShowStatus(AdminOnlyText(), true);
+    ShowStatus(UsersAdminOnlyText(), true);
     return;
   }
   FUsers = FRepository->GetUsers(false);

@@ -31,7 +31,7 @@ std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* APara
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
+const QString AppCrLf = QStringLiteral("\r\n");
 
 bool gRestartRequested = false;
 
@@ -403,7 +403,7 @@ TDbConnectionParams TWastrixProgramApp::LocalConnectionParams(const QString& AFi
   params.SpecificOptions =
       QStringList{QStringLiteral("SQLite.Direct=True"), QStringLiteral("SQLite.ForceCreateDatabase=True"),
                   QStringLiteral("SQLite.UseUnicode=True"), QStringLiteral("SQLite.ForeignKeys=True")}
-          .join(CrLf);
+          .join(AppCrLf);
   return params;
 }
 
@@ -447,7 +447,7 @@ bool TWastrixProgramApp::ChooseFirstDatabase(TWastrixProgramSession& ASession) {
   lines.append(QStringLiteral("Bazę można później zmienić w oknie „Połączenia z bazą”."));
 
   const QString title = QStringLiteral("Baza danych programu");
-  TAppDialogOptions options = MakeDialogOptions(dkConfirmation, lines.join(CrLf), title);
+  TAppDialogOptions options = MakeDialogOptions(dkConfirmation, lines.join(AppCrLf), title);
   options.Buttons = {dbYes, dbCancel};
   options.DefaultButton = dbYes;
   options.Captions[dbYes] = QStringLiteral("Baza lokalna");

@@ -42,9 +42,9 @@
 
 namespace {
 
-QString Text(const char16_t* AText) { return QString::fromUtf16(AText); }
+QString MainText(const char16_t* AText) { return QString::fromUtf16(AText); }
 
-QString ProgramTitle() { return Text(TWastrixProgramApp::ProgramTitle); }
+QString ProgramTitle() { return MainText(TWastrixProgramApp::ProgramTitle); }
 
 // An account switched off is no administrator, whatever its flag says.
 QString RoleWord(const TUser& AUser) {
@@ -82,7 +82,7 @@ void TfrmWastrixProgramMain::FormCreate() {
 
   FExecuteLogin = [this](TUser& AUser) {
     return TAppStartup::LoginDialog(FSession.Users, FSession.Database, ProgramTitle(),
-                                    Text(TWastrixProgramApp::ProgramKey), FSession.UserLock, false, AUser,
+                                    MainText(TWastrixProgramApp::ProgramKey), FSession.UserLock, false, AUser,
                                     FLoginNotice);
   };
   FExecuteChangePassword = [this](const TUser& AUser) {
@@ -325,7 +325,7 @@ QLabel* TfrmWastrixProgramMain::AddWelcomeLabel(QWidget* AParent) {
 void TfrmWastrixProgramMain::BindPermissions() {
   const auto bdo = [this](QAction* AButton, const TBdoWindowFactory* AFactory,
                           const TBdoWindowOpenProc* AOpen) {
-    FMenuPermissions->Bind(AButton, Text(BdoFunctionCode), upView,
+    FMenuPermissions->Bind(AButton, MainText(BdoFunctionCode), upView,
                            [AFactory, AOpen] { return (AFactory && *AFactory) || (AOpen && *AOpen); });
   };
   bdo(FKpoButton, &FCreateTransferCards, nullptr);
@@ -334,7 +334,7 @@ void TfrmWastrixProgramMain::BindPermissions() {
   bdo(FKeokButton, nullptr, &FOpenMunicipalRecordCards);
   bdo(FReportButton, &FCreateReport, nullptr);
   bdo(FPackagingButton, &FCreatePackaging, nullptr);
-  FMenuPermissions->Bind(FBdoSettingsButton, Text(BdoSettingsFunctionCode), upView,
+  FMenuPermissions->Bind(FBdoSettingsButton, MainText(BdoSettingsFunctionCode), upView,
                          [this] { return static_cast<bool>(FExecuteBdoSettings); });
   // The administration windows: active administrators, once the window is
   // part of the program.

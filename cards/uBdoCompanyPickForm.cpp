@@ -12,7 +12,7 @@
 
 namespace {
 
-enum : int { colNr, colName, colNip, colNumber, colAddress };
+enum : int { companyColNr, companyColName, companyColNip, companyColNumber, companyColAddress };
 enum : int { eupNr, eupName, eupNumber, eupAddress };
 
 } // namespace
@@ -38,7 +38,7 @@ TfrmBdoCompanyPick::TfrmBdoCompanyPick(QWidget* AOwner, const TBdoContext& ACont
   AddGridColumn(FCompanyView, QStringLiteral("NIP"), TAppValueType::String, 100, false);
   AddGridColumn(FCompanyView, QStringLiteral("Numer BDO"), TAppValueType::String, 100, false);
   AddGridColumn(FCompanyView, QStringLiteral("Adres"), TAppValueType::String, 260, false);
-  FCompanyKeyed = std::make_unique<TBdoKeyedGrid>(FCompanyView, colNr);
+  FCompanyKeyed = std::make_unique<TBdoKeyedGrid>(FCompanyView, companyColNr);
 
   if (AWithEup) {
     TAppLayoutGroup* eups =
@@ -124,10 +124,10 @@ bool TfrmBdoCompanyPick::Search(const QString& AText) {
 void TfrmBdoCompanyPick::FillCompanies() {
   FCompanyKeyed->Fill(static_cast<int>(FCompanies.size()), [this](int i) {
     const TBdoCompany& company = FCompanies[i];
-    SetGridValue(FCompanyView, i, colName, company.Name);
-    SetGridValue(FCompanyView, i, colNip, company.Nip);
-    SetGridValue(FCompanyView, i, colNumber, company.RegistrationNumber);
-    SetGridValue(FCompanyView, i, colAddress, TrimText(company.Address + u' ' + company.PostalCode));
+    SetGridValue(FCompanyView, i, companyColName, company.Name);
+    SetGridValue(FCompanyView, i, companyColNip, company.Nip);
+    SetGridValue(FCompanyView, i, companyColNumber, company.RegistrationNumber);
+    SetGridValue(FCompanyView, i, companyColAddress, TrimText(company.Address + u' ' + company.PostalCode));
   });
 }
 

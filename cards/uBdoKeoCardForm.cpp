@@ -25,7 +25,7 @@ QString CardTitle(const TBdoKeo& AKeo) {
                         : QStringLiteral("Karta ewidencji odpadów ") + AKeo.CardNumber;
 }
 
-TBdoApi* RequireApi(TBdoApi* AApi) {
+TBdoApi* RequireKeoApi(TBdoApi* AApi) {
   if (!AApi)
     throw EArgumentNilException(QStringLiteral("Karta ewidencji odpadów wymaga klienta API BDO."));
   return AApi;
@@ -48,9 +48,9 @@ bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
 
 TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                const TBdoKeo& AKeo)
-    : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext), FApi(RequireApi(AApi)),
-      FKeo(AKeo), FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
-                          BdoCreateDoubtKey("Keo", QString::number(AKeo.Year))) {
+    : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext),
+      FApi(RequireKeoApi(AApi)), FKeo(AKeo), FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
+                                                     BdoCreateDoubtKey("Keo", QString::number(AKeo.Year))) {
   setObjectName(QStringLiteral("frmBdoKeoCard"));
   resize(BdoKeoCardClientWidth, BdoKeoCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);

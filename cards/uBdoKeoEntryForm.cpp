@@ -18,7 +18,7 @@
 
 namespace {
 
-enum : int { colNr, colNumber, colParty, colCode, colMass, colReceived };
+enum : int { cardColNr, cardColNumber, cardColParty, cardColCode, cardColMass, cardColReceived };
 
 constexpr int TextLength = 500;
 constexpr TBdoTransferWay Ways[] = {btwKpo, btwKpok, btwExport, btwPhysicalPersons, btwNotObligated};
@@ -139,7 +139,7 @@ TBdoCompletedCardList::TBdoCompletedCardList(TAppGridView* AView, const QString&
       TAppCodeForm::AddGridColumn(AView, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false);
   TAppCodeForm::SetGridColumnFormat(AView, mass, QStringLiteral("0.0000"));
   TAppCodeForm::AddGridDateTimeColumn(AView, QStringLiteral("Przejęcie"), 120);
-  FKeyed = std::make_unique<TBdoKeyedGrid>(AView, colNr);
+  FKeyed = std::make_unique<TBdoKeyedGrid>(AView, cardColNr);
   FKeyed->OnFocusChanged = [this] { Chosen(); };
 }
 
@@ -181,11 +181,11 @@ void TBdoCompletedCardList::Show() {
   TAppGridView* view = FKeyed->View();
   FKeyed->Fill(static_cast<int>(FCards.size()), [&](int i) {
     const TBdoKpoForKeo& card = FCards[i];
-    TAppCodeForm::SetGridValue(view, i, colNumber, card.CardNumber);
-    TAppCodeForm::SetGridValue(view, i, colParty, FSenderName ? card.SenderName : card.ReceiverName);
-    TAppCodeForm::SetGridValue(view, i, colCode, card.WasteCode);
-    TAppCodeForm::SetGridValue(view, i, colMass, BdoMassCell(card.WasteMass));
-    TAppCodeForm::SetGridDate(view, i, colReceived, card.ReceiveConfirmationTime);
+    TAppCodeForm::SetGridValue(view, i, cardColNumber, card.CardNumber);
+    TAppCodeForm::SetGridValue(view, i, cardColParty, FSenderName ? card.SenderName : card.ReceiverName);
+    TAppCodeForm::SetGridValue(view, i, cardColCode, card.WasteCode);
+    TAppCodeForm::SetGridValue(view, i, cardColMass, BdoMassCell(card.WasteMass));
+    TAppCodeForm::SetGridDate(view, i, cardColReceived, card.ReceiveConfirmationTime);
   });
 }
 

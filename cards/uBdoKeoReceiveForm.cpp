@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int TextLength = 500;
-constexpr TBdoCollectionWay Ways[] = {bcwKpo, bcwKpok, bcwImport, bcwNotObligated};
+constexpr int ReceiveTextLength = 500;
+constexpr TBdoCollectionWay CollectionWays[] = {bcwKpo, bcwKpok, bcwImport, bcwNotObligated};
 
-TBdoApi* RequireApi(TBdoApi* AApi) {
+TBdoApi* RequireReceiveApi(TBdoApi* AApi) {
   if (!AApi)
     throw EArgumentNilException(QString::fromUtf16(BdoKeoEntryNeedsApi));
   return AApi;
@@ -32,7 +32,7 @@ TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContex
                    AMode == krmCollected ? QStringLiteral("Przyjęte odpady")
                                          : QStringLiteral("Przetwarzane odpady"),
                    BdoKeoEntrySubtitle(AKeo)),
-      FContext(AContext), FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode),
+      FContext(AContext), FApi(RequireReceiveApi(AApi)), FKeo(AKeo), FMode(AMode),
       FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
               BdoCreateDoubtKey(AMode == krmCollected ? "KeoCollected" : "KeoTreated", AKeo.KeoId)) {
   setObjectName(QStringLiteral("frmBdoKeoReceive"));
@@ -60,7 +60,7 @@ void TfrmBdoKeoReceive::BuildCollected() {
   resize(900, 580);
   TAppLayoutGroup* wayGroup = AddGroup(Body(), QStringLiteral("Przyjęte odpady"), ldVertical);
   QStringList ways;
-  for (TBdoCollectionWay way : Ways)
+  for (TBdoCollectionWay way : CollectionWays)
     ways << CollectionWayName(way);
   FWay = AddCombo(wayGroup, QStringLiteral("Sposób przejęcia:"), ways, 420);
   FWay->setCurrentIndex(0);
@@ -72,9 +72,9 @@ void TfrmBdoKeoReceive::BuildCollected() {
   FMass->SetValue(0);
   FDate = AddDate(entry, QStringLiteral("Data przejęcia:"));
   FDate->SetDate(QDate::currentDate());
-  FInstallation = AddText(entry, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  FInstallation = AddText(entry, QStringLiteral("Nazwa instalacji:"), ReceiveTextLength, 0);
   FInstallation->setText(FKeo.InstallationName);
-  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
+  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), ReceiveTextLength, 0);
   FCards = std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Przekazujący"), true, FMass, FDate);
   LoadCards();
   connect(FWay, &QComboBox::currentIndexChanged, this, Guarded([this] {
@@ -99,7 +99,7 @@ void TBdoTreatmentFields::Build(TAppCodeForm* AForm, const TBdoContext& AContext
   Mass->SetValue(0);
   Date = AForm->AddDate(group, QStringLiteral("Data przetworzenia:"));
   Date->SetDate(QDate::currentDate());
-  Installation = AForm->AddText(group, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
+  Installation = AForm->AddText(group, QStringLiteral("Nazwa instalacji:"), ReceiveTextLength, 0);
   Pcb = AForm->AddNumber(group, QStringLiteral("Zawartość PCB [%] (odpady z PCB):"), 2, 100);
   Pcb->SetValue(0);
   if (AContext.Repository->WasteProcesses().isEmpty())
@@ -149,7 +149,7 @@ bool TfrmBdoKeoReceive::ExecuteTreated(const TBdoContext& AContext, TBdoApi* AAp
   return true;
 }
 
-TBdoCollectionWay TfrmBdoKeoReceive::ChosenWay() const { return BdoChosenWay(FWay, Ways); }
+TBdoCollectionWay TfrmBdoKeoReceive::ChosenWay() const { return BdoChosenWay(FWay, CollectionWays); }
 
 bool TfrmBdoKeoReceive::LoadCards() {
   return BdoLoadWayCards(

@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr TBdoKeokActivity Activities[] = {bkkReceive, bkkCollecting, bkkSalvage, bkkNeutralization};
+constexpr TBdoKeokActivity KeokActivities[] = {bkkReceive, bkkCollecting, bkkSalvage, bkkNeutralization};
 // The card's member of each activity's flag, in the order above.
-constexpr const char* ActivityMembers[] = {"IsWasteReceive", "IsWasteCollecting", "IsSalvage",
-                                           "IsNeutralization"};
+constexpr const char* KeokActivityMembers[] = {"IsWasteReceive", "IsWasteCollecting", "IsSalvage",
+                                               "IsNeutralization"};
 
-QString CardTitle(const TBdoKeok& AKeok) {
+QString KeokCardTitle(const TBdoKeok& AKeok) {
   return KeokIsNew(AKeok) ? QStringLiteral("Nowa karta ewidencji odpadów komunalnych %1").arg(AKeok.Year)
                           : QStringLiteral("Karta ewidencji odpadów komunalnych ") + AKeok.CardNumber;
 }
 
-TBdoMunicipalApi* RequireApi(TBdoMunicipalApi* AApi) {
+TBdoMunicipalApi* RequireKeokApi(TBdoMunicipalApi* AApi) {
   if (!AApi)
     throw EArgumentNilException(
         QStringLiteral("Karta ewidencji odpadów komunalnych wymaga klienta API BDO."));
@@ -34,9 +34,10 @@ TBdoMunicipalApi* RequireApi(TBdoMunicipalApi* AApi) {
 
 TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                                  const TBdoKeok& AKeok)
-    : TAppCodeForm(AOwner, CardTitle(AKeok), AContext.Subtitle()), FContext(AContext), FApi(RequireApi(AApi)),
-      FKeok(AKeok), FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
-                            BdoCreateDoubtKey("Keok", QString::number(AKeok.Year))) {
+    : TAppCodeForm(AOwner, KeokCardTitle(AKeok), AContext.Subtitle()), FContext(AContext),
+      FApi(RequireKeokApi(AApi)), FKeok(AKeok),
+      FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
+              BdoCreateDoubtKey("Keok", QString::number(AKeok.Year))) {
   setObjectName(QStringLiteral("frmBdoKeokCard"));
   resize(BdoKeokCardClientWidth, BdoKeokCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);
@@ -61,7 +62,7 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
 
   TAppLayoutGroup* activity = AddGroup(Body(), QStringLiteral("Rodzaj działalności"), ldVertical);
   TAppLayoutGroup* activityRow = AddPanel(activity, ldHorizontal);
-  for (TBdoKeokActivity a : Activities)
+  for (TBdoKeokActivity a : KeokActivities)
     FActivities[a] = AddCheck(activityRow, KeokActivityName(a));
 
   FSaveButton = AddFooterButton(
@@ -71,8 +72,8 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
   SetControlEnabled(FWasteCodeButton, KeokIsNew(FKeok));
   ShowBdoReadMass(FInitialMass, FKeok.InitialWasteMass);
   FDescriptions.Show(FKeok);
-  for (TBdoKeokActivity a : Activities)
-    ShowBdoFlag(FActivities[a], FKeok.Activities.Contains(a), FKeok.Unread, ActivityMembers[a]);
+  for (TBdoKeokActivity a : KeokActivities)
+    ShowBdoFlag(FActivities[a], FKeok.Activities.Contains(a), FKeok.Unread, KeokActivityMembers[a]);
   UpdateLabels();
   if (!FContext.Access.CanEdit()) {
     SetControlEnabled(FSaveButton, false);
@@ -115,8 +116,8 @@ TBdoKeok TfrmBdoKeokCard::EditedKeok() const {
   keok.WasteCodeExtendedDescription = TrimText(keok.WasteCodeExtendedDescription);
   keok.HazardousWasteReclassificationDescription = TrimText(keok.HazardousWasteReclassificationDescription);
   keok.Activities = {};
-  for (TBdoKeokActivity a : Activities)
-    if (ReadBdoFlag(FActivities[a], keok.Unread, ActivityMembers[a]))
+  for (TBdoKeokActivity a : KeokActivities)
+    if (ReadBdoFlag(FActivities[a], keok.Unread, KeokActivityMembers[a]))
       keok.Activities.Include(a);
   return keok;
 }

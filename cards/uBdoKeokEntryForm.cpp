@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr int TextLength = 500;
+constexpr int KeokTextLength = 500;
 constexpr TBdoKeokReceiveWay ReceiveWays[] = {bkrKpok, bkrKpo, bkrNotObligated};
 constexpr TBdoKeokTransferWay TransferWays[] = {bktKpok, bktKpo, bktNaturalPersons, bktOwnerExempt};
 const QString Kpok = QStringLiteral("KPOK");
 const QString Kpo = QStringLiteral("KPO");
 
-QString EntryTitle(TBdoKeokEntryMode AMode) {
+QString KeokEntryTitle(TBdoKeokEntryMode AMode) {
   switch (AMode) {
   case kekCollected: return QStringLiteral("Odebrane odpady komunalne");
   case kekReceived: return QStringLiteral("Przyjęte odpady komunalne");
@@ -32,7 +32,7 @@ QString EntryTitle(TBdoKeokEntryMode AMode) {
 }
 
 // What a doubtful create of the mode may have made, kept per card.
-const char* DoubtKind(TBdoKeokEntryMode AMode) {
+const char* KeokDoubtKind(TBdoKeokEntryMode AMode) {
   switch (AMode) {
   case kekCollected: return "KeokCollected";
   case kekReceived: return "KeokReceived";
@@ -47,7 +47,7 @@ QString EntrySubtitle(const TBdoKeok& AKeok) {
       QStringLiteral("Karta %1, %2 %3").arg(AKeok.CardNumber, AKeok.WasteCode, AKeok.WasteCodeDescription));
 }
 
-TBdoMunicipalApi* RequireApi(TBdoMunicipalApi* AApi) {
+TBdoMunicipalApi* RequireKeokEntryApi(TBdoMunicipalApi* AApi) {
   if (!AApi)
     throw EArgumentNilException(
         QStringLiteral("Wpis karty ewidencji odpadów komunalnych wymaga klienta API BDO."));
@@ -75,10 +75,10 @@ template <typename TEntry> bool RunEntry(const TBdoContext& AContext, TBdoMunici
 
 TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                                    const TBdoKeok& AKeok, TBdoKeokEntryMode AMode)
-    : TAppCodeForm(AOwner, EntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeok(AKeok), FMode(AMode),
+    : TAppCodeForm(AOwner, KeokEntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext),
+      FApi(RequireKeokEntryApi(AApi)), FKeok(AKeok), FMode(AMode),
       FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
-              BdoCreateDoubtKey(DoubtKind(AMode), AKeok.KeokId)) {
+              BdoCreateDoubtKey(KeokDoubtKind(AMode), AKeok.KeokId)) {
   setObjectName(QStringLiteral("frmBdoKeokEntry"));
   FConfirm = BdoAskConfirm();
   FCollected.KeokId = FReceived.KeokId = FTransferred.KeokId = FProcessed.KeokId = FKeok.KeokId;
@@ -125,7 +125,7 @@ void TfrmBdoKeokEntry::BuildCollected() {
   TAppLayoutGroup* entry = AddGroup(Body(), QStringLiteral("Wpis"), ldVertical);
   FMass = AddNumber(entry, QStringLiteral("Masa odebranych odpadów [Mg]:"), 4, 140);
   FMass->SetValue(0);
-  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
+  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), KeokTextLength, 0);
   FCards =
       std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Kontrahent"), false, FMass, nullptr);
 }
@@ -144,8 +144,8 @@ void TfrmBdoKeokEntry::BuildReceived() {
   FMass->SetValue(0);
   FDate = AddDate(entry, QStringLiteral("Data przyjęcia:"));
   FDate->SetDate(QDate::currentDate());
-  FInstallation = AddText(entry, QStringLiteral("Nazwa instalacji:"), TextLength, 0);
-  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
+  FInstallation = AddText(entry, QStringLiteral("Nazwa instalacji:"), KeokTextLength, 0);
+  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), KeokTextLength, 0);
   FCards = std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Kontrahent"), true, FMass, FDate);
 }
 
@@ -163,7 +163,7 @@ void TfrmBdoKeokEntry::BuildTransferred() {
   FMass->SetValue(0);
   FDate = AddDate(entry, QStringLiteral("Data przekazania (bez karty):"));
   FDate->SetDate(QDate::currentDate());
-  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), TextLength, 0);
+  FInfo = AddText(entry, QStringLiteral("Informacje dodatkowe:"), KeokTextLength, 0);
   FCards = std::make_unique<TBdoCompletedCardList>(FView, QStringLiteral("Kontrahent"), false, FMass, FDate);
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-TBdoTransferStep StepOf(TBdoKpokFormMode AMode) {
+TBdoTransferStep KpokStepOf(TBdoKpokFormMode AMode) {
   switch (AMode) {
   case kkmPlanned: return btsPlanned;
   case kkmApproved: return btsApproved;
@@ -28,10 +28,10 @@ QDateTime CurrentMinute() {
 TfrmBdoKpok::TfrmBdoKpok(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                          const TBdoKpok& AKpok, TBdoKpokFormMode AMode)
     : TBdoTransferEditor(AOwner, QStringLiteral("Karta przekazania odpadów komunalnych"), AContext, AApi,
-                         AKpok, AMode, StepOf(AMode), "Kpok") {
+                         AKpok, AMode, KpokStepOf(AMode), "Kpok") {
   setObjectName(QStringLiteral("frmBdoKpok"));
   FCommunePick = TfrmBdoCommunePick::DefaultPick(FContext, QStringLiteral("Gmina, z której odebrano odpady"));
-  Start({.Step = &StepOf,
+  Start({.Step = &KpokStepOf,
          .IsNew = &KpokIsNew,
          .Normalize = &NormalizeKpok,
          .NewTitle = QStringLiteral("Nowa karta przekazania odpadów komunalnych"),

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum : int { colNr, colName, colNumber, colAddress, colActive };
+enum : int { settingsColNr, settingsColName, settingsColNumber, settingsColAddress, settingsColActive };
 
 const QString ChooseInfoText = QStringLiteral(
     "Nie wybrano miejsca prowadzenia działalności - pobierz miejsca z BDO i zaznacz miejsce na liście.");
@@ -55,7 +55,7 @@ TfrmBdoSettings::TfrmBdoSettings(QWidget* AOwner, const TBdoContext& AContext)
   AddGridColumn(FView, QStringLiteral("Numer miejsca"), TAppValueType::String, 130, false);
   AddGridColumn(FView, QStringLiteral("Adres"), TAppValueType::String, 280, false);
   AddGridColumn(FView, QStringLiteral("Aktywne"), TAppValueType::String, 70, false);
-  FKeyed = std::make_unique<TBdoKeyedGrid>(FView, colNr);
+  FKeyed = std::make_unique<TBdoKeyedGrid>(FView, settingsColNr);
   FEupInfo = AddLabel(place, QString(), false);
   TrackEdited(FGrid);
   TrackEdited(FEupInfo);
@@ -168,10 +168,11 @@ void TfrmBdoSettings::FillGrid() {
       static_cast<int>(FEups.size()),
       [this](int i) {
         const TBdoEup& eup = FEups[i];
-        SetGridValue(FView, i, colName, eup.Name);
-        SetGridValue(FView, i, colNumber, eup.IdentificationNumber);
-        SetGridValue(FView, i, colAddress, eup.Address);
-        SetGridValue(FView, i, colActive, eup.IsActive ? QStringLiteral("tak") : QStringLiteral("nie"));
+        SetGridValue(FView, i, settingsColName, eup.Name);
+        SetGridValue(FView, i, settingsColNumber, eup.IdentificationNumber);
+        SetGridValue(FView, i, settingsColAddress, eup.Address);
+        SetGridValue(FView, i, settingsColActive,
+                     eup.IsActive ? QStringLiteral("tak") : QStringLiteral("nie"));
       },
       -1, false);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum : int { colNr, colCode, colDescription, colDangerous, colParent };
+enum : int { codeColNr, codeColCode, codeColDescription, codeColDangerous, codeColParent };
 
 } // namespace
 
@@ -39,7 +39,7 @@ TfrmBdoWasteCodePick::TfrmBdoWasteCodePick(QWidget* AOwner, const TBdoContext& A
   AddGridColumn(FView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 420, false);
   AddGridColumn(FView, QStringLiteral("Niebezpieczny"), TAppValueType::String, 90, false);
   AddGridColumn(FView, QStringLiteral("Podgrupa"), TAppValueType::String, 260, false);
-  FKeyed = std::make_unique<TBdoKeyedGrid>(FView, colNr);
+  FKeyed = std::make_unique<TBdoKeyedGrid>(FView, codeColNr);
   FKeyed->OnFocusChanged = [this] { UpdateChoose(); };
   FInfo = AddLabel(Body(), QString(), true);
   FInfo->setWordWrap(true);
@@ -142,11 +142,11 @@ void TfrmBdoWasteCodePick::Filter() {
       FVisible,
       [this](int i) {
         const TBdoWasteCode& code = FVisible[i];
-        SetGridValue(FView, i, colCode, code.Code);
-        SetGridValue(FView, i, colDescription, code.Description);
-        SetGridValue(FView, i, colDangerous, code.IsDangerous ? QStringLiteral("tak") : QString());
+        SetGridValue(FView, i, codeColCode, code.Code);
+        SetGridValue(FView, i, codeColDescription, code.Description);
+        SetGridValue(FView, i, codeColDangerous, code.IsDangerous ? QStringLiteral("tak") : QString());
         const int parent = IndexOfWasteCodeId(FAll, code.ParentId);
-        SetGridValue(FView, i, colParent, parent >= 0 ? WasteCodeText(FAll[parent]) : QString());
+        SetGridValue(FView, i, codeColParent, parent >= 0 ? WasteCodeText(FAll[parent]) : QString());
       },
       focusedId, [](const TBdoWasteCode& code) { return code.Id; });
   if (FAll.isEmpty())

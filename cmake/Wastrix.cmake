@@ -41,12 +41,13 @@ if(WASTRIX_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Unity builds: each test binary is compiled in batches of its units, so that
-# the headers and the inline and template code they share are compiled once a
-# batch instead of once a unit. Each test unit's body stands in a namespace of
-# its own (WASTRIX_TEST_UNIT, unique per unit in a batch), so that the helpers
-# two units name alike do not meet.
-option(WASTRIX_UNITY "Compile each test binary in batches of its units" ON)
+# Unity builds: each library and test binary is compiled in batches of its
+# units, so that the headers and the inline and template code they share are
+# compiled once a batch instead of once a unit. Each test unit's body stands in
+# a namespace of its own (WASTRIX_TEST_UNIT, unique per unit in a batch), so
+# that the helpers two units name alike do not meet; in a library, the names
+# a unit keeps to itself are unique within its folder.
+option(WASTRIX_UNITY "Compile each library and test binary in batches of its units" ON)
 set(WASTRIX_UNITY_BATCH 8 CACHE STRING "Units in one batch of a unity build")
 function(wastrix_unity target)
   if(WASTRIX_UNITY)
@@ -101,5 +102,12 @@ function(wastrix_library folder)
     wastrix_precompile(${target} widgets)
   else()
     wastrix_precompile(${target} core)
+  endif()
+  # Batches, as the test binaries are (the names the units of one folder keep
+  # to themselves are unique within it); a type of a unit's own in a member of
+  # its class is no header's type shared between units.
+  if(WASTRIX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WASTRIX_UNITY_BATCH})
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int ClientWidth = 520;
-constexpr int ClientHeight = 250;
-constexpr int HeaderIconSize = 48;
+constexpr int AutoClientWidth = 520;
+constexpr int AutoClientHeight = 250;
+constexpr int AutoHeaderIconSize = 48;
 
-QColor KindColour(TAutoBackupStatusKind AKind) {
+QColor AutoKindColour(TAutoBackupStatusKind AKind) {
   switch (AKind) {
   case TAutoBackupStatusKind::abkSuccess: return SuccessTextColor();
   case TAutoBackupStatusKind::abkWarning: return WarningTextColor();
@@ -79,9 +79,9 @@ TfrmDbAutoBackup::TfrmDbAutoBackup(QWidget* AOwner)
   setObjectName(QStringLiteral("frmDbAutoBackup"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  resize(ClientWidth, ClientHeight);
+  resize(AutoClientWidth, AutoClientHeight);
   TDbAutoBackup::DefaultSettings(FSettings);
-  Logo()->setPixmap(CreateIconImage(aiDatabase).pixmap(HeaderIconSize, HeaderIconSize));
+  Logo()->setPixmap(CreateIconImage(aiDatabase).pixmap(AutoHeaderIconSize, AutoHeaderIconSize));
 
   lblInfo = AddLabel(Body(), QString(), true);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
@@ -203,7 +203,7 @@ void TfrmDbAutoBackup::SetStatus(const QString& AText, TAutoBackupStatusKind AKi
   FStatusKind = AKind;
   TAppCodeForm::SetStatus(AText, AKind == TAutoBackupStatusKind::abkError);
   QPalette palette = StatusLabel()->palette();
-  palette.setColor(QPalette::WindowText, KindColour(AKind));
+  palette.setColor(QPalette::WindowText, AutoKindColour(AKind));
   StatusLabel()->setPalette(palette);
   StatusLabel()->setToolTip(AText);
 }

@@ -20,14 +20,14 @@ namespace {
 
 std::atomic<TDbFileOps*> Installed{nullptr};
 
-QByteArray Native(const QString& AFile) { return QFile::encodeName(AFile); }
+QByteArray NativeName(const QString& AFile) { return QFile::encodeName(AFile); }
 
 [[noreturn]] void Raise(const QString& AText, int AError) {
   throw EDbFileError(AText + QStringLiteral(": ") + SystemErrorText(AError));
 }
 
 void SyncPath(const QString& APath, int AFlags) {
-  const int fd = ::open(Native(APath).constData(), AFlags | O_CLOEXEC);
+  const int fd = ::open(NativeName(APath).constData(), AFlags | O_CLOEXEC);
   if (fd < 0)
     Raise(QStringLiteral("Nie można otworzyć %1").arg(APath), errno);
   if (::fsync(fd) != 0) {
@@ -46,7 +46,7 @@ QString MoveText(const QString& AFrom, const QString& ATo) {
 
 // Whether another process holds a lock within [AStart, AStart + ALength) of the file.
 bool LockHeld(const QString& AFile, off_t AStart, off_t ALength) {
-  const int fd = ::open(Native(AFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(NativeName(AFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0)
     return false;
   struct flock probe {};
@@ -61,7 +61,7 @@ bool LockHeld(const QString& AFile, off_t AStart, off_t ALength) {
 
 bool OpenByAnyProcess(const QString& AFile) {
   struct stat target {};
-  if (::stat(Native(AFile).constData(), &target) != 0)
+  if (::stat(NativeName(AFile).constData(), &target) != 0)
     return false;
   DIR* proc = ::opendir("/proc");
   if (!proc)
@@ -104,13 +104,13 @@ void TDbFileOps::Move(const QString& AFrom, const QString& ATo) {
 }
 
 void TDbFileOps::Replace(const QString& AFrom, const QString& ATo) {
-  if (::rename(Native(AFrom).constData(), Native(ATo).constData()) != 0)
+  if (::rename(NativeName(AFrom).constData(), NativeName(ATo).constData()) != 0)
     Raise(MoveText(AFrom, ATo), errno);
   SyncFolderOf(ATo);
 }
 
 void TDbFileOps::Remove(const QString& AFile) {
-  if (::unlink(Native(AFile).constData()) != 0 && errno != ENOENT)
+  if (::unlink(NativeName(AFile).constData()) != 0 && errno != ENOENT)
     Raise(QStringLiteral("Nie można usunąć pliku %1").arg(AFile), errno);
 }
 
@@ -129,14 +129,14 @@ void TDbFileOps::Write(int AHandle, const QString& AFile, const char* AData, qin
 }
 
 void TDbFileOps::Link(const QString& AFrom, const QString& ATo) {
-  if (::link(Native(AFrom).constData(), Native(ATo).constData()) != 0)
+  if (::link(NativeName(AFrom).constData(), NativeName(ATo).constData()) != 0)
     Raise(QStringLiteral("Nie można utworzyć dowiązania %1 do pliku %2").arg(ATo, AFrom), errno);
   SyncFolderOf(ATo);
 }
 
 qint64 TDbFileOps::FreeSpace(const QString& AFolder) {
   struct statvfs info {};
-  if (::statvfs(Native(AFolder).constData(), &info) != 0)
+  if (::statvfs(NativeName(AFolder).constData(), &info) != 0)
     return -1;
   return static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize);
 }
@@ -151,30 +151,30 @@ void SetDbFileOps(TDbFileOps* AOps) { Installed.store(AOps); }
 
 bool DbFileExists(const QString& AFile) {
   struct stat info {};
-  return ::lstat(Native(AFile).constData(), &info) == 0;
+  return ::lstat(NativeName(AFile).constData(), &info) == 0;
 }
 
 bool DbSameFile(const QString& A, const QString& B) {
   struct stat a {
   }, b{};
-  return ::stat(Native(A).constData(), &a) == 0 && ::stat(Native(B).constData(), &b) == 0 &&
+  return ::stat(NativeName(A).constData(), &a) == 0 && ::stat(NativeName(B).constData(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 unsigned DbFileMode(const QString& AFile, unsigned ADefault) {
   struct stat info {};
-  return ::stat(Native(AFile).constData(), &info) == 0 ? info.st_mode & 07777 : ADefault;
+  return ::stat(NativeName(AFile).constData(), &info) == 0 ? info.st_mode & 07777 : ADefault;
 }
 
 TDbWorkingFile::TDbWorkingFile(const QString& AFile, unsigned AMode) : FFile(AFile) {
-  FHandle = ::open(Native(AFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  FHandle = ::open(NativeName(AFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (FHandle < 0)
     Raise(QStringLiteral("Nie można utworzyć pliku %1").arg(AFile), errno);
   // open() takes the umask off; the mode is set as asked.
   if (::flock(FHandle, LOCK_EX) != 0 || ::fchmod(FHandle, static_cast<mode_t>(AMode)) != 0) {
     const int err = errno;
     ::close(FHandle);
-    ::unlink(Native(AFile).constData());
+    ::unlink(NativeName(AFile).constData());
     Raise(QStringLiteral("Nie można utworzyć pliku %1").arg(AFile), err);
   }
 }
@@ -196,12 +196,12 @@ TDbWorkingFile::~TDbWorkingFile() {
 bool TDbWorkingFile::IsAt(const QString& AName) const {
   struct stat own {
   }, named{};
-  return ::fstat(FHandle, &own) == 0 && ::stat(Native(AName).constData(), &named) == 0 &&
+  return ::fstat(FHandle, &own) == 0 && ::stat(NativeName(AName).constData(), &named) == 0 &&
          own.st_dev == named.st_dev && own.st_ino == named.st_ino;
 }
 
 bool DbWorkingFileHeld(const QString& AFile) {
-  const int fd = ::open(Native(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(NativeName(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return false;
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;

@@ -166,7 +166,7 @@ struct TRestoreState {
   QString MultiUserError;
 };
 
-void Announce(const TDbMaintenanceProgress& AProgress, const QString& AText) {
+void AnnounceMaintenance(const TDbMaintenanceProgress& AProgress, const QString& AText) {
   if (AProgress)
     AProgress(AText);
 }
@@ -248,7 +248,7 @@ void RestoreWork(TDbConnection& AConnection, const QString& ADatabase, const QSt
                  const QString& ASafetyFolder, const TDbMaintenanceProgress& AProgress,
                  TRestoreState& AState) {
   AState.Stage = QStringLiteral("sprawdzenie pliku kopii");
-  Announce(AProgress, QStringLiteral("Sprawdzanie pliku kopii..."));
+  AnnounceMaintenance(AProgress, QStringLiteral("Sprawdzanie pliku kopii..."));
   if (!Exists(AConnection, ADatabase))
     throw EDbMaintenanceError(
         QStringLiteral("baza %1 nie istnieje - utwórz ją, a potem odtwórz kopię").arg(ADatabase));
@@ -270,7 +270,7 @@ void RestoreWork(TDbConnection& AConnection, const QString& ADatabase, const QSt
             .arg(serverVersion));
 
   AState.Stage = QStringLiteral("kopia bezpieczeństwa bieżącej bazy");
-  Announce(AProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy..."));
+  AnnounceMaintenance(AProgress, QStringLiteral("Kopia bezpieczeństwa bieżącej bazy..."));
   QString folder = TrimText(ASafetyFolder);
   if (folder.isEmpty())
     folder = ReadDefaultBackupFolder(AConnection);
@@ -282,7 +282,8 @@ void RestoreWork(TDbConnection& AConnection, const QString& ADatabase, const QSt
 
   AState.Stage = QStringLiteral("odtworzenie kopii");
   const QList<TMove> moves = RestoreMoves(AConnection, ADatabase, AFile);
-  Announce(AProgress, QStringLiteral("Odtwarzanie bazy - pozostali użytkownicy zostaną rozłączeni..."));
+  AnnounceMaintenance(AProgress,
+                      QStringLiteral("Odtwarzanie bazy - pozostali użytkownicy zostaną rozłączeni..."));
   std::exception_ptr failure;
   try {
     SwitchAndRestore(AConnection, ADatabase, AFile, moves, AState);

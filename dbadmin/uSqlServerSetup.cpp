@@ -125,7 +125,8 @@ std::shared_ptr<TSqlServerSetupHost> CurrentHost() {
   return HostSlot();
 }
 
-void Announce(const TSqlServerSetupProgress& AProgress, const QString& AText, int APercent, bool ACanCancel) {
+void AnnounceSetup(const TSqlServerSetupProgress& AProgress, const QString& AText, int APercent,
+                   bool ACanCancel) {
   if (AProgress)
     AProgress(AText, APercent, ACanCancel);
 }
@@ -501,15 +502,15 @@ QString DownloadSetupPackage(const TSqlServerSetupOptions& AOptions, const TSqlS
     return {};
   const QString downloads = Join(AOptions.WorkDirectory, QStringLiteral("Download"));
   QDir().mkpath(downloads);
-  Announce(AProgress, QStringLiteral("Pobieranie SQL Server 2022 Express (ok. 250 MB)..."), -1, true);
+  AnnounceSetup(AProgress, QStringLiteral("Pobieranie SQL Server 2022 Express (ok. 250 MB)..."), -1, true);
   const QString parameters =
       QStringLiteral("/ACTION=Download /MEDIAPATH=\"%1\" /MEDIATYPE=Core /LANGUAGE=en-US /QUIET")
           .arg(QDir::toNativeSeparators(downloads));
   const TSqlServerKeepGoing keepGoing = [&] {
-    Announce(AProgress,
-             QStringLiteral("Pobieranie SQL Server 2022 Express: %1 MB...")
-                 .arg(static_cast<double>(DirectorySize(downloads)) / 1048576.0, 0, 'f', 0),
-             -1, true);
+    AnnounceSetup(AProgress,
+                  QStringLiteral("Pobieranie SQL Server 2022 Express: %1 MB...")
+                      .arg(static_cast<double>(DirectorySize(downloads)) / 1048576.0, 0, 'f', 0),
+                  -1, true);
     return !Cancelled(ACancel);
   };
   quint32 exitCode = 0;
@@ -593,7 +594,7 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
       }
     }
     const bool inWork = SameFolder(QFileInfo(package).absolutePath(), work);
-    Announce(AProgress, QStringLiteral("Sprawdzanie podpisu cyfrowego instalatora..."), -1, true);
+    AnnounceSetup(AProgress, QStringLiteral("Sprawdzanie podpisu cyfrowego instalatora..."), -1, true);
     if (!VerifySetupSignature(package, message)) {
       result.Message = message;
       return result;
@@ -608,7 +609,7 @@ TSqlServerSetupResult RunSqlServerSetup(const TSqlServerSetupOptions& AOptions,
     if (!WritePrivateFile(configFile, Utf16LeWithBom(SetupConfigurationText(AOptions)), error) ||
         !WritePrivateFile(scriptFile, SetupScriptText(AOptions.InstanceName).toLatin1(), error))
       throw std::runtime_error(error.toStdString());
-    Announce(
+    AnnounceSetup(
         AProgress,
         QStringLiteral("Instalacja SQL Server 2022 Express (kilka-kilkanaście minut) - potwierdź uprawnienia "
                        "administratora..."),

@@ -3,12 +3,12 @@
 #include <QMutex>
 
 namespace {
-QMutex gMutex;
+QMutex gClockMutex;
 AppClock::TNowSource gSource;
 
 QDateTime Current() {
   {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gClockMutex);
     if (gSource)
       return gSource();
   }
@@ -25,12 +25,12 @@ QDateTime UtcNow() { return Current().toUTC(); }
 QDate Today() { return Now().date(); }
 
 void SetSource(TNowSource source) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gClockMutex);
   gSource = std::move(source);
 }
 
 TNowSource Source() {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gClockMutex);
   return gSource;
 }
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 namespace {
-QMutex gMutex;
+QMutex gPathsMutex;
 QString gProgramFileOverride;
 
 bool FolderWritable(const QString& folder) {
@@ -33,7 +33,7 @@ namespace AppPaths {
 
 QString ProgramFile() {
   {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gPathsMutex);
     if (!gProgramFileOverride.isEmpty())
       return gProgramFileOverride;
   }
@@ -75,7 +75,7 @@ QString CommonDocumentsFolder() {
 }
 
 void SetProgramFileOverride(const QString& path) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gPathsMutex);
   gProgramFileOverride = path;
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-QRecursiveMutex gMutex;
+QRecursiveMutex gSettingsMutex;
 std::unique_ptr<QSettings> gSettings;
 
 QSettings& Settings() {
@@ -36,12 +36,12 @@ QString Path(const QString& key, const QString& name) {
 }
 
 QVariant Value(const QString& key, const QString& name) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   return Settings().value(Path(key, name));
 }
 
 void Set(const QString& key, const QString& name, const QVariant& value) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   Settings().setValue(Path(key, name), value);
   Settings().sync();
 }
@@ -53,7 +53,7 @@ namespace AppSettings {
 QString FileName() { return AppPaths::UserConfigFolder() + QStringLiteral("/Rejestr.ini"); }
 
 bool KeyExists(const QString& key) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   QSettings& s = Settings();
   const QString g = Group(key);
   if (g.isEmpty())
@@ -65,7 +65,7 @@ bool KeyExists(const QString& key) {
 }
 
 bool ValueExists(const QString& key, const QString& name) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   return Settings().contains(Path(key, name));
 }
 
@@ -111,7 +111,7 @@ void WriteBool(const QString& key, const QString& name, bool value) { Set(key, n
 void WriteBinary(const QString& key, const QString& name, const QByteArray& value) { Set(key, name, value); }
 
 bool TryWriteBinary(const QString& key, const QString& name, const QByteArray& value) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   // QSettings keeps the first error it met: start afresh so that an earlier
   // failure is not reported again.
   if (gSettings && gSettings->status() != QSettings::NoError)
@@ -126,7 +126,7 @@ bool TryWriteBinary(const QString& key, const QString& name, const QByteArray& v
 }
 
 void DeleteValue(const QString& key, const QString& name) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   QSettings& s = Settings();
   const QString p = Path(key, name);
   if (s.contains(p)) {
@@ -136,7 +136,7 @@ void DeleteValue(const QString& key, const QString& name) {
 }
 
 void DeleteKey(const QString& key) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   QSettings& s = Settings();
   const QString g = Group(key);
   if (g.isEmpty())
@@ -146,7 +146,7 @@ void DeleteKey(const QString& key) {
 }
 
 QStringList SubKeys(const QString& key) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   QSettings& s = Settings();
   s.beginGroup(Group(key));
   const QStringList out = s.childGroups();
@@ -155,7 +155,7 @@ QStringList SubKeys(const QString& key) {
 }
 
 QStringList ValueNames(const QString& key) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   QSettings& s = Settings();
   s.beginGroup(Group(key));
   const QStringList out = s.childKeys();
@@ -164,13 +164,13 @@ QStringList ValueNames(const QString& key) {
 }
 
 void Flush() {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   if (gSettings)
     gSettings->sync();
 }
 
 void Reset() {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSettingsMutex);
   gSettings.reset();
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace {
-QMutex gMutex;
+QMutex gSystemMutex;
 QString gComputerOverride;
 QString gLoginOverride;
 
@@ -29,7 +29,7 @@ namespace AppSystem {
 
 QString ComputerName() {
   {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gSystemMutex);
     if (!gComputerOverride.isEmpty())
       return gComputerOverride;
   }
@@ -38,7 +38,7 @@ QString ComputerName() {
 
 QString LoginName() {
   {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gSystemMutex);
     if (!gLoginOverride.isEmpty())
       return gLoginOverride;
   }
@@ -48,12 +48,12 @@ QString LoginName() {
 QString AccountName() { return ComputerName() + QLatin1Char('\\') + LoginName(); }
 
 void SetComputerNameOverride(const QString& name) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSystemMutex);
   gComputerOverride = name;
 }
 
 void SetLoginNameOverride(const QString& name) {
-  QMutexLocker lock(&gMutex);
+  QMutexLocker lock(&gSystemMutex);
   gLoginOverride = name;
 }
 

@@ -20,7 +20,7 @@ const char Magic[4] = {'V', 'Y', 'X', 'P'};
 
 QMutex gKeyMutex; // one creator per process; link() orders processes
 
-QString ReadFailure(const QString& file, int err) {
+QString ProtectedReadFailure(const QString& file, int err) {
   return QStringLiteral("Nie można odczytać pliku klucza ochrony danych \"%1\": %2")
       .arg(file, SystemErrorText(err));
 }
@@ -44,12 +44,12 @@ TKeyState ReadKey(const QString& file, TSecureBytes& key, QString& problem) {
   if (fd < 0) {
     if (errno == ENOENT)
       return TKeyState::Missing;
-    problem = ReadFailure(file, errno);
+    problem = ProtectedReadFailure(file, errno);
     return TKeyState::Unusable;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    problem = ReadFailure(file, errno);
+    problem = ProtectedReadFailure(file, errno);
     ::close(fd);
     return TKeyState::Unusable;
   }
@@ -65,7 +65,7 @@ TKeyState ReadKey(const QString& file, TSecureBytes& key, QString& problem) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      problem = ReadFailure(file, errno);
+      problem = ProtectedReadFailure(file, errno);
       ::close(fd);
       return TKeyState::Unusable;
     }
@@ -82,7 +82,7 @@ TKeyState ReadKey(const QString& file, TSecureBytes& key, QString& problem) {
   return TKeyState::Ok;
 }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+bool WriteAllProtected(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
@@ -117,7 +117,7 @@ void CreateKey(const QString& file, TSecureBytes& key) {
   if (fd < 0)
     throw EDataProtection(CreateFailure(file, errno));
   int err = 0;
-  if (::fchmod(fd, 0600) != 0 || !WriteAll(fd, fresh.data(), fresh.size()) || ::fsync(fd) != 0)
+  if (::fchmod(fd, 0600) != 0 || !WriteAllProtected(fd, fresh.data(), fresh.size()) || ::fsync(fd) != 0)
     err = errno;
   if (::close(fd) != 0 && err == 0)
     err = errno;

@@ -70,7 +70,7 @@ TDiagnostics Diagnose(SQLSMALLINT type, SQLHANDLE handle) {
   return d;
 }
 
-TDbErrorKind KindOf(const TDiagnostics& d) {
+TDbErrorKind OdbcKindOf(const TDiagnostics& d) {
   switch (d.NativeCode) {
   case 2601:
   case 2627: return TDbErrorKind::UniqueViolation;
@@ -89,7 +89,7 @@ TDbErrorKind KindOf(const TDiagnostics& d) {
   return TDbErrorKind::General;
 }
 
-QString PolishDescription(const TDiagnostics& d, TDbErrorKind kind) {
+QString OdbcPolishDescription(const TDiagnostics& d, TDbErrorKind kind) {
   switch (kind) {
   case TDbErrorKind::UniqueViolation:
   case TDbErrorKind::ForeignKeyViolation:
@@ -109,18 +109,14 @@ QString PolishDescription(const TDiagnostics& d, TDbErrorKind kind) {
 
 EDbError OdbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& fallback) {
   const TDiagnostics d = Diagnose(type, handle);
-  const TDbErrorKind kind = KindOf(d);
+  const TDbErrorKind kind = OdbcKindOf(d);
   const QString reason = d.Message.isEmpty() ? fallback : d.Message;
-  return EDbError(PolishDescription(d, kind) + QStringLiteral(": ") + reason, kind, d.NativeCode);
+  return EDbError(OdbcPolishDescription(d, kind) + QStringLiteral(": ") + reason, kind, d.NativeCode);
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char16_t* what) {
   if (!SQL_SUCCEEDED(rc))
     throw OdbcError(type, handle, QString::fromUtf16(what));
-}
-
-[[noreturn]] void RaiseClosed() {
-  throw EDbError(QStringLiteral("Połączenie z bazą danych zostało zamknięte."));
 }
 
 // Connection pooling would keep a server session, and the application locks
@@ -265,7 +261,7 @@ public:
   QString ColumnName(int column) const override { return FColumns[column].Name; }
   TDbValue Column(int column) const override {
     if (!FHandle)
-      RaiseClosed();
+      RaiseDbClosed();
     if (!FOnRow)
       throw EDbError(QStringLiteral("Brak bieżącego wiersza wyniku zapytania."));
     return FRow[column];
@@ -282,7 +278,7 @@ public:
 private:
   SQLHSTMT Handle() const {
     if (!FHandle)
-      RaiseClosed();
+      RaiseDbClosed();
     return FHandle;
   }
   [[noreturn]] void Raise(const char16_t* what) {
@@ -362,7 +358,7 @@ public:
 private:
   SQLHDBC Dbc() const {
     if (!FConnected)
-      RaiseClosed();
+      RaiseDbClosed();
     return FDbc;
   }
   SQLHSTMT NewHandle() {
@@ -623,7 +619,7 @@ void TOdbcBackend::Open(const TDbConnectSettings& settings) {
                                  d.Message.isEmpty() ? QStringLiteral("sterownik nie podał przyczyny")
                                                      : d.Message};
       throw EDbError(FProfile.ConnectFailure ? FProfile.ConnectFailure(settings, failure) : failure.Message,
-                     KindOf(d), d.NativeCode, d.Message);
+                     OdbcKindOf(d), d.NativeCode, d.Message);
     }
     FConnected = true;
     for (const QString& statement : FProfile.SessionStatements)

@@ -73,10 +73,6 @@ EDbError SqliteError(int code, sqlite3* db) {
 
 [[noreturn]] void RaiseSqlite(sqlite3* db, int code) { throw SqliteError(code, db); }
 
-[[noreturn]] void RaiseClosed() {
-  throw EDbError(QStringLiteral("Połączenie z bazą danych zostało zamknięte."));
-}
-
 // Reads a column of a row or an argument of a function alike.
 template <typename TAccess> TDbValue ReadValue(const TAccess& a) {
   switch (a.Type()) {
@@ -206,7 +202,7 @@ public:
 private:
   sqlite3_stmt* Handle() const {
     if (!FStatement)
-      RaiseClosed();
+      RaiseDbClosed();
     return FStatement;
   }
   bool Step();
@@ -269,7 +265,7 @@ public:
 private:
   sqlite3* Db() const {
     if (!FDb)
-      RaiseClosed();
+      RaiseDbClosed();
     return FDb;
   }
   void Exec(const char* sql) {

@@ -25,6 +25,8 @@ int Digits(QStringView text, qsizetype pos, int count) {
 
 } // namespace
 
+void RaiseDbClosed() { throw EDbError(QStringLiteral("Połączenie z bazą danych zostało zamknięte.")); }
+
 TDbValue::~TDbValue() = default;
 TDbValue::TDbValue(const TDbValue& other) = default;
 TDbValue::TDbValue(TDbValue&& other) noexcept = default;

@@ -38,6 +38,9 @@ private:
   QString FEngineText;
 };
 
+// A call on a connection that was closed.
+[[noreturn]] void RaiseDbClosed();
+
 enum class TDbValueType { Null, Int32, Int64, Double, Text, DateTime, Bool, Bytes };
 
 // One typed value. Small integers become 32-bit, unsigned 32-bit integers

@@ -17,7 +17,7 @@
 
 namespace {
 
-QMutex gMutex; // one writer per process; the lock file orders processes
+QMutex gInstallationMutex; // one writer per process; the lock file orders processes
 
 const char* const DefaultBdoHostProduction = "rejestr-bdo.mos.gov.pl";
 const char* const DefaultBdoHostTest = "test-bdo.mos.gov.pl";
@@ -148,7 +148,7 @@ void Store(const QString& file, QString& text, const QString& key, const QString
 // file lock (another program may have stored one meanwhile: that one wins).
 QString ValueOrGenerate(const char* key, const std::function<QString()>& make,
                         const std::function<bool(const QString&)>& valid) {
-  QMutexLocker guard(&gMutex);
+  QMutexLocker guard(&gInstallationMutex);
   const QString file = InstallationSettings::FileName();
   const QString k = QString::fromLatin1(key);
   {
@@ -177,7 +177,7 @@ QString ValueOrGenerate(const char* key, const std::function<QString()>& make,
 }
 
 QString PlainValue(const char* key, const char* fallback = "") {
-  QMutexLocker guard(&gMutex);
+  QMutexLocker guard(&gInstallationMutex);
   const QString file = InstallationSettings::FileName();
   const TIniDocument doc = Load(file);
   const TIniSection* s = doc.Find(QString::fromLatin1(InstallationSettings::Section));
@@ -251,7 +251,7 @@ void SetValue(const QString& key, const QString& value) {
   if (HasControlCharacter(key) || HasControlCharacter(value) || key.contains(QLatin1Char('=')))
     throw EInstallationSettings(
         QStringLiteral("Nieprawidłowa wartość ustawienia instalacji \"%1\".").arg(key));
-  QMutexLocker guard(&gMutex);
+  QMutexLocker guard(&gInstallationMutex);
   const QString file = FileName();
   TFileLock lock(file);
   QString text;

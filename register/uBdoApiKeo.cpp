@@ -16,7 +16,7 @@ const QString KeoBase = QStringLiteral("/WasteRegister/WasteRecordCard/v1/Keo");
 
 QString KeoPath(const char* tail) { return KeoBase + QLatin1String(tail); }
 
-void RaiseIf(const QString& problem) {
+void RaiseKeoIf(const QString& problem) {
   if (!problem.isEmpty())
     throw EBdoError(problem);
 }
@@ -57,7 +57,7 @@ template <typename T> T CreateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, 
 
 template <typename T>
 void UpdateEntry(TBdoApi& api, const TKeoEntryKind<T>& kind, const T& entry, const QString& body) {
-  RaiseIf(kind.Check(entry));
+  RaiseKeoIf(kind.Check(entry));
   TBdoApi::RequireId(entry.Id, kind.SaveName(), QStringLiteral("wpisu"));
   api.SendCommand(bhmPut, kind.Path(KeoCard, "/update"), body, kind.SaveName());
 }
@@ -118,7 +118,7 @@ TBdoKeo TBdoApi::GetKeo(const QString& keoId) {
 }
 
 TBdoKeo TBdoApi::CreateKeo(const TBdoKeo& keo) {
-  RaiseIf(ValidateKeo(keo));
+  RaiseKeoIf(ValidateKeo(keo));
   const TBdoJson answer = SendJson(bhmPost, KeoPath("/create"), KeoJson(keo, false), KeoSaveOperation);
   CreatedBdoId(answer, "KeoId", KeoSaveOperation, "karty");
   TBdoKeo created = KeoFromJson(answer);
@@ -133,7 +133,7 @@ TBdoKeo TBdoApi::CreateKeo(const TBdoKeo& keo) {
 }
 
 void TBdoApi::UpdateKeo(const TBdoKeo& keo) {
-  RaiseIf(ValidateKeo(keo));
+  RaiseKeoIf(ValidateKeo(keo));
   RequireId(keo.KeoId, KeoSaveOperation, QStringLiteral("karty"));
   SendCommand(bhmPut, KeoPath("/update"), KeoJson(keo, true), KeoSaveOperation);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool ValidKind(TBdoBagKind kind) { return kind >= bbkVeryLight && kind <= bbkOther; }
+bool ValidBagKind(TBdoBagKind kind) { return kind >= bbkVeryLight && kind <= bbkOther; }
 
 } // namespace
 
@@ -56,7 +56,7 @@ QString BagKindCaption(TBdoBagKind kind) {
   return {};
 }
 
-bool BagKindHasFee(TBdoBagKind kind) { return ValidKind(kind) && kind != bbkVeryLight; }
+bool BagKindHasFee(TBdoBagKind kind) { return ValidBagKind(kind) && kind != bbkVeryLight; }
 
 int BagMovementToDb(TBdoBagMovement movement) { return movement == bbmIssued ? 2 : 1; }
 
@@ -137,7 +137,7 @@ TBdoBagSettlement SettleBags(int year, const QList<TBdoBagEntry>& entries, const
   }
 
   for (const TBdoBagEntry& entry : entries) {
-    if (entry.EntryDate.year() != year || !ValidKind(entry.Kind))
+    if (entry.EntryDate.year() != year || !ValidBagKind(entry.Kind))
       continue;
     if (entry.Movement == bbmIssued) {
       s.Issued[entry.Kind] += entry.Count;

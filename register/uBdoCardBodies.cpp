@@ -9,7 +9,7 @@
 namespace {
 
 // A failed check is raised before anything is sent.
-void Raise(const TBdoValidationResult& result) {
+void RaiseBody(const TBdoValidationResult& result) {
   if (result.IsError())
     throw EBdoError(result.Message);
 }
@@ -118,7 +118,7 @@ QString CardWithdrawJson(std::string_view idMember, const QString& id, TBdoWithd
 }
 
 QString CardRejectJson(std::string_view idMember, const QString& id, const TBdoRejection& rejection) {
-  Raise(ValidateRejection(rejection));
+  RaiseBody(ValidateRejection(rejection));
   const bool byCode = rejection.Reasons.Contains(brrWasteCode);
   const bool byMass = rejection.Reasons.Contains(brrMass);
   TBdoJsonObject body;
@@ -138,7 +138,7 @@ QString CardRejectJson(std::string_view idMember, const QString& id, const TBdoR
 
 QString CardConfirmReceiveJson(std::string_view idMember, const QString& id, double correctedMass,
                                const QString& remarks) {
-  Raise(ValidateConfirmReceive(correctedMass));
+  RaiseBody(ValidateConfirmReceive(correctedMass));
   TBdoJsonObject body;
   JsonAddId(body, idMember, id);
   JsonAddMass(body, "CorrectedWasteMass", correctedMass);

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool NoTime(const QDateTime& value) { return !value.isValid(); }
+bool NoMunicipalTime(const QDateTime& value) { return !value.isValid(); }
 
 const char16_t* const ReceiveWayCodes[] = {u"BASED_ON_KPOK_CARD", u"BASED_ON_KPO_CARD",
                                            u"NOT_OBLIGATED_WASTE_HOLDER"};
@@ -298,7 +298,7 @@ QString ValidateKeokReceived(const TBdoKeokReceived& entry) {
                                : QStringLiteral("Wybierz kartę KPOK, na podstawie której przyjęto odpady.");
   if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przyjętych odpadów (Mg) - większą od zera.");
-  if (NoTime(entry.ReceiveDate))
+  if (NoMunicipalTime(entry.ReceiveDate))
     return QStringLiteral("Podaj datę przyjęcia odpadów.");
   return {};
 }
@@ -312,7 +312,7 @@ QString ValidateKeokTransferred(const TBdoKeokTransferred& entry) {
                                : QStringLiteral("Wybierz kartę KPOK, na podstawie której przekazano odpady.");
   if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przekazanych odpadów (Mg) - większą od zera.");
-  if (!needsCard && NoTime(entry.TransferDate))
+  if (!needsCard && NoMunicipalTime(entry.TransferDate))
     return QStringLiteral("Podaj datę przekazania odpadów.");
   return {};
 }

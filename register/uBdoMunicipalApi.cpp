@@ -33,18 +33,18 @@ TBdoApi& Required(TBdoApi* api) {
 }
 
 // A failed check is raised before anything is sent.
-void Raise(const TBdoValidationResult& result) {
+void RaiseMunicipal(const TBdoValidationResult& result) {
   if (result.IsError())
     throw EBdoError(result.Message);
 }
 
-void Raise(const QString& problem) {
+void RaiseMunicipal(const QString& problem) {
   if (!problem.isEmpty())
     throw EBdoError(problem);
 }
 
 // The trimmed text, sent as null when empty.
-void AddTrimmed(TBdoJsonObject& body, std::string_view name, const QString& text) {
+void AddTrimmedKeok(TBdoJsonObject& body, std::string_view name, const QString& text) {
   JsonAddText(body, name, TrimText(text));
 }
 
@@ -58,7 +58,9 @@ void AddFalse(TBdoJsonObject& body, std::initializer_list<const char*> names) {
     body.AddBool(name, false);
 }
 
-QString Id(const TBdoJson& item, std::string_view name) { return NormalizeBdoId(JsonStr(item, name)); }
+QString MunicipalId(const TBdoJson& item, std::string_view name) {
+  return NormalizeBdoId(JsonStr(item, name));
+}
 
 // The member, or the card number of the register's emergency mode when it is empty.
 QString CardNumberOr(const TBdoJson& item, std::string_view name) {
@@ -70,14 +72,14 @@ template <typename T> using TKeokEntryKind = TBdoEntryKind<T>;
 
 const TBdoEntryCard KeokCard{KeokBase, "KeokId", true, "", "", "KeokCardInfo"};
 
-const TKeokEntryKind<TBdoKeokCollected> Collected{"/collectedFromRealEstateOwner",
-                                                  "KeoksCollectedFromRealEstateOwner",
-                                                  "KeokCollectedFromRealEstateOwnerId",
-                                                  u"Odebrane odpady",
-                                                  &KeokCollectedFromJson,
-                                                  &ValidateKeokCollected,
-                                                  &KeokCollectedJson,
-                                                  nullptr};
+const TKeokEntryKind<TBdoKeokCollected> CollectedKind{"/collectedFromRealEstateOwner",
+                                                      "KeoksCollectedFromRealEstateOwner",
+                                                      "KeokCollectedFromRealEstateOwnerId",
+                                                      u"Odebrane odpady",
+                                                      &KeokCollectedFromJson,
+                                                      &ValidateKeokCollected,
+                                                      &KeokCollectedJson,
+                                                      nullptr};
 const TKeokEntryKind<TBdoKeokReceived> Received{
     "/received",           "KeoksReceived",       "KeokReceivedId",  u"Przyjęte odpady",
     &KeokReceivedFromJson, &ValidateKeokReceived, &KeokReceivedJson, nullptr};
@@ -91,7 +93,7 @@ const TKeokEntryKind<TBdoKeokProcessed> Processed{
 // The completed, unused cards of one side, each subtype in turn where the
 // list takes a subtype, otherwise once. The answer is a bare array, so a next
 // page is asked for only after a full one.
-TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year, bool asReceiver) {
+TBdoList<TBdoKpoForKeo> KeokCompletedCards(TBdoApi& api, const char* tail, int year, bool asReceiver) {
   const QString operation = QStringLiteral("Pobieranie zrealizowanych kart przekazania odpadów komunalnych");
   TBdoList<TBdoKpoForKeo> out;
   const std::vector<std::optional<TBdoKpokSubtype>> subtypes =
@@ -135,7 +137,7 @@ TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const char* tail, int year,
 }
 
 const QString KpokSaveOperation = QStringLiteral("Zapis karty przekazania odpadów komunalnych");
-const QString ConfirmationOperation = QStringLiteral("Wygenerowanie potwierdzenia");
+const QString KpokConfirmationOperation = QStringLiteral("Wygenerowanie potwierdzenia");
 const QString KeokSaveOperation = QStringLiteral("Zapis karty ewidencji odpadów komunalnych");
 
 } // namespace
@@ -162,7 +164,7 @@ QString SearchKpokPage(TBdoCardRole role, const TBdoKpokFilter& filter, int page
 TBdoKpok KpokFromSearchItem(const TBdoJson& item, TBdoCardRole role, TBdoKpokSubtype filterSubtype) {
   TBdoKpok kpok;
   kpok.Role = role;
-  kpok.KpokId = Id(item, "KpokId");
+  kpok.KpokId = MunicipalId(item, "KpokId");
   const QString subtype = JsonStr(item, "CardSubtype");
   kpok.Subtype = subtype.isEmpty() ? filterSubtype : KpokSubtypeFromCode(subtype);
   ReadCardSearchItem(kpok, item);
@@ -176,7 +178,7 @@ TBdoKpok KpokFromJson(const TBdoJson& object, TBdoCardRole role) {
   kpok.Role = role;
   if (!object.is_object())
     return kpok;
-  kpok.KpokId = Id(object, "KpokId");
+  kpok.KpokId = MunicipalId(object, "KpokId");
   kpok.Subtype = KpokSubtypeFromCode(JsonStr(object, "CardSubtype"));
   ReadCardFields(kpok, object);
   kpok.CommuneId = JsonStr(object, "CommuneId");
@@ -231,7 +233,7 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
   TBdoKeok keok;
   if (!object.is_object())
     return keok;
-  keok.KeokId = Id(object, "KeokId");
+  keok.KeokId = MunicipalId(object, "KeokId");
   keok.Year = JsonInt(object, "Year");
   keok.CardNumber = JsonStr(object, "CardNumber");
   keok.WasteCodeId = JsonInt(object, "WasteCodeId");
@@ -271,22 +273,23 @@ QString KeokToJson(const TBdoKeok& keok, bool update) {
   if (keok.InitialWasteMass)
     JsonAddMass(body, "InitialWasteMass", *keok.InitialWasteMass);
   JsonAddInt(body, "WasteCodeId", keok.WasteCodeId, false);
-  AddTrimmed(body, "WasteOriginTerytId", keok.CommuneId);
+  AddTrimmedKeok(body, "WasteOriginTerytId", keok.CommuneId);
   JsonAddBool(body, "IsWasteReceive", keok.Activities.Contains(bkkReceive));
   JsonAddBool(body, "IsWasteCollecting", keok.Activities.Contains(bkkCollecting));
   JsonAddBool(body, "IsSalvage", keok.Activities.Contains(bkkSalvage));
   JsonAddBool(body, "IsNeutralization", keok.Activities.Contains(bkkNeutralization));
   JsonAddBool(body, "WasteCodeExtended", keok.WasteCodeExtended);
   // A text beside a flag not known is the register's: kept, not cleared.
-  AddTrimmed(body, "WasteCodeExtendedDescription",
-             keok.WasteCodeExtended || BdoNotKnown(keok.Unread, "WasteCodeExtended")
-                 ? keok.WasteCodeExtendedDescription
-                 : QString());
+  AddTrimmedKeok(body, "WasteCodeExtendedDescription",
+                 keok.WasteCodeExtended || BdoNotKnown(keok.Unread, "WasteCodeExtended")
+                     ? keok.WasteCodeExtendedDescription
+                     : QString());
   JsonAddBool(body, "HazardousWasteReclassification", keok.HazardousWasteReclassification);
-  AddTrimmed(body, "HazardousWasteReclassificationDescription",
-             keok.HazardousWasteReclassification || BdoNotKnown(keok.Unread, "HazardousWasteReclassification")
-                 ? keok.HazardousWasteReclassificationDescription
-                 : QString());
+  AddTrimmedKeok(body, "HazardousWasteReclassificationDescription",
+                 keok.HazardousWasteReclassification ||
+                         BdoNotKnown(keok.Unread, "HazardousWasteReclassification")
+                     ? keok.HazardousWasteReclassificationDescription
+                     : QString());
   return JsonWithoutUnread(JsonText(body), keok.Unread);
 }
 
@@ -295,7 +298,7 @@ QString KeokCollectedJson(const TBdoKeokCollected& entry) {
   JsonAddMass(body, "CollectedWasteMass", entry.WasteMass);
   JsonAddId(body, "KeokId", entry.KeokId);
   JsonAddId(body, "KpokId", entry.KpokId);
-  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmedKeok(body, "AdditionalInfo", entry.AdditionalInfo);
   return JsonText(body);
 }
 
@@ -307,8 +310,8 @@ QString KeokReceivedJson(const TBdoKeokReceived& entry) {
   JsonAddId(body, "KpoId", entry.Way == bkrKpo ? entry.CardId : QString());
   body.AddString("CollectionWay", KeokReceiveWayCode(entry.Way));
   JsonAddDateTime(body, "ReceiveDate", entry.ReceiveDate);
-  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  AddTrimmedKeok(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmedKeok(body, "InstallationName", entry.InstallationName);
   return JsonText(body);
 }
 
@@ -319,7 +322,7 @@ QString KeokTransferredJson(const TBdoKeokTransferred& entry) {
   JsonAddId(body, "KeokId", entry.KeokId);
   JsonAddId(body, "KpoId", entry.Way == bktKpo ? entry.CardId : QString());
   JsonAddId(body, "KpokId", entry.Way == bktKpok ? entry.CardId : QString());
-  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmedKeok(body, "AdditionalInfo", entry.AdditionalInfo);
   body.AddBool("TransferAbroad", false);
   body.AddBool("TransferToNaturalPersons", entry.Way == bktNaturalPersons);
   body.AddBool("OwnerExemptFromRecords", entry.Way == bktOwnerExempt);
@@ -349,7 +352,7 @@ QString KeokProcessedJson(const TBdoKeokProcessed& entry) {
   body.AddBool("IsPreparationForReuse", entry.Kind == btrPreparationForReUse);
   body.AddBool("IsAnotherRecoveryProcess", entry.Kind == btrAnotherRecovery);
   body.AddBool("IsNeutralization", entry.Kind == btrNeutralization);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  AddTrimmedKeok(body, "InstallationName", entry.InstallationName);
   JsonAddDateTime(body, "WasteRecycleTime", entry.ProcessedDate);
   body.AddNull("Type");
   body.AddBool("LossOfWasteStatus", false);
@@ -358,7 +361,7 @@ QString KeokProcessedJson(const TBdoKeokProcessed& entry) {
 
 TBdoKeokCollected KeokCollectedFromJson(const TBdoJson& item, const QString& keokId) {
   TBdoKeokCollected entry;
-  entry.Id = Id(item, "KeokCollectedFromRealEstateOwnerId");
+  entry.Id = MunicipalId(item, "KeokCollectedFromRealEstateOwnerId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.KpokCardNumber = CardNumberOr(item, "KpokCardNumber");
   entry.WasteMass = JsonMass(item, "CollectedWasteMass");
@@ -368,7 +371,7 @@ TBdoKeokCollected KeokCollectedFromJson(const TBdoJson& item, const QString& keo
 
 TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokId) {
   TBdoKeokReceived entry;
-  entry.Id = Id(item, "KeokReceivedId");
+  entry.Id = MunicipalId(item, "KeokReceivedId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.Way = KeokReceiveWayFromCode(JsonStr(item, "CollectionWay"));
   // No card number is taken for a way the register did not say.
@@ -382,7 +385,7 @@ TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokI
 
 TBdoKeokTransferred KeokTransferredFromJson(const TBdoJson& item, const QString& keokId) {
   TBdoKeokTransferred entry;
-  entry.Id = Id(item, "KeokTransferredId");
+  entry.Id = MunicipalId(item, "KeokTransferredId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.Way = KeokWayFromApi(JsonStr(item, "TransferWay"), JsonStr(item, "KpokCardNumber"),
                              JsonStr(item, "KpoCardNumber"));
@@ -395,7 +398,7 @@ TBdoKeokTransferred KeokTransferredFromJson(const TBdoJson& item, const QString&
 
 TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keokId) {
   TBdoKeokProcessed entry;
-  entry.Id = Id(item, "KeokProcessedId");
+  entry.Id = MunicipalId(item, "KeokProcessedId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.WasteMass = JsonMass(item, "ProcessedWasteMass");
   entry.ProcessedDate = JsonDateTime(item, "WasteRecycleTime");
@@ -441,21 +444,21 @@ TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardStatus status,
 // KPOK writes
 
 QString TBdoMunicipalApi::PlanKpok(const TBdoKpok& kpok) {
-  Raise(ValidateKpok(kpok, false));
+  RaiseMunicipal(ValidateKpok(kpok, false));
   const TBdoJson answer = FApi.SendJson(bhmPost, SubtypePath("/create/planned", kpok.Subtype),
                                         KpokToJson(kpok, false), KpokSaveOperation);
   return CreatedBdoId(answer, "KpokId", KpokSaveOperation, "karty");
 }
 
 void TBdoMunicipalApi::UpdatePlannedKpok(const TBdoKpok& kpok) {
-  Raise(ValidateKpok(kpok, false));
+  RaiseMunicipal(ValidateKpok(kpok, false));
   TBdoApi::RequireId(kpok.KpokId, QStringLiteral("Zapis karty planowanej"), QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, SubtypePath("/update/planned", kpok.Subtype), KpokToJson(kpok, false),
                    QStringLiteral("Zapis karty planowanej"));
 }
 
 void TBdoMunicipalApi::UpdateApprovedKpok(const TBdoKpok& kpok) {
-  Raise(ValidateKpok(kpok, true));
+  RaiseMunicipal(ValidateKpok(kpok, true));
   TBdoApi::RequireId(kpok.KpokId, QStringLiteral("Zapis karty zatwierdzonej"), QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, SubtypePath("/update/approved", kpok.Subtype), KpokToJson(kpok, true),
                    QStringLiteral("Zapis karty zatwierdzonej"));
@@ -474,17 +477,17 @@ void TBdoMunicipalApi::ApproveKpok(const QString& kpokId) {
 }
 
 void TBdoMunicipalApi::GenerateConfirmation(const QString& kpokId) {
-  TBdoApi::RequireId(kpokId, ConfirmationOperation, QStringLiteral("karty"));
+  TBdoApi::RequireId(kpokId, KpokConfirmationOperation, QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, KpokPath("/promote/confirmationgenerated"), CardIdJson("KpokId", kpokId),
-                   ConfirmationOperation);
+                   KpokConfirmationOperation);
 }
 
 void TBdoMunicipalApi::GenerateConfirmationByCarrier(const TBdoKpok& source) {
-  Raise(ValidateKpokCarrier(source));
-  TBdoApi::RequireId(source.KpokId, ConfirmationOperation, QStringLiteral("karty"));
+  RaiseMunicipal(ValidateKpokCarrier(source));
+  TBdoApi::RequireId(source.KpokId, KpokConfirmationOperation, QStringLiteral("karty"));
   const TBdoKpok kpok = NormalizeKpok(source);
   FApi.SendCommand(bhmPut, KpokPath("/carrier/update/approved/generateconfirmation"),
-                   CardCarrierJson("KpokId", kpok.KpokId, kpok), ConfirmationOperation);
+                   CardCarrierJson("KpokId", kpok.KpokId, kpok), KpokConfirmationOperation);
 }
 
 void TBdoMunicipalApi::WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons,
@@ -517,7 +520,7 @@ void TBdoMunicipalApi::ConfirmTransport(const QString& kpokId, const QDateTime& 
 }
 
 void TBdoMunicipalApi::ReviseKpok(const TBdoKpok& source) {
-  Raise(ValidateKpokRevise(source));
+  RaiseMunicipal(ValidateKpokRevise(source));
   TBdoApi::RequireId(source.KpokId, QStringLiteral("Korekta karty odrzuconej"), QStringLiteral("karty"));
   const TBdoKpok kpok = NormalizeKpok(source);
   FApi.SendCommand(bhmPut, KpokPath("/revise"), CardReviseJson("KpokId", kpok.KpokId, kpok),
@@ -602,7 +605,7 @@ TBdoKeok TBdoMunicipalApi::GetKeok(const QString& keokId) {
 }
 
 TBdoKeok TBdoMunicipalApi::CreateKeok(const TBdoKeok& keok) {
-  Raise(ValidateKeok(keok));
+  RaiseMunicipal(ValidateKeok(keok));
   const TBdoJson answer = FApi.SendJson(bhmPost, KeokBase, KeokToJson(keok, false), KeokSaveOperation);
   // The card as the register keeps it: what the body sent.
   TBdoKeok created = keok;
@@ -613,14 +616,14 @@ TBdoKeok TBdoMunicipalApi::CreateKeok(const TBdoKeok& keok) {
       keok.HazardousWasteReclassification ? TrimText(keok.HazardousWasteReclassificationDescription)
                                           : QString();
   if (answer.is_object())
-    created.KeokId = Id(answer, "KeokId");
+    created.KeokId = MunicipalId(answer, "KeokId");
   if (NormalizeBdoId(created.KeokId).isEmpty())
     throw EBdoApiError(0, KeokSaveOperation + QStringLiteral(": BDO nie zwróciło identyfikatora karty."));
   return created;
 }
 
 void TBdoMunicipalApi::UpdateKeok(const TBdoKeok& keok) {
-  Raise(ValidateKeok(keok));
+  RaiseMunicipal(ValidateKeok(keok));
   TBdoApi::RequireId(keok.KeokId, KeokSaveOperation, QStringLiteral("karty"));
   FApi.SendCommand(bhmPut, KeokBase, KeokToJson(keok, true), KeokSaveOperation);
 }
@@ -643,7 +646,7 @@ QByteArray TBdoMunicipalApi::PrintKeok(const QString& keokId) {
 
 TBdoList<TBdoKeokCollected> TBdoMunicipalApi::KeokCollected(const QString& keokId,
                                                             TBdoCardRead<TBdoKeok>* card) {
-  return ListBdoEntries(FApi, KeokCard, Collected, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
+  return ListBdoEntries(FApi, KeokCard, CollectedKind, keokId, card, &KeokReadFromJson, &TBdoKeok::KeokId);
 }
 TBdoList<TBdoKeokReceived> TBdoMunicipalApi::KeokReceived(const QString& keokId,
                                                           TBdoCardRead<TBdoKeok>* card) {
@@ -659,7 +662,7 @@ TBdoList<TBdoKeokProcessed> TBdoMunicipalApi::KeokProcessed(const QString& keokI
 }
 
 TBdoKeokCollected TBdoMunicipalApi::CreateKeokCollected(const TBdoKeokCollected& entry) {
-  return CreateBdoEntry(FApi, KeokCard, Collected, entry);
+  return CreateBdoEntry(FApi, KeokCard, CollectedKind, entry);
 }
 TBdoKeokReceived TBdoMunicipalApi::CreateKeokReceived(const TBdoKeokReceived& entry) {
   return CreateBdoEntry(FApi, KeokCard, Received, entry);
@@ -672,7 +675,7 @@ TBdoKeokProcessed TBdoMunicipalApi::CreateKeokProcessed(const TBdoKeokProcessed&
 }
 
 void TBdoMunicipalApi::DeleteKeokCollected(const QString& entryId) {
-  DeleteBdoEntry(FApi, KeokCard, Collected, entryId);
+  DeleteBdoEntry(FApi, KeokCard, CollectedKind, entryId);
 }
 void TBdoMunicipalApi::DeleteKeokReceived(const QString& entryId) {
   DeleteBdoEntry(FApi, KeokCard, Received, entryId);
@@ -688,9 +691,9 @@ void TBdoMunicipalApi::DeleteKeokProcessed(const QString& entryId) {
 // Completed KPOK cards
 
 TBdoList<TBdoKpoForKeo> TBdoMunicipalApi::KpokForKeokAsSender(int year) {
-  return CompletedCards(FApi, "/receivercards/sender", year, false);
+  return KeokCompletedCards(FApi, "/receivercards/sender", year, false);
 }
 
 TBdoList<TBdoKpoForKeo> TBdoMunicipalApi::KpokForKeokAsReceiver(int year) {
-  return CompletedCards(FApi, "/sendercards/receiver", year, true);
+  return KeokCompletedCards(FApi, "/sendercards/receiver", year, true);
 }

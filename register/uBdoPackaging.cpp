@@ -151,7 +151,7 @@ const int StatutoryLevels[7][9] = {{59, 61, 63, 65, 66, 67, 68, 69, 70}, {30, 40
                                    {19, 21, 23, 25, 26, 27, 28, 29, 30}};
 const double StatutoryRates[KindCount] = {4.50, 2.70, 1.40, 0.80, 0.70, 0.30, 0.30, 1.70, 2.00, 1.00};
 
-bool ValidKind(TBdoPackagingKind kind) {
+bool ValidPackagingKind(TBdoPackagingKind kind) {
   return static_cast<unsigned>(kind) < static_cast<unsigned>(KindCount);
 }
 
@@ -198,7 +198,7 @@ bool PackagingKindFromDb(int code, TBdoPackagingKind& kind) {
 }
 
 QString PackagingKindCaption(TBdoPackagingKind kind) {
-  return ValidKind(kind) ? QString::fromUtf16(KindCaptions[kind]) : QString();
+  return ValidPackagingKind(kind) ? QString::fromUtf16(KindCaptions[kind]) : QString();
 }
 
 bool PackagingKindHasFee(TBdoPackagingKind kind) { return kind >= bpkPlastic && kind <= bpkMulti; }
@@ -293,7 +293,9 @@ QList<TBdoPackagingRate> StatutoryPackagingRates() {
   return rows;
 }
 
-double StatutoryPackagingRate(TBdoPackagingKind kind) { return ValidKind(kind) ? StatutoryRates[kind] : -1; }
+double StatutoryPackagingRate(TBdoPackagingKind kind) {
+  return ValidPackagingKind(kind) ? StatutoryRates[kind] : -1;
+}
 
 // ---------------------------------------------------------------------------
 // Entries and validators
@@ -419,7 +421,7 @@ TBdoPackagingSettlement SettlePackaging(int year, const QList<TBdoPackagingEntry
   };
   TSums sums[KindCount];
   for (const TBdoPackagingEntry& entry : entries) {
-    if (entry.Kind <= bpkTotal || !ValidKind(entry.Kind))
+    if (entry.Kind <= bpkTotal || !ValidPackagingKind(entry.Kind))
       continue;
     const int entryYear = entry.EntryDate.year();
     if (entryYear != year && entryYear != year - 1)
@@ -436,7 +438,7 @@ TBdoPackagingSettlement SettlePackaging(int year, const QList<TBdoPackagingEntry
     }
   }
   for (const TBdoRecyclingEntry& document : recycling)
-    if (document.Kind > bpkTotal && ValidKind(document.Kind) && document.DocumentDate.year() == year)
+    if (document.Kind > bpkTotal && ValidPackagingKind(document.Kind) && document.DocumentDate.year() == year)
       sums[document.Kind].Recycled += Units(document.MassKg, FineDecimals);
 
   const auto nonNegative = [](TWide fine) { return std::max<TWide>(0, FineToMilli(fine)); };

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString Path(const char* path) { return QString::fromLatin1(path); }
+QString ReportPath(const char* path) { return QString::fromLatin1(path); }
 
 QString PagingQuery(int page) {
   return QStringLiteral("PaginationParameters.Page.Index=%1&PaginationParameters.Page.Size=%2")
@@ -145,7 +145,7 @@ TBdoList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
           body.AddInt("year", year);
         body.AddObject("paginationParameters", JsonPagination(page, true));
         const TBdoJson answer =
-            ReadJson(bhmPost, Path(BdoReportApiPath::ReportList), JsonText(body), operation, false);
+            ReadJson(bhmPost, ReportPath(BdoReportApiPath::ReportList), JsonText(body), operation, false);
         return TakePage(answer, "reports", items);
       },
       BdoReportMaxPages);
@@ -165,8 +165,9 @@ void TBdoReportApi::OpenReport(const QString& reportId) {
   body.AddString("reportId", id);
   body.AddString("clientId", FSettings.ClientId);
   body.AddString("clientSecret", FSettings.ClientSecret);
-  TakeToken(ReadJson(bhmPost, Path(BdoReportApiPath::ExistingReportToken), JsonText(body), operation, false),
-            operation);
+  TakeToken(
+      ReadJson(bhmPost, ReportPath(BdoReportApiPath::ExistingReportToken), JsonText(body), operation, false),
+      operation);
   FReportId = id;
 }
 
@@ -200,7 +201,7 @@ QString TBdoReportApi::NewReport(int year, const QString& officeId, const QStrin
   JsonAddText(body, "businessEmail", TrimText(email));
   JsonAddText(body, "businessPhone", TrimText(phone));
   FReportId.clear();
-  TakeToken(ReadJson(bhmPost, Path(BdoReportApiPath::NewReportToken), JsonText(body), operation, false),
+  TakeToken(ReadJson(bhmPost, ReportPath(BdoReportApiPath::NewReportToken), JsonText(body), operation, false),
             operation);
 
   FReportId = NewReportId(before, CompleteReports(year), operation);
@@ -216,7 +217,7 @@ TBdoList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
       operation,
       [&](int page, QList<TBdoJson>& items) {
         request.Url = BdoProductReportApiUrl(FSettings.Environment) +
-                      Path(BdoReportApiPath::MarshallOffices) + QLatin1Char('?') + PagingQuery(page);
+                      ReportPath(BdoReportApiPath::MarshallOffices) + QLatin1Char('?') + PagingQuery(page);
         const TBdoJson answer = TBdoApi::ParseBody(FTransport->Execute(request), operation);
         return TakePage(answer, "PaginatedPage", items);
       },
@@ -240,7 +241,7 @@ TBdoList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
 TBdoReportInfo TBdoReportApi::Header() {
   RequireOpenReport();
   const QString operation = QStringLiteral("Pobieranie nagłówka sprawozdania");
-  const TBdoJson answer = ReadJson(bhmGet, Path(BdoReportApiPath::Header), {}, operation);
+  const TBdoJson answer = ReadJson(bhmGet, ReportPath(BdoReportApiPath::Header), {}, operation);
   TBdoReportInfo info = ReportInfoFromJson(BdoRecordAnswer(answer, operation));
   info.ReportId = BdoReadId(info.ReportId, FReportId, operation);
   return info;
@@ -252,8 +253,8 @@ QList<TBdoPkd> TBdoReportApi::SearchPkd(const QString& query) {
     return {};
   const QString operation = QStringLiteral("Wyszukiwanie kodu PKD w BDO");
   const TBdoJson answer = ReadJson(
-      bhmGet, Path(BdoReportApiPath::PkdSearch) + QStringLiteral("?query=") + TBdoApi::QueryValue(text), {},
-      operation);
+      bhmGet, ReportPath(BdoReportApiPath::PkdSearch) + QStringLiteral("?query=") + TBdoApi::QueryValue(text),
+      {}, operation);
   QList<TBdoPkd> out;
   for (const TBdoJson& item : BdoListAnswer(answer, operation)) {
     if (!item.is_object())
@@ -314,7 +315,7 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
 
   // Section I: the place's assignment, on whichever page it is.
   QString assigned;
-  for (const TBdoJson& item : SectionItems(Path(BdoReportApiPath::Section1), "woAssignedEups",
+  for (const TBdoJson& item : SectionItems(ReportPath(BdoReportApiPath::Section1), "woAssignedEups",
                                            QStringLiteral("Pobieranie działu I sprawozdania"))
                                   .Items)
     if (NormalizeBdoId(JsonStr(item, "eupId")) == eup)
@@ -339,10 +340,10 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
     section1.AddBool(way, false);
   section1.AddArray("pkdIds", pkdIds);
   if (!assigned.isEmpty()) {
-    Command(bhmPut, Path(BdoReportApiPath::Section1Eup), JsonText(section1), section1Operation);
+    Command(bhmPut, ReportPath(BdoReportApiPath::Section1Eup), JsonText(section1), section1Operation);
   } else {
     const TBdoJson answer =
-        ReadJson(bhmPost, Path(BdoReportApiPath::Section1Eup), JsonText(section1), section1Operation);
+        ReadJson(bhmPost, ReportPath(BdoReportApiPath::Section1Eup), JsonText(section1), section1Operation);
     assigned = NormalizeBdoId(JsonStr(answer, "woSection1T1AssignedEupId"));
     if (assigned.isEmpty())
       throw EBdoApiError(0, section1Operation + QStringLiteral(": BDO nie zwróciło identyfikatora miejsca."));
@@ -354,7 +355,7 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
   const QString eupName = TrimText(report.EupName);
   QStringList earlier;
   for (const TBdoJson& item :
-       SectionItems(Path(BdoReportApiPath::Section11), "woSection11T1ProducedWasteInformation",
+       SectionItems(ReportPath(BdoReportApiPath::Section11), "woSection11T1ProducedWasteInformation",
                     QStringLiteral("Pobieranie działu XI sprawozdania"))
            .Items) {
     const QString owner = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
@@ -366,7 +367,7 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
   }
   for (const QString& id : earlier)
     Command(bhmDelete,
-            Path(BdoReportApiPath::Section11Info) +
+            ReportPath(BdoReportApiPath::Section11Info) +
                 QStringLiteral("?woSection11T1ProducedWasteInformationId=") + TBdoApi::QueryValue(id),
             {}, QStringLiteral("Usunięcie poprzednich danych działu XI"));
 
@@ -380,7 +381,7 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
   else
     entry.AddNull("wasteProducesInCommuneTercPk");
   const TBdoJson entryAnswer =
-      ReadJson(bhmPost, Path(BdoReportApiPath::Section11Info), JsonText(entry), section11Operation);
+      ReadJson(bhmPost, ReportPath(BdoReportApiPath::Section11Info), JsonText(entry), section11Operation);
   const QString info = NormalizeBdoId(JsonStr(entryAnswer, "woSection11T1ProducedWasteInformationId"));
   if (info.isEmpty())
     throw EBdoApiError(0, section11Operation + QStringLiteral(": BDO nie zwróciło identyfikatora wpisu."));
@@ -409,20 +410,20 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
       JsonAddMass(body, "dryMunicipalWasteMassInMgUnit", line.DryMass);
     else
       body.AddNull("dryMunicipalWasteMassInMgUnit");
-    ReadJson(
-        bhmPost,
-        Path(line.InInstallation ? BdoReportApiPath::Section11Inside : BdoReportApiPath::Section11Outside),
-        JsonText(body), QStringLiteral("Zapis odpadu %1 w dziale XI").arg(line.WasteCode));
+    ReadJson(bhmPost,
+             ReportPath(line.InInstallation ? BdoReportApiPath::Section11Inside
+                                            : BdoReportApiPath::Section11Outside),
+             JsonText(body), QStringLiteral("Zapis odpadu %1 w dziale XI").arg(line.WasteCode));
   }
 
   TBdoJsonObject inside;
   inside.AddString("woSection11T1ProducedWasteInformationId", info);
   inside.AddBool("areWasteProducedInInstallation", anyInside);
-  Command(bhmPut, Path(BdoReportApiPath::Section11InsideInfo), JsonText(inside), section11Operation);
+  Command(bhmPut, ReportPath(BdoReportApiPath::Section11InsideInfo), JsonText(inside), section11Operation);
   TBdoJsonObject outside;
   outside.AddString("woSection11T1ProducedWasteInformationId", info);
   outside.AddBool("areWasteProducedOutsideInstallation", anyOutside);
-  Command(bhmPut, Path(BdoReportApiPath::Section11OutsideInfo), JsonText(outside), section11Operation);
+  Command(bhmPut, ReportPath(BdoReportApiPath::Section11OutsideInfo), JsonText(outside), section11Operation);
 }
 
 void TBdoReportApi::Submit() {
@@ -432,13 +433,13 @@ void TBdoReportApi::Submit() {
   body.AddString("reportId", FReportId);
   body.AddString("status", ReportStatusCode(brsSubmitted));
   const TBdoHttpResponse response =
-      Exchange(bhmPut, Path(BdoReportApiPath::StateCommand), JsonText(body), true);
+      Exchange(bhmPut, ReportPath(BdoReportApiPath::StateCommand), JsonText(body), true);
   CheckSubmitErrors(response, operation);
 }
 
 QByteArray TBdoReportApi::Upo() {
   RequireOpenReport();
-  const TBdoHttpResponse response = Exchange(bhmGet, Path(BdoReportApiPath::Upo), {}, true);
+  const TBdoHttpResponse response = Exchange(bhmGet, ReportPath(BdoReportApiPath::Upo), {}, true);
   TBdoApi::CheckResponse(response, QStringLiteral("Pobieranie UPO sprawozdania"));
   return TBdoApi::DocumentBytes(response.Body);
 }

@@ -71,7 +71,7 @@ void AppendValue(std::string& out, const TBdoJson& value, int depth) {
 
 // A written object: members in the order they are copied or set; setting a
 // member again replaces its value and moves it to the end.
-class TRow {
+class TReportRow {
 public:
   // The member of the register's object (name ignoring case), or null.
   void Copy(const TBdoJson* from, const char* name) {
@@ -133,9 +133,9 @@ private:
   std::vector<std::pair<std::string, std::string>> FMembers;
 };
 
-std::string ArrayText(const std::vector<TRow>& rows) {
+std::string ArrayText(const std::vector<TReportRow>& rows) {
   std::string out = "[";
-  for (const TRow& row : rows) {
+  for (const TReportRow& row : rows) {
     if (out.size() > 1)
       out += ',';
     out += row.Json();
@@ -301,10 +301,10 @@ QString Table2Body(const TShape& shape, const TBdoPackagingSettlement& settlemen
   const TBdoJson& items = shape.List(shape.Root(), "Items");
   const TBdoJson* sum = shape.OptionalObject(shape.OptionalObject(&shape.Root(), "Item"), "Sum");
   const TBdoPackagingLine total = Table2Total(settlement);
-  std::vector<TRow> rows;
+  std::vector<TReportRow> rows;
   bool anySection = false;
   for (const TBdoJson* row : ObjectsOf(items)) {
-    TRow data;
+    TReportRow data;
     data.Copy(JsonObjectValue(*row, "Data"), {"HighestMass", "DangerClass", "ExceededMaxMass", "DangerMass",
                                               "SingleUseMass", "MultipleUseMass", "TotalMass"});
     bool section = JsonBool(*row, "SectionIs");
@@ -317,14 +317,14 @@ QString Table2Body(const TShape& shape, const TBdoPackagingSettlement& settlemen
       section = section || line.MassYear > 0;
       ++result.FilledRows;
     }
-    TRow out;
+    TReportRow out;
     out.Raw("Data", data.Json());
     out.Copy(row, "SectionCode");
     out.Bool("SectionIs", section);
     anySection = anySection || section;
     rows.push_back(std::move(out));
   }
-  TRow body;
+  TReportRow body;
   body.Raw("Items", ArrayText(rows));
   body.Copy(sum, {"Count15", "Count30"});
   body.Bool("SectionIs", anySection);
@@ -336,22 +336,22 @@ struct TSubTable51 {
   const char* Read;
   const char* Written;
   std::array<const char*, 3> HeaderCopied; // unused places are null
-  void (*SetHeader)(TRow& row, const TBdoPackagingLine& total);
+  void (*SetHeader)(TReportRow& row, const TBdoPackagingLine& total);
   std::array<const char*, 3> RowCopied;
-  void (*SetRow)(TRow& row, const TBdoPackagingLine& line);
+  void (*SetRow)(TReportRow& row, const TBdoPackagingLine& line);
 };
 
 const TSubTable51 SubTables51[] = {
     {"GetProdSection2t511Result",
      "Put1",
      {"MassA1", "MassA2", "MassA3"},
-     [](TRow& row, const TBdoPackagingLine& total) {
+     [](TReportRow& row, const TBdoPackagingLine& total) {
        row.Mass("MassA1", total.MassYear);
        row.Mass("MassA2", total.MassPrevious);
        row.Mass("MassA3", total.MassBasis);
      },
      {"Mass1", "Mass2", "Mass3"},
-     [](TRow& row, const TBdoPackagingLine& line) {
+     [](TReportRow& row, const TBdoPackagingLine& line) {
        row.Mass("Mass1", line.MassYear);
        row.Mass("Mass2", line.MassPrevious);
        row.Mass("Mass3", line.MassBasis);
@@ -359,32 +359,32 @@ const TSubTable51 SubTables51[] = {
     {"GetProdSection2t512Result",
      "Put2",
      {"MassA1", "MassA2", "MassB1"},
-     [](TRow& row, const TBdoPackagingLine& total) { row.Mass("MassB1", total.RecycledMass); },
+     [](TReportRow& row, const TBdoPackagingLine& total) { row.Mass("MassB1", total.RecycledMass); },
      {"Mass1", "Mass2"},
-     [](TRow& row, const TBdoPackagingLine& line) { row.Mass("Mass1", line.RecycledMass); }},
+     [](TReportRow& row, const TBdoPackagingLine& line) { row.Mass("Mass1", line.RecycledMass); }},
     {"GetProdSection2t513Result",
      "Put3",
      {"MassA1", "MassB1"},
-     [](TRow& row, const TBdoPackagingLine& total) {
+     [](TReportRow& row, const TBdoPackagingLine& total) {
        if (total.HasLevel)
          row.Number("MassB1", total.RequiredLevel);
      },
      {"Mass1", "Mass2"},
-     [](TRow& row, const TBdoPackagingLine& line) {
+     [](TReportRow& row, const TBdoPackagingLine& line) {
        if (line.HasLevel)
          row.Number("Mass1", line.RequiredLevel);
      }},
     {"GetProdSection2t514Result",
      "Put4",
      {"MassA1", "MassB1"},
-     [](TRow& row, const TBdoPackagingLine& total) { row.Number("MassB1", total.AchievedLevel); },
+     [](TReportRow& row, const TBdoPackagingLine& total) { row.Number("MassB1", total.AchievedLevel); },
      {"Mass1", "Mass2"},
-     [](TRow& row, const TBdoPackagingLine& line) { row.Number("Mass1", line.AchievedLevel); }},
+     [](TReportRow& row, const TBdoPackagingLine& line) { row.Number("Mass1", line.AchievedLevel); }},
 };
 
 QString Table51Body(const TShape& shape, const TBdoPackagingSettlement& settlement,
                     TBdoProductFillResult& result) {
-  TRow body;
+  TReportRow body;
   bool first = true;
   for (const TSubTable51& sub : SubTables51) {
     const TBdoJson& source = shape.Object(shape.Root(), sub.Read);
@@ -392,16 +392,16 @@ QString Table51Body(const TShape& shape, const TBdoPackagingSettlement& settleme
     const TBdoJson& items = shape.List(source, "Items");
     const TBdoJson* headerSource =
         !headers.empty() && headers.front().is_object() ? &headers.front() : nullptr;
-    TRow header;
+    TReportRow header;
     header.Copy(headerSource, sub.HeaderCopied);
     header.Copy(headerSource, "SectionCode");
     header.Bool("SectionIs", true);
     header.Bool("IsBenefit", settlement.Exempt);
     sub.SetHeader(header, settlement.Total);
 
-    std::vector<TRow> rows;
+    std::vector<TReportRow> rows;
     for (const TBdoJson* row : ObjectsOf(items)) {
-      TRow out;
+      TReportRow out;
       out.Copy(row, sub.RowCopied);
       out.Copy(row, "SectionCode");
       bool section = JsonBool(*row, "SectionIs");
@@ -416,7 +416,7 @@ QString Table51Body(const TShape& shape, const TBdoPackagingSettlement& settleme
       out.Bool("SectionIs", section);
       rows.push_back(std::move(out));
     }
-    TRow written;
+    TReportRow written;
     written.Raw("Item", header.Json());
     written.Raw("Items", ArrayText(rows));
     body.Raw(sub.Written, written.Json());
@@ -431,9 +431,9 @@ QString Table7Body(const TShape& shape, const TBdoPackagingSettlement& settlemen
   const TBdoJson& items = shape.List(shape.Root(), "Items");
   const TBdoJson& headers = shape.List(shape.Root(), "Headers");
   const TBdoJson& footers = shape.List(shape.Root(), "Footers");
-  std::vector<TRow> itemRows, headerRows, footerRows;
+  std::vector<TReportRow> itemRows, headerRows, footerRows;
   for (const TBdoJson* row : ObjectsOf(items)) {
-    TRow out;
+    TReportRow out;
     out.Copy(row, {"Fee1", "Fee2", "SectionCode"});
     TBdoPackagingKind kind;
     if (RowKind(*row, kind, &result.UnrecognizedRows)) {
@@ -445,7 +445,7 @@ QString Table7Body(const TShape& shape, const TBdoPackagingSettlement& settlemen
     itemRows.push_back(std::move(out));
   }
   for (const TBdoJson* row : ObjectsOf(headers)) {
-    TRow out;
+    TReportRow out;
     out.Copy(row, {"Fee1", "Fee2", "SectionCode"});
     out.Money("Fee2", settlement.TotalFee);
     out.Bool("IsBenefit", settlement.Exempt);
@@ -453,12 +453,12 @@ QString Table7Body(const TShape& shape, const TBdoPackagingSettlement& settlemen
     headerRows.push_back(std::move(out));
   }
   for (const TBdoJson* row : ObjectsOf(footers)) {
-    TRow out;
+    TReportRow out;
     out.Copy(row, {"Fee1", "Fee2", "SectionCode", "SectionIs"});
     out.Bool("IsBenefit", settlement.Exempt);
     footerRows.push_back(std::move(out));
   }
-  TRow body;
+  TReportRow body;
   body.Raw("Items", ArrayText(itemRows));
   body.Raw("Headers", ArrayText(headerRows));
   body.Raw("Footers", ArrayText(footerRows));
@@ -471,9 +471,9 @@ QString Table81Body(const TShape& shape, const TBdoPackagingSettlement& settleme
   const bool own =
       !settlement.Exempt && (!year.OrganizationCampaigns || TrimText(year.Organization).isEmpty());
   const QString description = TrimText(year.CampaignDescription);
-  std::vector<TRow> rows;
+  std::vector<TReportRow> rows;
   for (const TBdoJson* row : ObjectsOf(items)) {
-    TRow out;
+    TReportRow out;
     out.Copy(row, "SectionCode");
     out.Bool("IsBenefit", settlement.Exempt);
     out.Money("Funds1", settlement.CampaignMinimum);
@@ -487,16 +487,16 @@ QString Table81Body(const TShape& shape, const TBdoPackagingSettlement& settleme
     ++result.FilledRows;
     rows.push_back(std::move(out));
   }
-  TRow body;
+  TReportRow body;
   body.Raw("Items", ArrayText(rows));
   return body.Body();
 }
 
 QString Table4Body(const TShape& shape, const TBdoBagSettlement& settlement, TBdoProductFillResult& result) {
   const TBdoJson& items = shape.List(shape.Root(), "Items");
-  std::vector<TRow> rows;
+  std::vector<TReportRow> rows;
   for (const TBdoJson* row : ObjectsOf(items)) {
-    TRow out;
+    TReportRow out;
     out.Copy(row, {"Count15", "Count30", "CountOthers", "SectionCode"});
     bool section = JsonBool(*row, "SectionIs");
     const QString description = JsonStr(*row, "SectionDescription");
@@ -519,7 +519,7 @@ QString Table4Body(const TShape& shape, const TBdoBagSettlement& settlement, TBd
     out.Bool("SectionIs", section);
     rows.push_back(std::move(out));
   }
-  TRow body;
+  TReportRow body;
   body.Raw("Items", ArrayText(rows));
   return body.Body();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : int { colNr, colNumber, colYear, colStatus, colOffice, colSubmitted };
+enum : int { tabColNr, tabColNumber, tabColYear, tabColStatus, tabColOffice, tabColSubmitted };
 
 bool ReceiptStatus(TBdoReportStatus AStatus) {
   return AStatus == brsSubmitted || AStatus == brsConfirmed || AStatus == brsCorrected;
@@ -65,7 +65,7 @@ TBdoReportTab::TBdoReportTab(TAppCodeForm* AForm, TAppLayoutGroup* ATabs, const 
   TAppCodeForm::AddGridColumn(FReportView, QStringLiteral("Status"), TAppValueType::String, 140, false);
   TAppCodeForm::AddGridColumn(FReportView, QStringLiteral("Urząd"), TAppValueType::String, 300, false);
   TAppCodeForm::AddGridDateTimeColumn(FReportView, QStringLiteral("Złożono"), FTexts.SubmittedWidth);
-  FKeys = std::make_unique<TBdoKeyedGrid>(FReportView, colNr);
+  FKeys = std::make_unique<TBdoKeyedGrid>(FReportView, tabColNr);
   FKeys->OnFocusChanged = [this] { UpdateActions(); };
 
   FNewTab = FForm->AddGroup(ATabs, QStringLiteral("Nowe sprawozdanie"), ldVertical);
@@ -114,13 +114,13 @@ int TBdoReportTab::SelectedYear() const { return Year ? Year() : 0; }
 void TBdoReportTab::FillReportGrid() {
   FKeys->Fill(static_cast<int>(FReports.size()), [this](int i) {
     const TBdoReportInfo& report = FReports[i];
-    TAppCodeForm::SetGridValue(FReportView, i, colNumber, report.BusinessId);
-    TAppCodeForm::SetGridValue(FReportView, i, colYear, report.Year);
-    TAppCodeForm::SetGridValue(FReportView, i, colStatus,
+    TAppCodeForm::SetGridValue(FReportView, i, tabColNumber, report.BusinessId);
+    TAppCodeForm::SetGridValue(FReportView, i, tabColYear, report.Year);
+    TAppCodeForm::SetGridValue(FReportView, i, tabColStatus,
                                report.StatusText.isEmpty() ? ReportStatusName(report.Status)
                                                            : report.StatusText);
-    TAppCodeForm::SetGridValue(FReportView, i, colOffice, report.OfficeName);
-    TAppCodeForm::SetGridDate(FReportView, i, colSubmitted, report.SubmittedAt);
+    TAppCodeForm::SetGridValue(FReportView, i, tabColOffice, report.OfficeName);
+    TAppCodeForm::SetGridDate(FReportView, i, tabColSubmitted, report.SubmittedAt);
   });
 }
 

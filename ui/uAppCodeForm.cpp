@@ -32,12 +32,6 @@ std::function<void(TAppCodeForm*)> CodeFormStatusHook;
 
 namespace {
 
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
-
 // What an edited widget holds: the text and value of an editor, the choice
 // of a combo or check box, a picked label's text, the records of a list in
 // their own order (whatever order, search or grouping the list shows).

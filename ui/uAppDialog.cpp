@@ -68,12 +68,6 @@ template <class F> qreal LayOut(QTextLayout& layout, int width, F&& onLine) {
   return y;
 }
 
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
-
 } // namespace
 
 std::function<void(TAppDialogKind)> DialogSoundHook = [](TAppDialogKind) { QApplication::beep(); };

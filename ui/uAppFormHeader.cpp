@@ -15,7 +15,7 @@ namespace {
 QString gCompanyText;
 
 const QString CompanyPrefix = QStringLiteral("Firma: ");
-const QString MakerName = QStringLiteral("Vid Arividur");
+const QString HeaderMakerName = QStringLiteral("Vid Arividur");
 
 template <class T> bool Change(const T& current, const T& wanted, const std::function<void()>& write) {
   if (current == wanted)
@@ -79,7 +79,7 @@ QString CleanSubtitle(const QString& text) {
 
 bool IsRedundantSubtitle(const QString& text) {
   const QString cleaned = TrimText(CleanSubtitle(text));
-  return cleaned.isEmpty() || SameText(cleaned, ApplicationTitle()) || SameText(cleaned, MakerName);
+  return cleaned.isEmpty() || SameText(cleaned, ApplicationTitle()) || SameText(cleaned, HeaderMakerName);
 }
 
 QWidget* FindLogoItem(QWidget* form) {

@@ -16,7 +16,7 @@ namespace {
 
 const char* const OwnDoubleClickProperty = "wastrixOwnDoubleClick";
 
-QPointer<TAppLabelCopyEvents> gEvents;
+QPointer<TAppLabelCopyEvents> gLabelCopyEvents;
 
 QString LabelText(const QLabel* label) {
   const QString text = label->text();
@@ -78,14 +78,14 @@ bool TAppLabelCopyEvents::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StartLabelCopy() {
-  if (StartApplicationFilter(gEvents))
+  if (StartApplicationFilter(gLabelCopyEvents))
     // The hint window must go while the application object still stands.
     qAddPostRoutine([] { StopLabelCopy(); });
 }
 
-void StopLabelCopy() { delete gEvents.data(); }
+void StopLabelCopy() { delete gLabelCopyEvents.data(); }
 
-TAppLabelCopyEvents* LabelCopyEvents() { return gEvents.data(); }
+TAppLabelCopyEvents* LabelCopyEvents() { return gLabelCopyEvents.data(); }
 
 bool CopyLabelText(QWidget* control) {
   const auto* label = qobject_cast<QLabel*>(control);
@@ -100,8 +100,8 @@ bool CopyLabelText(QWidget* control) {
 
 void ShowCopiedHint(const QPoint& globalPos) {
   StartLabelCopy();
-  if (gEvents)
-    gEvents->ShowHint(globalPos, QStringLiteral("Skopiowano do schowka"));
+  if (gLabelCopyEvents)
+    gLabelCopyEvents->ShowHint(globalPos, QStringLiteral("Skopiowano do schowka"));
 }
 
 void SetOwnDoubleClick(QWidget* label, bool own) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int WheelDelta = 120;
 
-QPointer<TAppMouseWheelEvents> gEvents;
+QPointer<TAppMouseWheelEvents> gWheelEvents;
 // The grid that last took wheel input and the wheel units not yet turned
 // into rows (always between -119 and 119).
 QPointer<QTableView> gLastGrid;
@@ -62,9 +62,9 @@ bool TAppMouseWheelEvents::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void StartMouseWheelRouting() { StartApplicationFilter(gEvents); }
+void StartMouseWheelRouting() { StartApplicationFilter(gWheelEvents); }
 
-void StopMouseWheelRouting() { delete gEvents.data(); }
+void StopMouseWheelRouting() { delete gWheelEvents.data(); }
 
 QTableView* WheelRowGrid(QWidget* widget) {
   for (QWidget* w = widget; w; w = w->parentWidget()) {

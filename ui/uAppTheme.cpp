@@ -19,6 +19,7 @@
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QTranslator>
+#include <QWidget>
 
 namespace {
 
@@ -146,6 +147,12 @@ QColor HintTextColor() {
 
 QColor HintBackColor() {
   return gDark ? QColor(0x38, 0x38, 0x38) : LightPalette().color(QPalette::ToolTipBase);
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
 }
 
 QPalette LightPalette() {

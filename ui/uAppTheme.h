@@ -15,6 +15,7 @@
 #include <memory>
 
 class QComboBox;
+class QWidget;
 class TSystemColorScheme;
 
 enum TAppThemeMode { tmSystem, tmLight, tmDark };
@@ -46,6 +47,8 @@ QColor WarningTextColor();
 QColor ErrorTextColor();
 QColor HintTextColor();
 QColor HintBackColor();
+// A label's text in a colour of its own, the rest of its palette kept.
+void SetTextColour(QWidget* widget, const QColor& colour);
 
 QPalette LightPalette();
 QPalette DarkPalette();
