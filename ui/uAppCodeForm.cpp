@@ -208,7 +208,9 @@ bool TAppCodeForm::FitToContent() {
   const int left =
       std::max(work.left(), std::min(bounds.left(), work.left() + work.width() - bounds.width()));
   const int top = std::max(work.top(), std::min(bounds.top(), work.top() + work.height() - bounds.height()));
-  if (QPoint(left, top) != bounds.topLeft())
+  // A window not shown yet is placed when it shows (centred over its owner,
+  // or where it was closed): moving it here would count as placed.
+  if (isVisible() && QPoint(left, top) != bounds.topLeft())
     MoveWindowFrame(this, QPoint(left, top));
   return true;
 }

@@ -202,11 +202,15 @@ int ShowAppDialog(const TAppDialogOptions& options) {
   InitializeAppearance();
   TfrmAppDialog dialog;
   dialog.Prepare(options);
-  // The dialog stays above the window that asked, without belonging to it.
+  // The dialog stays above the window that asked, without belonging to it,
+  // and opens over it.
   QWidget* anchor = QApplication::activeModalWidget();
+  if (!anchor)
+    anchor = QApplication::activeWindow();
   if (!anchor)
     anchor = AppMainWindow();
   if (anchor && anchor->window() != &dialog) {
+    dialog.SetOwnerWindow(anchor->window());
     dialog.winId();
     if (QWindow* own = dialog.windowHandle())
       own->setTransientParent(anchor->window()->windowHandle());
@@ -443,19 +447,13 @@ void TfrmAppDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   RunGuarded([&] {
     MeasureMessage();
-    // Centred on the main window, or on the screen before there is one.
-    QWidget* main = AppMainWindow();
-    const QScreen* target = main && main->isVisible() ? main->screen() : QGuiApplication::primaryScreen();
-    if (target) {
-      const QRect over = main && main->isVisible() ? WindowFrameGeometry(main) : target->availableGeometry();
-      const QRect area = target->availableGeometry();
-      const QSize size = WindowFrameGeometry(this).size();
-      const QPoint centred = over.center() - QPoint(size.width() / 2, size.height() / 2);
-      MoveWindowFrame(
-          this,
-          QPoint(std::max(area.left(), std::min(centred.x(), area.x() + area.width() - size.width())),
-                 std::max(area.top(), std::min(centred.y(), area.y() + area.height() - size.height()))));
-    }
+    // Centred at the size the message gives it, not the one it had before
+    // its layout ran: over the window that asked, else the main window, else
+    // the screen.
+    if (layout())
+      layout()->activate();
+    const QWidget* owner = FOwner ? FOwner.data() : AppMainWindow();
+    CentreOver(this, owner && owner->isVisible() ? owner : nullptr);
     QPushButton* focus = FButtons[FPlan.Default];
     if (focus->isVisible() && focus->isEnabled())
       focus->setFocus(Qt::OtherFocusReason);

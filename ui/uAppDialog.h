@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -166,6 +167,11 @@ public:
   // the rest scrolls.
   void MeasureMessage();
 
+  // The window the dialog opens over (it does not belong to it); none: the
+  // main window.
+  void SetOwnerWindow(QWidget* owner) { FOwner = owner; }
+  QWidget* OwnerWindow() const { return FOwner.data(); }
+
   // The close box and Esc answer with the escape button.
   void reject() override;
 
@@ -188,4 +194,5 @@ private:
   QPlainTextEdit* FDetails = nullptr;
   QPushButton* FDetailsButton = nullptr;
   std::array<QPushButton*, AppDialogButtonCount> FButtons{};
+  QPointer<QWidget> FOwner;
 };

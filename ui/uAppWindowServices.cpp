@@ -280,8 +280,13 @@ namespace {
 
 QMargins KnownFrame(const QWidget* window) {
   const QRect outer = window->frameGeometry(), inner = window->geometry();
-  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                  outer.bottom() - inner.bottom());
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  // Under X11 Qt may keep a frame it read while the window manager was still
+  // building it (1 x 1 px, smaller than the window): no frame is known then.
+  if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+    return QMargins();
+  return frame;
 }
 
 bool IsFramedWindow(const QWidget* window) {
@@ -338,9 +343,15 @@ void MoveWindowFrame(QWidget* window, const QPoint& topLeft) {
 }
 
 void CentreOnOwner(QWidget* window) {
+  if (window)
+    CentreOver(window, window->parentWidget());
+}
+
+void CentreOver(QWidget* window, const QWidget* owner) {
   if (!window || !window->isWindow())
     return;
-  QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  if (owner)
+    owner = owner->window();
   const bool overOwner = owner && owner->isVisible() && !owner->isMinimized();
   QScreen* screen = overOwner ? QGuiApplication::screenAt(WindowFrameGeometry(owner).center()) : nullptr;
   if (!screen)

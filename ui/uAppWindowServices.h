@@ -222,6 +222,9 @@ void MoveWindowFrame(QWidget* window, const QPoint& topLeft);
 // placed, before it is fitted (which keeps the centre) and before a stored
 // placement is restored.
 void CentreOnOwner(QWidget* window);
+// The same over `owner`'s window (null, hidden or minimised: over the work
+// area).
+void CentreOver(QWidget* window, const QWidget* owner);
 
 // The showing sequence for one window, as the event filter runs it (public so
 // that a window shown by other means can run it too).

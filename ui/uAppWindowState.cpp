@@ -54,13 +54,18 @@ QScreen* NearestScreen(const QRect& rect) {
   return best;
 }
 
-// The client rectangle of a window of client size `size` centred on
-// `centre`, moved with its frame wholly inside `work` where it fits, the
-// frame counted in what fits.
+// The client rectangle of client size `size` about the client centre
+// `centre`, moved with its frame wholly inside `work` where it fits. The
+// frame only counts for what fits: the window system may frame the window
+// late or differently, and the client rectangle stays the one stored.
 QRect CentredIn(const QPoint& centre, const QSize& size, const QRect& work, const QMargins& frame) {
-  const QSize outer = size.grownBy(frame);
-  const QPoint topLeft(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2);
-  return TAppFormFit::ClampInto(QRect(topLeft, outer), work).marginsRemoved(frame);
+  const QRect client(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size);
+  return TAppFormFit::ClampInto(client + frame, work) - frame;
+}
+
+// The centre as the placement stores it.
+QPoint StoredCentre(const QRect& rect) {
+  return QPoint(rect.left() + rect.width() / 2, rect.top() + rect.height() / 2);
 }
 
 // The room of a work area for a window's client area.
@@ -86,6 +91,7 @@ TAppWindowStateMarker* TAppWindowStateMarker::Ensure(QWidget* form) {
 }
 
 std::function<bool()> TAppWindowState::BypassHook = DefaultBypass;
+std::function<QMargins(const QWidget*)> TAppWindowState::FrameHook = WindowFrameMargins;
 
 void TAppWindowState::Initialize() {
   WindowPlacementHook = [](QWidget* form) { RestoreWindow(form); };
@@ -147,15 +153,16 @@ bool TAppWindowState::RestoreWindow(QWidget* form) {
   }
   QScreen* screen = NearestScreen(rect);
   const QRect work = screen ? screen->availableGeometry() : rect;
-  const QMargins frame = WindowFrameMargins(form);
+  const QMargins frame = TAppWindowState::FrameHook(form);
   const QSize room = ClientRoom(work, frame);
   const int width = std::min(std::max(minimum.width(), rect.width()), room.width());
   // A window without stretchable content keeps the height its fitting gave it.
   const int height = !laidOut || TAppFormFit::HasStretchableContent(form)
                          ? std::min(std::max(minimum.height(), rect.height()), room.height())
                          : form->height();
-  const QPoint centre(rect.left() + rect.width() / 2, rect.top() + rect.height() / 2);
-  form->setGeometry(CentredIn(centre, QSize(width, height), work, frame));
+  // The client rectangle is set: under X11 the window manager puts a client
+  // so placed where asked, whatever frame it draws around it.
+  form->setGeometry(CentredIn(StoredCentre(rect), QSize(width, height), work, frame));
   if (maximized && HasHandle(form))
     Maximize(form);
   return true;
@@ -185,8 +192,10 @@ void TAppFormState::SavePlacement(const QWidget* form, const QString& key) {
   }
   const int percent = FormWindowScale(form);
   const QString path = KeyPath(key);
-  AppSettings::WriteInteger(path, CentreX, rect.left() + rect.width() / 2);
-  AppSettings::WriteInteger(path, CentreY, rect.top() + rect.height() / 2);
+  // The client rectangle, as restoring sets it.
+  const QPoint centre = StoredCentre(rect);
+  AppSettings::WriteInteger(path, CentreX, centre.x());
+  AppSettings::WriteInteger(path, CentreY, centre.y());
   AppSettings::WriteInteger(path, Width100, MulDiv(rect.width(), 100, percent));
   AppSettings::WriteInteger(path, Height100, MulDiv(rect.height(), 100, percent));
   AppSettings::WriteInteger(path, WidthPx, rect.width());
@@ -220,7 +229,7 @@ bool TAppFormState::LoadPlacement(const QWidget* form, const QString& key, QRect
     return false;
   const int percent = FormWindowScale(form);
   const QRect work = screen->availableGeometry();
-  const QMargins frame = WindowFrameMargins(form);
+  const QMargins frame = TAppWindowState::FrameHook(form);
   const QSize room = ClientRoom(work, frame);
   int width = 0, height = 0;
   if (scale == percent && widthPx >= 100 && heightPx >= 100) {

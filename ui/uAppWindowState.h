@@ -6,6 +6,7 @@
 // showing, after it was fitted to its content, and saved whenever it is
 // hidden and when it is destroyed.
 
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -48,6 +49,9 @@ public:
   // Whether Ctrl and Shift are both held (the window is then shown fitted);
   // tests replace it.
   static std::function<bool()> BypassHook;
+  // The frame the window system draws around the window, as far as known;
+  // tests replace it.
+  static std::function<QMargins(const QWidget*)> FrameHook;
 };
 
 class TAppFormState {

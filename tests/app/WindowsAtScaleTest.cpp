@@ -9,9 +9,15 @@
 #include "uAppLayout.h"
 #include "uAppMessagesForm.h"
 #include "uAppScale.h"
+#include "uAppSettings.h"
+#include "uAppWindowState.h"
 #include "uDbBackupForm.h"
+#include "uDbConnectionForm.h"
+#include "uDrainKit.h"
+#include "uProgramSettingsForm.h"
 #include "uUserForm.h"
 #include "uUserRoleForm.h"
+#include "uUserRolesForm.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -26,8 +32,29 @@ namespace WASTRIX_TEST_UNIT {
 
 namespace {
 
+struct TWindowMaker {
+  const char* Name;
+  std::function<TAppCodeForm*()> Make;
+};
+
 class WindowsAtScale : public TUserAdminTest {
 protected:
+  // A 1400 x 900 screen: set under the offscreen platform; under X11 (Xvfb
+  // with a window manager, where the frame comes late) the display is that
+  // size.
+  static std::unique_ptr<TOffscreenScreens> Screen() {
+    if (QGuiApplication::platformName() != u"offscreen")
+      return nullptr;
+    return std::make_unique<TOffscreenScreens>(QList<QRect>{QRect(0, 0, 1400, 900)});
+  }
+  TAppCodeForm* UserWindow() {
+    auto* form = new TfrmUser;
+    form->SetRepository(&Users());
+    form->SetCurrentUserId(Admin.Id);
+    form->LoadUser(Admin);
+    return form;
+  }
+
   void TearDown() override {
     SetWindowScale(100, false);
     TUserAdminTest::TearDown();
@@ -39,31 +66,36 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
+// The window shown as a user meets it: active (under X11 the window manager
+// has mapped it by then) and with what its showing queued done.
+bool ShowActive(QWidget* AForm) {
+  AForm->show();
+  AForm->activateWindow();
+  if (!QTest::qWaitForWindowActive(AForm))
+    return false;
+  return TestKit::DrainEvents();
+}
+
+std::string Describe(const QRect& ARect) {
+  return QStringLiteral("%1,%2 %3x%4")
+      .arg(ARect.x())
+      .arg(ARect.y())
+      .arg(ARect.width())
+      .arg(ARect.height())
+      .toStdString();
+}
+
 } // namespace
 
 TEST_F(WindowsAtScale, DialogsFitTheWorkAreaAt150PercentAndTheirBodiesScroll) {
-  // Under the offscreen platform its screen is set; under X11 (Xvfb with a
-  // window manager, where the frame comes late) the display is that size.
-  std::unique_ptr<TOffscreenScreens> screens;
-  if (QGuiApplication::platformName() == u"offscreen")
-    screens = std::make_unique<TOffscreenScreens>(QList<QRect>{QRect(0, 0, 1400, 900)});
+  const std::unique_ptr<TOffscreenScreens> screens = Screen();
   TAppMessageSettings messages;
   messages.Product = QStringLiteral("VYX_WASTRIX");
   messages.Connection = [this] { return &Session.Database->Connection(); };
   messages.UserId = Admin.Id;
   const TUserRole role = NewRole(QStringLiteral("Księgowość"));
-  const struct {
-    const char* Name;
-    std::function<TAppCodeForm*()> Make;
-  } windows[] = {
-      {"user",
-       [this] {
-         auto* form = new TfrmUser;
-         form->SetRepository(&Users());
-         form->SetCurrentUserId(Admin.Id);
-         form->LoadUser(Admin);
-         return form;
-       }},
+  const TWindowMaker windows[] = {
+      {"user", [this] { return UserWindow(); }},
       {"role", [this, role] { return new TfrmUserRole(nullptr, &Users(), role, true); }},
       {"messages", [messages] { return new TfrmAppMessages(nullptr, messages, 0); }},
       {"backup",
@@ -99,6 +131,66 @@ TEST_F(WindowsAtScale, DialogsFitTheWorkAreaAt150PercentAndTheirBodiesScroll) {
         if (box->widget()->minimumSizeHint().height() > box->viewport()->height()) {
           EXPECT_TRUE(box->verticalScrollBar()->isVisible());
         }
+      }
+    }
+  }
+}
+
+TEST_F(WindowsAtScale, DialogsReopenWhereTheyWereClosed) {
+  const std::unique_ptr<TOffscreenScreens> screens = Screen();
+  const QString list = Dir.File(QStringLiteral("Polaczenia.xml"));
+  WriteList(list, {Session.ConnectionParams});
+  const TWindowMaker windows[] = {
+      {"user", [this] { return UserWindow(); }},
+      {"roles", [this] { return new TfrmUserRoles(nullptr, &Users(), Admin); }},
+      {"connection",
+       [list] {
+         auto* form = new TfrmDbConnection;
+         form->LoadFromFile(list);
+         return form;
+       }},
+      {"program settings",
+       [this] {
+         auto* form = new TfrmProgramSettings;
+         TProgramSettingsOptions options;
+         options.Parameters = Session.Parameters.get();
+         options.ConnectionParams = Session.ConnectionParams;
+         options.CanEditBackup = true;
+         form->Initialize(options);
+         return form;
+       }},
+  };
+  // The program's dialogs open after its first window (the login window),
+  // whose frame tells what frame the window manager draws.
+  QWidget first;
+  first.setGeometry(100, 100, 300, 200);
+  ASSERT_TRUE(ShowActive(&first));
+  first.hide();
+  for (const int percent : {100, 150}) {
+    SetWindowScale(percent, false);
+    AppSettings::DeleteKey(TAppFormState::KeyPath(QStringLiteral("Okna")));
+    for (const auto& w : windows) {
+      SCOPED_TRACE(testing::Message() << w.Name << " at " << percent << " %");
+      QRect closed;
+      for (int opening = 1; opening <= 10; ++opening) {
+        std::unique_ptr<TAppCodeForm> form(w.Make());
+        ASSERT_TRUE(ShowActive(form.get())) << opening;
+        // Where the window is: the client area the window manager frames
+        // (Qt's idea of the frame may be one it read half built).
+        const QRect shown = form->geometry();
+        const QRect framed = WindowFrameGeometry(form.get());
+        const QRect work = form->screen()->availableGeometry();
+        EXPECT_TRUE(work.contains(framed)) << opening << ": " << Describe(framed);
+        if (opening == 1) {
+          // Never placed before: in the middle of the work area, as there is
+          // no owner.
+          const QPoint off = framed.center() - work.center();
+          EXPECT_LE(off.manhattanLength(), 4) << Describe(framed);
+        } else {
+          EXPECT_EQ(Describe(shown), Describe(closed)) << "opening " << opening;
+        }
+        form->hide();
+        closed = shown;
       }
     }
   }

@@ -1,6 +1,8 @@
 #include "UiTestKit.h"
 #include "uScopedHook.h"
 
+#include "OffscreenScreens.h"
+
 #include "uAppDialog.h"
 #include "uModalKit.h"
 
@@ -261,6 +263,70 @@ TEST_F(AppDialog, ShortcutsAndSounds) {
       return 0;
     });
   EXPECT_EQ(sounds, (std::vector<TAppDialogKind>{dkInformation, dkError}));
+}
+
+// Where the dialog that `show` opens stands, closed with `button`.
+QRect ShownAt(TAppDialogButton button, std::function<void()> show) {
+  QRect shown;
+  Drive(
+      [&](TfrmAppDialog* d) {
+        shown = d->frameGeometry();
+        d->ButtonControl(button)->click();
+      },
+      [&] {
+        show();
+        return 0;
+      });
+  return shown;
+}
+
+TEST_F(AppDialog, AQuestionOpensCentredOverTheWindowThatAsks) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  const auto centred = [](const QRect& shown, const QRect& over) {
+    return (shown.center() - over.center()).manhattanLength() <= 2;
+  };
+  const auto describe = [](const QRect& r) {
+    return testing::Message() << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+  };
+  QWidget main;
+  main.setGeometry(2, 2, 1396, 860);
+  main.show();
+  SetAppMainWindow(&main);
+
+  // A modal editor in the lower right asks whether to drop its changes, in
+  // words enough for several lines: the dialog is larger once laid out than
+  // when it was shown.
+  QDialog editor;
+  editor.setGeometry(800, 450, 520, 380);
+  editor.setWindowModality(Qt::ApplicationModal);
+  editor.show();
+  const QString question =
+      QStringLiteral("Uprawnienia funkcji zostały zmienione i nie zostały zapisane. Zamknięcie okna "
+                     "odrzuci wszystkie zmiany wprowadzone od ostatniego zapisu, także te w rolach, "
+                     "których nie widać na liście. Czy na pewno zamknąć okno bez zapisywania?");
+  QRect asked = ShownAt(
+      dbNo, [&] { EXPECT_FALSE(ShowConfirmDialog(question, QStringLiteral("Odrzucić zmiany?"), false)); });
+  EXPECT_TRUE(centred(asked, editor.frameGeometry())) << describe(asked);
+  editor.hide();
+
+  // An active window that is not modal.
+  QWidget list;
+  list.setGeometry(60, 80, 640, 420);
+  list.show();
+  list.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+  asked = ShownAt(dbOk, [] { ShowInfoDialog(QStringLiteral("Zapisano użytkownika.")); });
+  EXPECT_TRUE(centred(asked, list.frameGeometry())) << describe(asked);
+  list.hide();
+  main.hide();
+
+  // No window shown (the program restarts after a restore): in the middle
+  // of the work area, at 150 % too.
+  SetWindowScale(150, false);
+  asked = ShownAt(dbOk, [] {
+    ShowInfoDialog(QStringLiteral("Baza danych została odtworzona. Program uruchomi się ponownie."));
+  });
+  EXPECT_TRUE(centred(asked, QRect(0, 0, 1400, 900))) << describe(asked);
 }
 
 } // namespace WASTRIX_TEST_UNIT

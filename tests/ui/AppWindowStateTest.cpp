@@ -96,6 +96,37 @@ TEST_F(AppWindowState, PlacementRoundTripsThroughTheEightValues) {
   EXPECT_TRUE(TAppWindowStateMarker::Find(&again)->Restored);
 }
 
+TEST_F(AppWindowState, AWindowReopensTenTimesWhereItWasClosedUnderATitleBar) {
+  // A window manager's frame: a title bar above, thin borders elsewhere.
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  const TScopedHook frame(TAppWindowState::FrameHook, [](const QWidget*) { return QMargins(1, 30, 1, 1); });
+  {
+    TfrmPlacementList window;
+    window.show();
+    window.setGeometry(380, 117, 640, 420);
+    window.hide();
+  }
+  for (int opening = 1; opening <= 10; ++opening) {
+    TfrmPlacementList window;
+    window.show();
+    EXPECT_EQ(window.geometry(), QRect(380, 117, 640, 420)) << "opening " << opening;
+    window.hide();
+  }
+  EXPECT_EQ(AppSettings::ReadInteger(Path("TfrmPlacementList"), QStringLiteral("SrodekY"), 0), 117 + 210);
+
+  // Near the bottom of the work area the frame still counts for what fits.
+  Store("TfrmPlacementList", {{"SrodekX", 700},
+                              {"SrodekY", 850},
+                              {"Szerokosc", 600},
+                              {"Wysokosc", 200},
+                              {"SzerokoscPx", 600},
+                              {"WysokoscPx", 200}});
+  TfrmPlacementList low;
+  low.show();
+  EXPECT_EQ(low.geometry(), QRect(400, 699, 600, 200));
+  low.hide();
+}
+
 TEST_F(AppWindowState, SavedPixelsServeTheSameScaleAndTheDesignSizeAnother) {
   TOffscreenScreens screens({QRect(0, 0, 2560, 1440)});
   struct TCase {

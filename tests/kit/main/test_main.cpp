@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
   ::setenv("XDG_CONFIG_DIRS", (root + "/config").c_str(), 1);
   ::setenv("TMPDIR", (root + "/tmp").c_str(), 1);
   ::setenv("TZ", "Europe/Warsaw", 1);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Window tests run offscreen unless a run on a real display asks for its
+  // platform (tests/kit/run-with-window-manager).
+  const char* platform = std::getenv("WASTRIX_TEST_PLATFORM");
+  ::setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
   ::setenv("LC_ALL", "C.UTF-8", 1);
   ::unsetenv("SESSION_MANAGER");
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
