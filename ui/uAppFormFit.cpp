@@ -195,10 +195,20 @@ void TAppFormFitMarker::SetMinimum(const QSize& client) {
   const QSize limit = (TAppFormFit::WorkArea(form).size() - FrameOf(form)).boundedTo(form->maximumSize());
   const QSize wanted = client.boundedTo(limit).expandedTo(QSize(0, 0));
   if (Held) {
-    // A held window stays held, grown to what its content now needs.
-    const QSize size = form->size().expandedTo(wanted);
+    // A held window stays held, as high as its content now needs, about its
+    // centre.
+    const QSize size(std::max(form->width(), wanted.width()), wanted.height());
+    if (form->minimumSize() == size && form->maximumSize() == size)
+      return;
+    const QPoint centre = WindowFrameGeometry(form).center();
+    form->setMaximumSize(size.expandedTo(form->minimumSize()));
     form->setMinimumSize(size);
     form->setMaximumSize(size);
+    if (form->isVisible()) {
+      QRect bounds = WindowFrameGeometry(form);
+      bounds.moveCenter(centre);
+      MoveWindowFrame(form, TAppFormFit::ClampInto(bounds, TAppFormFit::WorkArea(form)).topLeft());
+    }
     return;
   }
   if (form->minimumSize() != wanted)
