@@ -150,9 +150,6 @@ void TfrmLogin::BuildControls() {
   FRepeatPasswordEdit->setEchoMode(QLineEdit::Password);
   SetControlVisible(FPasswordGroup, false);
 
-  // The status may take more than one line.
-  StatusLabel()->SetEndEllipsis(false);
-  StatusLabel()->setWordWrap(true);
   FMainButton = AddFooterButton(
       QStringLiteral("Zaloguj"), aiLogin, [this] { MainButtonClick(); }, mrNone);
   FMainButton->setObjectName(QStringLiteral("btnLogin"));

@@ -129,7 +129,8 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
 
   TAppLayoutGroup* bands = AddPanel(Body(), ldHorizontal);
   TAppLayoutGroup* listGroup = AddGroup(bands, QStringLiteral("Połączenia"), ldVertical);
-  listGroup->setFixedWidth(300);
+  // As wide as its list's columns: the names are not cut to a fixed width.
+  listGroup->SetAlignHorz(ahLeft);
   AddGrid(listGroup, FView, 300);
   FView->setObjectName(QStringLiteral("tvConnections"));
   FView->SetGroupingAllowed(false);

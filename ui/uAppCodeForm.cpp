@@ -127,11 +127,9 @@ TAppCodeForm::TAppCodeForm(QWidget* owner, const QString& title, const QString& 
   FFooter->SetAlignVert(avBottom);
   FStatus = AddLabel(FFooter, QString(), true);
   FStatus->setObjectName(QStringLiteral("lblStatus"));
-  FStatus->setWordWrap(false);
-  // A long message takes a second line before it is cut with an ellipsis;
-  // the hint holds all of it.
-  FStatus->SetEndEllipsis(true);
-  FStatus->SetMaxLines(2);
+  // A long message takes the lines it needs: a failure's cause and the file
+  // a result names stand in the text, not only in its hint.
+  FStatus->setWordWrap(true);
   FindLayoutItem(FStatus)->SetAlignVert(avCenter);
 
   AddThemeListener(this, [this] { ThemeChanged(); });
@@ -336,6 +334,9 @@ TAppLabel* TAppCodeForm::AddSummaryLabel(TAppLayoutGroup* parent) {
   label->setMinimumWidth(CodeFormSummaryWidth);
   label->setFixedHeight(CodeFormSummaryHeight);
   label->SetTextHint(true);
+  // A window fitted to its content has room for the whole line where the
+  // screen has.
+  label->SetWholeTextWidth(true);
   // Where the row's controls flow onto further lines, the line takes the
   // rest of its line too.
   QSizePolicy policy = label->sizePolicy();

@@ -194,6 +194,23 @@ void TAppFormFitMarker::SetMinimum(const QSize& client) {
   // more than the work area holds, nor more than its own maximum.
   const QSize limit = (TAppFormFit::WorkArea(form).size() - FrameOf(form)).boundedTo(form->maximumSize());
   const QSize wanted = client.boundedTo(limit).expandedTo(QSize(0, 0));
+  if (Held) {
+    // A held window stays held, as high as its content now needs, about its
+    // centre.
+    const QSize size(std::max(form->width(), wanted.width()), wanted.height());
+    if (form->minimumSize() == size && form->maximumSize() == size)
+      return;
+    const QPoint centre = WindowFrameGeometry(form).center();
+    form->setMaximumSize(size.expandedTo(form->minimumSize()));
+    form->setMinimumSize(size);
+    form->setMaximumSize(size);
+    if (form->isVisible()) {
+      QRect bounds = WindowFrameGeometry(form);
+      bounds.moveCenter(centre);
+      MoveWindowFrame(form, TAppFormFit::ClampInto(bounds, TAppFormFit::WorkArea(form)).topLeft());
+    }
+    return;
+  }
   if (form->minimumSize() != wanted)
     form->setMinimumSize(wanted);
 }
@@ -278,6 +295,31 @@ void TAppFormFit::Install() {
     Fit(form);
     QueueFit(form);
   };
+  WindowHoldHook = [](QWidget* form) { Hold(form); };
+}
+
+void TAppFormFit::Hold(QWidget* form) {
+  TAppFormFitMarker* marker = TAppFormFitMarker::Find(form);
+  if (!marker || !form->isWindow() || form->windowState() != Qt::WindowNoState || IsDialogWindow(form) ||
+      qobject_cast<const QMainWindow*>(form) || form == AppMainWindow())
+    return;
+  marker->Held = !HasStretchableContent(form);
+  if (!marker->Held) {
+    MakeSizeable(form);
+    return;
+  }
+  const QSize size = form->size();
+  const bool wasHeld = form->minimumSize() == size && form->maximumSize() == size;
+  // A window manager takes a window shown already as one that cannot be
+  // resized only at its next reconfiguration: the size changes once with the
+  // new limits, and back.
+  if (!wasHeld && form->testAttribute(Qt::WA_Mapped)) {
+    const QSize nudged = size + QSize(0, 1);
+    form->setMaximumSize(nudged);
+    form->setMinimumSize(nudged);
+  }
+  form->setMinimumSize(size);
+  form->setMaximumSize(size);
 }
 
 QSize TAppFormFit::HolderClientSize(const QWidget* form, const QWidget* holder) {
@@ -518,6 +560,13 @@ void TAppFormFit::Fit(QWidget* form) {
   const bool dialog = IsDialogWindow(form);
   if (!dialog)
     MakeSizeable(form);
+  // A held window is let go of while it is fitted, and held again after.
+  TAppFormFitMarker* held = TAppFormFitMarker::Find(form);
+  const bool wasHeld = held && held->Held;
+  if (wasHeld) {
+    held->Held = false;
+    form->setMinimumSize(0, 0);
+  }
   LayoutAllTabs(form);
 
   // Growth to the content, within the work area.
@@ -526,6 +575,10 @@ void TAppFormFit::Fit(QWidget* form) {
   const QSize frame = FrameOf(form);
   const int fullWidth = bounds.width() + overflow.width();
   const int fullHeight = bounds.height() + overflow.height();
+  // Content wider than the screen: its plain rows flow onto further lines,
+  // as in a tab, instead of the body scrolling sideways.
+  if (fullWidth > work.width())
+    WrapPlainRows(form);
   int width = std::min(fullWidth, work.width());
   int height = std::min(fullHeight, work.height());
   if (fullWidth > work.width() || fullHeight > work.height()) {
@@ -580,4 +633,6 @@ void TAppFormFit::Fit(QWidget* form) {
     const int t = ClampTop(bounds.top() - (h - bounds.height()) / 2, h, work);
     SetFrameBounds(form, QRect(bounds.left(), t, bounds.width(), h));
   }
+  if (wasHeld)
+    Hold(form);
 }

@@ -37,6 +37,8 @@ public:
   int MinClientHeight = 0;
   // The content size recorded after the last refit on a layout request.
   QSize GrownContent;
+  // The window is held at its fitted size (see TAppFormFit::Hold).
+  bool Held = false;
   // The window frame the last fitting counted with (an estimate until the
   // window system framed the window): a different frame reported later
   // fits the window again.
@@ -64,6 +66,13 @@ public:
   static void Install();
 
   static void Fit(QWidget* form);
+  // A fitted window whose content cannot use more room than it got is held
+  // at that size (its least and largest size alike): a window manager draws
+  // no resize handle along the bottom of a window that cannot be resized, a
+  // strip that reads as an empty status bar. A window with a list or a memo
+  // stays sizeable. Every later fitting lets go of the size and holds it
+  // again.
+  static void Hold(QWidget* form);
   static void LayoutAllTabs(QWidget* form);
   // The smallest client size that shows the whole content; (0, 0) when it
   // cannot be measured.

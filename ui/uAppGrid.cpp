@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
@@ -25,6 +26,16 @@
 #include <cmath>
 
 namespace {
+
+// The window cannot grow wider: it spans its screen's work area.
+bool IsWindowAtScreenWidth(const QWidget* window) {
+  if (!window || !window->isWindow())
+    return false;
+  if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    return true;
+  const QScreen* screen = window->screen();
+  return screen && WindowFrameGeometry(window).width() >= screen->availableGeometry().width();
+}
 
 constexpr int GroupIndent = 16;
 constexpr int MinColumnWidth = 20;
@@ -239,6 +250,8 @@ void TAppGridView::ScaleColumnWidths(int fromPercent, int toPercent) {
     if (c < horizontalHeader()->count())
       SetColumnWidth(c, MulDiv(ColumnWidth(c), toPercent, fromPercent));
   FitColumns();
+  if (TAppGrid* grid = Grid())
+    grid->updateGeometry();
 }
 
 void TAppGridView::RemoveAllColumns() {
@@ -357,6 +370,9 @@ void TAppGridView::ColumnAdded() {
   }
   UpdateSearchColumns();
   FitColumns();
+  // The list asks for the width of its columns.
+  if (TAppGrid* grid = Grid())
+    grid->updateGeometry();
 }
 
 void TAppGridView::SectionResized(int logical, int oldSize, int newSize) {
@@ -405,8 +421,11 @@ void TAppGridView::FitColumns() {
     return;
   // The design widths at the window's scale are the least the columns share:
   // at 150 % the texts are wider, and squeezing them back to the view's
-  // width would cut them as if the scale had not changed.
-  const int room = std::max(designed, available - fixed);
+  // width would cut them as if the scale had not changed. A window as wide
+  // as the screen cannot give them more: there they share the view, their
+  // texts cut with an ellipsis, instead of scrolling sideways.
+  const int room = IsWindowAtScreenWidth(window()) ? std::max(1, available - fixed)
+                                                   : std::max(designed, available - fixed);
   if (room == flexible)
     return;
   FFitting = true;
@@ -420,6 +439,23 @@ void TAppGridView::FitColumns() {
     given += header->sectionSize(c);
   }
   FFitting = false;
+}
+
+int TAppGridView::DesignWidth() const {
+  const QHeaderView* header = horizontalHeader();
+  int width = 0;
+  for (int c = 0; c < std::min(ColumnCount(), header->count()); ++c) {
+    if (header->isSectionHidden(c))
+      continue;
+    const TAppGridColumn& column = FData->Column(c);
+    width += column.FixedWidth ? header->sectionSize(c)
+                               : std::max(MinColumnWidth, ScaledPixels(this, column.Width));
+  }
+  if (width == 0)
+    return 0;
+  if (!verticalHeader()->isHidden())
+    width += verticalHeader()->sizeHint().width();
+  return width + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 void TAppGridView::BestFitColumns() {
@@ -853,5 +889,7 @@ void TAppGrid::SetDesignHeight(int pixels) {
 QSize TAppGrid::sizeHint() const {
   QSize hint = QFrame::sizeHint();
   hint.setHeight(std::max(hint.height(), ScaledPixels(this, FDesignHeight)));
+  const QMargins margins = contentsMargins() + layout()->contentsMargins();
+  hint.setWidth(std::max(hint.width(), FView->DesignWidth() + margins.left() + margins.right()));
   return hint;
 }

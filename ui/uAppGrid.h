@@ -101,6 +101,9 @@ public:
   void BestFitColumns();
   // Shares the width among the columns in proportion (with auto width).
   void FitColumns();
+  // The width that shows every visible column at its design width at the
+  // window's scale, with the row header, the frame and a vertical scroll bar.
+  int DesignWidth() const;
 
 Q_SIGNALS:
   void ColumnsLayoutChanged();
@@ -212,6 +215,8 @@ public:
   TAppGridFooter* Footer() const { return FFooter; }
   // The height the window's design gives the list, at 100 %: what it asks
   // for, not its least, so a short window keeps the lines below it in view.
+  // Its width shows the columns at their design widths: a window fitted to
+  // its content does not scroll them sideways.
   void SetDesignHeight(int pixels);
   QSize sizeHint() const override;
 

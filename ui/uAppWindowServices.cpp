@@ -37,6 +37,7 @@ QString StepName(TWindowStep step) {
   case TWindowStep::CompactHeader: return QStringLiteral("nagłówek");
   case TWindowStep::Fit: return QStringLiteral("dopasowanie do zawartości");
   case TWindowStep::RestorePlacement: return QStringLiteral("położenie");
+  case TWindowStep::Hold: return QStringLiteral("stały rozmiar");
   case TWindowStep::Centre: return QStringLiteral("wyśrodkowanie");
   }
   return QString();
@@ -123,6 +124,7 @@ QString DemangledName(const std::type_info& type) {
 std::function<void(QWidget*)> WindowShowingHook;
 std::function<void(QWidget*)> WindowFitHook;
 std::function<void(QWidget*)> WindowPlacementHook;
+std::function<void(QWidget*)> WindowHoldHook;
 std::function<void(QWidget*)> WindowHiddenHook;
 
 TExceptionInfo DescribeException(const std::exception_ptr& error) {
@@ -274,6 +276,8 @@ void RunWindowShownSteps(QWidget* window) {
     RunStep(window, TWindowStep::Fit, [&] { WindowFitHook(window); });
   if (alive && WindowPlacementHook)
     RunStep(window, TWindowStep::RestorePlacement, [&] { WindowPlacementHook(window); });
+  if (alive && WindowHoldHook)
+    RunStep(window, TWindowStep::Hold, [&] { WindowHoldHook(window); });
 }
 
 namespace {

@@ -176,7 +176,7 @@ template <class T> QList<T*> WindowWidgets(const QWidget* window) {
 // The steps run for a window just before it is shown, in this order; each is
 // run inside its own guard, so a failing step is logged as a warning (once
 // per window and step) and the window is shown all the same.
-enum class TWindowStep { PrepareGrids, Scale, CompactHeader, Fit, RestorePlacement, Centre };
+enum class TWindowStep { PrepareGrids, Scale, CompactHeader, Fit, RestorePlacement, Hold, Centre };
 
 // Hooks filled by the services that own the steps; each is empty until set.
 // Grid preparation: layouts restored, type-to-search attached.
@@ -185,6 +185,9 @@ extern std::function<void(QWidget*)> WindowShowingHook;
 extern std::function<void(QWidget*)> WindowFitHook;
 // Restoring the saved placement (the service restores once per window).
 extern std::function<void(QWidget*)> WindowPlacementHook;
+// Holding a window whose content cannot use more room at the size it got
+// (after the placement, which restores only a window that can be sized).
+extern std::function<void(QWidget*)> WindowHoldHook;
 // Called when a window is hidden (not minimised): placement saving. A window
 // hidden by its own destruction is no longer of its class when the hook runs;
 // only what every widget has may be used then.
@@ -201,7 +204,7 @@ bool IsScalableForm(const QWidget* widget);
 
 // What runs at every showing after the first scaling, and again for every
 // visible window after the window scale changed: header compaction, fitting,
-// placement.
+// placement, holding.
 void RunWindowShownSteps(QWidget* window);
 
 // The frame the window system draws around a top-level window (title bar

@@ -172,7 +172,7 @@ TEST_F(AppCodeFormCommand, EscAsksBeforeDiscardingChanges) {
   }
 }
 
-TEST_F(AppCodeFormCommand, ALongStatusTakesItsRowAndASecondLineBeforeItIsCut) {
+TEST_F(AppCodeFormCommand, ALongStatusTakesItsRowAndTheLinesItNeeds) {
   const QString text =
       QStringLiteral("Karta mogła zostać zapisana w BDO mimo błędu. Błąd serwera BDO (HTTP 500).");
   Form->SetStatus(text, true);
@@ -182,10 +182,13 @@ TEST_F(AppCodeFormCommand, ALongStatusTakesItsRowAndASecondLineBeforeItIsCut) {
   EXPECT_EQ(status->ShownText(), text);
   EXPECT_GT(status->height(), status->fontMetrics().height());
 
-  // Far too long: the second line ends with the ellipsis, the start stays.
-  Form->SetStatus(text + QLatin1Char(' ') + text + QLatin1Char(' ') + text, true);
-  EXPECT_TRUE(status->ShownText().startsWith(text.left(40)));
-  EXPECT_TRUE(status->ShownText().endsWith(QChar(0x2026)));
+  // Longer still: it takes further lines, whole.
+  const QString longer = text + QLatin1Char(' ') + text + QLatin1Char(' ') + text;
+  Form->SetStatus(longer, true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(status->ShownText(), longer);
+  EXPECT_FALSE(status->IsTextCut());
+  EXPECT_GE(status->height(), status->heightForWidth(status->width()));
 
   // A sum line beside a row of buttons takes the room the row has.
   TAppCodeForm form(nullptr, QStringLiteral("Lista"), QString());

@@ -10,6 +10,7 @@
 #include "../app/AppTestKit.h"
 
 #include "FormUserKit.h"
+#include "uAppFormFit.h"
 #include "uAppMdi.h"
 #include "uAppMessagesForm.h"
 #include "uAppRibbon.h"
@@ -56,8 +57,15 @@
 #include "uUsersForm.h"
 #include "uWastrixProgramApp.h"
 
+#include "OffscreenScreens.h"
+
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -591,6 +599,143 @@ TEST_F(WindowTable, EnterOnAFocusedButtonRunsThatButtonAndNoOther) {
         EXPECT_TRUE(form->isVisible());
       }
     EXPECT_EQ(script.Unexpected(), 0);
+  }
+}
+
+// A window whose content cannot use more room than it got cannot be resized:
+// a window manager draws no resize handle along its bottom, a strip that
+// reads as an empty status bar. A window with a list or a memo stays
+// sizeable. Both at 100 % and at 150 %, after a change of the scale too.
+TEST_F(WindowTable, AWindowWithNothingToStretchHasNoResizeHandleAndOneWithAListKeepsIt) {
+  const auto check = [](TAppCodeForm* form) {
+    const bool stretches = TAppFormFit::HasStretchableContent(form);
+    EXPECT_EQ(form->minimumSize() == form->maximumSize(), !stretches)
+        << form->minimumWidth() << "x" << form->minimumHeight() << " to " << form->maximumWidth() << "x"
+        << form->maximumHeight();
+    if (!stretches) {
+      EXPECT_EQ(form->size(), form->minimumSize());
+    }
+  };
+  for (const int scale : {100, 150})
+    for (const TWindowFactory& factory : AllFactories()) {
+      SCOPED_TRACE(testing::Message() << factory.Name << " at " << scale << " %");
+      SetWindowScale(scale, false);
+      std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+      ASSERT_TRUE(ShowActive(form.get()));
+      check(form.get());
+      SetWindowScale(scale == 100 ? 150 : 100, false);
+      QCoreApplication::processEvents();
+      SCOPED_TRACE("after a change of the scale");
+      check(form.get());
+    }
+}
+
+namespace {
+
+const QChar Ellipsis(0x2026);
+
+// Where a widget is cut at the side by a widget it lies in (the body's view
+// port, a group, the window); empty when it lies whole between their sides.
+QString CutSideways(QWidget* widget, QWidget* form) {
+  for (QWidget* outer = widget->parentWidget(); outer; outer = outer->parentWidget()) {
+    const QRect at(widget->mapTo(outer, QPoint(0, 0)), widget->size());
+    if (at.left() < 0 || at.right() > outer->width() - 1)
+      return QString::fromLatin1(outer->metaObject()->className()) + QLatin1Char(' ') + outer->objectName();
+    if (outer == form)
+      break;
+  }
+  return QString();
+}
+
+QString Named(const QWidget* widget, const QString& text) {
+  return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + text +
+         QLatin1Char('"');
+}
+
+// What the user cannot read whole on the window's shown page: a cut text
+// without an ellipsis, a control cut at the side, a body or list scrolling
+// sideways.
+QStringList UnreadableParts(TAppCodeForm* form) {
+  QStringList found;
+  for (TAppScrollBox* box : WindowWidgets<TAppScrollBox>(form))
+    if (box->isVisible() && box->horizontalScrollBar()->isVisible())
+      found << QStringLiteral("the body scrolls sideways: ") + box->objectName();
+  for (QTableView* grid : WindowWidgets<QTableView>(form)) {
+    if (!grid->isVisible())
+      continue;
+    if (grid->horizontalHeader()->length() > grid->viewport()->width() ||
+        grid->horizontalScrollBar()->isVisible())
+      found << QStringLiteral("the list's columns run past its view: %1 of %2 px")
+                   .arg(grid->horizontalHeader()->length())
+                   .arg(grid->viewport()->width());
+  }
+  for (QLabel* label : WindowWidgets<QLabel>(form)) {
+    if (!label->isVisible() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
+        Qt::mightBeRichText(label->text()))
+      continue;
+    const QString side = CutSideways(label, form);
+    if (!side.isEmpty())
+      found << Named(label, label->text()) + QStringLiteral(" cut at the side of ") + side;
+    auto* own = qobject_cast<TAppLabel*>(label);
+    if (own && own->IsTextCut()) {
+      if (!own->ShownText().endsWith(Ellipsis))
+        found << Named(label, own->ShownText()) + QStringLiteral(" cut without an ellipsis");
+    } else if (!label->wordWrap()) {
+      const int text = label->fontMetrics().horizontalAdvance(StripAccelerator(label->text()));
+      if (text > label->contentsRect().width())
+        found << Named(label, label->text()) +
+                     QStringLiteral(" cut: %1 of %2 px").arg(label->contentsRect().width()).arg(text);
+    }
+  }
+  for (QAbstractButton* button : WindowWidgets<QAbstractButton>(form)) {
+    if (!button->isVisible() || button->text().isEmpty() || !qobject_cast<QWidget*>(button->parent()))
+      continue;
+    if (qobject_cast<QTabBar*>(button->parentWidget()))
+      continue;
+    const QString side = CutSideways(button, form);
+    if (!side.isEmpty())
+      found << Named(button, button->text()) + QStringLiteral(" cut at the side of ") + side;
+    if (button->width() < button->sizeHint().width())
+      found << Named(button, button->text()) +
+                   QStringLiteral(" cut: %1 of %2 px").arg(button->width()).arg(button->sizeHint().width());
+  }
+  for (QWidget* field : WindowWidgets<QWidget>(form)) {
+    if (!field->isVisible() || !(qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field)))
+      continue;
+    if (const QString side = CutSideways(field, form); !side.isEmpty())
+      found << QString::fromLatin1(field->metaObject()->className()) +
+                   QStringLiteral(" cut at the side of ") + side;
+  }
+  return found;
+}
+
+} // namespace
+
+// At 150 % on a 1400 x 900 screen no window's body scrolls sideways, its
+// lists' columns stand within their views, and every text is whole or ends in
+// an ellipsis, on every page of its tabs.
+TEST_F(WindowTable, EveryWindowAt150PercentShowsItsTextsWholeOrEllipsedWithoutScrollingSideways) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  SetWindowScale(150, false);
+  for (const TWindowFactory& factory : AllFactories()) {
+    SCOPED_TRACE(factory.Name);
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    ASSERT_TRUE(ShowActive(form.get()));
+    QStringList found = UnreadableParts(form.get());
+    for (QTabWidget* tabs : WindowWidgets<QTabWidget>(form.get())) {
+      if (!tabs->isVisible())
+        continue;
+      for (int page = 0; page < tabs->count(); ++page) {
+        if (!tabs->isTabVisible(page))
+          continue;
+        tabs->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        for (const QString& part : UnreadableParts(form.get()))
+          found << tabs->tabText(page) + QStringLiteral(": ") + part;
+      }
+    }
+    found.removeDuplicates();
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
   }
 }
 

@@ -35,6 +35,7 @@ protected:
     WindowShowingHook = {};
     WindowFitHook = {};
     WindowPlacementHook = {};
+    WindowHoldHook = {};
     WindowHiddenHook = {};
     WindowScaleSaveHook = {};
     SetWindowScale(100, false);
