@@ -267,17 +267,23 @@ bool IsScalableForm(const QWidget* widget) {
   return FindScaleMarker(widget) != nullptr;
 }
 
-void RunWindowShownSteps(QWidget* window) {
+bool RunWindowShownSteps(QWidget* window) {
   if (!window)
-    return;
+    return false;
   QPointer<QWidget> alive(window);
   RunStep(window, TWindowStep::CompactHeader, [&] { CompactHeader(window); });
   if (alive && WindowFitHook)
     RunStep(window, TWindowStep::Fit, [&] { WindowFitHook(window); });
+  bool placed = false;
   if (alive && WindowPlacementHook)
-    RunStep(window, TWindowStep::RestorePlacement, [&] { WindowPlacementHook(window); });
+    RunStep(window, TWindowStep::RestorePlacement, [&] {
+      const QRect before = window->geometry();
+      WindowPlacementHook(window);
+      placed = alive && window->geometry() != before;
+    });
   if (alive && WindowHoldHook)
     RunStep(window, TWindowStep::Hold, [&] { WindowHoldHook(window); });
+  return placed;
 }
 
 namespace {
@@ -392,10 +398,17 @@ void HandleWindowShowing(QWidget* window) {
   const bool placed = window->testAttribute(Qt::WA_Moved);
   if (alive && firstShowing)
     RunStep(window, TWindowStep::Scale, [&] { ApplyWindowScale(window); });
-  if (alive && (!marker || !marker->EverShown) && !placed && window->isWindow())
+  const bool centre = alive && (!marker || !marker->EverShown) && !placed && window->isWindow();
+  QSize centred;
+  if (centre) {
     RunStep(window, TWindowStep::Centre, [&] { CentreOnOwner(window); });
-  if (alive)
-    RunWindowShownSteps(window);
+    centred = window->size();
+  }
+  const bool restored = alive && RunWindowShownSteps(window);
+  // Fitting may have changed the size of a window centred before it: it is
+  // centred again, unless a saved placement put it where it was.
+  if (centre && alive && !restored && window->size() != centred)
+    RunStep(window, TWindowStep::Centre, [&] { CentreOnOwner(window); });
   gBusy = false;
   if (!alive)
     return;

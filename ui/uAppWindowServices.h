@@ -204,8 +204,8 @@ bool IsScalableForm(const QWidget* widget);
 
 // What runs at every showing after the first scaling, and again for every
 // visible window after the window scale changed: header compaction, fitting,
-// placement, holding.
-void RunWindowShownSteps(QWidget* window);
+// placement, holding. True when a saved placement moved the window.
+bool RunWindowShownSteps(QWidget* window);
 
 // The frame the window system draws around a top-level window (title bar
 // and borders). Under X11 a window manager frames a window only after it is
