@@ -6,44 +6,17 @@
 // It has no transport or token of its own: every request goes through the
 // TBdoApi it is given, which the caller keeps owning, so the municipal calls
 // share that client's token and error texts. The client must not outlive it.
+// The bodies and readers it sends and reads are declared in their own
+// headers, included here for the client's users.
 
 #include "uBdoApi.h"
 #include "uBdoMunicipal.h"
+#include "uBdoMunicipalBodies.h"
+#include "uBdoMunicipalReaders.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
-// ---------------------------------------------------------------------------
-// Bodies and readers
-
-// The search body of one page for the role (a page below 2 is page 1).
-QString SearchKpokPage(TBdoCardRole role, const TBdoKpokFilter& filter, int page);
-// One item of a search answer; an item without a subtype has the filter's.
-TBdoKpok KpokFromSearchItem(const TBdoJson& item, TBdoCardRole role, TBdoKpokSubtype filterSubtype);
-// The card as one card's read answers it; a cleared card with the role when
-// the answer is not an object.
-TBdoKpok KpokFromJson(const TBdoJson& object, TBdoCardRole role);
-// The card body of a plan or save, from the normalised card.
-QString KpokToJson(const TBdoKpok& kpok, bool approved);
-TBdoCommune CommuneFromJson(const TBdoJson& object);
-
-TBdoKeok KeokFromJson(const TBdoJson& object);
-// The card beside an entry list ("KeokCardInfo"); a null value is no card.
-TBdoCardRead<TBdoKeok> KeokReadFromJson(const TBdoJson& object);
-// The card body; the update body carries "KeokId" first.
-QString KeokToJson(const TBdoKeok& keok, bool update);
-QString KeokCollectedJson(const TBdoKeokCollected& entry);
-QString KeokReceivedJson(const TBdoKeokReceived& entry);
-QString KeokTransferredJson(const TBdoKeokTransferred& entry);
-QString KeokProcessedJson(const TBdoKeokProcessed& entry);
-// Entry readers: one page item of the card `keokId`.
-TBdoKeokCollected KeokCollectedFromJson(const TBdoJson& item, const QString& keokId);
-TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokId);
-TBdoKeokTransferred KeokTransferredFromJson(const TBdoJson& item, const QString& keokId);
-TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keokId);
-// A completed KPOK card; asReceiver names the sender, otherwise the receiver.
-TBdoKpoForKeo KpokForKeoFromJson(const TBdoJson& item, bool asReceiver);
 
 // ---------------------------------------------------------------------------
 // The client
