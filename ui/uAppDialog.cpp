@@ -292,6 +292,8 @@ TfrmAppDialog::TfrmAppDialog(QWidget* parent) : QDialog(parent) {
   FTitle = new QLabel(this);
   FTitle->setObjectName(QStringLiteral("lblTitle"));
   FTitle->setTextFormat(Qt::PlainText);
+  // A long heading (a window's whole title) takes the lines it needs.
+  FTitle->setWordWrap(true);
   FTitle->setMinimumWidth(TextColumnWidth);
   QFont titleFont = FTitle->font();
   titleFont.setPointSize(14);

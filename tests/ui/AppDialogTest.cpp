@@ -329,4 +329,32 @@ TEST_F(AppDialog, AQuestionOpensCentredOverTheWindowThatAsks) {
   EXPECT_TRUE(centred(asked, QRect(0, 0, 1400, 900))) << describe(asked);
 }
 
+TEST_F(AppDialog, ALongHeadingIsShownWholeOnTheLinesItNeeds) {
+  const QString title =
+      QStringLiteral("Uprawnienia - BDO - karty przekazania i ewidencji odpadów, sprawozdania "
+                     "roczne, opłaty produktowe i torby - użytkownik Kowalski");
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  for (const int percent : {100, 150}) {
+    SCOPED_TRACE(percent);
+    SetWindowScale(percent, false);
+    TfrmAppDialog dialog;
+    dialog.Prepare(MakeDialogOptions(dkConfirmation, QStringLiteral("Zamknąć okno?"), title));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    auto* heading = dialog.findChild<QLabel*>(QStringLiteral("lblTitle"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), title);
+    // Every line the heading's text takes at the heading's width fits in it,
+    // and the heading lies inside the dialog.
+    const QRect needed =
+        heading->fontMetrics().boundingRect(QRect(0, 0, heading->width(), 100000), Qt::TextWordWrap, title);
+    EXPECT_LE(needed.width(), heading->width());
+    EXPECT_LE(needed.height(), heading->height());
+    EXPECT_TRUE(dialog.rect().contains(QRect(heading->mapTo(&dialog, QPoint(0, 0)), heading->size())));
+    EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
+  }
+  SetWindowScale(100, false);
+}
+
 } // namespace WASTRIX_TEST_UNIT
