@@ -61,11 +61,6 @@ protected:
   }
 };
 
-void Settle() {
-  for (int i = 0; i < 4; ++i)
-    QCoreApplication::processEvents();
-}
-
 // The window shown as a user meets it: active (under X11 the window manager
 // has mapped it by then) and with what its showing queued done.
 bool ShowActive(QWidget* AForm) {
@@ -111,8 +106,9 @@ TEST_F(WindowsAtScale, DialogsFitTheWorkAreaAt150PercentAndTheirBodiesScroll) {
     for (const auto& w : windows) {
       SCOPED_TRACE(testing::Message() << w.Name << " at " << percent << " %");
       std::unique_ptr<TAppCodeForm> form(w.Make());
-      form->show();
-      Settle();
+      // Under a window manager the frame and the place come once the window
+      // is mapped and active, later on a loaded machine.
+      ASSERT_TRUE(ShowActive(form.get()));
       const QRect work = form->screen()->availableGeometry();
       EXPECT_TRUE(work.contains(form->frameGeometry()))
           << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
