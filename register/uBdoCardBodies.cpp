@@ -25,12 +25,11 @@ std::pair<const char*, const char*> SearchInMembers(TBdoCardRole role) {
   return {"SearchInCarriers", "SearchInReceivers"};
 }
 
-// The trimmed text, sent as null when empty.
-void AddTrimmed(TBdoJsonObject& body, std::string_view name, const QString& text) {
+} // namespace
+
+void AddTrimmedText(TBdoJsonObject& body, std::string_view name, const QString& text) {
   JsonAddText(body, name, TrimText(text));
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // What transfer cards of both kinds share
@@ -225,16 +224,17 @@ QString KeoJson(const TBdoKeo& keo, bool update) {
   JsonAddBool(body, "IsNeutralization", keo.Activities.Contains(bkeNeutralization));
   JsonAddBool(body, "WasteCodeExtended", keo.WasteCodeExtended);
   // A text beside a flag not known is the register's: kept, not cleared.
-  AddTrimmed(body, "WasteCodeExtendedDescription",
-             keo.WasteCodeExtended || BdoNotKnown(keo.Unread, "WasteCodeExtended")
-                 ? keo.WasteCodeExtendedDescription
-                 : QString());
+  AddTrimmedText(body, "WasteCodeExtendedDescription",
+                 keo.WasteCodeExtended || BdoNotKnown(keo.Unread, "WasteCodeExtended")
+                     ? keo.WasteCodeExtendedDescription
+                     : QString());
   JsonAddBool(body, "HazardousWasteReclassification", keo.HazardousWasteReclassification);
-  AddTrimmed(body, "HazardousWasteReclassificationDescription",
-             keo.HazardousWasteReclassification || BdoNotKnown(keo.Unread, "HazardousWasteReclassification")
-                 ? keo.HazardousWasteReclassificationDescription
-                 : QString());
-  AddTrimmed(body, "InstallationName", keo.InstallationName);
+  AddTrimmedText(body, "HazardousWasteReclassificationDescription",
+                 keo.HazardousWasteReclassification ||
+                         BdoNotKnown(keo.Unread, "HazardousWasteReclassification")
+                     ? keo.HazardousWasteReclassificationDescription
+                     : QString());
+  AddTrimmedText(body, "InstallationName", keo.InstallationName);
   return JsonWithoutUnread(JsonText(body), keo.Unread);
 }
 
@@ -246,11 +246,11 @@ QString KeoGeneratedJson(const TBdoKeoGenerated& entry, bool update) {
     JsonAddId(body, "KeoId", entry.KeoId);
   JsonAddMass(body, "WasteMassInstallation", entry.MassInstallation);
   JsonAddMass(body, "WasteMassExcludingInstallation", entry.MassExcludingInstallation);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  AddTrimmedText(body, "InstallationName", entry.InstallationName);
   JsonAddBool(body, "WasteFromServices", entry.WasteFromServices);
-  AddTrimmed(body, "CommuneId",
-             entry.WasteFromServices || BdoNotKnown(entry.Unread, "WasteFromServices") ? entry.CommuneId
-                                                                                       : QString());
+  AddTrimmedText(body, "CommuneId",
+                 entry.WasteFromServices || BdoNotKnown(entry.Unread, "WasteFromServices") ? entry.CommuneId
+                                                                                           : QString());
   JsonAddDateTime(body, "ManufactureDate", entry.ManufactureDate);
   return JsonWithoutUnread(JsonText(body), entry.Unread);
 }
@@ -262,7 +262,7 @@ QString KeoExcavatedJson(const TBdoKeoExcavated& entry, bool update) {
   else
     JsonAddId(body, "KeoId", entry.KeoId);
   JsonAddMass(body, "WasteMassExcavated", entry.WasteMass);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  AddTrimmedText(body, "InstallationName", entry.InstallationName);
   JsonAddDateTime(body, "ExcavatedDate", entry.ExcavatedDate);
   return JsonWithoutUnread(JsonText(body), entry.Unread);
 }
@@ -275,7 +275,7 @@ QString KeoForwardedJson(const TBdoKeoForwarded& entry) {
   JsonAddId(body, "KpoId", entry.TransferWay == btwKpo ? entry.KpoId : QString());
   JsonAddId(body, "KpokId", entry.TransferWay == btwKpok ? entry.KpokId : QString());
   JsonAddDateTime(body, "TransportDate", entry.TransportDate);
-  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmedText(body, "AdditionalInfo", entry.AdditionalInfo);
   return JsonText(body);
 }
 
@@ -287,8 +287,8 @@ QString KeoCollectedJson(const TBdoKeoCollected& entry) {
   JsonAddId(body, "KpoId", entry.CollectionWay == bcwKpo ? entry.KpoId : QString());
   JsonAddId(body, "KpokId", entry.CollectionWay == bcwKpok ? entry.KpokId : QString());
   JsonAddDateTime(body, "CollectedDate", entry.CollectedDate);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
-  AddTrimmed(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmedText(body, "InstallationName", entry.InstallationName);
+  AddTrimmedText(body, "AdditionalInfo", entry.AdditionalInfo);
   return JsonText(body);
 }
 
@@ -305,7 +305,7 @@ QString KeoTreatedJson(const TBdoKeoTreated& entry) {
   JsonAddBool(body, "IsPreparationForReUse", entry.Kind == btrPreparationForReUse);
   JsonAddBool(body, "IsAnotherRecoveryProcess", entry.Kind == btrAnotherRecovery);
   JsonAddBool(body, "IsNeutralization", entry.Kind == btrNeutralization);
-  AddTrimmed(body, "InstallationName", entry.InstallationName);
+  AddTrimmedText(body, "InstallationName", entry.InstallationName);
   JsonAddDateTime(body, "WasteRecycleTime", entry.TreatedDate);
   if (entry.PcbContent && *entry.PcbContent > 0)
     body.AddNumber("PcbContent", *entry.PcbContent);

@@ -25,6 +25,8 @@ void AddCardSearchFilter(TBdoJsonObject& body, const QString& counterpartyName, 
 // "TransportDateRange" with the bounds of the year when it is above 0, then
 // "ReceiveConfirmationDateRange" false.
 void AddCardSearchYear(TBdoJsonObject& body, int year);
+// The trimmed text, sent as null when empty.
+void AddTrimmedText(TBdoJsonObject& body, std::string_view name, const QString& text);
 
 QString CardIdJson(std::string_view idMember, const QString& id);
 // The decision bodies carry the reasons twice: as their own flags, and as

@@ -8,11 +8,6 @@
 
 namespace {
 
-// The trimmed text, sent as null when empty.
-void AddTrimmedKeok(TBdoJsonObject& body, std::string_view name, const QString& text) {
-  JsonAddText(body, name, TrimText(text));
-}
-
 void AddNulls(TBdoJsonObject& body, std::initializer_list<const char*> names) {
   for (const char* name : names)
     body.AddNull(name);
@@ -80,19 +75,19 @@ QString KeokToJson(const TBdoKeok& keok, bool update) {
   if (keok.InitialWasteMass)
     JsonAddMass(body, "InitialWasteMass", *keok.InitialWasteMass);
   JsonAddInt(body, "WasteCodeId", keok.WasteCodeId, false);
-  AddTrimmedKeok(body, "WasteOriginTerytId", keok.CommuneId);
+  AddTrimmedText(body, "WasteOriginTerytId", keok.CommuneId);
   JsonAddBool(body, "IsWasteReceive", keok.Activities.Contains(bkkReceive));
   JsonAddBool(body, "IsWasteCollecting", keok.Activities.Contains(bkkCollecting));
   JsonAddBool(body, "IsSalvage", keok.Activities.Contains(bkkSalvage));
   JsonAddBool(body, "IsNeutralization", keok.Activities.Contains(bkkNeutralization));
   JsonAddBool(body, "WasteCodeExtended", keok.WasteCodeExtended);
   // A text beside a flag not known is the register's: kept, not cleared.
-  AddTrimmedKeok(body, "WasteCodeExtendedDescription",
+  AddTrimmedText(body, "WasteCodeExtendedDescription",
                  keok.WasteCodeExtended || BdoNotKnown(keok.Unread, "WasteCodeExtended")
                      ? keok.WasteCodeExtendedDescription
                      : QString());
   JsonAddBool(body, "HazardousWasteReclassification", keok.HazardousWasteReclassification);
-  AddTrimmedKeok(body, "HazardousWasteReclassificationDescription",
+  AddTrimmedText(body, "HazardousWasteReclassificationDescription",
                  keok.HazardousWasteReclassification ||
                          BdoNotKnown(keok.Unread, "HazardousWasteReclassification")
                      ? keok.HazardousWasteReclassificationDescription
@@ -105,7 +100,7 @@ QString KeokCollectedJson(const TBdoKeokCollected& entry) {
   JsonAddMass(body, "CollectedWasteMass", entry.WasteMass);
   JsonAddId(body, "KeokId", entry.KeokId);
   JsonAddId(body, "KpokId", entry.KpokId);
-  AddTrimmedKeok(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmedText(body, "AdditionalInfo", entry.AdditionalInfo);
   return JsonText(body);
 }
 
@@ -117,8 +112,8 @@ QString KeokReceivedJson(const TBdoKeokReceived& entry) {
   JsonAddId(body, "KpoId", entry.Way == bkrKpo ? entry.CardId : QString());
   body.AddString("CollectionWay", KeokReceiveWayCode(entry.Way));
   JsonAddDateTime(body, "ReceiveDate", entry.ReceiveDate);
-  AddTrimmedKeok(body, "AdditionalInfo", entry.AdditionalInfo);
-  AddTrimmedKeok(body, "InstallationName", entry.InstallationName);
+  AddTrimmedText(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmedText(body, "InstallationName", entry.InstallationName);
   return JsonText(body);
 }
 
@@ -129,7 +124,7 @@ QString KeokTransferredJson(const TBdoKeokTransferred& entry) {
   JsonAddId(body, "KeokId", entry.KeokId);
   JsonAddId(body, "KpoId", entry.Way == bktKpo ? entry.CardId : QString());
   JsonAddId(body, "KpokId", entry.Way == bktKpok ? entry.CardId : QString());
-  AddTrimmedKeok(body, "AdditionalInfo", entry.AdditionalInfo);
+  AddTrimmedText(body, "AdditionalInfo", entry.AdditionalInfo);
   body.AddBool("TransferAbroad", false);
   body.AddBool("TransferToNaturalPersons", entry.Way == bktNaturalPersons);
   body.AddBool("OwnerExemptFromRecords", entry.Way == bktOwnerExempt);
@@ -159,7 +154,7 @@ QString KeokProcessedJson(const TBdoKeokProcessed& entry) {
   body.AddBool("IsPreparationForReuse", entry.Kind == btrPreparationForReUse);
   body.AddBool("IsAnotherRecoveryProcess", entry.Kind == btrAnotherRecovery);
   body.AddBool("IsNeutralization", entry.Kind == btrNeutralization);
-  AddTrimmedKeok(body, "InstallationName", entry.InstallationName);
+  AddTrimmedText(body, "InstallationName", entry.InstallationName);
   JsonAddDateTime(body, "WasteRecycleTime", entry.ProcessedDate);
   body.AddNull("Type");
   body.AddBool("LossOfWasteStatus", false);

@@ -11,10 +11,6 @@
 
 namespace {
 
-QString MunicipalId(const TBdoJson& item, std::string_view name) {
-  return NormalizeBdoId(JsonStr(item, name));
-}
-
 // The member, or the card number of the register's emergency mode when it is empty.
 QString CardNumberOr(const TBdoJson& item, std::string_view name) {
   const QString number = JsonStr(item, name);
@@ -29,7 +25,7 @@ QString CardNumberOr(const TBdoJson& item, std::string_view name) {
 TBdoKpok KpokFromSearchItem(const TBdoJson& item, TBdoCardRole role, TBdoKpokSubtype filterSubtype) {
   TBdoKpok kpok;
   kpok.Role = role;
-  kpok.KpokId = MunicipalId(item, "KpokId");
+  kpok.KpokId = BdoIdMember(item, "KpokId");
   const QString subtype = JsonStr(item, "CardSubtype");
   kpok.Subtype = subtype.isEmpty() ? filterSubtype : KpokSubtypeFromCode(subtype);
   ReadCardSearchItem(kpok, item);
@@ -43,7 +39,7 @@ TBdoKpok KpokFromJson(const TBdoJson& object, TBdoCardRole role) {
   kpok.Role = role;
   if (!object.is_object())
     return kpok;
-  kpok.KpokId = MunicipalId(object, "KpokId");
+  kpok.KpokId = BdoIdMember(object, "KpokId");
   kpok.Subtype = KpokSubtypeFromCode(JsonStr(object, "CardSubtype"));
   ReadCardFields(kpok, object);
   kpok.CommuneId = JsonStr(object, "CommuneId");
@@ -73,7 +69,7 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
   TBdoKeok keok;
   if (!object.is_object())
     return keok;
-  keok.KeokId = MunicipalId(object, "KeokId");
+  keok.KeokId = BdoIdMember(object, "KeokId");
   keok.Year = JsonInt(object, "Year");
   keok.CardNumber = JsonStr(object, "CardNumber");
   keok.WasteCodeId = JsonInt(object, "WasteCodeId");
@@ -107,7 +103,7 @@ TBdoCardRead<TBdoKeok> KeokReadFromJson(const TBdoJson& object) {
 
 TBdoKeokCollected KeokCollectedFromJson(const TBdoJson& item, const QString& keokId) {
   TBdoKeokCollected entry;
-  entry.Id = MunicipalId(item, "KeokCollectedFromRealEstateOwnerId");
+  entry.Id = BdoIdMember(item, "KeokCollectedFromRealEstateOwnerId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.KpokCardNumber = CardNumberOr(item, "KpokCardNumber");
   entry.WasteMass = JsonMass(item, "CollectedWasteMass");
@@ -117,7 +113,7 @@ TBdoKeokCollected KeokCollectedFromJson(const TBdoJson& item, const QString& keo
 
 TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokId) {
   TBdoKeokReceived entry;
-  entry.Id = MunicipalId(item, "KeokReceivedId");
+  entry.Id = BdoIdMember(item, "KeokReceivedId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.Way = KeokReceiveWayFromCode(JsonStr(item, "CollectionWay"));
   // No card number is taken for a way the register did not say.
@@ -131,7 +127,7 @@ TBdoKeokReceived KeokReceivedFromJson(const TBdoJson& item, const QString& keokI
 
 TBdoKeokTransferred KeokTransferredFromJson(const TBdoJson& item, const QString& keokId) {
   TBdoKeokTransferred entry;
-  entry.Id = MunicipalId(item, "KeokTransferredId");
+  entry.Id = BdoIdMember(item, "KeokTransferredId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.Way = KeokWayFromApi(JsonStr(item, "TransferWay"), JsonStr(item, "KpokCardNumber"),
                              JsonStr(item, "KpoCardNumber"));
@@ -144,7 +140,7 @@ TBdoKeokTransferred KeokTransferredFromJson(const TBdoJson& item, const QString&
 
 TBdoKeokProcessed KeokProcessedFromJson(const TBdoJson& item, const QString& keokId) {
   TBdoKeokProcessed entry;
-  entry.Id = MunicipalId(item, "KeokProcessedId");
+  entry.Id = BdoIdMember(item, "KeokProcessedId");
   entry.KeokId = NormalizeBdoId(keokId);
   entry.WasteMass = JsonMass(item, "ProcessedWasteMass");
   entry.ProcessedDate = JsonDateTime(item, "WasteRecycleTime");

@@ -44,9 +44,11 @@ QString EupAddress(const TBdoJson& item) {
   return out;
 }
 
-QString Id(const TBdoJson& item, std::string_view name) { return NormalizeBdoId(JsonStr(item, name)); }
-
 } // namespace
+
+QString BdoIdMember(const TBdoJson& item, std::string_view name) {
+  return NormalizeBdoId(JsonStr(item, name));
+}
 
 // ---------------------------------------------------------------------------
 // The shape of an answer
@@ -201,7 +203,7 @@ TBdoKeo KeoFromJson(const TBdoJson& object) {
   TBdoKeo keo;
   if (!object.is_object())
     return keo;
-  keo.KeoId = Id(object, "KeoId");
+  keo.KeoId = BdoIdMember(object, "KeoId");
   keo.Year = JsonInt(object, "Year");
   keo.CardNumber = JsonStr(object, "CardNumber");
   keo.WasteCodeId = JsonInt(object, "WasteCodeId");
@@ -234,7 +236,7 @@ TBdoCardRead<TBdoKeo> KeoReadFromJson(const TBdoJson& object) {
 
 TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId) {
   TBdoKeoGenerated entry;
-  entry.Id = Id(item, "KeoGeneratedId");
+  entry.Id = BdoIdMember(item, "KeoGeneratedId");
   entry.KeoId = NormalizeBdoId(keoId);
   entry.ManufactureDate = JsonDateTime(item, "ManufactureDate");
   entry.MassInstallation = JsonMass(item, "WasteMassInstallation");
@@ -248,7 +250,7 @@ TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId
 
 TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId) {
   TBdoKeoExcavated entry;
-  entry.Id = Id(item, "KeoExcavatedId");
+  entry.Id = BdoIdMember(item, "KeoExcavatedId");
   entry.KeoId = NormalizeBdoId(keoId);
   entry.ExcavatedDate = JsonDateTime(item, "ExcavatedDate");
   entry.WasteMass = JsonMass(item, "WasteMassExcavated");
@@ -259,7 +261,7 @@ TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId
 
 TBdoKeoForwarded KeoForwardedFromJson(const TBdoJson& item, const QString& keoId) {
   TBdoKeoForwarded entry;
-  entry.Id = Id(item, "KeoForwardedId");
+  entry.Id = BdoIdMember(item, "KeoForwardedId");
   entry.KeoId = NormalizeBdoId(keoId);
   entry.TransferWay = TransferWayFromCode(JsonStr(item, "TransferWay"));
   entry.KpoCardNumber = EitherStr(item, "CardNumberKpo", "CardNumberKpok");
@@ -270,7 +272,7 @@ TBdoKeoForwarded KeoForwardedFromJson(const TBdoJson& item, const QString& keoId
 
 TBdoKeoCollected KeoCollectedFromJson(const TBdoJson& item, const QString& keoId) {
   TBdoKeoCollected entry;
-  entry.Id = Id(item, "KeoCollectedId");
+  entry.Id = BdoIdMember(item, "KeoCollectedId");
   entry.KeoId = NormalizeBdoId(keoId);
   entry.CollectionWay = CollectionWayFromCode(JsonStr(item, "CollectionWay"));
   entry.KpoCardNumber = EitherStr(item, "KpoCardNumber", "KpokCardNumber");
@@ -282,7 +284,7 @@ TBdoKeoCollected KeoCollectedFromJson(const TBdoJson& item, const QString& keoId
 
 TBdoKeoTreated KeoTreatedFromJson(const TBdoJson& item, const QString& keoId) {
   TBdoKeoTreated entry;
-  entry.Id = Id(item, "KeoTreatedId");
+  entry.Id = BdoIdMember(item, "KeoTreatedId");
   entry.KeoId = NormalizeBdoId(keoId);
   entry.WasteMass = JsonMass(item, "TreatedWasteMass");
   entry.TreatedDate = JsonDateTime(item, "WasteRecycleTime");
@@ -316,7 +318,7 @@ TBdoKpoForKeo KpoForKeoFromJson(const TBdoJson& item, bool asReceiver) {
 TBdoKpoForKeo CompletedCardFromJson(const TBdoJson& item, std::string_view idMember,
                                     std::string_view senderNameMember, bool asReceiver) {
   TBdoKpoForKeo kpo;
-  kpo.KpoId = Id(item, idMember);
+  kpo.KpoId = BdoIdMember(item, idMember);
   kpo.CardNumber = JsonStr(item, "CardNumber");
   if (asReceiver)
     kpo.SenderName = JsonStr(item, senderNameMember);

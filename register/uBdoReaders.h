@@ -123,6 +123,9 @@ TBdoKpo KpoFromSearchItem(const TBdoJson& item, TBdoCardRole role);
 // The card as one card's read answers it.
 TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role);
 
+// The identifier member `name`, normalized as every id the register sends.
+QString BdoIdMember(const TBdoJson& item, std::string_view name);
+
 // ---------------------------------------------------------------------------
 // Waste record cards
 
