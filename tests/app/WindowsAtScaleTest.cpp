@@ -173,15 +173,19 @@ TEST_F(WindowsAtScale, DialogsReopenWhereTheyWereClosed) {
         ASSERT_TRUE(ShowActive(form.get())) << opening;
         // Where the window is: the client area the window manager frames
         // (Qt's idea of the frame may be one it read half built).
+        const QRect work = form->screen()->availableGeometry();
+        // Never placed before: in the middle of the work area, as there is
+        // no owner. On a loaded machine Qt may learn the frame only later.
+        const auto centred = [&] {
+          return (WindowFrameGeometry(form.get()).center() - work.center()).manhattanLength() <= 4;
+        };
+        if (opening == 1)
+          (void)QTest::qWaitFor(centred, 3000);
         const QRect shown = form->geometry();
         const QRect framed = WindowFrameGeometry(form.get());
-        const QRect work = form->screen()->availableGeometry();
         EXPECT_TRUE(work.contains(framed)) << opening << ": " << Describe(framed);
         if (opening == 1) {
-          // Never placed before: in the middle of the work area, as there is
-          // no owner.
-          const QPoint off = framed.center() - work.center();
-          EXPECT_LE(off.manhattanLength(), 4) << Describe(framed);
+          EXPECT_TRUE(centred()) << Describe(framed);
         } else {
           EXPECT_EQ(Describe(shown), Describe(closed)) << "opening " << opening;
         }
