@@ -2,6 +2,7 @@
 
 #include "uAppMdi.h"
 #include "uAppWindowServices.h"
+#include "uBdoCardBlocks.h"
 #include "uBdoKeokListForm.h"
 #include "uBdoKpoActionForm.h"
 #include "uBdoSettingsForm.h"
@@ -12,7 +13,14 @@
 
 namespace {
 
-QString MassText(double AMass) { return QStringLiteral("masa ") + FormatBdoMass(AMass, true); }
+// The card's mass in a line, else AToCome: the receiver gives a receive
+// card's mass, while a transfer card's is on the card, so one its read did
+// not carry is not known.
+QString KpokMassText(const TBdoKpok& ACard, const QString& AToCome) {
+  if (ACard.WasteMass > 0)
+    return QStringLiteral("masa ") + FormatBdoMass(ACard.WasteMass, true);
+  return KpokMassOnCard(ACard.Subtype) ? BdoCardMassText(ACard, AToCome) : AToCome;
+}
 
 } // namespace
 
@@ -92,8 +100,7 @@ TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, c
        .Details =
            [](const TBdoKpok& ACard) {
              return QStringLiteral(" (%1): ").arg(BdoLowerText(KpokSubtypeName(ACard.Subtype))) +
-                    (ACard.WasteMass > 0 ? MassText(ACard.WasteMass)
-                                         : QStringLiteral("masa - podaje przejmujący"));
+                    KpokMassText(ACard, QStringLiteral("masa - podaje przejmujący"));
            },
        .Place =
            [](const TBdoKpok& ACard) {
@@ -106,9 +113,7 @@ TfrmBdoKpokList::TfrmBdoKpokList(QWidget* AOwner, const TBdoContext& AContext, c
              return text;
            },
        .ApproveMass =
-           [](const TBdoKpok& ACard) {
-             return ACard.WasteMass > 0 ? MassText(ACard.WasteMass) : QStringLiteral("masę poda przejmujący");
-           },
+           [](const TBdoKpok& ACard) { return KpokMassText(ACard, QStringLiteral("masę poda przejmujący")); },
        .Print =
            [](TBdoWindowClient& AClient, const TBdoKpok& ACard, bool AConfirmation) {
              return AConfirmation ? AClient.Municipal().PrintKpokConfirmation(ACard.KpokId)

@@ -230,9 +230,9 @@ private:
       return;
     }
     QString text = QStringLiteral("Karta ") + NumberText(card.CardNumber) + FSpec.Details(card);
-    if (card.CorrectedWasteMass > 0)
+    if (card.CorrectedWasteMass.value_or(0) > 0)
       text +=
-          QStringLiteral(", masa po korekcie przejmującego ") + FormatBdoMass(card.CorrectedWasteMass, true);
+          QStringLiteral(", masa po korekcie przejmującego ") + FormatBdoMass(*card.CorrectedWasteMass, true);
     if (FSpec.Place)
       text += FSpec.Place(card);
     FDetailsLabel->setText(text + RemarksText(card.Status, card.Remarks) + QLatin1Char('.'));

@@ -236,6 +236,10 @@ double RoundBdoMass(double mass) {
   return std::fabs(rounded) < 0.00005 ? 0.0 : rounded;
 }
 
+std::optional<double> RoundBdoMass(const std::optional<double>& mass) {
+  return mass ? std::optional<double>(RoundBdoMass(*mass)) : std::nullopt;
+}
+
 QString FormatBdoMass(double mass, bool withUnit) {
   QString text = FormatFixed(RoundBdoMass(mass), 4);
   if (withUnit)

@@ -169,7 +169,7 @@ struct TBdoKpo {
   QString WasteCode;
   QString WasteCodeDescription;
   double WasteMass = 0;
-  double CorrectedWasteMass = 0;
+  std::optional<double> CorrectedWasteMass; // none when the read did not carry it
   QDateTime PlannedTransportTime;
   QDateTime RealTransportTime;
   QString VehicleRegNumber;
@@ -524,6 +524,8 @@ TBdoSettings NormalizeBdoSettings(const TBdoSettings& settings);
 double RoundDecimal(double value, int decimals);
 // Rounded to 4 decimal places, ties to even; below 0.00005 in magnitude is 0.
 double RoundBdoMass(double mass);
+// A mass not known stays not known.
+std::optional<double> RoundBdoMass(const std::optional<double>& mass);
 // "0.0000" with the decimal comma, " Mg" appended when asked.
 QString FormatBdoMass(double mass, bool withUnit);
 double KgToMg(double kg);

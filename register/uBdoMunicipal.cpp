@@ -123,8 +123,11 @@ TBdoKpo KpokToKpo(const TBdoKpok& kpok) {
   kpo.WasteCodeDescription = kpok.WasteCodeDescription;
   kpo.WasteMass = kpok.WasteMass;
   kpo.CorrectedWasteMass = kpok.CorrectedWasteMass;
-  // What the read did not carry (a mass among it) stays not known.
+  // What the read did not carry (a mass among it) stays not known; but a
+  // receive card carries no mass of its own, the receiver gives it.
   kpo.Unread = kpok.Unread;
+  if (!KpokMassOnCard(kpok.Subtype))
+    kpo.Unread.remove(QStringLiteral("WasteMass"));
   return kpo;
 }
 

@@ -35,8 +35,8 @@ struct TBdoKpok {
   int WasteCodeId = 0;
   QString WasteCode;
   QString WasteCodeDescription;
-  double WasteMass = 0; // entered on the card for the transfer subtype
-  double CorrectedWasteMass = 0;
+  double WasteMass = 0;                     // entered on the card for the transfer subtype
+  std::optional<double> CorrectedWasteMass; // none when the read did not carry it
   QDateTime PlannedTransportTime;
   QDateTime RealTransportTime;
   QDateTime ReceiptEndingTime; // end of the collection of the waste

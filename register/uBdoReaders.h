@@ -103,7 +103,7 @@ template <typename TCard> void ReadCardFields(TCard& card, const TBdoJson& objec
   card.ReceiverEupId = NormalizeBdoId(JsonStr(object, "ReceiverEupId"));
   card.WasteCodeId = JsonInt(object, "WasteCodeId");
   card.WasteMass = RoundBdoMass(JsonFloat(object, "WasteMass"));
-  card.CorrectedWasteMass = RoundBdoMass(JsonFloat(object, "CorrectedWasteMass"));
+  card.CorrectedWasteMass = RoundBdoMass(JsonOptionalFloat(object, "CorrectedWasteMass"));
   card.PlannedTransportTime = JsonDateTime(object, "PlannedTransportTime");
   card.RealTransportTime = JsonDateTime(object, "RealTransportTime");
   card.ReceiveConfirmationTime = JsonDateTime(object, "ReceiveConfirmationTime");

@@ -13,6 +13,7 @@
 #include "uBdoKpoForm.h"
 #include "uBdoKpoListForm.h"
 #include "uBdoKpokForm.h"
+#include "uBdoKpokListForm.h"
 #include "uBdoMunicipalApi.h"
 #include "uBdoQuestions.h"
 #include "uBdoTransport.h"
@@ -344,6 +345,78 @@ TEST_F(BdoNotKnown, TheCardListCallsAMassTheReadDidNotCarryNotKnown) {
   EXPECT_TRUE(asked[0].endsWith(u"(masa nieznana - BDO jej nie podało, kod 15 01 01)."))
       << asked[0].toStdString();
   EXPECT_EQ(Server.CountOf("PUT", KpoApi + "/approve"), 0);
+}
+
+// The municipal card list tells its subtypes apart: the receiver gives the
+// mass of a receive card, while a transfer card's mass is on the card, so
+// one its read did not carry is not known.
+TEST_F(BdoNotKnown, TheKpokListCallsATransferCardsMassTheReadDidNotCarryNotKnown) {
+  const struct {
+    const char* Subtype;
+    const char* Details;
+    const char* Question;
+  } cases[] = {
+      {"RECEIVE", ": masa - podaje przejmujący", "(masę poda przejmujący, kod 15 01 01)."},
+      {"TRANSFER", ": masa nieznana - BDO jej nie podało",
+       "(masa nieznana - BDO jej nie podało, kod 15 01 01)."},
+  };
+  std::vector<std::string> ids;
+  for (const auto& c : cases) {
+    TFakeJson card = FullSenderKpo("PLANNED");
+    card["CardSubtype"] = c.Subtype;
+    card.erase("WasteMass");
+    ids.push_back(Municipal.AddKpok(card));
+  }
+  QStringList asked;
+  TfrmBdoKpokList list(nullptr, Context(), Today, true);
+  auto& core = list.Core();
+  core.Confirm = BdoFixedConfirm(false, &asked);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].Subtype);
+    if (i > 0)
+      QTest::keyClick(list.FSubtype, Qt::Key_Down);
+    ASSERT_EQ(core.Items().size(), 1) << list.StatusText().toStdString();
+    ASSERT_TRUE(core.SelectCard(QString::fromStdString(ids[i])));
+    const QString details = core.DetailsLabel()->text();
+    EXPECT_TRUE(details.contains(QString::fromUtf8(cases[i].Details))) << details.toStdString();
+    EXPECT_FALSE(details.contains(u"0,0000")) << details.toStdString();
+    core.ActionButton(bkaApprove)->click();
+    ASSERT_EQ(asked.size(), static_cast<qsizetype>(i + 1));
+    EXPECT_TRUE(asked.last().endsWith(QString::fromUtf8(cases[i].Question))) << asked.last().toStdString();
+  }
+  EXPECT_EQ(Server.CountOf("PUT", KpokApi + "/approve/card"), 0);
+}
+
+// So does the receipt of a municipal card: a receive card without a mass is
+// one whose mass the receiver gives, a transfer card's is not known.
+TEST_F(BdoNotKnown, TheReceiptOfAMunicipalCardTellsAMassToGiveFromOneNotSent) {
+  const struct {
+    const char* Subtype;
+    const char* Line;
+    const char* Note;
+    bool NotKnown; // the edit is empty rather than 0
+  } cases[] = {
+      {"RECEIVE", ", karta bez masy",
+       "Karta bez masy (odbiór odpadów komunalnych) - podaj masę przejętych odpadów.", false},
+      {"TRANSFER", ", masa nieznana - BDO jej nie podało",
+       "BDO nie podało masy karty - podaj masę przejętych odpadów.", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Subtype);
+    TFakeJson card = FullSenderKpo("CONFIRMATION_GENERATED");
+    card["CardSubtype"] = c.Subtype;
+    card["SenderCompanyId"] = ReceiverId;
+    card["ReceiverCompanyId"] = OwnCompanyId;
+    card.erase("WasteMass");
+    const std::string id = Municipal.AddKpok(card);
+    const TBdoKpok kpok = Local->GetKpok(QString::fromStdString(id), bcsConfirmationGenerated, bcrReceiver);
+    TfrmBdoKpoAction action(nullptr, Context(), Api.get(), KpokToKpo(kpok), bkaConfirmReceive);
+    EXPECT_EQ(action.FMass->HasValue(), !c.NotKnown);
+    EXPECT_EQ(action.FMass->Value(), 0.0);
+    EXPECT_TRUE(action.FCardLabel->text().endsWith(QString::fromUtf8(c.Line)))
+        << action.FCardLabel->text().toStdString();
+    EXPECT_EQ(action.FNote->text().toStdString(), c.Note);
+  }
 }
 
 TEST_F(BdoNotKnown, BothRevisionsRefuseAnExCodeWithoutItsDescription) {

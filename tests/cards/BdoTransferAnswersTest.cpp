@@ -4,11 +4,13 @@
 // on the status line, never an error window or a create where the card was
 // edited; and the register's state judges the editor: a card opened and
 // saved with nothing touched leaves the register as it was, and a card with
-// one field changed changes that member alone.
+// one field changed changes that member alone. The approved card's editor
+// and the rejected card's revision are judged alike over their card's read.
 
 #include "uBdoApi.h"
 #include "uBdoKpoListForm.h"
 #include "uBdoKpokListForm.h"
+#include "uBdoMunicipalApi.h"
 #include "uBdoWindowClient.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
@@ -39,6 +41,7 @@ struct TRun {
   QString Details;
   bool Edited = false;
   bool Saved = false;
+  QString EditorStatus;
 };
 
 // What the walk does in the editor before it saves; nothing for a save
@@ -74,6 +77,30 @@ protected:
     return run;
   }
 
+  // The card read as its editor opens it, changed by AChange and saved; a
+  // read refused opens no editor.
+  template <typename TForm, typename TCard, typename TClient, typename TMode>
+  TRun Edit(TClient* AClient, const std::function<TCard()>& ARead, TMode AMode, const TChange<TForm>& AChange,
+            std::vector<std::string>& AChanged) {
+    TRun run;
+    TCard card;
+    try {
+      card = ARead();
+    } catch (const EBdoError& error) {
+      run.Error = true;
+      run.Status = error.Message();
+      return run;
+    }
+    run.Edited = true;
+    TForm form(nullptr, Context(), AClient, card, AMode);
+    if (AChange)
+      AChanged = AChange(form);
+    form.FSaveButton->click();
+    run.Saved = form.result() == mrOk;
+    run.EditorStatus = form.StatusText();
+    return run;
+  }
+
   TFakeRegisterState State() const { return TFakeRegisterState::Take(&Cards, &Municipal); }
 
   TFakeBdoCards Cards{Server};
@@ -94,6 +121,14 @@ template <typename TForm> std::vector<std::string> ChangeInfo(TForm& AForm) {
     changed.push_back(".WasteMass");
   }
   return changed;
+}
+
+// The rejected card's revision changes its mass: typed over.
+template <typename TForm> std::vector<std::string> ChangeMass(TForm& AForm) {
+  static int walk = 0;
+  QTest::keyClick(AForm.FMass, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(AForm.FMass, QStringLiteral("4,%1").arg(++walk));
+  return {".WasteMass"};
 }
 
 } // namespace
@@ -173,6 +208,131 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
     });
   }
   EXPECT_GT(tried, 20);
+}
+
+// The approved card's editor and the rejected card's revision over every
+// answer of the card's read: saved untouched, the register changes only in
+// what the step itself changes; one field changed, in that member alone.
+TEST_F(BdoTransferAnswers, TheApprovedAndRevisedCardsChangeOnlyByTheStepAndTheUser) {
+  // The approved card has its real start: the editor proposes the planned
+  // one only where the read did not carry it.
+  TFakeJson approved = FullSenderKpo("APPROVED");
+  approved["RealTransportTime"] = "2026-03-12T09:15:00+01:00";
+  TFakeJson approvedKpok = approved;
+  approvedKpok["CardSubtype"] = "TRANSFER";
+  TFakeJson rejectedKpok = FullSenderKpo("REJECTED");
+  rejectedKpok["CardSubtype"] = "RECEIVE";
+  const std::string kpoId = Cards.AddKpo(approved);
+  const std::string kpokId = Municipal.AddKpok(approvedKpok);
+  TBdoApi api(CompleteSettings());
+  TBdoMunicipalApi municipal(&api);
+  using TWalk = std::function<TRun(bool, std::vector<std::string>&, const std::string&)>;
+  // The approved card's editor changes its remark; the revision, its mass.
+  const auto kpoWalk = [this, &api](TBdoCardStatus AStatus, TBdoKpoFormMode AMode) -> TWalk {
+    return [this, &api, AStatus, AMode](bool AChange, std::vector<std::string>& AChanged,
+                                        const std::string& AId) {
+      return Edit<TfrmBdoKpo, TBdoKpo>(
+          &api, [&] { return api.GetKpo(QString::fromStdString(AId), AStatus, bcrSender); }, AMode,
+          !AChange             ? TChange<TfrmBdoKpo>()
+          : AMode == kfmRevise ? TChange<TfrmBdoKpo>(&ChangeMass<TfrmBdoKpo>)
+                               : TChange<TfrmBdoKpo>(&ChangeInfo<TfrmBdoKpo>),
+          AChanged);
+    };
+  };
+  // The subtype is the one of the list the card opens from: its read may
+  // not say it.
+  const auto kpokWalk = [this, &municipal](TBdoCardStatus AStatus, TBdoKpokFormMode AMode,
+                                           TBdoKpokSubtype ASubtype) -> TWalk {
+    return [this, &municipal, AStatus, AMode, ASubtype](bool AChange, std::vector<std::string>& AChanged,
+                                                        const std::string& AId) {
+      const auto read = [&] {
+        TBdoKpok card = municipal.GetKpok(QString::fromStdString(AId), AStatus, bcrSender);
+        card.Subtype = ASubtype;
+        return card;
+      };
+      return Edit<TfrmBdoKpok, TBdoKpok>(&municipal, read, AMode,
+                                         !AChange ? TChange<TfrmBdoKpok>()
+                                         : AMode == kkmRevise
+                                             ? TChange<TfrmBdoKpok>(&ChangeMass<TfrmBdoKpok>)
+                                             : TChange<TfrmBdoKpok>(&ChangeInfo<TfrmBdoKpok>),
+                                         AChanged);
+    };
+  };
+  const std::vector<std::string> revised = {".CardStatusCodeName", ".CardStatus"};
+  const struct {
+    const char* Name;
+    std::string Read, Update;
+    const char* IdName;
+    // The card walked: the approved one stays; a revision needs a rejected
+    // card each time.
+    std::function<std::string()> Card;
+    TWalk Walk;
+    // What the step itself changes.
+    std::vector<std::string> Step;
+  } routes[] = {
+      {"KPO approved",
+       KpoApi + "/approved/card",
+       KpoApi + "/update/approvedcard",
+       "KpoId",
+       [&] { return kpoId; },
+       kpoWalk(bcsApproved, kfmApproved),
+       {}},
+      {"KPO revision", KpoApi + "/rejected/card", KpoApi + "/revise", "KpoId",
+       [this] { return Cards.AddKpo(FullSenderKpo("REJECTED")); }, kpoWalk(bcsRejected, kfmRevise), revised},
+      {"KPOK approved",
+       KpokApi + "/approved/card",
+       KpokApi + "/update/approved" + KpokSubtypePath(bksTransfer).toStdString() + "card",
+       "KpokId",
+       [&] { return kpokId; },
+       kpokWalk(bcsApproved, kkmApproved, bksTransfer),
+       {}},
+      {"KPOK revision", KpokApi + "/rejected/card", KpokApi + "/revise", "KpokId",
+       [&] { return Municipal.AddKpok(rejectedKpok); }, kpokWalk(bcsRejected, kkmRevise, bksReceive),
+       revised},
+  };
+  int tried = 0;
+  for (const auto& r : routes) {
+    tried += FakeForEachVariant(Server, r.Name, "GET", r.Read, [&](const TFakeAnswerVariant& variant) {
+      TestKit::TModalScript script; // no error window may open
+      std::vector<std::string> step = r.Step;
+      // The real start the read did not carry: the planned one, as the
+      // approved card's update must name one.
+      if (variant.Clears("RealTransportTime"))
+        step.push_back(".RealTransportTime");
+      const std::string first = r.Card();
+      const TFakeRegisterState before = State();
+      std::vector<std::string> changed;
+      const TRun run = r.Walk(false, changed, first);
+      const TFakeRegisterState untouched = State();
+      EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(untouched, step)), "")
+          << variant.Name << ": " << run.EditorStatus.toStdString();
+      const std::string id = r.Card();
+      const TFakeRegisterState fresh = State();
+      const TRun edited = r.Walk(true, changed, id);
+      const TFakeRegisterState after = State();
+      changed.insert(changed.end(), step.begin(), step.end());
+      EXPECT_EQ(TFakeRegisterState::Describe(fresh.ChangesTo(after, changed)), "")
+          << variant.Name << ": " << edited.EditorStatus.toStdString();
+      EXPECT_EQ(script.Unexpected(), 0);
+      // An update names the card walked.
+      for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", r.Update)) {
+        const std::string named = FakeStr(update.Json(), r.IdName);
+        EXPECT_TRUE(named == first || named == id) << variant.Name << ": " << named;
+      }
+      if (variant.OffContract || run.Error || !run.Edited)
+        return;
+      // Within the contract the card opens; a save refused asks for what
+      // the read did not carry, and one given saves.
+      for (const TRun* walk : {&run, &edited})
+        EXPECT_TRUE(walk->Saved || walk->EditorStatus.startsWith(u"Podaj") ||
+                    walk->EditorStatus.startsWith(u"Wybierz") || walk->EditorStatus.startsWith(u"Opisz"))
+            << variant.Name << ": " << walk->EditorStatus.toStdString();
+      if (edited.Saved) {
+        EXPECT_FALSE(fresh.ChangesTo(after).empty()) << variant.Name;
+      }
+    });
+  }
+  EXPECT_GT(tried, 40);
 }
 
 } // namespace WASTRIX_TEST_UNIT

@@ -1,5 +1,6 @@
 #include "BdoServerFixture.h"
 
+#include "uBdoMunicipalReaders.h"
 #include "uBdoReaders.h"
 #include "uFakeBdoCards.h"
 
@@ -354,6 +355,29 @@ TEST(KpoFromSearchItem, ReadsNamesOfPersonsAndTheYearOfTheTransport) {
   real["realTransportTime"] = "2024-01-01T00:10:00.000+01:00";
   EXPECT_EQ(KpoFromSearchItem(real, bcrSender).Year, 2024);
   EXPECT_EQ(KpoFromSearchItem(TBdoJson::object(), bcrSender).Year, 0);
+}
+
+// A corrected mass the card's read left null or out is not known, never 0;
+// one it sent is read as sent (a text too), rounded, 0 included.
+TEST(KpoFromJson, ACorrectedMassTheReadDidNotCarryIsNotKnown) {
+  const struct {
+    const char* Member;
+    std::optional<double> Mass;
+  } cases[] = {
+      {"", std::nullopt},
+      {R"(,"CorrectedWasteMass":null)", std::nullopt},
+      {R"(,"CorrectedWasteMass":0)", 0.0},
+      {R"(,"CorrectedWasteMass":1.23456)", 1.2346},
+      {R"(,"CorrectedWasteMass":"1,5")", 1.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Member);
+    const TBdoJson object =
+        TBdoJson::parse(std::string(R"({"KpoId":")") + CardId + R"(","KpokId":")" + CardId +
+                        R"(","WasteMass":2.5,"CardSubtype":"TRANSFER")" + c.Member + "}");
+    EXPECT_EQ(KpoFromJson(object, bcrSender).CorrectedWasteMass, c.Mass);
+    EXPECT_EQ(KpokFromJson(object, bcrSender).CorrectedWasteMass, c.Mass);
+  }
 }
 
 // ---------------------------------------------------------------------------
