@@ -178,8 +178,39 @@ protected:
         });
   }
 
+  // The record cards of 2024 whose entries are based on completed cards.
+  static TBdoKeo PickingKeo() {
+    TBdoKeo keo;
+    keo.KeoId = QString::fromStdString(FakeGuid(1, 0x6b));
+    keo.Year = 2024;
+    keo.CardNumber = QStringLiteral("KEO/2024/7");
+    keo.WasteCodeId = 150110;
+    keo.WasteCode = QStringLiteral("15 01 10*");
+    keo.Activities = {bkeGenerating};
+    return keo;
+  }
+  static TBdoKeok PickingKeok() {
+    TBdoKeok keok = NewKeok(2024);
+    keok.KeokId = QString::fromStdString(FakeGuid(2, 0x6b));
+    keok.CardNumber = QStringLiteral("KEOK/2024/1");
+    keok.WasteCode = QStringLiteral("15 01 10*");
+    return keok;
+  }
+  // A completed card of their code, unused, received in their year.
+  static inline const TFakeJson CompletedSeeds{{"WasteCode", "15 01 10*"},
+                                               {"IsUsed", false},
+                                               {"ReceiveConfirmationTime", "2024-05-01T08:00:00.000+02:00"}};
+
   TFakeBdoCards Cards{Server};
 };
+
+// The municipal editors open on the KPOK way; the user takes the KPO one.
+TShown OnKpoWay(TfrmBdoKeokEntry& AForm) {
+  AForm.FWay->setFocus();
+  QTest::keyClick(AForm.FWay, Qt::Key_Down);
+  EXPECT_EQ(AForm.FWay->currentIndex(), 1);
+  return Shown(AForm, CardRows(AForm.Cards()));
+}
 
 } // namespace
 
@@ -261,27 +292,8 @@ TEST_F(BdoListCompleteness,
        EveryCompletedCardListShowsTheRegistersCardsOrSaysInTheWarningColourThatItIsIncomplete) {
   const std::unique_ptr<TBdoApi> api = Context().CreateApi();
   TBdoMunicipalApi municipal(api.get());
-  TBdoKeo keo;
-  keo.KeoId = QString::fromStdString(FakeGuid(1, 0x6b));
-  keo.Year = 2024;
-  keo.CardNumber = QStringLiteral("KEO/2024/7");
-  keo.WasteCodeId = 150110;
-  keo.WasteCode = QStringLiteral("15 01 10*");
-  keo.Activities = {bkeGenerating};
-  TBdoKeok keok = NewKeok(2024);
-  keok.KeokId = QString::fromStdString(FakeGuid(2, 0x6b));
-  keok.CardNumber = QStringLiteral("KEOK/2024/1");
-  keok.WasteCode = keo.WasteCode;
-  const TFakeJson seeds{{"WasteCode", "15 01 10*"},
-                        {"IsUsed", false},
-                        {"ReceiveConfirmationTime", "2024-05-01T08:00:00.000+02:00"}};
-  // The municipal editors open on the KPOK way; the user takes the KPO one.
-  const auto kpoWay = [](TfrmBdoKeokEntry& AForm) {
-    AForm.FWay->setFocus();
-    QTest::keyClick(AForm.FWay, Qt::Key_Down);
-    EXPECT_EQ(AForm.FWay->currentIndex(), 1);
-    return Shown(AForm, CardRows(AForm.Cards()));
-  };
+  const TBdoKeo keo = PickingKeo();
+  const TBdoKeok keok = PickingKeok();
   const struct {
     const char* Name;
     std::string Path;
@@ -300,12 +312,12 @@ TEST_F(BdoListCompleteness,
       {"KEOK received", KpoApi + "/sendercards/receiver",
        [&] {
          TfrmBdoKeokEntry form(nullptr, Context(), &municipal, keok, kekReceived);
-         return kpoWay(form);
+         return OnKpoWay(form);
        }},
       {"KEOK transferred", KpoApi + "/receivercards/sender",
        [&] {
          TfrmBdoKeokEntry form(nullptr, Context(), &municipal, keok, kekTransferred);
-         return kpoWay(form);
+         return OnKpoWay(form);
        }},
   };
   int tried = 0;
@@ -313,10 +325,39 @@ TEST_F(BdoListCompleteness,
     tried += JudgeOverPageVariants(
         editor.Name,
         [&](const TFakePageVariant& AVariant) {
-          ServeList("GET", editor.Path, "KpoId", nullptr, seeds, AVariant);
+          ServeList("GET", editor.Path, "KpoId", nullptr, CompletedSeeds, AVariant);
         },
         editor.Open, Count);
   EXPECT_GT(tried, 60);
+}
+
+// The user goes from a way whose card list came cut short to one whose list
+// comes whole: the warning goes with the list it was about.
+TEST_F(BdoListCompleteness, AWholeCardListAfterOneCutShortNoLongerSaysItIsIncomplete) {
+  Municipal.AddKpok({{"CardNumber", "KPOK/2024/1"},
+                     {"CardStatusCodeName", "TRANSPORT_CONFIRMATION"},
+                     {"WasteCode", "15 01 10*"},
+                     {"Year", 2024},
+                     {"WasteMass", 0.4},
+                     {"ReceiveConfirmationTime", "2024-05-01T08:00:00.000+02:00"},
+                     {"ReceiverCompanyId", OwnCompanyId},
+                     {"SenderName", "Kontrahent"}});
+  TFakePageVariant cut;
+  cut.Change = TFakePageChange::NoItems;
+  cut.Page = 2;
+  ServeList("GET", KpoApi + "/sendercards/receiver", "KpoId", nullptr, CompletedSeeds, cut);
+  const std::unique_ptr<TBdoApi> api = Context().CreateApi();
+  TBdoMunicipalApi municipal(api.get());
+  TfrmBdoKeokEntry form(nullptr, Context(), &municipal, PickingKeok(), kekReceived);
+  ASSERT_EQ(form.Cards().size(), 1) << form.StatusText().toStdString();
+  const TShown kpo = OnKpoWay(form);
+  EXPECT_EQ(kpo.List.Rows.size(), 50);
+  EXPECT_TRUE(kpo.List.SaysIncomplete) << kpo.List.Status.toStdString();
+  QTest::keyClick(form.FWay, Qt::Key_Up);
+  const TShown kpok = Shown(form, CardRows(form.Cards()));
+  EXPECT_EQ(kpok.List.Rows.size(), 1);
+  EXPECT_FALSE(kpok.List.SaysIncomplete) << kpok.List.Status.toStdString();
+  EXPECT_FALSE(kpok.List.InIncompleteColour) << kpok.List.Status.toStdString();
 }
 
 TEST_F(BdoListCompleteness, AKpoListOfThreePagesWhosePageTwoHasNoItemsIsIncompleteInTheWarningColour) {
