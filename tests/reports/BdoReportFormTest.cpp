@@ -358,8 +358,9 @@ TEST_F(BdoReportForm, SectionXiIsComputedFromTheRegistersWholeListsOrRefused) {
 // The fill judged by the register's state over every answer of each read it
 // goes through (the cards and entries behind section XI, the report list,
 // the report's token, the PKD dictionary, sections I and XI as they stand):
-// a refill the user commands leaves the report as a plain refill does, or
-// is refused in the error colour with nothing written.
+// a refill the user commands, and the submission after it, leave the report
+// as a plain refill and submission do, or the refill is refused in the error
+// colour with nothing written.
 TEST_F(BdoReportForm, ARefillOverEveryAnswerOfItsReadsEndsAsAPlainRefillOrChangesNothing) {
   AddYear();
   {
@@ -374,14 +375,14 @@ TEST_F(BdoReportForm, ARefillOverEveryAnswerOfItsReadsEndsAsAPlainRefillOrChange
   };
   // The user's fill in a new window: the reports read (the first focused),
   // section XI computed, the PKD code typed, the fill commanded where the
-  // window offers it.
+  // window offers it and, once done, the report submitted.
   struct TFill {
     QString Status;
     bool Error = false;
     bool Offered = false;
-    bool Done() const { return Status.startsWith(u"Wypełniono działy I i XI"); }
+    bool Done = false;
   };
-  const auto fill = [this] {
+  const auto fill = [this](bool ASubmit) {
     const auto form = Open();
     form->ReportTab()->FLoadButton->click();
     form->FRecalcButton->click();
@@ -390,11 +391,14 @@ TEST_F(BdoReportForm, ARefillOverEveryAnswerOfItsReadsEndsAsAPlainRefillOrChange
     TFill done;
     done.Offered = form->ReportTab()->FFillButton->isEnabled();
     form->ReportTab()->FFillButton->click();
+    done.Done = form->StatusText().startsWith(u"Wypełniono działy I i XI");
+    if (done.Done && ASubmit)
+      form->ReportTab()->FSubmitButton->click();
     done.Status = form->StatusText();
     done.Error = form->StatusIsError();
     return done;
   };
-  ASSERT_TRUE(fill().Done()); // the report holds both sections
+  ASSERT_TRUE(fill(false).Done); // the report holds both sections
   const TFakeBdoReportState saved = Reports.State();
   const TFakeRegisterState before = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
   const auto restore = [&] { Reports.Edit([&](TFakeBdoReportState& AState) { AState = saved; }); };
@@ -418,19 +422,20 @@ TEST_F(BdoReportForm, ARefillOverEveryAnswerOfItsReadsEndsAsAPlainRefillOrChange
       Server.VaryAnswers(read.Method, read.Path, [&read](TFakeHttpAnswer& AAnswer) {
         read.Sample = TFakeJson::parse(AAnswer.Body, nullptr, false);
       });
-  // A plain refill: what every refill must come to.
-  ASSERT_TRUE(fill().Done());
+  // A plain refill and submission: what every one must come to.
+  ASSERT_TRUE(fill(true).Done);
   Server.StopVarying();
   const TFakeRegisterState refilled = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
   ASSERT_EQ(refilled.Value()["Reports"][0]["Section11"].size(), 1u);
+  ASSERT_EQ(refilled.Value()["Reports"][0]["Status"], "Submitted");
   int tried = 0;
   for (const TRead& read : reads) {
     const auto run = [&](const TFakeAnswerVariant&) {
       restore();
-      const TFill done = fill();
+      const TFill done = fill(true);
       const std::string status = done.Status.toStdString();
       const TFakeRegisterState after = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
-      if (done.Done()) {
+      if (done.Done) {
         EXPECT_EQ(TFakeRegisterState::Describe(refilled.ChangesTo(after)), "") << status;
       } else {
         // Refused where the user asked, in the error colour.
