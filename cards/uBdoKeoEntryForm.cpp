@@ -160,15 +160,22 @@ bool TBdoCompletedCardList::Load(TAppCodeForm* AForm, const TFetch& AFetch, cons
   if (!ok)
     return false;
   const QString shown = QStringLiteral(" (wyświetlono kart: %1).").arg(FCards.size());
+  // A whole list read after one cut short takes back its warning.
+  const bool stale = !FWarning.isEmpty() && AForm->StatusText() == FWarning;
+  FWarning.clear();
   if (answer.Capped)
-    SetBdoWarning(AForm, QStringLiteral("Lista kart jest niepełna: odczytano z BDO tylko pierwsze %1 stron "
-                                        "zrealizowanych kart")
-                                 .arg(BdoMaxPages) +
-                             shown);
+    FWarning = QStringLiteral("Lista kart jest niepełna: odczytano z BDO tylko pierwsze %1 stron "
+                              "zrealizowanych kart")
+                   .arg(BdoMaxPages) +
+               shown;
   else if (!answer.StoppedMessage().isEmpty())
-    SetBdoWarning(AForm, answer.StoppedMessage() + QStringLiteral(" Lista kart jest niepełna") + shown);
+    FWarning = answer.StoppedMessage() + QStringLiteral(" Lista kart jest niepełna") + shown;
+  if (!FWarning.isEmpty())
+    SetBdoWarning(AForm, FWarning);
   else if (FCards.isEmpty())
     AForm->SetStatus(AEmptyMessage, false);
+  else if (stale)
+    AForm->SetStatus(QString(), false);
   return true;
 }
 

@@ -172,6 +172,7 @@ private:
 
   std::unique_ptr<TBdoKeyedGrid> FKeyed;
   QList<TBdoKpoForKeo> FCards;
+  QString FWarning; // the incomplete list's warning this list last put on the status line
   bool FSenderName;
   TAppNumberEdit* FMass;
   TAppDateEdit* FDate;

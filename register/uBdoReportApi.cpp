@@ -313,13 +313,48 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
     pkdIds.AddInt(id);
   }
 
-  // Section I: the place's assignment, on whichever page it is.
+  // Both sections as they stand are read before anything is written, so a
+  // read refused leaves the report as it was. Section I: the place's
+  // assignment, on whichever page it is; an assignment whose place, or the
+  // place's own whose id, the register did not send cannot be told, and
+  // adding the place again would double it.
+  const QString section1Read = QStringLiteral("Pobieranie działu I sprawozdania");
   QString assigned;
-  for (const TBdoJson& item : SectionItems(ReportPath(BdoReportApiPath::Section1), "woAssignedEups",
-                                           QStringLiteral("Pobieranie działu I sprawozdania"))
-                                  .Items)
-    if (NormalizeBdoId(JsonStr(item, "eupId")) == eup)
-      assigned = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
+  for (const TBdoJson& item :
+       SectionItems(ReportPath(BdoReportApiPath::Section1), "woAssignedEups", section1Read).Items) {
+    const QString place = NormalizeBdoId(JsonStr(item, "eupId"));
+    const QString id = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
+    if (place.isEmpty() || (place == eup && id.isEmpty()))
+      throw EBdoApiError(0, section1Read + QStringLiteral(": BDO nie podało miejsca prowadzenia działalności "
+                                                          "albo identyfikatora jego wpisu. Sprawozdania nie "
+                                                          "zmieniono."));
+    if (place == eup)
+      assigned = id;
+  }
+
+  // Section XI: the place's earlier entries, on every page. An entry that
+  // names its section I assignment is the place's by that id alone, so a
+  // namesake keeps its data and a renamed place loses its old entries. An
+  // entry that may be the place's without its id could not be replaced, nor
+  // one that names neither its assignment nor its place.
+  const QString section11Read = QStringLiteral("Pobieranie działu XI sprawozdania");
+  const QString eupName = TrimText(report.EupName);
+  const QList<TBdoJson> entries = SectionItems(ReportPath(BdoReportApiPath::Section11),
+                                               "woSection11T1ProducedWasteInformation", section11Read)
+                                      .Items;
+  // Whether an entry is, or with the assignment not known yet may be, the place's.
+  const auto ours = [&](const TBdoJson& item, const QString& place) {
+    const QString owner = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
+    return owner.isEmpty() ? SameText(TrimText(JsonStr(item, "eupName")), eupName)
+                           : place.isEmpty() || owner == place;
+  };
+  for (const TBdoJson& item : entries)
+    if ((ours(item, assigned) &&
+         NormalizeBdoId(JsonStr(item, "woSection11T1ProducedWasteInformationId")).isEmpty()) ||
+        (NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId")).isEmpty() &&
+         TrimText(JsonStr(item, "eupName")).isEmpty()))
+      throw EBdoApiError(0, section11Read + QStringLiteral(": BDO nie podało miejsca albo identyfikatora "
+                                                           "danych działu XI. Sprawozdania nie zmieniono."));
 
   const QString section1Operation = QStringLiteral("Zapis działu I sprawozdania");
   TBdoJsonObject section1;
@@ -349,22 +384,11 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
       throw EBdoApiError(0, section1Operation + QStringLiteral(": BDO nie zwróciło identyfikatora miejsca."));
   }
 
-  // Section XI: the place's earlier entries, on every page. An entry that
-  // names its section I assignment is the place's by that id alone, so a
-  // namesake keeps its data and a renamed place loses its old entries.
-  const QString eupName = TrimText(report.EupName);
+  // The assignment is known now, a new one too.
   QStringList earlier;
-  for (const TBdoJson& item :
-       SectionItems(ReportPath(BdoReportApiPath::Section11), "woSection11T1ProducedWasteInformation",
-                    QStringLiteral("Pobieranie działu XI sprawozdania"))
-           .Items) {
-    const QString owner = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
-    const bool ours =
-        owner.isEmpty() ? SameText(TrimText(JsonStr(item, "eupName")), eupName) : owner == assigned;
-    const QString id = NormalizeBdoId(JsonStr(item, "woSection11T1ProducedWasteInformationId"));
-    if (ours && !id.isEmpty())
-      earlier << id;
-  }
+  for (const TBdoJson& item : entries)
+    if (ours(item, assigned))
+      earlier << NormalizeBdoId(JsonStr(item, "woSection11T1ProducedWasteInformationId"));
   for (const QString& id : earlier)
     Command(bhmDelete,
             ReportPath(BdoReportApiPath::Section11Info) +

@@ -73,6 +73,13 @@ void RequireComplete(bool AComplete, const QString& AList) {
             .arg(AList));
 }
 
+// Nor from a card whose waste, or whether it was generated, is not known.
+void RequireKnown(bool AKnown, const QString& AWhat) {
+  if (!AKnown)
+    throw EBdoError(
+        QStringLiteral("BDO nie podało%1 - działu XI nie przeliczono; sprawdź kartę w BDO.").arg(AWhat));
+}
+
 } // namespace
 
 TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday)
@@ -215,10 +222,27 @@ bool TfrmBdoReport::Recalculate() {
                                            .arg(item.CardNumber, item.WasteCode));
           TBdoKeo card = item;
           if (read.Sent) {
+            // A card the register says is not of generated waste adds
+            // nothing; one it does not say it of cannot be told.
+            if (!BdoNotKnown(read.Card.Unread, "IsWasteGenerating") &&
+                !read.Card.Activities.Contains(bkeGenerating)) {
+              cards.append({card, {}});
+              continue;
+            }
+            incomplete = BdoNotKnown(read.Card.Unread, "IsWasteGenerating") && !generated.Items.isEmpty();
+            RequireKnown(
+                !incomplete,
+                QStringLiteral(", czy karta ewidencji %1 dotyczy wytwarzania odpadów").arg(item.CardNumber));
             card.Activities = read.Card.Activities;
             if (read.Card.WasteCodeId > 0)
               card.WasteCodeId = read.Card.WasteCodeId;
+            if (card.WasteCode.isEmpty())
+              card.WasteCode = read.Card.WasteCode;
           }
+          // Lines are kept by their code: cards whose code is not known
+          // would add up into one.
+          incomplete = card.WasteCode.isEmpty() && !generated.Items.isEmpty();
+          RequireKnown(!incomplete, QStringLiteral(" kodu odpadu karty ewidencji %1").arg(item.CardNumber));
           cards.append({card, generated.Items});
         }
       },

@@ -148,3 +148,41 @@ void FakeVaryPages(TFakeBdoServer& server, const std::string& method, const std:
       AAnswer.OffContract = true;
   });
 }
+
+namespace {
+
+std::string RowsDifference(const QStringList& shown, const QStringList& whole) {
+  std::string text =
+      std::to_string(shown.size()) + " rows shown of the register's " + std::to_string(whole.size());
+  for (const QString& row : whole)
+    if (!shown.contains(row)) {
+      text += "; first missing " + row.toStdString();
+      break;
+    }
+  for (const QString& row : shown)
+    if (!whole.contains(row)) {
+      text += "; not in the register " + row.toStdString();
+      break;
+    }
+  if (shown.size() == whole.size() && shown != whole)
+    text += "; in another order";
+  return text;
+}
+
+} // namespace
+
+std::string FakeListJudgement(const TFakePageVariant& variant, const TFakeShownList& shown,
+                              const QStringList& whole) {
+  std::string problems;
+  const auto add = [&](const std::string& problem) { problems += (problems.empty() ? "" : "; ") + problem; };
+  if (shown.SaysIncomplete && !variant.LosesRows)
+    add("called incomplete though every row can arrive");
+  if (!shown.SaysIncomplete && shown.Rows != whole)
+    add("called complete with " + RowsDifference(shown.Rows, whole));
+  else if (!shown.SaysIncomplete && variant.LosesRows)
+    add("called complete though rows were lost");
+  if (shown.InIncompleteColour != shown.SaysIncomplete)
+    add(shown.SaysIncomplete ? "not in the colour of an incomplete list"
+                             : "in the colour of an incomplete list");
+  return problems.empty() ? problems : problems + ", status \"" + shown.Status.toStdString() + "\"";
+}

@@ -8,6 +8,9 @@
 
 #include "uFakeBdoServer.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,3 +57,20 @@ void FakeVaryPages(TFakeBdoServer& server, const std::string& method, const std:
 void FakeServePages(TFakeBdoServer& server, const std::string& method, const std::string& path, int count,
                     std::function<TFakeJson(int)> itemAt, const TFakePageVariant& variant,
                     std::function<TFakeJson(TFakeJson)> wrap = {});
+
+// What a window made of a list read through a page variant: its rows, each
+// as text, and whether its status says the list is incomplete and is in the
+// colour an incomplete list takes.
+struct TFakeShownList {
+  QStringList Rows;
+  QString Status;
+  bool SaysIncomplete = false;
+  bool InIncompleteColour = false;
+};
+
+// Empty when the window judged the variant soundly: the register's rows
+// (`whole`, in order) in the normal colour, or, where rows were lost, a
+// status that says so in the colour of an incomplete list. Otherwise what
+// went wrong, with the rows missing or extra.
+std::string FakeListJudgement(const TFakePageVariant& variant, const TFakeShownList& shown,
+                              const QStringList& whole);

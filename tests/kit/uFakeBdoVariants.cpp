@@ -431,12 +431,52 @@ void FakeVaryAnswers(TFakeBdoServer& server, const std::string& method, const st
       count);
 }
 
+namespace {
+
+void AddMemberVariants(const TFakeJson& value, std::vector<std::string>& path,
+                       std::vector<TFakeAnswerVariant>& out) {
+  if (value.is_array()) {
+    if (value.empty())
+      return;
+    path.push_back("[]");
+    AddMemberVariants(value.front(), path, out);
+    path.pop_back();
+    return;
+  }
+  if (!value.is_object())
+    return;
+  for (const auto& [name, member] : value.items()) {
+    path.push_back(name);
+    if (!member.is_null())
+      out.push_back(Variant(TFakeVariantKind::Null, path, "null"));
+    out.push_back(Variant(TFakeVariantKind::Absent, path, "left out"));
+    AddMemberVariants(member, path, out);
+    path.pop_back();
+  }
+}
+
+} // namespace
+
+std::vector<TFakeAnswerVariant> FakeMemberVariants(const TFakeJson& sample) {
+  std::vector<TFakeAnswerVariant> out(1);
+  out[0].Name = "as sampled";
+  std::vector<std::string> path;
+  AddMemberVariants(sample, path, out);
+  return out;
+}
+
 int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
                        const std::string& path, const std::function<void(const TFakeAnswerVariant&)>& run) {
   const TFakeContractRoute& route = FakeContractRoute(method, path);
   std::vector<TFakeAnswerVariant> variants = FakeAnswerVariants(route);
   for (const TFakeAnswerVariant& odd : FakeMalformedVariants(route))
     variants.push_back(odd);
+  return FakeForEachVariant(server, name, method, path, variants, run);
+}
+
+int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
+                       const std::string& path, const std::vector<TFakeAnswerVariant>& variants,
+                       const std::function<void(const TFakeAnswerVariant&)>& run) {
   for (const TFakeAnswerVariant& variant : variants) {
     SCOPED_TRACE(name + " " + variant.Name);
     server.StopVarying();

@@ -85,6 +85,11 @@ std::vector<TFakeAnswerVariant> FakeMalformedVariants(const TFakeContractRoute& 
 void FakeVaryAnswers(TFakeBdoServer& server, const std::string& method, const std::string& path,
                      const TFakeAnswerVariant& variant, int count = -1);
 
+// The variants of an answer the contract does not hold (the reporting APIs),
+// from a sample of it: the sample as it is, then each member at any depth
+// ("[]" for an array's items) null and left out, in the sample's order.
+std::vector<TFakeAnswerVariant> FakeMemberVariants(const TFakeJson& sample);
+
 // Every answer of the route, those the contract allows and then those of no
 // shape it allows, each in turn varied on the server's later answers of the
 // route (the requests cleared before it, a trace named AName and the
@@ -92,3 +97,7 @@ void FakeVaryAnswers(TFakeBdoServer& server, const std::string& method, const st
 // end. Gives how many ran.
 int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
                        const std::string& path, const std::function<void(const TFakeAnswerVariant&)>& run);
+// The same over the variants given.
+int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
+                       const std::string& path, const std::vector<TFakeAnswerVariant>& variants,
+                       const std::function<void(const TFakeAnswerVariant&)>& run);

@@ -1,4 +1,6 @@
+#include "uAppTheme.h"
 #include "uBdoQuestions.h"
+#include "uBdoReportApi.h"
 #include "uBdoReportForm.h"
 #include "uBdoReportTab.h"
 #include "uBdoWindowFixture.h"
@@ -6,6 +8,7 @@
 #include "uFakeBdoCards.h"
 #include "uFakeBdoPaging.h"
 #include "uFakeBdoReports.h"
+#include "uFakeBdoState.h"
 #include "uFakeBdoVariants.h"
 #include "uFakeShell.h"
 
@@ -13,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -91,6 +95,29 @@ protected:
   // The cards of AddYear; the register lists the newest first.
   std::vector<std::string> YearIds;
 };
+
+// Section XI as the window shows it, one line a row.
+QStringList LineRows(const TfrmBdoReport& AForm) {
+  QStringList rows;
+  for (const TBdoReportLine& line : AForm.Lines())
+    rows << QStringLiteral("%1 %2: %3 Mg")
+                .arg(line.WasteCode,
+                     line.InInstallation ? QStringLiteral("w instalacji") : QStringLiteral("poza instalacją"),
+                     FormatBdoMass(line.Mass, false));
+  return rows;
+}
+
+// What the window made of section XI: the lines, or a refusal that says a
+// list is incomplete, in the error colour, with no line left to fill in.
+TFakeShownList ShownLines(const TfrmBdoReport& AForm) {
+  TFakeShownList shown;
+  shown.Rows = LineRows(AForm);
+  shown.Status = AForm.StatusText();
+  shown.SaysIncomplete = AForm.StatusIsError() && shown.Status.contains(u"jest niepełna") &&
+                         AForm.Lines().isEmpty() && !AForm.ReportTab()->FFillButton->isEnabled();
+  shown.InIncompleteColour = AForm.StatusLabel()->palette().color(QPalette::WindowText) == ErrorTextColor();
+  return shown;
+}
 
 TFakePageVariant FirstPageWithoutItems() {
   TFakePageVariant variant;
@@ -277,6 +304,151 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
     EXPECT_EQ(FillWrites(), writes);
     EXPECT_EQ(Server.PendingExpectations(), 0);
   }
+}
+
+// Section XI over every page variant of the year's card list and of a card's
+// entry list, each of three pages: the lines of every card and entry, or a
+// refusal that says which list is incomplete.
+TEST_F(BdoReportForm, SectionXiIsComputedFromTheRegistersWholeListsOrRefused) {
+  constexpr int Count = 120; // three pages of 50
+  const std::unique_ptr<TBdoApi> api = Context().CreateApi();
+  for (int i = 0; i < Count; ++i) {
+    const std::string code = QStringLiteral("16 %1 %2")
+                                 .arg(1 + i / 50, 2, 10, QLatin1Char('0'))
+                                 .arg(1 + i % 50, 2, 10, QLatin1Char('0'))
+                                 .toStdString();
+    TBdoKeoGenerated entry;
+    entry.KeoId = QString::fromStdString(Cards.AddKeo({{"Year", 2025},
+                                                       {"CardNumber", "KEO/2025/" + std::to_string(i)},
+                                                       {"WasteCodeId", 160000 + i},
+                                                       {"WasteCode", code},
+                                                       {"IsWasteGenerating", true}},
+                                                      EupId));
+    entry.ManufactureDate = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+    entry.InstallationName = QStringLiteral("Linia 1");
+    entry.MassExcludingInstallation = 0;
+    // The first card's entries fill three pages, each its own part of the line.
+    for (int k = 0; k < (i == 0 ? Count : 1); ++k) {
+      entry.MassInstallation = 0.001 * (k + 1);
+      api->CreateKeoGenerated(entry);
+    }
+  }
+  const struct {
+    const char* Name;
+    std::string Path;
+    const char* Container;
+  } lists[] = {{"cards", KeoSearch, ""}, {"entries", GeneratedSearch, "GeneratedKeos"}};
+  for (const auto& list : lists) {
+    const auto recalculate = [&](const TFakePageVariant& AVariant) {
+      Server.StopVarying();
+      FakeVaryPages(Server, "POST", list.Path, AVariant, list.Container);
+      const auto form = Open();
+      form->FRecalcButton->click();
+      return ShownLines(*form);
+    };
+    const TFakeShownList plain = recalculate(TFakePageVariant{});
+    ASSERT_EQ(plain.Rows.size(), Count) << plain.Status.toStdString();
+    for (const TFakePageVariant& variant : FakePageVariants(3))
+      EXPECT_EQ(FakeListJudgement(variant, recalculate(variant), plain.Rows), "")
+          << list.Name << ", " << variant.Name;
+  }
+  Server.StopVarying();
+}
+
+// The fill judged by the register's state over every answer of each read it
+// goes through (the cards and entries behind section XI, the report list,
+// the report's token, the PKD dictionary, sections I and XI as they stand):
+// a refill the user commands, and the submission after it, leave the report
+// as a plain refill and submission do, or the refill is refused in the error
+// colour with nothing written.
+TEST_F(BdoReportForm, ARefillOverEveryAnswerOfItsReadsEndsAsAPlainRefillOrChangesNothing) {
+  AddYear();
+  {
+    const auto form = Open();
+    CreateReport(*form);
+  }
+  const auto writes = [this] {
+    int count = 0;
+    for (const TFakeHttpRequest& request : Server.Requests())
+      count += request.Method != "GET" && request.Path.find("/WoReport/") != std::string::npos;
+    return count;
+  };
+  // The user's fill in a new window: the reports read (the first focused),
+  // section XI computed, the PKD code typed, the fill commanded where the
+  // window offers it and, once done, the report submitted.
+  struct TFill {
+    QString Status;
+    bool Error = false;
+    bool Offered = false;
+    bool Done = false;
+  };
+  const auto fill = [this](bool ASubmit) {
+    const auto form = Open();
+    form->ReportTab()->FLoadButton->click();
+    form->FRecalcButton->click();
+    QTest::keyClick(form->FPkd, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->FPkd, QStringLiteral("47.11.Z"));
+    TFill done;
+    done.Offered = form->ReportTab()->FFillButton->isEnabled();
+    form->ReportTab()->FFillButton->click();
+    done.Done = form->StatusText().startsWith(u"Wypełniono działy I i XI");
+    if (done.Done && ASubmit)
+      form->ReportTab()->FSubmitButton->click();
+    done.Status = form->StatusText();
+    done.Error = form->StatusIsError();
+    return done;
+  };
+  ASSERT_TRUE(fill(false).Done); // the report holds both sections
+  const TFakeBdoReportState saved = Reports.State();
+  const TFakeRegisterState before = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
+  const auto restore = [&] { Reports.Edit([&](TFakeBdoReportState& AState) { AState = saved; }); };
+  struct TRead {
+    const char* Name;
+    std::string Method, Path;
+    bool InContract;
+    TFakeJson Sample = nullptr; // the answer of a plain refill, for a read outside the contract
+  };
+  TRead reads[] = {
+      {"cards", "POST", KeoSearch, true},
+      {"entries", "POST", GeneratedSearch, true},
+      {"reports", "POST", Rp(BdoReportApiPath::ReportList), false},
+      {"token", "POST", Rp(BdoReportApiPath::ExistingReportToken), false},
+      {"PKD", "GET", Rp(BdoReportApiPath::PkdSearch), false},
+      {"section I", "GET", Rp(BdoReportApiPath::Section1), false},
+      {"section XI", "GET", Rp(BdoReportApiPath::Section11), false},
+  };
+  for (TRead& read : reads)
+    if (!read.InContract)
+      Server.VaryAnswers(read.Method, read.Path, [&read](TFakeHttpAnswer& AAnswer) {
+        read.Sample = TFakeJson::parse(AAnswer.Body, nullptr, false);
+      });
+  // A plain refill and submission: what every one must come to.
+  ASSERT_TRUE(fill(true).Done);
+  Server.StopVarying();
+  const TFakeRegisterState refilled = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
+  ASSERT_EQ(refilled.Value()["Reports"][0]["Section11"].size(), 1u);
+  ASSERT_EQ(refilled.Value()["Reports"][0]["Status"], "Submitted");
+  int tried = 0;
+  for (const TRead& read : reads) {
+    const auto run = [&](const TFakeAnswerVariant&) {
+      restore();
+      const TFill done = fill(true);
+      const std::string status = done.Status.toStdString();
+      const TFakeRegisterState after = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
+      if (done.Done) {
+        EXPECT_EQ(TFakeRegisterState::Describe(refilled.ChangesTo(after)), "") << status;
+      } else {
+        // Refused where the user asked, in the error colour.
+        EXPECT_TRUE(!done.Offered || done.Error) << status;
+        EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(after)), "") << status;
+        EXPECT_EQ(writes(), 0) << status;
+      }
+    };
+    tried += read.InContract ? FakeForEachVariant(Server, read.Name, read.Method, read.Path, run)
+                             : FakeForEachVariant(Server, read.Name, read.Method, read.Path,
+                                                  FakeMemberVariants(read.Sample), run);
+  }
+  EXPECT_GT(tried, 100);
 }
 
 TEST_F(BdoReportForm, AFillWhoseLocalSaveFailsIsReportedDoneNamingThePkdCodes) {
