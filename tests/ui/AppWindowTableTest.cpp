@@ -788,4 +788,42 @@ TEST_F(WindowTable, EveryFieldFilledLongerThanItShowsShowsItsStart) {
   EXPECT_GT(longFields, 0);
 }
 
+// The annual report's summary of section XI, long with large masses, stands
+// whole at 150 % on a 1400 x 900 screen once the user recalculated it.
+TEST_F(WindowTable, TheAnnualReportsSummaryLineStandsWholeAt150Percent) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  SetWindowScale(150, false);
+  const std::pair<const char*, int> codes[] = {{"15 01 02", 150102}, {"20 03 01", 200301}};
+  for (const auto& [code, id] : codes) {
+    TBdoKeoGenerated entry;
+    entry.KeoId = QString::fromStdString(Cards.AddKeo({{"Year", 2025},
+                                                       {"CardNumber", std::string("KEO/2025/") + code},
+                                                       {"WasteCodeId", id},
+                                                       {"WasteCode", code},
+                                                       {"IsWasteGenerating", true}},
+                                                      EupId));
+    entry.ManufactureDate = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+    entry.MassInstallation = 12345.6789;
+    entry.MassExcludingInstallation = 98765.4321;
+    entry.InstallationName = QStringLiteral("Linia 1");
+    Api->CreateKeoGenerated(entry);
+  }
+  TfrmBdoReport form(nullptr, Context(), QDate(2026, 3, 10));
+  ASSERT_TRUE(ShowActive(&form));
+  QTest::mouseClick(form.FRecalcButton, Qt::LeftButton);
+  ASSERT_TRUE(TestKit::DrainEvents());
+  ASSERT_TRUE(form.FSumLabel->text().startsWith(u"Odpady wytworzone w instalacji: 24"))
+      << form.FSumLabel->text().toStdString();
+  // The user looks at the page of the lines.
+  for (QTabWidget* tabs : WindowWidgets<QTabWidget>(&form))
+    for (int page = 0; page < tabs->count(); ++page)
+      if (tabs->widget(page)->isAncestorOf(form.FSumLabel))
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  ASSERT_TRUE(TestKit::DrainEvents());
+  EXPECT_TRUE(form.FSumLabel->isVisible());
+  EXPECT_FALSE(form.FSumLabel->IsTextCut()) << form.FSumLabel->ShownText().toStdString();
+  const QStringList found = UnreadableParts(&form);
+  EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace WASTRIX_TEST_UNIT
