@@ -59,6 +59,7 @@
 
 #include "OffscreenScreens.h"
 
+#include <QAbstractSpinBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -767,6 +768,12 @@ TEST_F(WindowTable, EveryFieldFilledLongerThanItShowsShowsItsStart) {
     for (QLineEdit* edit : WindowWidgets<QLineEdit>(form)) {
       if (!edit->isVisible() || edit->echoMode() != QLineEdit::Normal)
         continue;
+      // A text field has room for a dozen characters.
+      if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) && !qobject_cast<TAppNumberEdit*>(edit) &&
+          !qobject_cast<TAppDateEdit*>(edit) && edit->width() < 12 * edit->fontMetrics().averageCharWidth())
+        found << QStringLiteral("a field %1 px wide").arg(edit->width()) + QLatin1Char(' ') +
+                     edit->objectName() + QLatin1Char(' ') +
+                     QString::fromLatin1(edit->parentWidget()->metaObject()->className());
       const QRect room = edit->contentsRect();
       if (edit->fontMetrics().horizontalAdvance(edit->text()) + 8 <= room.width())
         continue;
