@@ -113,7 +113,7 @@ void TfrmUser::CreatePermissionsTab() {
   tvPermissions->SetGroupingAllowed(false);
   tvPermissions->SetEmptyText(QStringLiteral("Brak funkcji programu do nadania uprawnień."));
   AddGridColumn(tvPermissions, QStringLiteral("Grupa"), TAppValueType::String, 140, false);
-  AddGridColumn(tvPermissions, QStringLiteral("Funkcja programu"), TAppValueType::String, 180, false);
+  AddGridWrappedColumn(tvPermissions, QStringLiteral("Funkcja programu"), 180);
   for (TUserPermission permission : GridPermissionOrder)
     AddGridColumn(tvPermissions, PermissionCaption(permission), TAppValueType::Boolean, 80, false);
   AddGridColumn(tvPermissions, QStringLiteral("Z ról"), TAppValueType::String, 200, false);

@@ -65,7 +65,7 @@ TfrmUserRole::TfrmUserRole(QWidget* AOwner, TUserRepository* ARepository, const 
   FView->SetGroupingAllowed(false);
   AddGridColumn(FView, QStringLiteral("Klucz"), TAppValueType::Integer, 0, true);
   AddGridColumn(FView, QStringLiteral("Grupa"), TAppValueType::String, 120, false);
-  AddGridColumn(FView, QStringLiteral("Funkcja"), TAppValueType::String, 220, false);
+  AddGridWrappedColumn(FView, QStringLiteral("Funkcja"), 220);
   for (TUserPermission permission : RoleGridPermissionOrder)
     AddGridColumn(FView, PermissionCaption(permission), TAppValueType::Boolean, 75, false);
   FView->setItemDelegate(NewOfferedPermissionDelegate(FView, colView, colReceive));

@@ -33,6 +33,8 @@ namespace {
 enum { colNr, colName, colProvider, colDefault };
 
 const QString SqlServer = QStringLiteral("SQL Server");
+// The least width of the server's and the database's fields at 100 %.
+constexpr int ConnectionFieldWidth = 200;
 
 // What stands in "Hasło:" for a stored password: never the password itself.
 const QString StoredPasswordPlaceholder = QStringLiteral("••••••••");
@@ -165,6 +167,10 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
   FServerCombo->setEditable(true);
   FServerCombo->setMaxVisibleItems(15);
   FindLayoutItem(FServerCombo)->SetAlignHorz(ahClient);
+  // A server's name with its instance stays readable: where the window
+  // cannot grow for it, the row's buttons flow onto a further line.
+  FServerCombo->setMinimumWidth(ConnectionFieldWidth);
+  serverRow->SetWrapMode(wmImmediateChildren);
   FSearchButton = AddButton(
       serverRow, QStringLiteral("Szukaj"), aiSearch, [this] { FindServers(); }, 0);
   FInstallButton = AddButton(
@@ -180,6 +186,8 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
   databaseCombo->setMaxVisibleItems(15);
   databaseCombo->BeforePopup = [this] { DatabaseDropDown(); };
   FDatabaseCombo = databaseCombo;
+  FDatabaseCombo->setMinimumWidth(ConnectionFieldWidth);
+  databaseRow->SetWrapMode(wmImmediateChildren);
   AddItem(databaseRow, FDatabaseCombo, QStringLiteral("Baza danych:"), ahClient);
   FFileButton = AddButton(
       databaseRow, QString(), aiFolder, [this] { ChooseFile(); }, 36);

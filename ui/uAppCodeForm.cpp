@@ -586,6 +586,7 @@ void TAppCodeForm::reject() {
 void TAppCodeForm::showEvent(QShowEvent* event) {
   RunGuarded([&] {
     CompactHeader(this);
+    ShowTextStarts(this);
     // The shared show steps fit a window that they handle themselves.
     const bool hookFits = IsWindowHookInstalled() && WindowFitHook && IsScalableForm(this) && isWindow();
     if (!hookFits)

@@ -74,6 +74,15 @@ int AddDateColumn(TAppGridView* view, const QString& caption, int width, TAppCol
 }
 } // namespace
 
+int TAppCodeForm::AddGridWrappedColumn(TAppGridView* view, const QString& caption, int width) {
+  const int number = AddGridColumn(view, caption, TAppValueType::String, width, false);
+  TAppGridColumn definition = view->Data()->Column(number);
+  definition.Editor = TAppColumnEditor::Memo;
+  view->Data()->ChangeColumn(number, definition);
+  view->SetAutoRowHeight(true);
+  return number;
+}
+
 int TAppCodeForm::AddGridDateColumn(TAppGridView* view, const QString& caption, int width) {
   return AddDateColumn(view, caption, width, TAppColumnEditor::Date);
 }
@@ -158,11 +167,7 @@ bool TAppCodeForm::SelectGridRowById(TAppGridView* view, long long id, int colum
 
 void TAppCodeForm::AddRemarksColumns(TAppGridView* view, int kindWidth) {
   AddGridColumn(view, QStringLiteral("Rodzaj"), TAppValueType::String, kindWidth, false);
-  const int text = AddGridColumn(view, QStringLiteral("Opis"), TAppValueType::String, 0, false);
-  TAppGridColumn definition = view->Data()->Column(text);
-  definition.Editor = TAppColumnEditor::Memo;
-  view->Data()->ChangeColumn(text, definition);
-  view->SetAutoRowHeight(true);
+  AddGridWrappedColumn(view, QStringLiteral("Opis"), 0);
   view->SetEmptyText(RemarksEmptyText());
 }
 

@@ -64,6 +64,27 @@ QIcon DropDownIcon(QWidget* widget) {
 
 } // namespace
 
+namespace {
+
+// Filled in code: setText leaves the edit unmodified, typing does not.
+void HomeIfFilledInCode(QLineEdit* edit) {
+  if (!edit->isModified() && !edit->hasFocus() && edit->cursorPosition() != 0)
+    edit->setCursorPosition(0);
+}
+
+} // namespace
+
+void ShowTextStarts(QWidget* root) {
+  static const char* const Hooked = "wastrixTextStartHooked";
+  for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+    if (!edit->property(Hooked).toBool()) {
+      edit->setProperty(Hooked, true);
+      QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { HomeIfFilledInCode(edit); });
+    }
+    HomeIfFilledInCode(edit);
+  }
+}
+
 QString AppEditorText(TAppEditorText text) {
   switch (text) {
   case etClear: return QStringLiteral("Wyczyść");

@@ -19,6 +19,13 @@ class QCalendarWidget;
 class QPushButton;
 class QTimeEdit;
 
+// A line edit filled in code shows the start of its text, as a user opening
+// the window expects: Qt leaves the cursor, and with it the view, at the
+// end. Hooks every line edit under `root` (once each) and brings the cursor
+// home in those filled in code and not in use now; a text the user typed,
+// or an edit with the focus, is left as it is.
+void ShowTextStarts(QWidget* root);
+
 // The Polish texts of the editors and the grid.
 enum TAppEditorText { etClear, etNow, etToday, etCancel, etInvalidDate, etNoData };
 QString AppEditorText(TAppEditorText text);

@@ -376,6 +376,10 @@ void TAppGridView::ColumnAdded() {
 }
 
 void TAppGridView::SectionResized(int logical, int oldSize, int newSize) {
+  // Wrapped texts take the lines the column's new width gives them.
+  if (FAutoRowHeight && logical < FData->ColumnCount() &&
+      FData->Column(logical).Editor == TAppColumnEditor::Memo)
+    resizeRowsToContents();
   if (FFitting || !FAutoWidth || oldSize == 0)
     return;
   // With auto width the next column gives or takes what this one changed.

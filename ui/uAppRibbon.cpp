@@ -84,6 +84,18 @@ void TAppRibbonButton::SyncCaption() {
     setText(caption);
 }
 
+QSize TAppRibbonButton::sizeHint() const {
+  QSize size = QToolButton::sizeHint();
+  if (FSize != TAppRibbonButtonSize::Large)
+    return size;
+  int widest = iconSize().width();
+  for (const QString& line : text().split(QLatin1Char('\n')))
+    widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  size.setWidth(std::min(size.width(), widest + 2 * frame + 4));
+  return size;
+}
+
 void TAppRibbonButton::changeEvent(QEvent* event) {
   QToolButton::changeEvent(event);
   // The break follows the widths of the scaled font.
@@ -102,7 +114,9 @@ TAppRibbonGroup::TAppRibbonGroup(const QString& caption, QWidget* parent) : QFra
   setFrameShape(QFrame::StyledPanel);
   setFrameShadow(QFrame::Plain);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(4, 2, 4, 2);
+  // Close margins and gaps, as ribbons have them: at 150 % every group of a
+  // tab fits a 1400 px wide screen.
+  outer->setContentsMargins(2, 2, 2, 2);
   outer->setSpacing(2);
   FButtons = new QHBoxLayout;
   FButtons->setContentsMargins(0, 0, 0, 0);
@@ -177,7 +191,7 @@ TAppRibbonButton* TAppRibbonGroup::ButtonOf(const QAction* action) const {
 TAppRibbonTab::TAppRibbonTab(const QString& caption, QWidget* parent) : QWidget(parent), FCaption(caption) {
   FGroups = new QHBoxLayout(this);
   FGroups->setContentsMargins(2, 2, 2, 2);
-  FGroups->setSpacing(4);
+  FGroups->setSpacing(2);
   FGroups->addStretch(1);
 }
 

@@ -35,6 +35,10 @@ class TAppRibbonButton : public QToolButton {
 public:
   TAppRibbonButton(QAction* action, TAppRibbonButtonSize size, QWidget* parent);
   TAppRibbonButtonSize Size() const { return FSize; }
+  // A large button is as wide as its icon or its caption's wider line, with
+  // the frame's margins: Qt pads a caption under its icon by two spaces and
+  // more, which at 150 % made the Start tab wider than the screen.
+  QSize sizeHint() const override;
 
 protected:
   void changeEvent(QEvent* event) override;

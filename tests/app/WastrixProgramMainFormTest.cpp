@@ -23,6 +23,7 @@
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
 #include "uDbQuery.h"
+#include "uDrainKit.h"
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
 #include "uProgramSettingsForm.h"
@@ -45,6 +46,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -803,6 +805,72 @@ TEST_F(WastrixProgramMain, AtTheLargestScaleEveryRibbonGroupShowsOrTheScrollBarS
     }
     Main.reset();
   }
+  SetWindowScale(100, false);
+}
+
+// On a 1400 x 900 screen at 100 % and at 150 %, started so or changed to it:
+// every tab of the ribbon shows its groups whole without a scroll bar, and
+// every command's and group's caption whole.
+TEST_F(WastrixProgramMain, EveryRibbonTabShowsItsGroupsAndCaptionsWholeAt100And150Percent) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  for (const int percent : {100, 150})
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(testing::Message() << percent << (live ? " % changed to" : " % started at"));
+      SetWindowScale(live ? 250 - percent : percent, false);
+      TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+      ASSERT_TRUE(TestKit::DrainEvents());
+      if (live) {
+        TAppRibbonSettings* settings = main.Ribbon()->findChild<TAppRibbonSettings*>();
+        ASSERT_NE(settings, nullptr);
+        settings->ScaleButton(WindowScaleIndex(percent))->trigger();
+        ASSERT_TRUE(TestKit::DrainEvents());
+      }
+      ASSERT_EQ(WindowScale(), percent);
+      for (TAppRibbonTab* tab : main.Ribbon()->Tabs()) {
+        SCOPED_TRACE(tab->Caption().toStdString());
+        main.Ribbon()->SetActiveTab(tab);
+        ASSERT_TRUE(TestKit::DrainEvents());
+        auto* page = qobject_cast<QScrollArea*>(main.Ribbon()->currentWidget());
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->horizontalScrollBar()->isVisible());
+        const QRect view = page->viewport()->rect();
+        QStringList cut;
+        for (TAppRibbonGroup* group : tab->Groups()) {
+          if (group->isHidden())
+            continue;
+          const QRect shown(group->mapTo(page->viewport(), QPoint(0, 0)), group->size());
+          if (!view.contains(shown))
+            cut << QStringLiteral("group %1 at %2..%3 of %4")
+                       .arg(group->Caption())
+                       .arg(shown.left())
+                       .arg(shown.right())
+                       .arg(view.right());
+          for (QLabel* caption : group->findChildren<QLabel*>())
+            if (caption->isVisible() &&
+                caption->fontMetrics().horizontalAdvance(caption->text()) > caption->contentsRect().width())
+              cut << QStringLiteral("group caption ") + caption->text();
+          for (TAppRibbonButton* button : group->findChildren<TAppRibbonButton*>()) {
+            if (!button->isVisible())
+              continue;
+            // Each line of the caption within the button's frame.
+            const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+            for (const QString& line : button->text().split(QLatin1Char('\n')))
+              if (button->fontMetrics().horizontalAdvance(line) > button->width() - 2 * frame)
+                cut << QStringLiteral("caption line %1 wider than %2 px").arg(line).arg(button->width());
+            if (button->width() < button->sizeHint().width() ||
+                button->height() < button->sizeHint().height())
+              cut << QStringLiteral("command %1: %2x%3 of %4x%5")
+                         .arg(button->text())
+                         .arg(button->width())
+                         .arg(button->height())
+                         .arg(button->sizeHint().width())
+                         .arg(button->sizeHint().height());
+          }
+        }
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+      }
+      Main.reset();
+    }
   SetWindowScale(100, false);
 }
 

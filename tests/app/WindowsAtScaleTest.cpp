@@ -6,6 +6,7 @@
 #include "UserAdminTestKit.h"
 
 #include "uAppCodeForm.h"
+#include "uAppGrid.h"
 #include "uAppLayout.h"
 #include "uAppMessagesForm.h"
 #include "uAppScale.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include <functional>
@@ -193,6 +195,43 @@ TEST_F(WindowsAtScale, DialogsReopenWhereTheyWereClosed) {
         closed = shown;
       }
     }
+  }
+}
+
+// The role editor's function names stand whole at 100 % and at 150 % on a
+// 1400 x 900 screen, beside the rights up to "Pobieranie".
+TEST_F(WindowsAtScale, TheRoleEditorShowsItsFunctionNamesWhole) {
+  const std::unique_ptr<TOffscreenScreens> screens = Screen();
+  const TUserRole role = NewRole(QStringLiteral("Księgowość"));
+  for (const int percent : {100, 150}) {
+    SCOPED_TRACE(testing::Message() << percent << " %");
+    SetWindowScale(percent, false);
+    TfrmUserRole form(nullptr, &Users(), role, true);
+    ASSERT_TRUE(ShowActive(&form));
+    auto* view = form.findChild<TAppGridView*>(QStringLiteral("tvPermissions"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->model()->rowCount(), 0);
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    QStringList cut;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+      const QModelIndex cell = view->model()->index(row, TfrmUserRole::colFunction);
+      const QString name = cell.data().toString();
+      const QRect shown = view->visualRect(cell);
+      const QRect needed =
+          view->fontMetrics().boundingRect(QRect(0, 0, shown.width() - margin, 100000),
+                                           view->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine, name);
+      if (needed.width() > shown.width() - margin || needed.height() > shown.height())
+        cut << QStringLiteral("%1: %2x%3 in %4x%5")
+                   .arg(name)
+                   .arg(needed.width())
+                   .arg(needed.height())
+                   .arg(shown.width())
+                   .arg(shown.height());
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    const QRect receive = view->visualRect(view->model()->index(0, TfrmUserRole::colReceive));
+    EXPECT_LE(receive.right(), view->viewport()->width());
   }
 }
 

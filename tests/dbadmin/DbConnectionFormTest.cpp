@@ -852,6 +852,7 @@ TEST_F(DbConnectionForm, TheStatusSpeaksOfTheShownConnectionAndItsNewestRequest)
   // A list asked for before the test comes after it: the test's result stays.
   clickRow(0);
   form.ServerCombo()->lineEdit()->setFocus();
+  QTest::keyClick(form.ServerCombo()->lineEdit(), Qt::Key_End);
   QTest::keyClicks(form.ServerCombo()->lineEdit(), QStringLiteral("2"));
   QTest::keyClick(form.ServerCombo()->lineEdit(), Qt::Key_Tab);
   ASSERT_TRUE(form.IsLoadingDatabases());
@@ -865,6 +866,7 @@ TEST_F(DbConnectionForm, TheStatusSpeaksOfTheShownConnectionAndItsNewestRequest)
 
   // A list of one connection that comes while another is shown is dropped.
   form.ServerCombo()->lineEdit()->setFocus();
+  QTest::keyClick(form.ServerCombo()->lineEdit(), Qt::Key_End);
   QTest::keyClicks(form.ServerCombo()->lineEdit(), QStringLiteral("3"));
   QTest::keyClick(form.ServerCombo()->lineEdit(), Qt::Key_Tab);
   ASSERT_TRUE(form.IsLoadingDatabases());

@@ -59,6 +59,7 @@
 
 #include "OffscreenScreens.h"
 
+#include <QAbstractSpinBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -78,6 +79,7 @@ namespace {
 
 struct TProgramFiles : TAppTest {
   using TAppTest::SqliteConnection;
+  using TAppTest::WriteList;
 };
 
 class WindowTable;
@@ -294,8 +296,16 @@ const std::vector<TWindowFactory>& AllFactories() {
        [](W& t) { return static_cast<TAppCodeForm*>(new TfrmAppMessages(nullptr, t.Messages, 0)); }},
       {"connections",
        [](W& t) {
+         // A server named longer than its field shows.
+         TDbConnectionParams server;
+         server.Name = QStringLiteral("Wastrix - baza na serwerze firmy");
+         server.Provider = QStringLiteral("SQL Server");
+         server.Server = QStringLiteral("localhost\\SQLEXPRESS2022-WASTRIX-ODPADY");
+         server.Database = QStringLiteral("WASTRIX_BAZA_ODPADOW_FIRMY");
+         const QString list = t.Dir.File(QStringLiteral("Polaczenia.dat"));
+         TProgramFiles::WriteList(list, {server, t.ProgramDatabase()});
          auto* form = new TfrmDbConnection;
-         form->LoadFromFile(t.Dir.File(QStringLiteral("Polaczenia.dat")));
+         form->LoadFromFile(list);
          return static_cast<TAppCodeForm*>(form);
        }},
       {"backup",
@@ -709,6 +719,26 @@ QStringList UnreadableParts(TAppCodeForm* form) {
   return found;
 }
 
+// What `look` finds on the window's shown page and on every page of its tabs,
+// each found once.
+QStringList OnEveryPage(TAppCodeForm* form, const std::function<QStringList(TAppCodeForm*)>& look) {
+  QStringList found = look(form);
+  for (QTabWidget* tabs : WindowWidgets<QTabWidget>(form)) {
+    if (!tabs->isVisible())
+      continue;
+    for (int page = 0; page < tabs->count(); ++page) {
+      if (!tabs->isTabVisible(page))
+        continue;
+      tabs->setCurrentIndex(page);
+      QCoreApplication::processEvents();
+      for (const QString& part : look(form))
+        found << tabs->tabText(page) + QStringLiteral(": ") + part;
+    }
+  }
+  found.removeDuplicates();
+  return found;
+}
+
 } // namespace
 
 // At 150 % on a 1400 x 900 screen no window's body scrolls sideways, its
@@ -721,22 +751,86 @@ TEST_F(WindowTable, EveryWindowAt150PercentShowsItsTextsWholeOrEllipsedWithoutSc
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
     ASSERT_TRUE(ShowActive(form.get()));
-    QStringList found = UnreadableParts(form.get());
-    for (QTabWidget* tabs : WindowWidgets<QTabWidget>(form.get())) {
-      if (!tabs->isVisible())
-        continue;
-      for (int page = 0; page < tabs->count(); ++page) {
-        if (!tabs->isTabVisible(page))
-          continue;
-        tabs->setCurrentIndex(page);
-        QCoreApplication::processEvents();
-        for (const QString& part : UnreadableParts(form.get()))
-          found << tabs->tabText(page) + QStringLiteral(": ") + part;
-      }
-    }
-    found.removeDuplicates();
+    const QStringList found = OnEveryPage(form.get(), UnreadableParts);
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
   }
+}
+
+// A field the window filled in code shows the start of its text, not its
+// end, where the text is longer than the field: at 150 % on a 1400 x 900
+// screen, on every page of every window.
+TEST_F(WindowTable, EveryFieldFilledLongerThanItShowsShowsItsStart) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  SetWindowScale(150, false);
+  int longFields = 0;
+  const auto hiddenStarts = [&longFields](TAppCodeForm* form) {
+    QStringList found;
+    for (QLineEdit* edit : WindowWidgets<QLineEdit>(form)) {
+      if (!edit->isVisible() || edit->echoMode() != QLineEdit::Normal)
+        continue;
+      // A text field has room for a dozen characters.
+      if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) && !qobject_cast<TAppNumberEdit*>(edit) &&
+          !qobject_cast<TAppDateEdit*>(edit) && edit->width() < 12 * edit->fontMetrics().averageCharWidth())
+        found << QStringLiteral("a field %1 px wide").arg(edit->width()) + QLatin1Char(' ') +
+                     edit->objectName() + QLatin1Char(' ') +
+                     QString::fromLatin1(edit->parentWidget()->metaObject()->className());
+      const QRect room = edit->contentsRect();
+      if (edit->fontMetrics().horizontalAdvance(edit->text()) + 8 <= room.width())
+        continue;
+      ++longFields;
+      const int shownFirst = edit->cursorPositionAt(QPoint(room.left() + 4, room.center().y()));
+      if (shownFirst != 0)
+        found << QStringLiteral("\"%1\" shown from character %2").arg(edit->text()).arg(shownFirst);
+    }
+    return found;
+  };
+  for (const TWindowFactory& factory : AllFactories()) {
+    SCOPED_TRACE(factory.Name);
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    ASSERT_TRUE(ShowActive(form.get()));
+    const QStringList found = OnEveryPage(form.get(), hiddenStarts);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+  }
+  // The windows above hold such fields: the backup folder, the server.
+  EXPECT_GT(longFields, 0);
+}
+
+// The annual report's summary of section XI, long with large masses, stands
+// whole at 150 % on a 1400 x 900 screen once the user recalculated it.
+TEST_F(WindowTable, TheAnnualReportsSummaryLineStandsWholeAt150Percent) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  SetWindowScale(150, false);
+  const std::pair<const char*, int> codes[] = {{"15 01 02", 150102}, {"20 03 01", 200301}};
+  for (const auto& [code, id] : codes) {
+    TBdoKeoGenerated entry;
+    entry.KeoId = QString::fromStdString(Cards.AddKeo({{"Year", 2025},
+                                                       {"CardNumber", std::string("KEO/2025/") + code},
+                                                       {"WasteCodeId", id},
+                                                       {"WasteCode", code},
+                                                       {"IsWasteGenerating", true}},
+                                                      EupId));
+    entry.ManufactureDate = QDateTime(QDate(2025, 6, 1), QTime(0, 0));
+    entry.MassInstallation = 12345.6789;
+    entry.MassExcludingInstallation = 98765.4321;
+    entry.InstallationName = QStringLiteral("Linia 1");
+    Api->CreateKeoGenerated(entry);
+  }
+  TfrmBdoReport form(nullptr, Context(), QDate(2026, 3, 10));
+  ASSERT_TRUE(ShowActive(&form));
+  QTest::mouseClick(form.FRecalcButton, Qt::LeftButton);
+  ASSERT_TRUE(TestKit::DrainEvents());
+  ASSERT_TRUE(form.FSumLabel->text().startsWith(u"Odpady wytworzone w instalacji: 24"))
+      << form.FSumLabel->text().toStdString();
+  // The user looks at the page of the lines.
+  for (QTabWidget* tabs : WindowWidgets<QTabWidget>(&form))
+    for (int page = 0; page < tabs->count(); ++page)
+      if (tabs->widget(page)->isAncestorOf(form.FSumLabel))
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  ASSERT_TRUE(TestKit::DrainEvents());
+  EXPECT_TRUE(form.FSumLabel->isVisible());
+  EXPECT_FALSE(form.FSumLabel->IsTextCut()) << form.FSumLabel->ShownText().toStdString();
+  const QStringList found = UnreadableParts(&form);
+  EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace WASTRIX_TEST_UNIT
