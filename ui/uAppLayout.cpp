@@ -484,8 +484,12 @@ void TAppLayoutGroup::BuildHorizontal() {
   if (FWrapMode == wmImmediateChildren) {
     auto* flow = new TAppFlowLayout(this);
     flow->setSpacing(Scaled(LayoutItemSpacing));
-    for (TAppLayoutElement* e : FElements)
+    for (TAppLayoutElement* e : FElements) {
+      const int before = flow->count();
       place(flow, e, 0, false);
+      if (flow->count() > before)
+        flow->SetStretch(before, e->AlignHorz() == ahClient);
+    }
     return;
   }
   // In the order added: client elements share the free width, and the free
@@ -655,6 +659,7 @@ QLayoutItem* TAppFlowLayout::takeAt(int index) {
     return nullptr;
   QLayoutItem* item = FItems[static_cast<std::size_t>(index)];
   FItems.erase(FItems.begin() + index);
+  FStretching.erase(item);
   return item;
 }
 
@@ -699,34 +704,60 @@ int TAppFlowLayout::DoLayout(const QRect& rect, bool apply) const {
   const QMargins m = contentsMargins();
   const QRect area = rect.marginsRemoved(m);
   const int gap = std::max(0, spacing());
-  int x = area.x();
-  int y = area.y();
-  int lineHeight = 0;
   std::vector<QLayoutItem*> shown;
   for (QLayoutItem* item : FItems)
     if (!item->isEmpty())
       shown.push_back(item);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    QLayoutItem* item = shown[i];
-    const QSize hint = item->sizeHint();
-    if (x > area.x() && x + hint.width() > area.right() + 1) {
-      x = area.x();
-      y += lineHeight + gap;
-      lineHeight = 0;
+  int y = area.y();
+  std::size_t first = 0;
+  while (first < shown.size()) {
+    // The items of one line: as many as fit, at least one.
+    std::size_t end = first;
+    int used = 0;
+    int lineHeight = 0;
+    int stretching = 0;
+    while (end < shown.size()) {
+      const QSize hint = shown[end]->sizeHint();
+      const int next = used + (end > first ? gap : 0) + hint.width();
+      if (end > first && next > area.width())
+        break;
+      used = next;
+      lineHeight = std::max(lineHeight, hint.height());
+      stretching += Stretches(shown[end]) ? 1 : 0;
+      ++end;
     }
-    QSize size = hint;
-    // A control that takes the free width (a stretch in its size policy)
-    // takes the rest of its line when it ends the line.
-    const bool endsLine =
-        i + 1 == shown.size() || x + hint.width() + gap + shown[i + 1]->sizeHint().width() > area.right() + 1;
-    if (endsLine && item->widget() && item->widget()->sizePolicy().horizontalStretch() > 0)
-      size.setWidth(std::max(hint.width(), std::min(area.right() + 1 - x, item->maximumSize().width())));
-    if (apply)
-      item->setGeometry(QRect(QPoint(x, y), size));
-    x += size.width() + gap;
-    lineHeight = std::max(lineHeight, hint.height());
+    // The line's free width goes to the items that take the free width, as
+    // in a row that does not wrap; each item stands in the line's middle.
+    int free = std::max(0, area.width() - used);
+    int x = area.x();
+    for (std::size_t i = first; i < end; ++i) {
+      QLayoutItem* item = shown[i];
+      QSize size = item->sizeHint();
+      if (stretching > 0 && Stretches(item)) {
+        const int share = free / stretching--;
+        const int grown = std::min(size.width() + share, std::max(size.width(), item->maximumSize().width()));
+        free -= grown - size.width();
+        size.setWidth(grown);
+      }
+      if (apply)
+        item->setGeometry(QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size));
+      x += size.width() + gap;
+    }
+    y += lineHeight + (end < shown.size() ? gap : 0);
+    first = end;
   }
-  return y + lineHeight - rect.y() + m.bottom();
+  return y - rect.y() + m.bottom();
+}
+
+void TAppFlowLayout::SetStretch(int index, bool stretch) {
+  if (QLayoutItem* item = itemAt(index))
+    FStretching[item] = stretch;
+}
+
+bool TAppFlowLayout::Stretches(QLayoutItem* item) const {
+  if (const auto it = FStretching.find(item); it != FStretching.end() && it->second)
+    return true;
+  return item->widget() && item->widget()->sizePolicy().horizontalStretch() > 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
 class QTabWidget;
@@ -217,9 +218,14 @@ public:
   QSize sizeHint() const override;
   void setGeometry(const QRect& rect) override;
 
+  // The item at `index` takes a share of its line's free width.
+  void SetStretch(int index, bool stretch);
+
 private:
   int DoLayout(const QRect& rect, bool apply) const;
+  bool Stretches(QLayoutItem* item) const;
   std::vector<QLayoutItem*> FItems;
+  std::map<QLayoutItem*, bool> FStretching;
 };
 
 // The root of a window's layout: a hidden group that fills the control.

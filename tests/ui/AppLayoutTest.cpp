@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <memory>
@@ -77,6 +78,34 @@ TEST_F(AppLayout, HorizontalRowsAndWrapping) {
   Settle();
   EXPECT_GT(In(&control, edits[3]).top(), In(&control, edits[0]).top());
   EXPECT_LE(In(&control, edits[1]).right(), In(&control, row).right());
+}
+
+TEST_F(AppLayout, AWrappingRowGivesEachLinesFreeWidthToTheControlThatTakesIt) {
+  TAppLayoutControl control;
+  TAppLayoutGroup* row = control.Root()->AddGroup(QString(), ldHorizontal);
+  row->SetHidden(true);
+  row->SetWrapMode(wmImmediateChildren);
+  auto* edit = new QLineEdit;
+  edit->setMinimumWidth(200);
+  row->AddItem(edit, QStringLiteral("Baza danych:"), ahClient);
+  auto* button = new QPushButton(QStringLiteral("..."));
+  button->setFixedSize(36, 36);
+  row->AddItem(button, QString(), ahLeft);
+  control.resize(700, 200);
+  control.show();
+  Settle();
+  // One line: the field runs up to the button, which ends the row, and the
+  // two stand in the line's middle.
+  EXPECT_EQ(In(&control, edit).top(), In(&control, button).top() + (36 - edit->height()) / 2);
+  EXPECT_GT(In(&control, edit).width(), 300);
+  EXPECT_LT(In(&control, edit).right(), In(&control, button).left());
+  EXPECT_GE(In(&control, button).right(), In(&control, row).right() - 12);
+  // Too narrow for one line: the button goes below, the field keeps the
+  // whole first line.
+  control.resize(330, 200);
+  Settle();
+  EXPECT_GT(In(&control, button).top(), In(&control, edit).bottom());
+  EXPECT_GE(In(&control, edit).right(), In(&control, row).right() - 12);
 }
 
 TEST_F(AppLayout, ItemsFollowTheirControls) {
