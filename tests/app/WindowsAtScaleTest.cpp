@@ -63,16 +63,6 @@ protected:
   }
 };
 
-// The window shown as a user meets it: active (under X11 the window manager
-// has mapped it by then) and with what its showing queued done.
-bool ShowActive(QWidget* AForm) {
-  AForm->show();
-  AForm->activateWindow();
-  if (!QTest::qWaitForWindowActive(AForm))
-    return false;
-  return TestKit::DrainEvents();
-}
-
 std::string Describe(const QRect& ARect) {
   return QStringLiteral("%1,%2 %3x%4")
       .arg(ARect.x())
@@ -110,7 +100,7 @@ TEST_F(WindowsAtScale, DialogsFitTheWorkAreaAt150PercentAndTheirBodiesScroll) {
       std::unique_ptr<TAppCodeForm> form(w.Make());
       // Under a window manager the frame and the place come once the window
       // is mapped and active, later on a loaded machine.
-      ASSERT_TRUE(ShowActive(form.get()));
+      ASSERT_TRUE(TestKit::ShowActive(form.get()));
       const QRect work = form->screen()->availableGeometry();
       EXPECT_TRUE(work.contains(form->frameGeometry()))
           << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
@@ -162,7 +152,7 @@ TEST_F(WindowsAtScale, DialogsReopenWhereTheyWereClosed) {
   // whose frame tells what frame the window manager draws.
   QWidget first;
   first.setGeometry(100, 100, 300, 200);
-  ASSERT_TRUE(ShowActive(&first));
+  ASSERT_TRUE(TestKit::ShowActive(&first));
   first.hide();
   for (const int percent : {100, 150}) {
     SetWindowScale(percent, false);
@@ -172,7 +162,7 @@ TEST_F(WindowsAtScale, DialogsReopenWhereTheyWereClosed) {
       QRect closed;
       for (int opening = 1; opening <= 10; ++opening) {
         std::unique_ptr<TAppCodeForm> form(w.Make());
-        ASSERT_TRUE(ShowActive(form.get())) << opening;
+        ASSERT_TRUE(TestKit::ShowActive(form.get())) << opening;
         // Where the window is: the client area the window manager frames
         // (Qt's idea of the frame may be one it read half built).
         const QRect work = form->screen()->availableGeometry();
@@ -207,7 +197,7 @@ TEST_F(WindowsAtScale, TheRoleEditorShowsItsFunctionNamesWhole) {
     SCOPED_TRACE(testing::Message() << percent << " %");
     SetWindowScale(percent, false);
     TfrmUserRole form(nullptr, &Users(), role, true);
-    ASSERT_TRUE(ShowActive(&form));
+    ASSERT_TRUE(TestKit::ShowActive(&form));
     auto* view = form.findChild<TAppGridView*>(QStringLiteral("tvPermissions"));
     ASSERT_NE(view, nullptr);
     ASSERT_GT(view->model()->rowCount(), 0);

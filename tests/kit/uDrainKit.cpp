@@ -5,6 +5,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -31,6 +33,14 @@ bool DrainEvents(int AMilliseconds) {
     if (clock.elapsed() >= AMilliseconds)
       return false;
   }
+}
+
+bool ShowActive(QWidget* AWindow) {
+  AWindow->show();
+  AWindow->activateWindow();
+  if (!QTest::qWaitForWindowActive(AWindow))
+    return false;
+  return DrainEvents();
 }
 
 } // namespace TestKit

@@ -482,17 +482,6 @@ const std::vector<TWindowFactory>& AllFactories() {
 
 enum TPlace { plWindow, plTab };
 
-// The window shown, active and laid out, as a user meets it.
-bool ShowActive(QWidget* AForm) {
-  AForm->show();
-  AForm->activateWindow();
-  if (!QTest::qWaitForWindowActive(AForm))
-    return false;
-  // A window may start work of its own on show (the automatic backup does),
-  // and keeps its buttons off until it ends.
-  return TestKit::DrainEvents();
-}
-
 } // namespace
 
 TEST_F(WindowTable, EveryWindowFreedWhileShownWithARefusedValueInItsFocusedEdit) {
@@ -548,7 +537,7 @@ TEST_F(WindowTable, EveryWindowClosesWithEscWithoutAQuestionAfterItsListsWereOnl
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
-    ASSERT_TRUE(ShowActive(form.get()));
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
     FormUser::SortLists(form.get());
     FormUser::SearchLists(form.get(), QStringLiteral("a"));
     FormUser::GroupLists(form.get());
@@ -582,7 +571,7 @@ TEST_F(WindowTable, EnterOnAFocusedButtonRunsThatButtonAndNoOther) {
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
-    ASSERT_TRUE(ShowActive(form.get()));
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
     QStringList fired;
     QList<QPushButton*> buttons;
     for (QPushButton* button : WindowWidgets<QPushButton>(form.get())) {
@@ -631,7 +620,7 @@ TEST_F(WindowTable, AWindowWithNothingToStretchHasNoResizeHandleAndOneWithAListK
       SCOPED_TRACE(testing::Message() << factory.Name << " at " << scale << " %");
       SetWindowScale(scale, false);
       std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
-      ASSERT_TRUE(ShowActive(form.get()));
+      ASSERT_TRUE(TestKit::ShowActive(form.get()));
       check(form.get());
       SetWindowScale(scale == 100 ? 150 : 100, false);
       QCoreApplication::processEvents();
@@ -750,7 +739,7 @@ TEST_F(WindowTable, EveryWindowAt150PercentShowsItsTextsWholeOrEllipsedWithoutSc
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
-    ASSERT_TRUE(ShowActive(form.get()));
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
     const QStringList found = OnEveryPage(form.get(), UnreadableParts);
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
   }
@@ -787,7 +776,7 @@ TEST_F(WindowTable, EveryFieldFilledLongerThanItShowsShowsItsStart) {
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
-    ASSERT_TRUE(ShowActive(form.get()));
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
     const QStringList found = OnEveryPage(form.get(), hiddenStarts);
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
   }
@@ -816,7 +805,7 @@ TEST_F(WindowTable, TheAnnualReportsSummaryLineStandsWholeAt150Percent) {
     Api->CreateKeoGenerated(entry);
   }
   TfrmBdoReport form(nullptr, Context(), QDate(2026, 3, 10));
-  ASSERT_TRUE(ShowActive(&form));
+  ASSERT_TRUE(TestKit::ShowActive(&form));
   QTest::mouseClick(form.FRecalcButton, Qt::LeftButton);
   ASSERT_TRUE(TestKit::DrainEvents());
   ASSERT_TRUE(form.FSumLabel->text().startsWith(u"Odpady wytworzone w instalacji: 24"))
