@@ -100,10 +100,9 @@ inline constexpr int BdoMaxPages = 200;
 // The compact text of a request body.
 QString JsonText(const TBdoJsonObject& object);
 
-// The members of the bodies (our own compact texts) that `read` leaves null
-// or out, with their text in the first body that has them; `keep` names
-// members never counted (the record's own id).
-TBdoUnread JsonUnread(const TBdoJson& read, std::initializer_list<QString> bodies, std::string_view keep);
+// The top-level members of a compact object text our writer made: each name
+// (written without escapes) with the text of its value.
+QList<std::pair<QString, QString>> JsonBodyMembers(const QString& body);
 // The body without the members that still have their text in `unread`.
 QString JsonWithoutUnread(const QString& body, const TBdoUnread& unread);
 
