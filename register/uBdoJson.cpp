@@ -494,24 +494,15 @@ const TBdoJson* JsonArrayValue(const TBdoJson& object, std::string_view name) {
   return value && value->is_array() ? value : nullptr;
 }
 
-QString CutServerText(const QString& text) {
-  constexpr qsizetype MaxServerText = 500;
-  qsizetype n = std::min(text.size(), MaxServerText);
-  if (n < text.size() && text.at(n - 1).isHighSurrogate())
-    --n; // never half a character
-  return text.left(n);
-}
+namespace {
 
-QString ErrorMessageFromBody(const QString& body) {
-  const QString text = TrimText(body);
-  if (text.isEmpty())
-    return {};
+QString RegisterMessageOf(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   if (!WithinJsonDepth(utf8))
     return {}; // nested past reason: nothing of it is worth showing
   TBdoJson value;
   if (!ParseJson(utf8, value))
-    return CutServerText(text);
+    return text;
   if (!value.is_object())
     return JsonErrorText(value);
   QString message = FirstText(value, {"message", "ErrorMessage", "detail", "error_description", "error"});
@@ -524,6 +515,13 @@ QString ErrorMessageFromBody(const QString& body) {
   if (message.isEmpty())
     message = TrimText(JsonStr(value, "title"));
   return message;
+}
+
+} // namespace
+
+QString ErrorMessageFromBody(const QString& body) {
+  const QString text = TrimText(body);
+  return text.isEmpty() ? QString() : OutsideText(RegisterMessageOf(text));
 }
 
 QString JsonErrorText(const TBdoJson& value) { return ErrorText(value, 0); }

@@ -143,10 +143,8 @@ QDateTime JsonDateTime(const TBdoJson& object, std::string_view name);
 const TBdoJson* JsonObjectValue(const TBdoJson& object, std::string_view name);
 const TBdoJson* JsonArrayValue(const TBdoJson& object, std::string_view name);
 
-// A server's text as far as a message shows it: its first 500 characters.
-QString CutServerText(const QString& text);
-// The register's own message in an error answer (the first 500 characters of
-// a body that is not JSON).
+// The register's own message in an error answer (a body that is not JSON
+// whole), as a text from outside is shown (OutsideText).
 QString ErrorMessageFromBody(const QString& body);
 // The texts of an error value: strings, arrays of them, objects with a message.
 QString JsonErrorText(const TBdoJson& value);
