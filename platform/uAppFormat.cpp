@@ -12,8 +12,12 @@ namespace {
 std::string RoundedDigits(double value, int decimals) {
   // 17 significant digits are enough to tell a written tie from a near one;
   // use the shortest round-trip form to see the value as a person wrote it.
-  char buf[64];
+  // Fixed form of a double runs to 309 integer digits (1e308) or some 330
+  // places (the smallest subnormals): the buffer holds every one.
+  char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+  if (res.ec != std::errc())
+    return std::string(static_cast<std::size_t>(decimals) + 1, '0');
   std::string text(buf, res.ptr);
   std::string intPart = text, frac;
   const auto dot = text.find('.');

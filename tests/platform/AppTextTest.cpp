@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -67,6 +68,14 @@ TEST(AppFormat, PinnedPolishSettingsAndHalfEvenRounding) {
     EXPECT_EQ(FormatFixed(c.Value, c.Decimals, c.Grouping), QString::fromUtf16(c.Text)) << c.Value;
   EXPECT_DOUBLE_EQ(RoundHalfEven(0.00015, 4), 0.0002);
   EXPECT_DOUBLE_EQ(RoundHalfEven(2.675, 2), 2.68); // written as a tie, rounded to even
+  // The extremes of a double write more digits than most values: the smallest
+  // subnormal rounds to 0, the largest keeps every digit.
+  EXPECT_EQ(RoundHalfEven(std::numeric_limits<double>::denorm_min(), 6), 0.0);
+  EXPECT_EQ(FormatFixed(std::numeric_limits<double>::denorm_min(), 6), QStringLiteral("0,000000"));
+  EXPECT_EQ(FormatFixed(-std::numeric_limits<double>::denorm_min(), 2), QStringLiteral("0,00"));
+  EXPECT_EQ(RoundHalfEven(1e70, 4), 1e70);
+  EXPECT_EQ(RoundHalfEven(std::numeric_limits<double>::max(), 2), std::numeric_limits<double>::max());
+  EXPECT_EQ(FormatFixed(1e22, 1), QStringLiteral("10000000000000000000000,0"));
   EXPECT_EQ(AppFormatSettings().ShortDateFormat, QStringLiteral("dd.MM.yyyy"));
   EXPECT_EQ(*ParseUserNumber(u"1\u00A0234,5"), 1234.5);
   EXPECT_FALSE(ParseUserNumber(u"12a").has_value());
