@@ -1,5 +1,6 @@
 #include "uBdoRecordCardColumns.h"
 
+#include "uAppCodeForm.h"
 #include "uBdoRecordCardMasses.h"
 
 // ---------------------------------------------------------------------------
