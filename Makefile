@@ -1,5 +1,6 @@
 # Wastrix developer commands.
-#   make test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   make test   build with AddressSanitizer and UndefinedBehaviorSanitizer, each unit also
+#               compiled on its own, every warning an error; run every test
 #   make bench  build Release, run the benchmarks
 #   make run    build Release, start the program
 #   make package  build Release, make the Debian package in build/release, check it with lintian
@@ -15,7 +16,8 @@ deps:
 	tools/install-deps
 
 test: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=None -DWASTRIX_SANITIZE=ON -DWASTRIX_BENCH=OFF
+	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=None -DWASTRIX_SANITIZE=ON -DWASTRIX_BENCH=OFF \
+	  -DWASTRIX_WERROR=ON -DWASTRIX_UNIT_CHECK=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
