@@ -4,13 +4,14 @@
 #   make bench  build Release, run the benchmarks
 #   make run    build Release, start the program
 #   make package  build Release, make the Debian package in build/release, check it with lintian
+#   make format   put every C++ file the repository tracks into the project's format
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: test bench run package deps clean
+.PHONY: test bench run package format deps clean
 
 deps:
 	tools/install-deps
@@ -39,6 +40,9 @@ package: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target Wastrix
 	cd $(RELEASE_DIR) && cpack -G DEB
 	tools/lint-package "$$(ls -t $(RELEASE_DIR)/wastrix_*.deb | head -n 1)"
+
+format:
+	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format -i --style=file
 
 clean:
 	rm -rf build
