@@ -7,13 +7,6 @@
 
 namespace {
 
-void SetHint(QWidget* control, const QString& hint) {
-  control->setToolTip(hint);
-  if (TAppLayoutItem* item = FindLayoutItem(control))
-    if (QLabel* caption = item->CaptionLabel())
-      caption->setToolTip(hint);
-}
-
 QDateTime DateOf(const TAppDateEdit* edit) {
   return edit->IsEmpty() ? QDateTime() : edit->Date().startOfDay();
 }
@@ -39,18 +32,19 @@ TfrmCompany::TfrmCompany(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("F
     kinds << CompanyKindCaption(static_cast<TCompanyKind>(kind));
   cbKind = AddCombo(left, QStringLiteral("Rodzaj:"), kinds, 300);
   edtShortName = AddText(left, QStringLiteral("Nazwa skrócona:"), CompanyShortNameMaxLength, 300);
-  SetHint(edtShortName, QStringLiteral("Nazwa pokazywana na liście firm i w pasku stanu"));
+  SetControlHint(edtShortName, QStringLiteral("Nazwa pokazywana na liście firm i w pasku stanu"));
   edtName = AddText(left, QStringLiteral("Pełna nazwa:"), CompanyNameMaxLength, 0);
   edtNip = AddText(left, QStringLiteral("NIP:"), 0, 160);
   edtRegon = AddText(left, QStringLiteral("REGON:"), CompanyFormRegonMaxLength, 160);
-  SetHint(edtRegon, QStringLiteral("REGON firmy - 9 lub 14 cyfr, opcjonalny (np. deklaracje ZUS)"));
+  SetControlHint(edtRegon, QStringLiteral("REGON firmy - 9 lub 14 cyfr, opcjonalny (np. deklaracje ZUS)"));
   edtBdo = AddText(left, QStringLiteral("Numer BDO:"), CompanyFormBdoMaxLength, 160);
-  SetHint(edtBdo, QStringLiteral("Numer rejestrowy BDO - 9 cyfr, opcjonalny; firma wpisana do rejestru "
-                                 "BDO podaje go na fakturach"));
+  SetControlHint(edtBdo,
+                 QStringLiteral("Numer rejestrowy BDO - 9 cyfr, opcjonalny; firma wpisana do rejestru "
+                                "BDO podaje go na fakturach"));
   edtStartDate = AddDate(left, QStringLiteral("Rozpoczęcie działalności:"));
   edtStartDate->setFixedWidth(130);
-  SetHint(edtStartDate, QStringLiteral("Data rozpoczęcia działalności (CEIDG) - np. nowa działalność "
-                                       "w rozliczeniach PIT"));
+  SetControlHint(edtStartDate, QStringLiteral("Data rozpoczęcia działalności (CEIDG) - np. nowa działalność "
+                                              "w rozliczeniach PIT"));
   edtEmail = AddText(left, QStringLiteral("E-mail:"), CompanyEmailMaxLength, 300);
   btnFetchRegistry = AddButton(
       left, QStringLiteral("Pobierz z rejestrów"), aiDownload, [this] { FetchFromRegistry(); }, 0);
@@ -62,19 +56,21 @@ TfrmCompany::TfrmCompany(QWidget* owner) : TAppCodeForm(owner, QStringLiteral("F
   edtLastName = AddText(owner_, QStringLiteral("Nazwisko:"), CompanyPersonNameMaxLength, 250);
   edtBirthDate = AddDate(owner_, QStringLiteral("Data urodzenia:"));
   edtBirthDate->setFixedWidth(130);
-  SetHint(edtBirthDate, QStringLiteral("Data urodzenia właściciela - dane autoryzujące przy wysyłce JPK"));
+  SetControlHint(edtBirthDate,
+                 QStringLiteral("Data urodzenia właściciela - dane autoryzujące przy wysyłce JPK"));
   edtPhone = AddText(owner_, QStringLiteral("Telefon:"), 0, 160);
   TAppLayoutGroup* address = AddGroup(right, QStringLiteral("Adres"), ldVertical);
   edtAddressLine1 = AddText(address, QStringLiteral("Adres:"), CompanyAddressLineMaxLength, 0);
-  SetHint(edtAddressLine1, QStringLiteral("Ulica i numer"));
+  SetControlHint(edtAddressLine1, QStringLiteral("Ulica i numer"));
   edtAddressLine2 = AddText(address, QStringLiteral("Kod i miejscowość:"), CompanyAddressLineMaxLength, 0);
-  SetHint(edtAddressLine2, QStringLiteral("Kod pocztowy i miejscowość"));
+  SetControlHint(edtAddressLine2, QStringLiteral("Kod pocztowy i miejscowość"));
   TAppLayoutGroup* corr = AddGroup(right, QStringLiteral("Adres do korespondencji (jeśli inny)"), ldVertical);
   edtCorrAddressLine1 = AddText(corr, QStringLiteral("Adres:"), CompanyAddressLineMaxLength, 0);
-  SetHint(edtCorrAddressLine1, QStringLiteral("Adres do korespondencji, jeśli inny niż adres firmy - ulica "
-                                              "i numer (FA(3): AdresKoresp)"));
+  SetControlHint(edtCorrAddressLine1,
+                 QStringLiteral("Adres do korespondencji, jeśli inny niż adres firmy - ulica "
+                                "i numer (FA(3): AdresKoresp)"));
   edtCorrAddressLine2 = AddText(corr, QStringLiteral("Kod i miejscowość:"), CompanyAddressLineMaxLength, 0);
-  SetHint(edtCorrAddressLine2, QStringLiteral("Adres do korespondencji - kod pocztowy i miejscowość"));
+  SetControlHint(edtCorrAddressLine2, QStringLiteral("Adres do korespondencji - kod pocztowy i miejscowość"));
 
   btnSave = AddFooterButton(
       QStringLiteral("Zapisz"), aiSave, [this] { btnSaveClick(); }, mrNone);

@@ -19,13 +19,6 @@
 
 namespace {
 
-void SetSettingsHint(QWidget* AControl, const QString& AHint) {
-  AControl->setToolTip(AHint);
-  if (TAppLayoutItem* item = FindLayoutItem(AControl))
-    if (QLabel* caption = item->CaptionLabel())
-      caption->setToolTip(AHint);
-}
-
 QString ErrorMessage(const std::exception_ptr& AError) { return DescribeException(AError).Message; }
 
 const QString WhiteListHint = QStringLiteral(
@@ -59,12 +52,12 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   cbWindowScale = AddCombo(row, QStringLiteral("Wielkość okien:"), {}, 100);
   cbWindowScale->setObjectName(QStringLiteral("cbWindowScale"));
   FillWindowScaleItems(cbWindowScale);
-  SetSettingsHint(cbWindowScale, QStringLiteral("Wielkość okien programu: 100%, 125% lub 150%"));
+  SetControlHint(cbWindowScale, QStringLiteral("Wielkość okien programu: 100%, 125% lub 150%"));
   FThemeCombo = AddCombo(row, QStringLiteral("Wygląd:"), {}, 130);
   FThemeCombo->setObjectName(QStringLiteral("cbTheme"));
   FillThemeModeItems(FThemeCombo);
-  SetSettingsHint(FThemeCombo, QStringLiteral("Wygląd programu: jak w Windows, jasny lub ciemny - "
-                                              "zapamiętany na tym komputerze"));
+  SetControlHint(FThemeCombo, QStringLiteral("Wygląd programu: jak w Windows, jasny lub ciemny - "
+                                             "zapamiętany na tym komputerze"));
   setTabOrder(cbWindowScale, FThemeCombo);
   AddLabel(tabAppearance,
            QStringLiteral("Wielkość okien jest zapamiętywana przy zalogowanym użytkowniku i działa "
@@ -81,19 +74,19 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
     frequencies << TDbAutoBackup::FrequencyCaption(frequency);
   cbBackupFrequency = AddCombo(tabBackup, QStringLiteral("Częstotliwość:"), frequencies, 300);
   cbBackupFrequency->setObjectName(QStringLiteral("cbBackupFrequency"));
-  SetSettingsHint(cbBackupFrequency,
-                  QStringLiteral("Jak często wykonywać kopię - zawsze przy zamykaniu programu"));
+  SetControlHint(cbBackupFrequency,
+                 QStringLiteral("Jak często wykonywać kopię - zawsze przy zamykaniu programu"));
   edtBackupDirectory = AddText(tabBackup, QStringLiteral("Katalog kopii (na serwerze):"),
                                TDbAutoBackup::MaxDirectoryLength, 0);
   edtBackupDirectory->setObjectName(QStringLiteral("edtBackupDirectory"));
   seBackupKeepCount = AddSpin(tabBackup, QStringLiteral("Zachowaj kopii automatycznych:"));
   seBackupKeepCount->setObjectName(QStringLiteral("seBackupKeepCount"));
-  SetSettingsHint(seBackupKeepCount, QStringLiteral("Ile najnowszych kopii automatycznych zachować; 0 - nie "
-                                                    "usuwać starych kopii"));
+  SetControlHint(seBackupKeepCount, QStringLiteral("Ile najnowszych kopii automatycznych zachować; 0 - nie "
+                                                   "usuwać starych kopii"));
   seBackupReminderDays = AddSpin(tabBackup, QStringLiteral("Przypomnij po dniach bez kopii:"));
   seBackupReminderDays->setObjectName(QStringLiteral("seBackupReminderDays"));
-  SetSettingsHint(seBackupReminderDays, QStringLiteral("Przypomnienie po zalogowaniu, gdy ostatnia kopia "
-                                                       "jest starsza; 0 - bez przypomnienia"));
+  SetControlHint(seBackupReminderDays, QStringLiteral("Przypomnienie po zalogowaniu, gdy ostatnia kopia "
+                                                      "jest starsza; 0 - bez przypomnienia"));
   lblBackupHint = AddLabel(tabBackup, QString(), true);
   lblBackupHint->setObjectName(QStringLiteral("lblBackupHint"));
   TAppLayoutGroup* last = AddPanel(tabBackup, ldHorizontal);
@@ -110,10 +103,10 @@ TfrmProgramSettings::TfrmProgramSettings(QWidget* owner)
   edtWhiteListDirectory =
       AddText(tabWhiteList, QStringLiteral("Wspólny katalog danych:"), WhiteListMaxDirectoryLength, 0);
   edtWhiteListDirectory->setObjectName(QStringLiteral("edtWhiteListDirectory"));
-  SetSettingsHint(edtWhiteListDirectory,
-                  QStringLiteral("Wspólny katalog plików białej listy dla wszystkich stanowisk, np. "
-                                 "\\\\serwer\\VYX\\BialaLista lub /srv/VYX/BialaLista; puste - katalog "
-                                 "lokalny każdego komputera"));
+  SetControlHint(edtWhiteListDirectory,
+                 QStringLiteral("Wspólny katalog plików białej listy dla wszystkich stanowisk, np. "
+                                "\\\\serwer\\VYX\\BialaLista lub /srv/VYX/BialaLista; puste - katalog "
+                                "lokalny każdego komputera"));
   lblWhiteListHint = AddLabel(tabWhiteList, WhiteListHint, true);
   lblWhiteListHint->setObjectName(QStringLiteral("lblWhiteListHint"));
 
@@ -251,12 +244,12 @@ void TfrmProgramSettings::Initialize(const TProgramSettingsOptions& AOptions) {
     FindLayoutItem(edtBackupDirectory)
         ->SetCaption(sqlite ? QStringLiteral("Katalog kopii:")
                             : QStringLiteral("Katalog kopii (na serwerze):"));
-    SetSettingsHint(edtBackupDirectory,
-                    sqlite
-                        ? QStringLiteral("Katalog na tym komputerze, np. /srv/kopie; puste - katalog "
-                                         "„Kopie” obok pliku bazy danych")
-                        : QStringLiteral("Katalog na komputerze z SQL Server, np. D:\\Kopie, "
-                                         "\\\\serwer\\kopie lub /srv/kopie; puste - katalog kopii serwera"));
+    SetControlHint(edtBackupDirectory,
+                   sqlite
+                       ? QStringLiteral("Katalog na tym komputerze, np. /srv/kopie; puste - katalog "
+                                        "„Kopie” obok pliku bazy danych")
+                       : QStringLiteral("Katalog na komputerze z SQL Server, np. D:\\Kopie, "
+                                        "\\\\serwer\\kopie lub /srv/kopie; puste - katalog kopii serwera"));
     UpdateBackupControls();
     RefreshLastBackup();
   }

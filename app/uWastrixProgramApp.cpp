@@ -35,9 +35,9 @@ const QString AppCrLf = QStringLiteral("\r\n");
 
 bool gRestartRequested = false;
 
-QString Text(const char16_t* AText) { return QString::fromUtf16(AText); }
-
 } // namespace
+
+QString ProgramText(const char16_t* AText) { return QString::fromUtf16(AText); }
 
 // ---------------------------------------------------------------------------
 // The session
@@ -70,7 +70,7 @@ TWastrixProgramSessionView TWastrixProgramSession::View() const {
 
 void TWastrixProgramApp::BeginRun(TWastrixProgramSession& ASession) {
   RegisterPermissionModules();
-  TAppStartup::Initialize(Text(ProgramTitle));
+  TAppStartup::Initialize(ProgramText(ProgramTitle));
   if (ASession.ConfigFileName.isEmpty())
     ASession.ConfigFileName = TDbConnectionConfig::DefaultFileName();
   // What writes cut short by a crash left beside the kept files goes at every
@@ -98,7 +98,7 @@ bool TWastrixProgramApp::CheckSettings(TWastrixProgramSession& ASession, QString
 }
 
 bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
-  const QString title = Text(ProgramTitle);
+  const QString title = ProgramText(ProgramTitle);
   BeginRun(ASession);
   if (!HasDefaultConnection(ASession.ConfigFileName) && !ChooseFirstDatabase(ASession))
     return false;
@@ -120,7 +120,7 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
   OpenUserLock(ASession);
 
   TUser user;
-  if (!TAppStartup::Login(ASession.Users.get(), ASession.Database.get(), title, Text(ProgramKey),
+  if (!TAppStartup::Login(ASession.Users.get(), ASession.Database.get(), title, ProgramText(ProgramKey),
                           ASession.UserLock.get(), adminCreated, user))
     return false;
   ASession.User = user;
@@ -135,7 +135,7 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
 }
 
 void TWastrixProgramApp::RegisterPermissionModules() {
-  if (!IsAppFunctionRegistered(Text(BdoFunctionCode)))
+  if (!IsAppFunctionRegistered(ProgramText(BdoFunctionCode)))
     RegisterBdoFunctions(QStringLiteral("BDO"));
 }
 
@@ -197,7 +197,7 @@ void TWastrixProgramApp::OpenUserLock(TWastrixProgramSession& ASession) {
   if (ASession.UserLock)
     return;
   TAppUserLock lock =
-      TAppStartup::OpenUserLock(ASession.Database.get(), ASession.ConnectionParams, Text(ProductCode));
+      TAppStartup::OpenUserLock(ASession.Database.get(), ASession.ConnectionParams, ProgramText(ProductCode));
   ASession.StationDatabase = std::move(lock.StationDatabase);
   ASession.UserLock = std::move(lock.Lock);
 }
@@ -231,7 +231,7 @@ void TWastrixProgramApp::RestartIfRequested() {
   if (!gRestartRequested)
     return;
   gRestartRequested = false;
-  TAppStartup::Restart(Text(ProgramTitle));
+  TAppStartup::Restart(ProgramText(ProgramTitle));
 }
 
 // ---------------------------------------------------------------------------
@@ -392,12 +392,12 @@ QString TWastrixProgramApp::DataFolder() {
 }
 
 QString TWastrixProgramApp::DefaultDatabaseFile() {
-  return QDir(DataFolder()).filePath(Text(LocalDatabaseFileName));
+  return QDir(DataFolder()).filePath(ProgramText(LocalDatabaseFileName));
 }
 
 TDbConnectionParams TWastrixProgramApp::LocalConnectionParams(const QString& AFileName) {
   TDbConnectionParams params;
-  params.Name = Text(LocalConnectionName);
+  params.Name = ProgramText(LocalConnectionName);
   params.Provider = QStringLiteral("SQLite");
   params.Database = AFileName;
   params.SpecificOptions =
@@ -411,7 +411,7 @@ bool TWastrixProgramApp::SiblingConnection(TDbConnectionParams& AConnection, con
   AConnection = TDbConnectionParams();
   const QString folder = AFolder.isEmpty() ? AppPaths::ProgramFolder() : AFolder;
   const QString file =
-      TDbConnectionConfig::DefaultFileName(QDir(folder).filePath(Text(SiblingProgramFileName)));
+      TDbConnectionConfig::DefaultFileName(QDir(folder).filePath(ProgramText(SiblingProgramFileName)));
   if (!QFileInfo::exists(file))
     return false;
   TDbConnectionConfig config;
@@ -492,7 +492,7 @@ bool TWastrixProgramApp::ChooseFirstDatabase(TWastrixProgramSession& ASession) {
   }
   case mrOk:
     connection = sibling;
-    connection.Name = Text(SiblingConnectionName);
+    connection.Name = ProgramText(SiblingConnectionName);
     break;
   case mrNo: DbConnectionEditorHook(ASession.ConfigFileName); return true;
   default: LogInfo(QStringLiteral("Program zamknięty - nie wybrano bazy danych.")); return false;

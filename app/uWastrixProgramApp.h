@@ -81,6 +81,9 @@ public:
   QString StartNotice;
 };
 
+// A constant text of the program (its names below, function codes) as a string.
+QString ProgramText(const char16_t* AText);
+
 // The backup reminder of the start (database administration's); tests of
 // the whole start put it aside.
 extern std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters,

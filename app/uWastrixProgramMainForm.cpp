@@ -42,9 +42,7 @@
 
 namespace {
 
-QString MainText(const char16_t* AText) { return QString::fromUtf16(AText); }
-
-QString ProgramTitle() { return MainText(TWastrixProgramApp::ProgramTitle); }
+QString ProgramTitle() { return ProgramText(TWastrixProgramApp::ProgramTitle); }
 
 // An account switched off is no administrator, whatever its flag says.
 QString RoleWord(const TUser& AUser) {
@@ -82,8 +80,8 @@ void TfrmWastrixProgramMain::FormCreate() {
 
   FExecuteLogin = [this](TUser& AUser) {
     return TAppStartup::LoginDialog(FSession.Users, FSession.Database, ProgramTitle(),
-                                    MainText(TWastrixProgramApp::ProgramKey), FSession.UserLock, false, AUser,
-                                    FLoginNotice);
+                                    ProgramText(TWastrixProgramApp::ProgramKey), FSession.UserLock, false,
+                                    AUser, FLoginNotice);
   };
   FExecuteChangePassword = [this](const TUser& AUser) {
     return TfrmLogin::ExecuteChangePassword(FSession.Users, AUser, ProgramTitle());
@@ -325,7 +323,7 @@ QLabel* TfrmWastrixProgramMain::AddWelcomeLabel(QWidget* AParent) {
 void TfrmWastrixProgramMain::BindPermissions() {
   const auto bdo = [this](QAction* AButton, const TBdoWindowFactory* AFactory,
                           const TBdoWindowOpenProc* AOpen) {
-    FMenuPermissions->Bind(AButton, MainText(BdoFunctionCode), upView,
+    FMenuPermissions->Bind(AButton, ProgramText(BdoFunctionCode), upView,
                            [AFactory, AOpen] { return (AFactory && *AFactory) || (AOpen && *AOpen); });
   };
   bdo(FKpoButton, &FCreateTransferCards, nullptr);
@@ -334,7 +332,7 @@ void TfrmWastrixProgramMain::BindPermissions() {
   bdo(FKeokButton, nullptr, &FOpenMunicipalRecordCards);
   bdo(FReportButton, &FCreateReport, nullptr);
   bdo(FPackagingButton, &FCreatePackaging, nullptr);
-  FMenuPermissions->Bind(FBdoSettingsButton, MainText(BdoSettingsFunctionCode), upView,
+  FMenuPermissions->Bind(FBdoSettingsButton, ProgramText(BdoSettingsFunctionCode), upView,
                          [this] { return static_cast<bool>(FExecuteBdoSettings); });
   // The administration windows: active administrators, once the window is
   // part of the program.

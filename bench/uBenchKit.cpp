@@ -14,9 +14,12 @@
 #include <QCoreApplication>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +58,60 @@ public:
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+// The real time per iteration of one run, printing nothing.
+class TQuietReporter : public benchmark::BenchmarkReporter {
+public:
+  double Time = -1;
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        Time = r.GetAdjustedRealTime();
+  }
+};
+
+// One more run of the benchmark named exactly `name`; -1 when it did not run.
+double RunOnce(const std::string& name) {
+  std::string pattern = "^";
+  for (const char c : name) {
+    if (std::strchr("\\^$.|?*+()[]{}", c))
+      pattern += '\\';
+    pattern += c;
+  }
+  TQuietReporter quiet;
+  benchmark::RunSpecifiedBenchmarks(&quiet, pattern + "$");
+  return quiet.Time;
+}
+
+// A ratio's two sides run in turn, pair after pair, the side that starts a
+// pair changing from one pair to the next: the machine's speed changes while
+// a benchmark runs, and a ratio of two runs far apart measures that change.
+constexpr int RatioPairs = 7;
+
+struct TPairedRatio {
+  double Median, Lowest, Highest;
+};
+
+std::optional<TPairedRatio> MeasureSideBySide(const std::string& name, const std::string& reference,
+                                              double divisor) {
+  std::vector<double> ratios;
+  for (int pair = 0; pair < RatioPairs; ++pair) {
+    double a, b;
+    if (pair % 2 == 0) {
+      a = RunOnce(name);
+      b = RunOnce(reference);
+    } else {
+      b = RunOnce(reference);
+      a = RunOnce(name);
+    }
+    if (a < 0 || b <= 0)
+      return std::nullopt;
+    ratios.push_back(a / (divisor * b));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return TPairedRatio{ratios[ratios.size() / 2], ratios.front(), ratios.back()};
+}
 } // namespace
 
 void BenchRatio(const std::string& name, const std::string& reference, double divisor, double goal,
@@ -96,21 +153,25 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const TRatio& r : Ratios()) {
     // A name matches itself or itself followed by "/" and the run's arguments.
-    auto find = [&](const std::string& name) -> double {
+    auto find = [&](const std::string& name) -> std::string {
       for (const auto& [key, time] : reporter.Times)
         if (key == name || key.rfind(name + "/", 0) == 0)
-          return time;
-      return -1;
+          return key;
+      return {};
     };
-    const double a = find(r.Name), b = find(r.Reference);
-    if (a < 0 || b <= 0)
+    const std::string a = find(r.Name), b = find(r.Reference);
+    if (a.empty() || b.empty())
       continue;
-    const double ratio = a / (r.Divisor * b);
+    const std::optional<TPairedRatio> ratio = MeasureSideBySide(a, b, r.Divisor);
+    if (!ratio)
+      continue;
     char divisor[32] = "";
     if (r.Divisor != 1.0)
       std::snprintf(divisor, sizeof divisor, "%g x ", r.Divisor);
-    std::printf("ratio %s / (%s%s) = %.3f, goal at most %.2f: %s%s%s\n", r.Name.c_str(), divisor,
-                r.Reference.c_str(), ratio, r.Goal, ratio <= r.Goal ? "met" : "NOT met",
+    std::printf("ratio %s / (%s%s) = %.3f (median of %d pairs run in turn, spread %.3f to %.3f), "
+                "goal at most %.2f: %s%s%s\n",
+                r.Name.c_str(), divisor, r.Reference.c_str(), ratio->Median, RatioPairs, ratio->Lowest,
+                ratio->Highest, r.Goal, ratio->Median <= r.Goal ? "met" : "NOT met",
                 r.Note.empty() ? "" : "; ", r.Note.c_str());
   }
   for (const auto& [name, r] : FigureRatios()) {

@@ -5,7 +5,8 @@
 #include <string>
 
 // Prints, after the run, the time of `name` divided by `divisor` times the time
-// of `reference`, beside the goal.
+// of `reference`, beside the goal: the median over pairs of runs of the two
+// taken in turn, with the lowest and highest pair.
 void BenchRatio(const std::string& name, const std::string& reference, double divisor, double goal,
                 const std::string& note = {});
 

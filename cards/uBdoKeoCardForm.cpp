@@ -23,12 +23,6 @@ QString CardTitle(const TBdoKeo& AKeo) {
                         : QStringLiteral("Karta ewidencji odpadów ") + AKeo.CardNumber;
 }
 
-TBdoApi* RequireKeoApi(TBdoApi* AApi) {
-  if (!AApi)
-    throw EArgumentNilException(QStringLiteral("Karta ewidencji odpadów wymaga klienta API BDO."));
-  return AApi;
-}
-
 // The name this program sent for a stored card, when the read did not carry
 // one; false when neither knows it.
 bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
@@ -49,8 +43,9 @@ bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
 TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                const TBdoKeo& AKeo)
     : TAppCodeForm(AOwner, CardTitle(AKeo), AContext.Subtitle()), FContext(AContext),
-      FApi(RequireKeoApi(AApi)), FKeo(AKeo), FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
-                                                     BdoCreateDoubtKey("Keo", QString::number(AKeo.Year))) {
+      FApi(RequireArgument(AApi, QStringLiteral("Karta ewidencji odpadów wymaga klienta API BDO."))),
+      FKeo(AKeo), FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
+                          BdoCreateDoubtKey("Keo", QString::number(AKeo.Year))) {
   setObjectName(QStringLiteral("frmBdoKeoCard"));
   resize(BdoKeoCardClientWidth, BdoKeoCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);

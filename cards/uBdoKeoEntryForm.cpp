@@ -33,12 +33,6 @@ QString EntryTitle(TBdoKeoEntryMode AMode) {
   return QString();
 }
 
-TBdoApi* RequireApi(TBdoApi* AApi) {
-  if (!AApi)
-    throw EArgumentNilException(QString::fromUtf16(BdoKeoEntryNeedsApi));
-  return AApi;
-}
-
 // What a doubtful create of the mode may have made, kept per card.
 const char* DoubtKind(TBdoKeoEntryMode AMode) {
   switch (AMode) {
@@ -222,7 +216,8 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
                                  const TBdoKeo& AKeo, TBdoKeoEntryMode AMode,
                                  const TBdoKeoGenerated& AGenerated)
     : TAppCodeForm(AOwner, EntryTitle(AMode), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode == kemExcavated ? kemGenerated : AMode),
+      FApi(RequireArgument(AApi, QString::fromUtf16(BdoKeoEntryNeedsApi))), FKeo(AKeo),
+      FMode(AMode == kemExcavated ? kemGenerated : AMode),
       FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
               BdoCreateDoubtKey(DoubtKind(FMode), AKeo.KeoId)) {
   QString problem;
@@ -260,9 +255,9 @@ QString TfrmBdoKeoEntry::ReadGeneratedById() {
 TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
                                  const TBdoKeo& AKeo, const TBdoKeoExcavated& AEntry)
     : TAppCodeForm(AOwner, EntryTitle(kemExcavated), BdoKeoEntrySubtitle(AKeo)), FContext(AContext),
-      FApi(RequireApi(AApi)), FKeo(AKeo), FMode(kemExcavated), FExcavated(AEntry),
-      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
-              BdoCreateDoubtKey(DoubtKind(kemExcavated), AKeo.KeoId)) {
+      FApi(RequireArgument(AApi, QString::fromUtf16(BdoKeoEntryNeedsApi))), FKeo(AKeo), FMode(kemExcavated),
+      FExcavated(AEntry), FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
+                                  BdoCreateDoubtKey(DoubtKind(kemExcavated), AKeo.KeoId)) {
   Build(AKeo);
 }
 

@@ -18,12 +18,6 @@ namespace {
 constexpr int ReceiveTextLength = 500;
 constexpr TBdoCollectionWay CollectionWays[] = {bcwKpo, bcwKpok, bcwImport, bcwNotObligated};
 
-TBdoApi* RequireReceiveApi(TBdoApi* AApi) {
-  if (!AApi)
-    throw EArgumentNilException(QString::fromUtf16(BdoKeoEntryNeedsApi));
-  return AApi;
-}
-
 } // namespace
 
 TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
@@ -32,7 +26,8 @@ TfrmBdoKeoReceive::TfrmBdoKeoReceive(QWidget* AOwner, const TBdoContext& AContex
                    AMode == krmCollected ? QStringLiteral("Przyjęte odpady")
                                          : QStringLiteral("Przetwarzane odpady"),
                    BdoKeoEntrySubtitle(AKeo)),
-      FContext(AContext), FApi(RequireReceiveApi(AApi)), FKeo(AKeo), FMode(AMode),
+      FContext(AContext), FApi(RequireArgument(AApi, QString::fromUtf16(BdoKeoEntryNeedsApi))), FKeo(AKeo),
+      FMode(AMode),
       FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
               BdoCreateDoubtKey(AMode == krmCollected ? "KeoCollected" : "KeoTreated", AKeo.KeoId)) {
   setObjectName(QStringLiteral("frmBdoKeoReceive"));

@@ -20,21 +20,15 @@ QString KeokCardTitle(const TBdoKeok& AKeok) {
                           : QStringLiteral("Karta ewidencji odpadów komunalnych ") + AKeok.CardNumber;
 }
 
-TBdoMunicipalApi* RequireKeokApi(TBdoMunicipalApi* AApi) {
-  if (!AApi)
-    throw EArgumentNilException(
-        QStringLiteral("Karta ewidencji odpadów komunalnych wymaga klienta API BDO."));
-  return AApi;
-}
-
 } // namespace
 
 TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                                  const TBdoKeok& AKeok)
     : TAppCodeForm(AOwner, KeokCardTitle(AKeok), AContext.Subtitle()), FContext(AContext),
-      FApi(RequireKeokApi(AApi)), FKeok(AKeok),
-      FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
-              BdoCreateDoubtKey("Keok", QString::number(AKeok.Year))) {
+      FApi(RequireArgument(AApi,
+                           QStringLiteral("Karta ewidencji odpadów komunalnych wymaga klienta API BDO."))),
+      FKeok(AKeok), FCreate(BdoCreateMayExistNote(), AContext.CreateDoubts,
+                            BdoCreateDoubtKey("Keok", QString::number(AKeok.Year))) {
   setObjectName(QStringLiteral("frmBdoKeokCard"));
   resize(BdoKeokCardClientWidth, BdoKeokCardClientHeight);
   FWasteCodePick = TfrmBdoWasteCodePick::DefaultPick(FContext);

@@ -47,13 +47,6 @@ QString EntrySubtitle(const TBdoKeok& AKeok) {
       QStringLiteral("Karta %1, %2 %3").arg(AKeok.CardNumber, AKeok.WasteCode, AKeok.WasteCodeDescription));
 }
 
-TBdoMunicipalApi* RequireKeokEntryApi(TBdoMunicipalApi* AApi) {
-  if (!AApi)
-    throw EArgumentNilException(
-        QStringLiteral("Wpis karty ewidencji odpadów komunalnych wymaga klienta API BDO."));
-  return AApi;
-}
-
 template <typename TWay, std::size_t N> TWay ChosenWay(const QComboBox* ACombo, const TWay (&AWays)[N]) {
   const int index = ACombo ? ACombo->currentIndex() : -1;
   return index >= 0 && index < int(N) ? AWays[index] : AWays[0];
@@ -76,9 +69,10 @@ template <typename TEntry> bool RunEntry(const TBdoContext& AContext, TBdoMunici
 TfrmBdoKeokEntry::TfrmBdoKeokEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoMunicipalApi* AApi,
                                    const TBdoKeok& AKeok, TBdoKeokEntryMode AMode)
     : TAppCodeForm(AOwner, KeokEntryTitle(AMode), EntrySubtitle(AKeok)), FContext(AContext),
-      FApi(RequireKeokEntryApi(AApi)), FKeok(AKeok), FMode(AMode),
-      FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
-              BdoCreateDoubtKey(KeokDoubtKind(AMode), AKeok.KeokId)) {
+      FApi(RequireArgument(
+          AApi, QStringLiteral("Wpis karty ewidencji odpadów komunalnych wymaga klienta API BDO."))),
+      FKeok(AKeok), FMode(AMode), FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
+                                          BdoCreateDoubtKey(KeokDoubtKind(AMode), AKeok.KeokId)) {
   setObjectName(QStringLiteral("frmBdoKeokEntry"));
   FConfirm = BdoAskConfirm();
   FCollected.KeokId = FReceived.KeokId = FTransferred.KeokId = FProcessed.KeokId = FKeok.KeokId;

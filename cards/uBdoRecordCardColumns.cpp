@@ -1,8 +1,9 @@
 #include "uBdoRecordCardColumns.h"
 
-#include <QStringList>
-
+#include "uAppCodeForm.h"
 #include "uBdoRecordCardMasses.h"
+
+#include <QStringList>
 
 // ---------------------------------------------------------------------------
 // Columns

@@ -1,5 +1,6 @@
 #include "uBdoRecordCardMasses.h"
 
+#include "uAppCodeForm.h"
 #include "uAppEditors.h"
 #include "uBdo.h"
 

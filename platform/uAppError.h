@@ -29,6 +29,14 @@ private:
 WASTRIX_DECLARE_ERROR(EArgumentException, EAppError);
 WASTRIX_DECLARE_ERROR(EArgumentNilException, EArgumentException);
 WASTRIX_DECLARE_ERROR(EArgumentOutOfRangeException, EArgumentException);
+
+// `AValue`, a collaborator the caller must give; a null one raises
+// EArgumentNilException with `AMessage`, the "... wymaga ..." text.
+template <typename T> T* RequireArgument(T* AValue, const QString& AMessage) {
+  if (!AValue)
+    throw EArgumentNilException(AMessage);
+  return AValue;
+}
 // A list position outside the list.
 WASTRIX_DECLARE_ERROR(EListError, EAppError);
 // An operation called on an object that is not ready for it.

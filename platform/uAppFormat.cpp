@@ -1,5 +1,7 @@
 #include "uAppFormat.h"
 
+#include <QList>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>

@@ -29,12 +29,6 @@ QString SubtypePath(const char* head, TBdoKpokSubtype subtype) {
   return KpokBase + QLatin1String(head) + KpokSubtypePath(subtype) + QStringLiteral("card");
 }
 
-TBdoApi& Required(TBdoApi* api) {
-  if (!api)
-    throw EArgumentNilException(QStringLiteral("Klient odpadów komunalnych wymaga klienta API BDO."));
-  return *api;
-}
-
 // A failed check is raised before anything is sent.
 void RaiseMunicipal(const TBdoValidationResult& result) {
   if (result.IsError())
@@ -121,7 +115,8 @@ const QString KeokSaveOperation = QStringLiteral("Zapis karty ewidencji odpadów
 // ---------------------------------------------------------------------------
 // The client
 
-TBdoMunicipalApi::TBdoMunicipalApi(TBdoApi* api) : FApi(Required(api)) {}
+TBdoMunicipalApi::TBdoMunicipalApi(TBdoApi* api)
+    : FApi(*RequireArgument(api, QStringLiteral("Klient odpadów komunalnych wymaga klienta API BDO."))) {}
 
 // ---------------------------------------------------------------------------
 // KPOK search and read

@@ -39,6 +39,8 @@ TAppLabelCopyEvents::TAppLabelCopyEvents(QObject* parent) : QObject(parent) {
 
 TAppLabelCopyEvents::~TAppLabelCopyEvents() { delete FHint.data(); }
 
+QLabel* TAppLabelCopyEvents::HintWindow() const { return FHint.data(); }
+
 void TAppLabelCopyEvents::ShowHint(const QPoint& globalPos, const QString& text) {
   if (!FHint) {
     FHint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);

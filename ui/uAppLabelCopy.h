@@ -25,7 +25,7 @@ public:
   // restarts the timer that hides it.
   void ShowHint(const QPoint& globalPos, const QString& text);
   // The hint window; null until the first hint.
-  QLabel* HintWindow() const { return FHint.data(); }
+  QLabel* HintWindow() const;
   const QTimer& HintTimer() const { return FTimer; }
 
 protected:

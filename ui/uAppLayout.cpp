@@ -802,6 +802,13 @@ TAppLayoutItem* FindLayoutItem(const QWidget* control) {
   return qobject_cast<TAppLayoutItem*>(control->property(ItemProperty).value<QObject*>());
 }
 
+void SetControlHint(QWidget* control, const QString& hint) {
+  control->setToolTip(hint);
+  if (TAppLayoutItem* item = FindLayoutItem(control))
+    if (QLabel* caption = item->CaptionLabel())
+      caption->setToolTip(hint);
+}
+
 TAppLayoutGroup* ParentLayoutGroup(const QWidget* widget) {
   if (TAppLayoutItem* item = FindLayoutItem(widget))
     return item->ParentGroup();

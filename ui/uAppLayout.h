@@ -246,6 +246,8 @@ void SettleLayouts();
 
 // The item that holds `control`; null when it was not placed with the kit.
 TAppLayoutItem* FindLayoutItem(const QWidget* control);
+// Shows `hint` as the tooltip of the control and of its item's caption.
+void SetControlHint(QWidget* control, const QString& hint);
 // The group that holds `widget` (an item's control, or a group); null for
 // the root.
 TAppLayoutGroup* ParentLayoutGroup(const QWidget* widget);

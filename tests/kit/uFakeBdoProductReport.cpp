@@ -12,7 +12,7 @@ const char* const Table51 = "/ProductReport/v1/ProdSection2t51";
 const char* const Table7 = "/ProductReport/v1/ProdSection2t7";
 const char* const Table81 = "/ProductReport/v1/ProdSection2t81";
 
-TFakeBdoProductReport* ReportOf(const TFakeHttpRequest& request, TFakeBdoProductReportState& state) {
+TFakeBdoProductReport* ProductReportOf(const TFakeHttpRequest& request, TFakeBdoProductReportState& state) {
   const std::string authorization = request.Header("Authorization");
   const std::string prefix = "Bearer ";
   if (authorization.rfind(prefix, 0) != 0)
@@ -21,7 +21,7 @@ TFakeBdoProductReport* ReportOf(const TFakeHttpRequest& request, TFakeBdoProduct
   return token == state.Tokens.end() ? nullptr : state.Find(token->second);
 }
 
-std::string IssueToken(TFakeBdoProductReportState& state, const std::string& reportId) {
+std::string IssueProductReportToken(TFakeBdoProductReportState& state, const std::string& reportId) {
   const std::string token = "product-token-" + std::to_string(++state.IssuedTokens);
   state.Tokens[token] = reportId;
   return token;
@@ -217,7 +217,7 @@ void TFakeBdoProductReports::InstallRoutes() {
     FServer.AddRegisterRoute(
         method, Path(path),
         [&s, route](const TFakeHttpRequest& request, TFakeBdoState&) {
-          TFakeBdoProductReport* report = ReportOf(request, s);
+          TFakeBdoProductReport* report = ProductReportOf(request, s);
           return report ? route(request, *report)
                         : TFakeHttpAnswer::Message(401, "Brak autoryzacji sprawozdania.");
         },
@@ -264,7 +264,7 @@ void TFakeBdoProductReports::InstallRoutes() {
               const std::string id = FakeStr(body, "ReportId");
               if (!s.Find(id))
                 return TFakeHttpAnswer::Message(404, "Nie znaleziono sprawozdania.");
-              return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
+              return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueProductReportToken(s, id)}});
             });
   keysRoute("/Reporting/v1/Auth/generateNewReportAccessToken",
             [&s](const TFakeJson& body, const TFakeBdoState&) {
@@ -290,7 +290,7 @@ void TFakeBdoProductReports::InstallRoutes() {
               const std::string id = create();
               for (int i = 0; i < s.CreatedAlongside; ++i)
                 create();
-              return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
+              return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueProductReportToken(s, id)}});
             });
 
   reportRoute("GET", "/ProductReport/v1/ProductReports/header",

@@ -20,7 +20,7 @@ namespace {
 const char* const Api = "/api";
 const std::string ContractArea = "/api/WasteRegister/";
 
-std::string Str(const TFakeJson& object, const char* name) {
+std::string ServerStr(const TFakeJson& object, const char* name) {
   if (!object.is_object())
     return {};
   const auto it = object.find(name);
@@ -34,7 +34,7 @@ bool RecordContains(const TFakeJson& record, std::initializer_list<const char*> 
                     const std::string& text) {
   const std::string needle = Lower(text);
   for (const char* name : names)
-    if (Lower(Str(record, name)).find(needle) != std::string::npos)
+    if (Lower(ServerStr(record, name)).find(needle) != std::string::npos)
       return true;
   return false;
 }
@@ -79,7 +79,7 @@ std::string Base64(const std::string& bytes) {
 
 } // namespace
 
-std::string FakeStr(const TFakeJson& object, const char* name) { return Str(object, name); }
+std::string FakeStr(const TFakeJson& object, const char* name) { return ServerStr(object, name); }
 std::string FakeLower(const std::string& text) { return Lower(text); }
 
 // ---------------------------------------------------------------------------
@@ -203,14 +203,14 @@ const TFakeBdoClient* TFakeBdoState::FindClient(const std::string& clientId,
 
 const TFakeJson* TFakeBdoState::FindCompany(const std::string& companyId) const {
   for (const TFakeJson& company : Companies)
-    if (Str(company, "CompanyId") == companyId)
+    if (ServerStr(company, "CompanyId") == companyId)
       return &company;
   return nullptr;
 }
 
 const TFakeJson* TFakeBdoState::FindEup(const std::string& eupId) const {
   for (const TFakeJson& eup : Eups)
-    if (Str(eup, "EupId") == eupId)
+    if (ServerStr(eup, "EupId") == eupId)
       return &eup;
   return nullptr;
 }
@@ -492,8 +492,9 @@ void TFakeBdoServer::InstallRoutes() {
       "POST", v1 + "/Auth/generateEupAccessToken",
       [](const TFakeHttpRequest& request, TFakeBdoState& state) {
         const TFakeJson body = request.Json();
-        const TFakeBdoClient* client = state.FindClient(Str(body, "ClientId"), Str(body, "ClientSecret"));
-        const std::string eupId = Str(body, "EupId");
+        const TFakeBdoClient* client =
+            state.FindClient(ServerStr(body, "ClientId"), ServerStr(body, "ClientSecret"));
+        const std::string eupId = ServerStr(body, "EupId");
         if (!client || std::find(client->EupIds.begin(), client->EupIds.end(), eupId) == client->EupIds.end())
           return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
         const std::string token = "token-" + std::to_string(++state.IssuedTokens);
@@ -511,7 +512,8 @@ void TFakeBdoServer::InstallRoutes() {
       "POST", v1 + "/Auth/getEupList",
       [](const TFakeHttpRequest& request, TFakeBdoState& state) {
         const TFakeJson body = request.Json();
-        const TFakeBdoClient* client = state.FindClient(Str(body, "ClientId"), Str(body, "ClientSecret"));
+        const TFakeBdoClient* client =
+            state.FindClient(ServerStr(body, "ClientId"), ServerStr(body, "ClientSecret"));
         if (!client)
           return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
         int index = -1, size = 50;
@@ -567,7 +569,7 @@ void TFakeBdoServer::InstallRoutes() {
     const std::string query = request.Param("query");
     TFakeJson out = TFakeJson::array();
     for (const TFakeJson& eup : state.Eups)
-      if (Str(eup, "CompanyId") == companyId &&
+      if (ServerStr(eup, "CompanyId") == companyId &&
           (query.empty() || RecordContains(eup, {"Name", "Street", "Locality"}, query)))
         out.push_back(SnakeEup(eup));
     return TFakeHttpAnswer::Json(200, out);
