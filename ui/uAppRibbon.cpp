@@ -434,10 +434,12 @@ TAppStatusBar::TAppStatusBar(QWidget* parent) : QStatusBar(parent) {
           [this](const QString& message) { RunGuarded([&] { KeepPanesUnderMessage(message); }); });
 }
 
-// Qt hides the panes under a passing message (a command's hint), but every
-// new layout of the bar (a pane's text taking a second line, a new font, a
-// new pane) shows them again beneath it, and both become unreadable. Marked
-// as hidden on purpose, they stay hidden until the message goes.
+// Qt hides the panes under a passing message (a command's hint) only where
+// they are visible at that moment: a message given before the bar shows (the
+// start's notice) would be drawn over them. And every new layout of the bar
+// (a pane's text taking a second line, a new font, a new pane) shows them
+// again beneath it. Marked as hidden on purpose, every pane the program did
+// not hide itself gives way until the message goes.
 void TAppStatusBar::KeepPanesUnderMessage(const QString& message) {
   if (message.isEmpty()) {
     const QList<QPointer<QLabel>> hidden = std::exchange(FUnderMessage, {});
@@ -448,12 +450,18 @@ void TAppStatusBar::KeepPanesUnderMessage(const QString& message) {
       }
     return;
   }
+  // A pane the program hid itself (not Qt) stays hidden after the message.
   for (QLabel* pane : FPanes)
-    if (pane->isHidden() && !pane->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
-        !FUnderMessage.contains(pane)) {
-      pane->setAttribute(Qt::WA_WState_ExplicitShowHide, true);
-      FUnderMessage.append(pane);
-    }
+    if (!pane->isHidden() || !pane->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      GiveWayToMessage(pane);
+}
+
+void TAppStatusBar::GiveWayToMessage(QLabel* pane) {
+  if (FUnderMessage.contains(pane))
+    return;
+  pane->hide();
+  pane->setAttribute(Qt::WA_WState_ExplicitShowHide, true);
+  FUnderMessage.append(pane);
 }
 
 QLabel* TAppStatusBar::AddPane(int width) {
@@ -462,8 +470,8 @@ QLabel* TAppStatusBar::AddPane(int width) {
   addWidget(pane, width > 0 ? 0 : 1);
   FPanes.append(pane);
   // Added under a passing message, the pane comes with the others after it.
-  if (!currentMessage().isEmpty() && pane->isHidden())
-    FUnderMessage.append(pane);
+  if (!currentMessage().isEmpty())
+    GiveWayToMessage(pane);
   return pane;
 }
 

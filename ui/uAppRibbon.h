@@ -205,6 +205,7 @@ private:
   // The panes' hints follow whether the bases fit.
   void UpdateRoom();
   void KeepPanesUnderMessage(const QString& message);
+  void GiveWayToMessage(QLabel* pane);
   QList<QLabel*> FPanes;
   // The panes a passing message hides, shown again when it goes.
   QList<QPointer<QLabel>> FUnderMessage;

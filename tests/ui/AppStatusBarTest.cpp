@@ -12,6 +12,15 @@ namespace {
 
 class AppStatusBar : public TUiTest {};
 
+// Every pane shown, or every pane hidden under a message.
+void ExpectPanesShown(TAppStatusBar* bar, bool shown) {
+  for (int k = 0; k < 5; ++k)
+    QCoreApplication::processEvents();
+  for (int p = 0; p < bar->PaneCount(); ++p)
+    EXPECT_EQ(bar->Pane(p)->isVisible(), shown)
+        << "pane " << p << (shown ? " without" : " under") << " the message";
+}
+
 TAppStatusPane* PaneAt(TAppStatusBar* bar, int index) {
   return qobject_cast<TAppStatusPane*>(bar->Pane(index));
 }
@@ -304,15 +313,39 @@ TEST_F(AppStatusBar, PanesStayHiddenUnderAPassingHintWhateverLaysTheBarOut) {
     bar->showMessage(
         QStringLiteral("Karty przekazania odpadów w BDO: nowe karty, zatwierdzanie, potwierdzenia"));
     relayouts[i](bar);
-    for (int k = 0; k < 5; ++k)
-      QCoreApplication::processEvents();
-    for (int p = 0; p < bar->PaneCount(); ++p)
-      EXPECT_FALSE(bar->Pane(p)->isVisible()) << "pane " << p << " under the hint";
+    ExpectPanesShown(bar, false);
     bar->clearMessage();
-    for (int k = 0; k < 5; ++k)
+    ExpectPanesShown(bar, true);
+  }
+}
+
+// A message given before the bar shows (the start's backup notice, set
+// before the main window opens) has the bar to itself from the first paint:
+// the panes give way while it shows, whether it came before the window was
+// shown, while it was hidden or while it shows, and come back when it goes.
+TEST_F(AppStatusBar, PanesGiveWayToAMessageWhenEverItCame) {
+  enum TMoment { mmBeforeShown, mmWhileHidden, mmWhileShown };
+  for (const TMoment moment : {mmBeforeShown, mmWhileHidden, mmWhileShown}) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    QWidget window;
+    TAppStatusBar* bar = AddUserBar(window);
+    bar->AddPane(0)->setText(QStringLiteral("Kart: 3."));
+    window.resize(900, 200);
+    if (moment == mmWhileHidden) {
+      window.show();
       QCoreApplication::processEvents();
-    for (int p = 0; p < bar->PaneCount(); ++p)
-      EXPECT_TRUE(bar->Pane(p)->isVisible()) << "pane " << p << " after the hint";
+      window.hide();
+    }
+    if (moment == mmWhileShown) {
+      window.show();
+      QCoreApplication::processEvents();
+    }
+    bar->showMessage(
+        QStringLiteral("Wykonano kopię bazy danych: /home/jan/Kopie/Wastrix_20261218_035122.zip."));
+    window.show();
+    ExpectPanesShown(bar, false);
+    bar->clearMessage();
+    ExpectPanesShown(bar, true);
   }
 }
 
