@@ -35,6 +35,26 @@ TAppStatusBar* AddUserBar(QWidget& window) {
   return bar;
 }
 
+// The main window's bar at the bottom of a window, in a font of `pixels`:
+// the user's, the database's, the version's and the company's panes with
+// `texts`, then the tab's status.
+TAppStatusPane* AddMainBar(QWidget& window, int pixels, const QStringList& texts) {
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch(1);
+  auto* bar = new TAppStatusBar;
+  QFont font = bar->font();
+  font.setPixelSize(pixels);
+  bar->setFont(font);
+  layout->addWidget(bar);
+  for (int width : {280, 280, 140, 320})
+    bar->AddPane(width);
+  auto* fill = qobject_cast<TAppStatusPane*>(bar->AddPane(0));
+  for (int i = 0; i < texts.size(); ++i)
+    bar->Pane(i)->setText(texts[i]);
+  return fill;
+}
+
 } // namespace
 
 // The panes of the main window with long texts: wide enough, every text is
@@ -104,20 +124,9 @@ TEST_F(AppStatusBar, TheTabsStatusHasTheRoomFirstAndTheConstantPanesGiveWay) {
       QStringLiteral("Zapisano kartę w BDO pod rokiem 2025. Kart ewidencji odpadów w 2025 r.: 12.");
   for (const int pixels : {12, 18}) {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    auto* bar = new TAppStatusBar;
-    QFont font = bar->font();
-    font.setPixelSize(pixels);
-    bar->setFont(font);
-    layout->addWidget(bar);
-    for (int width : {280, 280, 140, 320})
-      bar->AddPane(width);
-    auto* fill = qobject_cast<TAppStatusPane*>(bar->AddPane(0));
+    TAppStatusPane* fill = AddMainBar(window, pixels, texts);
     ASSERT_NE(fill, nullptr);
-    for (int i = 0; i < texts.size(); ++i)
-      bar->Pane(i)->setText(texts[i]);
+    auto* bar = qobject_cast<TAppStatusBar*>(fill->parentWidget());
     fill->setText(message);
     int least = 0, wanted = 0;
     for (int i = 0; i < texts.size(); ++i) {
@@ -347,6 +356,59 @@ TEST_F(AppStatusBar, PanesGiveWayToAMessageWhenEverItCame) {
     bar->clearMessage();
     ExpectPanesShown(bar, true);
   }
+}
+
+// The main window's constant panes short of room, with and without a tab's
+// status, at the 100 % and the 150 % font: the pane that holds the most gives
+// way first, so the user's and the company's panes stay whole while the long
+// database path is cut. A pane is cut only when every pane that holds more
+// is down to the beginning of its text.
+TEST_F(AppStatusBar, ThePaneThatHoldsTheMostGivesWayFirst) {
+  const QStringList texts = {
+      QStringLiteral("Użytkownik: Administrator (Admin) (administrator)"),
+      QStringLiteral("Baza danych: SQLite: /home/jan.kowalski/.local/share/Vid Arividur/Wastrix/Wastrix.db"),
+      QStringLiteral("Wersja 1.0.0"), QStringLiteral("Firma: Alfa (NIP 123-456-32-18), BDO 000012345")};
+  for (const int pixels : {12, 18})
+    for (const bool tabStatus : {false, true}) {
+      QWidget window;
+      TAppStatusPane* fill = AddMainBar(window, pixels, texts);
+      auto* bar = qobject_cast<TAppStatusBar*>(fill->parentWidget());
+      if (tabStatus)
+        fill->setText(QStringLiteral("Kart: 3 (przekazujący, 2026)."));
+      int wanted = 0, least = 0;
+      for (int i = 0; i < texts.size(); ++i) {
+        wanted += PaneAt(bar, i)->TextWidth();
+        least += PaneAt(bar, i)->LeastWidth();
+      }
+      window.resize(wanted + 300, 100);
+      window.show();
+      for (int width = wanted + 300; width > least + 100; width -= 41) {
+        SCOPED_TRACE(testing::Message()
+                     << pixels << " px, " << (tabStatus ? "a tab's status, " : "") << "width " << width);
+        window.resize(width, 100);
+        for (int k = 0; k < 4; ++k)
+          QCoreApplication::processEvents();
+        for (int a = 0; a < texts.size(); ++a) {
+          if (!PaneAt(bar, a)->IsCut())
+            continue;
+          for (int b = 0; b < texts.size(); ++b)
+            if (PaneAt(bar, b)->TextWidth() > PaneAt(bar, a)->TextWidth()) {
+              EXPECT_LE(PaneAt(bar, b)->width(), PaneAt(bar, b)->LeastWidth() + 1)
+                  << "pane " << b << " holds more than the cut pane " << a
+                  << " and keeps more than its beginning";
+            }
+        }
+      }
+      // The main window at 150 % on a screen 1400 px wide.
+      if (pixels == 18 && !tabStatus) {
+        window.resize(1400, 100);
+        for (int k = 0; k < 4; ++k)
+          QCoreApplication::processEvents();
+        for (const int whole : {0, 2, 3})
+          EXPECT_FALSE(PaneAt(bar, whole)->IsCut()) << PaneAt(bar, whole)->ShownText().toStdString();
+        EXPECT_TRUE(PaneAt(bar, 1)->IsCut());
+      }
+    }
 }
 
 } // namespace WASTRIX_TEST_UNIT
