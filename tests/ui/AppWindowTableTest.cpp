@@ -1053,4 +1053,167 @@ TEST_F(WindowTable, TheUsersListAt150PercentShowsItsCaptionsAndValuesWhole) {
   EXPECT_GE(shown, 4);
 }
 
+// ---------------------------------------------------------------------------
+// Where the windows open and reopen
+
+namespace {
+
+class WindowPlacement : public WindowTable {};
+
+std::string Describe(const QRect& rect) { return DescribeRect(rect); }
+
+// The window's footer buttons the user can press, by caption.
+QStringList FooterButtons(TAppCodeForm* form) {
+  QStringList captions;
+  for (QPushButton* button : WindowWidgets<QPushButton>(form))
+    if (button->isVisible() && button->isEnabled() && form->Footer()->isAncestorOf(button) &&
+        !button->text().isEmpty() && !button->menu())
+      captions << button->text();
+  return captions;
+}
+
+} // namespace
+
+// Every window opens centred over the window it was opened from (kept in the
+// work area), at 100 % and at 150 %. Moved by the user and closed, it reopens
+// where it was closed: by its close box and by Esc at 100 %, by Enter on each
+// footer button that closes it at 150 %. The table runs on an X display with
+// a window manager (WindowPlacementUnderAWindowManager), which frames and
+// places the windows late, as a desktop does.
+TEST_F(WindowPlacement, EveryWindowOpensOverItsOpenerAndReopensWhereItWasClosedEachWay) {
+  const std::unique_ptr<TOffscreenScreens> screens = TOffscreenScreens::WindowManagerSized();
+  // Where a window stands: offscreen to the pixel (a window fitted anew to
+  // its content may come a few pixels taller or shorter after it was
+  // placed). Under a window manager on a loaded machine the frame comes late
+  // and may take the window its title bar's height off: far less than a
+  // window put in the screen's corner.
+  const int late = QGuiApplication::platformName() == u"offscreen" ? 0 : 40;
+  const auto standsCentredOver = [&](const QWidget* window, const QRect& over, const QSize& placed) {
+    const QRect framed = WindowFrameGeometry(window);
+    const int grown = std::abs(framed.width() - placed.width()) + std::abs(framed.height() - placed.height());
+    return (framed.topLeft() -
+            CentredOverIn(over, framed.size(), window->screen()->availableGeometry()).topLeft())
+               .manhattanLength() <= 2 + (grown + 1) / 2 + late;
+  };
+  // The window the others are opened from, off the middle of the screen.
+  QWidget opener;
+  opener.setWindowTitle(QStringLiteral("Wastrix"));
+  ASSERT_TRUE(TestKit::ShowActive(&opener));
+  const QRect work = opener.screen()->availableGeometry();
+  const QPoint openerAt = work.topLeft() + QPoint(40, 30);
+  const QString closeBox = QStringLiteral("the close box"), esc = QStringLiteral("Esc");
+  int closings = 0;
+  // Where the user last closed a window of each kind (the windows of a kind
+  // in several modes share their placement).
+  QHash<QString, QRect> closedKinds;
+  for (const int scale : {100, 150}) {
+    closedKinds.clear();
+    SetWindowScale(scale, false);
+    const QPoint openerWas = opener.geometry().topLeft();
+    opener.setGeometry(QRect(openerAt, QSize(640, 480)));
+    (void)QTest::qWaitFor(
+        [&] {
+          return opener.geometry().topLeft() != openerWas &&
+                 (opener.geometry().topLeft() - openerAt).manhattanLength() <= 40;
+        },
+        5000);
+    AppSettings::DeleteKey(TAppFormState::KeyPath(QStringLiteral("Okna")));
+    for (const TWindowFactory& factory : AllFactories()) {
+      SCOPED_TRACE(testing::Message() << factory.Name << " at " << scale << " %");
+      TestKit::TModalScript script;
+      std::unique_ptr<TAppCodeForm> form;
+      // The user opens the window from the opener.
+      const auto open = [&] {
+        form.reset();
+        if (!TestKit::ShowActive(&opener))
+          return false;
+        form.reset(factory.Make(*this));
+        return TestKit::ShowActive(form.get());
+      };
+      ASSERT_TRUE(open());
+      const QString kind = QString::fromLatin1(form->metaObject()->className());
+      if (const auto known = closedKinds.constFind(kind); known != closedKinds.cend()) {
+        // A window of its kind was closed: it stands centred where that one
+        // stood.
+        const auto there = [&] { return standsCentredOver(form.get(), *known, known->size()); };
+        (void)QTest::qWaitFor(there, 3000);
+        EXPECT_TRUE(there()) << Describe(WindowFrameGeometry(form.get())) << " where " << Describe(*known);
+      } else {
+        // Never placed before: over the opener. Under a window manager the
+        // frame and the place come late on a loaded machine.
+        const QSize placed = WindowFrameGeometry(form.get()).size();
+        const auto centred = [&] {
+          return standsCentredOver(form.get(), WindowFrameGeometry(&opener), placed);
+        };
+        (void)QTest::qWaitFor(centred, 3000);
+        EXPECT_TRUE(centred()) << Describe(WindowFrameGeometry(form.get())) << " over "
+                               << Describe(WindowFrameGeometry(&opener));
+      }
+      QStringList ways;
+      if (scale == 100) {
+        ways << closeBox;
+        if (factory.EscCloses)
+          ways << esc;
+      } else {
+        ways = FooterButtons(form.get());
+      }
+      int step = 0, closed = 0;
+      for (const QString& way : ways) {
+        SCOPED_TRACE(testing::Message() << "closed by " << way.toStdString());
+        // The user moves the window somewhere else each time.
+        ++step;
+        const QSize size = WindowFrameGeometry(form.get()).size();
+        const QPoint from = form->geometry().topLeft();
+        const QPoint there(std::min(work.left() + 16 * step, work.right() + 1 - size.width()),
+                           std::min(work.top() + 40 + 12 * step, work.bottom() + 1 - size.height()));
+        // A window as large as the work area stays where it is.
+        if ((WindowFrameGeometry(form.get()).topLeft() - there).manhattanLength() > 4) {
+          form->move(there);
+          // The window manager puts the frame or the client there.
+          ASSERT_TRUE(QTest::qWaitFor(
+              [&] {
+                return form->geometry().topLeft() != from &&
+                       (WindowFrameGeometry(form.get()).topLeft() - there).manhattanLength() <= 40;
+              },
+              5000))
+              << Describe(WindowFrameGeometry(form.get()));
+        }
+        const QRect leftFramed = WindowFrameGeometry(form.get());
+        if (way == closeBox) {
+          QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+              form->windowHandle());
+        } else if (way == esc) {
+          QWidget* focused = QApplication::focusWidget();
+          QTest::keyClick(focused && form->isAncestorOf(focused) ? focused : form.get(), Qt::Key_Escape);
+        } else {
+          QPushButton* button = nullptr;
+          for (QPushButton* each : WindowWidgets<QPushButton>(form.get()))
+            if (each->text() == way && form->Footer()->isAncestorOf(each))
+              button = each;
+          ASSERT_NE(button, nullptr);
+          button->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(button, Qt::Key_Return);
+        }
+        ASSERT_TRUE(TestKit::DrainEvents());
+        // A button that does not close the window (a command, a refused
+        // save) is no way of closing it.
+        if (form->isVisible())
+          continue;
+        ++closed;
+        closedKinds[kind] = leftFramed;
+        ASSERT_TRUE(open());
+        // Centred where it stood.
+        const auto reopened = [&] { return standsCentredOver(form.get(), leftFramed, leftFramed.size()); };
+        (void)QTest::qWaitFor(reopened, 3000);
+        EXPECT_TRUE(reopened()) << Describe(WindowFrameGeometry(form.get())) << " closed at "
+                                << Describe(leftFramed);
+      }
+      // Every window closes one of these ways.
+      EXPECT_GT(closed, 0) << ways.join(u", ").toStdString();
+      closings += closed;
+    }
+  }
+  EXPECT_GE(closings, 2 * static_cast<int>(AllFactories().size()));
+}
+
 } // namespace WASTRIX_TEST_UNIT
