@@ -536,6 +536,28 @@ void TAppGridView::ShareByContent(const std::vector<int>& columns, int room) {
         KeepsItsValuesWhole(column) ? values : std::min(whole, ScaledPixels(this, TextColumnLeast));
     wants.push_back({whole, least});
   }
+  // Where the design widths' shares of the room show every value and caption
+  // whole, the columns keep them, as in a window that can grow.
+  const long long designed = std::accumulate(weights.begin(), weights.end(), 0LL);
+  if (designed > 0) {
+    std::vector<int> shares;
+    int given = 0;
+    bool whole = true;
+    for (std::size_t i = 0; i < weights.size() && whole; ++i) {
+      shares.push_back(i + 1 == weights.size() ? room - given
+                                               : static_cast<int>(double(weights[i]) * room / designed));
+      given += shares.back();
+      whole = shares.back() >= wants[i].Whole;
+    }
+    if (whole) {
+      FFitting = true;
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (horizontalHeader()->sectionSize(columns[i]) != shares[i])
+          horizontalHeader()->resizeSection(columns[i], shares[i]);
+      FFitting = false;
+      return;
+    }
+  }
   std::vector<int> widths = ShareRoomLongestFirst(wants, room);
   const int given = std::accumulate(widths.begin(), widths.end(), 0);
   long long weight = std::accumulate(weights.begin(), weights.end(), 0LL);
