@@ -110,9 +110,9 @@ void TBdoCardListCore::AddCardGrid(TAppLayoutGroup* AParent, int AHeight, std::f
   FGrid = FForm->AddGrid(AParent, FView, AHeight);
   // In the order of TColumn.
   TAppCodeForm::AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  TAppCodeForm::AddGridIdentifyingColumn(FView, QStringLiteral("Numer karty"), 150);
   TAppCodeForm::AddGridColumn(FView, QStringLiteral("Status"), TAppValueType::String, 160, false);
-  TAppCodeForm::AddGridColumn(FView, QStringLiteral("Kod odpadu"), TAppValueType::String, 80, false);
+  TAppCodeForm::AddGridIdentifyingColumn(FView, QStringLiteral("Kod odpadu"), 80);
   TAppCodeForm::AddGridColumn(FView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 220, false);
   TAppCodeForm::AddGridDateTimeColumn(FView, QStringLiteral("Planowany transport"), 120);
   TAppCodeForm::AddGridDateTimeColumn(FView, QStringLiteral("Rzeczywisty transport"), 120);

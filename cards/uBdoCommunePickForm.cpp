@@ -36,7 +36,7 @@ TfrmBdoCommunePick::TfrmBdoCommunePick(QWidget* AOwner, const TBdoContext& ACont
   AddGridColumn(FView, QStringLiteral("Rodzaj gminy"), TAppValueType::String, 140, false);
   AddGridColumn(FView, QStringLiteral("Powiat"), TAppValueType::String, 160, false);
   AddGridColumn(FView, QStringLiteral("Województwo"), TAppValueType::String, 150, false);
-  AddGridColumn(FView, QStringLiteral("TERYT"), TAppValueType::String, 90, false);
+  AddGridIdentifyingColumn(FView, QStringLiteral("TERYT"), 90);
   FKeyed = std::make_unique<TBdoKeyedGrid>(FView, colNr);
   FKeyed->OnFocusChanged = [this] { UpdateChoose(); };
   FView->OnCellDblClick = [this](int, int) {

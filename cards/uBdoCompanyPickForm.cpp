@@ -35,8 +35,8 @@ TfrmBdoCompanyPick::TfrmBdoCompanyPick(QWidget* AOwner, const TBdoContext& ACont
   FCompanyGrid = AddGrid(companies, FCompanyView, AWithEup ? 200 : 300);
   AddGridColumn(FCompanyView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   AddGridColumn(FCompanyView, QStringLiteral("Nazwa"), TAppValueType::String, 300, false);
-  AddGridColumn(FCompanyView, QStringLiteral("NIP"), TAppValueType::String, 100, false);
-  AddGridColumn(FCompanyView, QStringLiteral("Numer BDO"), TAppValueType::String, 100, false);
+  AddGridIdentifyingColumn(FCompanyView, QStringLiteral("NIP"), 100);
+  AddGridIdentifyingColumn(FCompanyView, QStringLiteral("Numer BDO"), 100);
   AddGridColumn(FCompanyView, QStringLiteral("Adres"), TAppValueType::String, 260, false);
   FCompanyKeyed = std::make_unique<TBdoKeyedGrid>(FCompanyView, companyColNr);
 
@@ -46,7 +46,7 @@ TfrmBdoCompanyPick::TfrmBdoCompanyPick(QWidget* AOwner, const TBdoContext& ACont
     FEupGrid = AddGrid(eups, FEupView, 150);
     AddGridColumn(FEupView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
     AddGridColumn(FEupView, QStringLiteral("Nazwa"), TAppValueType::String, 260, false);
-    AddGridColumn(FEupView, QStringLiteral("Numer miejsca"), TAppValueType::String, 130, false);
+    AddGridIdentifyingColumn(FEupView, QStringLiteral("Numer miejsca"), 130);
     AddGridColumn(FEupView, QStringLiteral("Adres"), TAppValueType::String, 320, false);
     FEupKeyed = std::make_unique<TBdoKeyedGrid>(FEupView, eupNr);
     FEupKeyed->OnFocusChanged = [this] { UpdateChoose(); };

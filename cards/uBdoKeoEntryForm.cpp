@@ -127,9 +127,9 @@ TBdoCompletedCardList::TBdoCompletedCardList(TAppGridView* AView, const QString&
                                              bool ASenderName, TAppNumberEdit* AMass, TAppDateEdit* ADate)
     : FSenderName(ASenderName), FMass(AMass), FDate(ADate) {
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
+  TAppCodeForm::AddGridIdentifyingColumn(AView, QStringLiteral("Numer karty"), 150);
   TAppCodeForm::AddGridColumn(AView, APartyCaption, TAppValueType::String, 250, false);
-  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 80, false);
+  TAppCodeForm::AddGridIdentifyingColumn(AView, QStringLiteral("Kod odpadu"), 80);
   const int mass =
       TAppCodeForm::AddGridColumn(AView, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 90, false);
   TAppCodeForm::SetGridColumnFormat(AView, mass, QStringLiteral("0.0000"));

@@ -14,6 +14,7 @@ int AddBdoListColumn(TAppGridView* AView, const char16_t* ACaption, TBdoColumnKi
   case TBdoColumnKind::Mass: return AddBdoMassColumn(AView, caption, AWidth);
   case TBdoColumnKind::Date: return TAppCodeForm::AddGridDateColumn(AView, caption, AWidth);
   case TBdoColumnKind::DateTime: return TAppCodeForm::AddGridDateTimeColumn(AView, caption, AWidth);
+  case TBdoColumnKind::CardNumber: return TAppCodeForm::AddGridIdentifyingColumn(AView, caption, AWidth);
   case TBdoColumnKind::Text: break;
   }
   return TAppCodeForm::AddGridColumn(AView, caption, TAppValueType::String, AWidth, false);

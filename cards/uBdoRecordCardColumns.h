@@ -16,8 +16,9 @@
 // ---------------------------------------------------------------------------
 // Columns
 
-// What a list column holds: its values' type and format.
-enum class TBdoColumnKind { Text, Mass, Date, DateTime };
+// What a list column holds: its values' type and format. A card number
+// tells the rows apart: it stays whole where the list is short of room.
+enum class TBdoColumnKind { Text, CardNumber, Mass, Date, DateTime };
 
 // A column of a list and its value of a row's record T (with ATail, what
 // else the value depends on).

@@ -15,8 +15,8 @@ TAppGrid* AddBdoCardGrid(TAppCodeForm* AForm, TAppLayoutGroup* ARow, TAppGridVie
   TAppGrid* grid = AForm->AddGrid(ARow, AView, 200);
   // In the order of TBdoCardGridColumn.
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Numer karty"), TAppValueType::String, 150, false);
-  TAppCodeForm::AddGridColumn(AView, QStringLiteral("Kod odpadu"), TAppValueType::String, 90, false);
+  TAppCodeForm::AddGridIdentifyingColumn(AView, QStringLiteral("Numer karty"), 150);
+  TAppCodeForm::AddGridIdentifyingColumn(AView, QStringLiteral("Kod odpadu"), 90);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String,
                               ADescriptionWidth, false);
   return grid;
@@ -33,6 +33,9 @@ TAppLabel* AddBdoEntryTabGrid(TAppCodeForm* AForm, TAppLayoutGroup* APage, TAppL
                               TAppGridView*& AView) {
   TAppLabel* sum = AForm->AddSummaryLabel(AButtons);
   FindLayoutItem(sum)->SetAlignHorz(ahClient);
+  // Where the page is narrower than the buttons and the whole sum (a half of
+  // the window at 150 %), the sum takes a line of its own under them.
+  AButtons->SetWrapMode(wmImmediateChildren);
   AForm->AddGrid(APage, AView, 160);
   TAppCodeForm::AddGridColumn(AView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   return sum;

@@ -52,7 +52,7 @@ TfrmBdoSettings::TfrmBdoSettings(QWidget* AOwner, const TBdoContext& AContext)
   FGrid = AddGrid(place, FView, 180);
   AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
   AddGridColumn(FView, QStringLiteral("Nazwa"), TAppValueType::String, 220, false);
-  AddGridColumn(FView, QStringLiteral("Numer miejsca"), TAppValueType::String, 130, false);
+  AddGridIdentifyingColumn(FView, QStringLiteral("Numer miejsca"), 130);
   AddGridColumn(FView, QStringLiteral("Adres"), TAppValueType::String, 280, false);
   AddGridColumn(FView, QStringLiteral("Aktywne"), TAppValueType::String, 70, false);
   FKeyed = std::make_unique<TBdoKeyedGrid>(FView, settingsColNr);

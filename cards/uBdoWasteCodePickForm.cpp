@@ -35,7 +35,7 @@ TfrmBdoWasteCodePick::TfrmBdoWasteCodePick(QWidget* AOwner, const TBdoContext& A
       0);
   FGrid = AddGrid(Body(), FView, 320);
   AddGridColumn(FView, QStringLiteral("Nr"), TAppValueType::Integer, 0, true);
-  AddGridColumn(FView, QStringLiteral("Kod"), TAppValueType::String, 90, false);
+  AddGridIdentifyingColumn(FView, QStringLiteral("Kod"), 90);
   AddGridColumn(FView, QStringLiteral("Rodzaj odpadu"), TAppValueType::String, 420, false);
   AddGridColumn(FView, QStringLiteral("Niebezpieczny"), TAppValueType::String, 90, false);
   AddGridColumn(FView, QStringLiteral("Podgrupa"), TAppValueType::String, 260, false);

@@ -223,6 +223,11 @@ namespace {
 
 const QString AutoTag = QStringLiteral("auto");
 
+// A backup made by hand has no tag.
+QString AutoBackupTag(const TDbAutoBackupSettings& ASettings) {
+  return ASettings.ByHand ? QString() : AutoTag;
+}
+
 void Announce(const TDbAutoBackup::TProgress& AProgress, const QString& AText) {
   if (AProgress)
     AProgress(AText);
@@ -253,14 +258,15 @@ TDbAutoBackupResult TDbAutoBackup::Run(const TDbConnectionParams& AParams,
     if (!TDbMaintenance::DefaultBackupDirectory(AParams, folder, result.Message))
       return result;
   }
-  result.FileName = TDbMaintenance::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoTag);
+  result.FileName =
+      TDbMaintenance::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoBackupTag(ASettings));
   Announce(AProgress,
            QStringLiteral("Kopia bazy danych do pliku ") + result.FileName + QStringLiteral("..."));
   if (!TDbMaintenance::Backup(AParams, result.FileName, result.Message))
     return result;
   result.Success = true;
   result.Message = DoneText(result.FileName);
-  if (ASettings.KeepCount <= 0)
+  if (ASettings.KeepCount <= 0 || ASettings.ByHand)
     return result;
   Announce(AProgress, QStringLiteral("Usuwanie najstarszych kopii automatycznych..."));
   QStringList files;
@@ -285,14 +291,15 @@ TDbAutoBackupResult TDbAutoBackup::Run(const TDbConnectionParams& AParams,
 void TDbAutoBackup::RunSqlite(const TDbConnectionParams& AParams, const TDbAutoBackupSettings& ASettings,
                               const TProgress& AProgress, TDbAutoBackupResult& AResult) {
   const QString folder = TDbFileBackup::ResolveBackupDirectory(ASettings.Directory, AParams.Database);
-  AResult.FileName = TDbFileBackup::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoTag);
+  AResult.FileName =
+      TDbFileBackup::BackupFileName(folder, AParams.Database, AppClock::Now(), AutoBackupTag(ASettings));
   Announce(AProgress,
            QStringLiteral("Kopia bazy danych do pliku ") + AResult.FileName + QStringLiteral("..."));
   if (!TDbFileBackup::BackupDatabase(AParams, AResult.FileName, AResult.Message))
     return;
   AResult.Success = true;
   AResult.Message = DoneText(AResult.FileName);
-  if (ASettings.KeepCount <= 0)
+  if (ASettings.KeepCount <= 0 || ASettings.ByHand)
     return;
   Announce(AProgress, QStringLiteral("Usuwanie najstarszych kopii automatycznych..."));
   QStringList doomed;

@@ -20,6 +20,9 @@ struct TDbAutoBackupSettings {
   QString Directory;
   int KeepCount = 14;
   int ReminderDays = 7;
+  // A backup the user asked for (the start's "Wykonaj kopię teraz"): named
+  // as one made by hand, and the automatic ones stay as they are. Not stored.
+  bool ByHand = false;
 };
 
 struct TDbAutoBackupResult {

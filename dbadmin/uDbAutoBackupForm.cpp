@@ -262,6 +262,7 @@ bool TDbAutoBackup::RemindAtStart(const TDbConnectionParams& AParams, TProgramPa
   options.Captions[dbNo] = QStringLiteral("Później");
   options.DefaultButton = dbYes;
   if (ShowAppDialog(options) == mrYes) {
+    settings.ByHand = true;
     const TDbAutoBackupResult result = TfrmDbAutoBackup::Execute(AParams, settings);
     LogResult(result);
     if (ANotice)

@@ -156,6 +156,9 @@ public:
   static int AddGridColumn(TAppGridView* view, const QString& caption, TAppValueType type, int width,
                            bool hidden);
   static void SetGridColumnFormat(TAppGridView* view, int column, const QString& displayFormat);
+  // A text column whose values tell the rows apart (a card number, a code):
+  // they stay whole where the list is short of room.
+  static int AddGridIdentifyingColumn(TAppGridView* view, const QString& caption, int width);
   // A text column whose values wrap onto further lines, the rows as high as
   // their texts, instead of being cut where the column is narrow.
   static int AddGridWrappedColumn(TAppGridView* view, const QString& caption, int width);

@@ -53,6 +53,14 @@ int TAppCodeForm::AddGridColumn(TAppGridView* view, const QString& caption, TApp
   return number;
 }
 
+int TAppCodeForm::AddGridIdentifyingColumn(TAppGridView* view, const QString& caption, int width) {
+  const int number = AddGridColumn(view, caption, TAppValueType::String, width, false);
+  TAppGridColumn definition = view->Data()->Column(number);
+  definition.Identifying = true;
+  view->Data()->ChangeColumn(number, definition);
+  return number;
+}
+
 void TAppCodeForm::SetGridColumnFormat(TAppGridView* view, int column, const QString& displayFormat) {
   if (!view || column < 0 || column >= view->ColumnCount())
     return;

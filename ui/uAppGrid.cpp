@@ -2,6 +2,7 @@
 
 #include "uAppEditors.h"
 #include "uAppGridGrouping.h"
+#include "uAppLayout.h"
 #include "uAppScale.h"
 #include "uAppStyle.h"
 #include "uAppWindowServices.h"
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -40,6 +43,10 @@ bool IsWindowAtScreenWidth(const QWidget* window) {
 
 constexpr int GroupIndent = 16;
 constexpr int MinColumnWidth = 20;
+// The least a text column gives way to where the list is short of room, at 100 %.
+constexpr int TextColumnLeast = 100;
+// The rows whose values a column's content width is measured on.
+constexpr int ContentSampleRows = 200;
 
 QByteArray ColumnMime(const TAppGridView* view, int column, bool fromBox) {
   return QByteArray::number(static_cast<qulonglong>(reinterpret_cast<quintptr>(view))) + ' ' +
@@ -169,7 +176,19 @@ TAppGridView::TAppGridView(TAppGrid* grid)
             }
             if (FAutoRowHeight)
               resizeRowsToContents();
+            ForgetContentWidths();
+            FitColumns();
             viewport()->update();
+          }));
+  // Values set one by one are measured once they are all in.
+  connect(FRows, &QAbstractItemModel::dataChanged, this, Guarded([this] {
+            FContentKnown = false;
+            if (std::exchange(FFitQueued, true))
+              return;
+            QueueCall(this, [this] {
+              FFitQueued = false;
+              FitColumns();
+            });
           }));
   connect(FData, &TAppGridData::ColumnsChanged, this, Guarded([this] { ColumnAdded(); }));
 }
@@ -246,6 +265,9 @@ void TAppGridView::SetColumnWidth(int column, int width) {
       FHiddenWidths.resize(static_cast<std::size_t>(column) + 1, 0);
     FHiddenWidths[static_cast<std::size_t>(column)] = width;
   }
+  // A width the program gives replaces one the user gave.
+  if (static_cast<std::size_t>(column) < FUserWidths.size())
+    FUserWidths[static_cast<std::size_t>(column)] = 0;
   FFitting = true;
   horizontalHeader()->resizeSection(column, width);
   FFitting = false;
@@ -265,6 +287,8 @@ void TAppGridView::ScaleColumnWidths(int fromPercent, int toPercent) {
 void TAppGridView::RemoveAllColumns() {
   FWidthGiven.clear();
   FHiddenWidths.clear();
+  FUserWidths.clear();
+  ForgetContentWidths();
   FData->ClearColumns();
   FooterItems.clear();
   GroupItems.clear();
@@ -388,6 +412,12 @@ void TAppGridView::SectionResized(int logical, int oldSize, int newSize) {
   if (FAutoRowHeight && logical < FData->ColumnCount() &&
       FData->Column(logical).Editor == TAppColumnEditor::Memo)
     resizeRowsToContents();
+  // An edge the user drags gives the column the width it shows.
+  if (FHeaderPressed && !FFitting && logical >= 0) {
+    if (static_cast<std::size_t>(logical) >= FUserWidths.size())
+      FUserWidths.resize(static_cast<std::size_t>(logical) + 1, 0);
+    FUserWidths[static_cast<std::size_t>(logical)] = newSize;
+  }
   if (FFitting || !FAutoWidth || oldSize == 0)
     return;
   // With auto width the next column gives or takes what this one changed.
@@ -418,39 +448,176 @@ void TAppGridView::FitColumns() {
     return;
   int fixed = 0, flexible = 0, designed = 0;
   std::vector<int> shares;
+  // The least each column takes: the width the user gave it, else its
+  // design width at the window's scale.
+  std::vector<int> leasts;
   for (int c = 0; c < ColumnCount(); ++c) {
     if (header->isSectionHidden(c))
       continue;
     if (FData->Column(c).FixedWidth)
       fixed += header->sectionSize(c);
     else {
+      const std::size_t at = static_cast<std::size_t>(c);
+      const int user = at < FUserWidths.size() ? FUserWidths[at] : 0;
+      const int least =
+          user > 0 ? user : std::max(MinColumnWidth, ScaledPixels(this, FData->Column(c).Width));
       flexible += std::max(1, header->sectionSize(c));
-      designed += std::max(MinColumnWidth, ScaledPixels(this, FData->Column(c).Width));
+      designed += least;
+      leasts.push_back(least);
       shares.push_back(c);
     }
   }
   if (shares.empty() || flexible <= 0)
     return;
-  // The design widths at the window's scale are the least the columns share:
-  // at 150 % the texts are wider, and squeezing them back to the view's
-  // width would cut them as if the scale had not changed. A window as wide
-  // as the screen cannot give them more: there they share the view, their
-  // texts cut with an ellipsis, instead of scrolling sideways.
-  const int room = IsWindowAtScreenWidth(window()) ? std::max(1, available - fixed)
-                                                   : std::max(designed, available - fixed);
+  // A window as wide as the screen cannot give the columns more: there they
+  // share the view by what they hold.
+  if (IsWindowAtScreenWidth(window())) {
+    ShareByContent(shares, std::max(1, available - fixed));
+    return;
+  }
+  // The design widths at the window's scale (or those the user gave) are the
+  // least the columns share: at 150 % the texts are wider, and squeezing them
+  // back to the view's width would cut them as if the scale had not changed.
+  const int room = std::max(designed, available - fixed);
   if (room == flexible)
     return;
-  FFitting = true;
-  int given = 0;
-  for (std::size_t i = 0; i < shares.size(); ++i) {
-    const int c = shares[i];
-    const int width = i + 1 == shares.size()
-                          ? room - given
-                          : static_cast<int>(std::lround(double(header->sectionSize(c)) * room / flexible));
-    header->resizeSection(c, std::max(MinColumnWidth, width));
-    given += header->sectionSize(c);
+  // The columns share the room in proportion to their widths, none below its
+  // least: one that would fall below keeps that, and the others share the
+  // rest (widths once shared by content need not follow the design).
+  std::vector<int> widths(shares.size(), 0);
+  std::vector<bool> floored(shares.size(), false);
+  for (bool again = true; again;) {
+    again = false;
+    long long weight = 0;
+    int left = room;
+    for (std::size_t i = 0; i < shares.size(); ++i)
+      if (floored[i])
+        left -= widths[i];
+      else
+        weight += std::max(1, header->sectionSize(shares[i]));
+    int given = 0;
+    std::size_t last = shares.size();
+    for (std::size_t i = 0; i < shares.size(); ++i)
+      if (!floored[i])
+        last = i;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      if (floored[i])
+        continue;
+      const int least = leasts[i];
+      widths[i] = i == last ? left - given
+                            : static_cast<int>(std::lround(
+                                  double(std::max(1, header->sectionSize(shares[i]))) * left / weight));
+      given += widths[i];
+      if (widths[i] < least) {
+        widths[i] = least;
+        floored[i] = true;
+        again = true;
+      }
+    }
   }
+  FFitting = true;
+  for (std::size_t i = 0; i < shares.size(); ++i)
+    header->resizeSection(shares[i], std::max(MinColumnWidth, widths[i]));
   FFitting = false;
+}
+
+void TAppGridView::ShareByContent(const std::vector<int>& columns, int room) {
+  const QHeaderView* header = horizontalHeader();
+  std::vector<TAppRoomWant> wants;
+  // Room to spare goes to the columns the user did not size, by their design
+  // widths, so the list fills its view.
+  std::vector<int> weights;
+  for (int c : columns) {
+    const TAppGridColumn& column = FData->Column(c);
+    const std::size_t at = static_cast<std::size_t>(c);
+    const int user = at < FUserWidths.size() ? FUserWidths[at] : 0;
+    weights.push_back(user > 0 ? 0 : std::max(MinColumnWidth, ScaledPixels(this, column.Width)));
+    if (user > 0) {
+      wants.push_back({user, user});
+      continue;
+    }
+    // Identifying values, dates, numbers and check marks stay whole; a text
+    // gives way down to its first characters; a caption may be cut.
+    const int values = std::max(MinColumnWidth, ContentWidth(c));
+    const int whole = std::max(values, header->sectionSizeHint(c));
+    const int least =
+        KeepsItsValuesWhole(column) ? values : std::min(whole, ScaledPixels(this, TextColumnLeast));
+    wants.push_back({whole, least});
+  }
+  // Where the design widths' shares of the room show every value and caption
+  // whole, the columns keep them, as in a window that can grow.
+  const long long designed = std::accumulate(weights.begin(), weights.end(), 0LL);
+  if (designed > 0) {
+    std::vector<int> shares;
+    int given = 0;
+    bool whole = true;
+    for (std::size_t i = 0; i < weights.size() && whole; ++i) {
+      shares.push_back(i + 1 == weights.size() ? room - given
+                                               : static_cast<int>(double(weights[i]) * room / designed));
+      given += shares.back();
+      whole = shares.back() >= wants[i].Whole;
+    }
+    if (whole) {
+      FFitting = true;
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (horizontalHeader()->sectionSize(columns[i]) != shares[i])
+          horizontalHeader()->resizeSection(columns[i], shares[i]);
+      FFitting = false;
+      return;
+    }
+  }
+  std::vector<int> widths = ShareRoomLongestFirst(wants, room);
+  const int given = std::accumulate(widths.begin(), widths.end(), 0);
+  long long weight = std::accumulate(weights.begin(), weights.end(), 0LL);
+  if (weight == 0) {
+    weights = widths;
+    weight = given;
+  }
+  int spare = std::max(0, room - given);
+  for (std::size_t i = 0; i < widths.size() && spare > 0 && weight > 0; ++i) {
+    const int added = std::min(spare, static_cast<int>(std::lround(double(spare) * weights[i] / weight)));
+    widths[i] += added;
+    spare -= added;
+    weight -= weights[i];
+  }
+  FFitting = true;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (horizontalHeader()->sectionSize(columns[i]) != widths[i])
+      horizontalHeader()->resizeSection(columns[i], widths[i]);
+  FFitting = false;
+}
+
+void TAppGridView::ForgetContentWidths() {
+  FContentKnown = false;
+  FContentWidths.clear();
+}
+
+int TAppGridView::ContentWidth(int column) {
+  if (column < 0 || column >= ColumnCount())
+    return 0;
+  if (!FContentKnown || FContentWidths.size() != static_cast<std::size_t>(ColumnCount())) {
+    FContentWidths.assign(static_cast<std::size_t>(ColumnCount()), 0);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const TAppGrid* grid = Grid();
+    const bool sums = grid && !grid->Footer()->isHidden();
+    for (int c = 0; c < ColumnCount(); ++c) {
+      int widest = 0, sampled = 0;
+      for (int row = 0; row < FRows->RowCount() && sampled < ContentSampleRows; ++row) {
+        if (FRows->RowKind(row) != TAppGridRowKind::Data)
+          continue;
+        ++sampled;
+        const QModelIndex index = FRows->index(row, c);
+        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+      }
+      if (sums)
+        if (const QString sum = grid->Footer()->Text(c); !sum.isEmpty())
+          widest = std::max(widest, grid->Footer()->fontMetrics().horizontalAdvance(sum) + 8);
+      FContentWidths[static_cast<std::size_t>(c)] = widest + (showGrid() ? 1 : 0);
+    }
+    FContentKnown = true;
+  }
+  return FContentWidths[static_cast<std::size_t>(column)];
 }
 
 int TAppGridView::DesignWidth() const {
@@ -473,8 +640,12 @@ int TAppGridView::DesignWidth() const {
 void TAppGridView::BestFitColumns() {
   FFitting = true;
   for (int c = 0; c < ColumnCount(); ++c)
-    if (!isColumnHidden(c))
+    if (!isColumnHidden(c)) {
       resizeColumnToContents(c);
+      if (static_cast<std::size_t>(c) >= FUserWidths.size())
+        FUserWidths.resize(static_cast<std::size_t>(c) + 1, 0);
+      FUserWidths[static_cast<std::size_t>(c)] = horizontalHeader()->sectionSize(c);
+    }
   FFitting = false;
   FitColumns();
   Q_EMIT ColumnsLayoutChanged();
@@ -546,6 +717,9 @@ void TAppGridView::paintEvent(QPaintEvent* event) {
 
 void TAppGridView::changeEvent(QEvent* event) {
   QTableView::changeEvent(event);
+  // A new font (the window scale) measures the values anew.
+  if (event->type() == QEvent::FontChange)
+    ForgetContentWidths();
   // Rows sized to their text follow a new font (the window scale).
   if (event->type() == QEvent::FontChange && FAutoRowHeight)
     RunGuarded([this] { resizeRowsToContents(); });
@@ -622,13 +796,15 @@ void TAppGridView::keyPressEvent(QKeyEvent* event) {
 bool TAppGridView::eventFilter(QObject* watched, QEvent* event) {
   if (watched != horizontalHeader()->viewport())
     return QTableView::eventFilter(watched, event);
-  if (event->type() == QEvent::MouseButtonPress) {
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     FPressedSection = mouse->button() == Qt::LeftButton
                           ? horizontalHeader()->logicalIndexAt(mouse->position().toPoint())
                           : -1;
+    FHeaderPressed = mouse->button() == Qt::LeftButton;
   } else if (event->type() == QEvent::MouseButtonRelease) {
     FPressedSection = -1;
+    FHeaderPressed = false;
   } else if (event->type() == QEvent::ToolTip) {
     // A caption cut to its section is shown whole in the hint, before the
     // column's own hint.

@@ -97,8 +97,12 @@ public:
   std::function<bool(int row, int column)> OnCellDblClick;
   std::function<bool(QKeyEvent* event)> OnKeyDown;
 
-  // Fits the column widths to their content.
+  // Fits the column widths to their content; where the list is short of
+  // room it then scrolls sideways.
   void BestFitColumns();
+  // The width a column's values and sums ask for (its caption left out),
+  // over the first rows.
+  int ContentWidth(int column);
   // Shares the width among the columns in proportion (with auto width).
   void FitColumns();
   // The width that shows every visible column at its design width at the
@@ -132,6 +136,10 @@ private:
   void SaveFocus();
   void RestoreFocus();
   bool ToggleGroupRow(int row);
+  // Short of room: each column its content, the one that holds the most
+  // giving way first.
+  void ShareByContent(const std::vector<int>& columns, int room);
+  void ForgetContentWidths();
 
   TAppGridData* FData;
   TAppGridRows* FRows;
@@ -148,6 +156,12 @@ private:
   int FUserMoves = 0;
   std::vector<bool> FWidthGiven;
   std::vector<int> FHiddenWidths;
+  // Widths the user gave (a dragged edge, "Dopasuj szerokość kolumn"); 0 for none.
+  std::vector<int> FUserWidths;
+  std::vector<int> FContentWidths;
+  bool FContentKnown = false;
+  bool FHeaderPressed = false;
+  bool FFitQueued = false;
 };
 
 // Holds a view's update bracket for its scope and closes it however the scope

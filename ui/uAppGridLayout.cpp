@@ -9,8 +9,10 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -485,6 +487,8 @@ QString MenuCaption(QString text) { return text.replace(QLatin1Char('&'), QStrin
 TAppGridHeaderMenu::TAppGridHeaderMenu(TAppGridView* view) : QObject(view), FView(view) {
   setObjectName(QStringLiteral("AppGridHeaderMenu"));
   view->horizontalHeader()->installEventFilter(this);
+  // The headers take no focus: the menu key on the list opens their menu.
+  view->installEventFilter(this);
 }
 
 TAppGridHeaderMenu* TAppGridHeaderMenu::Find(const TAppGridView* view) {
@@ -543,7 +547,51 @@ QMenu* TAppGridHeaderMenu::Build(int column) {
   return FMenu;
 }
 
+bool TAppGridHeaderMenu::OpenFromKeyboard() {
+  QHeaderView* header = FView->horizontalHeader();
+  // The current cell's column, or the first one shown.
+  int column = FView->currentIndex().isValid() ? FView->currentIndex().column() : -1;
+  if (column < 0 || header->isSectionHidden(column)) {
+    column = -1;
+    for (int visual = 0; visual < header->count() && column < 0; ++visual)
+      if (const int logical = header->logicalIndex(visual); !header->isSectionHidden(logical))
+        column = logical;
+  }
+  if (column < 0)
+    return false;
+  QMenu* menu = Build(column);
+  for (QAction* action : menu->actions())
+    if (action->isEnabled() && !action->isSeparator()) {
+      menu->setActiveAction(action);
+      break;
+    }
+  // Under the column's header, within the list's view.
+  const int left = std::clamp(header->sectionViewportPosition(column), 0, std::max(0, header->width() - 1));
+  menu->popup(header->mapToGlobal(QPoint(left, header->height())));
+  return true;
+}
+
 bool TAppGridHeaderMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FView) {
+    bool asked = false;
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+      asked = (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+              (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    } else if (event->type() == QEvent::ContextMenu) {
+      asked = static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    }
+    if (asked) {
+      bool shown = false;
+      RunGuarded([&] { shown = OpenFromKeyboard(); });
+      if (shown) {
+        event->accept();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::ContextMenu && watched == FView->horizontalHeader()) {
     auto* request = static_cast<QContextMenuEvent*>(event);
     // A keyboard request goes on to the header's own handling.

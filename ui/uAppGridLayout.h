@@ -117,6 +117,9 @@ public:
   static TAppGridHeaderMenu* Attach(TAppGridView* view);
   // The menu for a column (owned by this component, built anew each time).
   QMenu* Build(int column);
+  // The menu of the current cell's column, under its header, as the menu key
+  // or Shift+F10 on the list opens it; false where no column is shown.
+  bool OpenFromKeyboard();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

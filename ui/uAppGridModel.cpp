@@ -12,6 +12,12 @@
 #include <cmath>
 #include <numeric>
 
+bool KeepsItsValuesWhole(const TAppGridColumn& column) {
+  return column.Identifying || column.ValueType != TAppValueType::String ||
+         column.Editor == TAppColumnEditor::Check || column.Editor == TAppColumnEditor::Currency ||
+         column.Editor == TAppColumnEditor::Date || column.Editor == TAppColumnEditor::DateTime;
+}
+
 bool IsFloatValueType(TAppValueType type) {
   return type == TAppValueType::Float || type == TAppValueType::Currency;
 }

@@ -37,7 +37,13 @@ struct TAppGridColumn {
   QString HeaderHint;
   // Where a value too long for its cell is cut (file names keep their ends).
   Qt::TextElideMode Elide = Qt::ElideRight;
+  // Its values tell the rows apart (a card number, a code): where the list
+  // is short of room they stay whole, as dates, numbers and check marks do,
+  // and the list scrolls sideways before it cuts them.
+  bool Identifying = false;
 };
+// Whether a column's values stay whole where its list is short of room.
+bool KeepsItsValuesWhole(const TAppGridColumn& column);
 
 enum class TAppSummaryKind { Sum, Count };
 

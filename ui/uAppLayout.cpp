@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -815,6 +816,27 @@ TAppLayoutGroup* ParentLayoutGroup(const QWidget* widget) {
   if (auto* group = qobject_cast<const TAppLayoutGroup*>(widget))
     return group->ParentGroup();
   return nullptr;
+}
+
+std::vector<int> ShareRoomLongestFirst(const std::vector<TAppRoomWant>& wants, int room) {
+  std::vector<int> widths;
+  int excess = -room;
+  for (const TAppRoomWant& want : wants) {
+    widths.push_back(std::max(want.Whole, want.Least));
+    excess += widths.back();
+  }
+  std::vector<std::size_t> order(wants.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&wants](std::size_t a, std::size_t b) { return wants[a].Whole > wants[b].Whole; });
+  for (std::size_t i : order) {
+    if (excess <= 0)
+      break;
+    const int given = std::min(excess, widths[i] - wants[i].Least);
+    widths[i] -= given;
+    excess -= given;
+  }
+  return widths;
 }
 
 void StretchToRoot(TAppLayoutElement* element) {

@@ -255,3 +255,15 @@ TAppLayoutGroup* ParentLayoutGroup(const QWidget* widget);
 // Lets the element take the free height, and with it every group above it
 // up to the root.
 void StretchToRoot(TAppLayoutElement* element);
+
+// What a part of a row that shows a text (a status pane, a list's column)
+// wants: the width of its whole content, and the least it may be cut to.
+struct TAppRoomWant {
+  int Whole = 0;
+  int Least = 0;
+};
+// The parts' widths in `room`: each its whole content while they all fit;
+// short of room, the one that holds the most gives way first, down to its
+// least, then the one that holds the most after it, so the shorter values
+// stay whole. Never below the least: the widths may then pass the room.
+std::vector<int> ShareRoomLongestFirst(const std::vector<TAppRoomWant>& wants, int room);

@@ -535,7 +535,7 @@ void TAppMdi::CenterOnOtherMonitor(QWidget* form, QWidget* mainForm) {
                  work.y() + (work.height() - size.height()) / 2);
   if (target == reference)
     topLeft += QPoint(40, 40);
-  form->move(topLeft);
+  MoveWindowFrame(form, topLeft);
 }
 
 // ---------------------------------------------------------------------------

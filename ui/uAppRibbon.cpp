@@ -1,5 +1,6 @@
 #include "uAppRibbon.h"
 
+#include "uAppLayout.h"
 #include "uAppWindowServices.h"
 
 #include <QAction>
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -405,7 +408,10 @@ int TAppStatusPane::TextWidth() const {
 QSize TAppStatusPane::sizeHint() const {
   const auto* bar = qobject_cast<const TAppStatusBar*>(parentWidget());
   const bool bases = !bar || bar->HasRoomForBases();
-  return QSize(bases ? std::max(FBaseWidth, TextWidth()) : TextWidth(), LinesHeight());
+  int width = bases ? std::max(FBaseWidth, TextWidth()) : TextWidth();
+  if (bar && !IsFill())
+    width = std::min(width, bar->PaneRoom(this));
+  return QSize(width, LinesHeight());
 }
 
 int TAppStatusPane::LeastWidth() const {
@@ -434,10 +440,12 @@ TAppStatusBar::TAppStatusBar(QWidget* parent) : QStatusBar(parent) {
           [this](const QString& message) { RunGuarded([&] { KeepPanesUnderMessage(message); }); });
 }
 
-// Qt hides the panes under a passing message (a command's hint), but every
-// new layout of the bar (a pane's text taking a second line, a new font, a
-// new pane) shows them again beneath it, and both become unreadable. Marked
-// as hidden on purpose, they stay hidden until the message goes.
+// Qt hides the panes under a passing message (a command's hint) only where
+// they are visible at that moment: a message given before the bar shows (the
+// start's notice) would be drawn over them. And every new layout of the bar
+// (a pane's text taking a second line, a new font, a new pane) shows them
+// again beneath it. Marked as hidden on purpose, every pane the program did
+// not hide itself gives way until the message goes.
 void TAppStatusBar::KeepPanesUnderMessage(const QString& message) {
   if (message.isEmpty()) {
     const QList<QPointer<QLabel>> hidden = std::exchange(FUnderMessage, {});
@@ -448,12 +456,18 @@ void TAppStatusBar::KeepPanesUnderMessage(const QString& message) {
       }
     return;
   }
+  // A pane the program hid itself (not Qt) stays hidden after the message.
   for (QLabel* pane : FPanes)
-    if (pane->isHidden() && !pane->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
-        !FUnderMessage.contains(pane)) {
-      pane->setAttribute(Qt::WA_WState_ExplicitShowHide, true);
-      FUnderMessage.append(pane);
-    }
+    if (!pane->isHidden() || !pane->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      GiveWayToMessage(pane);
+}
+
+void TAppStatusBar::GiveWayToMessage(QLabel* pane) {
+  if (FUnderMessage.contains(pane))
+    return;
+  pane->hide();
+  pane->setAttribute(Qt::WA_WState_ExplicitShowHide, true);
+  FUnderMessage.append(pane);
 }
 
 QLabel* TAppStatusBar::AddPane(int width) {
@@ -462,26 +476,60 @@ QLabel* TAppStatusBar::AddPane(int width) {
   addWidget(pane, width > 0 ? 0 : 1);
   FPanes.append(pane);
   // Added under a passing message, the pane comes with the others after it.
-  if (!currentMessage().isEmpty() && pane->isHidden())
-    FUnderMessage.append(pane);
+  if (!currentMessage().isEmpty())
+    GiveWayToMessage(pane);
   return pane;
 }
 
-int TAppStatusBar::RoomFor(const QWidget* pane) const {
-  // The bar's own spacing between and around its items, and the size grip:
-  // as laid out, else as the bar usually spaces them.
-  int spacing = 3 + 24, shown = 0, used = 0;
-  for (QLabel* other : FPanes) {
-    if (other->isHidden())
+int TAppStatusBar::Spacing() const {
+  // As laid out, else as the bar usually spaces them.
+  int spacing = 3 + 24, shown = 0;
+  for (QLabel* pane : FPanes) {
+    if (pane->isHidden())
       continue;
     spacing += 6;
-    shown += other->width();
-    if (other != pane)
-      used += other->minimumSizeHint().width();
+    shown += pane->width();
   }
   if (const int laidOut = contentsRect().width() - shown; isVisible() && laidOut >= 0 && laidOut < spacing)
     spacing = laidOut;
-  return std::max(1, contentsRect().width() - spacing - used);
+  return spacing;
+}
+
+int TAppStatusBar::RoomFor(const QWidget* pane) const {
+  int used = 0;
+  for (QLabel* other : FPanes)
+    if (!other->isHidden() && other != pane)
+      used += other->minimumSizeHint().width();
+  return std::max(1, contentsRect().width() - Spacing() - used);
+}
+
+std::map<const QWidget*, int> TAppStatusBar::ShareRoom() const {
+  // The rest-taking pane's text has the room first.
+  int room = contentsRect().width() - Spacing();
+  std::vector<const QWidget*> panes;
+  std::vector<TAppRoomWant> wants;
+  for (QLabel* pane : FPanes) {
+    auto* own = qobject_cast<TAppStatusPane*>(pane);
+    if (!own || own->isHidden() || own->text().isEmpty())
+      continue;
+    if (own->IsFill()) {
+      room -= own->TextWidth();
+      continue;
+    }
+    panes.push_back(own);
+    wants.push_back({own->TextWidth(), own->LeastWidth()});
+  }
+  const std::vector<int> widths = ShareRoomLongestFirst(wants, room);
+  std::map<const QWidget*, int> cut;
+  for (std::size_t i = 0; i < panes.size(); ++i)
+    if (widths[i] < wants[i].Whole)
+      cut[panes[i]] = widths[i];
+  return cut;
+}
+
+int TAppStatusBar::PaneRoom(const QWidget* pane) const {
+  const auto found = FRooms.find(pane);
+  return found == FRooms.end() ? std::numeric_limits<int>::max() : found->second;
 }
 
 QSize TAppStatusBar::minimumSizeHint() const {
@@ -494,7 +542,7 @@ QSize TAppStatusBar::minimumSizeHint() const {
 }
 
 bool TAppStatusBar::HasRoomForBases() const {
-  // The bar's own spacing between and around its items, and the size grip.
+  // The bar's usual spacing between and around its items, and the size grip.
   int wanted = 3 + 24;
   for (QLabel* pane : FPanes) {
     if (pane->isHidden())
@@ -509,9 +557,11 @@ bool TAppStatusBar::HasRoomForBases() const {
 
 void TAppStatusBar::UpdateRoom() {
   const bool room = HasRoomForBases();
-  if (room == FRoomForBases)
+  std::map<const QWidget*, int> rooms = ShareRoom();
+  if (room == FRoomForBases && rooms == FRooms)
     return;
   FRoomForBases = room;
+  FRooms = std::move(rooms);
   for (QLabel* pane : FPanes)
     pane->updateGeometry();
 }

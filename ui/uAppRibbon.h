@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <map>
 
 class QAction;
 class QGridLayout;
@@ -141,7 +142,8 @@ void SetCommandVisible(QAction* action, bool visible);
 
 // A pane of the status bar: as wide as its text wants, and at least its base
 // width while the bar has room for every pane's. When it has not, the panes
-// first give up the room beyond their texts, then width alike down to the
+// first give up the room beyond their texts; then the pane that holds the
+// most gives way first, down to the next longest, and so on down to the
 // first characters of their texts; a text cut then ends with an ellipsis,
 // and the pane's hint shows it whole. A pane of base width 0 (the tab's
 // status) takes the rest of the bar, and its text goes before the others':
@@ -193,6 +195,10 @@ public:
   QSize minimumSizeHint() const override;
   // Every pane's base width fits beside the others' texts.
   bool HasRoomForBases() const;
+  // The width a pane other than the rest-taking one asks for at the most:
+  // short of room, the one that holds the most gives way first; INT_MAX
+  // while every text fits.
+  int PaneRoom(const QWidget* pane) const;
   // Lays the panes out again (after a change of the scale or the font).
   void Relayout();
 
@@ -202,12 +208,18 @@ protected:
   bool event(QEvent* event) override;
 
 private:
-  // The panes' hints follow whether the bases fit.
+  // The panes' hints follow whether the bases fit and the level.
   void UpdateRoom();
+  // The bar's own spacing between and around its items, and the size grip.
+  int Spacing() const;
+  std::map<const QWidget*, int> ShareRoom() const;
   void KeepPanesUnderMessage(const QString& message);
+  void GiveWayToMessage(QLabel* pane);
   QList<QLabel*> FPanes;
   // The panes a passing message hides, shown again when it goes.
   QList<QPointer<QLabel>> FUnderMessage;
   bool FRoomForBases = true;
+  // The panes cut to make room, with the widths they keep.
+  std::map<const QWidget*, int> FRooms;
   bool FRelayoutQueued = false;
 };

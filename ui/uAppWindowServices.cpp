@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
@@ -24,6 +25,10 @@ bool gBusy = false;
 
 // The steps that already logged a failure, per window (one bit per step).
 const char* const WarnedStepsProperty = "wastrixWarnedShowSteps";
+// Where the program put a window's frame before the window system showed it.
+const char* const PlacedFrameProperty = "wastrixPlacedFrame";
+
+void KeepPlacedWindow(QWidget* window);
 
 void DefaultHandler(const std::exception_ptr& error) {
   const TExceptionInfo info = DescribeException(error);
@@ -91,6 +96,10 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
+    case QEvent::Paint:
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        KeepPlacedWindow(static_cast<QWidget*>(watched));
+      break;
     case QEvent::Show:
     case QEvent::Hide:
       // Spontaneous shows and hides come from the window system (minimising
@@ -336,12 +345,47 @@ QMargins WindowFrameMargins(const QWidget* window) {
 QRect WindowFrameGeometry(const QWidget* window) {
   if (!window)
     return {};
-  return window->geometry() + WindowFrameMargins(window);
+  const QRect framed = window->geometry() + WindowFrameMargins(window);
+  // Until the window is shown, the position Qt reads back may be one the
+  // window system reported for an earlier request: the window stands where
+  // the program put it.
+  if (window->isWindow() && !window->testAttribute(Qt::WA_Mapped))
+    if (const QVariant placed = window->property(PlacedFrameProperty); placed.isValid())
+      return QRect(placed.toPoint(), framed.size());
+  return framed;
 }
+
+void NoteWindowPlaced(QWidget* window, const QPoint& frameTopLeft) {
+  if (window && window->isWindow() && !window->testAttribute(Qt::WA_Mapped))
+    window->setProperty(PlacedFrameProperty, frameTopLeft);
+}
+
+namespace {
+
+// At its first painting the window manager has placed the window: one it put
+// far from where the program placed it (taking a stale position reported
+// before, or placing it by its own rule) goes back there. Less than its
+// frame's size off is the frame guessed before it was known.
+void KeepPlacedWindow(QWidget* window) {
+  const QVariant placed = window->property(PlacedFrameProperty);
+  if (!placed.isValid() || !window->testAttribute(Qt::WA_Mapped))
+    return;
+  window->setProperty(PlacedFrameProperty, QVariant());
+  if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    return;
+  const QMargins frame = WindowFrameMargins(window);
+  const int slack = std::max(32, frame.left() + frame.top() + frame.right() + frame.bottom() + 8);
+  const QPoint at = placed.toPoint();
+  if ((WindowFrameGeometry(window).topLeft() - at).manhattanLength() > slack)
+    RunGuarded([&] { MoveWindowFrame(window, at); });
+}
+
+} // namespace
 
 void MoveWindowFrame(QWidget* window, const QPoint& topLeft) {
   if (!window)
     return;
+  NoteWindowPlaced(window, topLeft);
   // A window not framed yet is placed by its client area, which the frame
   // will surround; one not created yet Qt places by its frame itself.
   QPoint target = topLeft;
@@ -353,8 +397,15 @@ void MoveWindowFrame(QWidget* window, const QPoint& topLeft) {
 }
 
 void CentreOnOwner(QWidget* window) {
-  if (window)
-    CentreOver(window, window->parentWidget());
+  if (!window)
+    return;
+  // A window made without an owner opens over the window it was opened
+  // from: the one active when it shows.
+  const QWidget* owner = window->parentWidget();
+  if (!owner)
+    if (const QWidget* active = QApplication::activeWindow(); active && active != window->window())
+      owner = active;
+  CentreOver(window, owner);
 }
 
 void CentreOver(QWidget* window, const QWidget* owner) {

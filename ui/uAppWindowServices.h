@@ -218,11 +218,16 @@ QRect WindowFrameGeometry(const QWidget* window);
 // Moves a window so that its frame's top left corner comes to `topLeft`
 // (also where it is already: the window counts as placed).
 void MoveWindowFrame(QWidget* window, const QPoint& topLeft);
+// Notes where the program put the frame of a window not shown yet
+// (MoveWindowFrame does so itself): until the window is shown its frame
+// stands there, whatever position the window system reports meanwhile, and
+// a window the window manager then puts far from there goes back there.
+void NoteWindowPlaced(QWidget* window, const QPoint& frameTopLeft);
 
-// Centres a window over its owner (the window of its parent widget) when
-// that is shown, else over the work area of its screen, kept inside the work
-// area. The show steps do this at the first showing of a window nobody
-// placed, before it is fitted (which keeps the centre) and before a stored
+// Centres a window over its owner (the window of its parent widget, or for a
+// window without a parent the active window it was opened from) when that is
+// shown, else over the work area of its screen, kept inside the work area. The show steps do this at the
+// first showing of a window nobody placed, before it is fitted (which keeps the centre) and before a stored
 // placement is restored.
 void CentreOnOwner(QWidget* window);
 // The same over `owner`'s window (null, hidden or minimised: over the work

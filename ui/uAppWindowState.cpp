@@ -162,7 +162,9 @@ bool TAppWindowState::RestoreWindow(QWidget* form) {
                          : form->height();
   // The client rectangle is set: under X11 the window manager puts a client
   // so placed where asked, whatever frame it draws around it.
-  form->setGeometry(CentredIn(StoredCentre(rect), QSize(width, height), work, frame));
+  const QRect placed = CentredIn(StoredCentre(rect), QSize(width, height), work, frame);
+  form->setGeometry(placed);
+  NoteWindowPlaced(form, placed.topLeft() - QPoint(frame.left(), frame.top()));
   if (maximized && HasHandle(form))
     Maximize(form);
   return true;

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -85,6 +86,24 @@ protected:
     return *Main;
   }
   QString Backups() const { return Dir.File(QStringLiteral("Kopie")); }
+  // "Wykonaj kopię teraz" at the start's reminder, its notice kept for the
+  // main window.
+  void BackUpAtTheStartsQuestion() {
+    TModalScript script;
+    script.Answer(dbYes);
+    script.Then([](QWidget* AModal) {
+      // A success closes its window by itself; a failure stays for the user to read.
+      auto* window = qobject_cast<TfrmDbAutoBackup*>(AModal);
+      ASSERT_TRUE(window);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsFinished(); }, 30000));
+      if (!window->BackupResult().Success)
+        window->close();
+    });
+    Session.StartNotice = TWastrixProgramApp::RemindBackup(Session);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(script.Unexpected(), 0);
+  }
   static bool Idle(const TfrmDbBackup& AForm) {
     return QTest::qWaitFor([&] { return !AForm.IsBusy(); }, 30000);
   }
@@ -184,7 +203,9 @@ TEST_F(ProgramBackup, TheReminderAtStartIsForAdministratorsOnly) {
 }
 
 // "Wykonaj kopię teraz" at the start's question: the main window then says in
-// its status what the backup came to, the file or why it failed.
+// its status what the backup came to, the file or why it failed, on a bar of
+// its own (its panes give way while it shows). The archive the user asked for
+// is named as one made by hand and removes no automatic one.
 TEST_F(ProgramBackup, TheBackupMadeAtTheStartsQuestionIsToldInTheMainWindowsStatus) {
   FReminderAside.reset();
   for (const bool fails : {false, true}) {
@@ -193,20 +214,7 @@ TEST_F(ProgramBackup, TheBackupMadeAtTheStartsQuestionIsToldInTheMainWindowsStat
     QFile::remove(Backups());
     if (fails)
       TestKit::WriteFile(Backups(), "nie katalog");
-    TModalScript script;
-    script.Answer(dbYes);
-    script.Then([](QWidget* AModal) {
-      // A success closes its window by itself; a failure stays for the user to read.
-      auto* window = qobject_cast<TfrmDbAutoBackup*>(AModal);
-      ASSERT_TRUE(window);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsFinished(); }, 30000));
-      if (!window->BackupResult().Success)
-        window->close();
-    });
-    Session.StartNotice = TWastrixProgramApp::RemindBackup(Session);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 30000));
-    EXPECT_EQ(script.Pending(), 0);
-    EXPECT_EQ(script.Unexpected(), 0);
+    BackUpAtTheStartsQuestion();
     const QStringList made = Zips(Backups());
     const QString expected =
         fails
@@ -216,10 +224,48 @@ TEST_F(ProgramBackup, TheBackupMadeAtTheStartsQuestionIsToldInTheMainWindowsStat
             : QStringLiteral("Wykonano kopię bazy danych: %1/%2.").arg(Backups(), made.value(0));
     EXPECT_EQ(made.size(), fails ? 0 : 1);
     EXPECT_EQ(Session.StartNotice, expected);
+    if (!fails) {
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("^baza_[0-9]{8}_[0-9]{6}\\.zip$"))
+                      .match(made.value(0))
+                      .hasMatch())
+          << made.value(0).toStdString();
+    }
     TfrmWastrixProgramMain& main = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     EXPECT_EQ(main.StatusBar()->currentMessage(), expected);
+    for (int p = 0; p < main.StatusBar()->PaneCount(); ++p)
+      EXPECT_FALSE(main.StatusBar()->Pane(p)->isVisible())
+          << main.StatusBar()->Pane(p)->text().toStdString() << " under the message";
+    main.StatusBar()->clearMessage();
+    for (int p = 0; p < 4; ++p)
+      EXPECT_TRUE(main.StatusBar()->Pane(p)->isVisible()) << p;
     Main.reset();
   }
+}
+
+// The automatic archives the retention keeps stay as they were after a
+// backup the user asked for at the start: it is none of them.
+TEST_F(ProgramBackup, TheBackupAskedForAtTheStartRemovesNoAutomaticOne) {
+  FReminderAside.reset();
+  TDbAutoBackupSettings settings;
+  settings.KeepCount = 1;
+  TDbAutoBackup::SaveSettings(*Session.Parameters, settings, QStringLiteral("SQLite"));
+  QDir().mkpath(Backups());
+  const QStringList automatic = {QStringLiteral("baza_20250101_120000_auto.zip"),
+                                 QStringLiteral("baza_20250102_120000_auto.zip")};
+  for (const QString& name : automatic) {
+    QString message;
+    ASSERT_TRUE(TDbFileBackup::BackupDatabase(Session.ConnectionParams, Backups() + u'/' + name, message))
+        << message.toStdString();
+  }
+  BackUpAtTheStartsQuestion();
+  QStringList made = Zips(Backups());
+  for (const QString& name : automatic)
+    EXPECT_TRUE(made.removeOne(name)) << name.toStdString();
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_FALSE(made[0].contains(u"_auto")) << made[0].toStdString();
+  EXPECT_EQ(Session.StartNotice,
+            QStringLiteral("Wykonano kopię bazy danych: %1/%2.").arg(Backups(), made[0]));
 }
 
 // The start reminds the administrator after the company choice.

@@ -12,9 +12,12 @@
 #include "uAppScale.h"
 #include "uAppSettings.h"
 #include "uAppWindowState.h"
+#include "uCompanyRepository.h"
+#include "uCompanySelectForm.h"
 #include "uDbBackupForm.h"
 #include "uDbConnectionForm.h"
 #include "uDrainKit.h"
+#include "uModalKit.h"
 #include "uProgramSettingsForm.h"
 #include "uUserForm.h"
 #include "uUserRoleForm.h"
@@ -26,7 +29,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -41,14 +47,9 @@ struct TWindowMaker {
 
 class WindowsAtScale : public TUserAdminTest {
 protected:
-  // A 1400 x 900 screen: set under the offscreen platform; under X11 (Xvfb
-  // with a window manager, where the frame comes late) the display is that
-  // size.
-  static std::unique_ptr<TOffscreenScreens> Screen() {
-    if (QGuiApplication::platformName() != u"offscreen")
-      return nullptr;
-    return std::make_unique<TOffscreenScreens>(QList<QRect>{QRect(0, 0, 1400, 900)});
-  }
+  // A 1400 x 900 screen, also under X11 (Xvfb with a window manager, where
+  // the frame comes late).
+  static std::unique_ptr<TOffscreenScreens> Screen() { return TOffscreenScreens::WindowManagerSized(); }
   TAppCodeForm* UserWindow() {
     auto* form = new TfrmUser;
     form->SetRepository(&Users());
@@ -63,14 +64,7 @@ protected:
   }
 };
 
-std::string Describe(const QRect& ARect) {
-  return QStringLiteral("%1,%2 %3x%4")
-      .arg(ARect.x())
-      .arg(ARect.y())
-      .arg(ARect.width())
-      .arg(ARect.height())
-      .toStdString();
-}
+std::string Describe(const QRect& ARect) { return DescribeRect(ARect); }
 
 } // namespace
 
@@ -185,6 +179,125 @@ TEST_F(WindowsAtScale, DialogsReopenWhereTheyWereClosed) {
         closed = shown;
       }
     }
+  }
+}
+
+// The company editor, made without an owner, opens centred over the company
+// choice it was opened from, which the user moved off the middle of the
+// screen: at 100 % and at 150 %, at every opening with no placement of it
+// kept, closed by Esc, the close box and Enter on its focused "Anuluj". Moved
+// and closed by Enter on "Anuluj", it reopens where it was closed.
+TEST_F(WindowsAtScale, TheCompanyEditorOpensCentredOverTheChoiceItWasOpenedFrom) {
+  const std::unique_ptr<TOffscreenScreens> screens = Screen();
+  TCompany company;
+  InitCompany(company, ckBusiness);
+  company.ShortName = QStringLiteral("Alfa");
+  company.Name = QStringLiteral("Alfa Gospodarka Odpadami sp. z o.o.");
+  company.Nip = QStringLiteral("1234563218");
+  Session.Companies->Save(company);
+  QWidget first;
+  first.setGeometry(100, 100, 300, 200);
+  ASSERT_TRUE(TestKit::ShowActive(&first));
+  first.hide();
+  enum TClose { clEsc, clCloseBox, clEnterOnCancel };
+  const auto close = [](QWidget* editor, TClose how) {
+    if (how == clEsc) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Escape);
+    } else if (how == clCloseBox) {
+      QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+          editor->windowHandle());
+    } else {
+      auto* cancel = editor->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+      ASSERT_NE(cancel, nullptr);
+      cancel->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(cancel, Qt::Key_Return);
+    }
+  };
+  for (const int percent : {100, 150}) {
+    SCOPED_TRACE(testing::Message() << percent << " %");
+    SetWindowScale(percent, false);
+    TfrmCompanySelect choice;
+    choice.SetCanManage(true);
+    choice.SetAdministratorCheck([](QString&) { return true; });
+    choice.Initialize(Session.Companies.get(), company.Id);
+    ASSERT_TRUE(TestKit::ShowActive(&choice));
+    const QRect work = choice.screen()->availableGeometry();
+    // The user moved the choice towards the top left corner.
+    const QPoint from = choice.geometry().topLeft();
+    const QPoint moved = work.topLeft() + QPoint(8, 8);
+    choice.move(moved);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return choice.geometry().topLeft() != from &&
+                 (WindowFrameGeometry(&choice).topLeft() - moved).manhattanLength() <= 40;
+        },
+        5000))
+        << Describe(WindowFrameGeometry(&choice));
+    const auto overChoice = [&](const QWidget* editor) {
+      const QRect owner = WindowFrameGeometry(&choice);
+      return CentredOverIn(owner, WindowFrameGeometry(editor).size(), work);
+    };
+    for (const TClose how : {clEsc, clCloseBox, clEnterOnCancel, clEsc, clCloseBox, clEnterOnCancel}) {
+      AppSettings::DeleteKey(TAppFormState::KeyPath(QStringLiteral("Okna")));
+      TestKit::TModalScript script;
+      QString shown, expected;
+      script.Then([&](QWidget* editor) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+        // Under a window manager the frame and the place come late on a
+        // loaded machine.
+        (void)QTest::qWaitFor(
+            [&] {
+              return (WindowFrameGeometry(editor).topLeft() - overChoice(editor).topLeft())
+                         .manhattanLength() <= 4;
+            },
+            3000);
+        shown = QString::fromStdString(Describe(WindowFrameGeometry(editor)));
+        expected = QString::fromStdString(Describe(overChoice(editor)));
+        // A frame known late may move the window by a pixel or two.
+        if ((WindowFrameGeometry(editor).topLeft() - overChoice(editor).topLeft()).manhattanLength() <= 4)
+          shown = expected;
+        close(editor, how);
+      });
+      // The user clicks "Dane firmy" in the choice.
+      ASSERT_TRUE(TestKit::ShowActive(&choice));
+      QTest::mouseClick(choice.btnEdit, Qt::LeftButton);
+      ASSERT_TRUE(TestKit::DrainEvents());
+      EXPECT_EQ(script.Pending(), 0);
+      EXPECT_EQ(script.Unexpected(), 0);
+      EXPECT_EQ(shown.toStdString(), expected.toStdString()) << "closed by " << static_cast<int>(how);
+    }
+    // Moved by the user and closed by Enter on "Anuluj", it reopens there.
+    QString closedAt, reopenedAt;
+    TestKit::TModalScript script;
+    script.Then([&](QWidget* editor) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+      const QPoint from = editor->geometry().topLeft();
+      const QPoint there = work.topLeft() + QPoint(0, 40);
+      editor->move(there);
+      // The window manager puts the frame or the client there.
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            return editor->geometry().topLeft() != from &&
+                   (WindowFrameGeometry(editor).topLeft() - there).manhattanLength() <= 40;
+          },
+          5000));
+      closedAt = QString::fromStdString(Describe(editor->geometry()));
+      close(editor, clEnterOnCancel);
+    });
+    script.Then([&](QWidget* editor) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+      (void)QTest::qWaitFor([&] { return QString::fromStdString(Describe(editor->geometry())) == closedAt; },
+                            3000);
+      reopenedAt = QString::fromStdString(Describe(editor->geometry()));
+      close(editor, clEsc);
+    });
+    for (int opening = 0; opening < 2; ++opening) {
+      ASSERT_TRUE(TestKit::ShowActive(&choice));
+      QTest::mouseClick(choice.btnEdit, Qt::LeftButton);
+      ASSERT_TRUE(TestKit::DrainEvents());
+    }
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(reopenedAt.toStdString(), closedAt.toStdString());
   }
 }
 

@@ -4,6 +4,7 @@
 #include "uAppCodeForm.h"
 #include "uAppGridLayout.h"
 #include "uAppPaths.h"
+#include "uDrainKit.h"
 #include "uLogger.h"
 
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -223,6 +225,56 @@ TEST_F(AppGridLayout, HeaderMenu) {
   EXPECT_FALSE(TAppGridLayout::SetColumnVisible(window.View, 0, true));
   again->actions()[1]->menu()->actions()[0]->trigger();
   EXPECT_TRUE(window.View->IsColumnVisible(1));
+}
+
+// A keyboard user opens the header menu of the list's current column with
+// the menu key or Shift+F10, closes it with Esc, and widens a column cut
+// short to its value from it.
+TEST_F(AppGridLayout, TheHeaderMenuOpensFromTheKeyboard) {
+  TWindow window;
+  const QString card = QStringLiteral("KPO/00000213/2026 z dnia 19.12.2026, korekta 2");
+  TAppCodeForm::SetGridRowCount(window.View, 1);
+  TAppCodeForm::SetGridValue(window.View, 0, 2, card);
+  window.Show();
+  ASSERT_TRUE(TestKit::ShowActive(window.Dialog.get()));
+  window.View->setFocus(Qt::TabFocusReason);
+  window.View->setCurrentIndex(window.View->model()->index(0, 2));
+  const int needed = window.View->fontMetrics().horizontalAdvance(card);
+  ASSERT_LT(window.View->ColumnWidth(2), needed);
+  const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  struct TKey {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Name;
+  };
+  for (const TKey& key : {TKey{Qt::Key_Menu, Qt::NoModifier, "the menu key"},
+                          TKey{Qt::Key_F10, Qt::ShiftModifier, "Shift+F10"}}) {
+    SCOPED_TRACE(key.Name);
+    QTest::keyClick(window.View, key.Key, key.Modifiers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
+    QMenu* menu = openMenu();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Ukryj kolumnę „Data”"));
+    // Under the column's header.
+    const QHeaderView* header = window.View->horizontalHeader();
+    const QPoint under = header->mapToGlobal(QPoint(header->sectionViewportPosition(2), header->height()));
+    EXPECT_LE((menu->geometry().topLeft() - under).manhattanLength(), 4);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), window.View);
+  }
+  QTest::keyClick(window.View, Qt::Key_Menu);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000));
+  QMenu* menu = openMenu();
+  for (int step = 0; step < 6 && !(menu->activeAction() && menu->activeAction()->text() ==
+                                                               QStringLiteral("Dopasuj szerokość kolumn"));
+       ++step)
+    QTest::keyClick(menu, Qt::Key_Down);
+  ASSERT_NE(menu->activeAction(), nullptr);
+  ASSERT_EQ(menu->activeAction()->text(), QStringLiteral("Dopasuj szerokość kolumn"));
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 5000));
+  EXPECT_GE(window.View->ColumnWidth(2), needed);
 }
 
 TEST_F(AppGridLayout, ColumnWidthsFollowTheWindowScale) {

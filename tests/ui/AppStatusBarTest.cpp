@@ -12,6 +12,15 @@ namespace {
 
 class AppStatusBar : public TUiTest {};
 
+// Every pane shown, or every pane hidden under a message.
+void ExpectPanesShown(TAppStatusBar* bar, bool shown) {
+  for (int k = 0; k < 5; ++k)
+    QCoreApplication::processEvents();
+  for (int p = 0; p < bar->PaneCount(); ++p)
+    EXPECT_EQ(bar->Pane(p)->isVisible(), shown)
+        << "pane " << p << (shown ? " without" : " under") << " the message";
+}
+
 TAppStatusPane* PaneAt(TAppStatusBar* bar, int index) {
   return qobject_cast<TAppStatusPane*>(bar->Pane(index));
 }
@@ -24,6 +33,26 @@ TAppStatusBar* AddUserBar(QWidget& window) {
   layout->addWidget(bar);
   bar->AddPane(200)->setText(QStringLiteral("Użytkownik: Administrator (Admin)"));
   return bar;
+}
+
+// The main window's bar at the bottom of a window, in a font of `pixels`:
+// the user's, the database's, the version's and the company's panes with
+// `texts`, then the tab's status.
+TAppStatusPane* AddMainBar(QWidget& window, int pixels, const QStringList& texts) {
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch(1);
+  auto* bar = new TAppStatusBar;
+  QFont font = bar->font();
+  font.setPixelSize(pixels);
+  bar->setFont(font);
+  layout->addWidget(bar);
+  for (int width : {280, 280, 140, 320})
+    bar->AddPane(width);
+  auto* fill = qobject_cast<TAppStatusPane*>(bar->AddPane(0));
+  for (int i = 0; i < texts.size(); ++i)
+    bar->Pane(i)->setText(texts[i]);
+  return fill;
 }
 
 } // namespace
@@ -95,20 +124,9 @@ TEST_F(AppStatusBar, TheTabsStatusHasTheRoomFirstAndTheConstantPanesGiveWay) {
       QStringLiteral("Zapisano kartę w BDO pod rokiem 2025. Kart ewidencji odpadów w 2025 r.: 12.");
   for (const int pixels : {12, 18}) {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    auto* bar = new TAppStatusBar;
-    QFont font = bar->font();
-    font.setPixelSize(pixels);
-    bar->setFont(font);
-    layout->addWidget(bar);
-    for (int width : {280, 280, 140, 320})
-      bar->AddPane(width);
-    auto* fill = qobject_cast<TAppStatusPane*>(bar->AddPane(0));
+    TAppStatusPane* fill = AddMainBar(window, pixels, texts);
     ASSERT_NE(fill, nullptr);
-    for (int i = 0; i < texts.size(); ++i)
-      bar->Pane(i)->setText(texts[i]);
+    auto* bar = qobject_cast<TAppStatusBar*>(fill->parentWidget());
     fill->setText(message);
     int least = 0, wanted = 0;
     for (int i = 0; i < texts.size(); ++i) {
@@ -304,16 +322,93 @@ TEST_F(AppStatusBar, PanesStayHiddenUnderAPassingHintWhateverLaysTheBarOut) {
     bar->showMessage(
         QStringLiteral("Karty przekazania odpadów w BDO: nowe karty, zatwierdzanie, potwierdzenia"));
     relayouts[i](bar);
-    for (int k = 0; k < 5; ++k)
-      QCoreApplication::processEvents();
-    for (int p = 0; p < bar->PaneCount(); ++p)
-      EXPECT_FALSE(bar->Pane(p)->isVisible()) << "pane " << p << " under the hint";
+    ExpectPanesShown(bar, false);
     bar->clearMessage();
-    for (int k = 0; k < 5; ++k)
-      QCoreApplication::processEvents();
-    for (int p = 0; p < bar->PaneCount(); ++p)
-      EXPECT_TRUE(bar->Pane(p)->isVisible()) << "pane " << p << " after the hint";
+    ExpectPanesShown(bar, true);
   }
+}
+
+// A message given before the bar shows (the start's backup notice, set
+// before the main window opens) has the bar to itself from the first paint:
+// the panes give way while it shows, whether it came before the window was
+// shown, while it was hidden or while it shows, and come back when it goes.
+TEST_F(AppStatusBar, PanesGiveWayToAMessageWhenEverItCame) {
+  enum TMoment { mmBeforeShown, mmWhileHidden, mmWhileShown };
+  for (const TMoment moment : {mmBeforeShown, mmWhileHidden, mmWhileShown}) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    QWidget window;
+    TAppStatusBar* bar = AddUserBar(window);
+    bar->AddPane(0)->setText(QStringLiteral("Kart: 3."));
+    window.resize(900, 200);
+    if (moment == mmWhileHidden) {
+      window.show();
+      QCoreApplication::processEvents();
+      window.hide();
+    }
+    if (moment == mmWhileShown) {
+      window.show();
+      QCoreApplication::processEvents();
+    }
+    bar->showMessage(
+        QStringLiteral("Wykonano kopię bazy danych: /home/jan/Kopie/Wastrix_20261218_035122.zip."));
+    window.show();
+    ExpectPanesShown(bar, false);
+    bar->clearMessage();
+    ExpectPanesShown(bar, true);
+  }
+}
+
+// The main window's constant panes short of room, with and without a tab's
+// status, at the 100 % and the 150 % font: the pane that holds the most gives
+// way first, so the user's and the company's panes stay whole while the long
+// database path is cut. A pane is cut only when every pane that holds more
+// is down to the beginning of its text.
+TEST_F(AppStatusBar, ThePaneThatHoldsTheMostGivesWayFirst) {
+  const QStringList texts = {
+      QStringLiteral("Użytkownik: Administrator (Admin) (administrator)"),
+      QStringLiteral("Baza danych: SQLite: /home/jan.kowalski/.local/share/Vid Arividur/Wastrix/Wastrix.db"),
+      QStringLiteral("Wersja 1.0.0"), QStringLiteral("Firma: Alfa (NIP 123-456-32-18), BDO 000012345")};
+  for (const int pixels : {12, 18})
+    for (const bool tabStatus : {false, true}) {
+      QWidget window;
+      TAppStatusPane* fill = AddMainBar(window, pixels, texts);
+      auto* bar = qobject_cast<TAppStatusBar*>(fill->parentWidget());
+      if (tabStatus)
+        fill->setText(QStringLiteral("Kart: 3 (przekazujący, 2026)."));
+      int wanted = 0, least = 0;
+      for (int i = 0; i < texts.size(); ++i) {
+        wanted += PaneAt(bar, i)->TextWidth();
+        least += PaneAt(bar, i)->LeastWidth();
+      }
+      window.resize(wanted + 300, 100);
+      window.show();
+      for (int width = wanted + 300; width > least + 100; width -= 41) {
+        SCOPED_TRACE(testing::Message()
+                     << pixels << " px, " << (tabStatus ? "a tab's status, " : "") << "width " << width);
+        window.resize(width, 100);
+        for (int k = 0; k < 4; ++k)
+          QCoreApplication::processEvents();
+        for (int a = 0; a < texts.size(); ++a) {
+          if (!PaneAt(bar, a)->IsCut())
+            continue;
+          for (int b = 0; b < texts.size(); ++b)
+            if (PaneAt(bar, b)->TextWidth() > PaneAt(bar, a)->TextWidth()) {
+              EXPECT_LE(PaneAt(bar, b)->width(), PaneAt(bar, b)->LeastWidth() + 1)
+                  << "pane " << b << " holds more than the cut pane " << a
+                  << " and keeps more than its beginning";
+            }
+        }
+      }
+      // The main window at 150 % on a screen 1400 px wide.
+      if (pixels == 18 && !tabStatus) {
+        window.resize(1400, 100);
+        for (int k = 0; k < 4; ++k)
+          QCoreApplication::processEvents();
+        for (const int whole : {0, 2, 3})
+          EXPECT_FALSE(PaneAt(bar, whole)->IsCut()) << PaneAt(bar, whole)->ShownText().toStdString();
+        EXPECT_TRUE(PaneAt(bar, 1)->IsCut());
+      }
+    }
 }
 
 } // namespace WASTRIX_TEST_UNIT

@@ -14,6 +14,7 @@
 #include "uAppMdi.h"
 #include "uAppMessagesForm.h"
 #include "uAppRibbon.h"
+#include "uAppWindowState.h"
 #include "uBdoCommunePickForm.h"
 #include "uBdoCompanyPickForm.h"
 #include "uBdoKeoCardForm.h"
@@ -60,16 +61,24 @@
 #include "OffscreenScreens.h"
 
 #include <QAbstractSpinBox>
+#include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -651,9 +660,64 @@ QString Named(const QWidget* widget, const QString& text) {
          QLatin1Char('"');
 }
 
+// Values that tell a list's rows apart or count: card numbers and codes,
+// the numbers of companies and places, every date and number.
+bool TellsRowsApart(const QString& caption, const QString& value) {
+  static const QStringList captions = {QStringLiteral("Numer karty"),   QStringLiteral("Kod odpadu"),
+                                       QStringLiteral("Kod"),           QStringLiteral("Karta"),
+                                       QStringLiteral("Karta KPO"),     QStringLiteral("Karta KPOK"),
+                                       QStringLiteral("NIP"),           QStringLiteral("Numer BDO"),
+                                       QStringLiteral("Numer miejsca"), QStringLiteral("TERYT")};
+  static const QRegularExpression number(QStringLiteral(R"(^[-+]?\d[\d .,:]*$)"));
+  return captions.contains(caption) || number.match(value).hasMatch();
+}
+
+QString Caption(const QTableView* grid, int column) {
+  return grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+// The width a list's cell needs to show a text whole.
+int NeededWidth(const QTableView* grid, const QString& text) {
+  const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+  return grid->fontMetrics().horizontalAdvance(text) + margin;
+}
+
+// The shown values of a list's column.
+QStringList ShownValues(const QTableView* grid, int column) {
+  QStringList values;
+  for (int row = 0; row < std::min(grid->model()->rowCount(), 50); ++row)
+    if (const QString value = grid->model()->index(row, column).data().toString(); !value.isEmpty())
+      values << value;
+  return values;
+}
+
+// A column of free text, wider than the first characters of its values,
+// while the list scrolls sideways: it gave the others no room.
+QStringList WideTextColumns(const QTableView* grid) {
+  QStringList found;
+  const QHeaderView* header = grid->horizontalHeader();
+  for (int c = 0; c < header->count(); ++c) {
+    if (header->isSectionHidden(c))
+      continue;
+    const QStringList values = ShownValues(grid, c);
+    if (std::any_of(values.begin(), values.end(),
+                    [&](const QString& value) { return TellsRowsApart(Caption(grid, c), value); }) ||
+        TellsRowsApart(Caption(grid, c), QString()))
+      continue;
+    if (grid->columnWidth(c) > 20 * grid->fontMetrics().averageCharWidth())
+      found << QStringLiteral("the text column \"%1\" stays %2 px wide")
+                   .arg(Caption(grid, c))
+                   .arg(grid->columnWidth(c));
+  }
+  return found;
+}
+
+// A list scrolls sideways only after its text columns gave way.
+bool TextColumnsGaveWay(const QTableView* grid) { return WideTextColumns(grid).isEmpty(); }
+
 // What the user cannot read whole on the window's shown page: a cut text
 // without an ellipsis, a control cut at the side, a body or list scrolling
-// sideways.
+// sideways before its texts gave way.
 QStringList UnreadableParts(TAppCodeForm* form) {
   QStringList found;
   for (TAppScrollBox* box : WindowWidgets<TAppScrollBox>(form))
@@ -662,8 +726,9 @@ QStringList UnreadableParts(TAppCodeForm* form) {
   for (QTableView* grid : WindowWidgets<QTableView>(form)) {
     if (!grid->isVisible())
       continue;
-    if (grid->horizontalHeader()->length() > grid->viewport()->width() ||
-        grid->horizontalScrollBar()->isVisible())
+    if ((grid->horizontalHeader()->length() > grid->viewport()->width() ||
+         grid->horizontalScrollBar()->isVisible()) &&
+        !TextColumnsGaveWay(grid))
       found << QStringLiteral("the list's columns run past its view: %1 of %2 px")
                    .arg(grid->horizontalHeader()->length())
                    .arg(grid->viewport()->width());
@@ -820,6 +885,335 @@ TEST_F(WindowTable, TheAnnualReportsSummaryLineStandsWholeAt150Percent) {
   EXPECT_FALSE(form.FSumLabel->IsTextCut()) << form.FSumLabel->ShownText().toStdString();
   const QStringList found = UnreadableParts(&form);
   EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// The values a list on the window's shown page cuts that tell its rows apart,
+// and a list that scrolls sideways before its texts gave way.
+QStringList CutValuesThatTellRowsApart(TAppCodeForm* form, int& checked) {
+  QStringList found;
+  for (QTableView* grid : WindowWidgets<QTableView>(form)) {
+    if (!grid->isVisible())
+      continue;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+      if (header->isSectionHidden(c))
+        continue;
+      for (const QString& value : ShownValues(grid, c))
+        if (TellsRowsApart(Caption(grid, c), value) && ++checked &&
+            NeededWidth(grid, value) > grid->columnWidth(c))
+          found << QStringLiteral("\"%1\" of \"%2\" cut: %3 of %4 px")
+                       .arg(value, Caption(grid, c))
+                       .arg(grid->columnWidth(c))
+                       .arg(NeededWidth(grid, value));
+    }
+    if (header->length() > grid->viewport()->width())
+      for (const QString& wide : WideTextColumns(grid))
+        found << QStringLiteral("the list scrolls sideways while ") + wide;
+  }
+  return found;
+}
+
+// The sums of a list's entries, written over it.
+QStringList CutSums(TAppCodeForm* form) {
+  QStringList found;
+  for (TAppLabel* label : WindowWidgets<TAppLabel>(form))
+    if (label->isVisible() && label->text().startsWith(u"Wpisów:") && label->IsTextCut())
+      found << label->ShownText();
+  return found;
+}
+
+} // namespace
+
+// At 150 % on a 1400 x 900 screen the register lists show the card numbers,
+// the codes, the dates and the masses whole on every page: a long text gives
+// way first, and a list may scroll sideways once its texts gave way. The
+// sums over the entries stand whole.
+TEST_F(WindowTable, TheRegisterListsAt150PercentShowWholeTheValuesThatTellCardsApart) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  std::string firstKpo;
+  for (int card = 1; card <= 3; ++card) {
+    const std::string id =
+        Cards.AddKpo({{"CardStatusCodeName", "Potwierdzenie transportu"},
+                      {"CardNumber", "KPO/00000213/2026/" + std::to_string(card)},
+                      {"SenderCompanyId", OwnCompanyId},
+                      {"ReceiverCompanyId", ReceiverId},
+                      {"CarrierCompanyId", CarrierId},
+                      {"SenderName", "Przedsiębiorstwo Gospodarki Komunalnej Alfa sp. z o.o."},
+                      {"ReceiverName", "Odzysk Recykling S.A. - Sortownia odpadów opakowaniowych"},
+                      {"WasteCodeId", 150101},
+                      {"WasteCode", "15 01 01"},
+                      {"WasteCodeDescription", "Opakowania z papieru i tektury"},
+                      {"WasteMass", 2.5},
+                      {"VehicleRegNumber", "WX 12345"},
+                      {"PlannedTransportTime", "2026-03-09T08:00:00+01:00"},
+                      {"RealTransportTime", "2026-03-09T08:30:00+01:00"}});
+    if (firstKpo.empty())
+      firstKpo = id;
+  }
+  for (int card = 1; card <= 2; ++card)
+    TBdoWindowFixture::Municipal.AddKpok(
+        {{"CardNumber", "KPOK/00000031/2026/" + std::to_string(card)},
+         {"CardSubtype", "RECEIVE"},
+         {"CardStatusCodeName", "APPROVED"},
+         {"Year", 2026},
+         {"SenderCompanyId", OwnCompanyId},
+         {"ReceiverCompanyId", ReceiverId},
+         {"ReceiverName", "Regionalna Instalacja Przetwarzania Odpadów Komunalnych"},
+         {"WasteCodeId", 200301},
+         {"WasteCode", "20 03 01"},
+         {"WasteMass", 4.0},
+         {"PlannedTransportTime", "2026-03-09T08:00:00+01:00"}});
+  TBdoWindowFixture::Municipal.AddKeok({{"Year", 2026},
+                                        {"CardNumber", "KEOK/00000031/2026"},
+                                        {"WasteCodeId", 200301},
+                                        {"WasteCode", "20 03 01"},
+                                        {"IsWasteCollecting", true},
+                                        {"WasteOriginTerytId", "1261011"},
+                                        {"InitialWasteMass", 1.25}},
+                                       EupId);
+  for (int day = 1; day <= 2; ++day) {
+    TBdoKeoGenerated generated;
+    generated.KeoId = Keo.KeoId;
+    generated.ManufactureDate = QDateTime(QDate(2026, 3, day), QTime(0, 0));
+    generated.MassInstallation = 1.25;
+    generated.MassExcludingInstallation = 0.5;
+    generated.InstallationName = QStringLiteral("Linia 2");
+    Api->CreateKeoGenerated(generated);
+  }
+  TBdoKeoForwarded forwarded;
+  forwarded.KeoId = Keo.KeoId;
+  forwarded.KpoId = QString::fromStdString(firstKpo);
+  forwarded.KpoCardNumber = QStringLiteral("KPO/00000213/2026/1");
+  forwarded.WasteMass = 1.75;
+  forwarded.TransportDate = QDateTime(QDate(2026, 3, 9), QTime(8, 30));
+  Api->CreateKeoForwarded(forwarded);
+  SetWindowScale(150, false);
+  int lists = 0;
+  for (const TWindowFactory& factory : AllFactories()) {
+    if (!QString::fromLatin1(factory.Name).endsWith(u" list"))
+      continue;
+    SCOPED_TRACE(factory.Name);
+    ++lists;
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
+    ASSERT_TRUE(TestKit::DrainEvents());
+    int checked = 0;
+    const QStringList found = OnEveryPage(form.get(), [&checked](TAppCodeForm* shown) {
+      return CutValuesThatTellRowsApart(shown, checked) + CutSums(shown);
+    });
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    // Each list has its cards, the KEO list its entries.
+    EXPECT_GT(checked, 0);
+  }
+  EXPECT_EQ(lists, 4);
+}
+
+// At 150 % on a 1400 x 900 screen the users list shows its captions and
+// values whole: the empty "Role" gives its room to the ones that hold more.
+TEST_F(WindowTable, TheUsersListAt150PercentShowsItsCaptionsAndValuesWhole) {
+  TOffscreenScreens screens({QRect(0, 0, 1400, 900)});
+  Session.Users->StampLogin(Admin.Id);
+  SetWindowScale(150, false);
+  TfrmUsers form;
+  form.Initialize(Session.Users.get(), Admin);
+  form.SetCompanies({{1, QStringLiteral("Alfa"), QStringLiteral("1234563218")},
+                     {2, QStringLiteral("Beta"), QStringLiteral("5260250274")}});
+  ASSERT_TRUE(TestKit::ShowActive(&form));
+  ASSERT_TRUE(TestKit::DrainEvents());
+  QStringList found;
+  int shown = 0;
+  for (QTableView* grid : WindowWidgets<QTableView>(&form)) {
+    if (!grid->isVisible())
+      continue;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+      if (header->isSectionHidden(c))
+        continue;
+      const QString caption = Caption(grid, c);
+      if (header->sectionSizeHint(c) > grid->columnWidth(c))
+        found << QStringLiteral("caption \"%1\" cut: %2 of %3 px")
+                     .arg(caption)
+                     .arg(grid->columnWidth(c))
+                     .arg(header->sectionSizeHint(c));
+      for (const QString& value : ShownValues(grid, c)) {
+        ++shown;
+        if (NeededWidth(grid, value) > grid->columnWidth(c))
+          found << QStringLiteral("\"%1\" of \"%2\" cut: %3 of %4 px")
+                       .arg(value, caption)
+                       .arg(grid->columnWidth(c))
+                       .arg(NeededWidth(grid, value));
+      }
+    }
+    EXPECT_LE(header->length(), grid->viewport()->width());
+  }
+  EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+  // The administrator's login, name, last login and companies.
+  EXPECT_GE(shown, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Where the windows open and reopen
+
+namespace {
+
+class WindowPlacement : public WindowTable {};
+
+std::string Describe(const QRect& rect) { return DescribeRect(rect); }
+
+// The window's footer buttons the user can press, by caption.
+QStringList FooterButtons(TAppCodeForm* form) {
+  QStringList captions;
+  for (QPushButton* button : WindowWidgets<QPushButton>(form))
+    if (button->isVisible() && button->isEnabled() && form->Footer()->isAncestorOf(button) &&
+        !button->text().isEmpty() && !button->menu())
+      captions << button->text();
+  return captions;
+}
+
+} // namespace
+
+// Every window opens centred over the window it was opened from (kept in the
+// work area), at 100 % and at 150 %. Moved by the user and closed, it reopens
+// where it was closed: by its close box and by Esc at 100 %, by Enter on each
+// footer button that closes it at 150 %. The table runs on an X display with
+// a window manager (WindowPlacementUnderAWindowManager), which frames and
+// places the windows late, as a desktop does.
+TEST_F(WindowPlacement, EveryWindowOpensOverItsOpenerAndReopensWhereItWasClosedEachWay) {
+  const std::unique_ptr<TOffscreenScreens> screens = TOffscreenScreens::WindowManagerSized();
+  // Where a window stands: offscreen to the pixel (a window fitted anew to
+  // its content may come a few pixels taller or shorter after it was
+  // placed). Under a window manager on a loaded machine the frame comes late
+  // and may take the window its title bar's height off: far less than a
+  // window put in the screen's corner.
+  const int late = QGuiApplication::platformName() == u"offscreen" ? 0 : 40;
+  const auto standsCentredOver = [&](const QWidget* window, const QRect& over, const QSize& placed) {
+    const QRect framed = WindowFrameGeometry(window);
+    const int grown = std::abs(framed.width() - placed.width()) + std::abs(framed.height() - placed.height());
+    return (framed.topLeft() -
+            CentredOverIn(over, framed.size(), window->screen()->availableGeometry()).topLeft())
+               .manhattanLength() <= 2 + (grown + 1) / 2 + late;
+  };
+  // The window the others are opened from, off the middle of the screen.
+  QWidget opener;
+  opener.setWindowTitle(QStringLiteral("Wastrix"));
+  ASSERT_TRUE(TestKit::ShowActive(&opener));
+  const QRect work = opener.screen()->availableGeometry();
+  const QPoint openerAt = work.topLeft() + QPoint(40, 30);
+  const QString closeBox = QStringLiteral("the close box"), esc = QStringLiteral("Esc");
+  int closings = 0;
+  // Where the user last closed a window of each kind (the windows of a kind
+  // in several modes share their placement).
+  QHash<QString, QRect> closedKinds;
+  for (const int scale : {100, 150}) {
+    closedKinds.clear();
+    SetWindowScale(scale, false);
+    const QPoint openerWas = opener.geometry().topLeft();
+    opener.setGeometry(QRect(openerAt, QSize(640, 480)));
+    (void)QTest::qWaitFor(
+        [&] {
+          return opener.geometry().topLeft() != openerWas &&
+                 (opener.geometry().topLeft() - openerAt).manhattanLength() <= 40;
+        },
+        5000);
+    AppSettings::DeleteKey(TAppFormState::KeyPath(QStringLiteral("Okna")));
+    for (const TWindowFactory& factory : AllFactories()) {
+      SCOPED_TRACE(testing::Message() << factory.Name << " at " << scale << " %");
+      TestKit::TModalScript script;
+      std::unique_ptr<TAppCodeForm> form;
+      // The user opens the window from the opener.
+      const auto open = [&] {
+        form.reset();
+        if (!TestKit::ShowActive(&opener))
+          return false;
+        form.reset(factory.Make(*this));
+        return TestKit::ShowActive(form.get());
+      };
+      ASSERT_TRUE(open());
+      const QString kind = QString::fromLatin1(form->metaObject()->className());
+      if (const auto known = closedKinds.constFind(kind); known != closedKinds.cend()) {
+        // A window of its kind was closed: it stands centred where that one
+        // stood.
+        const auto there = [&] { return standsCentredOver(form.get(), *known, known->size()); };
+        (void)QTest::qWaitFor(there, 3000);
+        EXPECT_TRUE(there()) << Describe(WindowFrameGeometry(form.get())) << " where " << Describe(*known);
+      } else {
+        // Never placed before: over the opener. Under a window manager the
+        // frame and the place come late on a loaded machine.
+        const QSize placed = WindowFrameGeometry(form.get()).size();
+        const auto centred = [&] {
+          return standsCentredOver(form.get(), WindowFrameGeometry(&opener), placed);
+        };
+        (void)QTest::qWaitFor(centred, 3000);
+        EXPECT_TRUE(centred()) << Describe(WindowFrameGeometry(form.get())) << " over "
+                               << Describe(WindowFrameGeometry(&opener));
+      }
+      QStringList ways;
+      if (scale == 100) {
+        ways << closeBox;
+        if (factory.EscCloses)
+          ways << esc;
+      } else {
+        ways = FooterButtons(form.get());
+      }
+      int step = 0, closed = 0;
+      for (const QString& way : ways) {
+        SCOPED_TRACE(testing::Message() << "closed by " << way.toStdString());
+        // The user moves the window somewhere else each time.
+        ++step;
+        const QSize size = WindowFrameGeometry(form.get()).size();
+        const QPoint from = form->geometry().topLeft();
+        const QPoint there(std::min(work.left() + 16 * step, work.right() + 1 - size.width()),
+                           std::min(work.top() + 40 + 12 * step, work.bottom() + 1 - size.height()));
+        // A window as large as the work area stays where it is.
+        if ((WindowFrameGeometry(form.get()).topLeft() - there).manhattanLength() > 4) {
+          form->move(there);
+          // The window manager puts the frame or the client there.
+          ASSERT_TRUE(QTest::qWaitFor(
+              [&] {
+                return form->geometry().topLeft() != from &&
+                       (WindowFrameGeometry(form.get()).topLeft() - there).manhattanLength() <= 40;
+              },
+              5000))
+              << Describe(WindowFrameGeometry(form.get()));
+        }
+        const QRect leftFramed = WindowFrameGeometry(form.get());
+        if (way == closeBox) {
+          QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+              form->windowHandle());
+        } else if (way == esc) {
+          QWidget* focused = QApplication::focusWidget();
+          QTest::keyClick(focused && form->isAncestorOf(focused) ? focused : form.get(), Qt::Key_Escape);
+        } else {
+          QPushButton* button = nullptr;
+          for (QPushButton* each : WindowWidgets<QPushButton>(form.get()))
+            if (each->text() == way && form->Footer()->isAncestorOf(each))
+              button = each;
+          ASSERT_NE(button, nullptr);
+          button->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(button, Qt::Key_Return);
+        }
+        ASSERT_TRUE(TestKit::DrainEvents());
+        // A button that does not close the window (a command, a refused
+        // save) is no way of closing it.
+        if (form->isVisible())
+          continue;
+        ++closed;
+        closedKinds[kind] = leftFramed;
+        ASSERT_TRUE(open());
+        // Centred where it stood.
+        const auto reopened = [&] { return standsCentredOver(form.get(), leftFramed, leftFramed.size()); };
+        (void)QTest::qWaitFor(reopened, 3000);
+        EXPECT_TRUE(reopened()) << Describe(WindowFrameGeometry(form.get())) << " closed at "
+                                << Describe(leftFramed);
+      }
+      // Every window closes one of these ways.
+      EXPECT_GT(closed, 0) << ways.join(u", ").toStdString();
+      closings += closed;
+    }
+  }
+  EXPECT_GE(closings, 2 * static_cast<int>(AllFactories().size()));
 }
 
 } // namespace WASTRIX_TEST_UNIT

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <qpa/qplatformnativeinterface.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -58,4 +59,27 @@ TOffscreenScreens::~TOffscreenScreens() {
     SetConfiguration(FSaved);
   } catch (...) {
   }
+}
+
+std::unique_ptr<TOffscreenScreens> TOffscreenScreens::WindowManagerSized() {
+  if (QGuiApplication::platformName() != u"offscreen")
+    return nullptr;
+  return std::make_unique<TOffscreenScreens>(QList<QRect>{QRect(0, 0, 1400, 900)});
+}
+
+std::string DescribeRect(const QRect& rect) {
+  return QStringLiteral("%1,%2 %3x%4")
+      .arg(rect.x())
+      .arg(rect.y())
+      .arg(rect.width())
+      .arg(rect.height())
+      .toStdString();
+}
+
+QRect CentredOverIn(const QRect& owner, const QSize& size, const QRect& work) {
+  const int left =
+      std::clamp(owner.center().x() - size.width() / 2, work.left(), work.right() + 1 - size.width());
+  const int top =
+      std::clamp(owner.center().y() - size.height() / 2, work.top(), work.bottom() + 1 - size.height());
+  return QRect(QPoint(left, top), size);
 }

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QRect>
 
+#include <memory>
+#include <string>
+
 class TOffscreenScreens {
 public:
   // The first rectangle is the primary screen.
@@ -15,9 +18,18 @@ public:
   TOffscreenScreens(const TOffscreenScreens&) = delete;
   TOffscreenScreens& operator=(const TOffscreenScreens&) = delete;
 
+  // A 1400 x 900 screen under the offscreen platform; none under X11, whose
+  // display (Xvfb with a window manager) is that size.
+  static std::unique_ptr<TOffscreenScreens> WindowManagerSized();
+
   static QJsonObject Configuration();
   static void SetConfiguration(const QJsonObject& configuration);
 
 private:
   QJsonObject FSaved;
 };
+
+// "x,y wxh", for a test's message.
+std::string DescribeRect(const QRect& rect);
+// The rectangle of a window of `size` centred over `owner`, kept in `work`.
+QRect CentredOverIn(const QRect& owner, const QSize& size, const QRect& work);
