@@ -37,11 +37,24 @@ namespace {
 // their own order (whatever order, search or grouping the list shows).
 QStringList EditedValue(const QWidget* w) {
   QStringList values;
+  // A typed number or date counts by what it would be taken as; one that
+  // would be refused counts as typed.
+  const QString refused = QStringLiteral("\x01");
   if (auto* number = qobject_cast<const TAppNumberEdit*>(w)) {
-    values << (number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString())
-           << (number->isModified() ? number->text() : QString());
+    double value = number->Value();
+    bool hasValue = number->HasValue();
+    QString refusal;
+    if (number->isModified() && !number->ReadText(number->text(), value, hasValue, refusal))
+      values << refused + number->text();
+    else
+      values << (hasValue ? QString::number(value, 'g', 17) : QString());
   } else if (auto* date = qobject_cast<const TAppDateEdit*>(w)) {
-    values << date->DateTime().toString(Qt::ISODate) << (date->isModified() ? date->text() : QString());
+    const std::optional<QDateTime> typed =
+        date->isModified() ? date->ParseText(date->text()) : std::optional<QDateTime>(date->DateTime());
+    values << (typed ? typed->toString(Qt::ISODate) : refused + date->text());
+  } else if (auto* check = qobject_cast<const QCheckBox*>(w)) {
+    // A partly checked box (a value not known) set to ticked is a change.
+    values << QString::number(check->checkState());
   } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
     values << edit->text();
   } else if (auto* memo = qobject_cast<const QPlainTextEdit*>(w)) {

@@ -132,6 +132,7 @@ public:
   // An editor window asks before Esc or the close box drop changes the user
   // made since the window was shown (or since KeepValues).
   void SetAskBeforeDiscard(bool ask) { FAskBeforeDiscard = ask; }
+  bool AsksBeforeDiscard() const { return FAskBeforeDiscard; }
   // Compares the values of the editors the builders made (AddText to
   // AddCheck) and of the widgets a window adds itself: a picked label, a list
   // whose records it edits, an editor made another way.
