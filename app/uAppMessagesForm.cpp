@@ -53,7 +53,8 @@ TAppMessageBrowser::TAppMessageBrowser(QWidget* AParent) : QTextBrowser(AParent)
   setDocument(new TAppMessageDocument(this));
   setOpenLinks(false);
   setOpenExternalLinks(false);
-  setFrameShape(QFrame::NoFrame);
+  // Its frame shows when the page has the focus (the arrows scroll it).
+  setFrameShape(QFrame::StyledPanel);
 }
 
 QVariant TAppMessageBrowser::loadResource(int, const QUrl&) { return {}; }
