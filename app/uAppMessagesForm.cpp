@@ -4,6 +4,7 @@
 #include "uAppDateRange.h"
 #include "uAppDateText.h"
 #include "uAppDialog.h"
+#include "uAppKeyTips.h"
 #include "uAppRibbon.h"
 #include "uAppShell.h"
 #include "uAppStyle.h"
@@ -421,6 +422,7 @@ TAppMessagesNotifier* TAppMessagesNotifier::Attach(TAppRibbon* ARibbon, TAppRibb
           QStringLiteral(": przeglądanie i wyszukiwanie"),
       aiMail, [notifier] { RunGuarded([notifier] { notifier->ShowWindow(0); }); },
       TAppRibbonButtonSize::Large);
+  SetKeyTip(notifier->FButton, QStringLiteral("W"));
   // Hidden until a session with a configured service starts the feed.
   notifier->FButton->setVisible(false);
   notifier->FCancel = std::make_shared<TAppJobToken>();
