@@ -829,22 +829,33 @@ void ChooseTheFileDatabaseRow(TAppCodeForm* form) {
   auto* connections = dynamic_cast<TfrmDbConnection*>(form);
   if (!connections)
     return;
-  connections->View()->setFocus(Qt::TabFocusReason);
-  for (int i = 0; i < connections->ConnectionCount(); ++i) {
-    if (connections->Connections(connections->SelectedIndex()).Provider == QStringLiteral("SQLite"))
-      break;
-    QTest::keyClick(connections->View(), Qt::Key_Down);
-  }
+  // The list may stand sorted or grouped as an earlier user left it: down
+  // from its top through every line it shows.
+  TAppGridView* list = connections->View();
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+  const auto onFile = [connections] {
+    return connections->Connections(connections->SelectedIndex()).Provider == QStringLiteral("SQLite");
+  };
+  for (int i = 0; i < 3 * connections->ConnectionCount() + 2 && !onFile(); ++i)
+    QTest::keyClick(list, Qt::Key_Down);
   ASSERT_EQ(connections->Connections(connections->SelectedIndex()).Provider, QStringLiteral("SQLite"));
   connections->FocusFirstControl();
 }
+
+// The rows of the keyboard, each a suite of its own: they run beside the
+// table's other rows.
+class WindowTabOrder : public WindowTable {};
+class WindowFocusAfterCommands : public WindowTable {};
+class WindowEscQuestion : public WindowTable {};
+class WindowDefaultButton : public WindowTable {};
 
 } // namespace
 
 // Every window opens with the focus on a field that shows it; Tab goes
 // round the stops of every page, each showing the focus when it has it, in
 // the order the screen reads.
-TEST_F(WindowTable, EveryWindowOpensOnAFieldAndTabGoesRoundMarkedStopsInTheOrderTheScreenReads) {
+TEST_F(WindowTabOrder, EveryWindowOpensOnAFieldAndTabGoesRoundMarkedStopsInTheOrderTheScreenReads) {
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
@@ -869,7 +880,7 @@ TEST_F(WindowTable, EveryWindowOpensOnAFieldAndTabGoesRoundMarkedStopsInTheOrder
 // control of the window: after every button of the footer that keeps the
 // window open, whatever the command did (a refused save, a question, a
 // button disabled).
-TEST_F(WindowTable, AfterEachCommandOfTheFooterTheFocusStandsOnAShownEnabledControl) {
+TEST_F(WindowFocusAfterCommands, AfterEachCommandOfTheFooterTheFocusStandsOnAShownEnabledControl) {
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
@@ -901,7 +912,7 @@ TEST_F(WindowTable, AfterEachCommandOfTheFooterTheFocusStandsOnAShownEnabledCont
 // edits a value, changed as a user changes it, makes Esc ask (and "Nie"
 // keeps the window); changed back, Esc closes without a question. On every
 // page of the window.
-TEST_F(WindowTable, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBack) {
+TEST_F(WindowEscQuestion, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBack) {
   // The editing controls of every page of the shown window, with their
   // pages, in the same order for every copy of the window.
   const auto editingControls = [](TAppCodeForm* AForm) {
@@ -1010,7 +1021,7 @@ TEST_F(WindowTable, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBack) {
 // A button drawn as the window's default one is the button Enter in a field
 // runs, and a button that Enter does not run is not drawn so, in every
 // window.
-TEST_F(WindowTable, OnlyTheButtonEnterRunsIsDrawnAsTheDefault) {
+TEST_F(WindowDefaultButton, OnlyTheButtonEnterRunsIsDrawnAsTheDefault) {
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
