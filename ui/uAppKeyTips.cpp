@@ -123,7 +123,7 @@ QLabel* TAppKeyTips::NewTip(const QString& AKeys, QWidget* AOver, bool ABelow) {
   label->adjustSize();
   label->resize(std::max(label->width(), label->height()), label->height());
   // A tab's tip below its caption, a command's over the lower edge of its
-  // button, centred.
+  // button, centred (ShowCommandTips moves it clear of the caption).
   const QRect over(AOver->mapTo(window, QPoint(0, 0)), AOver->size());
   const int y = ABelow ? over.bottom() - label->height() / 3 : over.bottom() - label->height() + 2;
   label->move(over.center().x() - label->width() / 2, y);
@@ -179,8 +179,18 @@ void TAppKeyTips::ShowCommandTips(TAppRibbonTab* ATab) {
       targets << action;
     }
   const QStringList keys = AssignKeys(targets);
-  for (qsizetype i = 0; i < actions.size(); ++i)
-    FTips << TShownTip{keys[i], nullptr, actions[i], NewTip(keys[i], buttons[i], false)};
+  QWidget* window = FRibbon->window();
+  for (qsizetype i = 0; i < actions.size(); ++i) {
+    QLabel* label = NewTip(keys[i], buttons[i], false);
+    // Clear of the caption: a large button's tip on the foot of its icon, a
+    // small one's across its left edge.
+    const QRect over(buttons[i]->mapTo(window, QPoint(0, 0)), buttons[i]->size());
+    if (buttons[i]->Size() == TAppRibbonButtonSize::Large)
+      label->move(label->x(), over.top() + buttons[i]->iconSize().height() - label->height() / 2);
+    else
+      label->move(over.left() - label->width() / 2, over.center().y() - label->height() / 2);
+    FTips << TShownTip{keys[i], nullptr, actions[i], label};
+  }
   FTab = ATab;
   FLevel = TLevel::Commands;
 }
