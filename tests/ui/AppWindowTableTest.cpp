@@ -847,7 +847,13 @@ void ChooseTheFileDatabaseRow(TAppCodeForm* form) {
 // table's other rows.
 class WindowTabOrder : public WindowTable {};
 class WindowFocusAfterCommands : public WindowTable {};
-class WindowEscQuestion : public WindowTable {};
+class WindowEscQuestion : public WindowTable {
+protected:
+  // The row over every other window of the table, from the first (0) or
+  // the second (1): the two halves run beside each other.
+  void EscRow(std::size_t AFrom);
+};
+class WindowEscQuestionOther : public WindowEscQuestion {};
 class WindowDefaultButton : public WindowTable {};
 
 } // namespace
@@ -912,7 +918,7 @@ TEST_F(WindowFocusAfterCommands, AfterEachCommandOfTheFooterTheFocusStandsOnASho
 // edits a value, changed as a user changes it, makes Esc ask (and "Nie"
 // keeps the window); changed back, Esc closes without a question. On every
 // page of the window.
-TEST_F(WindowEscQuestion, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBack) {
+void WindowEscQuestion::EscRow(std::size_t AFrom) {
   // The editing controls of every page of the shown window, with their
   // pages, in the same order for every copy of the window.
   const auto editingControls = [](TAppCodeForm* AForm) {
@@ -949,7 +955,8 @@ TEST_F(WindowEscQuestion, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBac
     return shown;
   };
   int asking = 0;
-  for (const TWindowFactory& factory : AllFactories()) {
+  for (std::size_t at = AFrom; at < AllFactories().size(); at += 2) {
+    const TWindowFactory& factory = AllFactories()[at];
     std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
     if (!form->AsksBeforeDiscard())
       continue;
@@ -1018,9 +1025,13 @@ TEST_F(WindowEscQuestion, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBac
   EXPECT_GT(asking, 0);
 }
 
+TEST_F(WindowEscQuestion, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBack) { EscRow(0); }
+
+TEST_F(WindowEscQuestionOther, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBack) { EscRow(1); }
+
 // A button drawn as the window's default one is the button Enter in a field
 // runs, and a button that Enter does not run is not drawn so, in every
-// window.
+// window: not even while it has the focus.
 TEST_F(WindowDefaultButton, OnlyTheButtonEnterRunsIsDrawnAsTheDefault) {
   for (const TWindowFactory& factory : AllFactories()) {
     SCOPED_TRACE(factory.Name);
@@ -1062,6 +1073,14 @@ TEST_F(WindowDefaultButton, OnlyTheButtonEnterRunsIsDrawnAsTheDefault) {
       QCoreApplication::processEvents();
       EXPECT_EQ(fired, drawn);
     }
+    // Nor does a button with the focus look like the default one.
+    QStringList alike;
+    for (QPushButton* button : WindowWidgets<QPushButton>(form.get()))
+      if (form->isVisible() && button->isVisible() && button->isEnabled() &&
+          !drawn.contains(button->text()) && (button->focusPolicy() & Qt::TabFocus) &&
+          !FocusUser::FocusLooksApartFromDefault(button))
+        alike << button->text();
+    EXPECT_TRUE(alike.isEmpty()) << alike.join(QStringLiteral(", ")).toStdString();
   }
 }
 

@@ -18,11 +18,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+
+#include <cstdlib>
 
 namespace FocusUser {
 
@@ -82,6 +85,34 @@ inline bool ShowsFocus(QWidget* stop) {
   stop->setFocus(Qt::TabFocusReason);
   QCoreApplication::processEvents();
   return focused != unfocused;
+}
+
+// A button's look with the focus given as Tab gives it stands apart from
+// its look as the window's default button: somewhere the two differ by more
+// than the tint of the default's face (Fusion marks both with one outline).
+inline bool FocusLooksApartFromDefault(QPushButton* button) {
+  button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+  button->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  const QImage focused = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  button->clearFocus();
+  const bool wasDefault = button->isDefault();
+  button->setDefault(true);
+  QCoreApplication::processEvents();
+  const QImage asDefault = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  button->setDefault(wasDefault);
+  if (focused.size() != asDefault.size())
+    return true;
+  constexpr int Tint = 60;
+  for (int y = 0; y < focused.height(); ++y)
+    for (int x = 0; x < focused.width(); ++x) {
+      const QRgb a = focused.pixel(x, y);
+      const QRgb b = asDefault.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > Tint || std::abs(qGreen(a) - qGreen(b)) > Tint ||
+          std::abs(qBlue(a) - qBlue(b)) > Tint)
+        return true;
+    }
+  return false;
 }
 
 // Whether `a` comes before `b` as the screen reads: of the two parts of
