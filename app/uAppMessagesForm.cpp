@@ -4,6 +4,7 @@
 #include "uAppDateRange.h"
 #include "uAppDateText.h"
 #include "uAppDialog.h"
+#include "uAppKeyTips.h"
 #include "uAppRibbon.h"
 #include "uAppShell.h"
 #include "uAppStyle.h"
@@ -53,7 +54,8 @@ TAppMessageBrowser::TAppMessageBrowser(QWidget* AParent) : QTextBrowser(AParent)
   setDocument(new TAppMessageDocument(this));
   setOpenLinks(false);
   setOpenExternalLinks(false);
-  setFrameShape(QFrame::NoFrame);
+  // Its frame shows when the page has the focus (the arrows scroll it).
+  setFrameShape(QFrame::StyledPanel);
 }
 
 QVariant TAppMessageBrowser::loadResource(int, const QUrl&) { return {}; }
@@ -420,6 +422,7 @@ TAppMessagesNotifier* TAppMessagesNotifier::Attach(TAppRibbon* ARibbon, TAppRibb
           QStringLiteral(": przeglądanie i wyszukiwanie"),
       aiMail, [notifier] { RunGuarded([notifier] { notifier->ShowWindow(0); }); },
       TAppRibbonButtonSize::Large);
+  SetKeyTip(notifier->FButton, QStringLiteral("W"));
   // Hidden until a session with a configured service starts the feed.
   notifier->FButton->setVisible(false);
   notifier->FCancel = std::make_shared<TAppJobToken>();

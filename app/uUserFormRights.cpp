@@ -108,7 +108,10 @@ void TfrmUser::CreatePermissionsTab() {
       UserFormPermissionButtonWidth);
   btnClearPermissions->setObjectName(QStringLiteral("btnClearPermissions"));
 
-  AddGrid(tabPermissions, tvPermissions, 160);
+  // The lists count before Esc by what they hold: the rights, the roles, the
+  // companies and the roles in each company (the companies' list names them;
+  // the list of the focused company's roles follows the focus).
+  TrackEdited(AddGrid(tabPermissions, tvPermissions, 160));
   tvPermissions->setObjectName(QStringLiteral("tvPermissions"));
   tvPermissions->SetGroupingAllowed(false);
   tvPermissions->SetEmptyText(QStringLiteral("Brak funkcji programu do nadania uprawnień."));
@@ -138,7 +141,7 @@ void TfrmUser::CreatePermissionsTab() {
 void TfrmUser::CreateRolesTab() {
   FRolesTab = AddGroup(grpTabs, QStringLiteral("Role"), ldVertical);
   FRolesTab->setObjectName(QStringLiteral("tabRoles"));
-  AddGrid(FRolesTab, FRolesView, 220);
+  TrackEdited(AddGrid(FRolesTab, FRolesView, 220));
   FRolesView->setObjectName(QStringLiteral("tvRoles"));
   TAppCheckList::Configure(FRolesView, QStringLiteral("Rola"));
   TAppCheckList::SetOnChange(FRolesView, [this](int index, bool checked) {
@@ -163,7 +166,7 @@ void TfrmUser::CreateCompaniesTab() {
               SetAllCompanies(checked);
           }));
 
-  AddGrid(FCompaniesTab, FCompaniesView, 100);
+  TrackEdited(AddGrid(FCompaniesTab, FCompaniesView, 100));
   FCompaniesView->setObjectName(QStringLiteral("tvCompanies"));
   AddGridColumn(FCompaniesView, QStringLiteral("Id"), TAppValueType::Integer, 0, true);
   AddGridColumn(FCompaniesView, QStringLiteral("Dostęp"), TAppValueType::Boolean, 60, false);

@@ -2,6 +2,7 @@
 
 #include "uAppDialog.h"
 #include "uAppFormHeader.h"
+#include "uAppKeyTips.h"
 #include "uAppLogo.h"
 #include "uAppMdi.h"
 #include "uAppMessagesForm.h"
@@ -245,6 +246,18 @@ void TfrmWastrixProgramMain::BuildRibbon() {
   TAppRibbonSettings* settings = TAppRibbonSettings::Attach(FRibbon, FHelpTab);
   settings->OnChanged = [this](const QString& AText) { LogAppearanceChange(AText); };
   FRibbon->SetActiveTab(FHomeTab);
+
+  // The letters of the key tips (Alt or F10, then the tab's, then the
+  // command's); the municipal cards' begin with K.
+  const std::pair<QObject*, const char*> keys[] = {
+      {FHomeTab, "S"},         {FAdminTab, "A"},          {FHelpTab, "P"},       {FKpoButton, "P"},
+      {FKeoButton, "E"},       {FKpokButton, "KP"},       {FKeokButton, "KE"},   {FReportButton, "S"},
+      {FPackagingButton, "O"}, {FBdoSettingsButton, "U"}, {FCompanyButton, "F"}, {FPasswordButton, "H"},
+      {FLogoutButton, "W"},    {FExitButton, "Z"},        {FUsersButton, "U"},   {FConnectionsButton, "P"},
+      {FBackupButton, "K"},    {FSettingsButton, "S"},    {FAboutButton, "O"}};
+  for (const auto& [target, key] : keys)
+    SetKeyTip(target, QString::fromLatin1(key));
+  TAppKeyTips::Attach(FRibbon);
 }
 
 TAppRibbonTab* TfrmWastrixProgramMain::AddRibbonTab(const QString& ACaption) {

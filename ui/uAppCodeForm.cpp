@@ -1,6 +1,7 @@
 #include "uAppCodeForm.h"
 
 #include "uAppDialog.h"
+#include "uAppFocusOrder.h"
 #include "uAppFormFit.h"
 #include "uAppFormHeader.h"
 #include "uAppGridSearch.h"
@@ -37,11 +38,24 @@ namespace {
 // their own order (whatever order, search or grouping the list shows).
 QStringList EditedValue(const QWidget* w) {
   QStringList values;
+  // A typed number or date counts by what it would be taken as; one that
+  // would be refused counts as typed.
+  const QString refused = QStringLiteral("\x01");
   if (auto* number = qobject_cast<const TAppNumberEdit*>(w)) {
-    values << (number->HasValue() ? QString::number(number->Value(), 'g', 17) : QString())
-           << (number->isModified() ? number->text() : QString());
+    double value = number->Value();
+    bool hasValue = number->HasValue();
+    QString refusal;
+    if (number->isModified() && !number->ReadText(number->text(), value, hasValue, refusal))
+      values << refused + number->text();
+    else
+      values << (hasValue ? QString::number(value, 'g', 17) : QString());
   } else if (auto* date = qobject_cast<const TAppDateEdit*>(w)) {
-    values << date->DateTime().toString(Qt::ISODate) << (date->isModified() ? date->text() : QString());
+    const std::optional<QDateTime> typed =
+        date->isModified() ? date->ParseText(date->text()) : std::optional<QDateTime>(date->DateTime());
+    values << (typed ? typed->toString(Qt::ISODate) : refused + date->text());
+  } else if (auto* check = qobject_cast<const QCheckBox*>(w)) {
+    // A partly checked box (a value not known) set to ticked is a change.
+    values << QString::number(check->checkState());
   } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
     values << edit->text();
   } else if (auto* memo = qobject_cast<const QPlainTextEdit*>(w)) {
@@ -175,6 +189,37 @@ void TAppCodeForm::ThemeChanged() {
 }
 
 QWidget* TAppCodeForm::InitialFocusControl() { return nullptr; }
+
+bool TAppCodeForm::FocusFirstControl() {
+  if (!FocusControl(InitialFocusControl()) && !FocusControl(FirstReadingStop(this)))
+    return false;
+  // The control the window opens on shows its mark at once, as after a Tab:
+  // a box to tick or a list to pick from draws it only then.
+  window()->setAttribute(Qt::WA_KeyboardFocusChange);
+  return true;
+}
+
+bool TAppCodeForm::focusNextPrevChild(bool next) {
+  QWidget* focused = QApplication::focusWidget();
+  QWidget* to = NextReadingStop(this, focused && isAncestorOf(focused) ? focused : focusWidget(), next);
+  if (!to)
+    return QDialog::focusNextPrevChild(next);
+  FocusStop(to, next);
+  return true;
+}
+
+void TAppCodeForm::KeepFocusAfter(QWidget* button) {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && isAncestorOf(focused) && focused->isVisible() && focused->isEnabled())
+    return;
+  // Only in the window the user works in.
+  if (!isActiveWindow())
+    return;
+  if (ReadingOrderStops(this).contains(button))
+    FocusStop(button);
+  else if (QWidget* to = NextReadingStop(this, button, true))
+    FocusStop(to);
+}
 
 bool TAppCodeForm::FocusControl(QWidget* control) {
   if (!control || !control->isVisible() || !control->isEnabled() || control->focusPolicy() == Qt::NoFocus)
@@ -367,12 +412,16 @@ QPushButton* TAppCodeForm::AddButton(TAppLayoutGroup* parent, const QString& cap
             const int result = button->property(CodeFormModalResultProperty).toInt();
             if (result != mrCancel && result != mrClose && !CommitEdits())
               return;
+            const QPointer<QPushButton> clicked(button);
             if (onClick)
               onClick();
             // The modal result closes the window after the handler; a window
             // in a tab closes its tab, as the tab's close button does.
-            if (result == mrNone)
+            if (result == mrNone) {
+              if (clicked)
+                KeepFocusAfter(clicked);
               return;
+            }
             if (isWindow()) {
               done(result);
             } else {
@@ -415,6 +464,10 @@ void TAppCodeForm::SetControlEnabled(QWidget* control, bool enabled) {
   if (TAppLayoutItem* item = FindLayoutItem(control))
     item->SetEnabled(enabled);
   control->setEnabled(enabled);
+  // A window whose controls were all disabled (while its work ran) gets its
+  // focus back as they come back.
+  if (enabled && isVisible() && isActiveWindow() && !QApplication::focusWidget())
+    FocusFirstControl();
 }
 
 QString StatusToolTip(const QString& text) {
@@ -593,7 +646,7 @@ void TAppCodeForm::showEvent(QShowEvent* event) {
       FitToContent();
   });
   QDialog::showEvent(event);
-  RunGuarded([&] { FocusControl(InitialFocusControl()); });
+  RunGuarded([&] { FocusFirstControl(); });
   // What the window shows once its opening work ran is what counts as saved.
   if (FAskBeforeDiscard && !FValuesKept && !event->spontaneous())
     QueueCall(this, [this] {
@@ -618,28 +671,11 @@ void TAppCodeForm::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-namespace {
-
-bool IsEnterKey(const QKeyEvent* event) {
-  return (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
-         (event->key() == Qt::Key_Enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
-}
-
-} // namespace
-
 void TAppCodeForm::keyPressEvent(QKeyEvent* event) {
   // A focused button takes Enter and runs its own command; the default
   // button answers Enter only while the focus is elsewhere.
-  if (IsEnterKey(event)) {
-    QWidget* focused = QApplication::focusWidget();
-    auto* button = qobject_cast<QAbstractButton*>(focused);
-    if (button && (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) &&
-        isAncestorOf(button) && button->isEnabled() && button->isVisible()) {
-      event->accept();
-      button->click();
-      return;
-    }
-  }
+  if (ClickFocusedButtonOnEnter(this, event))
+    return;
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     if (!isWindow()) {
       event->ignore();

@@ -85,6 +85,9 @@ public:
   bool FitToContent();
   // Focuses a control that exists, is shown, enabled and takes the focus.
   static bool FocusControl(QWidget* control);
+  // The focus the window opens with: InitialFocusControl, else the first
+  // field in reading order, else the first control that takes the focus.
+  bool FocusFirstControl();
 
   // Builders.
   TAppLayoutGroup* AddGroup(TAppLayoutGroup* parent, const QString& caption, TAppLayoutDirection direction);
@@ -132,6 +135,7 @@ public:
   // An editor window asks before Esc or the close box drop changes the user
   // made since the window was shown (or since KeepValues).
   void SetAskBeforeDiscard(bool ask) { FAskBeforeDiscard = ask; }
+  bool AsksBeforeDiscard() const { return FAskBeforeDiscard; }
   // Compares the values of the editors the builders made (AddText to
   // AddCheck) and of the widgets a window adds itself: a picked label, a list
   // whose records it edits, an editor made another way.
@@ -184,12 +188,17 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Tab and Shift+Tab follow the order in which the screen reads.
+  bool focusNextPrevChild(bool next) override;
   // A window in a tab closes through its tab: there is nothing to reject.
   void closeEvent(QCloseEvent* event) override;
 
 private:
   // False when the user chose to keep editing.
   bool MayDiscard();
+  // After a command the focus stands on a shown, enabled control: the stop
+  // after the command's button when the command took the focus away.
+  void KeepFocusAfter(QWidget* button);
   void UntieStatus();
   void ShowStatus(const QString& text, bool isError, bool isWarning);
 

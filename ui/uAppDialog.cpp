@@ -1,6 +1,7 @@
 #include "uAppDialog.h"
 
 #include "uAppEditors.h"
+#include "uAppFocusOrder.h"
 #include "uAppScale.h"
 #include "uAppText.h"
 #include "uAppTheme.h"
@@ -468,6 +469,10 @@ void TfrmAppDialog::keyPressEvent(QKeyEvent* event) {
   RunGuarded([&] {
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Enter on "Pokaż szczegóły" shows them; the default button answers
+    // Enter only while the focus is elsewhere.
+    if (ClickFocusedButtonOnEnter(this, event))
+      return;
     if (event->key() == Qt::Key_C && modifiers == Qt::ControlModifier && !FDetails->hasFocus()) {
       QGuiApplication::clipboard()->setText(ClipboardText());
       event->accept();

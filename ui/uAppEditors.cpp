@@ -445,24 +445,40 @@ void TAppNumberEdit::ShowValue(bool editing) {
     setText(text);
 }
 
+bool TAppNumberEdit::ReadText(const QString& text, double& value, bool& hasValue, QString& refusal) const {
+  value = 0.0;
+  hasValue = false;
+  const QString typed = TrimText(text);
+  if (typed.isEmpty())
+    return true;
+  const std::optional<double> parsed = ParseDisplayNumber(typed, FDisplayFormat);
+  if (!parsed || !std::isfinite(*parsed)) {
+    refusal = QStringLiteral("Niepoprawna liczba");
+    return false;
+  }
+  value = RoundHalfEven(*parsed, FDecimals);
+  if (value < FMinValue || value > FMaxValue) {
+    refusal = QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
+                  .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true));
+    return false;
+  }
+  hasValue = true;
+  return true;
+}
+
 bool TAppNumberEdit::Commit() {
-  const QString typed = TrimText(text());
-  if (typed.isEmpty()) {
+  double value = 0.0;
+  bool hasValue = false;
+  QString refusal;
+  if (!ReadText(text(), value, hasValue, refusal)) {
+    Refuse(this, refusal);
+    return false;
+  }
+  if (!hasValue) {
     Clear();
     setModified(false);
     Q_EMIT Accepted();
     return true;
-  }
-  const std::optional<double> parsed = ParseDisplayNumber(typed, FDisplayFormat);
-  if (!parsed || !std::isfinite(*parsed)) {
-    Refuse(this, QStringLiteral("Niepoprawna liczba"));
-    return false;
-  }
-  const double value = RoundHalfEven(*parsed, FDecimals);
-  if (value < FMinValue || value > FMaxValue) {
-    Refuse(this, QStringLiteral("Wartość musi mieścić się w zakresie od %1 do %2.")
-                     .arg(FormatFixed(FMinValue, FDecimals, true), FormatFixed(FMaxValue, FDecimals, true)));
-    return false;
   }
   SetValue(value);
   // What the edit shows now is its value, nothing typed is left to take.

@@ -166,6 +166,9 @@ public:
   // outside the range is refused with a message, and both the value and the
   // typed text stay.
   bool Commit();
+  // What Commit takes from a text: an empty one gives no value (AHasValue
+  // false); one it refuses gives false and the refusal.
+  bool ReadText(const QString& text, double& value, bool& hasValue, QString& refusal) const;
 
 Q_SIGNALS:
   void ValueChanged();

@@ -611,6 +611,8 @@ void TAppLayoutGroup::changeEvent(QEvent* event) {
 
 TAppScrollBox::TAppScrollBox(QWidget* parent) : QScrollArea(parent) {
   setObjectName(QStringLiteral("scrBody"));
+  // No stop of its own: Tab goes to its fields, and the box scrolls to them.
+  setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   viewport()->setAutoFillBackground(false);

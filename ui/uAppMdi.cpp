@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -174,6 +175,39 @@ TAppTabHost::TAppTabHost(QWidget* parent) : QTabWidget(parent) {
               form->close();
           }));
   connect(this, &QTabWidget::currentChanged, this, Guarded([this] { ShowActiveStatus(); }));
+  // The keys of the open windows, wherever the focus is in the main window:
+  // the next and the previous window (Ctrl+Tab, Ctrl+Shift+Tab) and closing
+  // one as its tab's close button does (Ctrl+F4, Ctrl+W), its own question
+  // asked.
+  const auto addKeys = [this](const QList<QKeySequence>& AKeys, std::function<void()> ACommand) {
+    auto* shortcut = new QShortcut(this);
+    shortcut->setKeys(AKeys);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, Guarded(std::move(ACommand)));
+  };
+  addKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, [this] { StepWindow(1); });
+  // Shift+Tab comes as Backtab from the keyboard.
+  addKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+          [this] { StepWindow(-1); });
+  addKeys({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] {
+    if (count() > 0)
+      Q_EMIT tabCloseRequested(currentIndex());
+  });
+}
+
+void TAppTabHost::StepWindow(int AStep) {
+  if (count() < 2)
+    return;
+  setCurrentIndex((currentIndex() + AStep + count()) % count());
+  // The window shown takes the focus where it had it last, else on its
+  // first field.
+  QWidget* form = currentWidget();
+  QWidget* last = form ? form->focusWidget() : nullptr;
+  if (last && last->isVisible() && last->isEnabled())
+    last->setFocus(Qt::OtherFocusReason);
+  else if (auto* code = qobject_cast<TAppCodeForm*>(form))
+    code->FocusFirstControl();
 }
 
 TAppTabHost::~TAppTabHost() = default;
@@ -371,6 +405,14 @@ bool TAppMdi::Undock(QWidget* form) {
   TAppTabHost* host = TabHost();
   if (!form || !IsTabbed() || host->indexOf(form) < 0)
     return false;
+  // The focus goes with the window: Qt leaves the main window's focus on a
+  // field that moves into a window of its own, and reads it once the field
+  // is freed.
+  QWidget* main = host->window();
+  const QPointer<QWidget> focused =
+      main->focusWidget() && form->isAncestorOf(main->focusWidget()) ? main->focusWidget() : nullptr;
+  if (focused)
+    focused->clearFocus();
   host->removeTab(host->indexOf(form));
   form->setParent(nullptr, Qt::Window);
   form->setWindowState(Qt::WindowNoState);
@@ -380,6 +422,8 @@ bool TAppMdi::Undock(QWidget* form) {
   form->show();
   form->raise();
   form->activateWindow();
+  if (focused && focused->isVisible() && focused->isEnabled())
+    focused->setFocus(Qt::OtherFocusReason);
   TAppMdiLink* link = TAppMdiLink::Find(form);
   link->Undocked();
   ShowHeader(form, true);
@@ -621,6 +665,8 @@ bool TAppMdiLink::ShowDockButton(bool visible) {
     FDockButton = new QPushButton(DockCaption, footer);
     FDockButton->setObjectName(QStringLiteral("btnDock"));
     FDockButton->setToolTip(DockHint);
+    // Enter in a field of the window does not dock it.
+    FDockButton->setAutoDefault(false);
     LoadIconGlyph(FDockButton, aiDock, 16);
     const int width = FDockButton->fontMetrics().horizontalAdvance(DockCaption) + MulDiv(56, percent, 100);
     FDockButton->setFixedSize(width, MulDiv(32, percent, 100));

@@ -37,6 +37,8 @@ public:
   void ShowActiveStatus();
   // Told of every window's new status; only the active tab's reaches the pane.
   void StatusChanged(TAppCodeForm* form);
+  // Shows the window that many tabs on (the last after the first and back).
+  void StepWindow(int AStep);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

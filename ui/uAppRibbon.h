@@ -110,6 +110,8 @@ public:
   bool IsTabVisible(TAppRibbonTab* tab) const;
   void SetActiveTab(TAppRibbonTab* tab);
   TAppRibbonTab* ActiveTab() const;
+  // The tab's index in the tab bar; -1 for none of this ribbon.
+  int IndexOfTab(const TAppRibbonTab* tab) const;
 
   QSize sizeHint() const override;
   // As narrow as the tab captions: a window narrower than the groups scrolls
@@ -127,7 +129,6 @@ protected:
 
 private:
   TAppRibbonTab* TabAt(int index) const;
-  int IndexOfTab(const TAppRibbonTab* tab) const;
   bool NeedsScrollBar() const;
   void UpdateScrolls();
   void QueueScrollCheck();

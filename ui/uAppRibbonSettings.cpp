@@ -1,6 +1,7 @@
 #include "uAppRibbonSettings.h"
 
 #include "uAppError.h"
+#include "uAppKeyTips.h"
 #include "uAppRibbon.h"
 #include "uAppScale.h"
 #include "uAppWindowServices.h"
@@ -41,6 +42,7 @@ TAppRibbonSettings* TAppRibbonSettings::Attach(TAppRibbon* ribbon, TAppRibbonTab
                          settings->SelectTheme(index);
                      }));
     button->setData(index);
+    SetKeyTip(button, QStringLiteral("SJC").mid(index, 1));
     settings->FThemeButtons[static_cast<size_t>(index)] = button;
   }
 
@@ -52,6 +54,8 @@ TAppRibbonSettings* TAppRibbonSettings::Attach(TAppRibbon* ribbon, TAppRibbonTab
                          settings->SelectScale(percent);
                      }));
     button->setData(percent);
+    // 1, 2 and 3 in the order of the scales.
+    SetKeyTip(button, QString::number(settings->FScaleButtons.size() + 1));
     settings->FScaleButtons.emplace_back(button);
   }
 

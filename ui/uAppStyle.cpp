@@ -2,8 +2,10 @@
 
 #include "uAppScale.h"
 
+#include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -187,4 +189,27 @@ void TAppStyle::drawControl(ControlElement AElement, const QStyleOption* AOption
     }
   }
   QProxyStyle::drawControl(AElement, AOption, APainter, AWidget);
+  if (!AOption || !APainter || !(AOption->state & State_HasFocus))
+    return;
+  if (AElement == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(AWidget)) {
+    // A list or a page shows that it has the focus by its frame, as a field
+    // does: a list's selected row looks the same with the focus and without.
+    APainter->save();
+    APainter->setPen(QPen(AOption->palette.color(QPalette::Highlight), 1));
+    APainter->setBrush(Qt::NoBrush);
+    const QRect frame = AOption->rect;
+    APainter->drawRect(frame.adjusted(0, 0, -1, -1));
+    APainter->drawRect(frame.adjusted(1, 1, -2, -2));
+    APainter->restore();
+  } else if (AElement == CE_PushButton && (AOption->state & State_KeyboardFocusChange) &&
+             qobject_cast<const QPushButton*>(AWidget)) {
+    // Fusion marks a focused button as it marks the default button, with a
+    // highlighted outline: a ring inside tells the focus apart.
+    APainter->save();
+    APainter->setRenderHint(QPainter::Antialiasing, true);
+    APainter->setPen(QPen(AOption->palette.color(QPalette::Highlight), 2));
+    APainter->setBrush(Qt::NoBrush);
+    APainter->drawRoundedRect(QRectF(AOption->rect).adjusted(3, 3, -3, -3), 2, 2);
+    APainter->restore();
+  }
 }

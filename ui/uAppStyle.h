@@ -7,7 +7,9 @@
 // window scale of the widget they are drawn for, as its text does. A list
 // header's caption too long for its section ends in an ellipsis, its start
 // kept whatever its alignment (Fusion clips it, a right-aligned one at its
-// start).
+// start). A list or a scrolled page with the focus draws a highlighted frame,
+// and a button focused from the keyboard a ring inside its edge: Fusion
+// marks neither apart from the selection or the default button.
 
 #include <QProxyStyle>
 

@@ -3,6 +3,7 @@
 #include "uAppCheckList.h"
 #include "uBdoUi.h"
 #include "uDbTestKit.h"
+#include "uDrainKit.h"
 #include "uModalKit.h"
 #include "uTestKit.h"
 #include "uUserForm.h"
@@ -18,7 +19,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -599,6 +602,91 @@ TEST_F(UserFormCatalogue, PermissionNotOfferedShowsAnInactiveCell) {
   EXPECT_TRUE(form.GridPermissions(QStringLiteral("RAPORT_ROCZNY")).IsEmpty());
   form.SetPermission(QStringLiteral("RAPORT_ROCZNY"), upPrint, true);
   EXPECT_EQ(form.GridPermissions(QStringLiteral("RAPORT_ROCZNY")), (TUserPermissions{upView, upPrint}));
+}
+
+// A change in any of the window's four lists counts before Esc: the rights
+// given with "Wszystkie", a role ticked, a company's access, a role ticked
+// in a company; each undone the same way, Esc closes without a question.
+TEST_F(UserForm, EscAsksAfterAChangeInAnyOfItsListsAndNotOnceItWasUndone) {
+  const TUserRole keeper = NewRole(QStringLiteral("Magazyn"), true, {{Bdo, {upView}}});
+  TUser ewa = NewUser(QStringLiteral("Ewa"), false);
+  ewa.CompanyIds = {1};
+  Repo->Save(ewa);
+  // On the page that holds the control, as the user goes to it.
+  const auto press = [](QWidget* AControl, Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+    auto* form = qobject_cast<TfrmUser*>(AControl->window());
+    for (int page = 0; page < 4 && !AControl->isVisible(); ++page) {
+      form->grpTabs->SelectPage(page);
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(AControl->isVisible());
+    AControl->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(AControl, AKey, AModifiers);
+  };
+  struct TChange {
+    const char* Name;
+    std::function<void(TfrmUser&)> Make;
+    std::function<void(TfrmUser&)> Undo;
+  };
+  const std::vector<TChange> changes = {
+      {"rights", [&](TfrmUser& f) { press(f.btnGrantAll, Qt::Key_Space); },
+       [&](TfrmUser& f) { press(f.btnClearPermissions, Qt::Key_Space); }},
+      {"roles",
+       [&](TfrmUser& f) {
+         press(f.RolesView(), Qt::Key_Home, Qt::ControlModifier);
+         press(f.RolesView(), Qt::Key_Space);
+       },
+       [&](TfrmUser& f) { press(f.RolesView(), Qt::Key_Space); }},
+      {"companies",
+       [&](TfrmUser& f) {
+         press(f.CompaniesView(), Qt::Key_End, Qt::ControlModifier);
+         press(f.CompaniesView(), Qt::Key_Space);
+       },
+       [&](TfrmUser& f) { press(f.CompaniesView(), Qt::Key_Space); }},
+      {"roles in a company",
+       [&](TfrmUser& f) {
+         press(f.CompaniesView(), Qt::Key_Home, Qt::ControlModifier);
+         press(f.CompanyRolesView(), Qt::Key_Home, Qt::ControlModifier);
+         press(f.CompanyRolesView(), Qt::Key_Space);
+       },
+       [&](TfrmUser& f) { press(f.CompanyRolesView(), Qt::Key_Space); }},
+  };
+  for (const TChange& change : changes) {
+    SCOPED_TRACE(change.Name);
+    std::unique_ptr<TfrmUser> form = Open(ewa, TwoCompanies);
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
+    ASSERT_FALSE(form->AllCompanies());
+    for (int page : {1, 2, 3}) {
+      form->grpTabs->SelectPage(page);
+      QCoreApplication::processEvents();
+    }
+    {
+      TestKit::TModalScript answers;
+      answers.Answer(dbYes);
+      change.Make(*form);
+    }
+    {
+      TestKit::TModalScript script;
+      script.Answer(dbNo);
+      ASSERT_NE(QApplication::focusWidget(), nullptr);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      ASSERT_EQ(script.Dialogs().size(), 1) << "Esc asked nothing";
+      EXPECT_EQ(script.Dialogs().first().Message, DiscardChangesQuestion());
+      ASSERT_TRUE(form->isVisible());
+    }
+    // The window manager gives the window back its activation.
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
+    {
+      TestKit::TModalScript answers;
+      answers.Answer(dbYes);
+      change.Undo(*form);
+    }
+    TestKit::TModalScript script;
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(script.Dialogs().isEmpty()) << "Esc asked after the change was undone";
+    EXPECT_FALSE(form->isVisible());
+  }
 }
 
 // Enter on a focused "Anuluj" cancels: the changed login is not stored, as

@@ -5,6 +5,7 @@
 #include "uScopedHook.h"
 
 #include "uAppFormHeader.h"
+#include "uAppKeyTips.h"
 #include "uAppMdi.h"
 #include "uAppMessagesForm.h"
 #include "uAppPaths.h"
@@ -43,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -231,6 +233,243 @@ TEST_F(WastrixProgramMain, TheRibbonFollowsTheRightsOfTheUser) {
          {main.FCompanyButton, main.FPasswordButton, main.FLogoutButton, main.FExitButton, main.FAboutButton})
       EXPECT_TRUE(Shown(button)) << button->text().toStdString();
   }
+}
+
+// ---------------------------------------------------------------------------
+// The ribbon and the open windows by the keyboard.
+
+namespace {
+
+// The ribbon's commands as the user finds them: the tab, the command.
+struct TRibbonCommand {
+  TAppRibbonTab* Tab;
+  QAction* Action;
+};
+
+QList<TRibbonCommand> RibbonCommands(TAppRibbon* ARibbon) {
+  QList<TRibbonCommand> commands;
+  for (TAppRibbonTab* tab : ARibbon->Tabs())
+    for (TAppRibbonGroup* group : tab->Groups())
+      for (QAction* action : group->Actions())
+        commands.append({tab, action});
+  return commands;
+}
+
+TAppRibbonButton* ButtonOf(const TRibbonCommand& ACommand) {
+  for (TAppRibbonGroup* group : ACommand.Tab->Groups())
+    if (TAppRibbonButton* button = group->ButtonOf(ACommand.Action))
+      return button;
+  return nullptr;
+}
+
+// The letters of the tips shown now.
+QStringList ShownKeys(TAppKeyTips* ATips) {
+  QStringList keys;
+  for (const TAppKeyTips::TShownTip& tip : ATips->Shown())
+    keys << tip.Keys;
+  return keys;
+}
+
+void TypeKeys(QWidget* AWindow, const QString& AKeys) {
+  for (const QChar c : AKeys)
+    QTest::keyClick(AWindow, static_cast<Qt::Key>(c.unicode()));
+}
+
+QString TipOf(TAppKeyTips* ATips, const QObject* ATarget) {
+  for (const TAppKeyTips::TShownTip& tip : ATips->Shown())
+    if (tip.Tab == ATarget || tip.Action == ATarget)
+      return tip.Keys;
+  return QString();
+}
+
+} // namespace
+
+// Every command of the ribbon, reached by its key tips (F10 or Alt, the
+// tab's letter, the command's letters), runs what its click runs, and no
+// other command; the tips of one level never begin alike.
+TEST_F(WastrixProgramMain, EveryRibbonCommandRunsByItsKeyTipsAsByItsClick) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TAppKeyTips* tips = TAppKeyTips::Of(main.Ribbon());
+  ASSERT_NE(tips, nullptr);
+  QStringList fired;
+  QList<TRibbonCommand> shown;
+  for (const TRibbonCommand& command : RibbonCommands(main.Ribbon())) {
+    const QString name = command.Action->text();
+    QObject::disconnect(command.Action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(command.Action, &QAction::triggered, &main, [&fired, name] { fired << name; });
+    if (command.Action->isVisible() && command.Action->isEnabled())
+      shown << command;
+  }
+  // All but the messages, hidden without their service.
+  EXPECT_EQ(shown.size(), RibbonCommands(main.Ribbon()).size() - 1);
+  const auto prefixFree = [](const QStringList& AKeys) {
+    for (const QString& a : AKeys)
+      for (const QString& b : AKeys)
+        if (&a != &b && b.startsWith(a))
+          return false;
+    return !AKeys.contains(QString());
+  };
+  for (const TRibbonCommand& command : shown) {
+    const QString name = command.Action->text();
+    SCOPED_TRACE(name.toStdString());
+    main.Ribbon()->SetActiveTab(command.Tab);
+    TAppRibbonButton* button = ButtonOf(command);
+    ASSERT_NE(button, nullptr);
+    fired.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(fired, QStringList{name});
+
+    fired.clear();
+    main.Ribbon()->SetActiveTab(main.FHomeTab);
+    QTest::keyClick(&main, Qt::Key_F10);
+    ASSERT_EQ(tips->Level(), TAppKeyTips::TLevel::Tabs);
+    EXPECT_TRUE(prefixFree(ShownKeys(tips))) << ShownKeys(tips).join(QLatin1Char(' ')).toStdString();
+    const QString tabKeys = TipOf(tips, command.Tab);
+    ASSERT_FALSE(tabKeys.isEmpty());
+    TypeKeys(&main, tabKeys);
+    ASSERT_EQ(tips->Level(), TAppKeyTips::TLevel::Commands);
+    EXPECT_EQ(main.Ribbon()->ActiveTab(), command.Tab);
+    // The tips of the tab are its shown commands.
+    int onTab = 0;
+    for (const TRibbonCommand& other : shown)
+      onTab += other.Tab == command.Tab ? 1 : 0;
+    EXPECT_EQ(tips->Shown().size(), onTab);
+    EXPECT_TRUE(prefixFree(ShownKeys(tips))) << ShownKeys(tips).join(QLatin1Char(' ')).toStdString();
+    const QString keys = TipOf(tips, command.Action);
+    ASSERT_FALSE(keys.isEmpty());
+    EXPECT_EQ(keys, KeyTipOf(command.Action));
+    TypeKeys(&main, keys);
+    EXPECT_EQ(fired, QStringList{name});
+    EXPECT_EQ(tips->Level(), TAppKeyTips::TLevel::Off);
+    EXPECT_TRUE(tips->Shown().isEmpty());
+  }
+}
+
+// Alt pressed and released alone shows the tabs' tips as F10 does; Alt with
+// a tab's letter goes to its commands; Esc steps back a level at a time; a
+// key no tip begins with changes nothing; a click ends the tips.
+TEST_F(WastrixProgramMain, AltShowsTheKeyTipsAndEscStepsBack) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TAppKeyTips* tips = TAppKeyTips::Of(main.Ribbon());
+  QTest::keyPress(&main, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyRelease(&main, Qt::Key_Alt);
+  ASSERT_EQ(tips->Level(), TAppKeyTips::TLevel::Tabs);
+  EXPECT_EQ(ShownKeys(tips), (QStringList{QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("P")}));
+  QTest::keyClick(&main, Qt::Key_Q);
+  EXPECT_EQ(tips->Level(), TAppKeyTips::TLevel::Tabs);
+  QTest::keyClick(&main, Qt::Key_Escape);
+  EXPECT_EQ(tips->Level(), TAppKeyTips::TLevel::Off);
+  // Alt held with the letter of "Administracja".
+  QTest::keyPress(&main, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyClick(&main, Qt::Key_A, Qt::AltModifier);
+  QTest::keyRelease(&main, Qt::Key_Alt);
+  ASSERT_EQ(tips->Level(), TAppKeyTips::TLevel::Commands);
+  EXPECT_EQ(main.Ribbon()->ActiveTab(), main.FAdminTab);
+  // "Kopia bazy", "Połączenia z bazą", "Użytkownicy", "Ustawienia".
+  QStringList admin = ShownKeys(tips);
+  admin.sort();
+  EXPECT_EQ(admin, (QStringList{QStringLiteral("K"), QStringLiteral("P"), QStringLiteral("S"),
+                                QStringLiteral("U")}));
+  // The municipal cards' tips begin with K: K shows them alone.
+  QTest::keyClick(&main, Qt::Key_Escape);
+  ASSERT_EQ(tips->Level(), TAppKeyTips::TLevel::Tabs);
+  TypeKeys(&main, QStringLiteral("SK"));
+  EXPECT_EQ(tips->Typed(), QStringLiteral("K"));
+  EXPECT_EQ(ShownKeys(tips), (QStringList{QStringLiteral("KP"), QStringLiteral("KE")}));
+  QTest::keyClick(&main, Qt::Key_Escape);
+  EXPECT_EQ(tips->Level(), TAppKeyTips::TLevel::Commands);
+  EXPECT_EQ(ShownKeys(tips).size(), 11);
+  QTest::keyClick(&main, Qt::Key_Escape);
+  QTest::keyClick(&main, Qt::Key_Escape);
+  EXPECT_EQ(tips->Level(), TAppKeyTips::TLevel::Off);
+  QTest::keyClick(&main, Qt::Key_F10);
+  ASSERT_EQ(tips->Level(), TAppKeyTips::TLevel::Tabs);
+  QTest::mouseClick(main.Ribbon()->tabBar(), Qt::LeftButton);
+  EXPECT_EQ(tips->Level(), TAppKeyTips::TLevel::Off);
+}
+
+// A command hidden by the user's rights, and a tab hidden with its commands,
+// have no tip; their letters run nothing.
+TEST_F(WastrixProgramMain, AHiddenCommandOrTabHasNoKeyTip) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(2, QStringLiteral("jan"), false, true, {upView}));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TAppKeyTips* tips = TAppKeyTips::Of(main.Ribbon());
+  QStringList fired;
+  for (const TRibbonCommand& command : RibbonCommands(main.Ribbon())) {
+    const QString name = command.Action->text();
+    QObject::disconnect(command.Action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(command.Action, &QAction::triggered, &main, [&fired, name] { fired << name; });
+  }
+  QTest::keyClick(&main, Qt::Key_F10);
+  EXPECT_EQ(ShownKeys(tips), (QStringList{QStringLiteral("S"), QStringLiteral("P")}));
+  QTest::keyClick(&main, Qt::Key_A);
+  EXPECT_EQ(tips->Level(), TAppKeyTips::TLevel::Tabs);
+  QTest::keyClick(&main, Qt::Key_S);
+  ASSERT_EQ(tips->Level(), TAppKeyTips::TLevel::Commands);
+  EXPECT_TRUE(TipOf(tips, main.FBdoSettingsButton).isEmpty());
+  EXPECT_FALSE(TipOf(tips, main.FKpoButton).isEmpty());
+  QTest::keyClick(&main, Qt::Key_U);
+  EXPECT_TRUE(fired.isEmpty());
+  EXPECT_EQ(tips->Level(), TAppKeyTips::TLevel::Commands);
+  QTest::keyClick(&main, Qt::Key_Escape);
+  QTest::keyClick(&main, Qt::Key_P);
+  // "Wiadomości" waits for its service.
+  const QList<TAppKeyTips::TShownTip> help = tips->Shown();
+  EXPECT_FALSE(help.isEmpty());
+  EXPECT_TRUE(std::none_of(help.cbegin(), help.cend(), [](const TAppKeyTips::TShownTip& t) {
+    return t.Action && t.Action->text().startsWith(u"Wiadomości");
+  }));
+  QTest::keyClick(&main, Qt::Key_W);
+  EXPECT_TRUE(fired.isEmpty());
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab go round the open windows from wherever the
+// focus is in the main window; Ctrl+F4 (and Ctrl+W) closes the shown one as
+// its tab's close button does, after its own question: a window that
+// refuses stays.
+TEST_F(WastrixProgramMain, CtrlTabGoesRoundTheOpenWindowsAndCtrlF4ClosesTheShownOne) {
+  TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TTabWindow* first = OpenTab(QStringLiteral("PIERWSZE"));
+  TTabWindow* second = OpenTab(QStringLiteral("DRUGIE"));
+  TTabWindow* third = OpenTab(QStringLiteral("TRZECIE"));
+  auto* field = new QLineEdit(second);
+  field->move(10, 10);
+  field->show();
+  const auto active = [] { return TAppMdi::ActiveWindow(); };
+  ASSERT_EQ(active(), third);
+  const auto press = [&main](Qt::Key AKey, Qt::KeyboardModifiers AModifiers) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && main.isAncestorOf(focused) ? focused : static_cast<QWidget*>(&main), AKey,
+                    AModifiers);
+  };
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(active(), first);
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(active(), second);
+  // The focus in a field of the window: the keys still go round.
+  field->setFocus();
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(active(), third);
+  press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(active(), second);
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(active(), first);
+  first->Refuse = true;
+  press(Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_EQ(TAppMdi::TabCount(), 3);
+  EXPECT_EQ(active(), first);
+  first->Refuse = false;
+  press(Qt::Key_F4, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(TAppMdi::TabCount(), 2);
+  EXPECT_EQ(TAppMdi::FindWindow(QStringLiteral("PIERWSZE")), nullptr);
+  press(Qt::Key_W, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(TAppMdi::TabCount(), 1);
 }
 
 TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {

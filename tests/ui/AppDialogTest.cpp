@@ -246,6 +246,32 @@ TEST_F(AppDialog, DrivenPastExec) {
                                            QStringLiteral("Nie udało się."), QStringLiteral("EBdoError")));
 }
 
+// Enter on the focused "Pokaż szczegóły" shows the details and leaves the
+// dialog open; Enter on it again hides them.
+TEST_F(AppDialog, EnterOnTheFocusedDetailsButtonShowsTheDetails) {
+  TAppDialogOptions error = MakeDialogOptions(dkError, QStringLiteral("Nie udało się wysłać karty."));
+  error.Details = QStringLiteral("EBdoError: HTTP 400");
+  bool shown = false;
+  bool hidden = false;
+  bool open = false;
+  const int result = DriveDialog(error, [&](TfrmAppDialog* d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    for (int i = 0; i < 5 && d->focusWidget() != d->DetailsButton(); ++i)
+      QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(d->focusWidget(), d->DetailsButton());
+    QTest::keyClick(d->DetailsButton(), Qt::Key_Return);
+    shown = d->DetailsVisible() && d->isVisible();
+    QTest::keyClick(d->DetailsButton(), Qt::Key_Return);
+    hidden = !d->DetailsVisible();
+    open = d->isVisible();
+    QTest::keyClick(d->DetailsButton(), Qt::Key_Escape);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(result, mrOk);
+}
+
 TEST_F(AppDialog, ShortcutsAndSounds) {
   std::vector<TAppDialogKind> sounds;
   const TScopedHook sound(DialogSoundHook, [&](TAppDialogKind kind) { sounds.push_back(kind); });

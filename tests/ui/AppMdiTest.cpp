@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -271,6 +272,41 @@ TEST_F(AppMdi, AnUndockedWindowDoesNotCountAsATabAndDocksBack) {
   link->DockAction()->trigger();
   QCoreApplication::processEvents();
   EXPECT_FALSE(kpo->isWindow());
+}
+
+// A window undocked while a field of it has the focus takes its focus
+// along: the main window keeps no focus inside it, so once the window is
+// closed another tab opens as ever (the main window read its freed field).
+// Undocked again, its dock button is no default button of it.
+TEST_F(AppMdi, AWindowUndockedWithTheFocusInItTakesItsFocusAlong) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+  TFakeWindow* kpo = nullptr;
+  TAppMdi::Open(QStringLiteral("BDO_KPO"), Factory(QStringLiteral("Karty KPO"), nullptr, &kpo));
+  auto* field = new QLineEdit(kpo);
+  kpo->layout()->addWidget(field);
+  field->show();
+  // Given while another window is the active one (a window opening its
+  // field while a question stands over the main window).
+  QDialog question;
+  question.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+  field->setFocus();
+  ASSERT_EQ(Main.focusWidget(), field);
+  question.hide();
+  ASSERT_TRUE(TAppMdi::Undock(kpo));
+  EXPECT_FALSE(Main.isAncestorOf(Main.focusWidget()) && kpo->isAncestorOf(Main.focusWidget()));
+  EXPECT_NE(Main.focusWidget(), field);
+  EXPECT_EQ(kpo->focusWidget(), field);
+  ASSERT_TRUE(TAppMdi::Dock(kpo));
+  ASSERT_TRUE(TAppMdi::Undock(kpo));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(kpo));
+  EXPECT_FALSE(TAppMdiLink::Find(kpo)->DockButton()->isDefault());
+  EXPECT_FALSE(TAppMdiLink::Find(kpo)->DockButton()->autoDefault());
+  kpo->close();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(TAppMdi::FindWindow(QStringLiteral("BDO_KPO")), nullptr);
+  TAppMdi::Open(QStringLiteral("BDO_KEO"), Factory(QStringLiteral("Karty KEO")));
+  EXPECT_EQ(TAppMdi::TabCount(), 1);
 }
 
 TEST_F(AppMdi, CloseAllAsksEveryWindowAndKeepsTheOnesThatRefuse) {

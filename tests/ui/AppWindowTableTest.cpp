@@ -9,6 +9,7 @@
 
 #include "../app/AppTestKit.h"
 
+#include "FocusUserKit.h"
 #include "FormUserKit.h"
 #include "uAppFormFit.h"
 #include "uAppMdi.h"
@@ -847,6 +848,303 @@ TEST_F(WindowTable, EveryFieldFilledLongerThanItShowsShowsItsStart) {
   }
   // The windows above hold such fields: the backup folder, the server.
   EXPECT_GT(longFields, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The windows by the keyboard alone.
+
+namespace {
+
+// The register settings open on "Pobierz miejsca z BDO" once their keys are
+// filled in (the step left to do), as their window is made to.
+bool OpensOnItsNextStep(const TWindowFactory& factory) {
+  return factory.Name == std::string("register settings");
+}
+
+// The stops of the shown page that show no mark of the focus, and the steps
+// of the walk that go against the order the screen reads: of a walk round
+// all stops exactly one step goes back, from the last stop to the first.
+QStringList UnmarkedOrUnorderedStops(TAppCodeForm* form) {
+  QStringList found;
+  if (!FocusUser::Focus(form))
+    QTest::keyClick(form, Qt::Key_Tab);
+  const QList<QWidget*> stops = FocusUser::TabStops(form);
+  if (stops.isEmpty())
+    return {QStringLiteral("Tab reaches no control")};
+  QStringList back;
+  for (qsizetype i = 0; i < stops.size(); ++i) {
+    if (!FocusUser::ShowsFocus(stops[i]))
+      found << QStringLiteral("no mark of the focus: ") + FocusUser::Describe(stops[i]);
+    const QWidget* next = stops[(i + 1) % stops.size()];
+    if (stops.size() > 1 && !FocusUser::ReadsBefore(stops[i], next))
+      back << FocusUser::Describe(stops[i]) + QStringLiteral(" -> ") + FocusUser::Describe(next);
+  }
+  if (back.size() > 1)
+    found << QStringLiteral("Tab goes back: ") + back.join(QStringLiteral(", "));
+  return found;
+}
+
+// The connections window looks the databases of a server row up on its
+// server once the server's field is left, a lookup that here waits long for
+// no server: the keyboard walks go over the row of the file database, chosen
+// with the arrows in the list as a user chooses it.
+void ChooseTheFileDatabaseRow(TAppCodeForm* form) {
+  auto* connections = dynamic_cast<TfrmDbConnection*>(form);
+  if (!connections)
+    return;
+  // The list may stand sorted or grouped as an earlier user left it: down
+  // from its top through every line it shows.
+  TAppGridView* list = connections->View();
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+  const auto onFile = [connections] {
+    return connections->Connections(connections->SelectedIndex()).Provider == QStringLiteral("SQLite");
+  };
+  for (int i = 0; i < 3 * connections->ConnectionCount() + 2 && !onFile(); ++i)
+    QTest::keyClick(list, Qt::Key_Down);
+  ASSERT_EQ(connections->Connections(connections->SelectedIndex()).Provider, QStringLiteral("SQLite"));
+  connections->FocusFirstControl();
+}
+
+// The rows of the keyboard, each a suite of its own: they run beside the
+// table's other rows.
+class WindowTabOrder : public WindowTable {};
+class WindowFocusAfterCommands : public WindowTable {};
+class WindowEscQuestion : public WindowTable {
+protected:
+  // The row over every other window of the table, from the first (0) or
+  // the second (1): the two halves run beside each other.
+  void EscRow(std::size_t AFrom);
+};
+class WindowEscQuestionOther : public WindowEscQuestion {};
+class WindowDefaultButton : public WindowTable {};
+
+} // namespace
+
+// Every window opens with the focus on a field that shows it; Tab goes
+// round the stops of every page, each showing the focus when it has it, in
+// the order the screen reads.
+TEST_F(WindowTabOrder, EveryWindowOpensOnAFieldAndTabGoesRoundMarkedStopsInTheOrderTheScreenReads) {
+  for (const TWindowFactory& factory : AllFactories()) {
+    SCOPED_TRACE(factory.Name);
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
+    QWidget* first = FocusUser::Focus(form.get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible() && first->isEnabled()) << FocusUser::Describe(first).toStdString();
+    const QList<QWidget*> widgets = WindowWidgets<QWidget>(form.get());
+    const bool hasField = std::any_of(widgets.cbegin(), widgets.cend(),
+                                      [](const QWidget* w) { return FocusUser::IsEditable(w); });
+    if (hasField && !OpensOnItsNextStep(factory)) {
+      EXPECT_TRUE(FocusUser::IsEditable(first)) << FocusUser::Describe(first).toStdString();
+    }
+    EXPECT_TRUE(FocusUser::ShowsFocus(first)) << FocusUser::Describe(first).toStdString();
+    ChooseTheFileDatabaseRow(form.get());
+    const QStringList found = OnEveryPage(form.get(), UnmarkedOrUnorderedStops);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// A command run from the keyboard leaves the focus on a shown, enabled
+// control of the window: after every button of the footer that keeps the
+// window open, whatever the command did (a refused save, a question, a
+// button disabled).
+TEST_F(WindowFocusAfterCommands, AfterEachCommandOfTheFooterTheFocusStandsOnAShownEnabledControl) {
+  for (const TWindowFactory& factory : AllFactories()) {
+    SCOPED_TRACE(factory.Name);
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
+    ChooseTheFileDatabaseRow(form.get());
+    QList<QPointer<QPushButton>> commands;
+    for (QPushButton* button : WindowWidgets<QPushButton>(form.get()))
+      if (form->Footer()->isAncestorOf(button) &&
+          button->property(CodeFormModalResultProperty).toInt() == mrNone)
+        commands << button;
+    for (const QPointer<QPushButton>& button : commands) {
+      if (!button || !form->isVisible() || !button->isVisible() || !button->isEnabled())
+        continue;
+      SCOPED_TRACE(button->text().toStdString());
+      TestKit::TModalScript script;
+      button->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(button, Qt::Key_Space);
+      ASSERT_TRUE(TestKit::DrainEvents());
+      if (!form->isVisible())
+        break;
+      QWidget* focused = FocusUser::Focus(form.get());
+      ASSERT_NE(focused, nullptr);
+      EXPECT_TRUE(focused->isVisible() && focused->isEnabled()) << FocusUser::Describe(focused).toStdString();
+    }
+  }
+}
+
+// In every window that asks before Esc drops changes: each control that
+// edits a value, changed as a user changes it, makes Esc ask (and "Nie"
+// keeps the window); changed back, Esc closes without a question. On every
+// page of the window.
+void WindowEscQuestion::EscRow(std::size_t AFrom) {
+  // The editing controls of every page of the shown window, with their
+  // pages, in the same order for every copy of the window.
+  const auto editingControls = [](TAppCodeForm* AForm) {
+    QList<std::pair<int, QWidget*>> controls;
+    QTabWidget* pages = nullptr;
+    for (QTabWidget* tab : WindowWidgets<QTabWidget>(AForm))
+      if (!pages && tab->isVisible())
+        pages = tab;
+    for (int page = 0; page < (pages ? pages->count() : 1); ++page) {
+      if (pages) {
+        if (!pages->isTabVisible(page))
+          continue;
+        pages->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+      }
+      for (QWidget* control : FocusUser::EditingControls(AForm))
+        if (std::none_of(controls.cbegin(), controls.cend(),
+                         [control](const auto& c) { return c.second == control; }))
+          controls.append({page, control});
+    }
+    if (pages)
+      pages->setCurrentIndex(0);
+    return std::make_pair(pages, controls);
+  };
+  // What the window shows in its controls and its texts, but for its
+  // status line.
+  const auto shows = [](TAppCodeForm* AForm, const QList<std::pair<int, QWidget*>>& AControls) {
+    QStringList shown;
+    for (const QLabel* label : WindowWidgets<QLabel>(AForm))
+      if (label != AForm->StatusLabel())
+        shown << label->text();
+    for (const auto& [page, control] : AControls)
+      shown << FocusUser::Held(control);
+    return shown;
+  };
+  int asking = 0;
+  for (std::size_t at = AFrom; at < AllFactories().size(); at += 2) {
+    const TWindowFactory& factory = AllFactories()[at];
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    if (!form->AsksBeforeDiscard())
+      continue;
+    ++asking;
+    SCOPED_TRACE(factory.Name);
+    // The role editor leaves Esc to its "Anuluj": its close box (Alt+F4)
+    // asks as Esc does in the others.
+    const auto dismiss = [&](QWidget* AControl) {
+      if (factory.EscCloses)
+        QTest::keyClick(AControl, Qt::Key_Escape);
+      else
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            AControl->window()->windowHandle());
+    };
+    // Each control in a window of its own, as the user opens it: a window
+    // closed with Esc is not shown again.
+    for (int i = 0;; ++i) {
+      if (i > 0)
+        form.reset(factory.Make(*this));
+      ASSERT_TRUE(TestKit::ShowActive(form.get()));
+      ChooseTheFileDatabaseRow(form.get());
+      const auto [pages, controls] = editingControls(form.get());
+      if (i == 0) {
+        EXPECT_FALSE(controls.isEmpty());
+      }
+      if (i >= controls.size())
+        break;
+      const auto [page, control] = controls[i];
+      if (pages)
+        pages->setCurrentIndex(page);
+      QCoreApplication::processEvents();
+      if (!control->isVisible() || !control->isEnabled())
+        continue;
+      SCOPED_TRACE(FocusUser::Describe(control).toStdString());
+      const QString held = FocusUser::Held(control);
+      const QStringList before = shows(form.get(), controls);
+      Qt::Key used = Qt::Key_unknown;
+      FocusUser::ChangeAsUser(control, used);
+      ASSERT_NE(FocusUser::Held(control), held) << "the control did not change";
+      {
+        TestKit::TModalScript script;
+        script.Answer(dbNo);
+        dismiss(control);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(script.Dialogs().size(), 1) << "Esc asked nothing";
+        EXPECT_EQ(script.Dialogs().first().Message, DiscardChangesQuestion());
+        ASSERT_TRUE(form->isVisible());
+      }
+      ASSERT_TRUE(FocusUser::ChangeBack(control, used, held)) << FocusUser::Held(control).toStdString();
+      // A change that took something else with it (the register's place
+      // goes with its environment) is not undone by changing it back: the
+      // window may ask.
+      const bool undone = shows(form.get(), controls) == before;
+      TestKit::TModalScript script;
+      if (!undone)
+        script.Answer(dbYes);
+      dismiss(control);
+      QCoreApplication::processEvents();
+      if (undone) {
+        EXPECT_TRUE(script.Dialogs().isEmpty()) << "Esc asked after the change was undone";
+        EXPECT_EQ(script.Unexpected(), 0);
+      }
+      EXPECT_FALSE(form->isVisible());
+    }
+  }
+  EXPECT_GT(asking, 0);
+}
+
+TEST_F(WindowEscQuestion, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBack) { EscRow(0); }
+
+TEST_F(WindowEscQuestionOther, EscAsksAfterEveryEditedValueAndNotAfterItWasChangedBack) { EscRow(1); }
+
+// A button drawn as the window's default one is the button Enter in a field
+// runs, and a button that Enter does not run is not drawn so, in every
+// window: not even while it has the focus.
+TEST_F(WindowDefaultButton, OnlyTheButtonEnterRunsIsDrawnAsTheDefault) {
+  for (const TWindowFactory& factory : AllFactories()) {
+    SCOPED_TRACE(factory.Name);
+    std::unique_ptr<TAppCodeForm> form(factory.Make(*this));
+    ASSERT_TRUE(TestKit::ShowActive(form.get()));
+    // Enter in a box to tick goes to the window; without one Enter goes to
+    // the window itself, the focus in a field (a picker's search field runs
+    // the choice itself).
+    QWidget* field = nullptr;
+    QWidget* box = nullptr;
+    for (QWidget* w : WindowWidgets<QWidget>(form.get())) {
+      if (!FocusUser::IsEditable(w))
+        continue;
+      if (!field)
+        field = w;
+      if (qobject_cast<QCheckBox*>(w)) {
+        box = w;
+        break;
+      }
+    }
+    QStringList fired;
+    QStringList drawn;
+    for (QPushButton* button : WindowWidgets<QPushButton>(form.get())) {
+      if (!button->isVisible())
+        continue;
+      const QString name = button->text();
+      // QPushButton draws itself as the default button while it is one.
+      if (button->isDefault())
+        drawn << name;
+      QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+      QObject::connect(button, &QAbstractButton::clicked, form.get(), [&fired, name] { fired << name; });
+    }
+    EXPECT_LE(drawn.size(), 1) << drawn.join(QStringLiteral(", ")).toStdString();
+    if (field) {
+      SCOPED_TRACE(FocusUser::Describe(box ? box : field).toStdString());
+      TestKit::TModalScript script;
+      (box ? box : field)->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(box ? box : static_cast<QWidget*>(form.get()), Qt::Key_Return);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(fired, drawn);
+    }
+    // Nor does a button with the focus look like the default one.
+    QStringList alike;
+    for (QPushButton* button : WindowWidgets<QPushButton>(form.get()))
+      if (form->isVisible() && button->isVisible() && button->isEnabled() &&
+          !drawn.contains(button->text()) && (button->focusPolicy() & Qt::TabFocus) &&
+          !FocusUser::FocusLooksApartFromDefault(button))
+        alike << button->text();
+    EXPECT_TRUE(alike.isEmpty()) << alike.join(QStringLiteral(", ")).toStdString();
+  }
 }
 
 // The annual report's summary of section XI, long with large masses, stands
