@@ -10,6 +10,7 @@
 #include "uDatabase.h"
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
+#include "uFileEncryption.h"
 #include "uFolderKit.h"
 #include "uInstallationSettings.h"
 #include "uLogger.h"
@@ -408,6 +409,26 @@ TEST_F(WastrixProgramApp, TheRestartRunsOnlyWhenAsked) {
   TWastrixProgramApp::RestartIfRequested();
   EXPECT_EQ(Started.size(), 1);
   EXPECT_TRUE(NewLog().contains(u"Ponowne uruchomienie programu "_qs + Title() + u"."_qs));
+}
+
+// A cold start reads the connection list in more than one step before the
+// login window; the list's key is derived once.
+TEST_F(WastrixProgramApp, TheStartDerivesTheKeyOfTheConnectionListOnceBeforeTheLogin) {
+  Session.ConfigFileName = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  WriteList(Session.ConfigFileName, {SqliteConnection(u"Testowa"_qs, Dir.File(u"baza.db"_qs))});
+  TFileEncryption::ForgetKeys();
+  const std::uint64_t before = TFileEncryption::Derivations();
+  std::uint64_t atLogin = 0;
+  TModalScript script;
+  script.Then([&](QWidget* AModal) {
+    auto* form = qobject_cast<TfrmLogin*>(AModal);
+    ASSERT_NE(form, nullptr);
+    atLogin = TFileEncryption::Derivations() - before;
+    form->CancelButton()->click();
+  });
+  EXPECT_FALSE(TWastrixProgramApp::Run(Session));
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(atLogin, 1u);
 }
 
 TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
