@@ -50,6 +50,9 @@ QString InitialAdminPassword() {
   }
 }
 
+// The note the password page opens with.
+const QString PasswordStageNote = QStringLiteral("Wymagana zmiana hasła.");
+
 } // namespace
 
 QString FirstRunLoginStatus(const QString& ALogin) {
@@ -514,7 +517,7 @@ void TfrmLogin::EnterPasswordStage() {
                              .arg(UserDisplayName(FUser)));
   FMainButton->setText(QStringLiteral("Zapisz"));
   LoadIconGlyph(FMainButton, aiSave, CodeFormGlyphSize);
-  ShowStatus(QStringLiteral("Wymagana zmiana hasła."), false);
+  ShowStatus(PasswordStageNote, false);
   FocusControl(FNewPasswordEdit);
 }
 
@@ -523,6 +526,13 @@ bool TfrmLogin::TryChangePassword() {
     return false;
   const QString password = FNewPasswordEdit->text();
   const QString repetition = FRepeatPasswordEdit->text();
+  // Both boxes empty is no attempt: an Enter pressed again while the login
+  // was being checked lands here, and the page keeps its note.
+  if (password.isEmpty() && repetition.isEmpty()) {
+    ShowStatus(PasswordStageNote, false);
+    FocusControl(FNewPasswordEdit);
+    return false;
+  }
   if (const TUserValidationResult check = ValidatePasswordConfirmation(password, repetition);
       UserValidationFailed(check)) {
     ShowStatus(check.Message, true);
