@@ -139,6 +139,10 @@ void TfrmLogin::BuildControls() {
           Guarded([this](int index) { ScaleComboChanged(index); }));
   connect(FThemeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
           Guarded([this](int index) { ThemeComboChanged(index); }));
+  FFirstRunLabel = AddLabel(FCredentialsGroup, QString(), false);
+  FFirstRunLabel->setObjectName(QStringLiteral("lblFirstRun"));
+  FFirstRunLabel->setWordWrap(true);
+  SetControlVisible(FFirstRunLabel, false);
 
   FPasswordGroup = AddGroup(Body(), QStringLiteral("Zmiana hasła"), ldVertical);
   FPasswordGroup->setObjectName(QStringLiteral("grpNewPassword"));
@@ -290,16 +294,14 @@ void TfrmLogin::SetRemembered(const QString& ALogin, const QString& ADisplayName
 }
 
 void TfrmLogin::ShowFirstRunNote(const QString& ANote) {
-  FFirstRunNote = ANote;
-  ShowStatus(ANote, false);
+  // The note's own line: the status beside it takes the errors in their
+  // colour, and the note keeps the plain text colour.
+  FFirstRunLabel->setText(ANote);
+  SetControlVisible(FFirstRunLabel, !ANote.isEmpty());
 }
 
 void TfrmLogin::ShowStatus(const QString& AText, bool AIsError) {
-  QString text = AText;
-  if (AIsError && !text.isEmpty() && !FFirstRunNote.isEmpty() && FStage == lsCredentials &&
-      !text.contains(FFirstRunNote))
-    text += QLatin1Char('\n') + FFirstRunNote;
-  SetStatus(text, AIsError);
+  SetStatus(AText, AIsError);
   // Other texts than errors in the plain text colour of the appearance.
   if (!AIsError)
     SetTextColour(StatusLabel(), QApplication::palette().color(QPalette::WindowText));

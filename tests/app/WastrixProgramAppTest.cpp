@@ -515,7 +515,8 @@ TEST_F(WastrixProgramApp, FirstStartThenRememberedOnRequestThenOffered) {
       auto* form = qobject_cast<TfrmLogin*>(modal);
       ASSERT_NE(form, nullptr);
       EXPECT_EQ(form->InitialLogin(), u"Admin");
-      EXPECT_EQ(form->StatusText(), FirstRunLoginStatus(QStringLiteral("Admin")));
+      EXPECT_EQ(form->FirstRunNote()->text(), FirstRunLoginStatus(QStringLiteral("Admin")));
+      EXPECT_TRUE(form->StatusText().isEmpty());
       EXPECT_FALSE(form->RememberCheckItem()->Visible());
       EXPECT_FALSE(form->RememberedGroup()->Visible());
       LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(), password)(modal);
