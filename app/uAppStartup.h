@@ -45,9 +45,11 @@ struct TAppUserLock {
 
 class TAppStartup {
 public:
-  // Appearance and window scale, the exception handler, the log line
-  // "Uruchomiono program <title>.".
+  // Appearance and window scale, the exception handler, the title that
+  // database administration names new databases after; nothing is logged.
   static void Initialize(const QString& ATitle);
+  // The log line of a start of the program: "Uruchomiono program <title>.".
+  static void LogStart(const QString& ATitle);
   // The application's handler of unhandled exceptions.
   static void HandleException(const std::exception_ptr& AError);
   // Logs and shows the exception; nothing for none and for the silent abort.

@@ -100,6 +100,8 @@ bool TWastrixProgramApp::CheckSettings(TWastrixProgramSession& ASession, QString
 bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
   const QString title = Text(ProgramTitle);
   BeginRun(ASession);
+  // A check of the settings shares the steps above; only a start says so.
+  TAppStartup::LogStart(title);
   if (!HasDefaultConnection(ASession.ConfigFileName) && !ChooseFirstDatabase(ASession))
     return false;
 

@@ -86,6 +86,8 @@ TEST_F(AppStartup, ShowExceptionLogsAndShowsAllButTheAbort) {
 
 TEST_F(AppStartup, InitializeRoutesUnhandledExceptionsToTheDialog) {
   TAppStartup::Initialize(u"Program testowy"_qs);
+  EXPECT_FALSE(NewLog().contains(u"Uruchomiono program"_qs));
+  TAppStartup::LogStart(u"Program testowy"_qs);
   EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Uruchomiono program Program testowy."_qs));
   TModalScript script;
   script.Answer(dbOk);

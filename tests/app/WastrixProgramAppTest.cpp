@@ -236,7 +236,8 @@ TEST_F(WastrixProgramApp, TheSettingsCheckNamesTheFilesAndTheDefaultConnection) 
     EXPECT_EQ(session.Database, nullptr);
     TWastrixProgramApp::ReleaseSession(session);
   }
-  EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Uruchomiono program Wastrix - ewidencja odpadów."_qs));
+  // A check of the settings is no start of the program.
+  EXPECT_FALSE(NewLog().contains(u"Uruchomiono program"_qs));
 }
 
 TEST_F(WastrixProgramApp, AProviderOtherThanSqlServerAndSqliteIsRefused) {
