@@ -119,7 +119,7 @@ public:
   // in ACompany and logged).
   static bool SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
                             const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilterFunc& AFilter,
-                            bool ACanManage, const TAdministratorCheck& ACheck = {});
+                            bool ACanManage, const TAdministratorCheck& ACheck);
 
   // Drops the per-user scale hook and takes the data module's connection away
   // from the log when the log writes through it.

@@ -346,7 +346,7 @@ void TfrmProgramSettings::RefreshLastBackup() {
 
 bool TfrmProgramSettings::AdministratorAllows() {
   QString reason;
-  if (::AdministratorAllows(FOptions.AdministratorCheck, reason))
+  if (FOptions.AdministratorCheck.Allows(reason))
     return true;
   SetStatus(reason, true);
   return false;

@@ -95,9 +95,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   FCreateReport = [](const TBdoContext& AContext) -> QWidget* {
     return new TfrmBdoReport(nullptr, AContext);
   };
-  FExecuteBackup = [this](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
-    return TfrmDbBackup::Execute(AParams, ARelease, AdministratorCheck());
-  };
+  FExecuteBackup = &TfrmDbBackup::Execute;
   FExecuteProgramSettings = [this](const TWastrixProgramSessionView& ASession) {
     TProgramSettingsOptions options;
     options.Parameters = ASession.Parameters;
@@ -119,8 +117,8 @@ void TfrmWastrixProgramMain::FormCreate() {
     // The lock and the user are taken as they are when it opens; a logout
     // is late after two looks of the other program's watcher.
     form->SetSessionsEditor([this](const TAdministratorCheck& ACheck) {
-      TfrmUserSessions::Execute(FSession.UserLock, FSession.User, FSession.Users,
-                                2 * SessionWatchInterval() + UserSessionsLogoutWaitMs / 4, ACheck);
+      TfrmUserSessions::Execute(FSession.UserLock, FSession.User, ACheck,
+                                2 * SessionWatchInterval() + UserSessionsLogoutWaitMs / 4);
     });
     return form.release();
   };
@@ -344,9 +342,7 @@ void TfrmWastrixProgramMain::BindPermissions() {
     });
   };
   admin(FUsersButton, [this] { return static_cast<bool>(FCreateUsers); });
-  admin(FConnectionsButton, [this] {
-    return static_cast<bool>(FExecuteConnections) || static_cast<bool>(DbConnectionEditorHook);
-  });
+  admin(FConnectionsButton, [this] { return static_cast<bool>(FExecuteConnections); });
   admin(FBackupButton, [this] { return static_cast<bool>(FExecuteBackupForProgram); });
   admin(FSettingsButton, [this] { return static_cast<bool>(FExecuteProgramSettings); });
   for (TAppRibbonGroup* bar : {FWasteBar, FReportsBar, FBdoBar, FAdminBar})
@@ -526,7 +522,7 @@ bool TfrmWastrixProgramMain::StillAdministrator(QString& AReason) {
     if (CheckActiveAdministrator(FSession.Users, user.Id, stored, AReason))
       return true;
   } catch (const std::exception& e) {
-    AReason = QStringLiteral("Nie udało się sprawdzić uprawnień administratora: ") + ExceptionMessage(e);
+    AReason = AdministratorReadFailure(e);
     return false;
   }
   LogInfo(QStringLiteral("Użytkownik %1 nie jest już aktywnym administratorem - ukryto funkcje "
@@ -542,12 +538,9 @@ bool TfrmWastrixProgramMain::StillAdministrator(QString& AReason) {
 
 TAdministratorCheck TfrmWastrixProgramMain::AdministratorCheck() {
   // The windows may outlive a log out: they ask the session as it is then.
-  return [form = QPointer<TfrmWastrixProgramMain>(this)](QString& AReason) {
-    if (form)
-      return form->StillAdministrator(AReason);
-    AReason = AdministratorOnlyMessage();
-    return false;
-  };
+  return TAdministratorCheck([form = QPointer<TfrmWastrixProgramMain>(this)](QString& AReason) {
+    return form && form->StillAdministrator(AReason);
+  });
 }
 
 bool TfrmWastrixProgramMain::AdministratorMayRun(const QString& ATitle) {
@@ -569,21 +562,19 @@ void TfrmWastrixProgramMain::ShowUsers() {
 void TfrmWastrixProgramMain::ShowConnections() {
   if (!AdministratorMayRun(QStringLiteral("Połączenia z bazą")))
     return;
-  bool saved = false;
-  if (FExecuteConnections) {
-    saved = FExecuteConnections(FSession.ConfigFileName, [this](TfrmDbConnection& AForm) {
-      // The program's own database is backed up and restored only through
-      // "Kopia bazy", which lets go of it first.
-      if (TWastrixProgramApp::IsConnected(FSession))
-        AForm.SetProgramConnection(FSession.ConnectionParams);
-      AForm.SetAdministratorCheck(AdministratorCheck());
-      if (FExecuteBackup && FSession.User.Id != 0 && FSession.User.IsAdmin && FSession.User.IsActive)
-        AForm.SetBackupFunc(
-            [this](const TDbConnectionParams& AParams) { return FExecuteBackup(AParams, {}); });
-    });
-  } else if (DbConnectionEditorHook) {
-    saved = DbConnectionEditorHook(FSession.ConfigFileName);
-  }
+  if (!FExecuteConnections)
+    return;
+  const bool saved =
+      FExecuteConnections(FSession.ConfigFileName, AdministratorCheck(), [this](TfrmDbConnection& AForm) {
+        // The program's own database is backed up and restored only through
+        // "Kopia bazy", which lets go of it first.
+        if (TWastrixProgramApp::IsConnected(FSession))
+          AForm.SetProgramConnection(FSession.ConnectionParams);
+        if (FExecuteBackup && FSession.User.Id != 0 && FSession.User.IsAdmin && FSession.User.IsActive)
+          AForm.SetBackupFunc([this](const TDbConnectionParams& AParams) {
+            return FExecuteBackup(AParams, {}, AdministratorCheck());
+          });
+      });
   if (saved)
     ShowSuccessDialog(QStringLiteral("Zapisano ustawienia połączenia z bazą danych. Zmiana zacznie "
                                      "działać po ponownym uruchomieniu programu."),
@@ -606,7 +597,7 @@ void TfrmWastrixProgramMain::ShowBackup() {
         FAutoBackupDone = true;
         FRestartProgram();
       },
-      FExecuteBackup);
+      FExecuteBackup, AdministratorCheck());
 }
 
 void TfrmWastrixProgramMain::ShowProgramSettings() {

@@ -474,7 +474,7 @@ TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
   EXPECT_FALSE(TWastrixProgramApp::HasCompany(Session));
   EXPECT_TRUE(TWastrixProgramApp::BdoContext(Session).Company.ShortName.isEmpty());
 
-  ASSERT_TRUE(TWastrixProgramApp::SelectCompany(Session, false));
+  ASSERT_TRUE(TWastrixProgramApp::SelectCompany(Session, false, TWastrixProgramApp::StartCheck(Session)));
   EXPECT_EQ(Session.Company.Id, business.Id);
   EXPECT_EQ(Session.User.PermissionsCompanyId, business.Id);
   EXPECT_TRUE(TWastrixProgramApp::HasCompany(Session));
