@@ -18,6 +18,7 @@
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
 #include "uBdoSettingsForm.h"
+#include "uCompanyRepository.h"
 #include "uLogger.h"
 #include "uProgramSettingsForm.h"
 #include "uUserForm.h"
@@ -694,12 +695,27 @@ void TfrmWastrixProgramMain::LogOutAndLogIn(const QString& ANotice) {
       if (outcome == loSuccess) {
         FSession.User = user;
         TWastrixProgramApp::BindWindowScale(FSession);
-        if (FSession.Company.Id != 0) {
-          if (UserHasCompanyAccess(user, FSession.Company.Id)) {
+        // The company as stored now: another program may have changed or
+        // deleted it while nobody was logged in here.
+        bool companyGone = false;
+        if (FSession.Company.Id != 0 && FSession.Companies) {
+          TCompany stored;
+          companyGone = !FSession.Companies->FindById(FSession.Company.Id, stored);
+          if (companyGone) {
+            LogInfo(QStringLiteral("Firma %1 została usunięta - wybór innej firmy.")
+                        .arg(FSession.Company.ShortName));
+            FSession.Company = TCompany();
+          } else {
+            FSession.Company = stored;
+          }
+        }
+        if (FSession.Company.Id != 0 || companyGone) {
+          if (!companyGone && UserHasCompanyAccess(user, FSession.Company.Id)) {
             TWastrixProgramApp::ApplyCompany(FSession);
           } else {
-            LogInfo(QStringLiteral("Użytkownik %1 nie ma dostępu do firmy %2 - wybór innej firmy.")
-                        .arg(user.Login, FSession.Company.ShortName));
+            if (!companyGone)
+              LogInfo(QStringLiteral("Użytkownik %1 nie ma dostępu do firmy %2 - wybór innej firmy.")
+                          .arg(user.Login, FSession.Company.ShortName));
             if (!ChangeCompany()) {
               LogInfo(QStringLiteral("Program zamknięty - użytkownik %1 nie wybrał firmy, do której "
                                      "ma dostęp.")

@@ -608,6 +608,7 @@ TEST_F(WastrixProgramMain, ChoosingTheSameCompanyAgainLogsNothing) {
 }
 
 TEST_F(WastrixProgramMain, LoggingOutAndInAgainKeepsTheCompanyAndRefreshesTheRibbon) {
+  StoreTheCompany();
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   const TUser viewer = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
   bool hiddenDuringLogin = false;
@@ -636,6 +637,7 @@ TEST_F(WastrixProgramMain, LoggingOutAndInAgainKeepsTheCompanyAndRefreshesTheRib
 }
 
 TEST_F(WastrixProgramMain, ANewUserWithoutAccessToTheCompanyChoosesAnotherOrTheProgramEnds) {
+  StoreTheCompany();
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   TUser limited = MakeUser(3, QStringLiteral("ewa"), false, true, {upView});
   limited.CompanyIds = {7};
@@ -2074,6 +2076,27 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
          return shown;
        }});
 
+  // A new login after "Wyloguj": the other program deleted the company in
+  // use meanwhile, so the login asks for another.
+  for (const auto& button : choiceButtons)
+    commands.append(
+        {QStringLiteral("ponowne logowanie: wybór firmy: ") + QString::fromUtf8(button.Name),
+         [this, choiceStep, member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                                    const std::function<void()>& ATake) {
+           QStringList shown;
+           const TCompany gone = SaveCompany(*Session.Companies, ckRevenueRecords, QStringLiteral("Delta"),
+                                             QStringLiteral("delta@example.com"));
+           AMain.Session().Company = gone;
+           AScript.Then([this, gone, login = AMain.Session().User.Login](QWidget* AModal) {
+             OtherProgram();
+             TCompanyRepository(&FOtherDatabase->Connection()).Delete(gone.Id);
+             LoginStep(login, QStringLiteral("tajne"))(AModal);
+           });
+           AScript.Then(choiceStep(AScript, shown, ATake, member, false));
+           AMain.FLogoutButton->trigger();
+           return shown;
+         }});
+
   // The start: the program started on this database logs the administrator
   // in; what the start offers him then, run once the right is gone.
   using TStartScript =
@@ -2186,6 +2209,7 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
 }
 
 TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) {
+  StoreTheCompany();
   const TUser user = LockedUser(QStringLiteral("jan"));
   TfrmWastrixProgramMain& main = LoggedIn(user);
   TModalScript script;
@@ -2206,6 +2230,53 @@ TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) 
   TUserSessionInfo info;
   EXPECT_FALSE(second.Acquire(user.Id, info));
   EXPECT_TRUE(NewLog().contains(u"Wylogowano użytkownika jan."));
+}
+
+// A new login reads the company in use again: another program renamed it
+// while this one waited at the login, and later deleted it.
+TEST_F(WastrixProgramMain, ANewLoginReadsTheCompanyInUseAgainOrChoosesAnotherWhenItIsGone) {
+  StoreTheCompany();
+  const TCompany alfa = Session.Company;
+  const TCompany beta =
+      SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Beta"), QStringLiteral("7740001454"));
+  TfrmWastrixProgramMain& main = LoggedIn(LockedUser(QStringLiteral("jan")));
+  TdmDatabase other;
+  ASSERT_TRUE(other.Connect(Session.ConnectionParams));
+  TCompanyRepository otherCompanies(&other.Connection());
+
+  TModalScript script;
+  script.Then([&](QWidget* AModal) {
+    TCompany renamed = alfa;
+    renamed.ShortName = QStringLiteral("Alfa Nowa");
+    otherCompanies.Save(renamed);
+    LoginStep(QStringLiteral("jan"), QStringLiteral("tajne"))(AModal);
+  });
+  main.FLogoutButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(main.Session().Company.Id, alfa.Id);
+  EXPECT_EQ(main.Session().Company.ShortName, u"Alfa Nowa");
+  EXPECT_TRUE(main.windowTitle().contains(u" - Alfa Nowa - ")) << main.windowTitle().toStdString();
+  EXPECT_EQ(main.StatusBar()->Pane(3)->text(), main.CompanyText());
+  EXPECT_TRUE(main.CompanyText().contains(u"Alfa Nowa")) << main.CompanyText().toStdString();
+
+  script.Then([&](QWidget* AModal) {
+    otherCompanies.Delete(alfa.Id);
+    LoginStep(QStringLiteral("jan"), QStringLiteral("tajne"))(AModal);
+  });
+  script.Then([&](QWidget* AModal) {
+    auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->Companies().size(), 1);
+    EXPECT_EQ(choice->Companies()[0].Id, beta.Id);
+    QTest::mouseClick(choice->btnSelect, Qt::LeftButton);
+  });
+  main.FLogoutButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(Terminated, 0);
+  EXPECT_EQ(main.Session().Company.Id, beta.Id);
+  EXPECT_TRUE(main.windowTitle().contains(u" - Beta - ")) << main.windowTitle().toStdString();
+  EXPECT_TRUE(NewLog().contains(u"Firma Alfa Nowa została usunięta - wybór innej firmy."));
 }
 
 TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithTheirTexts) {
