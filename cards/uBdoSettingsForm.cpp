@@ -238,21 +238,29 @@ bool TfrmBdoSettings::LoadEups() {
     SetStatus(QStringLiteral("BDO nie zwróciło miejsc prowadzenia działalności dla tych kluczy."), true);
     return true;
   }
-  if (!SelectEup(FSettings.EupId))
+  // A stored place not among those read stays: the list may be cut short,
+  // and the user changes the place by choosing one.
+  const bool storedElsewhere = !FSettings.EupId.isEmpty() && !SelectEup(FSettings.EupId);
+  if (FSettings.EupId.isEmpty())
     SelectEup(FEups.first().EupId);
-  const QString count = QStringLiteral("Pobrano miejsca prowadzenia działalności: %1.").arg(FEups.size());
+  QString text = QStringLiteral("Pobrano miejsca prowadzenia działalności: %1.").arg(FEups.size());
+  if (storedElsewhere)
+    text = QStringLiteral("Zapisanego miejsca prowadzenia działalności (%1) nie ma wśród miejsc pobranych "
+                          "z BDO - pozostaje wybrane; zaznacz miejsce na liście, aby je zmienić. ")
+               .arg(FSettings.EupName.isEmpty() ? FSettings.EupId : FSettings.EupName) +
+           text;
   if (eups.Short)
-    SetStatus(eups.StoppedMessage() +
-                  QStringLiteral(" Lista miejsc prowadzenia działalności jest niepełna. ") + count,
-              true);
+    SetWarning(eups.StoppedMessage() +
+               QStringLiteral(" Lista miejsc prowadzenia działalności jest niepełna. ") + text);
   else if (eups.Capped)
-    SetStatus(QStringLiteral("Lista miejsc prowadzenia działalności jest niepełna: odczytano z BDO tylko "
-                             "pierwsze %1 stron. ")
-                      .arg(BdoMaxPages) +
-                  count,
-              true);
+    SetWarning(QStringLiteral("Lista miejsc prowadzenia działalności jest niepełna: odczytano z BDO tylko "
+                              "pierwsze %1 stron. ")
+                   .arg(BdoMaxPages) +
+               text);
+  else if (storedElsewhere)
+    SetWarning(text);
   else
-    SetStatus(count, false);
+    SetStatus(text, false);
   return true;
 }
 

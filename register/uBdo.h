@@ -194,12 +194,21 @@ struct TBdoKpo {
 // What one page of a register list brought, as the paging judges it: whether
 // its "Items" array came, how many items it held (of any kind), whether it
 // offers another page, and the list's count the page gave
-// ("TotalResultNumber"; -1 when it gave none).
+// ("TotalResultNumber"; -1 when it gave none). NextSaid tells whether the
+// page said "HasNextPage" at all; where it did not, its own number and the
+// list's page count ("PageNumber", "TotalPagesNumber"; -1 when not given)
+// tell whether more follow. HasPreviousPage is -1 where the page did not
+// say it, else 0 or 1. A bare array (Bare) says nothing of its pages.
 struct TBdoPageStep {
   bool Sent = false;
   int Count = 0;
   bool HasNextPage = false;
   int Total = -1;
+  bool NextSaid = false;
+  int PageNumber = -1;
+  int TotalPages = -1;
+  int HasPreviousPage = -1;
+  bool Bare = false;
 };
 
 // One page of a card search.

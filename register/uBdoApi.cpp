@@ -389,7 +389,7 @@ TBdoList<TBdoEup> TBdoApi::GetEups(TBdoEnvironment environment, const QString& c
   request.Method = bhmPost;
   request.Url = BdoApiBaseUrl(environment) + Path(BdoApiPath::AuthEupList);
   return CollectBdoPages<TBdoEup>(
-      operation,
+      {operation, BdoApiBaseUrl(environment), BdoMaxPages, bepGoesOn},
       [&](int page, QList<TBdoEup>& items) {
         TBdoJsonObject body;
         body.AddString("ClientId", id);
@@ -401,5 +401,5 @@ TBdoList<TBdoEup> TBdoApi::GetEups(TBdoEnvironment environment, const QString& c
         items << EupsFromJson(found.Items);
         return found.Step();
       },
-      BdoMaxPages, bepGoesOn);
+      &TBdoEup::EupId);
 }

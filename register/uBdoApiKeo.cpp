@@ -70,23 +70,26 @@ template <typename T> void DeleteEntry(TBdoApi& api, const TKeoEntryKind<T>& kin
 // take no year, so the year of the receipt's confirmation is kept here.
 TBdoList<TBdoKpoForKeo> CompletedCards(TBdoApi& api, const QString& head, const QString& operation, int year,
                                        bool onlyUnused, bool asReceiver) {
-  return CollectBdoPages<TBdoKpoForKeo>(operation, [&](int page, QList<TBdoKpoForKeo>& items) {
-    QString path = head + QString::number(page) + QStringLiteral("&PaginationParameters.Page.Size=") +
-                   QString::number(BdoPageSize) +
-                   QStringLiteral("&PaginationParameters.Order.IsAscending=false");
-    if (onlyUnused)
-      path += QStringLiteral("&IsUsed=false");
-    const TBdoJson answer = api.SendJson(bhmGet, path, {}, operation);
-    return ReadPageItems(
-        &answer, items, [&](const TBdoJson& item) { return KpoForKeoFromJson(item, asReceiver); },
-        [&](const TBdoJson& item) {
-          if (onlyUnused && JsonBool(item, "IsUsed"))
-            return false;
-          // A card without its receipt time is kept, its year not known.
-          const QDateTime received = JsonDateTime(item, "ReceiveConfirmationTime");
-          return year <= 0 || !received.isValid() || received.date().year() == year;
-        });
-  });
+  return CollectBdoPages<TBdoKpoForKeo>(
+      {operation, api.ApiUrl({})},
+      [&](int page, QList<TBdoKpoForKeo>& items) {
+        QString path = head + QString::number(page) + QStringLiteral("&PaginationParameters.Page.Size=") +
+                       QString::number(BdoPageSize) +
+                       QStringLiteral("&PaginationParameters.Order.IsAscending=false");
+        if (onlyUnused)
+          path += QStringLiteral("&IsUsed=false");
+        const TBdoJson answer = api.SendJson(bhmGet, path, {}, operation);
+        return ReadPageItems(
+            &answer, items, [&](const TBdoJson& item) { return KpoForKeoFromJson(item, asReceiver); },
+            [&](const TBdoJson& item) {
+              if (onlyUnused && JsonBool(item, "IsUsed"))
+                return false;
+              // A card without its receipt time is kept, its year not known.
+              const QDateTime received = JsonDateTime(item, "ReceiveConfirmationTime");
+              return year <= 0 || !received.isValid() || received.date().year() == year;
+            });
+      },
+      &TBdoKpoForKeo::KpoId);
 }
 
 const QString KeoSaveOperation = QStringLiteral("Zapis karty ewidencji odpadów");
@@ -101,11 +104,14 @@ TBdoList<TBdoKeo> TBdoApi::SearchKeo(int year) {
   if (year > 0)
     JsonAddInt(head, "Year", year, false);
   const QString operation = QStringLiteral("Wyszukiwanie kart ewidencji odpadów");
-  return CollectBdoPages<TBdoKeo>(operation, [&](int page, QList<TBdoKeo>& items) {
-    const TBdoJson answer =
-        SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false), operation);
-    return ReadPageItems(&answer, items, &KeoFromJson);
-  });
+  return CollectBdoPages<TBdoKeo>(
+      {operation, ApiUrl({})},
+      [&](int page, QList<TBdoKeo>& items) {
+        const TBdoJson answer =
+            SendJson(bhmPost, KeoPath("/search"), JsonPagedBody(head, page, false), operation);
+        return ReadPageItems(&answer, items, &KeoFromJson);
+      },
+      &TBdoKeo::KeoId);
 }
 
 TBdoKeo TBdoApi::GetKeo(const QString& keoId) {

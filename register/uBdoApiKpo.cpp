@@ -68,8 +68,9 @@ TBdoKpoPage TBdoApi::SearchKpo(TBdoCardRole role, const TBdoKpoFilter& filter, i
     for (const TBdoJson& item : *found.Items)
       if (item.is_object())
         result.Items << KpoFromSearchItem(item, role);
-  // "HasNextPage" decides, whatever the counters say or leave out.
-  if (!found.HasNextPage)
+  // "HasNextPage" decides where the page says it, otherwise its counters.
+  const int base = LearntBdoPageBase(ApiUrl({})) == 0 ? 0 : 1;
+  if (!BdoPageOffersMore(result.Step, base, page - base + 1))
     result.TotalPages = result.PageNumber;
   else if (result.TotalPages <= result.PageNumber)
     result.TotalPages = result.PageNumber + 1;
@@ -77,11 +78,14 @@ TBdoKpoPage TBdoApi::SearchKpo(TBdoCardRole role, const TBdoKpoFilter& filter, i
 }
 
 TBdoList<TBdoKpo> TBdoApi::SearchAllKpo(TBdoCardRole role, const TBdoKpoFilter& filter) {
-  return CollectBdoPages<TBdoKpo>(SearchOperation, [&](int page, QList<TBdoKpo>& items) {
-    const TBdoKpoPage found = SearchKpo(role, filter, page);
-    items << found.Items;
-    return found.Step;
-  });
+  return CollectBdoPages<TBdoKpo>(
+      {SearchOperation, ApiUrl({})},
+      [&](int page, QList<TBdoKpo>& items) {
+        const TBdoKpoPage found = SearchKpo(role, filter, page);
+        items << found.Items;
+        return found.Step;
+      },
+      &TBdoKpo::KpoId);
 }
 
 TBdoKpo TBdoApi::GetKpo(const QString& kpoId, TBdoCardStatus status, TBdoCardRole role) {

@@ -60,18 +60,23 @@ TBdoList<T> ListBdoEntries(TBdoApi& api, const TBdoEntryCard& card, const TBdoEn
   TBdoApi::RequireId(id, operation, QStringLiteral("karty"));
   TBdoJsonObject head;
   JsonAddId(head, card.IdMember, id);
-  return CollectBdoPages<T>(operation, [&](int page, QList<T>& items) {
-    const TBdoJson answer = api.SendJson(bhmPost, kind.Path(card, "/search"),
-                                         JsonPagedBody(head, page, card.PagesByDefaultColumn), operation);
-    if (cardRead && page == 1) {
-      const TBdoJson* shown = JsonObjectValue(answer, card.CardMember);
-      *cardRead = readCard(shown ? *shown : TBdoJson());
-      if (cardRead->Sent)
-        cardRead->Card.*idField = BdoReadId(cardRead->Card.*idField, id, operation);
-    }
-    return ReadPageItems(JsonObjectValue(answer, kind.Container), items,
-                         [&](const TBdoJson& item) { return kind.Read(item, id); });
-  });
+  bool first = true;
+  return CollectBdoPages<T>(
+      {operation, api.ApiUrl({})},
+      [&](int page, QList<T>& items) {
+        const TBdoJson answer = api.SendJson(bhmPost, kind.Path(card, "/search"),
+                                             JsonPagedBody(head, page, card.PagesByDefaultColumn), operation);
+        if (cardRead && first) {
+          const TBdoJson* shown = JsonObjectValue(answer, card.CardMember);
+          *cardRead = readCard(shown ? *shown : TBdoJson());
+          if (cardRead->Sent)
+            cardRead->Card.*idField = BdoReadId(cardRead->Card.*idField, id, operation);
+        }
+        first = false;
+        return ReadPageItems(JsonObjectValue(answer, kind.Container), items,
+                             [&](const TBdoJson& item) { return kind.Read(item, id); });
+      },
+      &T::Id);
 }
 
 // The entry with the id of the answer; its check raises before anything is sent.

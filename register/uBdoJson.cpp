@@ -283,7 +283,7 @@ TBdoJsonObject Pagination(int page, bool camelCase, bool byDefaultColumn) {
 
 TBdoJsonObject JsonPagination(int page, bool camelCase) { return Pagination(page, camelCase, false); }
 
-TBdoJsonObject PaginationJson(int page) { return Pagination(page < 2 ? 1 : page, false, true); }
+TBdoJsonObject PaginationJson(int page) { return Pagination(page < 0 ? 1 : page, false, true); }
 
 QString JsonPagedBody(TBdoJsonObject head, int page, bool byDefaultColumn) {
   head.AddObject("PaginationParameters", byDefaultColumn ? PaginationJson(page) : JsonPagination(page));

@@ -88,7 +88,7 @@ void JsonAddTransportKinds(TBdoJsonObject& object, TBdoTransportKinds kinds, con
 // with camelCase the same members in camelCase (the reporting API).
 TBdoJsonObject JsonPagination(int page, bool camelCase = false);
 // The same sorted by the register's default column, "OrderColumn": "Default",
-// as card searches send it (a page below 2 is page 1).
+// as card searches send it (a page below 0 is page 1).
 TBdoJsonObject PaginationJson(int page);
 // The body of a list page: the members of `head`, then "PaginationParameters"
 // (PaginationJson when byDefaultColumn, else JsonPagination).

@@ -77,8 +77,9 @@ TBdoList<TBdoKpoForKeo> KeokCompletedCards(TBdoApi& api, const char* tail, int y
       asReceiver ? std::vector<std::optional<TBdoKpokSubtype>>{std::nullopt}
                  : std::vector<std::optional<TBdoKpokSubtype>>{bksReceive, bksTransfer};
   for (const std::optional<TBdoKpokSubtype>& subtype : subtypes) {
-    const TBdoList<TBdoKpoForKeo> cards =
-        CollectBdoPages<TBdoKpoForKeo>(operation, [&](int page, QList<TBdoKpoForKeo>& items) {
+    const TBdoList<TBdoKpoForKeo> cards = CollectBdoPages<TBdoKpoForKeo>(
+        {operation, api.ApiUrl({})},
+        [&](int page, QList<TBdoKpoForKeo>& items) {
           TBdoJsonObject body;
           body.AddObject("PaginationParameters", PaginationJson(page));
           body.AddBool("IsUsed", false);
@@ -95,12 +96,9 @@ TBdoList<TBdoKpoForKeo> KeokCompletedCards(TBdoApi& api, const char* tail, int y
             if (!card.IsUsed && !card.KpoId.isEmpty())
               items << card;
           }
-          TBdoPageStep step;
-          step.Sent = true;
-          step.Count = static_cast<int>(answer.size());
-          step.HasNextPage = step.Count >= BdoPageSize;
-          return step;
-        });
+          return BdoBareArrayStep(static_cast<int>(answer.size()));
+        },
+        &TBdoKpoForKeo::KpoId);
     out.Items << cards.Items;
     out.Capped = out.Capped || cards.Capped;
     if (!cards.StoppedMessage().isEmpty()) {
@@ -130,11 +128,15 @@ TBdoMunicipalApi::TBdoMunicipalApi(TBdoApi* api) : FApi(Required(api)) {}
 TBdoList<TBdoKpok> TBdoMunicipalApi::SearchKpok(TBdoCardRole role, const TBdoKpokFilter& filter) {
   const QString path = KpokBase + QLatin1Char('/') + CardRolePath(role) + QStringLiteral("/search");
   const QString operation = QStringLiteral("Wyszukiwanie kart przekazania odpadów komunalnych");
-  return CollectBdoPages<TBdoKpok>(operation, [&](int page, QList<TBdoKpok>& items) {
-    const TBdoJson answer = FApi.SendJson(bhmPost, path, SearchKpokPage(role, filter, page), operation);
-    return ReadPageItems(
-        &answer, items, [&](const TBdoJson& item) { return KpokFromSearchItem(item, role, filter.Subtype); });
-  });
+  return CollectBdoPages<TBdoKpok>(
+      {operation, FApi.ApiUrl({})},
+      [&](int page, QList<TBdoKpok>& items) {
+        const TBdoJson answer = FApi.SendJson(bhmPost, path, SearchKpokPage(role, filter, page), operation);
+        return ReadPageItems(&answer, items, [&](const TBdoJson& item) {
+          return KpokFromSearchItem(item, role, filter.Subtype);
+        });
+      },
+      &TBdoKpok::KpokId);
 }
 
 TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardStatus status, TBdoCardRole role) {
@@ -292,11 +294,14 @@ TBdoList<TBdoKeok> TBdoMunicipalApi::SearchKeok(int year) {
   if (year > 0)
     JsonAddInt(head, "Year", year, false);
   const QString operation = QStringLiteral("Wyszukiwanie kart ewidencji odpadów komunalnych");
-  return CollectBdoPages<TBdoKeok>(operation, [&](int page, QList<TBdoKeok>& items) {
-    const TBdoJson answer = FApi.SendJson(bhmPost, KeokBase + QStringLiteral("/search"),
-                                          JsonPagedBody(head, page, true), operation);
-    return ReadPageItems(&answer, items, &KeokFromJson);
-  });
+  return CollectBdoPages<TBdoKeok>(
+      {operation, FApi.ApiUrl({})},
+      [&](int page, QList<TBdoKeok>& items) {
+        const TBdoJson answer = FApi.SendJson(bhmPost, KeokBase + QStringLiteral("/search"),
+                                              JsonPagedBody(head, page, true), operation);
+        return ReadPageItems(&answer, items, &KeokFromJson);
+      },
+      &TBdoKeok::KeokId);
 }
 
 TBdoKeok TBdoMunicipalApi::GetKeok(const QString& keokId) {

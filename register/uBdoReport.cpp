@@ -89,6 +89,16 @@ QString ValidateAnnualReport(const TBdoAnnualReport& report) {
           .arg(line.WasteCode);
     if (RoundBdoMass(line.Mass) <= 0)
       return QStringLiteral("Masa odpadu %1 musi być większa od zera.").arg(line.WasteCode);
+    // A flag without its text would file the waste without its kind.
+    if (line.WasteCodeExtended && TrimText(line.WasteCodeExtendedDescription).isEmpty())
+      return QStringLiteral("Podaj rodzaj odpadu „ex” dla kodu %1 w karcie ewidencji w BDO.")
+          .arg(line.WasteCode);
+    if (line.HazardousWasteReclassification &&
+        TrimText(line.HazardousWasteReclassificationDescription).isEmpty())
+      return QStringLiteral(
+                 "Podaj rodzaj odpadu po zmianie statusu odpadów niebezpiecznych dla kodu %1 w karcie "
+                 "ewidencji w BDO.")
+          .arg(line.WasteCode);
   }
   return {};
 }

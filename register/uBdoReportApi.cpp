@@ -136,7 +136,7 @@ TBdoList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
     throw EBdoError(ValidateBdoSettings(FSettings));
   const QString operation = QStringLiteral("Pobieranie sprawozdań z BDO");
   const TBdoList<TBdoJson> pages = CollectBdoPages<TBdoJson>(
-      operation,
+      {operation, BdoManufacturingReportApiUrl(FSettings.Environment), BdoReportMaxPages},
       [&](int page, QList<TBdoJson>& items) {
         TBdoJsonObject body;
         body.AddString("clientId", FSettings.ClientId);
@@ -148,7 +148,7 @@ TBdoList<TBdoReportInfo> TBdoReportApi::Reports(int year) {
             ReadJson(bhmPost, ReportPath(BdoReportApiPath::ReportList), JsonText(body), operation, false);
         return TakePage(answer, "reports", items);
       },
-      BdoReportMaxPages);
+      BdoJsonRowId("reportId"));
   TBdoList<TBdoReportInfo> out;
   out.EndAs(pages);
   for (const TBdoJson& item : pages.Items)
@@ -214,14 +214,14 @@ TBdoList<TBdoOffice> TBdoReportApi::Offices(const QString& token) {
   request.Method = bhmGet;
   request.BearerToken = token;
   const TBdoList<TBdoJson> pages = CollectBdoPages<TBdoJson>(
-      operation,
+      {operation, BdoProductReportApiUrl(FSettings.Environment), BdoReportMaxPages},
       [&](int page, QList<TBdoJson>& items) {
         request.Url = BdoProductReportApiUrl(FSettings.Environment) +
                       ReportPath(BdoReportApiPath::MarshallOffices) + QLatin1Char('?') + PagingQuery(page);
         const TBdoJson answer = TBdoApi::ParseBody(FTransport->Execute(request), operation);
         return TakePage(answer, "PaginatedPage", items);
       },
-      BdoReportMaxPages);
+      BdoJsonRowId("Id"));
   TBdoList<TBdoOffice> out;
   out.EndAs(pages);
   for (const TBdoJson& item : pages.Items) {
@@ -278,14 +278,14 @@ int TBdoReportApi::PkdId(const QString& symbol) {
 }
 
 TBdoList<TBdoJson> TBdoReportApi::SectionItems(const QString& path, std::string_view listName,
-                                               const QString& operation) {
+                                               std::string_view idMember, const QString& operation) {
   const TBdoList<TBdoJson> list = CollectBdoPages<TBdoJson>(
-      operation,
+      {operation, BdoManufacturingReportApiUrl(FSettings.Environment), BdoReportMaxPages},
       [&](int page, QList<TBdoJson>& items) {
         const TBdoJson answer = ReadJson(bhmGet, path + QLatin1Char('?') + PagingQuery(page), {}, operation);
         return TakePage(answer, listName, items);
       },
-      BdoReportMaxPages);
+      BdoJsonRowId(idMember));
   if (!list.StoppedMessage().isEmpty())
     throw EBdoApiError(0, list.StoppedMessage() + QStringLiteral(" Sprawozdania nie zmieniono."));
   // The place's entries may be on a page never read: writing now would keep
@@ -320,8 +320,9 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
   // adding the place again would double it.
   const QString section1Read = QStringLiteral("Pobieranie działu I sprawozdania");
   QString assigned;
-  for (const TBdoJson& item :
-       SectionItems(ReportPath(BdoReportApiPath::Section1), "woAssignedEups", section1Read).Items) {
+  for (const TBdoJson& item : SectionItems(ReportPath(BdoReportApiPath::Section1), "woAssignedEups",
+                                           "woSection1T1AssignedEupId", section1Read)
+                                  .Items) {
     const QString place = NormalizeBdoId(JsonStr(item, "eupId"));
     const QString id = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));
     if (place.isEmpty() || (place == eup && id.isEmpty()))
@@ -339,9 +340,10 @@ void TBdoReportApi::FillReport(const TBdoAnnualReport& report) {
   // one that names neither its assignment nor its place.
   const QString section11Read = QStringLiteral("Pobieranie działu XI sprawozdania");
   const QString eupName = TrimText(report.EupName);
-  const QList<TBdoJson> entries = SectionItems(ReportPath(BdoReportApiPath::Section11),
-                                               "woSection11T1ProducedWasteInformation", section11Read)
-                                      .Items;
+  const QList<TBdoJson> entries =
+      SectionItems(ReportPath(BdoReportApiPath::Section11), "woSection11T1ProducedWasteInformation",
+                   "woSection11T1ProducedWasteInformationId", section11Read)
+          .Items;
   // Whether an entry is, or with the assignment not known yet may be, the place's.
   const auto ours = [&](const TBdoJson& item, const QString& place) {
     const QString owner = NormalizeBdoId(JsonStr(item, "woSection1T1AssignedEupId"));

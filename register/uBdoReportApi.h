@@ -97,7 +97,10 @@ private:
   void TakeToken(const TBdoJson& answer, const QString& operation);
   // The items of every page of a report section; a list longer than the
   // reporting cap raises, since the section's data could not all be seen.
-  TBdoList<TBdoJson> SectionItems(const QString& path, std::string_view listName, const QString& operation);
+  // Every item of a section's list under `listName`, a row repeated by its
+  // `idMember` taken once.
+  TBdoList<TBdoJson> SectionItems(const QString& path, std::string_view listName, std::string_view idMember,
+                                  const QString& operation);
 
   IBdoTransportPtr FTransport;
   TBdoSettings FSettings;

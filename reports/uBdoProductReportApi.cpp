@@ -583,7 +583,7 @@ TBdoList<TBdoReportInfo> TBdoProductReportApi::Reports(int year) {
     throw EBdoError(ValidateBdoSettings(FSettings));
   const QString operation = QStringLiteral("Pobieranie sprawozdań z BDO");
   const TBdoList<TBdoJson> pages = CollectBdoPages<TBdoJson>(
-      operation,
+      {operation, BdoProductReportApiUrl(FSettings.Environment), BdoReportMaxPages},
       [&](int page, QList<TBdoJson>& items) {
         TBdoJsonObject body;
         body.AddString("ClientId", FSettings.ClientId);
@@ -599,7 +599,7 @@ TBdoList<TBdoReportInfo> TBdoProductReportApi::Reports(int year) {
             JsonObjectValue(answer, "PaginatedProductReportsItems"), items,
             [](const TBdoJson& item) { return item; }, [](const TBdoJson&) { return true; }, &answer);
       },
-      BdoReportMaxPages);
+      BdoJsonRowId("ReportId"));
   TBdoList<TBdoReportInfo> out;
   out.EndAs(pages);
   for (const TBdoJson& item : pages.Items)

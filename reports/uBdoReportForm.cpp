@@ -16,7 +16,7 @@
 
 namespace {
 
-enum : int { colNr, colCode, colDescription, colWhere, colMass, colStream };
+enum : int { colNr, colCode, colDescription, colWhere, colMass, colStream, colExtended, colReclassification };
 
 const QString NoLinesText = QStringLiteral("Brak odpadów - przelicz dział XI z kart ewidencji roku.");
 
@@ -80,6 +80,58 @@ void RequireKnown(bool AKnown, const QString& AWhat) {
         QStringLiteral("BDO nie podało%1 - działu XI nie przeliczono; sprawdź kartę w BDO.").arg(AWhat));
 }
 
+// One flag of the waste of a card with its text, as the card's reads carry them.
+struct TWasteFlag {
+  const char* Flag;
+  const char* Text;
+  bool TBdoKeo::*Value;
+  QString TBdoKeo::*Description;
+  const char16_t* Whether; // what not knowing the flag leaves open
+  const char16_t* What;    // what not knowing its text leaves open
+};
+
+const TWasteFlag WasteFlags[] = {
+    {"WasteCodeExtended", "WasteCodeExtendedDescription", &TBdoKeo::WasteCodeExtended,
+     &TBdoKeo::WasteCodeExtendedDescription, u", czy odpad karty ewidencji %1 ma kod „ex”",
+     u" rodzaju odpadu „ex” karty ewidencji %1"},
+    {"HazardousWasteReclassification", "HazardousWasteReclassificationDescription",
+     &TBdoKeo::HazardousWasteReclassification, &TBdoKeo::HazardousWasteReclassificationDescription,
+     u", czy karta ewidencji %1 dotyczy zmiany statusu odpadów niebezpiecznych",
+     u" rodzaju odpadu po zmianie statusu karty ewidencji %1"},
+};
+
+// The card's "ex" and reclassification flags and texts go to its lines as the
+// card read beside its entries gives them, else as its list item does; a
+// flag neither carried, or one set whose text neither carried, is refused
+// (the report would file the waste as ordinary, or without its kind).
+void TakeWasteFlags(TBdoKeo& ACard, const TBdoCardRead<TBdoKeo>& ARead, bool& AIncomplete) {
+  const auto carried = [&](const char* AMember) {
+    return ARead.Sent && !BdoNotKnown(ARead.Card.Unread, AMember);
+  };
+  for (const TWasteFlag& f : WasteFlags) {
+    if (carried(f.Flag))
+      ACard.*f.Value = ARead.Card.*f.Value;
+    AIncomplete = !carried(f.Flag) && BdoNotKnown(ACard.Unread, f.Flag);
+    RequireKnown(!AIncomplete, QString::fromUtf16(f.Whether).arg(ACard.CardNumber));
+    if (!(ACard.*f.Value)) {
+      (ACard.*f.Description).clear();
+      continue;
+    }
+    const QString text = TrimText(ARead.Card.*f.Description);
+    if (carried(f.Text) && !text.isEmpty())
+      ACard.*f.Description = text;
+    else
+      ACard.*f.Description = TrimText(ACard.*f.Description);
+    AIncomplete = (ACard.*f.Description).isEmpty();
+    RequireKnown(!AIncomplete, QString::fromUtf16(f.What).arg(ACard.CardNumber));
+  }
+}
+
+// A flag of a line as its grid shows it: "tak" with its text, or "nie".
+QString FlagCell(bool AValue, const QString& AText) {
+  return AValue ? QStringLiteral("tak: ") + AText : QStringLiteral("nie");
+}
+
 } // namespace
 
 TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday)
@@ -128,6 +180,8 @@ TfrmBdoReport::TfrmBdoReport(QWidget* AOwner, const TBdoContext& AContext, const
   AddGridColumn(FLineView, QStringLiteral("Masa [Mg]"), TAppValueType::Float, 100, false);
   SetGridColumnFormat(FLineView, colMass, QStringLiteral("0.0000"));
   AddGridColumn(FLineView, QStringLiteral("Strumień odpadów"), TAppValueType::String, 300, false);
+  AddGridColumn(FLineView, QStringLiteral("Kod „ex”"), TAppValueType::String, 140, false);
+  AddGridColumn(FLineView, QStringLiteral("Zmiana statusu"), TAppValueType::String, 140, false);
   FLineKeys = std::make_unique<TBdoKeyedGrid>(FLineView, colNr);
   FLineKeys->OnFocusChanged = [this] { ShowLineStream(); };
   TAppLayoutGroup* streamRow = AddPanel(FLinesTab, ldHorizontal);
@@ -239,6 +293,8 @@ bool TfrmBdoReport::Recalculate() {
             if (card.WasteCode.isEmpty())
               card.WasteCode = read.Card.WasteCode;
           }
+          if (!generated.Items.isEmpty())
+            TakeWasteFlags(card, read, incomplete);
           // Lines are kept by their code: cards whose code is not known
           // would add up into one.
           incomplete = card.WasteCode.isEmpty() && !generated.Items.isEmpty();
@@ -284,6 +340,11 @@ void TfrmBdoReport::FillLineGrid() {
                  line.InInstallation ? QStringLiteral("w instalacji") : QStringLiteral("poza instalacją"));
     SetGridValue(FLineView, i, colMass, line.Mass);
     SetGridValue(FLineView, i, colStream, WasteStreamName(line.Stream));
+    SetGridValue(FLineView, i, colExtended,
+                 FlagCell(line.WasteCodeExtended, line.WasteCodeExtendedDescription));
+    SetGridValue(
+        FLineView, i, colReclassification,
+        FlagCell(line.HazardousWasteReclassification, line.HazardousWasteReclassificationDescription));
   });
   const QString sums = FLines.isEmpty()
                            ? NoLinesText

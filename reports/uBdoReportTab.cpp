@@ -20,18 +20,17 @@ bool ReceiptStatus(TBdoReportStatus AStatus) {
 }
 
 // The status of a list read from the register: the count, and before it, in
-// the error colour, why the list is not the register's whole list.
+// the warning colour, why the list is not the register's whole list.
 template <typename T> void ShowListStatus(TAppCodeForm* AForm, const TBdoList<T>& AList, const QString& AWhat,
                                           const QString& ACount) {
   if (!AList.StoppedMessage().isEmpty())
-    AForm->SetStatus(AList.StoppedMessage() + QStringLiteral(" Lista %1 jest niepełna. ").arg(AWhat) + ACount,
-                     true);
+    AForm->SetWarning(AList.StoppedMessage() + QStringLiteral(" Lista %1 jest niepełna. ").arg(AWhat) +
+                      ACount);
   else if (AList.Capped)
-    AForm->SetStatus(QStringLiteral("Lista %1 jest niepełna: odczytano z BDO tylko pierwsze %2 stron. ")
-                             .arg(AWhat)
-                             .arg(BdoReportMaxPages) +
-                         ACount,
-                     true);
+    AForm->SetWarning(QStringLiteral("Lista %1 jest niepełna: odczytano z BDO tylko pierwsze %2 stron. ")
+                          .arg(AWhat)
+                          .arg(BdoReportMaxPages) +
+                      ACount);
   else
     AForm->SetStatus(ACount, false);
 }

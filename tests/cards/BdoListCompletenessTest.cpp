@@ -13,6 +13,7 @@
 #include "uBdoKpoListForm.h"
 #include "uBdoKpokListForm.h"
 #include "uBdoMunicipalApi.h"
+#include "uBdoPaging.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoPaging.h"
@@ -74,21 +75,31 @@ QStringList CardRows(const QList<TBdoKpoForKeo>& ACards) {
 }
 
 // Opens a list window over a plain list first, then over every page
-// variant, and judges each.
-template <typename TVary, typename TOpen>
-int JudgeOverPageVariants(const std::string& AName, TVary AVary, TOpen AOpen, int ACount) {
+// variant, and judges each, under a register that counts its pages from 1;
+// then under one that counts them from 0 (whose base the program learns
+// again at each opening) over the variants that tell its pages apart.
+template <typename TVary, typename TOpen> int JudgeOverPageVariants(TFakeBdoServer& AServer,
+                                                                    const std::string& AName, TVary AVary,
+                                                                    TOpen AOpen, int ACount) {
+  AServer.SetFirstPageIndex(1);
   AVary(TFakePageVariant{});
   const TShown plain = AOpen();
   EXPECT_EQ(plain.List.Rows.size(), ACount) << AName << ": " << plain.List.Status.toStdString();
   int tried = 0;
-  for (const TFakePageVariant& variant : FakePageVariants(Pages)) {
-    const std::string what = AName + ", " + variant.Name;
-    AVary(variant);
-    const TShown shown = AOpen();
-    ++tried;
-    EXPECT_FALSE(shown.Error) << what << ": " << shown.List.Status.toStdString();
-    EXPECT_EQ(FakeListJudgement(variant, shown.List, plain.List.Rows), "") << what;
+  for (const int first : {1, 0}) {
+    AServer.SetFirstPageIndex(first);
+    for (const TFakePageVariant& variant :
+         first == 1 ? FakePageVariants(Pages) : FakeWindowVariantsFromZero(Pages)) {
+      const std::string what = AName + ", pages from " + std::to_string(first) + ", " + variant.Name;
+      AVary(variant);
+      ForgetBdoPageBases();
+      const TShown shown = AOpen();
+      ++tried;
+      EXPECT_FALSE(shown.Error) << what << ": " << shown.List.Status.toStdString();
+      EXPECT_EQ(FakeListJudgement(variant, shown.List, plain.List.Rows), "") << what;
+    }
   }
+  AServer.SetFirstPageIndex(1);
   return tried;
 }
 
@@ -219,14 +230,14 @@ TEST_F(BdoListCompleteness, EveryCardListShowsTheRegistersRowsOrSaysInTheWarning
   int tried = 0;
   for (const TList& list : Lists())
     tried += JudgeOverPageVariants(
-        list.Name,
+        Server, list.Name,
         [&](const TFakePageVariant& AVariant) {
           Server.StopVarying();
           FakeVaryPages(Server, list.Method, list.Path, AVariant);
         },
         list.Open, Count);
   Server.StopVarying();
-  EXPECT_GT(tried, 60);
+  EXPECT_GT(tried, 100);
 }
 
 // Each entry tab of both record card lists, its list of the focused card
@@ -267,7 +278,7 @@ TEST_F(BdoListCompleteness,
   for (const auto& tab : tabs) {
     const std::string path = (tab.KeoRows ? KeoApi : KeokApi) + "/" + tab.Segment + "/search";
     tried += JudgeOverPageVariants(
-        tab.Segment,
+        Server, tab.Segment,
         [&](const TFakePageVariant& AVariant) {
           ServeList("POST", path, tab.IdMember, tab.Container, seeds, AVariant);
         },
@@ -283,7 +294,7 @@ TEST_F(BdoListCompleteness,
     // The other tabs are read beside it: each empty.
     ServeList("POST", path, tab.IdMember, tab.Container, seeds, TFakePageVariant{}, 0);
   }
-  EXPECT_GT(tried, 150);
+  EXPECT_GT(tried, 250);
 }
 
 // The completed transfer cards each entry editor with a card list offers,
@@ -323,12 +334,12 @@ TEST_F(BdoListCompleteness,
   int tried = 0;
   for (const auto& editor : editors)
     tried += JudgeOverPageVariants(
-        editor.Name,
+        Server, editor.Name,
         [&](const TFakePageVariant& AVariant) {
           ServeList("GET", editor.Path, "KpoId", nullptr, CompletedSeeds, AVariant);
         },
         editor.Open, Count);
-  EXPECT_GT(tried, 60);
+  EXPECT_GT(tried, 100);
 }
 
 // The user goes from a way whose card list came cut short to one whose list

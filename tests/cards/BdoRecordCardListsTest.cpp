@@ -7,6 +7,7 @@
 #include "uBdoQuestions.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoFlow.h"
 #include "uFakeBdoVariants.h"
 #include "uFakeShell.h"
 #include "uSampleRecordCards.h"
@@ -59,8 +60,9 @@ struct TKeoKind {
   // The tab the register keeps offering one more page of.
   static constexpr int CappedTab = kpGenerated;
   static inline const std::string CappedSearch = Api + "/KeoGenerated/search";
-  static TFakeJson CappedAnswer() {
-    TFakeJson item{{"KeoGeneratedId", FakeGuid(1, 7)},
+  // A page of one entry, its own on each page.
+  static TFakeJson CappedAnswer(int page) {
+    TFakeJson item{{"KeoGeneratedId", FakeGuid(page + 1, 7)},
                    {"WasteMassInstallation", 0.0001},
                    {"WasteMassExcludingInstallation", 0}};
     return {{"GeneratedKeos", {{"Items", {item}}, {"HasNextPage", true}}}};
@@ -126,8 +128,8 @@ struct TKeokKind {
   static inline const char* FailingPage = "KeoksReceived";
   static constexpr int CappedTab = ktProcessed;
   static inline const std::string CappedSearch = Api + "/processed/search";
-  static TFakeJson CappedAnswer() {
-    TFakeJson item{{"KeokProcessedId", FakeGuid(1, 7)}, {"ProcessedWasteMass", 0.0001}};
+  static TFakeJson CappedAnswer(int page) {
+    TFakeJson item{{"KeokProcessedId", FakeGuid(page + 1, 7)}, {"ProcessedWasteMass", 0.0001}};
     return {{"KeoksProcessed", {{"Items", {item}}, {"HasNextPage", true}}}};
   }
   static qsizetype CappedCount(const TList& AList) { return AList.ProcessedEntries().size(); }
@@ -325,8 +327,9 @@ TYPED_TEST(BdoRecordCardLists,
   EXPECT_TRUE(list.FAddButtons[TKind::LastTab]->isEnabled());
 
   // The register always offers one more page.
-  this->Server.AddRoute("POST", TKind::CappedSearch, [](const TFakeHttpRequest&, TFakeBdoState&) {
-    return FakeContractAnswer("POST", TKind::CappedSearch, TKind::CappedAnswer());
+  this->Server.AddRoute("POST", TKind::CappedSearch, [](const TFakeHttpRequest& request, TFakeBdoState&) {
+    return FakeContractAnswer("POST", TKind::CappedSearch,
+                              TKind::CappedAnswer(FakePageOf(request.Json()).first));
   });
   ASSERT_TRUE(list.Refresh());
   EXPECT_EQ(TKind::CappedCount(list), BdoMaxPages);
@@ -340,10 +343,13 @@ TYPED_TEST(BdoRecordCardLists,
   EXPECT_FALSE(list.StatusIsError());
 
   // So does the card list.
-  this->Server.AddRoute("POST", TKind::Api + "/search", [id](const TFakeHttpRequest&, TFakeBdoState&) {
-    TFakeJson item{{TKind::IdMember, id}, {"Year", 2026}, {"CardNumber", "1"}};
-    return FakeContractAnswer("POST", TKind::Api + "/search", {{"Items", {item}}, {"HasNextPage", true}});
-  });
+  this->Server.AddRoute(
+      "POST", TKind::Api + "/search", [id](const TFakeHttpRequest& request, TFakeBdoState&) {
+        const int page = FakePageOf(request.Json()).first;
+        TFakeJson item{
+            {TKind::IdMember, page == 1 ? id : FakeGuid(page, 8)}, {"Year", 2026}, {"CardNumber", "1"}};
+        return FakeContractAnswer("POST", TKind::Api + "/search", {{"Items", {item}}, {"HasNextPage", true}});
+      });
   ASSERT_TRUE(list.Refresh());
   EXPECT_EQ(list.Cards().size(), BdoMaxPages);
   // Both reasons, the cards' first, then the entries'.

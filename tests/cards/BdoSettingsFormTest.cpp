@@ -1,8 +1,12 @@
+#include "uAppTheme.h"
 #include "uBdoSettingsForm.h"
 #include "uBdoWindowFixture.h"
 #include "uCompanyTestKit.h"
 #include "uDbQuery.h"
 #include "uDbTestKit.h"
+#include "uDrainKit.h"
+#include "uFakeBdoCards.h"
+#include "uFakeBdoPaging.h"
 #include "uFileEncryption.h"
 #include "uModalKit.h"
 
@@ -10,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -261,6 +266,134 @@ TEST_F(BdoSettingsForm, ExecuteIsTrueOnlyAfterASave) {
     EXPECT_EQ(TfrmBdoSettings::Execute(Context()), save);
     EXPECT_EQ(script.Pending(), 0);
   }
+}
+
+// The stored place is the third of three; the register lists two of them
+// (its count says three, or two). "Pobierz miejsca z BDO", the initial
+// focus, by Enter, then "Zapisz": the stored place stays, and the window
+// says it was not among the places read, in the warning colour. Under
+// either page base.
+TEST_F(BdoSettingsForm, AStoredPlaceTheRegisterDidNotListStaysChosenAndIsSaidSo) {
+  const char* third = "9f304152-6c7d-4e8f-a011-2c3d4e5f6071";
+  Server.AddEup({{"EupId", third},
+                 {"CompanyId", OwnCompanyId},
+                 {"Name", "Oddział"},
+                 {"IdentificationNumber", "E-3"},
+                 {"Street", "Długa"},
+                 {"BuildingNumber", "3"},
+                 {"Locality", "Kraków"},
+                 {"IsActive", true}});
+  Server.Edit([&](TFakeBdoState& AState) {
+    for (TFakeBdoClient& client : AState.Clients)
+      if (client.ClientId == ClientId)
+        client.EupIds.push_back(third);
+  });
+  TBdoSettings stored = CompleteSettings();
+  stored.EupId = Q(third);
+  stored.EupName = QStringLiteral("Oddział");
+  stored.EupAddress = QStringLiteral("Długa 3, Kraków");
+  StoreSettings(stored);
+  for (const int first : {1, 0})
+    for (const bool counted : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "pages from " << first << (counted ? ", counted 3" : ", counted 2"));
+      Server.SetFirstPageIndex(first);
+      // The third place left out of every page; the count kept or lowered with it.
+      Server.VaryAnswers("POST", ApiPath("/Auth/getEupList"), [&](TFakeHttpAnswer& AAnswer) {
+        TFakeJson page = TFakeJson::parse(AAnswer.Body);
+        TFakeJson& items = page["items"];
+        for (auto it = items.begin(); it != items.end(); ++it)
+          if (FakeStr(*it, "eupId") == third) {
+            items.erase(it);
+            break;
+          }
+        if (!counted)
+          page["totalResultNumber"] = 2;
+        AAnswer.Body = page.dump();
+      });
+      TfrmBdoSettings form(nullptr, Context());
+      ASSERT_TRUE(TestKit::ShowActive(&form));
+      ASSERT_EQ(QApplication::focusWidget(), form.FEupsButton);
+      QTest::keyClick(form.FEupsButton, Qt::Key_Return);
+      EXPECT_EQ(form.Eups().size(), 2);
+      EXPECT_EQ(form.EupInfoText(), u"Wybrane miejsce: Oddział, Długa 3, Kraków");
+      const QString notAmong =
+          QStringLiteral("Zapisanego miejsca prowadzenia działalności (Oddział) nie ma wśród "
+                         "miejsc pobranych z BDO - pozostaje wybrane; zaznacz miejsce na "
+                         "liście, aby je zmienić. Pobrano miejsca prowadzenia działalności: 2.");
+      EXPECT_EQ(form.StatusText(),
+                counted
+                    ? QStringLiteral("Pobieranie miejsc prowadzenia działalności: BDO nie przesłało całej "
+                                     "listy (odczytano pozycji: 2 z 3). Lista miejsc prowadzenia "
+                                     "działalności jest niepełna. ") +
+                          notAmong
+                    : notAmong);
+      EXPECT_TRUE(form.StatusIsWarning());
+      EXPECT_EQ(form.StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
+      form.FSaveButton->click();
+      const TBdoSettings saved = Repo->GetSettings(Company.Id);
+      EXPECT_EQ(saved.EupId, Q(third));
+      EXPECT_EQ(saved.EupName, u"Oddział");
+      // Moving in the grid still chooses the place under the cursor.
+      ASSERT_TRUE(TAppCodeForm::SelectGridRowById(form.FView, 2, 0));
+      EXPECT_EQ(form.Settings().EupId, Q(EupId2));
+      Server.StopVarying();
+      StoreSettings(stored);
+    }
+}
+
+// The places of the keys over every page variant of a list of three pages,
+// under either page base: the register's places, or the list said to be
+// incomplete in the warning colour.
+TEST_F(BdoSettingsForm, ThePlacesOfTheKeysAreTheRegistersOrSaidIncompleteInTheWarningColour) {
+  std::vector<std::string> ids;
+  TFakeBdoClient client{"3a7d2b5f-1c4e-4d6f-8a90-2b3c4d5e6f70", "sto-dwadziescia", {}};
+  for (int i = 0; i < 120; ++i) {
+    ids.push_back(FakeGuid(i + 1, 0x3e));
+    Server.AddEup(
+        {{"EupId", ids.back()}, {"CompanyId", OwnCompanyId}, {"Name", "Miejsce " + std::to_string(i)}});
+    client.EupIds.push_back(ids.back());
+  }
+  Server.AddClient(client);
+  // No place stored: the first place read is chosen, and every later list holds it.
+  TBdoSettings none = CompleteSettings();
+  none.EupId.clear();
+  none.EupName.clear();
+  none.EupAddress.clear();
+  none.BdoCompanyId.clear();
+  StoreSettings(none);
+  TfrmBdoSettings form(nullptr, Context());
+  form.FClientId->setText(Q(client.ClientId.c_str()));
+  form.FClientSecret->setText(Q(client.ClientSecret.c_str()));
+  QStringList whole;
+  for (const std::string& id : ids)
+    whole << Q(id.c_str());
+  int tried = 0;
+  for (const int first : {1, 0}) {
+    Server.SetFirstPageIndex(first);
+    for (const TFakePageVariant& variant : FakePageVariants(3)) {
+      const std::string what = "pages from " + std::to_string(first) + ", " + variant.Name;
+      Server.StopVarying();
+      FakeVaryPages(Server, "POST", ApiPath("/Auth/getEupList"), variant);
+      const bool read = form.LoadEups();
+      TFakeShownList shown;
+      for (const TBdoEup& eup : form.Eups())
+        shown.Rows << eup.EupId;
+      shown.Status = form.StatusText();
+      shown.SaysIncomplete = form.StatusIsWarning() && shown.Status.contains(u"niepełna");
+      shown.InIncompleteColour =
+          form.StatusLabel()->palette().color(QPalette::WindowText) == WarningTextColor();
+      // A list that stopped at no page offers nothing to choose from, and says so as an error.
+      if (!read) {
+        EXPECT_EQ(variant.Change, TFakePageChange::NoPage) << what;
+        EXPECT_TRUE(form.StatusIsError()) << what;
+        continue;
+      }
+      ++tried;
+      EXPECT_EQ(FakeListJudgement(variant, shown, whole), "") << what;
+    }
+  }
+  Server.StopVarying();
+  EXPECT_GT(tried, 40);
 }
 
 } // namespace WASTRIX_TEST_UNIT

@@ -295,10 +295,12 @@ TYPED_TEST(BdoTransferList, AFailedReloadIsSaidBesideTheSuccessAndACappedListWar
   // The rows from before stay.
   EXPECT_EQ(core.Items().size(), 1);
 
-  this->Server.AddRoute("POST", search, [](const TFakeHttpRequest& ARequest, TFakeBdoState&) {
+  this->Server.AddRoute("POST", search, [](const TFakeHttpRequest& ARequest, TFakeBdoState& AState) {
     // Every page offers one more card and another page.
     const int page = FakePageOf(ARequest.Json()).first;
-    return TFakeHttpAnswer::Json(200, FakePageAnswer(1000, page, 1, [page](int) { return K::Item(page); }));
+    return TFakeHttpAnswer::Json(
+        200, FakePageAnswer(
+                 1000, page, 1, [page](int) { return K::Item(page); }, AState.FirstPageIndex));
   });
   core.Buttons().Refresh->click();
   ASSERT_EQ(core.Items().size(), BdoMaxPages);
@@ -319,13 +321,16 @@ TYPED_TEST(BdoTransferList, AnOfferedPageWithoutItsItemsOrWithItemsOfAnotherType
   for (const bool odd : {false, true}) {
     SCOPED_TRACE(odd ? "items of another type" : "no items");
     const std::string search = K::Api + "/sender/search";
-    this->Server.AddRoute("POST", search, [odd, search](const TFakeHttpRequest& ARequest, TFakeBdoState&) {
-      const int page = FakePageOf(ARequest.Json()).first;
-      if (page > 1)
-        return odd ? TFakeHttpAnswer::Json(200, TFakeJson{{"Items", "x"}, {"HasNextPage", false}}).Odd()
-                   : FakeContractAnswer("POST", search, TFakeJson{{"HasNextPage", false}});
-      return TFakeHttpAnswer::Json(200, FakePageAnswer(2, page, 1, [](int) { return K::Item(1); }));
-    });
+    this->Server.AddRoute(
+        "POST", search, [odd, search](const TFakeHttpRequest& ARequest, TFakeBdoState& AState) {
+          const int page = FakePageOf(ARequest.Json()).first;
+          if (page > 1)
+            return odd ? TFakeHttpAnswer::Json(200, TFakeJson{{"Items", "x"}, {"HasNextPage", false}}).Odd()
+                       : FakeContractAnswer("POST", search, TFakeJson{{"HasNextPage", false}});
+          return TFakeHttpAnswer::Json(
+              200, FakePageAnswer(
+                       2, page, 1, [](int) { return K::Item(1); }, AState.FirstPageIndex));
+        });
     auto list = this->List();
     ASSERT_EQ(list->Core().Items().size(), 1);
     EXPECT_EQ(list->StatusText().contains(u"nieoczekiwanym formacie"), odd)

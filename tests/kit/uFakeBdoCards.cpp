@@ -177,8 +177,8 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server) : FServer(server), FData(st
                 item[member] = card[member];
             return item;
           };
-          return TFakeHttpAnswer::Json(200,
-                                       FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt));
+          return TFakeHttpAnswer::Json(
+              200, FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt, state.FirstPageIndex));
         });
   }
 
@@ -391,10 +391,14 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
         for (auto it = data->Keos.rbegin(); it != data->Keos.rend(); ++it)
           if (Str(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
             found.push_back(&*it);
-        return TFakeHttpAnswer::Json(
-            200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-              return FakeSchemaView(data->KeoAnswer(*found[static_cast<std::size_t>(i)]), "KeoListItem");
-            }));
+        return TFakeHttpAnswer::Json(200, FakePageAnswer(
+                                              static_cast<int>(found.size()), index, size,
+                                              [&](int i) {
+                                                return FakeSchemaView(
+                                                    data->KeoAnswer(*found[static_cast<std::size_t>(i)]),
+                                                    "KeoListItem");
+                                              },
+                                              state.FirstPageIndex));
       });
 
   server.AddRegisterRoute(
@@ -455,28 +459,31 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
 
   for (const TFakeEntryKind& kind : EntryKinds) {
     const std::string base = KeoApi + "/" + kind.Segment;
-    server.AddRegisterRoute(
-        "POST", base + "/search", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
-          const TFakeJson body = request.Json();
-          const std::string keoId = Str(body, "KeoId");
-          const TFakeJson* card = data->FindKeo(keoId, FakeCallerEup(request, state));
-          if (!card)
-            return NoKeo();
-          const auto [index, size] = FakePageOf(body);
-          std::vector<const TFakeJson*> found;
-          const std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
-          for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (Str(*it, "KeoId") == keoId)
-              found.push_back(&*it);
-          const TFakeJson page = FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-            TFakeJson item = *found[static_cast<std::size_t>(i)];
-            item.erase("KeoId");
-            return item;
-          });
-          return TFakeHttpAnswer::Json(200,
-                                       TFakeJson{{"KeoDto", FakeSchemaView(data->KeoAnswer(*card), "KeoDto")},
+    server.AddRegisterRoute("POST", base + "/search",
+                            [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+                              const TFakeJson body = request.Json();
+                              const std::string keoId = Str(body, "KeoId");
+                              const TFakeJson* card = data->FindKeo(keoId, FakeCallerEup(request, state));
+                              if (!card)
+                                return NoKeo();
+                              const auto [index, size] = FakePageOf(body);
+                              std::vector<const TFakeJson*> found;
+                              const std::vector<TFakeJson>& entries = data->Entries[kind.Segment];
+                              for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+                                if (Str(*it, "KeoId") == keoId)
+                                  found.push_back(&*it);
+                              const TFakeJson page = FakePageAnswer(
+                                  static_cast<int>(found.size()), index, size,
+                                  [&](int i) {
+                                    TFakeJson item = *found[static_cast<std::size_t>(i)];
+                                    item.erase("KeoId");
+                                    return item;
+                                  },
+                                  state.FirstPageIndex);
+                              return TFakeHttpAnswer::Json(
+                                  200, TFakeJson{{"KeoDto", FakeSchemaView(data->KeoAnswer(*card), "KeoDto")},
                                                  {kind.Container, page}});
-        });
+                            });
 
     server.AddRegisterRoute(
         "POST", base + "/create", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
@@ -536,7 +543,8 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
   const auto completed = [data](TFakeParty side, const char* nameMember, const char* usedBy) {
     return [data, side, nameMember, usedBy](const TFakeHttpRequest& request, TFakeBdoState& state) {
       const std::string company = FakeCallerCompany(request, state);
-      const int index = std::max(1, std::atoi(request.Param("PaginationParameters.Page.Index").c_str()));
+      const std::string asked = request.Param("PaginationParameters.Page.Index");
+      const int index = asked.empty() ? -1 : std::atoi(asked.c_str());
       const int size = std::max(1, std::atoi(request.Param("PaginationParameters.Page.Size").c_str()));
       const bool onlyUnused = request.Param("IsUsed") == "false";
       std::vector<const TFakeJson*> found;
@@ -550,20 +558,24 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
         found.push_back(&*it);
       }
       return TFakeHttpAnswer::Json(
-          200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-            const TFakeJson& card = *found[static_cast<std::size_t>(i)];
-            const std::string other =
-                side == TFakeParty::Sender ? Str(card, "ReceiverName") : Str(card, "SenderName");
-            return TFakeJson{{"KpoId", Str(card, "KpoId")},
-                             {"CardNumber", Str(card, "CardNumber")},
-                             {nameMember, other},
-                             {"WasteCode", Str(card, "WasteCode")},
-                             {"WasteCodeDescription", Str(card, "WasteCodeDescription")},
-                             // A card without its mass lists none.
-                             {"WasteMass", card.value("WasteMass", TFakeJson())},
-                             {"ReceiveConfirmationTime", card.value("ReceiveConfirmationTime", TFakeJson())},
-                             {"IsUsed", data->IsUsed(usedBy, Str(card, "KpoId"))}};
-          }));
+          200, FakePageAnswer(
+                   static_cast<int>(found.size()), index, size,
+                   [&](int i) {
+                     const TFakeJson& card = *found[static_cast<std::size_t>(i)];
+                     const std::string other =
+                         side == TFakeParty::Sender ? Str(card, "ReceiverName") : Str(card, "SenderName");
+                     return TFakeJson{
+                         {"KpoId", Str(card, "KpoId")},
+                         {"CardNumber", Str(card, "CardNumber")},
+                         {nameMember, other},
+                         {"WasteCode", Str(card, "WasteCode")},
+                         {"WasteCodeDescription", Str(card, "WasteCodeDescription")},
+                         // A card without its mass lists none.
+                         {"WasteMass", card.value("WasteMass", TFakeJson())},
+                         {"ReceiveConfirmationTime", card.value("ReceiveConfirmationTime", TFakeJson())},
+                         {"IsUsed", data->IsUsed(usedBy, Str(card, "KpoId"))}};
+                   },
+                   state.FirstPageIndex));
     };
   };
   server.AddRegisterRoute("GET", KpoApi + "/receivercards/sender",
@@ -578,6 +590,10 @@ std::string TFakeBdoCards::AddKeo(TFakeJson card, const std::string& eupId) {
     if (Str(card, "KeoId").empty())
       card["KeoId"] = FakeGuid(FData->NextKeo++, 0x6b656f);
     card["EupId"] = eupId;
+    // The register keeps both flags of a card's waste, false unless set.
+    for (const char* flag : {"WasteCodeExtended", "HazardousWasteReclassification"})
+      if (!card.contains(flag))
+        card[flag] = false;
     id = Str(card, "KeoId");
     FData->Keos.push_back(std::move(card));
   });

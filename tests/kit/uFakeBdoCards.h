@@ -42,7 +42,8 @@ public:
   void OnSearchPage(TPageHook hook);
 
   // A record card in capitalised member names as a card read answers it, for
-  // the place of business `eupId`; "KeoId" is made up when absent.
+  // the place of business `eupId`; "KeoId" is made up when absent, and the
+  // "ex" and reclassification flags are false unless given.
   std::string AddKeo(TFakeJson card, const std::string& eupId);
   TFakeJson Keo(const std::string& keoId) const;
   int KeoCount() const;

@@ -44,29 +44,34 @@ std::string FakeCompanyName(const TFakeBdoState& state, const std::string& compa
 int FakeYearOf(const std::string& iso) { return iso.size() >= 4 ? std::atoi(iso.substr(0, 4).c_str()) : 0; }
 
 std::pair<int, int> FakePageOf(const TFakeJson& body) {
-  int index = 1, size = 50;
-  if (body.is_object() && body.contains("PaginationParameters")) {
-    const TFakeJson& page = body["PaginationParameters"]["Page"];
-    if (page.is_object()) {
-      index = std::max(1, page.value("Index", 1));
-      size = std::max(1, page.value("Size", 50));
-    }
-  }
-  return {index, size};
+  // The member of an object by its name in any casing; null when none.
+  const auto member = [](const TFakeJson& object, const char* name) {
+    if (object.is_object())
+      for (const auto& [key, value] : object.items())
+        if (FakeLower(key) == FakeLower(name))
+          return value;
+    return TFakeJson();
+  };
+  const TFakeJson page = member(member(body, "PaginationParameters"), "Page");
+  const TFakeJson index = member(page, "Index");
+  const TFakeJson size = member(page, "Size");
+  return {index.is_number_integer() ? index.get<int>() : -1,
+          size.is_number_integer() ? std::max(1, size.get<int>()) : 50};
 }
 
-TFakeJson FakePageAnswer(int count, int index, int size, const std::function<TFakeJson(int)>& itemAt) {
+TFakeJson FakePageAnswer(int count, int index, int size, const std::function<TFakeJson(int)>& itemAt,
+                         int first) {
+  const TFakePageSpan span = FakePageSpan(count, index, size, first);
   TFakeJson items = TFakeJson::array();
-  for (int i = (index - 1) * size; i < std::min(count, index * size); ++i)
+  for (int i = span.Begin; i < span.End; ++i)
     items.push_back(itemAt(i));
-  const int pages = (count + size - 1) / size;
   return TFakeJson{{"Items", items},
-                   {"PageSize", size},
-                   {"PageNumber", index},
-                   {"TotalPagesNumber", pages},
+                   {"PageSize", std::max(1, size)},
+                   {"PageNumber", span.Number},
+                   {"TotalPagesNumber", span.Pages},
                    {"TotalResultNumber", count},
-                   {"HasPreviousPage", index > 1},
-                   {"HasNextPage", index < pages}};
+                   {"HasPreviousPage", span.HasPrevious},
+                   {"HasNextPage", span.HasNext}};
 }
 
 std::string FakeStatusText(const std::string& code) {

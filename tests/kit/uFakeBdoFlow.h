@@ -25,10 +25,13 @@ std::string FakeCompanyName(const TFakeBdoState& state, const std::string& compa
 // The year of an ISO text; 0 when there is none.
 int FakeYearOf(const std::string& iso);
 
-// The page index and size of a body's "PaginationParameters".
+// The page index and size of a body's "PaginationParameters" (the index -1
+// when the body has none).
 std::pair<int, int> FakePageOf(const TFakeJson& body);
-// One page of `count` items, each made by `itemAt`, with the register's paging members.
-TFakeJson FakePageAnswer(int count, int index, int size, const std::function<TFakeJson(int)>& itemAt);
+// One page of `count` items, each made by `itemAt`, with the register's
+// paging members, its pages counted from `first` (FakePageSpan).
+TFakeJson FakePageAnswer(int count, int index, int size, const std::function<TFakeJson(int)>& itemAt,
+                         int first);
 
 // The register's own text of a status code.
 std::string FakeStatusText(const std::string& code);

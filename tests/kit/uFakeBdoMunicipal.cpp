@@ -264,8 +264,8 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
             FakeCopyMembers(item, card, SearchItemMembers);
             return item;
           };
-          return TFakeHttpAnswer::Json(200,
-                                       FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt));
+          return TFakeHttpAnswer::Json(
+              200, FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt, state.FirstPageIndex));
         });
   }
 
@@ -413,10 +413,11 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
         item["IsUsed"] = used;
         found.push_back(item);
       }
+      const TFakePageSpan span =
+          FakePageSpan(static_cast<int>(found.size()), index, size, state.FirstPageIndex);
       TFakeJson page = TFakeJson::array();
-      for (std::size_t i = static_cast<std::size_t>((index - 1) * size);
-           i < std::min(found.size(), static_cast<std::size_t>(index * size)); ++i)
-        page.push_back(found[i]);
+      for (int i = span.Begin; i < span.End; ++i)
+        page.push_back(found[static_cast<std::size_t>(i)]);
       return TFakeHttpAnswer::Json(200, page);
     };
   };
@@ -448,21 +449,23 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
 void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
   const std::shared_ptr<TData> data = FData;
 
-  server.AddRegisterRoute("POST", KeokApi + "/search",
-                          [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
-                            const TFakeJson body = request.Json();
-                            const auto [index, size] = FakePageOf(body);
-                            const std::string eup = FakeCallerEup(request, state);
-                            const int year = body.is_object() ? body.value("Year", 0) : 0;
-                            std::vector<const TFakeJson*> found;
-                            for (auto it = data->Keoks.rbegin(); it != data->Keoks.rend(); ++it)
-                              if (FakeStr(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
-                                found.push_back(&*it);
-                            return TFakeHttpAnswer::Json(
-                                200, FakePageAnswer(static_cast<int>(found.size()), index, size, [&](int i) {
-                                  return data->KeokView(*found[static_cast<std::size_t>(i)], "KeokListItem");
-                                }));
-                          });
+  server.AddRegisterRoute(
+      "POST", KeokApi + "/search", [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
+        const TFakeJson body = request.Json();
+        const auto [index, size] = FakePageOf(body);
+        const std::string eup = FakeCallerEup(request, state);
+        const int year = body.is_object() ? body.value("Year", 0) : 0;
+        std::vector<const TFakeJson*> found;
+        for (auto it = data->Keoks.rbegin(); it != data->Keoks.rend(); ++it)
+          if (FakeStr(*it, "EupId") == eup && (year == 0 || it->value("Year", 0) == year))
+            found.push_back(&*it);
+        return TFakeHttpAnswer::Json(
+            200,
+            FakePageAnswer(
+                static_cast<int>(found.size()), index, size,
+                [&](int i) { return data->KeokView(*found[static_cast<std::size_t>(i)], "KeokListItem"); },
+                state.FirstPageIndex));
+      });
 
   server.AddRegisterRoute("GET", KeokApi, [data](const TFakeHttpRequest& request, TFakeBdoState& state) {
     const TFakeJson* card = data->FindKeok(request.Param("KeokId"), FakeCallerEup(request, state));
@@ -535,8 +538,8 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
           };
           return TFakeHttpAnswer::Json(
               200, TFakeJson{{"KeokCardInfo", data->KeokView(*card, "KeokCardInfo")},
-                             {kind.Container,
-                              FakePageAnswer(static_cast<int>(found.size()), index, size, itemAt)}});
+                             {kind.Container, FakePageAnswer(static_cast<int>(found.size()), index, size,
+                                                             itemAt, state.FirstPageIndex)}});
         });
 
     // A create keeps the entry as a list answers it.

@@ -17,9 +17,11 @@ const char* ChangeName(TFakePageChange change) {
   case TFakePageChange::EmptyOffersMore: return "no items, another page offered";
   case TFakePageChange::EndsEarly: return "HasNextPage false";
   case TFakePageChange::NoNextFlag: return "HasNextPage left out";
+  case TFakePageChange::NoNextFlagNorCounters: return "HasNextPage, PageNumber and TotalPagesNumber left out";
   case TFakePageChange::NoCounters: return "PageNumber and TotalPagesNumber left out";
   case TFakePageChange::NoCount: return "TotalResultNumber left out";
   case TFakePageChange::NoPage: return "no page ({\"Message\": ...})";
+  case TFakePageChange::RowRepeated: return "the last row of the page before listed again";
   }
   return "";
 }
@@ -29,7 +31,7 @@ std::pair<int, int> PageOfRequest(const TFakeHttpRequest& request) {
   if (request.Method == "GET") {
     const std::string index = request.Param("PaginationParameters.Page.Index");
     const std::string size = request.Param("PaginationParameters.Page.Size");
-    return {std::max(1, index.empty() ? 1 : std::atoi(index.c_str())),
+    return {index.empty() ? -1 : std::atoi(index.c_str()),
             std::max(1, size.empty() ? 50 : std::atoi(size.c_str()))};
   }
   return FakePageOf(request.Json());
@@ -37,17 +39,24 @@ std::pair<int, int> PageOfRequest(const TFakeHttpRequest& request) {
 
 } // namespace
 
-void TFakePageVariant::Apply(TFakeJson& page, int index, int pages) const {
-  (void)pages;
+void TFakePageVariant::Apply(TFakeJson& page, int place) const {
+  TFakeJson* items = page.is_object() && page.contains("Items") ? &page["Items"] : nullptr;
+  if (items && items->is_array() && !items->empty()) {
+    const TFakeJson last = items->back();
+    if (Change == TFakePageChange::RowRepeated && place == Page && LastRows->count(place - 1))
+      items->insert(items->begin(), LastRows->at(place - 1));
+    (*LastRows)[place] = last;
+  }
   if (Change == TFakePageChange::NoCount) {
     page.erase("TotalResultNumber");
     return;
   }
-  if (index != Page)
+  if (place != Page)
     return;
   switch (Change) {
   case TFakePageChange::None:
-  case TFakePageChange::NoCount: break;
+  case TFakePageChange::NoCount:
+  case TFakePageChange::RowRepeated: break;
   case TFakePageChange::NoItems: page.erase("Items"); break;
   case TFakePageChange::NullItems: page["Items"] = nullptr; break;
   case TFakePageChange::EmptyOffersMore:
@@ -56,6 +65,11 @@ void TFakePageVariant::Apply(TFakeJson& page, int index, int pages) const {
     break;
   case TFakePageChange::EndsEarly: page["HasNextPage"] = false; break;
   case TFakePageChange::NoNextFlag: page.erase("HasNextPage"); break;
+  case TFakePageChange::NoNextFlagNorCounters:
+    page.erase("HasNextPage");
+    page.erase("PageNumber");
+    page.erase("TotalPagesNumber");
+    break;
   case TFakePageChange::NoCounters:
     page.erase("PageNumber");
     page.erase("TotalPagesNumber");
@@ -71,8 +85,8 @@ std::vector<TFakePageVariant> FakePageVariants(int pages) {
   for (int page = 1; page <= pages; ++page)
     for (const TFakePageChange change :
          {TFakePageChange::NoItems, TFakePageChange::NullItems, TFakePageChange::EmptyOffersMore,
-          TFakePageChange::EndsEarly, TFakePageChange::NoNextFlag, TFakePageChange::NoCounters,
-          TFakePageChange::NoPage}) {
+          TFakePageChange::EndsEarly, TFakePageChange::NoNextFlag, TFakePageChange::NoNextFlagNorCounters,
+          TFakePageChange::NoCounters, TFakePageChange::NoPage}) {
       const bool last = page == pages;
       // The last page ends the list as it is.
       if (last && change == TFakePageChange::EndsEarly)
@@ -81,33 +95,58 @@ std::vector<TFakePageVariant> FakePageVariants(int pages) {
       variant.Name = "page " + std::to_string(page) + ": " + ChangeName(change);
       variant.Change = change;
       variant.Page = page;
-      variant.OffContract = change == TFakePageChange::NoNextFlag || change == TFakePageChange::NoCounters ||
-                            change == TFakePageChange::NoPage;
-      variant.LosesRows =
-          change != TFakePageChange::NoCounters && !(last && change == TFakePageChange::NoNextFlag);
+      variant.OffContract = change == TFakePageChange::NoNextFlag ||
+                            change == TFakePageChange::NoNextFlagNorCounters ||
+                            change == TFakePageChange::NoCounters || change == TFakePageChange::NoPage;
+      // Without its flag a page's counters say whether more follow; without
+      // both, the page is taken for the last.
+      variant.LosesRows = change != TFakePageChange::NoCounters && change != TFakePageChange::NoNextFlag &&
+                          !(last && change == TFakePageChange::NoNextFlagNorCounters);
       out.push_back(variant);
     }
+  if (pages >= 2) {
+    TFakePageVariant repeated;
+    repeated.Name = "page " + std::to_string(pages) + ": " + ChangeName(TFakePageChange::RowRepeated);
+    repeated.Change = TFakePageChange::RowRepeated;
+    repeated.Page = pages;
+    out.push_back(repeated);
+  }
+  return out;
+}
+
+std::vector<TFakePageVariant> FakeWindowVariantsFromZero(int pages) {
+  std::vector<TFakePageVariant> out;
+  for (const TFakePageVariant& variant : FakePageVariants(pages))
+    if (variant.Change == TFakePageChange::None || variant.Change == TFakePageChange::RowRepeated ||
+        (variant.Page == 1 && variant.Change == TFakePageChange::EmptyOffersMore) ||
+        (variant.Page == 1 && variant.Change == TFakePageChange::NoNextFlag) ||
+        (variant.Page == 2 && variant.Change == TFakePageChange::NoItems) ||
+        (variant.Page == 2 && variant.Change == TFakePageChange::NoPage))
+      out.push_back(variant);
   return out;
 }
 
 void FakeServePages(TFakeBdoServer& server, const std::string& method, const std::string& path, int count,
                     std::function<TFakeJson(int)> itemAt, const TFakePageVariant& variant,
-                    std::function<TFakeJson(TFakeJson)> wrap) {
-  server.AddRoute(method, path,
-                  [count, itemAt = std::move(itemAt), variant,
-                   wrap = std::move(wrap)](const TFakeHttpRequest& request, TFakeBdoState&) {
-                    const auto [index, size] = PageOfRequest(request);
-                    TFakeJson page = FakePageAnswer(count, index, size, itemAt);
-                    const int pages = std::max(1, (count + size - 1) / size);
-                    variant.Apply(page, index, pages);
-                    TFakeHttpAnswer answer = TFakeHttpAnswer::Json(200, wrap ? wrap(page) : page);
-                    return variant.OffContract ? answer.Odd() : answer;
-                  });
+                    std::function<TFakeJson(TFakeJson)> wrap, bool needsToken) {
+  server.AddRoute(
+      method, path,
+      [count, itemAt = std::move(itemAt), variant, wrap = std::move(wrap)](const TFakeHttpRequest& request,
+                                                                           TFakeBdoState& state) {
+        const auto [index, size] = PageOfRequest(request);
+        const int first = state.FirstPageIndex;
+        TFakeJson page = FakePageAnswer(count, index, size, itemAt, first);
+        variant.Apply(page, FakePageSpan(count, index, size, first).Number - first + 1);
+        TFakeHttpAnswer answer = TFakeHttpAnswer::Json(200, wrap ? wrap(page) : page);
+        return variant.OffContract ? answer.Odd() : answer;
+      },
+      needsToken);
 }
 
 void FakeVaryPages(TFakeBdoServer& server, const std::string& method, const std::string& path,
                    const TFakePageVariant& variant, const std::string& container) {
-  server.VaryAnswers(method, path, [variant, container](TFakeHttpAnswer& AAnswer) {
+  const int first = server.FirstPageIndex();
+  server.VaryAnswers(method, path, [variant, container, first](TFakeHttpAnswer& AAnswer) {
     TFakeJson body = TFakeJson::parse(AAnswer.Body, nullptr, false);
     TFakeJson* page = container.empty() ? &body : nullptr;
     if (!container.empty() && body.is_object())
@@ -116,13 +155,10 @@ void FakeVaryPages(TFakeBdoServer& server, const std::string& method, const std:
           page = &value;
     if (!page || !page->is_object())
       return;
-    int index = 1, pages = 1;
-    for (const auto& [name, value] : page->items()) {
+    int index = first;
+    for (const auto& [name, value] : page->items())
       if (FakeLower(name) == "pagenumber" && value.is_number_integer())
         index = value.get<int>();
-      if (FakeLower(name) == "totalpagesnumber" && value.is_number_integer())
-        pages = value.get<int>();
-    }
     // The register's casing of the members is kept.
     TFakeJson plain = TFakeJson::object();
     std::vector<std::pair<std::string, std::string>> names;
@@ -133,7 +169,7 @@ void FakeVaryPages(TFakeBdoServer& server, const std::string& method, const std:
       names.emplace_back(capital, name);
       plain[capital] = value;
     }
-    variant.Apply(plain, index, pages);
+    variant.Apply(plain, index - first + 1);
     TFakeJson out = TFakeJson::object();
     for (const auto& [name, value] : plain.items()) {
       std::string original = name;

@@ -1,5 +1,7 @@
 #include "uFakeBdoProductReport.h"
 
+#include "uFakeBdoFlow.h"
+
 #include <algorithm>
 
 namespace {
@@ -221,72 +223,75 @@ void TFakeBdoProductReports::InstallRoutes() {
         },
         false);
   };
-  const auto keysRoute = [this](const std::string& path,
-                                std::function<TFakeHttpAnswer(const TFakeJson&)> route) {
-    FServer.AddRegisterRoute(
-        "POST", Path(path),
-        [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
-          const TFakeJson body = request.Json();
-          if (!state.FindClient(FakeStr(body, "ClientId"), FakeStr(body, "ClientSecret")))
-            return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
-          return route(body);
-        },
-        false);
-  };
+  const auto keysRoute =
+      [this](const std::string& path,
+             std::function<TFakeHttpAnswer(const TFakeJson&, const TFakeBdoState&)> route) {
+        FServer.AddRegisterRoute(
+            "POST", Path(path),
+            [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
+              const TFakeJson body = request.Json();
+              if (!state.FindClient(FakeStr(body, "ClientId"), FakeStr(body, "ClientSecret")))
+                return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
+              return route(body, state);
+            },
+            false);
+      };
 
-  keysRoute("/Reporting/v1/Auth/getReportList", [&s](const TFakeJson& body) {
+  keysRoute("/Reporting/v1/Auth/getReportList", [&s](const TFakeJson& body, const TFakeBdoState& state) {
     const int year = body.value("Year", 0);
     TFakeJson all = TFakeJson::array();
     for (auto it = s.Reports.rbegin(); it != s.Reports.rend(); ++it) // newest first
       if (year == 0 || it->Year == year)
         all.push_back(Info(*it));
-    const TFakeJson page =
-        body.value("PaginationParameters", TFakeJson::object()).value("Page", TFakeJson::object());
-    const int index = std::max(1, page.value("Index", 1));
-    const int size = std::max(1, page.value("Size", 50));
+    const auto [index, size] = FakePageOf(body);
     const int count = static_cast<int>(all.size());
+    const TFakePageSpan span = FakePageSpan(count, index, size, state.FirstPageIndex);
     TFakeJson items = TFakeJson::array();
-    for (int i = (index - 1) * size; i < std::min(count, index * size); ++i)
+    for (int i = span.Begin; i < span.End; ++i)
       items.push_back(all[static_cast<std::size_t>(i)]);
-    const int pages = (count + size - 1) / size;
-    TFakeJson container{
-        {"Items", items}, {"PageNumber", index}, {"TotalPagesNumber", pages}, {"TotalResultNumber", count}};
+    TFakeJson container{{"Items", items},
+                        {"PageNumber", span.Number},
+                        {"TotalPagesNumber", span.Pages},
+                        {"TotalResultNumber", count},
+                        {"HasPreviousPage", span.HasPrevious}};
     TFakeJson answer = TFakeJson::object();
-    (s.NextPageOnRoot ? answer : container)["HasNextPage"] = index < pages;
+    (s.NextPageOnRoot ? answer : container)["HasNextPage"] = span.HasNext;
     answer["PaginatedProductReportsItems"] = container;
     return TFakeHttpAnswer::Json(200, answer);
   });
-  keysRoute("/Reporting/v1/Auth/generateExistingReportAccessToken", [&s](const TFakeJson& body) {
-    const std::string id = FakeStr(body, "ReportId");
-    if (!s.Find(id))
-      return TFakeHttpAnswer::Message(404, "Nie znaleziono sprawozdania.");
-    return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
-  });
-  keysRoute("/Reporting/v1/Auth/generateNewReportAccessToken", [&s](const TFakeJson& body) {
-    if (FakeStr(body, "CompanyId") != s.CompanyId)
-      return TFakeHttpAnswer::Message(403, "Brak uprawnień do firmy.");
-    const TFakeJson types = body.value("CompanyTypes", TFakeJson());
-    if (FakeStr(body, "PublicAdministrationUnitId").empty() || !types.is_array() || types.empty() ||
-        !body.value("Year", TFakeJson()).is_number_integer())
-      return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane sprawozdania.");
-    const auto create = [&] {
-      TFakeBdoProductReport report;
-      report.ReportId = s.NewId();
-      report.Year = body.value("Year", 0);
-      report.OfficeId = FakeStr(body, "PublicAdministrationUnitId");
-      report.Email = FakeStr(body, "BusinessEmail");
-      report.Phone = FakeStr(body, "BusinessPhone");
-      for (const TFakeJson& type : types)
-        report.CompanyTypes.push_back(type.is_string() ? type.get<std::string>() : std::string());
-      report.Tables = SmallTables();
-      s.Reports.push_back(report);
-      return report.ReportId;
-    };
-    const std::string id = create();
-    for (int i = 0; i < s.CreatedAlongside; ++i)
-      create();
-    return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
-  });
+  keysRoute("/Reporting/v1/Auth/generateExistingReportAccessToken",
+            [&s](const TFakeJson& body, const TFakeBdoState&) {
+              const std::string id = FakeStr(body, "ReportId");
+              if (!s.Find(id))
+                return TFakeHttpAnswer::Message(404, "Nie znaleziono sprawozdania.");
+              return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
+            });
+  keysRoute("/Reporting/v1/Auth/generateNewReportAccessToken",
+            [&s](const TFakeJson& body, const TFakeBdoState&) {
+              if (FakeStr(body, "CompanyId") != s.CompanyId)
+                return TFakeHttpAnswer::Message(403, "Brak uprawnień do firmy.");
+              const TFakeJson types = body.value("CompanyTypes", TFakeJson());
+              if (FakeStr(body, "PublicAdministrationUnitId").empty() || !types.is_array() || types.empty() ||
+                  !body.value("Year", TFakeJson()).is_number_integer())
+                return TFakeHttpAnswer::Message(400, "Nieprawidłowe dane sprawozdania.");
+              const auto create = [&] {
+                TFakeBdoProductReport report;
+                report.ReportId = s.NewId();
+                report.Year = body.value("Year", 0);
+                report.OfficeId = FakeStr(body, "PublicAdministrationUnitId");
+                report.Email = FakeStr(body, "BusinessEmail");
+                report.Phone = FakeStr(body, "BusinessPhone");
+                for (const TFakeJson& type : types)
+                  report.CompanyTypes.push_back(type.is_string() ? type.get<std::string>() : std::string());
+                report.Tables = SmallTables();
+                s.Reports.push_back(report);
+                return report.ReportId;
+              };
+              const std::string id = create();
+              for (int i = 0; i < s.CreatedAlongside; ++i)
+                create();
+              return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
+            });
 
   reportRoute("GET", "/ProductReport/v1/ProductReports/header",
               [](const TFakeHttpRequest&, TFakeBdoProductReport& report) {

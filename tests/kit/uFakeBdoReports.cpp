@@ -1,5 +1,7 @@
 #include "uFakeBdoReports.h"
 
+#include "uFakeBdoFlow.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -21,30 +23,30 @@ std::string StatusName(const std::string& status) {
 }
 
 // One page of a list, with the index and size taken from the query or from
-// the body's "paginationParameters"; the page's members in `casing`.
-TFakeJson Page(const TFakeJson& all, int index, int size, TFakeCasing casing) {
-  index = std::max(1, index);
-  size = std::max(1, size);
+// the body's "paginationParameters", its pages counted from `first`; the
+// page's members in `casing`.
+TFakeJson Page(const TFakeJson& all, int index, int size, TFakeCasing casing, int first) {
   const int count = static_cast<int>(all.size());
+  const TFakePageSpan span = FakePageSpan(count, index, size, first);
   TFakeJson items = TFakeJson::array();
-  for (int i = (index - 1) * size; i < std::min(count, index * size); ++i)
+  for (int i = span.Begin; i < span.End; ++i)
     items.push_back(all[static_cast<std::size_t>(i)]);
-  const int pages = (count + size - 1) / size;
   return FakeRecased(TFakeJson{{"Items", items},
-                               {"PageNumber", index},
-                               {"TotalPagesNumber", pages},
+                               {"PageNumber", span.Number},
+                               {"TotalPagesNumber", span.Pages},
                                {"TotalResultNumber", count},
-                               {"HasNextPage", index < pages}},
+                               {"HasPreviousPage", span.HasPrevious},
+                               {"HasNextPage", span.HasNext}},
                      casing);
 }
 
-TFakeJson QueryPage(const TFakeHttpRequest& request, const TFakeJson& all, TFakeCasing casing) {
-  const auto number = [&](const char* name) {
+TFakeJson QueryPage(const TFakeHttpRequest& request, const TFakeJson& all, TFakeCasing casing, int first) {
+  const auto number = [&](const char* name, int none) {
     const std::string text = request.Param(name);
-    return text.empty() ? 0 : std::stoi(text);
+    return text.empty() ? none : std::stoi(text);
   };
-  return Page(all, number("PaginationParameters.Page.Index"), number("PaginationParameters.Page.Size"),
-              casing);
+  return Page(all, number("PaginationParameters.Page.Index", -1), number("PaginationParameters.Page.Size", 0),
+              casing, first);
 }
 
 // The report that the request's bearer token opens; nullptr when none does.
@@ -143,18 +145,19 @@ void TFakeBdoReports::InstallRoutes() {
             },
             false);
       };
-  const auto keysRoute = [this](const std::string& path,
-                                std::function<TFakeHttpAnswer(const TFakeJson&)> route) {
-    FServer.AddRegisterRoute(
-        "POST", ReportPath(path),
-        [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
-          const TFakeJson body = request.Json();
-          if (!state.FindClient(FakeStr(body, "clientId"), FakeStr(body, "clientSecret")))
-            return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
-          return route(body);
-        },
-        false);
-  };
+  const auto keysRoute =
+      [this](const std::string& path,
+             std::function<TFakeHttpAnswer(const TFakeJson&, const TFakeBdoState&)> route) {
+        FServer.AddRegisterRoute(
+            "POST", ReportPath(path),
+            [route](const TFakeHttpRequest& request, TFakeBdoState& state) {
+              const TFakeJson body = request.Json();
+              if (!state.FindClient(FakeStr(body, "clientId"), FakeStr(body, "clientSecret")))
+                return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
+              return route(body, state);
+            },
+            false);
+      };
   const auto info = [&s](const TFakeBdoReport& report) {
     std::string office;
     for (const TFakeJson& item : s.Offices)
@@ -174,45 +177,47 @@ void TFakeBdoReports::InstallRoutes() {
   };
 
   // Keys and tokens.
-  keysRoute("/Reporting/v1/Auth/getReportList", [&s, info](const TFakeJson& body) {
-    const int year = body.value("year", 0);
-    TFakeJson all = TFakeJson::array();
-    for (auto it = s.Reports.rbegin(); it != s.Reports.rend(); ++it) // newest first
-      if (year == 0 || it->Year == year)
-        all.push_back(info(*it));
-    const TFakeJson page =
-        body.value("paginationParameters", TFakeJson::object()).value("page", TFakeJson::object());
-    return TFakeHttpAnswer::Json(
-        200, TFakeJson{
-                 {"reports", Page(all, page.value("index", 1), page.value("size", 50), TFakeCasing::Camel)}});
-  });
-  keysRoute("/Reporting/v1/Auth/generateExistingReportAccessToken", [&s](const TFakeJson& body) {
-    const std::string id = FakeStr(body, "reportId");
-    if (!s.Find(id))
-      return TFakeHttpAnswer::Message(404, "Nie znaleziono sprawozdania.");
-    return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
-  });
-  keysRoute("/Reporting/v1/Auth/generateNewReportAccessToken", [&s](const TFakeJson& body) {
-    if (FakeStr(body, "companyId") != s.CompanyId)
-      return TFakeHttpAnswer::Message(403, "Brak uprawnień do firmy.");
-    if (!FindById(s.Offices, "Id", FakeStr(body, "publicAdministrationUnitId")))
-      return TFakeHttpAnswer::Message(400, "Nieznany urząd marszałkowski.");
-    TFakeBdoReport report;
-    report.ReportId = s.NewId();
-    report.Year = body.value("year", 0);
-    report.OfficeId = FakeStr(body, "publicAdministrationUnitId");
-    report.Email = FakeStr(body, "businessEmail");
-    report.Phone = FakeStr(body, "businessPhone");
-    s.Reports.push_back(report);
-    return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, report.ReportId)}});
-  });
+  keysRoute(
+      "/Reporting/v1/Auth/getReportList", [&s, info](const TFakeJson& body, const TFakeBdoState& state) {
+        const int year = body.value("year", 0);
+        TFakeJson all = TFakeJson::array();
+        for (auto it = s.Reports.rbegin(); it != s.Reports.rend(); ++it) // newest first
+          if (year == 0 || it->Year == year)
+            all.push_back(info(*it));
+        const auto [index, size] = FakePageOf(body);
+        return TFakeHttpAnswer::Json(
+            200, TFakeJson{{"reports", Page(all, index, size, TFakeCasing::Camel, state.FirstPageIndex)}});
+      });
+  keysRoute("/Reporting/v1/Auth/generateExistingReportAccessToken",
+            [&s](const TFakeJson& body, const TFakeBdoState&) {
+              const std::string id = FakeStr(body, "reportId");
+              if (!s.Find(id))
+                return TFakeHttpAnswer::Message(404, "Nie znaleziono sprawozdania.");
+              return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, id)}});
+            });
+  keysRoute("/Reporting/v1/Auth/generateNewReportAccessToken",
+            [&s](const TFakeJson& body, const TFakeBdoState&) {
+              if (FakeStr(body, "companyId") != s.CompanyId)
+                return TFakeHttpAnswer::Message(403, "Brak uprawnień do firmy.");
+              if (!FindById(s.Offices, "Id", FakeStr(body, "publicAdministrationUnitId")))
+                return TFakeHttpAnswer::Message(400, "Nieznany urząd marszałkowski.");
+              TFakeBdoReport report;
+              report.ReportId = s.NewId();
+              report.Year = body.value("year", 0);
+              report.OfficeId = FakeStr(body, "publicAdministrationUnitId");
+              report.Email = FakeStr(body, "businessEmail");
+              report.Phone = FakeStr(body, "businessPhone");
+              s.Reports.push_back(report);
+              return TFakeHttpAnswer::Json(200, TFakeJson{{"AccessToken", IssueToken(s, report.ReportId)}});
+            });
 
   // The marshal offices, with the token of a place of business.
   FServer.AddRegisterRoute(
       "GET", ProductPath("/ProductReport/Dictionary/v1/PublicAdministrationUnit/MarshallOffice"),
-      [&s](const TFakeHttpRequest& request, TFakeBdoState&) {
+      [&s](const TFakeHttpRequest& request, TFakeBdoState& state) {
         return TFakeHttpAnswer::Json(
-            200, TFakeJson{{"PaginatedPage", QueryPage(request, s.Offices, TFakeCasing::Pascal)}});
+            200, TFakeJson{{"PaginatedPage",
+                            QueryPage(request, s.Offices, TFakeCasing::Pascal, state.FirstPageIndex)}});
       });
 
   reportRoute("GET", "/WoReport/v1/WoReport/header",
@@ -236,10 +241,10 @@ void TFakeBdoReports::InstallRoutes() {
 
   // Section I.
   reportRoute("GET", "/WoReport/v1/WoSection1T1",
-              [](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState&) {
+              [](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState& state) {
                 return TFakeHttpAnswer::Json(
-                    200,
-                    TFakeJson{{"woAssignedEups", QueryPage(request, report.Section1, TFakeCasing::Camel)}});
+                    200, TFakeJson{{"woAssignedEups", QueryPage(request, report.Section1, TFakeCasing::Camel,
+                                                                state.FirstPageIndex)}});
               });
   reportRoute("POST", "/WoReport/v1/WoSection1T1/AssignedEup",
               [&s](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState& state) {
@@ -272,7 +277,7 @@ void TFakeBdoReports::InstallRoutes() {
 
   // Section XI.
   reportRoute("GET", "/WoReport/v1/WoSection11T1",
-              [&s](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState&) {
+              [&s](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState& state) {
                 TFakeJson items = TFakeJson::array();
                 for (const TFakeJson& entry : report.Section11) {
                   TFakeJson item{{"woSection11T1ProducedWasteInformationId",
@@ -282,8 +287,9 @@ void TFakeBdoReports::InstallRoutes() {
                     item["woSection1T1AssignedEupId"] = entry.value("woSection1T1AssignedEupId", "");
                   items.push_back(item);
                 }
-                return TFakeHttpAnswer::Json(200, TFakeJson{{"woSection11T1ProducedWasteInformation",
-                                                             QueryPage(request, items, TFakeCasing::Camel)}});
+                return TFakeHttpAnswer::Json(
+                    200, TFakeJson{{"woSection11T1ProducedWasteInformation",
+                                    QueryPage(request, items, TFakeCasing::Camel, state.FirstPageIndex)}});
               });
   reportRoute("DELETE", "/WoReport/v1/WoSection11T1/ProducedWasteInformation",
               [](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState&) {

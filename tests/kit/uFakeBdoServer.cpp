@@ -1,5 +1,6 @@
 #include "uFakeBdoServer.h"
 
+#include "uBdoPaging.h"
 #include "uFakeBdoContract.h"
 
 #include "uInstallationSettings.h"
@@ -217,7 +218,22 @@ const TFakeJson* TFakeBdoState::FindEup(const std::string& eupId) const {
 // ---------------------------------------------------------------------------
 // Server
 
+TFakePageSpan FakePageSpan(int count, int index, int size, int first) {
+  TFakePageSpan span;
+  size = std::max(1, size);
+  span.Number = std::max(index, first);
+  const int place = span.Number - first;
+  span.Pages = (count + size - 1) / size;
+  span.Begin = std::min(count, place * size);
+  span.End = std::min(count, (place + 1) * size);
+  span.HasPrevious = place > 0;
+  span.HasNext = place + 1 < span.Pages;
+  return span;
+}
+
 TFakeBdoServer::TFakeBdoServer() : FServer(std::make_unique<httplib::Server>()) {
+  // A new register, maybe on the address of one gone: nothing of its pages is known.
+  ForgetBdoPageBases();
   InstallRoutes();
   const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     TFakeHttpRequest request;
@@ -372,6 +388,16 @@ void TFakeBdoServer::AddEup(TFakeJson eup) {
   Edit([&](TFakeBdoState& state) { state.Eups.push_back(std::move(eup)); });
 }
 
+void TFakeBdoServer::SetFirstPageIndex(int first) {
+  ForgetBdoPageBases();
+  Edit([&](TFakeBdoState& state) { state.FirstPageIndex = first; });
+}
+
+int TFakeBdoServer::FirstPageIndex() const {
+  std::lock_guard lock(FMutex);
+  return FState.FirstPageIndex;
+}
+
 void TFakeBdoServer::SetTokenLifetime(std::optional<int> seconds) {
   Edit([&](TFakeBdoState& state) { state.TokenLifetime = seconds; });
 }
@@ -484,10 +510,10 @@ void TFakeBdoServer::InstallRoutes() {
         const TFakeBdoClient* client = state.FindClient(Str(body, "ClientId"), Str(body, "ClientSecret"));
         if (!client)
           return TFakeHttpAnswer::Message(401, "Nieprawidłowe dane uwierzytelniające.");
-        int index = 1, size = 50;
+        int index = -1, size = 50;
         if (body.is_object() && body.contains("PaginationParameters")) {
           const TFakeJson& page = body["PaginationParameters"]["Page"];
-          index = std::max(1, page.value("Index", 1));
+          index = page.value("Index", -1);
           size = std::max(1, page.value("Size", 50));
         }
         TFakeJson all = TFakeJson::array();
@@ -495,15 +521,16 @@ void TFakeBdoServer::InstallRoutes() {
           if (const TFakeJson* eup = state.FindEup(eupId))
             all.push_back(*eup);
         const int count = static_cast<int>(all.size());
+        const TFakePageSpan span = FakePageSpan(count, index, size, state.FirstPageIndex);
         TFakeJson items = TFakeJson::array();
-        for (int i = (index - 1) * size; i < std::min(count, index * size); ++i)
+        for (int i = span.Begin; i < span.End; ++i)
           items.push_back(all[static_cast<std::size_t>(i)]);
-        const int pages = (count + size - 1) / size;
         const TFakeJson answer{{"Items", items},
-                               {"PageNumber", index},
-                               {"TotalPagesNumber", pages},
+                               {"PageNumber", span.Number},
+                               {"TotalPagesNumber", span.Pages},
                                {"TotalResultNumber", count},
-                               {"HasNextPage", index < pages}};
+                               {"HasPreviousPage", span.HasPrevious},
+                               {"HasNextPage", span.HasNext}};
         return TFakeHttpAnswer::Json(200, FakeRecased(answer, TFakeCasing::Camel));
       },
       false);

@@ -122,6 +122,20 @@ enum class TFakeCasing { Pascal, Camel, Snake };
 // (names are kept in capitalised words).
 TFakeJson FakeRecased(const TFakeJson& value, TFakeCasing casing);
 
+// Where one page of a list of `count` items lies, `size` a page, for a
+// register that counts its pages from `first` (0 or 1): an index below it
+// asks for the first page. The items are [Begin, End); Number is the page's
+// own index.
+struct TFakePageSpan {
+  int Begin = 0;
+  int End = 0;
+  int Number = 1;
+  int Pages = 0;
+  bool HasPrevious = false;
+  bool HasNext = false;
+};
+TFakePageSpan FakePageSpan(int count, int index, int size, int first);
+
 // API keys and the places of business they may act for.
 struct TFakeBdoClient {
   std::string ClientId;
@@ -145,6 +159,8 @@ struct TFakeBdoState {
   std::optional<int> TokenLifetime = 3600;
   std::map<std::string, std::string> Tokens; // live token -> place of business
   int IssuedTokens = 0;
+  // The index of the first page of every list (the contract leaves it open).
+  int FirstPageIndex = 1;
 
   const TFakeBdoClient* FindClient(const std::string& clientId, const std::string& secret) const;
   const TFakeJson* FindCompany(const std::string& companyId) const;
@@ -203,6 +219,11 @@ public:
   void AddCompany(TFakeJson company);
   void AddEup(TFakeJson eup);
   void SetTokenLifetime(std::optional<int> seconds);
+  // Every list counts its pages from `first` (0 or 1) from now on; the
+  // program forgets what it learnt of the register's pages, as of another
+  // register.
+  void SetFirstPageIndex(int first);
+  int FirstPageIndex() const;
   // Every token issued so far stops working.
   void ExpireTokens();
   int IssuedTokens() const;

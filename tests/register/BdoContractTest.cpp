@@ -493,9 +493,14 @@ TEST_F(TBdoContractRegisterTest, AMunicipalCardOfEachSubtypeGoesThroughItsLifeCy
     EXPECT_EQ(done.ReceiptEndingTime, Local(2024, 3, 6, 16, 45));
     EXPECT_EQ(done.Remarks, QStringLiteral("bez uwag"));
   }
-  // The receiver's completed cards come in one list for both subtypes.
+  // The receiver's completed cards come in one list for both subtypes. Its
+  // bare array does not say where pages start: index 0 is read beside 1.
   EXPECT_EQ(receiver.KpokForKeokAsReceiver(2024).Items.size(), 2);
-  EXPECT_EQ(Server.CountOf("POST", "/api/WasteRegister/WasteTransferCard/v1/Kpok/sendercards/receiver"), 1);
+  const std::vector<TFakeHttpRequest> pages =
+      Server.RequestsTo("POST", "/api/WasteRegister/WasteTransferCard/v1/Kpok/sendercards/receiver");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].Json()["PaginationParameters"]["Page"]["Index"], 1);
+  EXPECT_EQ(pages[1].Json()["PaginationParameters"]["Page"]["Index"], 0);
   ExpectAllInContract();
 }
 

@@ -1,5 +1,6 @@
 #include "BdoServerFixture.h"
 #include "uBdoReaders.h"
+#include "uFakeBdoFlow.h"
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -28,7 +29,12 @@ TFakeJson EupPage(const TFakeJson& items, std::optional<bool> hasNextPage) {
   return page;
 }
 
-TFakeJson OneEup() { return TFakeJson::array({TFakeJson::object({{"EupId", TBdoServerTest::EupId}})}); }
+// One place; another id for each `n`, as every page lists places of its own.
+TFakeJson OneEup(int n = 0) {
+  std::string id = TBdoServerTest::EupId;
+  id.replace(id.size() - 3, 3, QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')).toStdString());
+  return TFakeJson::array({TFakeJson::object({{"EupId", n == 0 ? TBdoServerTest::EupId : id}})});
+}
 
 } // namespace
 
@@ -336,10 +342,9 @@ TEST_F(TBdoApiGetEupsTest, ReadsEveryPageWithTheKeysAndNoToken) {
 }
 
 TEST_F(TBdoApiGetEupsTest, StopsOnlyWhenThereIsNoNextPage) {
-  const TFakeJson one = OneEup();
   ExpectPage(EupPage(TFakeJson::array(), true));
-  ExpectPage(EupPage(one, true));
-  ExpectPage(EupPage(one, false));
+  ExpectPage(EupPage(OneEup(1), true));
+  ExpectPage(EupPage(OneEup(2), false));
   const TBdoList<TBdoEup> eups = GetEups();
   EXPECT_EQ(eups.Items.size(), 2);
   EXPECT_TRUE(eups.Complete());
@@ -349,9 +354,8 @@ TEST_F(TBdoApiGetEupsTest, StopsOnlyWhenThereIsNoNextPage) {
 // Every member of the key list's page may be null: a page without "Items" or
 // "HasNextPage" is the last one, as the contract allows it.
 TEST_F(TBdoApiGetEupsTest, APageWithoutItemsOrNextPageIsTheLast) {
-  const TFakeJson one = OneEup();
-  ExpectPage(EupPage(one, true));
-  ExpectPage(EupPage(one, std::nullopt));
+  ExpectPage(EupPage(OneEup(1), true));
+  ExpectPage(EupPage(OneEup(2), std::nullopt));
   TBdoList<TBdoEup> eups = GetEups();
   EXPECT_EQ(eups.Items.size(), 2);
   EXPECT_TRUE(eups.Complete());
@@ -362,10 +366,12 @@ TEST_F(TBdoApiGetEupsTest, APageWithoutItemsOrNextPageIsTheLast) {
 }
 
 // Going on past an empty page, the key list still counts: a last page whose
-// items fall short of the count ends it incomplete.
+// items fall short of the count ends it incomplete. (The first page says
+// there is none before it: the register counts from 1.)
 TEST_F(TBdoApiGetEupsTest, ALastPageShortOfTheCountEndsTheListIncomplete) {
   TFakeJson empty = EupPage(TFakeJson::array(), false);
   empty["TotalResultNumber"] = 1;
+  empty["HasPreviousPage"] = false;
   ExpectPage(empty);
   TBdoList<TBdoEup> eups = GetEups();
   EXPECT_TRUE(eups.Items.isEmpty());
@@ -374,6 +380,7 @@ TEST_F(TBdoApiGetEupsTest, ALastPageShortOfTheCountEndsTheListIncomplete) {
                                                   "przesłało całej listy (odczytano pozycji: 0 z 1)."));
   TFakeJson first = EupPage(TFakeJson::array(), true);
   first["TotalResultNumber"] = 1;
+  first["HasPreviousPage"] = false;
   TFakeJson last = EupPage(OneEup(), false);
   last["TotalResultNumber"] = 1;
   ExpectPage(first);
@@ -381,6 +388,8 @@ TEST_F(TBdoApiGetEupsTest, ALastPageShortOfTheCountEndsTheListIncomplete) {
   eups = GetEups();
   EXPECT_EQ(eups.Items.size(), 1);
   EXPECT_TRUE(eups.Complete());
+  EXPECT_EQ(Server.PendingExpectations(), 0);
+  EXPECT_EQ(Server.CountOf("POST", Path), 3);
 }
 
 // An answer that is no page is never taken for the last, empty one.
@@ -405,8 +414,8 @@ TEST_F(TBdoApiGetEupsTest, AnAnswerThatIsNoPageStopsTheListAsMalformed) {
 TEST_F(TBdoApiGetEupsTest, NeverReadsMoreThan200Pages) {
   Server.AddRoute(
       "POST", Path,
-      [](const TFakeHttpRequest&, TFakeBdoState&) {
-        return TFakeHttpAnswer::Json(200, EupPage(OneEup(), true));
+      [](const TFakeHttpRequest& ARequest, TFakeBdoState&) {
+        return TFakeHttpAnswer::Json(200, EupPage(OneEup(FakePageOf(ARequest.Json()).first), true));
       },
       false);
   const TBdoList<TBdoEup> eups = GetEups();

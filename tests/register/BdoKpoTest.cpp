@@ -117,7 +117,7 @@ TEST_F(TBdoKpoTest, SearchBodiesCarryTheRoleMembersTheYearRangeAndTheStatuses) {
     ExpectBody("POST", Kpo + "/" + c.Word + "/search", pagination + c.Members + "," + rest,
                FakeContractAnswer("POST", Kpo + "/" + c.Word + "/search",
                                   {{"Items", TFakeJson::array()}, {"HasNextPage", false}}));
-    const TBdoKpoPage page = api.SearchKpo(c.Role, filter, 0);
+    const TBdoKpoPage page = api.SearchKpo(c.Role, filter, 1);
     EXPECT_TRUE(page.Items.isEmpty()) << c.Word;
     EXPECT_FALSE(page.HasNextPage()) << c.Word;
   }

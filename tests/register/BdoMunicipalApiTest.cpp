@@ -184,10 +184,12 @@ TEST_F(TBdoMunicipalApiTest, SearchBodiesLeaveOutTheOwnRoleAndCarryTheSubtype) {
 }
 
 TEST_F(TBdoMunicipalApiTest, SearchPagesGoOnWhileTheRegisterOffersMoreAndSayWhenCapped) {
-  const auto page = [](int items, bool next) {
+  // Every row has an id of its own: a row listed again by id would be one row.
+  int made = 0;
+  const auto page = [&made](int items, bool next) {
     TFakeJson list = TFakeJson::array();
-    for (int i = 0; i < items; ++i)
-      list.push_back({{"KpokId", FakeGuid(i + 1)}, {"CardNumber", "KPOK/" + std::to_string(i)}});
+    for (int i = 0; i < items; ++i, ++made)
+      list.push_back({{"KpokId", FakeGuid(made + 1)}, {"CardNumber", "KPOK/" + std::to_string(made)}});
     list.push_back("nie obiekt");
     return TFakeHttpAnswer::Json(200, {{"Items", list}, {"HasNextPage", next}}).Odd();
   };
@@ -752,36 +754,42 @@ TEST(KeokReaders, TakeCardNumbersByWayAndFallBackToTheEmergencyNumber) {
 
 TEST_F(TBdoMunicipalApiTest, CompletedCardsAreReadPerSubtypeUntilAPageIsNotFull) {
   const std::string receiver = Kpok + "/sendercards/receiver";
-  const auto cards = [](int count, int used = 0) {
+  const auto cards = [](int count, int used = 0, int from = 0) {
     TFakeJson list = TFakeJson::array();
     for (int i = 0; i < count; ++i)
-      list.push_back(
-          {{"KpokId", FakeGuid(i + 1)}, {"NameOrFirstNameAndLastName", "Gmina"}, {"IsUsed", i < used}});
+      list.push_back({{"KpokId", FakeGuid(from + i + 1)},
+                      {"NameOrFirstNameAndLastName", "Gmina"},
+                      {"IsUsed", i < used}});
     return TFakeHttpAnswer::Json(200, list);
   };
   // The receiver's list has no subtype, so it is asked once: 50 go on to
-  // page 2, 49 end it.
+  // page 2, 49 end it. A bare array does not say where its pages start, so
+  // index 0 is read too; this register answers it with its first page.
   Server.Expect("POST", receiver, cards(50, 1));
-  Server.Expect("POST", receiver, cards(49));
+  Server.Expect("POST", receiver, cards(50, 1));
+  Server.Expect("POST", receiver, cards(49, 0, 50));
   const TBdoList<TBdoKpoForKeo> found = Client.KpokForKeokAsReceiver(2024);
   EXPECT_EQ(found.Items.size(), 49 + 49);
   EXPECT_FALSE(found.Capped);
   EXPECT_EQ(found.Items[0].SenderName, QStringLiteral("Gmina"));
   const std::vector<TFakeHttpRequest> sent = Server.RequestsTo("POST", receiver);
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].Body, "{" + Pagination1 + R"(,"IsUsed":false,"Year":2024})");
-  EXPECT_EQ(sent[1].Json()["PaginationParameters"]["Page"]["Index"], 2);
+  EXPECT_EQ(sent[1].Json()["PaginationParameters"]["Page"]["Index"], 0);
+  EXPECT_EQ(sent[2].Json()["PaginationParameters"]["Page"]["Index"], 2);
 
   // A card without an id is left out; the cap holds for each subtype.
   Server.ClearRequests();
   const std::string sender = Kpok + "/receivercards/sender";
-  TFakeJson full = TFakeJson::array();
-  for (int i = 0; i < 50; ++i)
-    full.push_back(
-        {{"KpokId", i == 0 ? " " : FakeGuid(i + 1)}, {"ReceiverCompanyName", "Odbiorca"}, {"IsUsed", false}});
   // Odd on purpose: a card whose id is blank.
-  for (int i = 0; i < 2 * BdoMaxPages; ++i)
+  for (int page = 0; page < 2 * BdoMaxPages; ++page) {
+    TFakeJson full = TFakeJson::array();
+    for (int i = 0; i < 50; ++i)
+      full.push_back({{"KpokId", i == 0 ? " " : FakeGuid(page * 50 + i + 1)},
+                      {"ReceiverCompanyName", "Odbiorca"},
+                      {"IsUsed", false}});
     Server.Expect("POST", sender, TFakeHttpAnswer::Json(200, full).Odd());
+  }
   const TBdoList<TBdoKpoForKeo> capped = Client.KpokForKeokAsSender(0);
   EXPECT_TRUE(capped.Capped);
   EXPECT_EQ(capped.Items.size(), 2 * BdoMaxPages * 49);

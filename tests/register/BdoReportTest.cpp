@@ -114,6 +114,24 @@ TEST(BdoReport, ReportCheckStopsAtTheFirstFailure) {
        },
        u"Masa odpadu 15 01 02 musi być większa od zera."},
       {[](TBdoAnnualReport& r) {
+         r.Lines[0].WasteCodeExtended = true;
+         r.Lines[0].WasteCodeExtendedDescription = QStringLiteral(" ");
+       },
+       u"Podaj rodzaj odpadu „ex” dla kodu 15 01 02 w karcie ewidencji w BDO."},
+      {[](TBdoAnnualReport& r) {
+         r.Lines[0].HazardousWasteReclassification = true;
+         r.Lines[0].WasteCodeExtendedDescription = QStringLiteral("bez flagi");
+       },
+       u"Podaj rodzaj odpadu po zmianie statusu odpadów niebezpiecznych dla kodu 15 01 02 w karcie ewidencji "
+       u"w BDO."},
+      {[](TBdoAnnualReport& r) {
+         r.Lines[0].WasteCodeExtended = true;
+         r.Lines[0].WasteCodeExtendedDescription = QStringLiteral("Folia");
+         r.Lines[0].HazardousWasteReclassification = true;
+         r.Lines[0].HazardousWasteReclassificationDescription = QStringLiteral("Po oczyszczeniu");
+       },
+       u""},
+      {[](TBdoAnnualReport& r) {
          r.LinearFacilities = true;
          r.CommuneTeryt = QStringLiteral("1465011");
        },

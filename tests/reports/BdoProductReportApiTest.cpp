@@ -1,6 +1,7 @@
 #include "../register/BdoServerFixture.h"
 #include "uBdoProductReportApi.h"
 #include "uBdoReportApi.h"
+#include "uFakeBdoCards.h"
 #include "uFakeBdoProductReport.h"
 
 namespace WASTRIX_TEST_UNIT {
@@ -474,12 +475,13 @@ TEST_F(TBdoProductReportApiTest, TheListNeedsTheKeys) {
 }
 
 TEST_F(TBdoProductReportApiTest, AListThatNeverEndsIsReadToItsCap) {
-  const TFakeJson page{
-      {"PaginatedProductReportsItems",
-       {{"Items", TFakeJson::array({{{"ReportId", "6f1d8b3c-1e2f-4a31-9b4c-000000000001"}}})},
-        {"HasNextPage", true}}}};
-  for (int i = 0; i < BdoReportMaxPages; ++i)
+  // Each page brings a report of its own.
+  for (int i = 0; i < BdoReportMaxPages; ++i) {
+    const TFakeJson page{
+        {"PaginatedProductReportsItems",
+         {{"Items", TFakeJson::array({{{"ReportId", FakeGuid(i + 1)}}})}, {"HasNextPage", true}}}};
     Server.Expect("POST", Pp(BdoProductReportApiPath::ReportList), TFakeHttpAnswer::Json(200, page));
+  }
   TBdoProductReportApi api(ProductSettings());
   const TBdoList<TBdoReportInfo> list = api.Reports(2024);
   EXPECT_TRUE(list.Capped);

@@ -1,4 +1,5 @@
 #include "uAppTheme.h"
+#include "uBdoPaging.h"
 #include "uBdoQuestions.h"
 #include "uBdoReportApi.h"
 #include "uBdoReportForm.h"
@@ -307,8 +308,10 @@ TEST_F(BdoReportForm, AnIncompleteListOfTheYearBlocksTheFill) {
 }
 
 // Section XI over every page variant of the year's card list and of a card's
-// entry list, each of three pages: the lines of every card and entry, or a
-// refusal that says which list is incomplete.
+// entry list, each of three pages, under a register counting its pages from
+// 1, and over those that tell its pages apart under one counting from 0: the
+// lines of every card and entry, or a refusal that says which list is
+// incomplete.
 TEST_F(BdoReportForm, SectionXiIsComputedFromTheRegistersWholeListsOrRefused) {
   constexpr int Count = 120; // three pages of 50
   const std::unique_ptr<TBdoApi> api = Context().CreateApi();
@@ -346,12 +349,188 @@ TEST_F(BdoReportForm, SectionXiIsComputedFromTheRegistersWholeListsOrRefused) {
       form->FRecalcButton->click();
       return ShownLines(*form);
     };
+    Server.SetFirstPageIndex(1);
     const TFakeShownList plain = recalculate(TFakePageVariant{});
     ASSERT_EQ(plain.Rows.size(), Count) << plain.Status.toStdString();
-    for (const TFakePageVariant& variant : FakePageVariants(3))
-      EXPECT_EQ(FakeListJudgement(variant, recalculate(variant), plain.Rows), "")
-          << list.Name << ", " << variant.Name;
+    for (const int first : {1, 0}) {
+      Server.SetFirstPageIndex(first);
+      for (const TFakePageVariant& variant :
+           first == 1 ? FakePageVariants(3) : FakeWindowVariantsFromZero(3)) {
+        ForgetBdoPageBases();
+        EXPECT_EQ(FakeListJudgement(variant, recalculate(variant), plain.Rows), "")
+            << list.Name << ", pages from " << first << ", " << variant.Name;
+      }
+    }
   }
+  Server.StopVarying();
+}
+
+// A card the register lists twice by id, its count met, is counted once.
+TEST_F(BdoReportForm, ACardListedTwiceIsCountedOnce) {
+  AddYear();
+  const auto form = Open();
+  ASSERT_TRUE(form->Recalculate());
+  const QStringList plain = LineRows(*form);
+  for (const int first : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "pages from " << first);
+    Server.SetFirstPageIndex(first);
+    Server.VaryAnswers("POST", KeoSearch, [](TFakeHttpAnswer& AAnswer) {
+      TFakeJson page = TFakeJson::parse(AAnswer.Body);
+      if (!page["Items"].empty())
+        page["Items"].push_back(page["Items"][0]);
+      AAnswer.Body = page.dump();
+    });
+    form->FRecalcButton->click();
+    EXPECT_EQ(form->StatusText(), u"Dział XI za 2025 r.: kart ewidencji 3, odpadów 3.");
+    EXPECT_EQ(LineRows(*form), plain);
+    Server.StopVarying();
+  }
+}
+
+namespace {
+
+// How one read gives a flag of the card's waste and its text.
+enum TFlagSent { fsSet, fsSetWithoutText, fsCleared, fsNull, fsLeftOut };
+
+void PutFlag(TFakeJson& AObject, const char* AFlag, const char* AText, TFlagSent ASent, const char* AWords) {
+  switch (ASent) {
+  case fsSet:
+    AObject[AFlag] = true;
+    AObject[AText] = AWords;
+    break;
+  case fsSetWithoutText:
+    AObject[AFlag] = true;
+    AObject[AText] = nullptr;
+    break;
+  case fsCleared:
+    AObject[AFlag] = false;
+    AObject[AText] = nullptr;
+    break;
+  case fsNull:
+    AObject[AFlag] = nullptr;
+    AObject[AText] = nullptr;
+    break;
+  case fsLeftOut:
+    AObject.erase(AFlag);
+    AObject.erase(AText);
+    break;
+  }
+}
+
+bool Carries(TFlagSent ASent) { return ASent == fsSet || ASent == fsSetWithoutText || ASent == fsCleared; }
+
+// Each flag and text of the card's list item (KEO search) and of the card
+// read beside its entries as given.
+void SendFlags(TFakeBdoServer& AServer, const char* AFlag, const char* AText, TFlagSent AList,
+               TFlagSent ACard) {
+  AServer.VaryAnswers("POST", KeoSearch, [=](TFakeHttpAnswer& AAnswer) {
+    TFakeJson page = TFakeJson::parse(AAnswer.Body);
+    for (TFakeJson& item : page["Items"])
+      PutFlag(item, AFlag, AText, AList, "z listy");
+    AAnswer.Body = page.dump();
+  });
+  AServer.VaryAnswers("POST", GeneratedSearch, [=](TFakeHttpAnswer& AAnswer) {
+    TFakeJson answer = TFakeJson::parse(AAnswer.Body);
+    PutFlag(answer["KeoDto"], AFlag, AText, ACard, "z karty");
+    AAnswer.Body = answer.dump();
+  });
+}
+
+} // namespace
+
+// Section XI takes a card's "ex" and reclassification flags and texts from
+// the card read beside its entries, else from its list item; where neither
+// carries a flag, or a flag set without its text, the recalculation is
+// refused in the error colour, with no line left. The line grid shows them.
+TEST_F(BdoReportForm, SectionXiTakesTheWasteFlagsOfTheCardReadOrRefusesWhereNoReadCarriesThem) {
+  AddCard(150102, "15 01 02", true, 1.5, 0);
+  const struct {
+    const char* Flag;
+    const char* Text;
+    int Column;
+    bool TBdoReportLine::*Value;
+    QString TBdoReportLine::*Description;
+    const char16_t* NoFlag;
+    const char16_t* NoText;
+  } flags[] = {
+      {"WasteCodeExtended", "WasteCodeExtendedDescription", 6, &TBdoReportLine::WasteCodeExtended,
+       &TBdoReportLine::WasteCodeExtendedDescription,
+       u"BDO nie podało, czy odpad karty ewidencji KEO/2025/15 01 02 ma kod „ex” - działu XI nie "
+       u"przeliczono; "
+       u"sprawdź kartę w BDO.",
+       u"BDO nie podało rodzaju odpadu „ex” karty ewidencji KEO/2025/15 01 02 - działu XI nie przeliczono; "
+       u"sprawdź kartę w BDO."},
+      {"HazardousWasteReclassification", "HazardousWasteReclassificationDescription", 7,
+       &TBdoReportLine::HazardousWasteReclassification,
+       &TBdoReportLine::HazardousWasteReclassificationDescription,
+       u"BDO nie podało, czy karta ewidencji KEO/2025/15 01 02 dotyczy zmiany statusu odpadów "
+       u"niebezpiecznych - działu XI nie przeliczono; sprawdź kartę w BDO.",
+       u"BDO nie podało rodzaju odpadu po zmianie statusu karty ewidencji KEO/2025/15 01 02 - działu XI nie "
+       u"przeliczono; sprawdź kartę w BDO."},
+  };
+  const TFlagSent sents[] = {fsSet, fsSetWithoutText, fsCleared, fsNull, fsLeftOut};
+  const auto form = Open();
+  for (const auto& f : flags)
+    for (const TFlagSent list : sents)
+      for (const TFlagSent card : sents) {
+        SCOPED_TRACE(testing::Message() << f.Flag << ", list " << list << ", card read " << card);
+        SendFlags(Server, f.Flag, f.Text, list, card);
+        form->FRecalcButton->click();
+        const TFlagSent decides = Carries(card) ? card : list;
+        const bool value = decides == fsSet || decides == fsSetWithoutText;
+        const QString text = card == fsSet   ? QStringLiteral("z karty")
+                             : list == fsSet ? QStringLiteral("z listy")
+                                             : QString();
+        if (!Carries(decides) || (value && text.isEmpty())) {
+          EXPECT_EQ(form->StatusText(), QString::fromUtf16(Carries(decides) ? f.NoText : f.NoFlag));
+          EXPECT_TRUE(form->StatusIsError());
+          EXPECT_EQ(form->StatusLabel()->palette().color(QPalette::WindowText), ErrorTextColor());
+          EXPECT_TRUE(form->Lines().isEmpty());
+          continue;
+        }
+        ASSERT_EQ(form->Lines().size(), 1) << form->StatusText().toStdString();
+        const TBdoReportLine& line = form->Lines()[0];
+        EXPECT_EQ(line.*f.Value, value);
+        EXPECT_EQ(line.*f.Description, value ? text : QString());
+        EXPECT_EQ(TAppCodeForm::GetGridValue(form->FLineView, 0, f.Column).toString(),
+                  value ? QStringLiteral("tak: ") + text : QStringLiteral("nie"));
+      }
+  Server.StopVarying();
+}
+
+// What the register gets: the flags and texts of the card read, where the
+// list leaves them out or null.
+TEST_F(BdoReportForm, TheFillSendsTheWasteFlagsOfTheCardRead) {
+  AddCard(150102, "15 01 02", true, 1.5, 0);
+  Server.VaryAnswers("POST", KeoSearch, [](TFakeHttpAnswer& AAnswer) {
+    TFakeJson page = TFakeJson::parse(AAnswer.Body);
+    for (TFakeJson& item : page["Items"]) {
+      PutFlag(item, "WasteCodeExtended", "WasteCodeExtendedDescription", fsNull, "");
+      PutFlag(item, "HazardousWasteReclassification", "HazardousWasteReclassificationDescription", fsLeftOut,
+              "");
+    }
+    AAnswer.Body = page.dump();
+  });
+  Server.VaryAnswers("POST", GeneratedSearch, [](TFakeHttpAnswer& AAnswer) {
+    TFakeJson answer = TFakeJson::parse(AAnswer.Body);
+    PutFlag(answer["KeoDto"], "WasteCodeExtended", "WasteCodeExtendedDescription", fsSet, "Folia rolnicza");
+    PutFlag(answer["KeoDto"], "HazardousWasteReclassification", "HazardousWasteReclassificationDescription",
+            fsSet, "Opakowania po oczyszczeniu");
+    AAnswer.Body = answer.dump();
+  });
+  const auto form = Open();
+  CreateReport(*form);
+  form->FPkd->setText(QStringLiteral("47.11.Z"));
+  ASSERT_TRUE(form->Recalculate()) << form->StatusText().toStdString();
+  ASSERT_TRUE(form->FillReport()) << form->StatusText().toStdString();
+  const TFakeBdoReport filled = Reports.Report(form->Reports()[0].ReportId.toStdString());
+  ASSERT_EQ(filled.Section11.size(), 1u);
+  ASSERT_EQ(filled.Section11[0]["inInstallation"].size(), 1u);
+  const TFakeJson& line = filled.Section11[0]["inInstallation"][0];
+  EXPECT_EQ(line["isExCode"], true);
+  EXPECT_EQ(line["exCode"], "Folia rolnicza");
+  EXPECT_EQ(line["changedOtherTypeToHazardous"], true);
+  EXPECT_EQ(line["changedOnOtherType"], "Opakowania po oczyszczeniu");
   Server.StopVarying();
 }
 
@@ -428,6 +607,15 @@ TEST_F(BdoReportForm, ARefillOverEveryAnswerOfItsReadsEndsAsAPlainRefillOrChange
   const TFakeRegisterState refilled = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
   ASSERT_EQ(refilled.Value()["Reports"][0]["Section11"].size(), 1u);
   ASSERT_EQ(refilled.Value()["Reports"][0]["Status"], "Submitted");
+  // The same under a register that counts its pages from 0: every list of
+  // the refill read whole.
+  Server.SetFirstPageIndex(0);
+  restore();
+  EXPECT_TRUE(fill(true).Done);
+  EXPECT_EQ(TFakeRegisterState::Describe(
+                refilled.ChangesTo(TFakeRegisterState::Take(&Cards, &Municipal, &Reports))),
+            "");
+  Server.SetFirstPageIndex(1);
   int tried = 0;
   for (const TRead& read : reads) {
     const auto run = [&](const TFakeAnswerVariant&) {

@@ -2,16 +2,20 @@
 // of every register list: a page without "Items" or "HasNextPage" is the
 // last one, a page of no shape stops the list as incomplete in the
 // operation's words (never as its end), and the report windows say so before
-// the count, in the error colour.
+// the count, in the warning colour.
 
 #include "../register/BdoServerFixture.h"
 #include "uAppCodeForm.h"
 #include "uAppTheme.h"
+#include "uBdoPaging.h"
 #include "uBdoProductReportApi.h"
 #include "uBdoProductReportTab.h"
 #include "uBdoReportApi.h"
+#include "uBdoReportForm.h"
+#include "uBdoReportTab.h"
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoPaging.h"
 #include "uFakeBdoProductReport.h"
 #include "uFakeBdoReports.h"
 
@@ -205,7 +209,7 @@ protected:
 
 } // namespace
 
-TEST_F(BdoReportPagesWindow, AReportListCutShortSaysItBeforeTheCountInTheErrorColour) {
+TEST_F(BdoReportPagesWindow, AReportListCutShortSaysItBeforeTheCountInTheWarningColour) {
   const std::string path = TFakeBdoProductReports::Path(BdoProductReportApiPath::ReportList);
   const TFakeJson first{{"PaginatedProductReportsItems",
                          {{"Items", TFakeJson::array({{{"ReportId", "6f1d8b3c-1e2f-4a31-9b4c-000000000001"},
@@ -218,8 +222,8 @@ TEST_F(BdoReportPagesWindow, AReportListCutShortSaysItBeforeTheCountInTheErrorCo
   EXPECT_EQ(Form->StatusText(),
             u"Pobieranie sprawozdań z BDO: BDO zwróciło odpowiedź w nieoczekiwanym formacie. "
             u"Lista sprawozdań jest niepełna. Sprawozdań produktowych za 2025 r. w BDO: 1.");
-  EXPECT_TRUE(Form->StatusIsError());
-  EXPECT_EQ(Form->StatusLabel()->palette().color(QPalette::WindowText), ErrorTextColor());
+  EXPECT_TRUE(Form->StatusIsWarning());
+  EXPECT_EQ(Form->StatusLabel()->palette().color(QPalette::WindowText), WarningTextColor());
 
   // The offices' list the same way; a whole list in the normal colour.
   const std::string offices = TFakeBdoReports::ProductPath(BdoReportApiPath::MarshallOffices);
@@ -232,13 +236,96 @@ TEST_F(BdoReportPagesWindow, AReportListCutShortSaysItBeforeTheCountInTheErrorCo
   Tab->FOfficesButton->click();
   EXPECT_EQ(Form->StatusText(), u"Lista urzędów jest niepełna: odczytano z BDO tylko pierwsze 100 stron. "
                                 u"Pobrano urzędy marszałkowskie: 100.");
-  EXPECT_TRUE(Form->StatusIsError());
+  EXPECT_TRUE(Form->StatusIsWarning());
   Server.Expect("POST", path,
                 TFakeHttpAnswer::Json(
                     200, {{"PaginatedProductReportsItems", {{"Items", nullptr}, {"HasNextPage", nullptr}}}}));
   Tab->FLoadButton->click();
   EXPECT_EQ(Form->StatusText(), u"Sprawozdań produktowych za 2025 r. w BDO: 0.");
   EXPECT_FALSE(Form->StatusIsError());
+  EXPECT_FALSE(Form->StatusIsWarning());
+}
+
+// The report lists of both report windows and the offices' list, each of
+// three pages, over every page variant under a register counting its pages
+// from 1, and over those that tell its pages apart under one counting from 0:
+// the register's whole list, or a status that says it is incomplete in the
+// warning colour.
+TEST_F(BdoReportPagesWindow, EveryReportListShowsTheRegistersRowsOrSaysInTheWarningColourThatItIsIncomplete) {
+  constexpr int count = 120;
+  constexpr int pages = 3;
+  TfrmBdoReport annual(nullptr, Context(), Today);
+  struct TList {
+    const char* Name;
+    std::string Method, Path;
+    const char* Container;
+    const char* IdMember;
+    TAppCodeForm* Window;
+    std::function<void()> Open;
+    std::function<QStringList()> Rows;
+  };
+  const auto reportRows = [](const TBdoReportTab* ATab) {
+    return [ATab] {
+      QStringList rows;
+      for (const TBdoReportInfo& report : ATab->Reports())
+        rows << report.ReportId;
+      return rows;
+    };
+  };
+  const std::vector<TList> lists = {
+      {"annual reports", "POST", TFakeBdoReports::ReportPath(BdoReportApiPath::ReportList), "reports",
+       "reportId", &annual, [&annual] { annual.LoadReports(); }, reportRows(annual.ReportTab())},
+      {"product reports", "POST", TFakeBdoProductReports::Path(BdoProductReportApiPath::ReportList),
+       "PaginatedProductReportsItems", "ReportId", Form.get(), [this] { Tab->FLoadButton->click(); },
+       reportRows(Tab)},
+      {"offices", "GET", TFakeBdoReports::ProductPath(BdoReportApiPath::MarshallOffices), "PaginatedPage",
+       "Id", Form.get(), [this] { Tab->FOfficesButton->click(); },
+       [this] {
+         QStringList rows;
+         for (const TBdoOffice& office : Tab->Offices())
+           rows << office.Id;
+         return rows;
+       }},
+  };
+  QStringList whole;
+  for (int i = 0; i < count; ++i)
+    whole << QString::fromStdString(FakeGuid(i + 1, 0x52));
+  int tried = 0;
+  for (const TList& list : lists) {
+    const std::string idMember = list.IdMember;
+    const std::string container = list.Container;
+    for (const int first : {1, 0}) {
+      Server.SetFirstPageIndex(first);
+      for (const TFakePageVariant& variant :
+           first == 1 ? FakePageVariants(pages) : FakeWindowVariantsFromZero(pages)) {
+        const std::string what =
+            std::string(list.Name) + ", pages from " + std::to_string(first) + ", " + variant.Name;
+        FakeServePages(
+            Server, list.Method, list.Path, count,
+            [idMember](int i) {
+              return TFakeJson{{idMember, FakeGuid(i + 1, 0x52)}};
+            },
+            variant,
+            [container](TFakeJson APage) {
+              return TFakeJson{{container, std::move(APage)}};
+            },
+            false);
+        ForgetBdoPageBases();
+        list.Open();
+        ++tried;
+        TFakeShownList shown;
+        shown.Rows = list.Rows();
+        shown.Status = list.Window->StatusText();
+        shown.SaysIncomplete = list.Window->StatusIsWarning() && shown.Status.contains(u"jest niepełna");
+        shown.InIncompleteColour =
+            list.Window->StatusLabel()->palette().color(QPalette::WindowText) == WarningTextColor();
+        EXPECT_FALSE(list.Window->StatusIsError()) << what << ": " << shown.Status.toStdString();
+        EXPECT_EQ(FakeListJudgement(variant, shown, whole), "") << what;
+      }
+    }
+  }
+  Server.SetFirstPageIndex(1);
+  EXPECT_GT(tried, 80);
 }
 
 } // namespace WASTRIX_TEST_UNIT
