@@ -12,7 +12,9 @@ namespace {
 std::string RoundedDigits(double value, int decimals) {
   // 17 significant digits are enough to tell a written tie from a near one;
   // use the shortest round-trip form to see the value as a person wrote it.
-  char buf[64];
+  // The longest fixed text of a double is that of 5e-324: "0." and 324
+  // digits; a shorter buffer leaves the text unwritten.
+  char buf[2 + 324 + 8];
   auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
   std::string text(buf, res.ptr);
   std::string intPart = text, frac;
