@@ -114,7 +114,7 @@ TAppMessage ReadElement(const TBdoJson& AItem) {
   const QString published = MemberText(AItem, "publishedAt");
   m.PublishedAt = PublishedTime(published);
   if (TrimText(published).isEmpty() || !m.PublishedAt.isValid())
-    Fail(QStringLiteral("Nieprawidłowa data w wiadomości z serwera: %1.").arg(published));
+    Fail(QStringLiteral("Nieprawidłowa data w wiadomości z serwera: %1.").arg(OutsideText(published, 40)));
   if (m.Title.isEmpty())
     Fail(QStringLiteral("Wiadomość %1 z serwera nie ma tytułu.").arg(m.Id));
   m.Content = MemberText(AItem, "content");
@@ -188,7 +188,7 @@ QString TAppMessageHttpServer::ParseResponse(int AStatus, const QString& ABody, 
       Fail("Serwer Vyx nie zwrócił wiadomości.");
     return member;
   }
-  const QString error = CutServerText(MemberText(reply, "error"));
+  const QString error = OutsideText(MemberText(reply, "error"));
   if (!error.isEmpty())
     Fail(error);
   Fail(QStringLiteral("Serwer Vyx odrzucił żądanie (kod HTTP %1).").arg(AStatus));

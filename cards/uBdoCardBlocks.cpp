@@ -101,6 +101,10 @@ void TBdoPartyRow::Show(bool AChosen, const QString& AText) const {
   Label->setText(BdoChosenText(Caption, AChosen, AText));
 }
 
+void TBdoPartyRow::ShowNotKnown() const {
+  Label->setText(Caption + QStringLiteral(": nieznany - BDO go nie podało"));
+}
+
 QPushButton* TBdoPartyRow::AddButton(TAppCodeForm* AForm, const QString& ACaption, TAppIcon AIcon,
                                      std::function<void()> AOnClick) const {
   return AForm->AddButton(Row, ACaption, AIcon, std::move(AOnClick), 0);
@@ -143,6 +147,24 @@ bool ReadBdoFlag(const QCheckBox* ABox, TBdoUnread& AUnread, const char* AMember
   if (ABox->checkState() != Qt::PartiallyChecked)
     AUnread.remove(QString::fromLatin1(AMember));
   return ABox->checkState() == Qt::Checked;
+}
+
+TBdoFlagChange ReadBdoFlagChange(const QCheckBox* ABox, bool& AFlag, TBdoUnread& AUnread,
+                                 const char* AMember) {
+  TBdoFlagChange change;
+  change.MayHaveBeenOn = AFlag || BdoNotKnown(AUnread, AMember);
+  AFlag = ReadBdoFlag(ABox, AUnread, AMember);
+  change.On = AFlag;
+  change.Known = !BdoNotKnown(AUnread, AMember);
+  return change;
+}
+
+QString BdoTextBesideFlag(const TBdoFlagChange& AFlag, const QString& AText, const QString& AShown) {
+  if (AFlag.On || !AFlag.Known)
+    return AText;
+  if (AFlag.MayHaveBeenOn || AText != AShown)
+    return {};
+  return AShown;
 }
 
 void TBdoWasteDescriptions::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
@@ -194,6 +216,10 @@ void TBdoTransportBlock::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
   };
   PlannedTime = addTime(QStringLiteral("Planowany początek transportu:"));
   RealTime = addTime(QStringLiteral("Rzeczywisty początek transportu:"));
+  TakePlanned = AForm->AddButton(
+      TimeGroup, QStringLiteral("Przyjmij planowany początek jako rzeczywisty"), aiOk,
+      [this] { RealTime->SetDateTime(PlannedTime->DateTime()); }, 0);
+  AForm->SetControlVisible(TakePlanned, false);
 
   MeansGroup = AForm->AddGroup(AParent, QStringLiteral("Środek transportu"), ldVertical);
   Vehicle =
@@ -207,11 +233,11 @@ void TBdoTransportBlock::Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent,
   NotKept = AForm->AddLabel(kinds, QStringLiteral("BDO nie przechowuje środków transportu."), true);
 }
 
-void TBdoTransportBlock::SetMeansReadOnly(bool AReadOnly) const {
+void TBdoTransportBlock::SetMeansReadOnly(bool AReadOnly, bool AKinds) const {
   SetBdoReadOnly(Vehicle, AReadOnly);
   for (QCheckBox* box : Kinds)
-    SetBdoReadOnly(box, AReadOnly);
-  SetBdoReadOnly(OtherTransport, AReadOnly);
+    SetBdoReadOnly(box, AReadOnly || !AKinds);
+  SetBdoReadOnly(OtherTransport, AReadOnly || !AKinds);
 }
 
 void TBdoTransportBlock::UpdateEnabled(TAppCodeForm* AForm) const {
@@ -225,6 +251,10 @@ TBdoTransportKinds TBdoTransportBlock::CheckedKinds() const {
     if (Kinds[kind]->isChecked())
       kinds.Include(static_cast<TBdoTransportKind>(kind));
   return kinds;
+}
+
+void TBdoTransportBlock::ShowRealNotKnown(bool ANotKnown) const {
+  RealTime->setPlaceholderText(ANotKnown ? QStringLiteral("nieznany - BDO go nie podało") : QString());
 }
 
 void TBdoTransportBlock::ShowValues(const QDateTime& APlanned, const QDateTime& AReal,

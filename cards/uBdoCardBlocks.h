@@ -74,6 +74,23 @@ void ShowBdoFlag(QCheckBox* ABox, bool AValue, const TBdoUnread& AUnread, const 
 // Whether the box is checked; a box the user set drops the flag from AUnread.
 bool ReadBdoFlag(const QCheckBox* ABox, TBdoUnread& AUnread, const char* AMember);
 
+// A flag of a card before and after the user's changes, for the texts
+// beside it.
+struct TBdoFlagChange {
+  bool MayHaveBeenOn = false; // on, or not known, before
+  bool On = false;
+  bool Known = true; // after: the read carried it or the user set it
+};
+// ABox read into AFlag as ReadBdoFlag reads it, and how the flag changed.
+TBdoFlagChange ReadBdoFlagChange(const QCheckBox* ABox, bool& AFlag, TBdoUnread& AUnread,
+                                 const char* AMember);
+// The text beside a flag as the user leaves it (AText in its field, AShown as
+// the card held it): cleared only where the user took the flag off, or typed
+// it while the flag was off; otherwise as it stands, so that a text the
+// register holds beside a flag it sent as off, or did not send, goes back as
+// it was.
+QString BdoTextBesideFlag(const TBdoFlagChange& AFlag, const QString& AText, const QString& AShown);
+
 // A label with the buttons that choose what it names, in one row.
 struct TBdoPartyRow {
   TAppLayoutGroup* Row = nullptr;
@@ -81,6 +98,8 @@ struct TBdoPartyRow {
   QString Caption;
 
   void Show(bool AChosen, const QString& AText) const;
+  // What the read did not carry: "<caption>: nieznany - BDO go nie podało".
+  void ShowNotKnown() const;
   QPushButton* AddButton(TAppCodeForm* AForm, const QString& ACaption, TAppIcon AIcon,
                          std::function<void()> AOnClick) const;
 };
@@ -105,11 +124,13 @@ struct TBdoWasteDescriptions {
                ACard.Unread);
   }
   template <typename TCard> void Read(TCard& ACard) const {
-    ACard.WasteCodeExtended = ReadBdoFlag(Extended, ACard.Unread, "WasteCodeExtended");
-    ACard.WasteCodeExtendedDescription = ExtendedDescription();
-    ACard.HazardousWasteReclassification =
-        ReadBdoFlag(Reclassification, ACard.Unread, "HazardousWasteReclassification");
-    ACard.HazardousWasteReclassificationDescription = ReclassificationDescription();
+    ACard.WasteCodeExtendedDescription = BdoTextBesideFlag(
+        ReadBdoFlagChange(Extended, ACard.WasteCodeExtended, ACard.Unread, "WasteCodeExtended"),
+        ExtendedDescription(), ACard.WasteCodeExtendedDescription);
+    ACard.HazardousWasteReclassificationDescription =
+        BdoTextBesideFlag(ReadBdoFlagChange(Reclassification, ACard.HazardousWasteReclassification,
+                                            ACard.Unread, "HazardousWasteReclassification"),
+                          ReclassificationDescription(), ACard.HazardousWasteReclassificationDescription);
   }
 
 private:
@@ -127,6 +148,9 @@ struct TBdoTransportBlock {
   TAppLayoutGroup* MeansGroup = nullptr;
   TAppDateEdit* PlannedTime = nullptr;
   TAppDateEdit* RealTime = nullptr;
+  // Puts the planned start into the real one: offered where the real start
+  // is not known, and taken only when the user asks.
+  QPushButton* TakePlanned = nullptr;
   QLineEdit* Vehicle = nullptr;
   std::array<QCheckBox*, btkOther + 1> Kinds{};
   QLineEdit* OtherTransport = nullptr;
@@ -137,29 +161,34 @@ struct TBdoTransportBlock {
 
   // AOnChange runs when a box of a means changes.
   void Build(TAppCodeForm* AForm, TAppLayoutGroup* AParent, const std::function<void()>& AOnChange);
-  // The vehicle, the boxes and the other means.
-  void SetMeansReadOnly(bool AReadOnly) const;
+  // The vehicle; the boxes and the other means are the plan's alone (AKinds):
+  // no update names them.
+  void SetMeansReadOnly(bool AReadOnly, bool AKinds) const;
   // The other means is enabled only while its box is checked; the note of
   // means not kept shows while none is.
   void UpdateEnabled(TAppCodeForm* AForm) const;
   TBdoTransportKinds CheckedKinds() const;
 
-  // ARealFallback: an empty real start shows the planned one.
-  template <typename TCard> void Show(const TCard& ACard, bool ARealFallback) const {
-    ShowValues(ACard.PlannedTransportTime,
-               ARealFallback && !ACard.RealTransportTime.isValid() ? ACard.PlannedTransportTime
-                                                                   : ACard.RealTransportTime,
-               ACard.VehicleRegNumber, ACard.TransportKinds, ACard.OtherTransportDescription);
+  // ARealAsked: the step names the real start (an approved card, the
+  // carrier's confirmation); one the card does not hold shows as not known.
+  template <typename TCard> void Show(const TCard& ACard, bool ARealAsked) const {
+    ShowValues(ACard.PlannedTransportTime, ACard.RealTransportTime, ACard.VehicleRegNumber,
+               ACard.TransportKinds, ACard.OtherTransportDescription);
+    ShowRealNotKnown(ARealAsked && !ACard.RealTransportTime.isValid());
   }
   template <typename TCard> void Read(TCard& ACard) const {
     ACard.PlannedTransportTime = Planned();
     ACard.RealTransportTime = Real();
-    ACard.VehicleRegNumber = VehicleNumber();
+    // The register's number goes back as it came; a number typed is normalised.
+    const QString vehicle = VehicleNumber();
+    ACard.VehicleRegNumber =
+        vehicle == TrimText(ACard.VehicleRegNumber) ? vehicle : NormalizeVehicleRegNumber(vehicle);
     ACard.TransportKinds = CheckedKinds();
     ACard.OtherTransportDescription = OtherDescription();
   }
 
 private:
+  void ShowRealNotKnown(bool ANotKnown) const;
   void ShowValues(const QDateTime& APlanned, const QDateTime& AReal, const QString& AVehicle,
                   TBdoTransportKinds AKinds, const QString& AOther) const;
   QDateTime Planned() const;

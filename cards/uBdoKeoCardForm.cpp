@@ -6,6 +6,7 @@
 #include "uBdoCardBlocks.h"
 #include "uBdoDoubtfulCreate.h"
 #include "uBdoQuestions.h"
+#include "uBdoUpdateBodies.h"
 #include "uLogger.h"
 
 #include <QCheckBox>
@@ -15,9 +16,6 @@
 namespace {
 
 constexpr TBdoKeoActivity Activities[] = {bkeGenerating, bkeCollecting, bkeSalvage, bkeNeutralization};
-// The card's member of each activity's flag, in the order above.
-constexpr const char* ActivityMembers[] = {"IsWasteGenerating", "IsWasteCollecting", "IsSalvage",
-                                           "IsNeutralization"};
 constexpr int DescriptionLength = 500;
 
 QString CardTitle(const TBdoKeo& AKeo) {
@@ -34,13 +32,15 @@ TBdoApi* RequireKeoApi(TBdoApi* AApi) {
 // The name this program sent for a stored card, when the read did not carry
 // one; false when neither knows it.
 bool KnownInstallation(const TBdoContext& AContext, TBdoKeo& AKeo) {
-  if (IsNewKeo(AKeo) || !TrimText(AKeo.InstallationName).isEmpty())
-    return true;
   QString name;
-  if (!AContext.Repository ||
-      !AContext.Repository->KeoInstallationName(AContext.Company.Id, AKeo.KeoId, name))
+  if (!IsNewKeo(AKeo) && !BdoNotKnown(AKeo.Unread, "InstallationName"))
+    return true;
+  if (!IsNewKeo(AKeo) && (!AContext.Repository ||
+                          !AContext.Repository->KeoInstallationName(AContext.Company.Id, AKeo.KeoId, name)))
     return false;
-  AKeo.InstallationName = name;
+  if (!IsNewKeo(AKeo))
+    AKeo.InstallationName = name;
+  AKeo.Unread.remove(QStringLiteral("InstallationName"));
   return true;
 }
 
@@ -91,7 +91,7 @@ TfrmBdoKeoCard::TfrmBdoKeoCard(QWidget* AOwner, const TBdoContext& AContext, TBd
               "HazardousWasteReclassification");
   FReclassificationText->setText(FKeo.HazardousWasteReclassificationDescription);
   for (TBdoKeoActivity a : Activities)
-    ShowBdoFlag(FActivities[a], FKeo.Activities.Contains(a), FKeo.Unread, ActivityMembers[a]);
+    ShowBdoFlag(FActivities[a], FKeo.Activities.Contains(a), FKeo.Unread, KeoActivityMember(a));
   FInstallation->setText(FKeo.InstallationName);
   if (!FInstallationKnown)
     FInstallation->setPlaceholderText(
@@ -135,15 +135,20 @@ void TfrmBdoKeoCard::UpdateControls() {
 
 TBdoKeo TfrmBdoKeoCard::EditedKeo() const {
   TBdoKeo keo = FKeo;
-  keo.WasteCodeExtended = ReadBdoFlag(FExtended, keo.Unread, "WasteCodeExtended");
-  keo.WasteCodeExtendedDescription = TrimText(FExtendedText->text());
-  keo.HazardousWasteReclassification =
-      ReadBdoFlag(FReclassification, keo.Unread, "HazardousWasteReclassification");
-  keo.HazardousWasteReclassificationDescription = TrimText(FReclassificationText->text());
+  keo.WasteCodeExtendedDescription =
+      BdoTextBesideFlag(ReadBdoFlagChange(FExtended, keo.WasteCodeExtended, keo.Unread, "WasteCodeExtended"),
+                        FExtendedText->text(), FKeo.WasteCodeExtendedDescription);
+  keo.HazardousWasteReclassificationDescription =
+      BdoTextBesideFlag(ReadBdoFlagChange(FReclassification, keo.HazardousWasteReclassification, keo.Unread,
+                                          "HazardousWasteReclassification"),
+                        FReclassificationText->text(), FKeo.HazardousWasteReclassificationDescription);
   keo.InstallationName = TrimText(FInstallation->text());
+  // A name typed is known; so is the one this program sent last, even cleared.
+  if (FInstallationKnown || !keo.InstallationName.isEmpty())
+    keo.Unread.remove(QStringLiteral("InstallationName"));
   keo.Activities = {};
   for (TBdoKeoActivity a : Activities)
-    if (ReadBdoFlag(FActivities[a], keo.Unread, ActivityMembers[a]))
+    if (ReadBdoFlag(FActivities[a], keo.Unread, KeoActivityMember(a)))
       keo.Activities.Include(a);
   return keo;
 }
@@ -174,10 +179,7 @@ bool TfrmBdoKeoCard::Save() {
   }
   // A change without the name would erase the one the register keeps.
   if (!FInstallationKnown && card.InstallationName.isEmpty()) {
-    SetStatus(
-        QStringLiteral("Podaj nazwę instalacji: BDO nie podaje nazwy zapisanej w karcie, a zmiana bez niej "
-                       "usunęłaby ją."),
-        true);
+    SetStatus(KeoInstallationNameAsk(), true);
     FInstallation->setFocus();
     return false;
   }

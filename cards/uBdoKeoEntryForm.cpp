@@ -9,6 +9,7 @@
 #include "uBdoMunicipalApi.h"
 #include "uBdoQuestions.h"
 #include "uBdoRecordCardKit.h"
+#include "uBdoUpdateBodies.h"
 #include "uBdoWindowChecks.h"
 
 #include <QCheckBox>
@@ -224,9 +225,36 @@ TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, T
       FApi(RequireApi(AApi)), FKeo(AKeo), FMode(AMode == kemExcavated ? kemGenerated : AMode),
       FCreate(BdoEntryMayExistNote(), AContext.CreateDoubts,
               BdoCreateDoubtKey(DoubtKind(FMode), AKeo.KeoId)) {
-  if (FMode == kemGenerated)
+  QString problem;
+  if (FMode == kemGenerated) {
     FGenerated = AGenerated;
+    problem = ReadGeneratedById();
+  }
   Build(AKeo);
+  if (!problem.isEmpty())
+    SetStatus(problem, true);
+}
+
+QString TfrmBdoKeoEntry::ReadGeneratedById() {
+  // The entry lists leave the commune out, and may leave out more, that the
+  // read of the entry by its id carries: the entry is read by its id before
+  // anything is shown or asked, where such a member counts (the commune only
+  // beside services that may be on). A read refused leaves the entry as
+  // listed, its members not known.
+  if (IsNewKeoGenerated(FGenerated))
+    return {};
+  const bool services = FGenerated.WasteFromServices || BdoNotKnown(FGenerated.Unread, "WasteFromServices");
+  bool wanted = false;
+  for (const QString& member : FGenerated.Unread.keys())
+    wanted = wanted || member != u"CommuneId" || services;
+  if (!wanted)
+    return {};
+  try {
+    BdoTakeCarried(FGenerated, FApi->GetKeoGenerated(FGenerated.Id));
+  } catch (const EBdoError& error) {
+    return error.Message();
+  }
+  return {};
 }
 
 TfrmBdoKeoEntry::TfrmBdoKeoEntry(QWidget* AOwner, const TBdoContext& AContext, TBdoApi* AApi,
@@ -279,9 +307,10 @@ void TfrmBdoKeoEntry::BuildGenerated() {
   ShowBdoFlag(FServices, FGenerated.WasteFromServices, FGenerated.Unread, "WasteFromServices");
   FCommune = AddText(group, QStringLiteral("Gmina pochodzenia odpadów (kod TERYT):"), 20, 160);
   FCommune->setText(FGenerated.CommuneId);
-  // The register's entry lists leave the commune out; a change must not send
-  // it empty as if the user had cleared it.
-  if (!FGenerated.Id.isEmpty() && FGenerated.WasteFromServices && TrimText(FGenerated.CommuneId).isEmpty())
+  // A commune no read carried is not known: a change leaves it out rather
+  // than send it empty as if the user had cleared it.
+  if (!FGenerated.Id.isEmpty() && BdoNotKnown(FGenerated.Unread, "CommuneId") &&
+      TrimText(FGenerated.CommuneId).isEmpty())
     FCommune->setPlaceholderText(QStringLiteral("nieznana - BDO jej nie podaje; wpisz kod TERYT gminy"));
   connect(FServices, &QCheckBox::toggled, this, Guarded([this] { UpdateControls(); }));
   connect(FMassInstallation, &TAppNumberEdit::ValueChanged, this, Guarded([this] { UpdateControls(); }));
@@ -385,11 +414,9 @@ TBdoKeoGenerated TfrmBdoKeoEntry::EditedGenerated() const {
   entry.MassInstallation = EditedBdoMass(FMassInstallation, FGenerated.MassInstallation);
   entry.MassExcludingInstallation = EditedBdoMass(FMassOther, FGenerated.MassExcludingInstallation);
   entry.InstallationName = TrimText(FInstallation->text());
-  entry.WasteFromServices = ReadBdoFlag(FServices, entry.Unread, "WasteFromServices");
-  // Beside a flag not known the commune is the register's: kept.
-  entry.CommuneId = entry.WasteFromServices || BdoNotKnown(entry.Unread, "WasteFromServices")
-                        ? TrimText(FCommune->text())
-                        : QString();
+  entry.CommuneId = TrimText(BdoTextBesideFlag(
+      ReadBdoFlagChange(FServices, entry.WasteFromServices, entry.Unread, "WasteFromServices"),
+      FCommune->text(), FGenerated.CommuneId));
   return entry;
 }
 

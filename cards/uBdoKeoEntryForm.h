@@ -83,6 +83,9 @@ public:
 private:
   void Build(const TBdoKeo& AKeo);
   void BuildGenerated();
+  // The stored generated entry read by its id where its list left out what
+  // counts; the refusal of the read, or empty.
+  QString ReadGeneratedById();
   void BuildExcavated();
   void BuildForwarded();
   TBdoTransferWay ChosenWay() const;

@@ -10,6 +10,7 @@
 #include "uBdoKeokListForm.h"
 #include "uBdoKeyedGrid.h"
 #include "uBdoQuestions.h"
+#include "uBdoUpdateBodies.h"
 #include "uBdoWindowClient.h"
 
 #include <QComboBox>
@@ -29,63 +30,73 @@ QString DatedQuestion(const char16_t* AName, const QDateTime& ADate, const std::
 
 TfrmBdoKeoList::TfrmBdoKeoList(QWidget* AOwner, const TBdoContext& AContext, const QDate& AToday, bool ALoad)
     : TAppCodeForm(AOwner, QStringLiteral("BDO - karty ewidencji odpadów"), AContext.Subtitle()),
-      FCore(this, AContext, AToday,
-            {.Id = &TBdoKeo::KeoId,
-             .ReplaceDescription = true,
-             .CountText = QStringLiteral("Kart ewidencji odpadów w %1 r.: %2."),
-             .DeleteQuestion = QStringLiteral("Usunąć kartę ewidencji odpadów %1 (%2) z BDO?"),
-             .PrintKind = QStringLiteral("KEO"),
-             .Api = [](TBdoWindowClient& AClient) -> TBdoApi& { return AClient.Api(); },
-             .Search = &TBdoApi::SearchKeo,
-             .Read =
-                 [](TBdoApi& AApi, const TBdoKeo& AListed) {
-                   TBdoKeo fresh = AApi.GetKeo(AListed.KeoId);
-                   fresh.WasteCode = AListed.WasteCode;
-                   fresh.WasteCodeDescription = AListed.WasteCodeDescription;
-                   return fresh;
-                 },
-             .YearOf = [](TBdoApi& AApi, const QString& AId) { return AApi.GetKeo(AId).Year; },
-             .TakeRead =
-                 [](TBdoKeo& AListed, const TBdoKeo& ARead) {
-                   AListed.Activities = ARead.Activities;
-                   AListed.WasteMass = ARead.WasteMass;
-                   if (AListed.WasteCodeId == 0)
-                     AListed.WasteCodeId = ARead.WasteCodeId;
-                   if (AListed.WasteCode.isEmpty())
-                     AListed.WasteCode = ARead.WasteCode;
-                   // No read carries the name: only a card saved here knows it.
-                   if (!ARead.InstallationName.isEmpty())
-                     AListed.InstallationName = ARead.InstallationName;
-                 },
-             .MakeNew =
-                 [](int AYear) {
-                   TBdoKeo card;
-                   NewKeo(card, AYear);
-                   return card;
-                 },
-             .Delete = &TBdoApi::DeleteKeo,
-             .Print = &TBdoApi::PrintKeo,
-             .Editor = &FCardEditor,
-             .Confirm = &FConfirm,
-             .DescriptionWidth = 330,
-             .Columns = {{.Caption = u"Działalność",
-                          .Value = [](const TBdoKeo& ACard,
-                                      bool ARead) { return ARead ? KeoActivitiesText(ACard) : QString(); }},
-                         {.Caption = u"Masa [Mg]",
-                          .Kind = Mass,
-                          .Value =
-                              [](const TBdoKeo& ACard, bool ARead) {
-                                return ARead ? BdoMassCell(ACard.WasteMass) : QVariant();
-                              }},
-                         {.Caption = u"Kod „ex”",
-                          .Width = 200,
-                          .Value =
-                              [](const TBdoKeo& ACard, bool) {
-                                return ACard.WasteCodeExtended ? ACard.WasteCodeExtendedDescription
-                                                               : QString();
-                              }}},
-             .OtherCaption = QStringLiteral("Odpady komunalne (KEOK)..."),
-             .OtherList = &FOpenMunicipal}) {
+      FCore(
+          this, AContext, AToday,
+          {.Id = &TBdoKeo::KeoId,
+           .ReplaceDescription = true,
+           .CountText = QStringLiteral("Kart ewidencji odpadów w %1 r.: %2."),
+           .DeleteQuestion = QStringLiteral("Usunąć kartę ewidencji odpadów %1 (%2) z BDO?"),
+           .PrintKind = QStringLiteral("KEO"),
+           .Api = [](TBdoWindowClient& AClient) -> TBdoApi& { return AClient.Api(); },
+           .Search = &TBdoApi::SearchKeo,
+           .Read =
+               [](TBdoApi& AApi, const TBdoKeo& AListed) {
+                 TBdoKeo fresh = AApi.GetKeo(AListed.KeoId);
+                 // What the list carried where the card's read did not.
+                 BdoTakeCarried(fresh, AListed);
+                 fresh.WasteCode = AListed.WasteCode;
+                 fresh.WasteCodeDescription = AListed.WasteCodeDescription;
+                 return fresh;
+               },
+           .YearOf = [](TBdoApi& AApi, const QString& AId) { return AApi.GetKeo(AId).Year; },
+           .TakeRead =
+               [](TBdoKeo& AListed, const TBdoKeo& ARead) {
+                 // Known from then on where the card's read carried it.
+                 BdoTakeCarried(AListed, ARead);
+                 AListed.Activities = ARead.Activities;
+                 AListed.WasteMass = ARead.WasteMass;
+                 if (AListed.WasteCodeId == 0)
+                   AListed.WasteCodeId = ARead.WasteCodeId;
+                 if (AListed.WasteCode.isEmpty())
+                   AListed.WasteCode = ARead.WasteCode;
+                 // No read carries the name: only a card saved here knows it.
+                 if (!ARead.InstallationName.isEmpty())
+                   AListed.InstallationName = ARead.InstallationName;
+               },
+           .MakeNew =
+               [](int AYear) {
+                 TBdoKeo card;
+                 NewKeo(card, AYear);
+                 return card;
+               },
+           .Delete = &TBdoApi::DeleteKeo,
+           .Print = &TBdoApi::PrintKeo,
+           .Editor = &FCardEditor,
+           .Confirm = &FConfirm,
+           .DescriptionWidth = 330,
+           .Columns =
+               {{.Caption = u"Działalność",
+                 .Value =
+                     [](const TBdoKeo& ACard, bool ARead) {
+                       std::vector<TBdoFlagOfCell> flags;
+                       for (TBdoKeoActivity a : {bkeGenerating, bkeCollecting, bkeSalvage, bkeNeutralization})
+                         flags.push_back({KeoActivityCode(a), ACard.Activities.Contains(a),
+                                          BdoNotKnown(ACard.Unread, KeoActivityMember(a))});
+                       return ARead ? BdoFlagsCell(flags) : QString();
+                     }},
+                {.Caption = u"Masa [Mg]",
+                 .Kind = Mass,
+                 .Value = [](const TBdoKeo& ACard,
+                             bool ARead) { return ARead ? BdoMassCell(ACard.WasteMass) : QVariant(); }},
+                {.Caption = u"Kod „ex”",
+                 .Width = 200,
+                 .Value =
+                     [](const TBdoKeo& ACard, bool) {
+                       return BdoFlagCell(ACard.WasteCodeExtended, ACard.Unread, "WasteCodeExtended",
+                                          ACard.WasteCodeExtendedDescription);
+                     }}},
+           .OtherCaption = QStringLiteral("Odpady komunalne (KEOK)..."),
+           .OtherList = &FOpenMunicipal}) {
   setObjectName(QStringLiteral("frmBdoKeoList"));
 
   // Each editor takes the client inside a guarded call: settings changed
@@ -139,7 +150,8 @@ void TfrmBdoKeoList::AddTabs() {
                    .Width = 70,
                    .Value =
                        [](const TBdoKeoGenerated& AEntry) {
-                         return AEntry.WasteFromServices ? QStringLiteral("tak") : QString();
+                         return BdoFlagCell(AEntry.WasteFromServices, AEntry.Unread, "WasteFromServices",
+                                            QStringLiteral("tak"));
                        }}},
       .Entries = &FGenerated,
       .Load = &TBdoApi::KeoGenerated,

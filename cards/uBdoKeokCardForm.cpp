@@ -14,9 +14,6 @@
 namespace {
 
 constexpr TBdoKeokActivity KeokActivities[] = {bkkReceive, bkkCollecting, bkkSalvage, bkkNeutralization};
-// The card's member of each activity's flag, in the order above.
-constexpr const char* KeokActivityMembers[] = {"IsWasteReceive", "IsWasteCollecting", "IsSalvage",
-                                               "IsNeutralization"};
 
 QString KeokCardTitle(const TBdoKeok& AKeok) {
   return KeokIsNew(AKeok) ? QStringLiteral("Nowa karta ewidencji odpadów komunalnych %1").arg(AKeok.Year)
@@ -73,7 +70,7 @@ TfrmBdoKeokCard::TfrmBdoKeokCard(QWidget* AOwner, const TBdoContext& AContext, T
   ShowBdoReadMass(FInitialMass, FKeok.InitialWasteMass);
   FDescriptions.Show(FKeok);
   for (TBdoKeokActivity a : KeokActivities)
-    ShowBdoFlag(FActivities[a], FKeok.Activities.Contains(a), FKeok.Unread, KeokActivityMembers[a]);
+    ShowBdoFlag(FActivities[a], FKeok.Activities.Contains(a), FKeok.Unread, KeokActivityMember(a));
   UpdateLabels();
   if (!FContext.Access.CanEdit()) {
     SetControlEnabled(FSaveButton, false);
@@ -117,7 +114,7 @@ TBdoKeok TfrmBdoKeokCard::EditedKeok() const {
   keok.HazardousWasteReclassificationDescription = TrimText(keok.HazardousWasteReclassificationDescription);
   keok.Activities = {};
   for (TBdoKeokActivity a : KeokActivities)
-    if (ReadBdoFlag(FActivities[a], keok.Unread, KeokActivityMembers[a]))
+    if (ReadBdoFlag(FActivities[a], keok.Unread, KeokActivityMember(a)))
       keok.Activities.Include(a);
   return keok;
 }
@@ -164,12 +161,6 @@ bool TfrmBdoKeokCard::Save() {
   }
   if (const QString problem = ValidateKeok(card); !problem.isEmpty()) {
     SetStatus(problem, true);
-    return false;
-  }
-  if (!card.InitialWasteMass) {
-    SetStatus(QStringLiteral("Podaj masę odpadów na początek roku: BDO nie podało masy zapisanej w karcie."),
-              true);
-    FInitialMass->setFocus();
     return false;
   }
   TBdoKeok saved = card;

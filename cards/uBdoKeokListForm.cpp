@@ -10,6 +10,7 @@
 #include "uBdoKeyedGrid.h"
 #include "uBdoKpokListForm.h"
 #include "uBdoQuestions.h"
+#include "uBdoUpdateBodies.h"
 #include "uBdoWindowClient.h"
 
 #include <QComboBox>
@@ -34,6 +35,8 @@ TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, c
              .Read =
                  [](TBdoMunicipalApi& AApi, const TBdoKeok& AListed) {
                    TBdoKeok card = AApi.GetKeok(AListed.KeokId);
+                   // What the list carried where the card's read did not.
+                   BdoTakeCarried(card, AListed);
                    if (card.KeokId.isEmpty())
                      card.KeokId = AListed.KeokId;
                    if (card.WasteCode.isEmpty())
@@ -50,6 +53,8 @@ TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, c
              .YearOf = [](TBdoMunicipalApi& AApi, const QString& AId) { return AApi.GetKeok(AId).Year; },
              .TakeRead =
                  [](TBdoKeok& AListed, const TBdoKeok& ARead) {
+                   // Known from then on where the card's read carried it.
+                   BdoTakeCarried(AListed, ARead);
                    AListed.Activities = ARead.Activities;
                    AListed.InitialWasteMass = ARead.InitialWasteMass;
                    if (AListed.WasteCodeId == 0)
@@ -63,20 +68,27 @@ TfrmBdoKeokList::TfrmBdoKeokList(QWidget* AOwner, const TBdoContext& AContext, c
              .Editor = &FCardEditor,
              .Confirm = &FConfirm,
              .DescriptionWidth = 260,
-             .Columns = {{.Caption = u"Gmina pochodzenia",
-                          .Width = 200,
-                          .Value = [](const TBdoKeok& ACard, bool) { return ACard.CommuneName; }},
-                         {.Caption = u"Działalność",
-                          .Width = 160,
-                          .Value = [](const TBdoKeok& ACard,
-                                      bool ARead) { return ARead ? KeokActivitiesText(ACard) : QString(); }},
-                         {.Caption = u"Masa na początek roku [Mg]",
-                          .Kind = Mass,
-                          .Width = 120,
-                          .Value =
-                              [](const TBdoKeok& ACard, bool ARead) {
-                                return ARead ? BdoMassCell(ACard.InitialWasteMass) : QVariant();
-                              }}},
+             .Columns =
+                 {{.Caption = u"Gmina pochodzenia",
+                   .Width = 200,
+                   .Value = [](const TBdoKeok& ACard, bool) { return ACard.CommuneName; }},
+                  {.Caption = u"Działalność",
+                   .Width = 160,
+                   .Value =
+                       [](const TBdoKeok& ACard, bool ARead) {
+                         std::vector<TBdoFlagOfCell> flags;
+                         for (TBdoKeokActivity a : {bkkReceive, bkkCollecting, bkkSalvage, bkkNeutralization})
+                           flags.push_back({KeokActivityName(a), ACard.Activities.Contains(a),
+                                            BdoNotKnown(ACard.Unread, KeokActivityMember(a))});
+                         return ARead ? BdoFlagsCell(flags) : QString();
+                       }},
+                  {.Caption = u"Masa na początek roku [Mg]",
+                   .Kind = Mass,
+                   .Width = 120,
+                   .Value =
+                       [](const TBdoKeok& ACard, bool ARead) {
+                         return ARead ? BdoMassCell(ACard.InitialWasteMass) : QVariant();
+                       }}},
              .OtherCaption = QStringLiteral("Karty przekazania (KPOK)..."),
              .OtherList = &FOpenTransferCards}) {
   setObjectName(QStringLiteral("frmBdoKeokList"));

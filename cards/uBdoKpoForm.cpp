@@ -103,9 +103,11 @@ void TfrmBdoKpo::ReadOwn(TBdoKpo& AKpo) const {
   else
     AKpo.WasteProcessId = 0;
   AKpo.CertificateNumberAndBoxNumbers = FCertificate->text();
-  AKpo.IsWasteGenerating = ReadBdoFlag(FGenerating, AKpo.Unread, "IsWasteGenerating");
-  AKpo.WasteGeneratedTerytPk = FTeryt->text();
-  AKpo.WasteGeneratingAdditionalInfo = FGeneratingInfo->text();
+  const TBdoFlagChange generating =
+      ReadBdoFlagChange(FGenerating, AKpo.IsWasteGenerating, AKpo.Unread, "IsWasteGenerating");
+  AKpo.WasteGeneratedTerytPk = BdoTextBesideFlag(generating, FTeryt->text(), AKpo.WasteGeneratedTerytPk);
+  AKpo.WasteGeneratingAdditionalInfo =
+      BdoTextBesideFlag(generating, FGeneratingInfo->text(), AKpo.WasteGeneratingAdditionalInfo);
 }
 
 void TfrmBdoKpo::ApplyOwn() {

@@ -1,5 +1,7 @@
 #include "uBdoRecordCardColumns.h"
 
+#include <QStringList>
+
 #include "uBdoRecordCardMasses.h"
 
 // ---------------------------------------------------------------------------
@@ -28,6 +30,24 @@ QVariant BdoMassCell(const std::optional<double>& AMass) { return AMass ? QVaria
 
 QString BdoMassText(const std::optional<double>& AMass) {
   return AMass ? FormatBdoMass(*AMass, true) : QStringLiteral("masa nieznana");
+}
+
+QString BdoFlagCell(bool AFlag, const TBdoUnread& AUnread, const char* AMember, const QString& AOn) {
+  if (BdoNotKnown(AUnread, AMember))
+    return QStringLiteral("nie wiadomo");
+  return AFlag ? AOn : QString();
+}
+
+QString BdoFlagsCell(const std::vector<TBdoFlagOfCell>& AFlags) {
+  QStringList set, notKnown;
+  for (const TBdoFlagOfCell& flag : AFlags)
+    if (flag.NotKnown)
+      notKnown << flag.Name;
+    else if (flag.On)
+      set << flag.Name;
+  if (!notKnown.isEmpty())
+    set << QStringLiteral("nie wiadomo: ") + notKnown.join(QStringLiteral(", "));
+  return set.join(QStringLiteral(", "));
 }
 
 QString BdoEntryDeleteQuestion(const char16_t* AName, const QString& AFirst,

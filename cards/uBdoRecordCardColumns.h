@@ -42,6 +42,19 @@ template <typename T> std::function<QVariant(const T&)> BdoMassValue(std::option
 // A mass in a sentence: "0,5000 Mg", or "masa nieznana".
 QString BdoMassText(const std::optional<double>& AMass);
 
+// A flag as a cell: AOn where it is set, empty where it is not, and "nie
+// wiadomo" where the read did not carry it (never blank, as a flag not set).
+QString BdoFlagCell(bool AFlag, const TBdoUnread& AUnread, const char* AMember, const QString& AOn);
+// One of a record's flags in a cell of them all.
+struct TBdoFlagOfCell {
+  QString Name;
+  bool On = false;
+  bool NotKnown = false; // the read did not carry it
+};
+// The flags of a record as a cell: the names of those set, then "nie wiadomo:"
+// and the names of those the read did not carry.
+QString BdoFlagsCell(const std::vector<TBdoFlagOfCell>& AFlags);
+
 // The columns of a tab of treated waste: the kind of treatment, the process,
 // the mass, the day (ADate, a column of ADateKind) and the installation.
 template <typename T>

@@ -287,8 +287,11 @@ private:
   void ShowLabels() {
     FReceiver.Show(!FCard.ReceiverCompanyId.isEmpty(), FCard.ReceiverName);
     FCarrier.Show(!FCard.CarrierCompanyId.isEmpty(), FCard.CarrierName);
-    FWasteCode.Show(FCard.WasteCodeId != 0,
-                    TrimText(FCard.WasteCode + QLatin1Char(' ') + FCard.WasteCodeDescription));
+    const QString code = TrimText(FCard.WasteCode + QLatin1Char(' ') + FCard.WasteCodeDescription);
+    if (FCard.WasteCodeId == 0 && code.isEmpty() && BdoNotKnown(FCard.Unread, "WasteCodeId"))
+      FWasteCode.ShowNotKnown();
+    else
+      FWasteCode.Show(FCard.WasteCodeId != 0 || !code.isEmpty(), code);
     if (FSpec.ShowParties)
       FSpec.ShowParties();
   }
@@ -326,7 +329,10 @@ private:
     SetBdoReadOnly(FTransport.PlannedTime, !planned);
     SetControlVisible(FTransport.RealTime, approved || carrier || step == btsTransport || view);
     SetBdoReadOnly(FTransport.RealTime, !(approved || carrier));
-    FTransport.SetMeansReadOnly(!(planned || approved || carrier));
+    // The planned start is offered for a real one not known, never taken unasked.
+    SetControlVisible(FTransport.TakePlanned, (approved || carrier) && !FCard.RealTransportTime.isValid() &&
+                                                  FCard.PlannedTransportTime.isValid());
+    FTransport.SetMeansReadOnly(!(planned || approved || carrier), planned && FSpec.IsNew(FCard));
     SetBdoReadOnly(FInfo, !(planned || approved));
     SetControlVisible(FSaveButton, !view);
     FSpec.ApplyOwn();

@@ -9,6 +9,7 @@
 #include "uBdoCardList.h"
 #include "uBdoPrintouts.h"
 #include "uBdoQuestions.h"
+#include "uBdoUpdateBodies.h"
 #include "uBdoWindowClient.h"
 
 #include <QHash>
@@ -169,6 +170,8 @@ public:
       throw EBdoApiError(BdoUnexpectedFormatText(FSpec.ReadName));
     TCard card = FSpec.Read(Client(), item);
     CompleteDetails(card, item);
+    // What the list carried where the card's read did not.
+    BdoTakeCarried(card, item);
     if (card.CardNumber.isEmpty())
       card.CardNumber = item.CardNumber;
     if (FSpec.Complete)

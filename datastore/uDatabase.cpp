@@ -306,13 +306,15 @@ bool TdmDatabase::FindInstancePort(TDbConnectSettings& ASettings) {
   // Without the question the driver asks its own.
   if (host.isEmpty() || instance.isEmpty() || !SqlServerInstanceLookupHook)
     return true;
+  // "(local)" and "." are this computer, for the Browser and for the driver.
+  const QString computer = SqlServerComputerName(host);
   int port = 0;
   const TSqlServerInstanceLookup found =
-      SqlServerInstanceLookupHook(host, instance, SqlServerInstanceLookupMs, port);
+      SqlServerInstanceLookupHook(computer, instance, SqlServerInstanceLookupMs, port);
   const QString failed = QStringLiteral("Nie można połączyć się z serwerem SQL Server %1: ").arg(server);
   switch (found) {
   case TSqlServerInstanceLookup::Found:
-    ASettings.Server = host;
+    ASettings.Server = computer;
     ASettings.Port = port;
     return true;
   case TSqlServerInstanceLookup::NotFound:

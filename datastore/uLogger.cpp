@@ -4,6 +4,7 @@
 #include "uAppError.h"
 #include "uAppPaths.h"
 #include "uAppSystem.h"
+#include "uAppText.h"
 #include "uAtomicFile.h"
 #include "uDbQuery.h"
 
@@ -386,7 +387,9 @@ QString LogFileName() {
 
 bool WriteLog(TLogLevel level, const QString& text) {
   TLogState& state = State();
-  const TLogEntry entry{AppClock::Now(), level, text};
+  // One entry, one line: no text, also none from outside, can make a line
+  // look like another entry, in the file or in the table.
+  const TLogEntry entry{AppClock::Now(), level, OneLineText(text)};
   std::lock_guard lock(state.Lock);
   if (level < state.Settings.LogMinLevel)
     return true;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -177,21 +178,41 @@ int SqlServerInstancePort(const QByteArray& AData, const QString& AInstance) {
   return -1;
 }
 
+QString SqlServerComputerName(const QString& AHost) {
+  const QString host = TrimText(AHost);
+  if (host == u"." || SameText(host, u"(local)"))
+    return QStringLiteral("localhost");
+  return host;
+}
+
 TSqlServerInstanceLookup LookUpSqlServerInstance(const QString& AHost, const QString& AInstance,
                                                  int ATimeoutMs, int& APort, quint16 ABrowserPort) {
   APort = 0;
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(TrimText(AHost).toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
+  if (::getaddrinfo(SqlServerComputerName(AHost).toUtf8().constData(),
+                    QByteArray::number(ABrowserPort).constData(), &hints, &found) != 0 ||
+      !found)
     return TSqlServerInstanceLookup::UnknownHost;
-  sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  // One socket for each address of the computer, connected to its Browser:
+  // the system then passes on only what that address sends from that port.
+  std::vector<std::unique_ptr<TSocket>> sockets;
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    if (a->ai_family != AF_INET && a->ai_family != AF_INET6)
+      continue;
+    auto socket = std::make_unique<TSocket>(::socket(a->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (socket->Fd() >= 0 && ::connect(socket->Fd(), a->ai_addr, a->ai_addrlen) == 0)
+      sockets.push_back(std::move(socket));
+  }
   ::freeaddrinfo(found);
-  address.sin_port = htons(ABrowserPort);
-  const TSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (socket.Fd() < 0)
+  if (sockets.empty())
     return TSqlServerInstanceLookup::NoAnswer;
+  std::vector<pollfd> waits;
+  for (const auto& socket : sockets)
+    waits.push_back(pollfd{socket->Fd(), POLLIN, 0});
   // UDP may lose the question or the answer: it is asked again meanwhile.
   constexpr int AskEveryMs = 500;
   bool answered = false;
@@ -201,27 +222,35 @@ TSqlServerInstanceLookup LookUpSqlServerInstance(const QString& AHost, const QSt
   qint64 nextAsk = 0;
   while (stopwatch.elapsed() < ATimeoutMs) {
     if (stopwatch.elapsed() >= nextAsk) {
-      ::sendto(socket.Fd(), &HostRequest, 1, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      for (const auto& socket : sockets)
+        ::send(socket->Fd(), &HostRequest, 1, MSG_NOSIGNAL);
       nextAsk = stopwatch.elapsed() + AskEveryMs;
     }
-    pollfd wait{socket.Fd(), POLLIN, 0};
     const qint64 until = std::min<qint64>(nextAsk, ATimeoutMs);
-    const int ready = ::poll(&wait, 1, int(std::max<qint64>(0, until - stopwatch.elapsed())));
+    const int ready =
+        ::poll(waits.data(), nfds_t(waits.size()), int(std::max<qint64>(0, until - stopwatch.elapsed())));
     if (ready <= 0)
       continue;
-    const ssize_t n = ::recv(socket.Fd(), buffer.data(), buffer.size(), 0);
-    if (n <= 0)
-      continue;
-    const QByteArray reply(buffer.data(), qsizetype(n));
-    if (ReplyText(reply).isEmpty())
-      continue;
-    answered = true;
-    const int port = SqlServerInstancePort(reply, AInstance);
-    if (port > 0) {
-      APort = port;
-      return TSqlServerInstanceLookup::Found;
+    for (pollfd& wait : waits) {
+      if (wait.revents == 0)
+        continue;
+      wait.revents = 0;
+      // An address where nothing listens gives an error here, not an answer.
+      const ssize_t n = ::recv(wait.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (n <= 0)
+        continue;
+      const QByteArray reply(buffer.data(), qsizetype(n));
+      if (ReplyText(reply).isEmpty())
+        continue;
+      answered = true;
+      const int port = SqlServerInstancePort(reply, AInstance);
+      if (port > 0) {
+        APort = port;
+        return TSqlServerInstanceLookup::Found;
+      }
     }
-    break;
+    if (answered)
+      break;
   }
   return answered ? TSqlServerInstanceLookup::NotFound : TSqlServerInstanceLookup::NoAnswer;
 }

@@ -30,9 +30,14 @@ QString DecodeWindows1250(const QByteArray& ABytes);
 
 // What the Browser of one computer says about one of its instances.
 enum class TSqlServerInstanceLookup { Found, NotFound, NoAnswer, UnknownHost };
-// Asks the Browser of `AHost` for its instances (again every few hundred
-// milliseconds, within the time-out) and gives the TCP port of `AInstance`.
-// A name that does not resolve gives UnknownHost; never raises.
+// The computer of a server's name as the network knows it: "(local)" and "."
+// are this computer ("localhost").
+QString SqlServerComputerName(const QString& AHost);
+// Asks the Browser of `AHost` (each of its IPv4 and IPv6 addresses) for its
+// instances, again every few hundred milliseconds within the time-out, and
+// gives the TCP port of `AInstance`. Only an answer from the Browser's port
+// of an address asked counts. A name that does not resolve gives
+// UnknownHost; never raises.
 TSqlServerInstanceLookup LookUpSqlServerInstance(const QString& AHost, const QString& AInstance,
                                                  int ATimeoutMs, int& APort,
                                                  quint16 ABrowserPort = SqlServerBrowserPort);

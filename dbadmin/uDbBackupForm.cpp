@@ -14,8 +14,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScopedValueRollback>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -71,14 +71,16 @@ TfrmDbBackup::TfrmDbBackup(QWidget* AOwner)
   AddGridDateTimeColumn(tvHistory, QStringLiteral("Data kopii"), 130);
   AddGridColumn(tvHistory, QStringLiteral("Plik kopii (na serwerze)"), TAppValueType::String, 520, false);
   AddGridColumn(tvHistory, QStringLiteral("Rozmiar"), TAppValueType::String, 90, false);
-  connect(tvHistory->selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded([this] {
-            const int index = FocusedRecordIndex(tvHistory);
-            if (!FShowingHistory && index >= 0 && index < FHistory.size())
-              edRestoreFile->setText(FHistory[index].FileName);
-          }));
+  // Only the user's own pick fills "Plik kopii"; the list shows the row of
+  // the file in it, whatever refills the list.
+  connect(tvHistory, &TAppGridView::RecordPicked, this,
+          Guarded([this](int AIndex) { SelectHistory(AIndex); }));
   edRestoreFile = AddText(restore, QStringLiteral("Plik kopii:"), 0, 0);
   edRestoreFile->setObjectName(QStringLiteral("edRestoreFile"));
-  connect(edRestoreFile, &QLineEdit::textChanged, this, Guarded([this] { UpdateControls(); }));
+  connect(edRestoreFile, &QLineEdit::textChanged, this, Guarded([this] {
+            ShowChosenBackup();
+            UpdateControls();
+          }));
   chkConfirmRestore = AddCheck(restore, QStringLiteral("Rozumiem, że bieżące dane zostaną zastąpione. "
                                                        "Przed odtworzeniem program wykona nową kopię "
                                                        "bieżącej bazy."));
@@ -315,15 +317,29 @@ void TfrmDbBackup::FinishOperation(TBackupOperation AOperation, const TOutcome& 
 }
 
 void TfrmDbBackup::ShowHistory() {
-  const QScopedValueRollback<bool> showing(FShowingHistory, true);
-  const TAppGridUpdate update(tvHistory);
-  SetGridRowCount(tvHistory, static_cast<int>(FHistory.size()));
-  for (int row = 0; row < FHistory.size(); ++row) {
-    const TDbBackupInfo& backup = FHistory[row];
-    SetGridDate(tvHistory, row, colHistoryDate, backup.FinishedAt);
-    SetGridValue(tvHistory, row, colHistoryFile, backup.FileName);
-    SetGridValue(tvHistory, row, colHistorySize, FormatBackupSize(backup.SizeBytes));
+  {
+    const TAppGridUpdate update(tvHistory);
+    SetGridRowCount(tvHistory, static_cast<int>(FHistory.size()));
+    for (int row = 0; row < FHistory.size(); ++row) {
+      const TDbBackupInfo& backup = FHistory[row];
+      SetGridDate(tvHistory, row, colHistoryDate, backup.FinishedAt);
+      SetGridValue(tvHistory, row, colHistoryFile, backup.FileName);
+      SetGridValue(tvHistory, row, colHistorySize, FormatBackupSize(backup.SizeBytes));
+    }
   }
+  ShowChosenBackup();
+}
+
+void TfrmDbBackup::ShowChosenBackup() {
+  const QString file = TrimText(edRestoreFile->text());
+  const auto chosen = std::find_if(FHistory.cbegin(), FHistory.cend(),
+                                   [&](const TDbBackupInfo& AInfo) { return AInfo.FileName == file; });
+  // The rows are in place before the focus is set: a refill still pending
+  // would move it afterwards.
+  if (chosen != FHistory.cend() && tvHistory->FocusRecord(int(chosen - FHistory.cbegin())))
+    return;
+  tvHistory->FocusedRecord();
+  tvHistory->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
 void TfrmDbBackup::SelectHistory(int AIndex) {

@@ -113,6 +113,8 @@ private:
   void RunInBackground(TBackupOperation AOperation, const QString& AText, TWork AWork);
   void FinishOperation(TBackupOperation AOperation, const TOutcome& AOutcome);
   void ShowHistory();
+  // Focuses the row of the file in "Plik kopii", or none when it is not listed.
+  void ShowChosenBackup();
   void UpdateControls();
   bool AdministratorAllows();
 
@@ -122,8 +124,6 @@ private:
   QList<TDbBackupInfo> FHistory;
   TBackupOperation FOperation = TBackupOperation::boNone;
   bool FRestored = false;
-  // The history is being shown: the grid's row reports are no pick of the user.
-  bool FShowingHistory = false;
   // ReleaseDatabase closed the program's connections; the administrator
   // check had passed right before.
   bool FConnectionsReleased = false;

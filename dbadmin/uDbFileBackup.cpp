@@ -11,6 +11,7 @@
 #include "uDbQuery.h"
 #include "uDbRestoreLeftovers.h"
 #include "uDbZipReader.h"
+#include "uFileLock.h"
 #include "uLogger.h"
 
 #include <QDir>
@@ -49,14 +50,43 @@ struct TZipEntry {
   QString Name;
 };
 
+// Another backup works on the archive's name now.
+WASTRIX_DECLARE_ERROR(EDbArchiveBusy, EDbFileError);
+
+// The archive's own lock for the whole work on it, taken before any working
+// file of the archive is made and let go after the last one went, with what
+// killed backups left in the folder removed first (this archive's own
+// working files among them).
+class TArchiveLock {
+public:
+  TArchiveLock(const QString& AArchive, const QString& ADatabaseFile) : FLock(ArchiveLockName(AArchive)) {
+    MakeFolder(QFileInfo(AArchive).absolutePath());
+    if (!FLock.TryTake())
+      throw EDbArchiveBusy(
+          QStringLiteral("Trwa już kopia do tego pliku (%1) - poczekaj na jej zakończenie.").arg(AArchive));
+    RemoveStaleWorkingFiles(QFileInfo(AArchive).absolutePath(), ADatabaseFile, AArchive);
+    // An archive under a name that is no backup name of the database is
+    // not swept above; its own files a killed run left go here.
+    for (const QString& file : {AArchive + QStringLiteral(".tmp"), AArchive + QStringLiteral(".part")}) {
+      if (DbWorkingFileHeld(file))
+        throw EDbArchiveBusy(
+            QStringLiteral("Trwa już kopia do tego pliku (%1) - poczekaj na jej zakończenie.").arg(AArchive));
+      RemoveWithCompanions(file);
+    }
+  }
+
+private:
+  TFileLock FLock;
+};
+
 // Writes the archive under "<archive>.part" beside it, flushes it and renames
-// it over the archive; on failure only the part is removed. The part is
-// made private first: libzip's temporary file takes the mode of the file it
-// replaces.
+// it over the archive; on failure no new archive is left: a rename done
+// whose folder could not be flushed is taken back, for the archive is not
+// known to be on the disk. The part is made private first: libzip's
+// temporary file takes the mode of the file it replaces. The caller holds
+// the archive's lock.
 void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
-  MakeFolder(QFileInfo(AArchive).absolutePath());
   const QString part = AArchive + QStringLiteral(".part");
-  DbDeleteIfExists(part);
   TDbWorkingFile held(part, 0600);
   int code = 0;
   zip_t* archive = zip_open(Native(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -86,13 +116,45 @@ void WriteArchive(const QString& AArchive, const QList<TZipEntry>& AEntries) {
       throw zipFailure();
     archive = nullptr;
     DbFileOps().SyncFile(part);
-    DbFileOps().Replace(part, AArchive);
+    // libzip put a file of its own under the part's name: that one is renamed.
+    struct stat written {};
+    if (::stat(Native(part).constData(), &written) != 0)
+      throw EDbFileError(QStringLiteral("Nie można odczytać pliku %1: %2").arg(part, SystemErrorText(errno)));
+    try {
+      DbFileOps().Replace(part, AArchive);
+    } catch (const std::exception&) {
+      struct stat named {};
+      if (::stat(Native(AArchive).constData(), &named) == 0 && named.st_dev == written.st_dev &&
+          named.st_ino == written.st_ino)
+        IgnoreErrors([&] { DbFileOps().Remove(AArchive); });
+      throw;
+    }
     held.Keep();
   } catch (...) {
     if (archive)
       zip_discard(archive);
     throw;
   }
+}
+
+// What the image holds is a whole database, checked as a restore checks what
+// it extracts: SQLite's header, then its quick check.
+void CheckImage(const TDbConnectionParams& AParams, const QString& AImage, const QString& AArchive) {
+  if (!TDbFileBackup::IsSqliteFile(AImage))
+    throw EDbFileError(QStringLiteral("obraz bazy nie jest plikiem bazy SQLite"));
+  QString problems;
+  {
+    const std::unique_ptr<TDbConnection> connection = TDbFileBackup::OpenConnection(AParams, AImage);
+    problems = TDbFileBackup::QuickCheck(*connection);
+  }
+  if (problems.isEmpty())
+    return;
+  // SQLite names the damage in its own words: they go to the log.
+  LogWarning(QStringLiteral("Obraz bazy %1 dla kopii %2 nie przeszedł sprawdzenia (PRAGMA quick_check): %3")
+                 .arg(AParams.Database, AArchive, problems));
+  throw EDbFileError(
+      QStringLiteral("obraz bazy nie przeszedł sprawdzenia - SQLite wykrył w nim błędy (opis w "
+                     "dzienniku programu), baza może być uszkodzona"));
 }
 
 // Files of a folder (itself only) whose names end with ".zip", any case.
@@ -267,6 +329,7 @@ void TDbFileBackup::ZipDatabaseFile(const QString& AArchive, const QString& ADat
   for (const QString& suffix : Companions)
     if (QFileInfo(ADatabaseFile + suffix).isFile())
       entries.append({ADatabaseFile + suffix, name + suffix});
+  const TArchiveLock lock(AArchive, ADatabaseFile);
   WriteArchive(AArchive, entries);
 }
 
@@ -296,9 +359,7 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
   const QString image = AArchive + QStringLiteral(".tmp");
   bool done = false;
   try {
-    MakeFolder(QFileInfo(AArchive).absolutePath());
-    RemoveStaleWorkingFiles(QFileInfo(AArchive).absolutePath(), database);
-    RemoveWithCompanions(image);
+    const TArchiveLock lock(AArchive, database);
     {
       // VACUUM INTO fills an empty file and keeps its mode; the image goes
       // with its journal, whatever happens.
@@ -316,11 +377,12 @@ bool TDbFileBackup::BackupDatabase(const TDbConnectionParams& AParams, const QSt
         TDbQuery vacuum(*connection, QStringLiteral("VACUUM INTO '") + quoted + u'\'');
         vacuum.ExecSQL();
       }
-      if (!IsSqliteFile(image))
-        throw EDbFileError(QStringLiteral("obraz bazy nie jest plikiem bazy SQLite"));
+      CheckImage(AParams, image, AArchive);
       WriteArchive(AArchive, {{image, QFileInfo(database).fileName()}});
     }
     done = true;
+  } catch (const EDbArchiveBusy& e) {
+    AMessage = e.Message();
   } catch (const std::exception& e) {
     AMessage = QStringLiteral("Nie można wykonać kopii bazy danych: ") +
                ReportedText(e, QStringLiteral("Kopia bazy danych %1").arg(database));

@@ -172,7 +172,7 @@ public:
              const TDbMaintenanceProgress& AProgress)
       : FParams(AParams), FDatabase(AParams.Database), FBackup(ABackupFile),
         FRestoring(AParams.Database + RestoringSuffix), FSafetyFolder(ASafetyFolder), FProgress(AProgress),
-        FLock(AParams.Database) {}
+        FLock(RestoreLockName(AParams.Database)) {}
 
   TDbRestoreResult Run() {
     try {
@@ -213,24 +213,12 @@ private:
       throw TRefusal{QStringLiteral("Nie znaleziono pliku kopii %1.").arg(FBackup)};
     if (DbSameFile(FBackup, FDatabase))
       throw TRefusal{QStringLiteral("Wskazany plik kopii jest bieżącym plikiem bazy danych.")};
+    RefuseWorkingFiles();
     // Held to the end: no other run checks, stages or tidies meanwhile.
     if (!QFileInfo(QFileInfo(FDatabase).absolutePath()).isDir())
       MakeFolder(QFileInfo(FDatabase).absolutePath());
-    if (!FLock.Take())
+    if (!FLock.TryTake())
       throw TRefusal{RunningText};
-    // The restore deletes or moves these files before it reads the backup.
-    if (IsWorkingName(FBackup) || DbSameFile(FBackup, FRestoring) ||
-        FindRestoreLeftovers(FDatabase).All().contains(QFileInfo(FBackup).absoluteFilePath()))
-      throw TRefusal{QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
-                                    "plikiem kopii.")
-                         .arg(FBackup)};
-    for (const QString& suffix : Companions)
-      if (DbFileExists(FDatabase + suffix)
-              ? DbSameFile(FBackup, FDatabase + suffix)
-              : QFileInfo(FBackup).absoluteFilePath() == QFileInfo(FDatabase + suffix).absoluteFilePath())
-        throw TRefusal{QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie "
-                                      "może być plikiem kopii.")
-                           .arg(FBackup)};
     // A run of an earlier version of the program holds only its staged file.
     if (DbWorkingFileHeld(FRestoring))
       throw TRefusal{RunningText};
@@ -243,6 +231,29 @@ private:
     RefuseWhileInUse();
   }
 
+  // Files that restores and backups delete, move or write are no backups,
+  // whatever they hold: refused before anything is touched.
+  void RefuseWorkingFiles() const {
+    const QString backup = QFileInfo(FBackup).absoluteFilePath();
+    const QString lock = RestoreLockName(FDatabase);
+    if (IsWorkingName(FBackup) || DbSameFile(FBackup, FRestoring) || DbSameFile(FBackup, lock) ||
+        backup == QFileInfo(lock).absoluteFilePath() ||
+        FindRestoreLeftovers(FDatabase).All().contains(backup))
+      throw TRefusal{QStringLiteral("Plik %1 jest plikiem roboczym odtwarzania bazy i nie może być "
+                                    "plikiem kopii.")
+                         .arg(FBackup)};
+    if (IsBackupWorkingName(FBackup))
+      throw TRefusal{QStringLiteral("Plik %1 jest plikiem roboczym tworzonej kopii bazy i nie może być "
+                                    "plikiem kopii.")
+                         .arg(FBackup)};
+    for (const QString& suffix : Companions)
+      if (DbFileExists(FDatabase + suffix) ? DbSameFile(FBackup, FDatabase + suffix)
+                                           : backup == QFileInfo(FDatabase + suffix).absoluteFilePath())
+        throw TRefusal{QStringLiteral("Plik %1 jest plikiem pomocniczym SQLite bieżącej bazy danych i nie "
+                                      "może być plikiem kopii.")
+                           .arg(FBackup)};
+  }
+
   void RefuseWhileInUse() const {
     if (DbFileExists(FDatabase) && TDbFileBackup::FileInUse(FDatabase))
       throw TRefusal{InUseText + u'.'};
@@ -253,7 +264,6 @@ private:
     MakeFolder(QFileInfo(FDatabase).absolutePath());
     // A "-wal" left by an earlier run would be replayed into the new copy.
     RemoveWithCompanions(FRestoring);
-    RemoveStaleWorkingFiles(SafetyFolder(), FDatabase);
     Announce(FProgress, QStringLiteral("Rozpakowanie kopii %1...").arg(FBackup));
     const bool zip = QFileInfo(FBackup).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
     std::unique_ptr<TDbWorkingFile> staged;
@@ -371,7 +381,7 @@ private:
   const TDbMaintenanceProgress& FProgress;
   TDbRestoreResult FResult;
   QStringList FLeftAside;
-  TRestoreLock FLock;
+  TFileLock FLock;
 };
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <ctime>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace DbFileBackupKit {
 
@@ -47,46 +49,81 @@ TRestoreLeftovers FindRestoreLeftovers(const QString& ADatabase) {
   return found;
 }
 
-// Working files of backups into this folder that a killed run left: the
-// image ("<archive>.tmp" with its journal), the part ("<archive>.part") and
-// libzip's temporary file of the part ("<archive>.part.XXXXXX"). A running
-// backup holds its image and part (TDbWorkingFile); a file not held and not
-// brand new has lost its run.
-void RemoveStaleWorkingFiles(const QString& AFolder, const QString& ADatabaseFile) {
+namespace {
+
+// "<archive>.tmp" (with its journal), "<archive>.part", libzip's temporary
+// file of the part ("<archive>.part.XXXXXX") and the archive's lock.
+const QRegularExpression& BackupWorkingPattern() {
   static const QRegularExpression pattern(
-      QStringLiteral("^(.+\\.zip)(\\.tmp|\\.part)(-journal|-wal|\\.[A-Za-z0-9]{6})?$"),
+      QStringLiteral("^(.+\\.zip)(\\.tmp(?:-journal|-wal|-shm)?|\\.part(?:\\.[A-Za-z0-9]{6})?|") +
+          QRegularExpression::escape(LockSuffix) + QStringLiteral(")$"),
       QRegularExpression::CaseInsensitiveOption);
-  constexpr time_t StaleAfterSeconds = 10;
+  return pattern;
+}
+
+} // namespace
+
+bool IsBackupWorkingName(const QString& AFile) {
+  return BackupWorkingPattern().match(QFileInfo(AFile).fileName()).hasMatch();
+}
+
+QString ArchiveLockName(const QString& AArchive) { return AArchive + LockSuffix; }
+
+// A backup holds the lock of its archive's name while any working file of
+// that archive exists, so a working file whose archive nobody holds has lost
+// its run, however new it is. The lock of each such archive is taken for the
+// removal, so that no backup starts into that name meanwhile; a file a
+// running backup of an earlier version holds itself stays too.
+void RemoveStaleWorkingFiles(const QString& AFolder, const QString& ADatabaseFile,
+                             const QString& AHeldArchive) {
   DIR* folder = ::opendir(Native(AFolder).constData());
   if (!folder)
     return;
-  QStringList stale;
-  const time_t now = ::time(nullptr);
+  QMap<QString, QStringList> byArchive;
   while (const dirent* entry = ::readdir(folder)) {
     const QString name = QFile::decodeName(entry->d_name);
-    const QRegularExpressionMatch match = pattern.match(name);
+    const QRegularExpressionMatch match = BackupWorkingPattern().match(name);
     QDateTime time;
     if (!match.hasMatch() || !TDbFileBackup::TryParseBackupTime(match.captured(1), ADatabaseFile, time))
       continue;
-    const QString kind = match.captured(2).toLower();
-    const QString extra = match.captured(3);
-    if (!extra.isEmpty() && (kind == QStringLiteral(".tmp")) != extra.startsWith(u'-'))
-      continue;
-    const QString file = AFolder + u'/' + name;
-    struct stat info {};
-    if (::lstat(Native(file).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != ::geteuid() || now - info.st_mtime < StaleAfterSeconds ||
-        DbWorkingFileHeld(AFolder + u'/' + match.captured(1) + match.captured(2)))
-      continue;
-    stale.append(file);
+    byArchive[AFolder + u'/' + match.captured(1)].append(AFolder + u'/' + name);
   }
   ::closedir(folder);
+  const QString held = AHeldArchive.isEmpty() ? QString() : QFileInfo(AHeldArchive).absoluteFilePath();
   QStringList removed;
-  for (const QString& file : std::as_const(stale))
-    IgnoreErrors([&] {
-      DbFileOps().Remove(file);
-      removed.append(QFileInfo(file).fileName());
-    });
+  for (auto it = byArchive.cbegin(); it != byArchive.cend(); ++it) {
+    const bool ours = !held.isEmpty() && QFileInfo(it.key()).absoluteFilePath() == held;
+    TFileLock lock(ArchiveLockName(it.key()));
+    try {
+      if (!ours && !lock.TryTake(0))
+        continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    for (const QString& file : it.value()) {
+      struct stat info {};
+      if (file == lock.FileName() || ::lstat(Native(file).constData(), &info) != 0 ||
+          !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        continue;
+      // libzip's file belongs to the part, the journal to the image.
+      const QRegularExpressionMatch match = BackupWorkingPattern().match(QFileInfo(file).fileName());
+      const QString kind = match.captured(2).section(u'-', 0, 0);
+      const QString owner =
+          it.key() + (kind.startsWith(QStringLiteral(".part"), Qt::CaseInsensitive) ? kind.left(5) : kind);
+      if (DbWorkingFileHeld(owner) || DbWorkingFileHeld(file))
+        continue;
+      IgnoreErrors([&] {
+        DbFileOps().Remove(file);
+        removed.append(QFileInfo(file).fileName());
+      });
+    }
+    // A lock file a killed backup left goes with the lock taken over (see TFileLock).
+    if (!ours && it.value().contains(lock.FileName())) {
+      lock.Release();
+      if (!DbFileExists(lock.FileName()))
+        removed.append(QFileInfo(lock.FileName()).fileName());
+    }
+  }
   if (!removed.isEmpty())
     LogInfo(QStringLiteral("Usunięto pozostałe pliki robocze przerwanej kopii bazy danych w katalogu "
                            "%1: %2.")
@@ -234,9 +271,9 @@ QString TDbFileBackup::RecoverInterruptedRestore(const QString& ADatabaseFile) {
   // A restore that runs now holds the lock for the whole run. Where no lock
   // file can be made, nothing of a restore can be tidied either: the work
   // below says why.
-  TRestoreLock lock(database);
+  TFileLock lock(RestoreLockName(database));
   try {
-    if (!lock.Take())
+    if (!lock.TryTake())
       return QString();
   } catch (const std::exception&) {
   }

@@ -1,24 +1,123 @@
 #include "uAppSettings.h"
 
 #include "uAppPaths.h"
+#include "uAtomicFile.h"
+#include "uFileLock.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QSettings>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
-QRecursiveMutex gSettingsMutex;
-std::unique_ptr<QSettings> gSettings;
-
-QSettings& Settings() {
-  if (!gSettings) {
-    AppPaths::EnsureFolder(AppPaths::UserConfigFolder());
-    gSettings = std::make_unique<QSettings>(AppSettings::FileName(), QSettings::IniFormat);
+// What tells one version of the file from another: a write replaces the file.
+struct TFileStamp {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified{};
+  bool operator==(const TFileStamp& o) const {
+    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+           Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec;
   }
-  return *gSettings;
+};
+
+TFileStamp StampOf(const QString& file) {
+  struct stat st {};
+  TFileStamp stamp;
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+    return stamp;
+  stamp.Exists = true;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  stamp.Size = st.st_size;
+  stamp.Modified = st.st_mtim;
+  return stamp;
 }
+
+// The program's copy of the file: QSettings reads and changes a private
+// scratch copy (in a folder only this user can open), and each change goes to
+// the file as every kept file is written: whole, private, flushed with its
+// folder, under the lock between programs. The copy is read again when
+// another program replaced the file.
+class TSettingsCopy {
+public:
+  QSettings& Current() {
+    if (!FSettings || StampOf(AppSettings::FileName()) != FStamp)
+      Load();
+    return *FSettings;
+  }
+  // Applies the change to the file; false when the file could not be
+  // written, and the change is then not kept either.
+  bool Write(const std::function<bool(QSettings&)>& change) {
+    try {
+      const QString file = AppSettings::FileName();
+      AppPaths::EnsureFolder(AppPaths::UserConfigFolder());
+      TFileLock lock(file + QStringLiteral(".lock"));
+      lock.Take();
+      QSettings& s = Current();
+      if (!change(s))
+        return true; // nothing to change
+      s.sync();
+      QFile scratch(FScratch);
+      QString error;
+      if (s.status() == QSettings::NoError && scratch.open(QIODevice::ReadOnly) &&
+          AtomicFile::TryWrite(file, scratch.readAll(), &error, 0600)) {
+        FStamp = StampOf(file);
+        return true;
+      }
+    } catch (const EAppError&) {
+    }
+    Drop();
+    return false;
+  }
+  void Drop() {
+    FSettings.reset();
+    if (!FScratch.isEmpty())
+      QFile::remove(FScratch);
+    FScratch.clear();
+  }
+
+private:
+  void Load() {
+    Drop();
+    const QString file = AppSettings::FileName();
+    FStamp = StampOf(file);
+    QByteArray content;
+    QFile real(file);
+    if (real.open(QIODevice::ReadOnly))
+      content = real.readAll();
+    if (!FFolder) {
+      FFolder = std::make_unique<QTemporaryDir>();
+      if (!FFolder->isValid()) // no folder for temporary files: one beside the file
+        FFolder = std::make_unique<QTemporaryDir>(file + QStringLiteral("-XXXXXX"));
+    }
+    // A new name for each copy: QSettings keeps what it read of a file by its name.
+    FScratch = FFolder->filePath(QStringLiteral("Rejestr-%1.ini").arg(++FCopies));
+    QFile scratch(FScratch);
+    if (scratch.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      scratch.write(content);
+    scratch.close();
+    FSettings = std::make_unique<QSettings>(FScratch, QSettings::IniFormat);
+  }
+
+  std::unique_ptr<QTemporaryDir> FFolder;
+  std::unique_ptr<QSettings> FSettings;
+  QString FScratch;
+  TFileStamp FStamp;
+  int FCopies = 0;
+};
+
+QRecursiveMutex gSettingsMutex;
+TSettingsCopy gSettings;
+
+QSettings& Settings() { return gSettings.Current(); }
 
 QString Group(const QString& key) {
   QString g = key;
@@ -40,10 +139,12 @@ QVariant Value(const QString& key, const QString& name) {
   return Settings().value(Path(key, name));
 }
 
-void Set(const QString& key, const QString& name, const QVariant& value) {
+bool Set(const QString& key, const QString& name, const QVariant& value) {
   QMutexLocker lock(&gSettingsMutex);
-  Settings().setValue(Path(key, name), value);
-  Settings().sync();
+  return gSettings.Write([&](QSettings& s) {
+    s.setValue(Path(key, name), value);
+    return true;
+  });
 }
 
 } // namespace
@@ -111,38 +212,34 @@ void WriteBool(const QString& key, const QString& name, bool value) { Set(key, n
 void WriteBinary(const QString& key, const QString& name, const QByteArray& value) { Set(key, name, value); }
 
 bool TryWriteBinary(const QString& key, const QString& name, const QByteArray& value) {
-  QMutexLocker lock(&gSettingsMutex);
-  // QSettings keeps the first error it met: start afresh so that an earlier
-  // failure is not reported again.
-  if (gSettings && gSettings->status() != QSettings::NoError)
-    gSettings.reset();
-  QSettings& s = Settings();
-  s.setValue(Path(key, name), value);
-  s.sync();
-  if (s.status() == QSettings::NoError)
-    return true;
-  gSettings.reset();
-  return false;
+  return Set(key, name, value);
 }
 
 void DeleteValue(const QString& key, const QString& name) {
   QMutexLocker lock(&gSettingsMutex);
-  QSettings& s = Settings();
-  const QString p = Path(key, name);
-  if (s.contains(p)) {
+  gSettings.Write([&](QSettings& s) {
+    const QString p = Path(key, name);
+    if (!s.contains(p))
+      return false;
     s.remove(p);
-    s.sync();
-  }
+    return true;
+  });
 }
 
 void DeleteKey(const QString& key) {
-  QMutexLocker lock(&gSettingsMutex);
-  QSettings& s = Settings();
   const QString g = Group(key);
   if (g.isEmpty())
     return; // never the whole file
-  s.remove(g);
-  s.sync();
+  QMutexLocker lock(&gSettingsMutex);
+  gSettings.Write([&](QSettings& s) {
+    s.beginGroup(g);
+    const bool present = !s.childKeys().isEmpty() || !s.childGroups().isEmpty();
+    s.endGroup();
+    if (!present && !s.contains(g))
+      return false;
+    s.remove(g);
+    return true;
+  });
 }
 
 QStringList SubKeys(const QString& key) {
@@ -164,14 +261,12 @@ QStringList ValueNames(const QString& key) {
 }
 
 void Flush() {
-  QMutexLocker lock(&gSettingsMutex);
-  if (gSettings)
-    gSettings->sync();
+  // Each change reached the file when it was made.
 }
 
 void Reset() {
   QMutexLocker lock(&gSettingsMutex);
-  gSettings.reset();
+  gSettings.Drop();
 }
 
 } // namespace AppSettings

@@ -228,3 +228,51 @@ QStringList SortedDistinctNames(QStringList names) {
 QString Sentence(const QString& text) {
   return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
 }
+
+bool IsControlCharacter(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || c == 0x2028 ||
+         c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString OneLineText(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  // Every control character lies in the first plane: a surrogate pair passes as it is.
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (!IsControlCharacter(c)) {
+      out.append(ch);
+      continue;
+    }
+    switch (c) {
+    case u'\r': out.append(QStringLiteral("\\r")); break;
+    case u'\n': out.append(QStringLiteral("\\n")); break;
+    case u'\t': out.append(QStringLiteral("\\t")); break;
+    default:
+      out.append(
+          c < 0x100 ? QStringLiteral("\\x") + QString::number(uint(c), 16).rightJustified(2, u'0').toUpper()
+                    : QStringLiteral("\\u") + QString::number(uint(c), 16).rightJustified(4, u'0').toUpper());
+    }
+  }
+  return out;
+}
+
+QString OutsideText(QStringView text, qsizetype maxLength) {
+  QString out;
+  out.reserve(std::min(text.size(), maxLength + 1));
+  for (qsizetype i = 0; i < text.size() && out.size() <= maxLength; ++i) {
+    const QChar ch = text[i];
+    const bool control = IsControlCharacter(ch.unicode());
+    if (out.isEmpty() && (control || ch.isSpace()))
+      continue; // the blanks before the text count for nothing
+    if (!control)
+      out.append(ch);
+    else if (!out.endsWith(u' '))
+      out.append(u' ');
+  }
+  qsizetype n = std::min(out.size(), maxLength);
+  if (n < out.size() && out.at(n - 1).isHighSurrogate())
+    --n; // never half a character
+  out.truncate(n);
+  return TrimText(out);
+}

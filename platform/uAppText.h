@@ -41,3 +41,14 @@ QStringList SortedDistinctNames(QStringList names);
 // The text ended by one full stop: a name such as "Firma sp. z o.o." at the
 // end of a sentence gets no second one.
 QString Sentence(const QString& text);
+
+// Characters that end a line or steer how a text is shown (control
+// characters, line and paragraph separators, bidirectional controls).
+bool IsControlCharacter(char32_t c);
+// The text on one line: each control character written as an escape ("\r",
+// "\n", "\t", "\x1B", "\u2028"); everything else as it is.
+QString OneLineText(QStringView text);
+// A text that came from outside (a server's message, a value it sent) as the
+// program shows and logs it: each run of control characters one blank,
+// trimmed, and cut after `maxLength` characters, never inside a character.
+QString OutsideText(QStringView text, qsizetype maxLength = 500);

@@ -374,10 +374,41 @@ private:
           SQL_HANDLE_DBC, FDbc, u"nie można ustawić trybu transakcji");
   }
   void EndTransaction(SQLSMALLINT completion) {
-    Check(SQLEndTran(SQL_HANDLE_DBC, Dbc(), completion), SQL_HANDLE_DBC, FDbc,
-          completion == SQL_COMMIT ? u"nie można zatwierdzić transakcji" : u"nie można wycofać transakcji");
+    try {
+      Check(SQLEndTran(SQL_HANDLE_DBC, Dbc(), completion), SQL_HANDLE_DBC, FDbc,
+            completion == SQL_COMMIT ? u"nie można zatwierdzić transakcji" : u"nie można wycofać transakcji");
+    } catch (...) {
+      LeaveFailedTransaction(completion);
+      throw;
+    }
     FInTransaction = false;
-    SetAutoCommit(true);
+    LeaveTransactionMode();
+  }
+  // After a failed end the connection is out of its transaction: a failed
+  // commit is rolled back, and a connection whose rollback failed too is
+  // closed as broken. Whatever runs next then commits on its own or fails.
+  void LeaveFailedTransaction(SQLSMALLINT completion) noexcept {
+    if (!FConnected)
+      return;
+    if (completion != SQL_COMMIT || !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK))) {
+      Close();
+      return;
+    }
+    FInTransaction = false;
+    try {
+      LeaveTransactionMode();
+    } catch (...) {
+    }
+  }
+  // Autocommit on again, or the connection closed: one still out of autocommit
+  // would hold whatever runs next in a transaction nobody ends.
+  void LeaveTransactionMode() {
+    try {
+      SetAutoCommit(true);
+    } catch (...) {
+      Close();
+      throw;
+    }
   }
   static QStringList Column0(IDbStatement& statement, int column) {
     QStringList values;

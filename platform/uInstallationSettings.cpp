@@ -4,6 +4,7 @@
 #include "uAppText.h"
 #include "uAtomicFile.h"
 #include "uCrypto.h"
+#include "uFileLock.h"
 #include "uIniText.h"
 
 #include <QFile>
@@ -81,23 +82,19 @@ TIniDocument Load(const QString& file, QString* raw = nullptr) {
   return doc;
 }
 
-// Serialises writers across processes for the time of a read-modify-write.
-class TFileLock {
+// Serialises writers across processes for the time of a read-modify-write;
+// where no lock file can be made, the write goes on without it.
+class TWriteLock {
 public:
-  explicit TFileLock(const QString& file) {
-    const QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
-    FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (FFd >= 0)
-      while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~TFileLock() {
-    if (FFd >= 0)
-      ::close(FFd);
+  explicit TWriteLock(const QString& file) : FLock(file + QStringLiteral(".lock")) {
+    try {
+      FLock.Take();
+    } catch (const EFileLockError&) {
+    }
   }
 
 private:
-  int FFd = -1;
+  TFileLock FLock;
 };
 
 QString GeneratePassword() {
@@ -161,7 +158,7 @@ QString ValueOrGenerate(const char* key, const std::function<QString()>& make,
       return v;
     }
   }
-  TFileLock lock(file);
+  const TWriteLock lock(file);
   QString text;
   TIniDocument doc = Load(file, &text);
   TIniSection& s = doc.Ensure(QString::fromLatin1(InstallationSettings::Section));
@@ -253,7 +250,7 @@ void SetValue(const QString& key, const QString& value) {
         QStringLiteral("Nieprawidłowa wartość ustawienia instalacji \"%1\".").arg(key));
   QMutexLocker guard(&gInstallationMutex);
   const QString file = FileName();
-  TFileLock lock(file);
+  const TWriteLock lock(file);
   QString text;
   Load(file, &text);
   Store(file, text, key, value);

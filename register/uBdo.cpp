@@ -139,6 +139,15 @@ QString WithdrawReasonName(TBdoWithdrawReason reason) { return Pick(WithdrawReas
 QString RejectReasonName(TBdoRejectReason reason) { return Pick(RejectReasonNames, reason); }
 QString KeoActivityCode(TBdoKeoActivity activity) { return Pick(KeoActivityCodes, activity); }
 QString KeoActivityName(TBdoKeoActivity activity) { return Pick(KeoActivityNames, activity); }
+const char* KeoActivityMember(TBdoKeoActivity activity) {
+  switch (activity) {
+  case bkeGenerating: return "IsWasteGenerating";
+  case bkeCollecting: return "IsWasteCollecting";
+  case bkeSalvage: return "IsSalvage";
+  case bkeNeutralization: break;
+  }
+  return "IsNeutralization";
+}
 
 QString TransferWayCode(TBdoTransferWay way) {
   return Pick(TransferWayCodes, way, QStringLiteral("BASED_ON_KPO_CARD"));
@@ -334,11 +343,10 @@ TBdoKpo NormalizeKpo(const TBdoKpo& kpo) {
   out.KpoId = NormalizeBdoId(kpo.KpoId);
   NormalizeCardFields(out);
   out.CertificateNumberAndBoxNumbers = TrimText(kpo.CertificateNumberAndBoxNumbers);
-  // The place is cleared only when the flag is known to be off; beside a flag
-  // not known it is the register's.
-  const bool generating = kpo.IsWasteGenerating || BdoNotKnown(kpo.Unread, "IsWasteGenerating");
-  out.WasteGeneratedTerytPk = generating ? TrimText(kpo.WasteGeneratedTerytPk) : QString();
-  out.WasteGeneratingAdditionalInfo = generating ? TrimText(kpo.WasteGeneratingAdditionalInfo) : QString();
+  // The place beside the flag stays as given: the editor clears it where the
+  // user takes the flag off.
+  out.WasteGeneratedTerytPk = TrimText(kpo.WasteGeneratedTerytPk);
+  out.WasteGeneratingAdditionalInfo = TrimText(kpo.WasteGeneratingAdditionalInfo);
   return out;
 }
 
@@ -434,16 +442,16 @@ TBdoValidationResult CheckCardMass(double mass) {
 
 TBdoValidationResult CheckCardTransport(bool approved, const QDateTime& plannedTransportTime,
                                         const QDateTime& realTransportTime, TBdoTransportKinds transportKinds,
-                                        const QString& otherTransportDescription, bool kindsRequired) {
+                                        const QString& otherTransportDescription, bool kindsSent) {
   if (approved && NoTime(realTransportTime))
     return TBdoValidationResult::Make(
         bkfRealTime, QStringLiteral("Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."));
   if (!approved && NoTime(plannedTransportTime))
     return TBdoValidationResult::Make(
         bkfPlannedTime, QStringLiteral("Podaj planowaną datę i godzinę rozpoczęcia transportu."));
-  if (kindsRequired && transportKinds.IsEmpty())
+  if (kindsSent && transportKinds.IsEmpty())
     return TBdoValidationResult::Make(bkfTransport, QStringLiteral("Zaznacz rodzaj środka transportu."));
-  if (transportKinds.Contains(btkOther) && otherTransportDescription.isEmpty())
+  if (kindsSent && transportKinds.Contains(btkOther) && otherTransportDescription.isEmpty())
     return TBdoValidationResult::Make(bkfOtherTransport,
                                       QStringLiteral("Opisz inny rodzaj środka transportu."));
   return TBdoValidationResult::Ok();
@@ -562,15 +570,16 @@ QString ValidateKeo(const TBdoKeo& keo) {
 QString ValidateKeoGenerated(const TBdoKeoGenerated& entry) {
   if (NoTime(entry.ManufactureDate))
     return QStringLiteral("Podaj datę wytworzenia odpadów.");
-  if (!entry.MassInstallation || !entry.MassExcludingInstallation)
-    return QStringLiteral(
-        "Podaj obie masy wytworzonych odpadów (Mg): BDO nie podało masy zapisanej we wpisie.");
-  if (RoundBdoMass(*entry.MassInstallation) < 0 || RoundBdoMass(*entry.MassExcludingInstallation) < 0)
+  const auto negative = [](const std::optional<double>& mass) { return mass && RoundBdoMass(*mass) < 0; };
+  if (negative(entry.MassInstallation) || negative(entry.MassExcludingInstallation))
     return QStringLiteral("Masa odpadów nie może być ujemna.");
-  if (KeoGeneratedTotalMass(entry) <= 0)
+  // A mass the read did not carry is left out of the update and stays the
+  // register's: only masses both known are checked for a total.
+  if (KeoGeneratedTotalMass(entry).value_or(1) <= 0)
     return QStringLiteral("Podaj masę wytworzonych odpadów (Mg) - w związku z eksploatacją "
                           "instalacji lub poza instalacją.");
-  if (RoundBdoMass(*entry.MassInstallation) > 0 && TrimText(entry.InstallationName).isEmpty())
+  if (entry.MassInstallation && RoundBdoMass(*entry.MassInstallation) > 0 &&
+      TrimText(entry.InstallationName).isEmpty())
     return QStringLiteral("Podaj nazwę instalacji, w której wytworzono odpady.");
   if (entry.WasteFromServices && TrimText(entry.CommuneId).isEmpty())
     return QStringLiteral("Podaj gminę pochodzenia odpadów z usług (TERYT).");
@@ -619,6 +628,8 @@ QString ValidateKeoForwarded(const TBdoKeoForwarded& entry) {
 QString ValidateKeoCollected(const TBdoKeoCollected& entry) {
   if (entry.CollectionWay == bcwImport)
     return BdoImportRefusal();
+  if (entry.CollectionWay == bcwNotSelected)
+    return QStringLiteral("Wybierz sposób przyjęcia odpadów.");
   if (RoundBdoMass(entry.WasteMass.value_or(0)) <= 0)
     return QStringLiteral("Podaj masę przyjętych odpadów (Mg) - większą od zera.");
   if (NoTime(entry.CollectedDate))

@@ -497,6 +497,8 @@ QString WithdrawReasonName(TBdoWithdrawReason reason);
 QString RejectReasonName(TBdoRejectReason reason);
 
 QString KeoActivityCode(TBdoKeoActivity activity);
+// The card's member of the activity's flag ("IsWasteGenerating").
+const char* KeoActivityMember(TBdoKeoActivity activity);
 QString KeoActivityName(TBdoKeoActivity activity);
 
 QString TransferWayCode(TBdoTransferWay way);
@@ -562,26 +564,24 @@ QString NormalizeVehicleRegNumber(const QString& number);
 
 // The normalisation shared by transfer cards of both kinds, on the fields of
 // the same names: the receiver's and carrier's ids (the sender's stay as they
-// are), the vehicle number, the masses, the additional information, and the
-// descriptions that count only while their flag is set.
+// are), the masses, the trimmed texts, and the description of another means
+// of transport, which counts only while its box is ticked. The vehicle
+// number keeps its case and a description beside a flag that is off stays:
+// what the register holds goes back as it was, and an editor normalises what
+// the user typed (NormalizeVehicleRegNumber) and clears a description only
+// where the user takes its flag off.
 template <typename TCard> void NormalizeCardFields(TCard& card) {
-  const auto trimmedWhen = [](bool flag, const QString& text) { return flag ? TrimText(text) : QString(); };
   card.CarrierCompanyId = NormalizeBdoId(card.CarrierCompanyId);
   card.ReceiverCompanyId = NormalizeBdoId(card.ReceiverCompanyId);
   card.ReceiverEupId = NormalizeBdoId(card.ReceiverEupId);
-  card.VehicleRegNumber = NormalizeVehicleRegNumber(card.VehicleRegNumber);
+  card.VehicleRegNumber = TrimText(card.VehicleRegNumber);
   card.WasteMass = RoundBdoMass(card.WasteMass);
   card.CorrectedWasteMass = RoundBdoMass(card.CorrectedWasteMass);
   card.AdditionalInfo = TrimText(card.AdditionalInfo);
   card.OtherTransportDescription =
-      trimmedWhen(card.TransportKinds.Contains(btkOther), card.OtherTransportDescription);
-  // A description beside a flag not known is the register's: kept.
-  card.WasteCodeExtendedDescription =
-      trimmedWhen(card.WasteCodeExtended || BdoNotKnown(card.Unread, "WasteCodeExtended"),
-                  card.WasteCodeExtendedDescription);
-  card.HazardousWasteReclassificationDescription = trimmedWhen(
-      card.HazardousWasteReclassification || BdoNotKnown(card.Unread, "HazardousWasteReclassification"),
-      card.HazardousWasteReclassificationDescription);
+      card.TransportKinds.Contains(btkOther) ? TrimText(card.OtherTransportDescription) : QString();
+  card.WasteCodeExtendedDescription = TrimText(card.WasteCodeExtendedDescription);
+  card.HazardousWasteReclassificationDescription = TrimText(card.HazardousWasteReclassificationDescription);
 }
 
 void NewKeo(TBdoKeo& keo, int year);
@@ -649,12 +649,12 @@ TBdoValidationResult CheckCardParties(const QString& receiverCompanyId, const QS
 TBdoValidationResult CheckCardWasteCode(int wasteCodeId);
 TBdoValidationResult CheckCardMass(double mass);
 // The start of transport (real when approved, planned otherwise), the means of
-// transport and the description of another means. A means is required only
-// where kindsRequired (a new card): the register keeps none and reads none
-// back, so a card read from it never has one ticked.
+// transport and the description of another means. The means are checked only
+// where kindsSent (a new card's plan): the register keeps none and reads none
+// back, and no update body names them.
 TBdoValidationResult CheckCardTransport(bool approved, const QDateTime& plannedTransportTime,
                                         const QDateTime& realTransportTime, TBdoTransportKinds transportKinds,
-                                        const QString& otherTransportDescription, bool kindsRequired);
+                                        const QString& otherTransportDescription, bool kindsSent);
 TBdoValidationResult CheckCardVehicle(const QString& vehicleRegNumber);
 TBdoValidationResult CheckCardWasteDescriptions(bool wasteCodeExtended, const QString& extendedDescription,
                                                 bool reclassification,

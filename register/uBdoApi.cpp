@@ -218,8 +218,9 @@ void TBdoApi::Authenticate() {
   request.Body = JsonText(body);
   const TBdoJson answer = ParseBody(FTransport->Execute(request), operation);
 
+  // A token of blanks is none.
   const QString token = answer.is_object() ? JsonStr(answer, "AccessToken") : QString();
-  if (token.isEmpty())
+  if (token.trimmed().isEmpty())
     throw EBdoApiError(0, operation + QStringLiteral(": brak tokena dostępu w odpowiedzi."));
   int lifetime = JsonInt(answer, "ExpiresIn");
   if (lifetime < 1)

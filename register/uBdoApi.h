@@ -110,6 +110,9 @@ public:
   TBdoList<TBdoKeoForwarded> KeoForwarded(const QString& keoId, TBdoCardRead<TBdoKeo>* card = nullptr);
   TBdoList<TBdoKeoCollected> KeoCollected(const QString& keoId, TBdoCardRead<TBdoKeo>* card = nullptr);
   TBdoList<TBdoKeoTreated> KeoTreated(const QString& keoId, TBdoCardRead<TBdoKeo>* card = nullptr);
+  // A generated entry read by its id: the read carries the commune, which
+  // the entry lists leave out.
+  TBdoKeoGenerated GetKeoGenerated(const QString& entryId);
   TBdoKeoGenerated CreateKeoGenerated(const TBdoKeoGenerated& entry);
   TBdoKeoExcavated CreateKeoExcavated(const TBdoKeoExcavated& entry);
   TBdoKeoForwarded CreateKeoForwarded(const TBdoKeoForwarded& entry);

@@ -9,6 +9,7 @@
 #include "uBdoEntries.h"
 #include "uBdoPaging.h"
 #include "uBdoReaders.h"
+#include "uBdoUpdateBodies.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ template <typename T> using TKeoEntryKind = TBdoEntryKind<T>;
 
 const TBdoEntryCard KeoCard{KeoBase, "KeoId", false, "/create", "/delete", "KeoDto"};
 
-QString GeneratedCreate(const TBdoKeoGenerated& entry) { return KeoGeneratedJson(entry, false); }
-QString ExcavatedCreate(const TBdoKeoExcavated& entry) { return KeoExcavatedJson(entry, false); }
-
 void AcceptForwarded(TBdoKeoForwarded& entry, const TBdoJson& answer) {
   const QString number = JsonStr(answer, "KpoCardNumber");
   if (!number.isEmpty())
@@ -35,11 +33,11 @@ void AcceptForwarded(TBdoKeoForwarded& entry, const TBdoJson& answer) {
 }
 
 const TKeoEntryKind<TBdoKeoGenerated> Generated{
-    "/KeoGenerated",       "GeneratedKeos",       "KeoGeneratedId", u"Wytworzone odpady",
-    &KeoGeneratedFromJson, &ValidateKeoGenerated, &GeneratedCreate, nullptr};
+    "/KeoGenerated",       "GeneratedKeos",       "KeoGeneratedId",        u"Wytworzone odpady",
+    &KeoGeneratedFromJson, &ValidateKeoGenerated, &KeoGeneratedCreateJson, nullptr};
 const TKeoEntryKind<TBdoKeoExcavated> Excavated{
-    "/KeoExcavated",       "ExcavatedKeos",       "KeoExcavatedId", u"Wydobyte odpady",
-    &KeoExcavatedFromJson, &ValidateKeoExcavated, &ExcavatedCreate, nullptr};
+    "/KeoExcavated",       "ExcavatedKeos",       "KeoExcavatedId",        u"Wydobyte odpady",
+    &KeoExcavatedFromJson, &ValidateKeoExcavated, &KeoExcavatedCreateJson, nullptr};
 // The register's own container name, with the word repeated.
 const TKeoEntryKind<TBdoKeoForwarded> Forwarded{
     "/KeoForwarded",       "ForwardedForwardedKeos", "KeoForwardedId",  u"Przekazane odpady",
@@ -125,23 +123,24 @@ TBdoKeo TBdoApi::GetKeo(const QString& keoId) {
 
 TBdoKeo TBdoApi::CreateKeo(const TBdoKeo& keo) {
   RaiseKeoIf(ValidateKeo(keo));
-  const TBdoJson answer = SendJson(bhmPost, KeoPath("/create"), KeoJson(keo, false), KeoSaveOperation);
+  const TBdoJson answer = SendJson(bhmPost, KeoPath("/create"), KeoCreateJson(keo), KeoSaveOperation);
   CreatedBdoId(answer, "KeoId", KeoSaveOperation, "karty");
   TBdoKeo created = KeoFromJson(answer);
   if (created.WasteCode.isEmpty())
     created.WasteCode = keo.WasteCode;
   if (created.WasteCodeDescription.isEmpty())
     created.WasteCodeDescription = keo.WasteCodeDescription;
-  // The answer has no installation name: the card holds the one sent.
+  // The answer has no installation name: the card holds the one sent, known.
   if (created.InstallationName.isEmpty())
     created.InstallationName = TrimText(keo.InstallationName);
+  created.Unread.remove(QStringLiteral("InstallationName"));
   return created;
 }
 
 void TBdoApi::UpdateKeo(const TBdoKeo& keo) {
   RaiseKeoIf(ValidateKeo(keo));
   RequireId(keo.KeoId, KeoSaveOperation, QStringLiteral("karty"));
-  SendCommand(bhmPut, KeoPath("/update"), KeoJson(keo, true), KeoSaveOperation);
+  SendCommand(bhmPut, KeoPath("/update"), KeoUpdateJson(keo), KeoSaveOperation);
 }
 
 void TBdoApi::DeleteKeo(const QString& keoId) {
@@ -177,6 +176,17 @@ TBdoList<TBdoKeoTreated> TBdoApi::KeoTreated(const QString& keoId, TBdoCardRead<
   return ListBdoEntries(*this, KeoCard, Treated, keoId, card, &KeoReadFromJson, &TBdoKeo::KeoId);
 }
 
+TBdoKeoGenerated TBdoApi::GetKeoGenerated(const QString& entryId) {
+  const QString operation = QStringLiteral("Pobieranie wpisu karty ewidencji odpadów");
+  RequireId(entryId, operation, QStringLiteral("wpisu"));
+  const TBdoJson answer =
+      SendJson(bhmGet, KeoPath("/KeoGenerated/card?KeoGeneratedId=") + QueryId(entryId), {}, operation);
+  const TBdoJson& read = BdoRecordAnswer(answer, operation);
+  TBdoKeoGenerated entry = KeoGeneratedFromJson(read, JsonStr(read, "KeoId"));
+  entry.Id = BdoReadId(entry.Id, entryId, operation);
+  return entry;
+}
+
 TBdoKeoGenerated TBdoApi::CreateKeoGenerated(const TBdoKeoGenerated& entry) {
   return CreateEntry(*this, Generated, entry);
 }
@@ -194,10 +204,10 @@ TBdoKeoTreated TBdoApi::CreateKeoTreated(const TBdoKeoTreated& entry) {
 }
 
 void TBdoApi::UpdateKeoGenerated(const TBdoKeoGenerated& entry) {
-  UpdateEntry(*this, Generated, entry, KeoGeneratedJson(entry, true));
+  UpdateEntry(*this, Generated, entry, KeoGeneratedUpdateJson(entry));
 }
 void TBdoApi::UpdateKeoExcavated(const TBdoKeoExcavated& entry) {
-  UpdateEntry(*this, Excavated, entry, KeoExcavatedJson(entry, true));
+  UpdateEntry(*this, Excavated, entry, KeoExcavatedUpdateJson(entry));
 }
 
 void TBdoApi::DeleteKeoGenerated(const QString& entryId) { DeleteEntry(*this, Generated, entryId); }

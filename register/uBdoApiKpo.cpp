@@ -8,6 +8,7 @@
 #include "uBdoPaging.h"
 #include "uBdoPaths.h"
 #include "uBdoReaders.h"
+#include "uBdoUpdateBodies.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TBdoKpo TBdoApi::GetKpo(const QString& kpoId, TBdoCardStatus status, TBdoCardRol
 QString TBdoApi::PlanKpo(const TBdoKpo& kpo) {
   Raise(ValidateKpo(kpo, false));
   const QString operation = QStringLiteral("Zapis karty przekazania odpadów");
-  const TBdoJson answer = SendJson(bhmPost, KpoPath("/create/plannedcard"), KpoJson(kpo, false), operation);
+  const TBdoJson answer = SendJson(bhmPost, KpoPath("/create/plannedcard"), KpoPlanJson(kpo), operation);
   const QString id = answer.is_object() ? NormalizeBdoId(JsonStr(answer, "KpoId")) : QString();
   if (id.isEmpty())
     throw EBdoApiError(0, operation + QStringLiteral(": BDO nie zwróciło identyfikatora karty."));
@@ -112,14 +113,14 @@ QString TBdoApi::PlanKpo(const TBdoKpo& kpo) {
 void TBdoApi::UpdatePlannedKpo(const TBdoKpo& kpo) {
   Raise(ValidateKpo(kpo, false));
   RequireId(kpo.KpoId, QStringLiteral("Zapis karty planowanej"), QStringLiteral("karty"));
-  SendCommand(bhmPut, KpoPath("/update/plannedcard"), KpoJson(kpo, false),
+  SendCommand(bhmPut, KpoPath("/update/plannedcard"), KpoUpdateJson(TBdoCardUpdate::Planned, kpo),
               QStringLiteral("Zapis karty planowanej"));
 }
 
 void TBdoApi::UpdateApprovedKpo(const TBdoKpo& kpo) {
   Raise(ValidateKpo(kpo, true));
   RequireId(kpo.KpoId, QStringLiteral("Zapis karty zatwierdzonej"), QStringLiteral("karty"));
-  SendCommand(bhmPut, KpoPath("/update/approvedcard"), KpoJson(kpo, true),
+  SendCommand(bhmPut, KpoPath("/update/approvedcard"), KpoUpdateJson(TBdoCardUpdate::Approved, kpo),
               QStringLiteral("Zapis karty zatwierdzonej"));
 }
 
@@ -141,9 +142,8 @@ void TBdoApi::GenerateConfirmation(const QString& kpoId) {
 void TBdoApi::GenerateConfirmationByCarrier(const TBdoKpo& source) {
   Raise(ValidateKpoCarrier(source));
   RequireId(source.KpoId, ConfirmationOperation, QStringLiteral("karty"));
-  const TBdoKpo kpo = NormalizeKpo(source);
   SendCommand(bhmPut, KpoPath("/carrier/update/approved/generateconfirmation"),
-              CardCarrierJson("KpoId", kpo.KpoId, kpo), ConfirmationOperation);
+              KpoUpdateJson(TBdoCardUpdate::Carrier, source), ConfirmationOperation);
 }
 
 void TBdoApi::WithdrawKpo(const QString& kpoId, TBdoWithdrawReasons reasons, const QString& remarks) {
@@ -174,8 +174,7 @@ void TBdoApi::ConfirmTransport(const QString& kpoId) {
 void TBdoApi::ReviseKpo(const TBdoKpo& source) {
   Raise(ValidateKpoRevise(source));
   RequireId(source.KpoId, QStringLiteral("Korekta karty odrzuconej"), QStringLiteral("karty"));
-  const TBdoKpo kpo = NormalizeKpo(source);
-  SendCommand(bhmPut, KpoPath("/revise"), CardReviseJson("KpoId", kpo.KpoId, kpo),
+  SendCommand(bhmPut, KpoPath("/revise"), KpoUpdateJson(TBdoCardUpdate::Revise, source),
               QStringLiteral("Korekta karty odrzuconej"));
 }
 

@@ -145,53 +145,8 @@ QString CardConfirmReceiveJson(std::string_view idMember, const QString& id, dou
   return JsonText(body);
 }
 
-void AddRealTransportDateAndTime(TBdoJsonObject& body, const QDateTime& real) {
-  if (!real.isValid()) {
-    body.AddNull("RealTransportDate");
-    body.AddNull("RealTransportTime");
-    return;
-  }
-  const QDateTime local = real.toLocalTime();
-  JsonAddDateTime(body, "RealTransportDate", QDateTime(local.date(), QTime(0, 0), Qt::LocalTime));
-  body.AddString("RealTransportTime", local.time().toString(QStringLiteral("HH:mm")));
-}
-
 // ---------------------------------------------------------------------------
 // Waste transfer cards
-
-QString KpoJson(const TBdoKpo& source, bool approved) {
-  const TBdoKpo kpo = NormalizeKpo(source);
-  TBdoJsonObject body;
-  if (!IsNewKpo(kpo))
-    JsonAddId(body, "KpoId", kpo.KpoId);
-  if (!approved) {
-    JsonAddId(body, "CarrierCompanyId", kpo.CarrierCompanyId);
-    JsonAddId(body, "ReceiverCompanyId", kpo.ReceiverCompanyId);
-    JsonAddId(body, "ReceiverEupId", kpo.ReceiverEupId);
-  }
-  JsonAddInt(body, "WasteCodeId", kpo.WasteCodeId, false);
-  JsonAddText(body, "VehicleRegNumber", kpo.VehicleRegNumber);
-  JsonAddMass(body, "WasteMass", kpo.WasteMass);
-  if (approved) {
-    JsonAddDateTime(body, "PlannedTransportTime", kpo.PlannedTransportTime);
-    JsonAddDateTime(body, "RealTransportTime", kpo.RealTransportTime);
-  } else {
-    JsonAddDateTime(body, "PlannedTransportTime", kpo.PlannedTransportTime);
-  }
-  JsonAddInt(body, "WasteProcessId", kpo.WasteProcessId, true);
-  // The approved card's save names the certificate "CertificateNumber"; the
-  // longer name goes beside it for a register that knows it.
-  if (approved)
-    JsonAddText(body, "CertificateNumber", kpo.CertificateNumberAndBoxNumbers);
-  JsonAddText(body, "CertificateNumberAndBoxNumbers", kpo.CertificateNumberAndBoxNumbers);
-  JsonAddText(body, "AdditionalInfo", kpo.AdditionalInfo);
-  AddWasteDescriptions(body, kpo);
-  JsonAddBool(body, "IsWasteGenerating", kpo.IsWasteGenerating);
-  JsonAddText(body, "WasteGeneratedTerytPk", kpo.WasteGeneratedTerytPk);
-  JsonAddText(body, "WasteGeneratingAdditionalInfo", kpo.WasteGeneratingAdditionalInfo);
-  JsonAddTransportKinds(body, kpo.TransportKinds, kpo.OtherTransportDescription);
-  return JsonWithoutUnread(JsonText(body), kpo.Unread);
-}
 
 QString KpoIdJson(const QString& kpoId) { return CardIdJson("KpoId", kpoId); }
 
@@ -209,63 +164,6 @@ QString SearchKpoPage(TBdoCardRole role, const TBdoKpoFilter& filter, int page) 
 
 // ---------------------------------------------------------------------------
 // Waste record cards
-
-QString KeoJson(const TBdoKeo& keo, bool update) {
-  TBdoJsonObject body;
-  if (update)
-    JsonAddId(body, "KeoId", keo.KeoId);
-  // A mass no read carried is left out rather than sent as some value.
-  if (keo.WasteMass)
-    JsonAddMass(body, "WasteMass", *keo.WasteMass);
-  JsonAddInt(body, "WasteCodeId", keo.WasteCodeId, false);
-  JsonAddBool(body, "IsWasteGenerating", keo.Activities.Contains(bkeGenerating));
-  JsonAddBool(body, "IsWasteCollecting", keo.Activities.Contains(bkeCollecting));
-  JsonAddBool(body, "IsSalvage", keo.Activities.Contains(bkeSalvage));
-  JsonAddBool(body, "IsNeutralization", keo.Activities.Contains(bkeNeutralization));
-  JsonAddBool(body, "WasteCodeExtended", keo.WasteCodeExtended);
-  // A text beside a flag not known is the register's: kept, not cleared.
-  AddTrimmedText(body, "WasteCodeExtendedDescription",
-                 keo.WasteCodeExtended || BdoNotKnown(keo.Unread, "WasteCodeExtended")
-                     ? keo.WasteCodeExtendedDescription
-                     : QString());
-  JsonAddBool(body, "HazardousWasteReclassification", keo.HazardousWasteReclassification);
-  AddTrimmedText(body, "HazardousWasteReclassificationDescription",
-                 keo.HazardousWasteReclassification ||
-                         BdoNotKnown(keo.Unread, "HazardousWasteReclassification")
-                     ? keo.HazardousWasteReclassificationDescription
-                     : QString());
-  AddTrimmedText(body, "InstallationName", keo.InstallationName);
-  return JsonWithoutUnread(JsonText(body), keo.Unread);
-}
-
-QString KeoGeneratedJson(const TBdoKeoGenerated& entry, bool update) {
-  TBdoJsonObject body;
-  if (update)
-    JsonAddId(body, "KeoGeneratedId", entry.Id);
-  else
-    JsonAddId(body, "KeoId", entry.KeoId);
-  JsonAddMass(body, "WasteMassInstallation", entry.MassInstallation);
-  JsonAddMass(body, "WasteMassExcludingInstallation", entry.MassExcludingInstallation);
-  AddTrimmedText(body, "InstallationName", entry.InstallationName);
-  JsonAddBool(body, "WasteFromServices", entry.WasteFromServices);
-  AddTrimmedText(body, "CommuneId",
-                 entry.WasteFromServices || BdoNotKnown(entry.Unread, "WasteFromServices") ? entry.CommuneId
-                                                                                           : QString());
-  JsonAddDateTime(body, "ManufactureDate", entry.ManufactureDate);
-  return JsonWithoutUnread(JsonText(body), entry.Unread);
-}
-
-QString KeoExcavatedJson(const TBdoKeoExcavated& entry, bool update) {
-  TBdoJsonObject body;
-  if (update)
-    JsonAddId(body, "KeoExcavatedId", entry.Id);
-  else
-    JsonAddId(body, "KeoId", entry.KeoId);
-  JsonAddMass(body, "WasteMassExcavated", entry.WasteMass);
-  AddTrimmedText(body, "InstallationName", entry.InstallationName);
-  JsonAddDateTime(body, "ExcavatedDate", entry.ExcavatedDate);
-  return JsonWithoutUnread(JsonText(body), entry.Unread);
-}
 
 QString KeoForwardedJson(const TBdoKeoForwarded& entry) {
   TBdoJsonObject body;

@@ -1,7 +1,8 @@
 #pragma once
-// The request bodies of cards as they go to the register: what transfer cards
-// of both kinds (waste and municipal waste) share, the waste transfer card's
-// bodies and the waste record card's bodies with those of its entries.
+// The request bodies of cards as they go to the register, beside the update
+// bodies and creates of uBdoUpdateBodies.h: what transfer cards of both
+// kinds (waste and municipal waste) share, the waste transfer card's search
+// and decisions, and the bodies of record card entries that are only created.
 // Bodies that carry the card's id take its member name ("KpoId", "KpokId");
 // the decision bodies run their check and raise EBdoError before anything is
 // sent.
@@ -40,48 +41,9 @@ QString RejectRemarks(const TBdoRejection& rejection);
 QString CardConfirmReceiveJson(std::string_view idMember, const QString& id, double correctedMass,
                                const QString& remarks);
 
-// The "ex" code and the changed hazardous status, each flag with its description.
-template <typename TCard> void AddWasteDescriptions(TBdoJsonObject& body, const TCard& card) {
-  JsonAddBool(body, "WasteCodeExtended", card.WasteCodeExtended);
-  JsonAddText(body, "WasteCodeExtendedDescription", card.WasteCodeExtendedDescription);
-  JsonAddBool(body, "HazardousWasteReclassification", card.HazardousWasteReclassification);
-  JsonAddText(body, "HazardousWasteReclassificationDescription",
-              card.HazardousWasteReclassificationDescription);
-}
-
-// The real start of transport as the carrier's confirmation sends it: the
-// date in "RealTransportDate", the time of day ("HH:mm") in "RealTransportTime".
-void AddRealTransportDateAndTime(TBdoJsonObject& body, const QDateTime& real);
-
-// The carrier's confirmation: the real start of transport, the vehicle and
-// the means of transport of the normalised card.
-template <typename TCard>
-QString CardCarrierJson(std::string_view idMember, const QString& id, const TCard& card) {
-  TBdoJsonObject body;
-  JsonAddId(body, idMember, id);
-  JsonAddText(body, "VehicleRegNumber", card.VehicleRegNumber);
-  AddRealTransportDateAndTime(body, card.RealTransportTime);
-  JsonAddTransportKinds(body, card.TransportKinds, card.OtherTransportDescription);
-  return JsonText(body);
-}
-
-// The revision of a rejected card: waste code, mass and descriptions of the
-// normalised card.
-template <typename TCard>
-QString CardReviseJson(std::string_view idMember, const QString& id, const TCard& card) {
-  TBdoJsonObject body;
-  JsonAddId(body, idMember, id);
-  JsonAddInt(body, "WasteCodeId", card.WasteCodeId, false);
-  JsonAddMass(body, "WasteMass", card.WasteMass);
-  AddWasteDescriptions(body, card);
-  return JsonWithoutUnread(JsonText(body), card.Unread);
-}
-
 // ---------------------------------------------------------------------------
 // Waste transfer cards
 
-// The card body of a plan or save, from the normalised card.
-QString KpoJson(const TBdoKpo& kpo, bool approved);
 // {"KpoId": id}
 QString KpoIdJson(const QString& kpoId);
 // The search body of one page for the role (a page below 2 is page 1).
@@ -90,11 +52,8 @@ QString SearchKpoPage(TBdoCardRole role, const TBdoKpoFilter& filter, int page);
 // ---------------------------------------------------------------------------
 // Waste record cards
 
-// The card body; the update body carries "KeoId" first.
-QString KeoJson(const TBdoKeo& keo, bool update);
-// Entry bodies; the updates carry the entry's id in place of "KeoId".
-QString KeoGeneratedJson(const TBdoKeoGenerated& entry, bool update);
-QString KeoExcavatedJson(const TBdoKeoExcavated& entry, bool update);
+// The bodies of the entries that are only created (the cards' and the
+// updated entries' bodies are those of uBdoUpdateBodies.h).
 QString KeoForwardedJson(const TBdoKeoForwarded& entry);
 QString KeoCollectedJson(const TBdoKeoCollected& entry);
 QString KeoTreatedJson(const TBdoKeoTreated& entry);

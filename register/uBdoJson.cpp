@@ -295,11 +295,7 @@ QString JsonText(const TBdoJsonObject& object) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-namespace {
-
-// The top-level members of a compact object text our writer made: each name
-// (written without escapes) with the text of its value.
-QList<std::pair<QString, QString>> BodyMembers(const QString& body) {
+QList<std::pair<QString, QString>> JsonBodyMembers(const QString& body) {
   QList<std::pair<QString, QString>> members;
   const qsizetype end = body.size() - 1;
   qsizetype i = 1;
@@ -335,24 +331,11 @@ QList<std::pair<QString, QString>> BodyMembers(const QString& body) {
   return members;
 }
 
-} // namespace
-
-TBdoUnread JsonUnread(const TBdoJson& read, std::initializer_list<QString> bodies, std::string_view keep) {
-  TBdoUnread unread;
-  for (const QString& body : bodies)
-    for (const auto& [name, value] : BodyMembers(body)) {
-      const std::string member = name.toStdString();
-      if (!SameAsciiName(member, keep) && !JsonFind(read, member) && !unread.contains(name))
-        unread.insert(name, value);
-    }
-  return unread;
-}
-
 QString JsonWithoutUnread(const QString& body, const TBdoUnread& unread) {
   if (unread.isEmpty() || !body.startsWith(u'{'))
     return body;
   QString out = QStringLiteral("{");
-  for (const auto& [name, value] : BodyMembers(body)) {
+  for (const auto& [name, value] : JsonBodyMembers(body)) {
     if (const auto it = unread.constFind(name); it != unread.constEnd() && *it == value)
       continue;
     if (out.size() > 1)
@@ -511,24 +494,15 @@ const TBdoJson* JsonArrayValue(const TBdoJson& object, std::string_view name) {
   return value && value->is_array() ? value : nullptr;
 }
 
-QString CutServerText(const QString& text) {
-  constexpr qsizetype MaxServerText = 500;
-  qsizetype n = std::min(text.size(), MaxServerText);
-  if (n < text.size() && text.at(n - 1).isHighSurrogate())
-    --n; // never half a character
-  return text.left(n);
-}
+namespace {
 
-QString ErrorMessageFromBody(const QString& body) {
-  const QString text = TrimText(body);
-  if (text.isEmpty())
-    return {};
+QString RegisterMessageOf(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   if (!WithinJsonDepth(utf8))
     return {}; // nested past reason: nothing of it is worth showing
   TBdoJson value;
   if (!ParseJson(utf8, value))
-    return CutServerText(text);
+    return text;
   if (!value.is_object())
     return JsonErrorText(value);
   QString message = FirstText(value, {"message", "ErrorMessage", "detail", "error_description", "error"});
@@ -541,6 +515,13 @@ QString ErrorMessageFromBody(const QString& body) {
   if (message.isEmpty())
     message = TrimText(JsonStr(value, "title"));
   return message;
+}
+
+} // namespace
+
+QString ErrorMessageFromBody(const QString& body) {
+  const QString text = TrimText(body);
+  return text.isEmpty() ? QString() : OutsideText(RegisterMessageOf(text));
 }
 
 QString JsonErrorText(const TBdoJson& value) { return ErrorText(value, 0); }

@@ -100,10 +100,9 @@ inline constexpr int BdoMaxPages = 200;
 // The compact text of a request body.
 QString JsonText(const TBdoJsonObject& object);
 
-// The members of the bodies (our own compact texts) that `read` leaves null
-// or out, with their text in the first body that has them; `keep` names
-// members never counted (the record's own id).
-TBdoUnread JsonUnread(const TBdoJson& read, std::initializer_list<QString> bodies, std::string_view keep);
+// The top-level members of a compact object text our writer made: each name
+// (written without escapes) with the text of its value.
+QList<std::pair<QString, QString>> JsonBodyMembers(const QString& body);
 // The body without the members that still have their text in `unread`.
 QString JsonWithoutUnread(const QString& body, const TBdoUnread& unread);
 
@@ -144,10 +143,8 @@ QDateTime JsonDateTime(const TBdoJson& object, std::string_view name);
 const TBdoJson* JsonObjectValue(const TBdoJson& object, std::string_view name);
 const TBdoJson* JsonArrayValue(const TBdoJson& object, std::string_view name);
 
-// A server's text as far as a message shows it: its first 500 characters.
-QString CutServerText(const QString& text);
-// The register's own message in an error answer (the first 500 characters of
-// a body that is not JSON).
+// The register's own message in an error answer (a body that is not JSON
+// whole), as a text from outside is shown (OutsideText).
 QString ErrorMessageFromBody(const QString& body);
 // The texts of an error value: strings, arrays of them, objects with a message.
 QString JsonErrorText(const TBdoJson& value);

@@ -184,6 +184,16 @@ QString KeokActivityName(TBdoKeokActivity activity) {
   return {};
 }
 
+const char* KeokActivityMember(TBdoKeokActivity activity) {
+  switch (activity) {
+  case bkkReceive: return "IsWasteReceive";
+  case bkkCollecting: return "IsWasteCollecting";
+  case bkkSalvage: return "IsSalvage";
+  case bkkNeutralization: break;
+  }
+  return "IsNeutralization";
+}
+
 QString KeokActivitiesText(const TBdoKeok& keok) {
   QStringList names;
   for (TBdoKeokActivity activity : {bkkReceive, bkkCollecting, bkkSalvage, bkkNeutralization})
@@ -232,6 +242,7 @@ QString KeokTransferWayName(TBdoKeokTransferWay way) {
     return QStringLiteral("Osobom fizycznym lub jednostkom niebędącym przedsiębiorcami");
   case bktOwnerExempt: return QStringLiteral("Posiadaczowi zwolnionemu z ewidencji odpadów");
   case bktAbroad: return QStringLiteral("Wywóz poza terytorium RP");
+  case bktNotSelected: return KeokReceiveWayName(bkrNotSelected);
   }
   return {};
 }
@@ -261,7 +272,9 @@ TBdoKeokTransferWay KeokWayFromApi(const QString& wayText, const QString& kpokCa
     return bktNaturalPersons;
   if (holds({"EXEMPT", "OBLIGATED", "OWNER"}))
     return bktOwnerExempt;
-  return hasKpo ? bktKpo : bktKpok;
+  if (hasKpok || hasKpo)
+    return hasKpo ? bktKpo : bktKpok;
+  return bktNotSelected;
 }
 
 QString ValidateKeok(const TBdoKeok& keok) {
@@ -307,6 +320,8 @@ QString ValidateKeokReceived(const TBdoKeokReceived& entry) {
 }
 
 QString ValidateKeokTransferred(const TBdoKeokTransferred& entry) {
+  if (entry.Way == bktNotSelected)
+    return QStringLiteral("Wybierz sposób przekazania odpadów.");
   if (entry.Way == bktAbroad)
     return BdoExportRefusal();
   const bool needsCard = KeokTransferWayNeedsCard(entry.Way);

@@ -104,7 +104,8 @@ struct TBdoKeok {
 // bkrNotSelected: the register did not say the way.
 enum TBdoKeokReceiveWay { bkrKpok, bkrKpo, bkrNotObligated, bkrNotSelected };
 
-enum TBdoKeokTransferWay { bktKpok, bktKpo, bktNaturalPersons, bktOwnerExempt, bktAbroad };
+// bktNotSelected: the register did not say the way.
+enum TBdoKeokTransferWay { bktKpok, bktKpo, bktNaturalPersons, bktOwnerExempt, bktAbroad, bktNotSelected };
 
 // Waste collected from real-estate owners ("Odebrane odpady").
 struct TBdoKeokCollected {
@@ -175,6 +176,8 @@ TBdoValidationResult ValidateKpokCarrier(const TBdoKpok& kpok);
 TBdoValidationResult ValidateKpokRevise(const TBdoKpok& kpok);
 
 QString KeokActivityName(TBdoKeokActivity activity);
+// The card's member of the activity's flag ("IsWasteReceive").
+const char* KeokActivityMember(TBdoKeokActivity activity);
 QString KeokActivitiesText(const TBdoKeok& keok);
 TBdoKeok NewKeok(int year);
 bool KeokIsNew(const TBdoKeok& keok);

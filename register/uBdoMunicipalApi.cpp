@@ -10,6 +10,7 @@
 #include "uBdoPaging.h"
 #include "uBdoReaders.h"
 #include "uBdoTransport.h"
+#include "uBdoUpdateBodies.h"
 
 #include <optional>
 #include <vector>
@@ -153,21 +154,22 @@ TBdoKpok TBdoMunicipalApi::GetKpok(const QString& kpokId, TBdoCardStatus status,
 QString TBdoMunicipalApi::PlanKpok(const TBdoKpok& kpok) {
   RaiseMunicipal(ValidateKpok(kpok, false));
   const TBdoJson answer = FApi.SendJson(bhmPost, SubtypePath("/create/planned", kpok.Subtype),
-                                        KpokToJson(kpok, false), KpokSaveOperation);
+                                        KpokPlanJson(kpok), KpokSaveOperation);
   return CreatedBdoId(answer, "KpokId", KpokSaveOperation, "karty");
 }
 
 void TBdoMunicipalApi::UpdatePlannedKpok(const TBdoKpok& kpok) {
   RaiseMunicipal(ValidateKpok(kpok, false));
   TBdoApi::RequireId(kpok.KpokId, QStringLiteral("Zapis karty planowanej"), QStringLiteral("karty"));
-  FApi.SendCommand(bhmPut, SubtypePath("/update/planned", kpok.Subtype), KpokToJson(kpok, false),
-                   QStringLiteral("Zapis karty planowanej"));
+  FApi.SendCommand(bhmPut, SubtypePath("/update/planned", kpok.Subtype),
+                   KpokUpdateJson(TBdoCardUpdate::Planned, kpok), QStringLiteral("Zapis karty planowanej"));
 }
 
 void TBdoMunicipalApi::UpdateApprovedKpok(const TBdoKpok& kpok) {
   RaiseMunicipal(ValidateKpok(kpok, true));
   TBdoApi::RequireId(kpok.KpokId, QStringLiteral("Zapis karty zatwierdzonej"), QStringLiteral("karty"));
-  FApi.SendCommand(bhmPut, SubtypePath("/update/approved", kpok.Subtype), KpokToJson(kpok, true),
+  FApi.SendCommand(bhmPut, SubtypePath("/update/approved", kpok.Subtype),
+                   KpokUpdateJson(TBdoCardUpdate::Approved, kpok),
                    QStringLiteral("Zapis karty zatwierdzonej"));
 }
 
@@ -192,9 +194,8 @@ void TBdoMunicipalApi::GenerateConfirmation(const QString& kpokId) {
 void TBdoMunicipalApi::GenerateConfirmationByCarrier(const TBdoKpok& source) {
   RaiseMunicipal(ValidateKpokCarrier(source));
   TBdoApi::RequireId(source.KpokId, KpokConfirmationOperation, QStringLiteral("karty"));
-  const TBdoKpok kpok = NormalizeKpok(source);
   FApi.SendCommand(bhmPut, KpokPath("/carrier/update/approved/generateconfirmation"),
-                   CardCarrierJson("KpokId", kpok.KpokId, kpok), KpokConfirmationOperation);
+                   KpokUpdateJson(TBdoCardUpdate::Carrier, source), KpokConfirmationOperation);
 }
 
 void TBdoMunicipalApi::WithdrawKpok(const QString& kpokId, TBdoWithdrawReasons reasons,
@@ -229,8 +230,7 @@ void TBdoMunicipalApi::ConfirmTransport(const QString& kpokId, const QDateTime& 
 void TBdoMunicipalApi::ReviseKpok(const TBdoKpok& source) {
   RaiseMunicipal(ValidateKpokRevise(source));
   TBdoApi::RequireId(source.KpokId, QStringLiteral("Korekta karty odrzuconej"), QStringLiteral("karty"));
-  const TBdoKpok kpok = NormalizeKpok(source);
-  FApi.SendCommand(bhmPut, KpokPath("/revise"), CardReviseJson("KpokId", kpok.KpokId, kpok),
+  FApi.SendCommand(bhmPut, KpokPath("/revise"), KpokUpdateJson(TBdoCardUpdate::Revise, source),
                    QStringLiteral("Korekta karty odrzuconej"));
 }
 
@@ -316,7 +316,7 @@ TBdoKeok TBdoMunicipalApi::GetKeok(const QString& keokId) {
 
 TBdoKeok TBdoMunicipalApi::CreateKeok(const TBdoKeok& keok) {
   RaiseMunicipal(ValidateKeok(keok));
-  const TBdoJson answer = FApi.SendJson(bhmPost, KeokBase, KeokToJson(keok, false), KeokSaveOperation);
+  const TBdoJson answer = FApi.SendJson(bhmPost, KeokBase, KeokCreateJson(keok), KeokSaveOperation);
   // The card as the register keeps it: what the body sent.
   TBdoKeok created = keok;
   created.CommuneId = TrimText(keok.CommuneId);
@@ -335,7 +335,7 @@ TBdoKeok TBdoMunicipalApi::CreateKeok(const TBdoKeok& keok) {
 void TBdoMunicipalApi::UpdateKeok(const TBdoKeok& keok) {
   RaiseMunicipal(ValidateKeok(keok));
   TBdoApi::RequireId(keok.KeokId, KeokSaveOperation, QStringLiteral("karty"));
-  FApi.SendCommand(bhmPut, KeokBase, KeokToJson(keok, true), KeokSaveOperation);
+  FApi.SendCommand(bhmPut, KeokBase, KeokUpdateJson(keok), KeokSaveOperation);
 }
 
 void TBdoMunicipalApi::DeleteKeok(const QString& keokId) {

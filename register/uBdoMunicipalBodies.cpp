@@ -39,61 +39,8 @@ QString SearchKpokPage(TBdoCardRole role, const TBdoKpokFilter& filter, int page
   return JsonText(body);
 }
 
-QString KpokToJson(const TBdoKpok& source, bool approved) {
-  const TBdoKpok kpok = NormalizeKpok(source);
-  TBdoJsonObject body;
-  if (!KpokIsNew(kpok))
-    JsonAddId(body, "KpokId", kpok.KpokId);
-  if (!approved) {
-    JsonAddId(body, "CarrierCompanyId", kpok.CarrierCompanyId);
-    JsonAddId(body, "ReceiverCompanyId", kpok.ReceiverCompanyId);
-    JsonAddId(body, "ReceiverEupId", kpok.ReceiverEupId);
-  }
-  JsonAddText(body, "CommuneId", kpok.CommuneId);
-  JsonAddText(body, "CommuneArea", kpok.CommuneArea);
-  JsonAddInt(body, "WasteCodeId", kpok.WasteCodeId, false);
-  JsonAddText(body, "VehicleRegNumber", kpok.VehicleRegNumber);
-  if (KpokMassOnCard(kpok.Subtype))
-    JsonAddMass(body, "WasteMass", kpok.WasteMass);
-  JsonAddDateTime(body, "PlannedTransportTime", kpok.PlannedTransportTime);
-  if (approved)
-    JsonAddDateTime(body, "RealTransportTime", kpok.RealTransportTime);
-  JsonAddText(body, "AdditionalInfo", kpok.AdditionalInfo);
-  AddWasteDescriptions(body, kpok);
-  JsonAddTransportKinds(body, kpok.TransportKinds, kpok.OtherTransportDescription);
-  return JsonWithoutUnread(JsonText(body), kpok.Unread);
-}
-
 // ---------------------------------------------------------------------------
 // Municipal waste record cards
-
-QString KeokToJson(const TBdoKeok& keok, bool update) {
-  TBdoJsonObject body;
-  if (update)
-    JsonAddId(body, "KeokId", keok.KeokId);
-  // A mass no read carried is left out rather than sent as some value.
-  if (keok.InitialWasteMass)
-    JsonAddMass(body, "InitialWasteMass", *keok.InitialWasteMass);
-  JsonAddInt(body, "WasteCodeId", keok.WasteCodeId, false);
-  AddTrimmedText(body, "WasteOriginTerytId", keok.CommuneId);
-  JsonAddBool(body, "IsWasteReceive", keok.Activities.Contains(bkkReceive));
-  JsonAddBool(body, "IsWasteCollecting", keok.Activities.Contains(bkkCollecting));
-  JsonAddBool(body, "IsSalvage", keok.Activities.Contains(bkkSalvage));
-  JsonAddBool(body, "IsNeutralization", keok.Activities.Contains(bkkNeutralization));
-  JsonAddBool(body, "WasteCodeExtended", keok.WasteCodeExtended);
-  // A text beside a flag not known is the register's: kept, not cleared.
-  AddTrimmedText(body, "WasteCodeExtendedDescription",
-                 keok.WasteCodeExtended || BdoNotKnown(keok.Unread, "WasteCodeExtended")
-                     ? keok.WasteCodeExtendedDescription
-                     : QString());
-  JsonAddBool(body, "HazardousWasteReclassification", keok.HazardousWasteReclassification);
-  AddTrimmedText(body, "HazardousWasteReclassificationDescription",
-                 keok.HazardousWasteReclassification ||
-                         BdoNotKnown(keok.Unread, "HazardousWasteReclassification")
-                     ? keok.HazardousWasteReclassificationDescription
-                     : QString());
-  return JsonWithoutUnread(JsonText(body), keok.Unread);
-}
 
 QString KeokCollectedJson(const TBdoKeokCollected& entry) {
   TBdoJsonObject body;

@@ -13,14 +13,12 @@
 
 // The search body of one page for the role (a page below 2 is page 1).
 QString SearchKpokPage(TBdoCardRole role, const TBdoKpokFilter& filter, int page);
-// The card body of a plan or save, from the normalised card.
-QString KpokToJson(const TBdoKpok& kpok, bool approved);
 
 // ---------------------------------------------------------------------------
 // Municipal waste record cards
 
-// The card body; the update body carries "KeokId" first.
-QString KeokToJson(const TBdoKeok& keok, bool update);
+// The bodies of the entries (the card's own bodies are those of
+// uBdoUpdateBodies.h).
 QString KeokCollectedJson(const TBdoKeokCollected& entry);
 QString KeokReceivedJson(const TBdoKeokReceived& entry);
 QString KeokTransferredJson(const TBdoKeokTransferred& entry);

@@ -5,9 +5,8 @@
 #include "uBdoMunicipalReaders.h"
 
 #include "uAppText.h"
-#include "uBdoCardBodies.h"
-#include "uBdoMunicipalBodies.h"
 #include "uBdoReaders.h"
+#include "uBdoUpdateBodies.h"
 
 namespace {
 
@@ -31,6 +30,7 @@ TBdoKpok KpokFromSearchItem(const TBdoJson& item, TBdoCardRole role, TBdoKpokSub
   ReadCardSearchItem(kpok, item);
   kpok.LastModifiedAt = JsonDateTime(item, "KpokLastModifiedAt");
   kpok.AdditionalInfo = JsonStr(item, "AdditionalInfo");
+  kpok.Unread = KpokUnread(item, kpok);
   return kpok;
 }
 
@@ -45,9 +45,7 @@ TBdoKpok KpokFromJson(const TBdoJson& object, TBdoCardRole role) {
   kpok.CommuneId = JsonStr(object, "CommuneId");
   kpok.CommuneArea = JsonStr(object, "CommuneArea");
   kpok.ReceiptEndingTime = JsonDateTime(object, "ReceiptEndingTime");
-  kpok.Unread = JsonUnread(
-      object, {KpokToJson(kpok, false), KpokToJson(kpok, true), CardReviseJson("KpokId", kpok.KpokId, kpok)},
-      "KpokId");
+  kpok.Unread = KpokUnread(object, kpok);
   return kpok;
 }
 
@@ -90,7 +88,7 @@ TBdoKeok KeokFromJson(const TBdoJson& object) {
   ReadWasteDescriptions(keok, object);
   keok.CanBeDeleted = JsonBool(object, "CanBeDeleted");
   keok.CanBeEdited = JsonBool(object, "CanBeEdited");
-  keok.Unread = JsonUnread(object, {KeokToJson(keok, true)}, "KeokId");
+  keok.Unread = KeokUnread(object, keok);
   return keok;
 }
 

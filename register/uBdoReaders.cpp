@@ -1,7 +1,7 @@
 #include "uBdoReaders.h"
 
 #include "uAppText.h"
-#include "uBdoCardBodies.h"
+#include "uBdoUpdateBodies.h"
 
 namespace {
 
@@ -176,6 +176,7 @@ TBdoKpo KpoFromSearchItem(const TBdoJson& item, TBdoCardRole role) {
   kpo.KpoId = NormalizeBdoId(JsonStr(item, "KpoId"));
   ReadCardSearchItem(kpo, item);
   kpo.LastModifiedAt = JsonDateTime(item, "KpoLastModifiedAt");
+  kpo.Unread = KpoUnread(item, kpo);
   return kpo;
 }
 
@@ -191,8 +192,7 @@ TBdoKpo KpoFromJson(const TBdoJson& object, TBdoCardRole role) {
   kpo.IsWasteGenerating = JsonBool(object, "IsWasteGenerating");
   kpo.WasteGeneratedTerytPk = JsonStr(object, "WasteGeneratedTerytPk");
   kpo.WasteGeneratingAdditionalInfo = JsonStr(object, "WasteGeneratingAdditionalInfo");
-  kpo.Unread = JsonUnread(
-      object, {KpoJson(kpo, false), KpoJson(kpo, true), CardReviseJson("KpoId", kpo.KpoId, kpo)}, "KpoId");
+  kpo.Unread = KpoUnread(object, kpo);
   return kpo;
 }
 
@@ -223,7 +223,7 @@ TBdoKeo KeoFromJson(const TBdoJson& object) {
       JsonStr(object, "HazardousWasteReclassificationDescription");
   keo.InstallationName = JsonStr(object, "InstallationName");
   keo.CanBeDeleted = JsonBool(object, "CanBeDeleted");
-  keo.Unread = JsonUnread(object, {KeoJson(keo, true)}, "KeoId");
+  keo.Unread = KeoUnread(object, keo);
   return keo;
 }
 
@@ -244,7 +244,7 @@ TBdoKeoGenerated KeoGeneratedFromJson(const TBdoJson& item, const QString& keoId
   entry.InstallationName = JsonStr(item, "InstallationName");
   entry.WasteFromServices = JsonBool(item, "WasteFromServices");
   entry.CommuneId = JsonStr(item, "CommuneId");
-  entry.Unread = JsonUnread(item, {KeoGeneratedJson(entry, true)}, "KeoGeneratedId");
+  entry.Unread = KeoGeneratedUnread(item, entry);
   return entry;
 }
 
@@ -255,7 +255,7 @@ TBdoKeoExcavated KeoExcavatedFromJson(const TBdoJson& item, const QString& keoId
   entry.ExcavatedDate = JsonDateTime(item, "ExcavatedDate");
   entry.WasteMass = JsonMass(item, "WasteMassExcavated");
   entry.InstallationName = JsonStr(item, "InstallationName");
-  entry.Unread = JsonUnread(item, {KeoExcavatedJson(entry, true)}, "KeoExcavatedId");
+  entry.Unread = KeoExcavatedUnread(item, entry);
   return entry;
 }
 

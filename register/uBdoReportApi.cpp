@@ -124,7 +124,7 @@ void CheckSubmitErrors(const TBdoHttpResponse& response, const QString& operatio
     texts << JsonValueStr(&code);
   throw EBdoApiError(response.StatusCode,
                      operation + QStringLiteral(": BDO zgłosiło błędy sprawozdania (") +
-                         texts.join(QStringLiteral(", ")) +
+                         OutsideText(texts.join(QStringLiteral(", "))) +
                          QStringLiteral(") - popraw dane w BDO albo w programie i spróbuj ponownie."));
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -152,6 +153,13 @@ TAppGridView::TAppGridView(TAppGrid* grid)
             FitColumns();
             Q_EMIT ColumnsLayoutChanged();
           }));
+  // A key may select the focused row without moving it (Space).
+  const auto picked = [this] {
+    if (FUserMoves > 0 && selectionModel()->isRowSelected(currentIndex().row(), QModelIndex()))
+      Q_EMIT RecordPicked(FocusedRecord());
+  };
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded(picked));
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, Guarded(picked));
   connect(FRows, &QAbstractItemModel::modelAboutToBeReset, this, Guarded([this] { SaveFocus(); }));
   connect(FRows, &QAbstractItemModel::modelReset, this, Guarded([this] { RestoreFocus(); }));
   connect(FRows, &TAppGridRows::RowsRebuilt, this, Guarded([this] {
@@ -563,7 +571,10 @@ void TAppGridView::scrollContentsBy(int dx, int dy) {
 }
 
 void TAppGridView::mousePressEvent(QMouseEvent* event) {
-  QTableView::mousePressEvent(event);
+  {
+    const QScopedValueRollback<int> user(FUserMoves, FUserMoves + 1);
+    QTableView::mousePressEvent(event);
+  }
   const QModelIndex hit = indexAt(event->position().toPoint());
   if (!hit.isValid() || event->button() != Qt::LeftButton)
     return;
@@ -573,6 +584,11 @@ void TAppGridView::mousePressEvent(QMouseEvent* event) {
       event->position().toPoint().x() <
           ScaledPixels(this, GroupIndent) * (FRows->RowLevel(hit.row()) + 1) + 4)
     ToggleGroupRow(hit.row());
+}
+
+void TAppGridView::mouseMoveEvent(QMouseEvent* event) {
+  const QScopedValueRollback<int> user(FUserMoves, FUserMoves + 1);
+  QTableView::mouseMoveEvent(event);
 }
 
 void TAppGridView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -587,6 +603,7 @@ void TAppGridView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TAppGridView::keyPressEvent(QKeyEvent* event) {
+  const QScopedValueRollback<int> user(FUserMoves, FUserMoves + 1);
   if (RunCallback(OnKeyDown, event))
     return;
   const QModelIndex current = currentIndex();

@@ -107,6 +107,10 @@ public:
 
 Q_SIGNALS:
   void ColumnsLayoutChanged();
+  // The user picked a record: moved the focus to it and selected it, with
+  // the mouse or a key; -1 for a group row. A focus set in code, kept across
+  // a refill of the rows, or given by going into the view, is never told.
+  void RecordPicked(int record);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -114,6 +118,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,6 +144,8 @@ private:
   int FSavedRecord = -1;
   int FSavedColumn = -1;
   int FSavedGroupRow = -1;
+  // Above 0 while the view handles the user's own input.
+  int FUserMoves = 0;
   std::vector<bool> FWidthGiven;
   std::vector<int> FHiddenWidths;
 };

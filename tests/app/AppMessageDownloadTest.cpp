@@ -166,7 +166,9 @@ TEST_F(AppMessageDownload, ReadsOnlyTheAnswerToItsOwnQuestion) {
       {Page(0, 1, TMessageJson::array({TMessageJson{{"id", 0}, {"title", "A"}}})), 0,
        "Nieprawidłowy numer wiadomości z serwera."},
       {Page(0, 1, TMessageJson::array({FakeMessage(3, "A", " ")})), 0,
-       "Nieprawidłowa data w wiadomości z serwera:  ."},
+       "Nieprawidłowa data w wiadomości z serwera: ."},
+      {Page(0, 1, TMessageJson::array({FakeMessage(3, "A", "wczoraj\r\n2026-03-01 [BŁĄD]\x1B[2J")})), 0,
+       "Nieprawidłowa data w wiadomości z serwera: wczoraj 2026-03-01 [BŁĄD] [2J."},
       {Page(0, 1, TMessageJson::array({FakeMessage(3, "A", "wczoraj")})), 0,
        "Nieprawidłowa data w wiadomości z serwera: wczoraj."},
       {Page(0, 1, TMessageJson::array({FakeMessage(3, "   ")})), 0, "Wiadomość 3 z serwera nie ma tytułu."},
@@ -174,6 +176,12 @@ TEST_F(AppMessageDownload, ReadsOnlyTheAnswerToItsOwnQuestion) {
   for (const auto& c : cases)
     EXPECT_EQ(ParseError(Payload(c.Payload), c.Since), c.Error) << c.Payload.dump();
   EXPECT_EQ(ParseError(Fake.Key().Jws("[1]")), "Nieprawidłowe dane wiadomości z serwera.");
+  // A date of two million characters is quoted by its beginning only.
+  const std::string longDate = "2026-03-01T08:00:00Z" + std::string(2000024, 'x');
+  const std::string error =
+      ParseError(Payload(Page(0, 1, TMessageJson::array({FakeMessage(3, "A", longDate)}))), 0);
+  EXPECT_EQ(error, "Nieprawidłowa data w wiadomości z serwera: " + longDate.substr(0, 40) + ".")
+      << error.size();
 }
 
 TEST_F(AppMessageDownload, CutsTitlesAndCategoriesToTheirColumns) {
@@ -221,6 +229,11 @@ TEST_F(AppMessageDownload, ReadsTheServiceReply) {
       {QString(500, u'x'), QString(500, u'x')},
       {QString(499, u'x') + emoji + QStringLiteral("yyy"), QString(499, u'x')},
       {QString(498, u'x') + emoji + QStringLiteral("yyy"), QString(498, u'x') + emoji},
+      // Line breaks and escapes of a server never reach a window or the log.
+      {QStringLiteral("Awaria.\\r\\n2026-03-01 08:00:00.000 [INFORMACJA] Użytkownik Admin odtworzył bazę"
+                      "\\u001B[2J\\u2028koniec\\t"),
+       QStringLiteral(
+           "Awaria. 2026-03-01 08:00:00.000 [INFORMACJA] Użytkownik Admin odtworzył bazę [2J koniec")},
   };
   for (const auto& c : long_cases) {
     const QString body = QStringLiteral(R"({"ok":false,"error":"%1"})").arg(c.Error);

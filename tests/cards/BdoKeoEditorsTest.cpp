@@ -13,6 +13,7 @@
 #include "uDbQuery.h"
 #include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
+#include "uFakeBdoVariants.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -228,10 +229,15 @@ TEST_F(BdoKeoEditors, AGeneratedEntryIsCheckedThenCreatedAndOpensAgainAsAChange)
   EXPECT_EQ(Server.CountOf("PUT", KeoApi + "/KeoGenerated/update"), 1);
 }
 
-TEST_F(BdoKeoEditors, AGeneratedEntryReadFromTheRegisterAsksForTheCommuneTheListDoesNotCarry) {
+// The list of generated entries does not carry the commune of waste from
+// services; the entry's read by id does. The editor reads it there before it
+// asks, and asks, saying the register did not give it, only where neither
+// read carries it.
+TEST_F(BdoKeoEditors, AGeneratedEntryTakesTheCommuneTheListLeavesOutFromItsReadByIdBeforeAsking) {
   TBdoKeoGenerated entry;
   entry.KeoId = Card.KeoId;
   entry.ManufactureDate = QDateTime(QDate(2024, 2, 1), QTime());
+  entry.MassInstallation.reset(); // the register holds none
   entry.MassExcludingInstallation = 0.5;
   entry.WasteFromServices = true;
   entry.CommuneId = QStringLiteral("1261011");
@@ -239,7 +245,30 @@ TEST_F(BdoKeoEditors, AGeneratedEntryReadFromTheRegisterAsksForTheCommuneTheList
   const TBdoList<TBdoKeoGenerated> listed = Api->KeoGenerated(Card.KeoId);
   ASSERT_EQ(listed.Items.size(), 1);
   ASSERT_TRUE(listed.Items[0].CommuneId.isEmpty());
+  const std::string read = KeoApi + "/KeoGenerated/card";
 
+  {
+    TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemGenerated, listed.Items[0]);
+    EXPECT_EQ(Server.CountOf("GET", read), 1);
+    EXPECT_EQ(form.FCommune->text(), u"1261011");
+    // One mass of the two known: the entry changes without typing the other,
+    // which is not sent.
+    EXPECT_FALSE(form.FMassInstallation->HasValue());
+    ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
+    const auto updates = Server.RequestsTo("PUT", KeoApi + "/KeoGenerated/update");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].Json()["CommuneId"], "1261011");
+    EXPECT_FALSE(updates[0].Json().contains("WasteMassInstallation")) << updates[0].Body;
+    EXPECT_EQ(updates[0].Json()["WasteMassExcludingInstallation"], 0.5) << updates[0].Body;
+  }
+
+  // Neither read carries it: not known, and asked for.
+  Server.ClearRequests();
+  TFakeAnswerVariant noCommune;
+  noCommune.Name = "$.CommuneId: null";
+  noCommune.Kind = TFakeVariantKind::Null;
+  noCommune.Path = {"CommuneId"};
+  FakeVaryAnswers(Server, "GET", read, noCommune);
   TfrmBdoKeoEntry form(nullptr, Context(), Api.get(), Card, kemGenerated, listed.Items[0]);
   EXPECT_TRUE(form.FCommune->text().isEmpty());
   EXPECT_TRUE(form.FCommune->placeholderText().startsWith(u"nieznana"))
@@ -253,6 +282,7 @@ TEST_F(BdoKeoEditors, AGeneratedEntryReadFromTheRegisterAsksForTheCommuneTheList
   const auto updates = Server.RequestsTo("PUT", KeoApi + "/KeoGenerated/update");
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].Json()["CommuneId"], "1261011");
+  Server.StopVarying();
 }
 
 TEST_F(BdoKeoEditors, TheForwardedEntryOffersTheCardsOfTheSameCodeDigitsAndAnotherWayGoesWithoutOne) {
@@ -400,6 +430,19 @@ TEST_F(BdoKeoEditors, AChangeOfACardReadWithoutItsInstallationNameShowsTheNameSe
   EXPECT_TRUE(Repo->KeoInstallationName(Company.Id, Card.KeoId, name));
   EXPECT_EQ(name, u"Linia 2");
   EXPECT_FALSE(Repo->KeoInstallationName(Company.Id + 1, Card.KeoId, name));
+  // Cleared, the name is sent as null, and what was sent is what is known.
+  {
+    TfrmBdoKeoCard cleared(nullptr, Context(), Api.get(), ReadCard());
+    QTest::keyClick(cleared.FInstallation, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(cleared.FInstallation, Qt::Key_Delete);
+    cleared.FSaveButton->click();
+    ASSERT_EQ(cleared.result(), mrOk) << cleared.StatusText().toStdString();
+    EXPECT_NE(lastPut().find(R"("InstallationName":null)"), std::string::npos) << lastPut();
+  }
+  TfrmBdoKeoCard empty(nullptr, Context(), Api.get(), ReadCard());
+  EXPECT_TRUE(empty.InstallationKnown());
+  EXPECT_TRUE(empty.FInstallation->text().isEmpty());
+  EXPECT_TRUE(empty.FInstallation->placeholderText().isEmpty());
 }
 
 TEST_F(BdoKeoEditors, ACardCreatedHereKeepsTheInstallationNameItSent) {

@@ -24,7 +24,8 @@ protected:
   // A record card of the company's place of business.
   std::string AddCard(int AYear, const std::string& ANumber) {
     TFakeJson card{{"Year", AYear},           {"CardNumber", ANumber},     {"WasteCodeId", 150101},
-                   {"WasteCode", "15 01 01"}, {"IsWasteGenerating", true}, {"WasteMass", 1.25}};
+                   {"WasteCode", "15 01 01"}, {"IsWasteGenerating", true}, {"IsWasteCollecting", false},
+                   {"IsSalvage", false},      {"IsNeutralization", false}, {"WasteMass", 1.25}};
     return Cards.AddKeo(card, EupId);
   }
 
@@ -346,7 +347,12 @@ TEST_F(BdoKeoList, ListRowsShowActivitiesAndMassOnlyFromAReadOfTheCard) {
   // A read without the mass leaves the mass unknown, never 0.
   Server.AddRoute("POST", KeoApi + "/KeoGenerated/search", [first](const TFakeHttpRequest&, TFakeBdoState&) {
     return TFakeHttpAnswer::Json(
-        200, {{"KeoDto", {{"KeoId", first}, {"IsWasteCollecting", true}}},
+        200, {{"KeoDto",
+               {{"KeoId", first},
+                {"IsWasteGenerating", false},
+                {"IsWasteCollecting", true},
+                {"IsSalvage", false},
+                {"IsNeutralization", false}}},
               {"GeneratedKeos", {{"Items", TFakeJson::array()}, {"HasNextPage", false}}}});
   });
   ASSERT_TRUE(list.SelectCard(QString::fromStdString(first)));

@@ -29,7 +29,10 @@ protected:
                    {"CardNumber", ANumber},
                    {"WasteCodeId", 150101},
                    {"WasteCode", "15 01 01"},
+                   {"IsWasteReceive", false},
                    {"IsWasteCollecting", true},
+                   {"IsSalvage", false},
+                   {"IsNeutralization", false},
                    {"WasteOriginTerytId", "1261011"},
                    {"WasteOriginAddressFormatted", "Kraków"},
                    {"InitialWasteMass", 1.25}};

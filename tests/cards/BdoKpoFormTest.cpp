@@ -60,6 +60,11 @@ protected:
                    {"PlannedTransportTime", "2026-03-12T08:30:00.000+01:00"}};
     if (AProcessId)
       card["WasteProcessId"] = AProcessId;
+    // An approved card has its real start of transport.
+    if (std::string(AStatus) != "PLANNED") {
+      card["RealTransportTime"] = "2026-03-12T09:00:00.000+01:00";
+      kpo.RealTransportTime = QDateTime(QDate(2026, 3, 12), QTime(9, 0), Qt::LocalTime);
+    }
     kpo.KpoId = QString::fromStdString(Cards.AddKpo(card));
     kpo.CardNumber = QStringLiteral("KPO/2026/1");
     kpo.Role = ARole;
@@ -143,6 +148,8 @@ TEST_F(BdoKpoForm, EachModeShowsAndLetsChangeItsOwnFields) {
   // e: editable or enabled, r: read only or disabled, h: hidden. In order:
   // receiver, carrier, own transport, waste code, mass, "ex" box, planned,
   // real, vehicle, road box, process, certificate, memo, generating, save.
+  // The means of transport are the plan's of a new card alone: no update
+  // names them.
   const struct {
     TBdoKpoFormMode Mode;
     const char* Controls;
@@ -150,10 +157,10 @@ TEST_F(BdoKpoForm, EachModeShowsAndLetsChangeItsOwnFields) {
     int Tab;
     const char16_t* Cancel;
   } cases[] = {
-      {kfmPlanned, "eeeeeeeheeeeeee", u"Karta planowana", 0, u"Anuluj"},
-      {kfmApproved, "rrreeereeeeeeee", u"Karta zatwierdzona KPO/2026/1", 0, u"Anuluj"},
+      {kfmPlanned, "eeeeeeehereeeee", u"Karta planowana", 0, u"Anuluj"},
+      {kfmApproved, "rrreeereereeeee", u"Karta zatwierdzona KPO/2026/1", 0, u"Anuluj"},
       {kfmRevise, "rrreeerhrrrrrre", u"Korekta karty odrzuconej KPO/2026/1", 0, u"Anuluj"},
-      {kfmCarrier, "rrrrrrreeerrrre", u"Potwierdzenie transportującego KPO/2026/1", 1, u"Anuluj"},
+      {kfmCarrier, "rrrrrrreerrrrre", u"Potwierdzenie transportującego KPO/2026/1", 1, u"Anuluj"},
       {kfmView, "rrrrrrrrrrrrrrh", u"Karta przekazania odpadów KPO/2026/1", 0, u"Zamknij"},
   };
   TBdoKpo kpo = Ready();
@@ -188,6 +195,8 @@ TEST_F(BdoKpoForm, EachModeShowsAndLetsChangeItsOwnFields) {
                                               ? static_cast<QWidget*>(form.FTransport.RealTime)
                                               : static_cast<QWidget*>(form.FMass));
   }
+  TfrmBdoKpo fresh(nullptr, Context(), Api.get(), Ready(), kfmPlanned);
+  EXPECT_FALSE(IsBdoReadOnly(fresh.FTransport.Kinds[btkRoad]));
   EXPECT_THROW(TfrmBdoKpo(nullptr, Context(), nullptr, kpo, kfmPlanned), EArgumentNilException);
 }
 
@@ -227,12 +236,9 @@ TEST_F(BdoKpoForm, AFailingCheckFocusesItsFieldOnItsTabAndSendsNothing) {
        [](TfrmBdoKpo& f) { return f.FDescriptions.ReclassificationText; }},
       {kfmRevise, [](TfrmBdoKpo& f) { f.FMass->SetValue(0); },
        u"Podaj masę odpadów w megagramach (Mg) - większą od zera.", 0, [](TfrmBdoKpo& f) { return f.FMass; }},
-      {kfmCarrier,
-       [](TfrmBdoKpo& f) {
-         f.FTransport.Kinds[btkRoad]->setChecked(false);
-         f.FTransport.Kinds[btkOther]->setChecked(true);
-       },
-       u"Opisz inny rodzaj środka transportu.", 1, [](TfrmBdoKpo& f) { return f.FTransport.OtherTransport; }},
+      {kfmCarrier, [](TfrmBdoKpo& f) { f.FTransport.RealTime->Clear(); },
+       u"Podaj rzeczywistą datę i godzinę rozpoczęcia transportu.", 1,
+       [](TfrmBdoKpo& f) { return f.FTransport.RealTime; }},
       {kfmPlanned, [](TfrmBdoKpo& f) { f.FInfo->setPlainText(QString(1001, QLatin1Char('x'))); },
        u"Informacje dodatkowe mogą mieć najwyżej 1000 znaków.", 0, [](TfrmBdoKpo&) { return nullptr; }},
   };
@@ -294,16 +300,31 @@ TEST_F(BdoKpoForm, OnlyANewCardAsksForTheMeansOfTransport) {
   EXPECT_TRUE(Server.Requests().empty());
 }
 
+// A card read without its waste code shows the code as not known, not as
+// one the user has yet to choose.
+TEST_F(BdoKpoForm, ACardReadWithoutItsWasteCodeShowsItNotKnown) {
+  const std::string id = Cards.AddKpo({{"CardStatusCodeName", "PLANNED"},
+                                       {"SenderCompanyId", OwnCompanyId},
+                                       {"ReceiverCompanyId", ReceiverId},
+                                       {"ReceiverEupId", ReceiverEupId},
+                                       {"CarrierCompanyId", CarrierId},
+                                       {"WasteMass", 1.5},
+                                       {"PlannedTransportTime", "2026-03-12T08:30:00.000+01:00"}});
+  const TBdoKpo read = Api->GetKpo(QString::fromStdString(id), bcsPlanned, bcrSender);
+  TfrmBdoKpo form(nullptr, Context(), Api.get(), read, kfmPlanned);
+  EXPECT_EQ(form.FWasteCode.Label->text(), u"Kod odpadu: nieznany - BDO go nie podało");
+}
+
 TEST_F(BdoKpoForm, ACardWhoseProcessTheLocalListLacksKeepsItOnSave) {
   TBdoKpo kpo = Stored("APPROVED", bcrSender, 99);
   TfrmBdoKpo form(nullptr, Context(), Api.get(), kpo, kfmApproved);
   EXPECT_EQ(form.FProcess->currentText(), u"Proces spoza słownika (id 99)");
   EXPECT_EQ(form.FProcess->count(), 3);
-  EXPECT_EQ(form.FTransport.RealTime->DateTime(), kpo.PlannedTransportTime) << "the planned start stands in";
+  EXPECT_EQ(form.FTransport.RealTime->DateTime(), kpo.RealTransportTime);
   ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
   const TFakeJson body = LastBody("PUT", "/api/WasteRegister/WasteTransferCard/v1/Kpo/update/approvedcard");
   EXPECT_EQ(body.value("WasteProcessId", 0), 99);
-  EXPECT_EQ(body.value("RealTransportTime", ""), "2026-03-12T08:30:00.000+01:00");
+  EXPECT_EQ(body.value("RealTransportTime", ""), "2026-03-12T09:00:00.000+01:00");
 
   // Another choice replaces it; "(bez procesu)" sends none.
   TfrmBdoKpo other(nullptr, Context(), Api.get(), kpo, kfmApproved);

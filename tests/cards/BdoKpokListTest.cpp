@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -238,9 +239,17 @@ TEST_F(BdoKpokList, RunsACardOfEachSubtypeThroughItsLifeFromTheList) {
           auto* form = qobject_cast<TfrmBdoKpok*>(AModal);
           ASSERT_NE(form, nullptr);
           EXPECT_EQ(form->Mode(), s.Action == bkaConfirmTransport ? kkmTransport : kkmCarrier);
-          if (form->Mode() == kkmCarrier)
+          if (form->Mode() == kkmCarrier) {
             form->TransportCheck(btkRoad)->setChecked(true);
-          EXPECT_TRUE(form->Save()) << form->StatusText().toStdString();
+            // The register gives no real start of an approved card: the
+            // carrier takes the planned one.
+            EXPECT_FALSE(form->FTransport.TakePlanned->isHidden());
+            QTest::mouseClick(form->FTransport.TakePlanned, Qt::LeftButton);
+          }
+          const bool saved = form->Save();
+          EXPECT_TRUE(saved) << form->StatusText().toStdString();
+          if (!saved)
+            form->reject();
         });
       list->Core().ActionButton(s.Action)->click();
       EXPECT_EQ(list->StatusText(), QString::fromUtf16(s.Text));

@@ -81,6 +81,8 @@ TEST_F(BdoNotKnownEntries, AMunicipalRecordCardsEntriesWithoutWayKindOrPcbShowTh
   AnswerEntry(
       KeokApi + "/received/search", "KeoksReceived", "KeokCardInfo", nullptr, keokId,
       {{"KeokReceivedId", FakeGuid(3, 0x66)}, {"ReceivedWasteMass", 0.5}, {"KpokCardNumber", "KPOK/1"}});
+  AnswerEntry(KeokApi + "/transferred/search", "KeoksTransferred", "KeokCardInfo", nullptr, keokId,
+              {{"KeokTransferredId", FakeGuid(5, 0x66)}, {"WasteMass", 0.5}});
   AnswerEntry(
       KeokApi + "/processed/search", "KeoksProcessed", "KeokCardInfo", nullptr, keokId,
       NoKind({{"KeokProcessedId", FakeGuid(4, 0x66)}, {"ProcessedWasteMass", 0.5}, {"PcbContent", nullptr}},
@@ -95,6 +97,62 @@ TEST_F(BdoNotKnownEntries, AMunicipalRecordCardsEntriesWithoutWayKindOrPcbShowTh
   EXPECT_EQ(list.ProcessedEntries()[0].Kind, btrNotSelected);
   EXPECT_EQ(Cell(list.FEntryViews[ktProcessed], u"Rodzaj przetwarzania"), u"Nie wybrano");
   EXPECT_FALSE(list.ProcessedEntries()[0].PcbContent.has_value());
+  // A transfer without a way, nor a card to tell it by, is no card's.
+  ASSERT_EQ(list.TransferredEntries().size(), 1) << list.StatusText().toStdString();
+  EXPECT_EQ(list.TransferredEntries()[0].Way, bktNotSelected);
+  EXPECT_EQ(Cell(list.FEntryViews[ktTransferred], u"Sposób przekazania"), u"Nie wybrano");
+}
+
+// A flag the register left null in a list, the card's read or an entry's,
+// is not known there as in the editors: never blank, as a flag not set.
+TEST_F(BdoNotKnownEntries, TheListsShowAFlagTheReadLeftNullAsNotKnown) {
+  const std::string keoId = AddSampleKeo(Cards);
+  AddSampleKeok(Municipal);
+  Server.VaryAnswers("POST", KeoApi + "/search", [](TFakeHttpAnswer& AAnswer) {
+    TFakeJson body = TFakeJson::parse(AAnswer.Body);
+    for (TFakeJson& item : body["Items"])
+      item["WasteCodeExtended"] = nullptr;
+    AAnswer.Body = body.dump();
+  });
+  // The first tab's read carries the card beside its entries.
+  const TFakeJson keo{{"KeoId", keoId},
+                      {"IsWasteGenerating", true},
+                      {"IsWasteCollecting", false},
+                      {"IsSalvage", nullptr},
+                      {"IsNeutralization", false},
+                      {"WasteCodeExtended", nullptr},
+                      {"WasteCodeId", 150101},
+                      {"Year", 2026}};
+  const TFakeJson answer = FakeWithRequired("POST", KeoApi + "/KeoGenerated/search",
+                                            {{"KeoDto", keo},
+                                             {"GeneratedKeos",
+                                              {{"Items",
+                                                {{{"KeoGeneratedId", FakeGuid(6, 0x66)},
+                                                  {"WasteMassInstallation", 0.5},
+                                                  {"WasteFromServices", nullptr}}}},
+                                               {"HasNextPage", false},
+                                               {"TotalResultNumber", 1}}}});
+  Server.AddRoute("POST", KeoApi + "/KeoGenerated/search", [answer](const TFakeHttpRequest&, TFakeBdoState&) {
+    return TFakeHttpAnswer::Json(200, answer);
+  });
+  Server.VaryAnswers("POST", KeokApi + "/collectedFromRealEstateOwner/search", [](TFakeHttpAnswer& AAnswer) {
+    TFakeJson body = TFakeJson::parse(AAnswer.Body);
+    body["KeokCardInfo"]["IsWasteReceive"] = false;
+    body["KeokCardInfo"]["IsSalvage"] = nullptr;
+    body["KeokCardInfo"]["IsNeutralization"] = false;
+    AAnswer.Body = body.dump();
+  });
+  {
+    TfrmBdoKeoList list(nullptr, Context(), Today, true);
+    ASSERT_EQ(list.Cards().size(), 1) << list.StatusText().toStdString();
+    EXPECT_EQ(Cell(list.FCardView, u"Kod „ex”"), u"nie wiadomo");
+    EXPECT_EQ(Cell(list.FCardView, u"Działalność"), u"W, nie wiadomo: Od");
+    ASSERT_EQ(list.GeneratedEntries().size(), 1) << list.StatusText().toStdString();
+    EXPECT_EQ(Cell(list.FEntryViews[kpGenerated], u"Z usług"), u"nie wiadomo");
+  }
+  TfrmBdoKeokList list(nullptr, Context(), Today, true);
+  ASSERT_EQ(list.Cards().size(), 1) << list.StatusText().toStdString();
+  EXPECT_EQ(Cell(list.FCardView, u"Działalność"), u"zbieranie, nie wiadomo: odzysk");
 }
 
 } // namespace WASTRIX_TEST_UNIT

@@ -20,6 +20,7 @@
 #include "uBdoWindowFixture.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoState.h"
+#include "uFakeBdoVariants.h"
 #include "uModalKit.h"
 #include "uSampleFullCards.h"
 
@@ -104,7 +105,11 @@ TEST_F(BdoNotKnown, AFlagReadNullIsShownNotKnownAndGoesBackOnlyOnceTheUserSetsIt
   const auto kpoCase = [this](const char* AStatus, TBdoCardStatus AStatusValue, TBdoKpoFormMode AMode,
                               std::function<QCheckBox*(TfrmBdoKpo&)> ABox) {
     return [this, AStatus, AStatusValue, AMode, ABox] {
-      return OpenKpo(Cards.AddKpo(FullSenderKpo(AStatus)), AMode, AStatusValue, ABox);
+      TFakeJson card = FullSenderKpo(AStatus);
+      // An approved card's update names its real start: this one has it.
+      if (AStatusValue == bcsApproved)
+        card["RealTransportTime"] = "2026-03-12T09:15:00.000+01:00";
+      return OpenKpo(Cards.AddKpo(card), AMode, AStatusValue, ABox);
     };
   };
   const auto generating = [](TfrmBdoKpo& f) { return f.FGenerating; };
@@ -138,6 +143,8 @@ TEST_F(BdoNotKnown, AFlagReadNullIsShownNotKnownAndGoesBackOnlyOnceTheUserSetsIt
     std::vector<std::string> Allowed = {};
     // What else the user gives once the flag is set.
     std::function<void(const TOpened&)> Give = {};
+    // Another read that carries the flag, made null alike.
+    std::string AlsoRead = {};
   } cases[] = {
       {"KPO place of generation",
        KpoApi + "/planned/card",
@@ -152,8 +159,7 @@ TEST_F(BdoNotKnown, AFlagReadNullIsShownNotKnownAndGoesBackOnlyOnceTheUserSetsIt
        "IsWasteGenerating",
        KpoApi + "/update/approvedcard",
        kpoCase("APPROVED", bcsApproved, kfmApproved, generating),
-       {{"WasteGeneratedTerytPk", "1261011"}, {"WasteGeneratingAdditionalInfo", "Budowa drogi"}},
-       {".RealTransportTime"}},
+       {{"WasteGeneratedTerytPk", "1261011"}, {"WasteGeneratingAdditionalInfo", "Budowa drogi"}}},
       {"KPO revision ex code",
        KpoApi + "/rejected/card",
        "GET",
@@ -227,62 +233,73 @@ TEST_F(BdoNotKnown, AFlagReadNullIsShownNotKnownAndGoesBackOnlyOnceTheUserSetsIt
                                                        entries.Items.value(0));
          return TOpened{form, form->FServices, form->FSaveButton};
        },
-       // The entry lists carry no commune: it stays the register's.
-       {},
+       // The entry lists carry no commune; the entry's read by id does, and
+       // the commune goes back as it read.
+       {{"CommuneId", "1261011"}},
        {},
        [](const TOpened& AOpened) {
-         QTest::keyClicks(static_cast<TfrmBdoKeoEntry*>(AOpened.Form.get())->FCommune,
-                          QStringLiteral("1261011"));
-       }},
+         QLineEdit* commune = static_cast<TfrmBdoKeoEntry*>(AOpened.Form.get())->FCommune;
+         if (commune->text().isEmpty())
+           QTest::keyClicks(commune, QStringLiteral("1261011"));
+       },
+       KeoApi + "/KeoGenerated/card"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TestKit::TModalScript script; // no error window may open
-    const std::string flag = c.Flag;
-    Server.VaryAnswers(c.ReadMethod, c.Read, [flag](TFakeHttpAnswer& AAnswer) {
-      TFakeJson body = TFakeJson::parse(AAnswer.Body);
-      MakeNull(body, flag);
-      AAnswer.Body = body.dump();
-    });
-    Server.ClearRequests();
-    TFakeRegisterState before;
-    {
-      const TOpened opened = c.Open();
-      before = State();
-      ASSERT_TRUE(opened.Box);
-      // Not known: partly checked.
-      EXPECT_EQ(opened.Box->checkState(), Qt::PartiallyChecked);
-      opened.Save->click();
-      EXPECT_EQ(opened.Form->result(), mrOk) << opened.Form->StatusText().toStdString();
-    }
-    // Saved untouched: the flag is not sent, its texts go back as read, and
-    // the register keeps what it held (a card name the user gave aside).
-    const TFakeJson body = LastBody("PUT", c.Update);
-    ASSERT_TRUE(body.is_object()) << "no update";
-    EXPECT_FALSE(body.contains(c.Flag)) << body.dump();
-    for (const auto& [member, text] : c.Texts)
-      EXPECT_EQ(FakeStr(body, member.c_str()), text) << body.dump();
-    std::vector<std::string> allowed = c.Allowed;
-    allowed.push_back(".InstallationName");
-    EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(State(), allowed)), "");
+  for (TFakeUpdateMode mode : FakeUpdateModes)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " (" + FakeUpdateModeName(mode) + ")");
+      Server.SetUpdateMode(mode);
+      TestKit::TModalScript script; // no error window may open
+      const std::string flag = c.Flag;
+      const auto makeNull = [flag](TFakeHttpAnswer& AAnswer) {
+        TFakeJson body = TFakeJson::parse(AAnswer.Body);
+        MakeNull(body, flag);
+        AAnswer.Body = body.dump();
+      };
+      Server.VaryAnswers(c.ReadMethod, c.Read, makeNull);
+      if (!c.AlsoRead.empty())
+        Server.VaryAnswers("GET", c.AlsoRead, makeNull);
+      Server.ClearRequests();
+      TFakeRegisterState before;
+      {
+        const TOpened opened = c.Open();
+        before = State();
+        ASSERT_TRUE(opened.Box);
+        // Not known: partly checked.
+        EXPECT_EQ(opened.Box->checkState(), Qt::PartiallyChecked);
+        opened.Save->click();
+        EXPECT_EQ(opened.Form->result(), mrOk) << opened.Form->StatusText().toStdString();
+      }
+      // Saved untouched: the flag is not sent, its texts go back as read, and
+      // the register keeps what it held (a card name the user gave aside), or,
+      // clearing what an update leaves out, loses the flag no read carried.
+      const TFakeJson body = LastBody("PUT", c.Update);
+      ASSERT_TRUE(body.is_object()) << "no update";
+      EXPECT_FALSE(body.contains(c.Flag)) << body.dump();
+      for (const auto& [member, text] : c.Texts)
+        EXPECT_EQ(FakeStr(body, member.c_str()), text) << body.dump();
+      std::vector<std::string> allowed = c.Allowed;
+      allowed.push_back(".InstallationName");
+      if (mode == TFakeUpdateMode::ClearsWhatItLeavesOut)
+        allowed.push_back("." + c.Flag);
+      EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(State(), allowed)), "");
 
-    // Set by the user: sent.
-    Server.ClearRequests();
-    {
-      const TOpened opened = c.Open();
-      opened.Box->click();
-      EXPECT_EQ(opened.Box->checkState(), Qt::Checked);
-      if (c.Give)
-        c.Give(opened);
-      opened.Save->click();
-      EXPECT_EQ(opened.Form->result(), mrOk) << opened.Form->StatusText().toStdString();
+      // Set by the user: sent.
+      Server.ClearRequests();
+      {
+        const TOpened opened = c.Open();
+        opened.Box->click();
+        EXPECT_EQ(opened.Box->checkState(), Qt::Checked);
+        if (c.Give)
+          c.Give(opened);
+        opened.Save->click();
+        EXPECT_EQ(opened.Form->result(), mrOk) << opened.Form->StatusText().toStdString();
+      }
+      const TFakeJson set = LastBody("PUT", c.Update);
+      ASSERT_TRUE(set.is_object()) << "no update";
+      EXPECT_EQ(set.value(c.Flag, TFakeJson()), TFakeJson(true)) << set.dump();
+      Server.StopVarying();
+      EXPECT_EQ(script.Unexpected(), 0);
     }
-    const TFakeJson set = LastBody("PUT", c.Update);
-    ASSERT_TRUE(set.is_object()) << "no update";
-    EXPECT_EQ(set.value(c.Flag, TFakeJson()), TFakeJson(true)) << set.dump();
-    Server.StopVarying();
-    EXPECT_EQ(script.Unexpected(), 0);
-  }
 }
 
 TEST_F(BdoNotKnown, ACardMassTheRegisterDidNotSendIsAskedForAndSentOnlyTyped) {

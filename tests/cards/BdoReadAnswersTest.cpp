@@ -78,22 +78,24 @@ TEST_F(BdoReadAnswers, ARecordCardReadWithoutItsIdIsEditedAndSavedAsAnUpdate) {
   EXPECT_EQ(tried, 2); // null, and left out
 }
 
-// The mass of a record card read without it (null, or left out) is not known:
-// the waste record card's editor has no mass and sends none back, the
-// municipal one shows it empty and asks for it before a change is sent.
+// The mass of a record card that no read carried (its own read and the read
+// of its first tab both without it, null or left out) is not known: the
+// editor shows none and an update goes without it, for nothing is asked that
+// the body would not send. Where the tab's read carried it, the editor shows
+// it and sends it back as it was.
 TEST_F(BdoReadAnswers, ACardMassTheReadLeavesOutIsNeitherShownNorSentBack) {
   AddSampleKeo(Cards);
   AddSampleKeok(Municipal);
   struct TKind {
     const char* Name;
     std::string Read;   // the card's read
+    std::string Tab;    // the read of its first tab, which carries the card too
     std::string Update; // its change
     std::string Mass;
-    // Opens the list, changes the card through its editor as a user does
-    // (AEdit), and gives the status of the list after it.
+    // Opens the list and changes the card through its editor as a user does
+    // (AEdit, told whether the mass is known); the status of the list after.
     std::function<QString(const std::function<void(QWidget*)>& AEdit)> Change;
-    std::function<void(QWidget*)> Edit;
-    std::string Sent; // what the change sends as the mass
+    std::function<void(QWidget*, bool AKnown)> Edit;
   };
   const auto change = [](auto& AList, const std::function<void(QWidget*)>& AEdit) {
     EXPECT_EQ(AList.Cards().size(), 1);
@@ -106,58 +108,67 @@ TEST_F(BdoReadAnswers, ACardMassTheReadLeavesOutIsNeitherShownNorSentBack) {
     return AList.StatusText();
   };
   const TKind kinds[] = {
-      {"KEO", KeoApi + "/card", KeoApi + "/update", "WasteMass",
+      {"KEO", KeoApi + "/card", KeoApi + "/KeoGenerated/search", KeoApi + "/update", "WasteMass",
        [&](const std::function<void(QWidget*)>& AEdit) {
          TfrmBdoKeoList list(nullptr, Context(), Today, true);
          return change(list, AEdit);
        },
-       [](QWidget* AModal) {
+       [](QWidget* AModal, bool AKnown) {
          auto* form = qobject_cast<TfrmBdoKeoCard*>(AModal);
          ASSERT_NE(form, nullptr);
-         EXPECT_FALSE(form->Keo().WasteMass.has_value());
+         EXPECT_EQ(form->Keo().WasteMass.has_value(), AKnown);
          form->FInstallation->clear();
          QTest::keyClicks(form->FInstallation, QStringLiteral("Linia 2"));
          QTest::mouseClick(form->FSaveButton, Qt::LeftButton);
-       },
-       "<none>"},
-      {"KEOK", KeokApi, KeokApi, "InitialWasteMass",
+       }},
+      {"KEOK", KeokApi, KeokApi + "/collectedFromRealEstateOwner/search", KeokApi, "InitialWasteMass",
        [&](const std::function<void(QWidget*)>& AEdit) {
          TfrmBdoKeokList list(nullptr, Context(), Today, true);
          return change(list, AEdit);
        },
-       [](QWidget* AModal) {
+       [](QWidget* AModal, bool AKnown) {
          auto* form = qobject_cast<TfrmBdoKeokCard*>(AModal);
          ASSERT_NE(form, nullptr);
-         EXPECT_FALSE(form->FInitialMass->HasValue());
-         EXPECT_EQ(form->FInitialMass->text(), u"");
-         EXPECT_EQ(form->FInitialMass->placeholderText(), u"nieznana - BDO jej nie podało; wpisz masę");
+         EXPECT_EQ(form->FInitialMass->HasValue(), AKnown);
+         if (!AKnown) {
+           EXPECT_EQ(form->FInitialMass->placeholderText(), u"nieznana - BDO jej nie podało; wpisz masę");
+         }
          QTest::mouseClick(form->FSaveButton, Qt::LeftButton);
-         EXPECT_NE(form->result(), mrOk);
-         EXPECT_TRUE(form->StatusIsError());
-         EXPECT_EQ(form->StatusText(),
-                   u"Podaj masę odpadów na początek roku: BDO nie podało masy zapisanej w karcie.");
-         QTest::keyClicks(form->FInitialMass, QStringLiteral("2,5"));
-         QTest::mouseClick(form->FSaveButton, Qt::LeftButton);
-       },
-       "2.5"},
+         EXPECT_EQ(form->result(), mrOk) << form->StatusText().toStdString();
+       }},
+  };
+  // How a variant leaves a member without a value: "null" or "left out".
+  const auto how = [](const TFakeAnswerVariant& AVariant) {
+    return AVariant.Name.substr(AVariant.Name.rfind(':'));
   };
   for (const TKind& kind : kinds) {
     int tried = 0;
     for (const TFakeAnswerVariant& variant : FakeAnswerVariants(FakeContractRoute("GET", kind.Read))) {
       if (!variant.Clears(kind.Mass))
         continue;
-      ++tried;
-      SCOPED_TRACE(std::string(kind.Name) + " " + variant.Name);
-      Server.ClearRequests();
-      FakeVaryAnswers(Server, "GET", kind.Read, variant);
-      const QString status = kind.Change(kind.Edit);
-      const std::vector<TFakeHttpRequest> updates = Server.RequestsTo("PUT", kind.Update);
-      ASSERT_EQ(updates.size(), 1u) << status.toStdString();
-      const TFakeJson body = updates[0].Json();
-      EXPECT_EQ(body.contains(kind.Mass) ? body[kind.Mass].dump() : std::string("<none>"), kind.Sent)
-          << updates[0].Body;
+      for (const TFakeAnswerVariant& tab : FakeAnswerVariants(FakeContractRoute("POST", kind.Tab))) {
+        if (!tab.Clears(kind.Mass) || how(tab) != how(variant))
+          continue;
+        for (const bool known : {false, true}) {
+          ++tried;
+          SCOPED_TRACE(std::string(kind.Name) + " " + variant.Name + (known ? "" : ", " + tab.Name));
+          Server.ClearRequests();
+          Server.StopVarying();
+          FakeVaryAnswers(Server, "GET", kind.Read, variant);
+          if (!known)
+            FakeVaryAnswers(Server, "POST", kind.Tab, tab);
+          const QString status = kind.Change([&](QWidget* AModal) { kind.Edit(AModal, known); });
+          const std::vector<TFakeHttpRequest> updates = Server.RequestsTo("PUT", kind.Update);
+          ASSERT_EQ(updates.size(), 1u) << status.toStdString();
+          const TFakeJson body = updates[0].Json();
+          EXPECT_EQ(body.contains(kind.Mass) ? body[kind.Mass].dump() : std::string("<none>"),
+                    known ? "1.25" : "<none>")
+              << updates[0].Body;
+        }
+      }
     }
-    EXPECT_EQ(tried, 2) << kind.Name; // null, and left out
+    Server.StopVarying();
+    EXPECT_EQ(tried, 4) << kind.Name; // null, and left out; carried by the tab or not
   }
 }
 

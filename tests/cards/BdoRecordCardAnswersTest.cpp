@@ -3,9 +3,12 @@
 // ends in a value shown as not known or a refusal in the operation's words on
 // the status line; never an error window, a create where the card or the
 // entry was edited, or a mass the register did not send shown or sent back as
-// 0. The register's state judges the editors: a card and an entry saved with
-// only what the user had to give (a name or a mass the register did not send)
-// change only that, and one field changed changes that member alone.
+// 0. The register's state judges the editors, under both ways a register may
+// apply an update: a card and an entry saved with only what the user had to
+// give (a name no read carries) change only that, but for what the varied
+// read left without a value and no other read carried where the register
+// clears what an update leaves out; and, where it keeps it, one field changed
+// changes that member alone.
 
 #include "uBdoApi.h"
 #include "uBdoKeoCardForm.h"
@@ -46,8 +49,8 @@ struct TRun {
   bool HasEntry = false;
   QVariant EntryMass;
   QString Sum;
-  // The entry editor's status after its first save, when a mass was not known.
-  QString Refusal;
+  // Whether the entry editor shows the entry's mass at the installation.
+  bool EditorMass = false;
   // The members the user gave (path ends: ".InstallationName").
   std::vector<std::string> Typed;
 };
@@ -92,19 +95,9 @@ protected:
     };
     list.FGeneratedEditor = [&](const TBdoKeo& ACard, TBdoKeoGenerated& AEntry) {
       TfrmBdoKeoEntry form(nullptr, Context(), api.get(), ACard, kemGenerated, AEntry);
+      // What the list left out, the entry's read by id carries.
+      run.EditorMass = form.FMassInstallation->HasValue();
       TypeIfEmpty(form.FInstallation, QStringLiteral("Linia 1"), run, ".InstallationName");
-      if (!form.FMassInstallation->HasValue() || !form.FMassOther->HasValue()) {
-        form.FSaveButton->click();
-        run.Refusal = form.StatusText();
-        if (!form.FMassInstallation->HasValue()) {
-          QTest::keyClicks(form.FMassInstallation, QStringLiteral("0,7"));
-          run.Typed.push_back(".WasteMassInstallation");
-        }
-        if (!form.FMassOther->HasValue()) {
-          QTest::keyClicks(form.FMassOther, QStringLiteral("0,3"));
-          run.Typed.push_back(".WasteMassExcludingInstallation");
-        }
-      }
       if (AChange)
         Append(form.FInstallation, run, ".InstallationName");
       form.FSaveButton->click();
@@ -129,7 +122,8 @@ protected:
     list.FCardEditor = [&](TBdoKeok& ACard) {
       run.Edited = true;
       TfrmBdoKeokCard form(nullptr, Context(), &municipal, ACard);
-      if (!form.FInitialMass->HasValue() || AChange) {
+      // A mass not known is left out of the update: nothing to give.
+      if (AChange) {
         form.FInitialMass->selectAll();
         QTest::keyClicks(form.FInitialMass, QStringLiteral("2,5"));
         run.Typed.push_back(".InitialWasteMass");
@@ -180,6 +174,7 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
 
   const auto keo = [this](bool AChange) { return WalkKeo(AChange); };
   const auto keok = [this](bool AChange) { return WalkKeok(AChange); };
+  using TReads = std::vector<std::pair<std::string, std::string>>;
   const struct {
     const char* Name;
     std::string Method, Path;
@@ -190,77 +185,98 @@ TEST_F(BdoRecordCardAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWor
     // AEdited, the walk changes the entry.
     std::string EntryMass;
     bool Edited;
+    TReads Others; // the walk's other reads of the record
   } routes[] = {
-      {"KEO search", "POST", KeoApi + "/search", keo, true, "", false},
-      {"KEO card", "GET", KeoApi + "/card", keo, false, "", false},
-      {"KEO generated", "POST", KeoApi + "/KeoGenerated/search", keo, false, "WasteMassInstallation", true},
-      {"KEOK search", "POST", KeokApi + "/search", keok, true, "", false},
-      {"KEOK card", "GET", KeokApi, keok, false, "", false},
-      {"KEOK received", "POST", KeokApi + "/received/search", keok, false, "ReceivedWasteMass", false},
+      {"KEO search", "POST", KeoApi + "/search", keo, true, "", false, {{"GET", KeoApi + "/card"}}},
+      {"KEO card", "GET", KeoApi + "/card", keo, false, "", false, {{"POST", KeoApi + "/search"}}},
+      {"KEO generated",
+       "POST",
+       KeoApi + "/KeoGenerated/search",
+       keo,
+       false,
+       "WasteMassInstallation",
+       true,
+       {{"GET", KeoApi + "/KeoGenerated/card"}}},
+      {"KEOK search", "POST", KeokApi + "/search", keok, true, "", false, {{"GET", KeokApi}}},
+      {"KEOK card", "GET", KeokApi, keok, false, "", false, {{"POST", KeokApi + "/search"}}},
+      {"KEOK received", "POST", KeokApi + "/received/search", keok, false, "ReceivedWasteMass", false, {}},
   };
+  // The register keeps its cards from one walk to the next, as the program
+  // keeps the installation name it sent last.
   int tried = 0;
-  for (const auto& r : routes) {
-    tried += FakeForEachVariant(Server, r.Name, r.Method, r.Path, [&](const TFakeAnswerVariant& variant) {
-      TestKit::TModalScript script; // no error window may open
-      const TFakeRegisterState before = State();
-      const TRun run = r.Walk(false);
-      const TFakeRegisterState saved = State();
-      // Saved with only what the user had to give: the rest is as it was.
-      EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(saved, run.Typed)), "")
-          << variant.Name << ": " << run.Status.toStdString();
-      EXPECT_EQ(script.Unexpected(), 0);
-      // An edit is never a create.
-      for (const std::string& create : {KeoApi + "/create", KeoApi + "/KeoGenerated/create"})
-        EXPECT_EQ(Server.CountOf("POST", create), 0) << create;
-      EXPECT_EQ(Server.CountOf("POST", KeokApi), 0);
-      for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", KeoApi + "/update"))
-        EXPECT_EQ(FakeStr(update.Json(), "KeoId"), keoId);
-      for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", KeokApi))
-        EXPECT_EQ(FakeStr(update.Json(), "KeokId"), keokId);
-      const std::vector<TFakeHttpRequest> entryUpdates =
-          Server.RequestsTo("PUT", KeoApi + "/KeoGenerated/update");
-      for (const TFakeHttpRequest& update : entryUpdates)
-        EXPECT_FALSE(FakeStr(update.Json(), "KeoGeneratedId").empty());
-      if (!r.EntryMass.empty() && variant.Clears(r.EntryMass) && run.HasEntry) {
-        // A mass the register did not send: not known in the grid, left out
-        // of the sum, asked for before a change is sent, never sent as 0.
-        EXPECT_TRUE(run.EntryMass.isNull()) << run.EntryMass.toString().toStdString();
-        EXPECT_TRUE(run.Sum.contains(u"nie wliczono wpisów o nieznanej masie: 1")) << run.Sum.toStdString();
-        if (r.Edited) {
-          EXPECT_EQ(run.Refusal,
-                    u"Podaj obie masy wytworzonych odpadów (Mg): BDO nie podało masy zapisanej we wpisie.");
-          ASSERT_EQ(entryUpdates.size(), 1u) << run.Status.toStdString();
-          EXPECT_EQ(entryUpdates[0].Json()["WasteMassInstallation"].dump(), "0.7") << entryUpdates[0].Body;
-        }
-      } else if (!r.EntryMass.empty() && run.HasEntry && !variant.OffContract) {
-        EXPECT_FALSE(run.EntryMass.isNull());
-      }
-      if (run.Error) {
-        // A refusal in the operation's words.
-        EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") || run.Status.startsWith(u"Podaj") ||
-                    run.Status.startsWith(u"Wybierz"))
-            << run.Status.toStdString();
-      } else if (!variant.OffContract && (variant.ListShape || variant.Kind == TFakeVariantKind::Page ||
-                                          variant.Member() == "Items")) {
-        // A page the contract allows: the register's card and entry, or a
-        // list that says, in the warning colour, that it is incomplete.
-        const bool incomplete = run.Warning && run.Status.contains(u"niepełna");
-        if (r.Cards) {
-          EXPECT_TRUE(run.Loaded == 1 || incomplete) << run.Loaded << " cards, " << run.Status.toStdString();
-        } else if (!r.EntryMass.empty()) {
-          EXPECT_TRUE(run.HasEntry || incomplete) << run.Status.toStdString();
-        }
-      } else if (!variant.OffContract) {
-        // Normal work: the card listed, read and saved as an update.
-        EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
-        EXPECT_TRUE(run.Edited) << run.Status.toStdString();
-      }
-      // One field changed: that member alone.
-      const TRun edited = r.Walk(true);
-      EXPECT_EQ(TFakeRegisterState::Describe(saved.ChangesTo(State(), edited.Typed)), "")
-          << variant.Name << ": " << edited.Status.toStdString();
-    });
-  }
+  for (TFakeUpdateMode mode : FakeUpdateModes)
+    for (const auto& r : routes) {
+      tried +=
+          FakeForEachVariant(Server, mode, r.Name, r.Method, r.Path, [&](const TFakeAnswerVariant& variant) {
+            TestKit::TModalScript script; // no error window may open
+            const TFakeRegisterState before = State();
+            const TRun run = r.Walk(false);
+            const TFakeRegisterState saved = State();
+            // Saved with only what the user had to give: the rest is as it was,
+            // but for what no read carried where the register clears it.
+            std::vector<std::string> given = run.Typed;
+            for (const std::string& lost : FakeMayBeLost(mode, variant, r.Others))
+              given.push_back(lost);
+            EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(saved, given)), "")
+                << variant.Name << ": " << run.Status.toStdString();
+            EXPECT_EQ(script.Unexpected(), 0);
+            // An edit is never a create.
+            for (const std::string& create : {KeoApi + "/create", KeoApi + "/KeoGenerated/create"})
+              EXPECT_EQ(Server.CountOf("POST", create), 0) << create;
+            EXPECT_EQ(Server.CountOf("POST", KeokApi), 0);
+            for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", KeoApi + "/update"))
+              EXPECT_EQ(FakeStr(update.Json(), "KeoId"), keoId);
+            for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", KeokApi))
+              EXPECT_EQ(FakeStr(update.Json(), "KeokId"), keokId);
+            const std::vector<TFakeHttpRequest> entryUpdates =
+                Server.RequestsTo("PUT", KeoApi + "/KeoGenerated/update");
+            for (const TFakeHttpRequest& update : entryUpdates)
+              EXPECT_FALSE(FakeStr(update.Json(), "KeoGeneratedId").empty());
+            if (!r.EntryMass.empty() && variant.Clears(r.EntryMass) && run.HasEntry) {
+              // A mass the list did not send: not known in the grid, left out of
+              // the sum, never sent as 0; the editor takes it from the entry's
+              // read by id, and a change sends it as that read carried it.
+              EXPECT_TRUE(run.EntryMass.isNull()) << run.EntryMass.toString().toStdString();
+              EXPECT_TRUE(run.Sum.contains(u"nie wliczono wpisów o nieznanej masie: 1"))
+                  << run.Sum.toStdString();
+              if (r.Edited) {
+                EXPECT_TRUE(run.EditorMass);
+                ASSERT_EQ(entryUpdates.size(), 1u) << run.Status.toStdString();
+                EXPECT_NE(entryUpdates[0].Json()[r.EntryMass].dump(), "0.0") << entryUpdates[0].Body;
+              }
+            } else if (!r.EntryMass.empty() && run.HasEntry && !variant.OffContract) {
+              EXPECT_FALSE(run.EntryMass.isNull());
+            }
+            if (run.Error) {
+              // A refusal in the operation's words.
+              EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") ||
+                          run.Status.startsWith(u"Podaj") || run.Status.startsWith(u"Wybierz"))
+                  << run.Status.toStdString();
+            } else if (!variant.OffContract && (variant.ListShape || variant.Kind == TFakeVariantKind::Page ||
+                                                variant.Member() == "Items")) {
+              // A page the contract allows: the register's card and entry, or a
+              // list that says, in the warning colour, that it is incomplete.
+              const bool incomplete = run.Warning && run.Status.contains(u"niepełna");
+              if (r.Cards) {
+                EXPECT_TRUE(run.Loaded == 1 || incomplete)
+                    << run.Loaded << " cards, " << run.Status.toStdString();
+              } else if (!r.EntryMass.empty()) {
+                EXPECT_TRUE(run.HasEntry || incomplete) << run.Status.toStdString();
+              }
+            } else if (!variant.OffContract) {
+              // Normal work: the card listed, read and saved as an update.
+              EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
+              EXPECT_TRUE(run.Edited) << run.Status.toStdString();
+            }
+            // One field changed: that member alone, where the register keeps what
+            // an update leaves out.
+            if (mode == TFakeUpdateMode::ClearsWhatItLeavesOut)
+              return;
+            const TRun edited = r.Walk(true);
+            EXPECT_EQ(TFakeRegisterState::Describe(saved.ChangesTo(State(), edited.Typed)), "")
+                << variant.Name << ": " << edited.Status.toStdString();
+          });
+    }
   EXPECT_GT(tried, 20);
 }
 

@@ -94,6 +94,9 @@ struct TKeoKind {
     TBdoKeo card = AApi.GetKeo(AId);
     card.WasteMass = AMass;
     card.Activities.Include(bkeSalvage);
+    // No read carries the installation name: the other client gives its own.
+    card.InstallationName = QStringLiteral("Linia 1");
+    card.Unread.remove(QStringLiteral("InstallationName"));
     AApi.UpdateKeo(card);
   }
 };

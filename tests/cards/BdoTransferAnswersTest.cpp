@@ -2,10 +2,13 @@
 // on the routes of their load, their details and their editor. Each answer
 // ends in a value shown as not known or a refusal in the operation's words
 // on the status line, never an error window or a create where the card was
-// edited; and the register's state judges the editor: a card opened and
-// saved with nothing touched leaves the register as it was, and a card with
-// one field changed changes that member alone. The approved card's editor
-// and the rejected card's revision are judged alike over their card's read.
+// edited; and the register's state judges the editor, under both ways a
+// register may apply an update: one that keeps what an update leaves out
+// stays as it was after a card opened and saved with nothing touched, and
+// changes in that member alone after one field changed; one that clears it
+// loses at most what the varied read left without a value and no other read
+// of the walk carried. The approved card's editor and the rejected card's
+// revision are judged alike over their card's read.
 
 #include "uBdoApi.h"
 #include "uBdoKpoListForm.h"
@@ -150,63 +153,90 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
         AChange ? TChange<TfrmBdoKpok>(&ChangeInfo<TfrmBdoKpok>) : TChange<TfrmBdoKpok>(), AChanged);
   };
   const std::string receive = KpokSubtypePath(bksReceive).toStdString();
+  using TReads = std::vector<std::pair<std::string, std::string>>;
+  const TReads kpoSearch = {{"POST", KpoApi + "/sender/search"}},
+               kpoCard = {{"GET", KpoApi + "/planned/card"}},
+               kpokSearch = {{"POST", KpokApi + "/sender/search"}},
+               kpokCard = {{"GET", KpokApi + "/planned/card"}};
   const struct {
     const char* Name;
     std::string Method, Path;
     std::string Api, Subtype, IdName, Id;
     std::function<TRun(bool, std::vector<std::string>&)> Walk;
+    TReads Others; // the walk's other reads of the card
   } routes[] = {
-      {"KPO search", "POST", KpoApi + "/sender/search", KpoApi, "", "KpoId", kpoId, kpoWalk},
-      {"KPO card", "GET", KpoApi + "/planned/card", KpoApi, "", "KpoId", kpoId, kpoWalk},
-      {"KPOK search", "POST", KpokApi + "/sender/search", KpokApi, receive, "KpokId", kpokId, kpokWalk},
-      {"KPOK card", "GET", KpokApi + "/planned/card", KpokApi, receive, "KpokId", kpokId, kpokWalk},
-      {"KPOK commune", "GET", "/api/WasteRegister/v1/Search/getterytcommunebyid", KpokApi, receive, "KpokId",
-       kpokId, kpokWalk},
+      {"KPO search", "POST", KpoApi + "/sender/search", KpoApi, "", "KpoId", kpoId, kpoWalk, kpoCard},
+      {"KPO card", "GET", KpoApi + "/planned/card", KpoApi, "", "KpoId", kpoId, kpoWalk, kpoSearch},
+      {"KPOK search", "POST", KpokApi + "/sender/search", KpokApi, receive, "KpokId", kpokId, kpokWalk,
+       kpokCard},
+      {"KPOK card", "GET", KpokApi + "/planned/card", KpokApi, receive, "KpokId", kpokId, kpokWalk,
+       kpokSearch},
+      {"KPOK commune",
+       "GET",
+       "/api/WasteRegister/v1/Search/getterytcommunebyid",
+       KpokApi,
+       receive,
+       "KpokId",
+       kpokId,
+       kpokWalk,
+       {}},
   };
+  // Each walk starts from the cards as they were added.
+  const TFakeJson cards = Cards.Snapshot(), municipal = Municipal.Snapshot();
   int tried = 0;
-  for (const auto& r : routes) {
-    tried += FakeForEachVariant(Server, r.Name, r.Method, r.Path, [&](const TFakeAnswerVariant& variant) {
-      TestKit::TModalScript script; // no error window may open
-      const TFakeRegisterState before = State();
-      std::vector<std::string> changed;
-      const TRun run = r.Walk(false, changed);
-      const TFakeRegisterState untouched = State();
-      // Saved with nothing touched: the register is as it was.
-      EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(untouched)), "")
-          << variant.Name << ": " << run.Status.toStdString();
-      // One field changed: that member alone.
-      const TRun edited = r.Walk(true, changed);
-      const TFakeRegisterState after = State();
-      EXPECT_EQ(TFakeRegisterState::Describe(untouched.ChangesTo(after, changed)), "")
-          << variant.Name << ": " << edited.Status.toStdString();
-      if (edited.Saved) {
-        EXPECT_FALSE(untouched.ChangesTo(after).empty()) << variant.Name;
-      }
-      EXPECT_EQ(script.Unexpected(), 0);
-      // An edit is never a create.
-      EXPECT_EQ(Server.CountOf("POST", r.Api + "/create/planned" + r.Subtype + "card"), 0);
-      for (const TFakeHttpRequest& update :
-           Server.RequestsTo("PUT", r.Api + "/update/planned" + r.Subtype + "card"))
-        EXPECT_EQ(FakeStr(update.Json(), r.IdName.c_str()), r.Id);
-      if (run.Error) {
-        // A refusal in the operation's words.
-        EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") ||
-                    run.Status.contains(u"nieznany status karty") || run.Status.startsWith(u"Podaj") ||
-                    run.Status.startsWith(u"Wybierz"))
-            << run.Status.toStdString();
-      } else if (!variant.OffContract && (variant.ListShape || variant.Kind == TFakeVariantKind::Page ||
-                                          variant.Member() == "Items")) {
-        // A page the contract allows: the register's one card, or a list
-        // that says, in the warning colour, that it is incomplete.
-        const bool incomplete = run.Warning && run.Status.contains(u"Lista kart jest niepełna.");
-        EXPECT_TRUE(run.Loaded == 1 || incomplete) << run.Loaded << " cards, " << run.Status.toStdString();
-      } else if (!variant.OffContract) {
-        // Normal work: the card listed, read and saved as an update.
-        EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
-        EXPECT_TRUE(run.Edited) << run.Status.toStdString();
-      }
-    });
-  }
+  for (TFakeUpdateMode mode : FakeUpdateModes)
+    for (const auto& r : routes) {
+      tried +=
+          FakeForEachVariant(Server, mode, r.Name, r.Method, r.Path, [&](const TFakeAnswerVariant& variant) {
+            TestKit::TModalScript script; // no error window may open
+            Cards.Restore(cards);
+            Municipal.Restore(municipal);
+            const std::vector<std::string> lost = FakeMayBeLost(mode, variant, r.Others);
+            const TFakeRegisterState before = State();
+            std::vector<std::string> changed;
+            const TRun run = r.Walk(false, changed);
+            const TFakeRegisterState untouched = State();
+            // Saved with nothing touched: the register is as it was, but for what
+            // no read carried where the register clears what an update leaves out.
+            EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(untouched, lost)), "")
+                << variant.Name << ": " << run.Status.toStdString();
+            // One field changed: that member alone, where the register keeps what
+            // an update leaves out.
+            if (mode == TFakeUpdateMode::KeepsWhatItLeavesOut) {
+              const TRun edited = r.Walk(true, changed);
+              const TFakeRegisterState after = State();
+              EXPECT_EQ(TFakeRegisterState::Describe(untouched.ChangesTo(after, changed)), "")
+                  << variant.Name << ": " << edited.Status.toStdString();
+              if (edited.Saved) {
+                EXPECT_FALSE(untouched.ChangesTo(after).empty()) << variant.Name;
+              }
+            }
+            EXPECT_EQ(script.Unexpected(), 0);
+            // An edit is never a create.
+            EXPECT_EQ(Server.CountOf("POST", r.Api + "/create/planned" + r.Subtype + "card"), 0);
+            for (const TFakeHttpRequest& update :
+                 Server.RequestsTo("PUT", r.Api + "/update/planned" + r.Subtype + "card"))
+              EXPECT_EQ(FakeStr(update.Json(), r.IdName.c_str()), r.Id);
+            if (run.Error) {
+              // A refusal in the operation's words.
+              EXPECT_TRUE(run.Status.contains(u"nieoczekiwanym formacie") ||
+                          run.Status.contains(u"nieznany status karty") || run.Status.startsWith(u"Podaj") ||
+                          run.Status.startsWith(u"Wybierz"))
+                  << run.Status.toStdString();
+            } else if (!variant.OffContract && (variant.ListShape || variant.Kind == TFakeVariantKind::Page ||
+                                                variant.Member() == "Items")) {
+              // A page the contract allows: the register's one card, or a list
+              // that says, in the warning colour, that it is incomplete.
+              const bool incomplete = run.Warning && run.Status.contains(u"Lista kart jest niepełna.");
+              EXPECT_TRUE(run.Loaded == 1 || incomplete)
+                  << run.Loaded << " cards, " << run.Status.toStdString();
+            } else if (!variant.OffContract) {
+              // Normal work: the card listed, read and saved as an update.
+              EXPECT_EQ(run.Loaded, 1) << run.Status.toStdString();
+              EXPECT_TRUE(run.Edited) << run.Status.toStdString();
+            }
+          });
+    }
   EXPECT_GT(tried, 20);
 }
 
@@ -214,8 +244,8 @@ TEST_F(BdoTransferAnswers, EveryAnswerOfTheLoadDetailsAndEditorRoutesEndsInWorkN
 // answer of the card's read: saved untouched, the register changes only in
 // what the step itself changes; one field changed, in that member alone.
 TEST_F(BdoTransferAnswers, TheApprovedAndRevisedCardsChangeOnlyByTheStepAndTheUser) {
-  // The approved card has its real start: the editor proposes the planned
-  // one only where the read did not carry it.
+  // The approved card has its real start: where the read did not carry it,
+  // the editor asks for it (offering the planned one) and nothing is sent.
   TFakeJson approved = FullSenderKpo("APPROVED");
   approved["RealTransportTime"] = "2026-03-12T09:15:00+01:00";
   TFakeJson approvedKpok = approved;
@@ -290,48 +320,60 @@ TEST_F(BdoTransferAnswers, TheApprovedAndRevisedCardsChangeOnlyByTheStepAndTheUs
        [&] { return Municipal.AddKpok(rejectedKpok); }, kpokWalk(bcsRejected, kkmRevise, bksReceive),
        revised},
   };
+  // Each walk starts from the cards as they were added.
+  const TFakeJson storedCards = Cards.Snapshot(), storedMunicipal = Municipal.Snapshot();
   int tried = 0;
-  for (const auto& r : routes) {
-    tried += FakeForEachVariant(Server, r.Name, "GET", r.Read, [&](const TFakeAnswerVariant& variant) {
-      TestKit::TModalScript script; // no error window may open
-      std::vector<std::string> step = r.Step;
-      // The real start the read did not carry: the planned one, as the
-      // approved card's update must name one.
-      if (variant.Clears("RealTransportTime"))
-        step.push_back(".RealTransportTime");
-      const std::string first = r.Card();
-      const TFakeRegisterState before = State();
-      std::vector<std::string> changed;
-      const TRun run = r.Walk(false, changed, first);
-      const TFakeRegisterState untouched = State();
-      EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(untouched, step)), "")
-          << variant.Name << ": " << run.EditorStatus.toStdString();
-      const std::string id = r.Card();
-      const TFakeRegisterState fresh = State();
-      const TRun edited = r.Walk(true, changed, id);
-      const TFakeRegisterState after = State();
-      changed.insert(changed.end(), step.begin(), step.end());
-      EXPECT_EQ(TFakeRegisterState::Describe(fresh.ChangesTo(after, changed)), "")
-          << variant.Name << ": " << edited.EditorStatus.toStdString();
-      EXPECT_EQ(script.Unexpected(), 0);
-      // An update names the card walked.
-      for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", r.Update)) {
-        const std::string named = FakeStr(update.Json(), r.IdName);
-        EXPECT_TRUE(named == first || named == id) << variant.Name << ": " << named;
-      }
-      if (variant.OffContract || run.Error || !run.Edited)
-        return;
-      // Within the contract the card opens; a save refused asks for what
-      // the read did not carry, and one given saves.
-      for (const TRun* walk : {&run, &edited})
-        EXPECT_TRUE(walk->Saved || walk->EditorStatus.startsWith(u"Podaj") ||
-                    walk->EditorStatus.startsWith(u"Wybierz") || walk->EditorStatus.startsWith(u"Opisz"))
-            << variant.Name << ": " << walk->EditorStatus.toStdString();
-      if (edited.Saved) {
-        EXPECT_FALSE(fresh.ChangesTo(after).empty()) << variant.Name;
-      }
-    });
-  }
+  for (TFakeUpdateMode mode : FakeUpdateModes)
+    for (const auto& r : routes) {
+      tried +=
+          FakeForEachVariant(Server, mode, r.Name, "GET", r.Read, [&](const TFakeAnswerVariant& variant) {
+            TestKit::TModalScript script; // no error window may open
+            Cards.Restore(storedCards);
+            Municipal.Restore(storedMunicipal);
+            // What the step itself changes, and what the register may lose that
+            // the card's read did not carry.
+            std::vector<std::string> step = r.Step;
+            for (const std::string& lost : FakeMayBeLost(mode, variant))
+              step.push_back(lost);
+            const std::string first = r.Card();
+            const TFakeRegisterState before = State();
+            std::vector<std::string> changed;
+            const TRun run = r.Walk(false, changed, first);
+            const TFakeRegisterState untouched = State();
+            EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(untouched, step)), "")
+                << variant.Name << ": " << run.EditorStatus.toStdString();
+            EXPECT_EQ(script.Unexpected(), 0);
+            // One field changed: that member alone, where the register keeps what
+            // an update leaves out.
+            if (mode == TFakeUpdateMode::ClearsWhatItLeavesOut)
+              return;
+            const std::string id = r.Card();
+            const TFakeRegisterState fresh = State();
+            const TRun edited = r.Walk(true, changed, id);
+            const TFakeRegisterState after = State();
+            changed.insert(changed.end(), step.begin(), step.end());
+            EXPECT_EQ(TFakeRegisterState::Describe(fresh.ChangesTo(after, changed)), "")
+                << variant.Name << ": " << edited.EditorStatus.toStdString();
+            EXPECT_EQ(script.Unexpected(), 0);
+            // An update names the card walked.
+            for (const TFakeHttpRequest& update : Server.RequestsTo("PUT", r.Update)) {
+              const std::string named = FakeStr(update.Json(), r.IdName);
+              EXPECT_TRUE(named == first || named == id) << variant.Name << ": " << named;
+            }
+            if (variant.OffContract || run.Error || !run.Edited)
+              return;
+            // Within the contract the card opens; a save refused asks for what
+            // the read did not carry, and one given saves.
+            for (const TRun* walk : {&run, &edited})
+              EXPECT_TRUE(walk->Saved || walk->EditorStatus.startsWith(u"Podaj") ||
+                          walk->EditorStatus.startsWith(u"Wybierz") ||
+                          walk->EditorStatus.startsWith(u"Opisz"))
+                  << variant.Name << ": " << walk->EditorStatus.toStdString();
+            if (edited.Saved) {
+              EXPECT_FALSE(fresh.ChangesTo(after).empty()) << variant.Name;
+            }
+          });
+    }
   EXPECT_GT(tried, 40);
 }
 

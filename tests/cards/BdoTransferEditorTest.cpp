@@ -13,8 +13,10 @@
 #include "uDoubtfulCreateKit.h"
 #include "uFakeBdoCards.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <type_traits>
 
@@ -27,11 +29,14 @@ struct TKpoKind {
   using TCard = TBdoKpo;
   using TClient = TBdoApi;
   static constexpr TBdoKpoFormMode Planned = kfmPlanned;
+  static constexpr TBdoKpoFormMode Approved = kfmApproved;
   static constexpr TBdoKpoFormMode Revise = kfmRevise;
   static constexpr TBdoKpoFormMode Carrier = kfmCarrier;
   static inline const std::string Api = "/api/WasteRegister/WasteTransferCard/v1/Kpo";
   static inline const std::string CreatePath = Api + "/create/plannedcard";
   static inline const std::string UpdatePath = Api + "/update/plannedcard";
+  static inline const std::string ApprovedPath = Api + "/update/approvedcard";
+  static inline const std::string CarrierPath = Api + "/carrier/update/approved/generateconfirmation";
   static TBdoApi* Client(TBdoApi* AApi, TBdoMunicipalApi*) { return AApi; }
   static TBdoKpo New() {
     TBdoKpo kpo;
@@ -54,6 +59,7 @@ struct TKpokKind {
   using TCard = TBdoKpok;
   using TClient = TBdoMunicipalApi;
   static constexpr TBdoKpokFormMode Planned = kkmPlanned;
+  static constexpr TBdoKpokFormMode Approved = kkmApproved;
   static constexpr TBdoKpokFormMode Revise = kkmRevise;
   static constexpr TBdoKpokFormMode Carrier = kkmCarrier;
   static inline const std::string Api = "/api/WasteRegister/WasteTransferCard/v1/Kpok";
@@ -61,6 +67,9 @@ struct TKpokKind {
       Api + "/create/planned" + KpokSubtypePath(bksTransfer).toStdString() + "card";
   static inline const std::string UpdatePath =
       Api + "/update/planned" + KpokSubtypePath(bksTransfer).toStdString() + "card";
+  static inline const std::string ApprovedPath =
+      Api + "/update/approved" + KpokSubtypePath(bksTransfer).toStdString() + "card";
+  static inline const std::string CarrierPath = Api + "/carrier/update/approved/generateconfirmation";
   static TBdoMunicipalApi* Client(TBdoApi*, TBdoMunicipalApi* AMunicipal) { return AMunicipal; }
   static TBdoKpok New() {
     TBdoKpok kpok = NewKpok(bksTransfer, bcrSender);
@@ -231,6 +240,10 @@ TYPED_TEST(BdoTransferEditor, TheRevisionAndTheCarriersConfirmationHandBackTheNe
   auto approved = this->Stored("APPROVED", bcrCarrier);
   typename K::TForm carrier(nullptr, this->Context(), this->Client(), approved, K::Carrier);
   EXPECT_EQ(carrier.InitialFocusControl(), carrier.FTransport.RealTime);
+  // The card holds no real start: the planned one is offered, not shown as one.
+  EXPECT_FALSE(carrier.FTransport.RealTime->DateTime().isValid());
+  ASSERT_FALSE(carrier.FTransport.TakePlanned->isHidden());
+  carrier.FTransport.TakePlanned->click();
   EXPECT_EQ(carrier.FTransport.RealTime->DateTime(), approved.PlannedTransportTime);
   carrier.FTransport.Vehicle->setText(QStringLiteral("KR 777"));
   ASSERT_TRUE(carrier.Save()) << carrier.StatusText().toStdString();
@@ -238,6 +251,71 @@ TYPED_TEST(BdoTransferEditor, TheRevisionAndTheCarriersConfirmationHandBackTheNe
   EXPECT_EQ(
       FakeStr(K::Stored(this->Cards, this->Municipal, K::Id(approved).toStdString()), "CardStatusCodeName"),
       "CONFIRMATION_GENERATED");
+}
+
+// A real start of transport the approved card does not hold is shown as not
+// known, in both the sender's update and the carrier's confirmation: the
+// planned start is offered beside it and sent only once the user takes it.
+TYPED_TEST(BdoTransferEditor, ARealStartNotKnownIsOfferedFromThePlanAndSentOnlyOnceTaken) {
+  using K = TypeParam;
+  const struct {
+    TBdoCardRole Role;
+    decltype(K::Approved) Mode;
+    std::string Path;
+  } steps[] = {{bcrSender, K::Approved, K::ApprovedPath}, {bcrCarrier, K::Carrier, K::CarrierPath}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Path);
+    const auto approved = this->Stored("APPROVED", step.Role);
+    typename K::TForm form(nullptr, this->Context(), this->Client(), approved, step.Mode);
+    EXPECT_FALSE(form.FTransport.RealTime->DateTime().isValid());
+    EXPECT_EQ(form.FTransport.RealTime->placeholderText(), u"nieznany - BDO go nie podało");
+    ASSERT_FALSE(form.FTransport.TakePlanned->isHidden());
+    EXPECT_FALSE(form.Save());
+    EXPECT_EQ(form.StatusText(), u"Podaj rzeczywistą datę i godzinę rozpoczęcia transportu.");
+    EXPECT_EQ(this->Server.CountOf("PUT", step.Path), 0);
+    QTest::mouseClick(form.FTransport.TakePlanned, Qt::LeftButton);
+    ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
+    const TFakeJson body = this->LastBody("PUT", step.Path);
+    if (step.Role == bcrSender) {
+      EXPECT_EQ(FakeStr(body, "RealTransportTime"), "2026-03-12T08:30:00.000+01:00") << body.dump();
+    } else {
+      EXPECT_EQ(FakeStr(body, "RealTransportTime"), "08:30") << body.dump();
+      EXPECT_EQ(FakeStr(body, "RealTransportDate"), "2026-03-12T00:00:00.000+01:00") << body.dump();
+    }
+  }
+}
+
+// An untouched save sends the vehicle number and a text beside a flag that is
+// off as the card holds them; what the user types is normalised, and taking
+// a flag off clears the text beside it.
+TYPED_TEST(BdoTransferEditor, AnUntouchedSaveSendsTheVehicleAndATextBesideAFlagOffAsTheCardHoldsThem) {
+  using K = TypeParam;
+  auto read = this->Stored("PLANNED", bcrSender);
+  read.VehicleRegNumber = QStringLiteral("kr 12ab");
+  read.WasteCodeExtended = false;
+  read.WasteCodeExtendedDescription = QStringLiteral("opis ex");
+  read.HazardousWasteReclassification = true;
+  read.HazardousWasteReclassificationDescription = QStringLiteral("opis zmiany");
+  {
+    typename K::TForm form(nullptr, this->Context(), this->Client(), read, K::Planned);
+    ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
+    const TFakeJson body = this->LastBody("PUT", K::UpdatePath);
+    EXPECT_EQ(FakeStr(body, "VehicleRegNumber"), "kr 12ab") << body.dump();
+    EXPECT_EQ(body["WasteCodeExtended"], false) << body.dump();
+    EXPECT_EQ(FakeStr(body, "WasteCodeExtendedDescription"), "opis ex") << body.dump();
+    EXPECT_EQ(FakeStr(body, "HazardousWasteReclassificationDescription"), "opis zmiany") << body.dump();
+  }
+  typename K::TForm form(nullptr, this->Context(), this->Client(), read, K::Planned);
+  form.FTransport.Vehicle->selectAll();
+  QTest::keyClicks(form.FTransport.Vehicle, QStringLiteral("kr 9"));
+  QTest::mouseClick(form.FDescriptions.Reclassification, Qt::LeftButton);
+  ASSERT_FALSE(form.FDescriptions.Reclassification->isChecked());
+  ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
+  const TFakeJson body = this->LastBody("PUT", K::UpdatePath);
+  EXPECT_EQ(FakeStr(body, "VehicleRegNumber"), "KR 9") << body.dump();
+  EXPECT_EQ(body["HazardousWasteReclassification"], false) << body.dump();
+  EXPECT_TRUE(body["HazardousWasteReclassificationDescription"].is_null()) << body.dump();
+  EXPECT_EQ(FakeStr(body, "WasteCodeExtendedDescription"), "opis ex") << body.dump();
 }
 
 TYPED_TEST(BdoTransferEditor, RightsTheMissingClientAndOwnTransportAreCheckedBeforeAnythingChanges) {
@@ -290,36 +368,28 @@ TYPED_TEST(BdoTransferEditor, RightsTheMissingClientAndOwnTransportAreCheckedBef
   EXPECT_TRUE(this->Server.Requests().empty());
 }
 
-// The register keeps no means of transport: a card read from it shows them as
-// not known and sends none back until the user ticks one in the editor.
-TYPED_TEST(BdoTransferEditor, MeansOfTransportTheRegisterDoesNotKeepAreSentOnlyWhenTicked) {
+// The register keeps no means of transport and no update names them: a card
+// read from it shows them as not kept, its boxes read only, and its update
+// sends none. Only a new card's plan names them.
+TYPED_TEST(BdoTransferEditor, MeansOfTransportOnlyAPlanNamesAreNeitherTakenNorSentOnAnUpdate) {
   using K = TypeParam;
   auto read = this->Stored("PLANNED", bcrSender);
   read.TransportKinds = {};
-  for (const bool tick : {false, true}) {
-    SCOPED_TRACE(tick ? "ticked" : "untouched");
-    this->Server.ClearRequests();
-    typename K::TForm form(nullptr, this->Context(), this->Client(), read, K::Planned);
-    EXPECT_FALSE(form.FTransport.NotKept->isHidden());
-    EXPECT_EQ(form.FTransport.NotKept->text(), u"BDO nie przechowuje środków transportu.");
-    if (tick) {
-      form.TransportCheck(btkRail)->setChecked(true);
-      EXPECT_TRUE(form.FTransport.NotKept->isHidden());
-    }
-    ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
-    const TFakeJson body = this->LastBody("PUT", K::UpdatePath);
-    ASSERT_FALSE(body.is_null());
-    for (const char* member : {"IsRoadTransport", "IsRailTransport", "IsWaterTransport", "IsAirTransport",
-                               "IsOtherTransport", "OtherTransportDescription"})
-      EXPECT_EQ(body.contains(member), tick) << member << " " << body.dump();
-    if (tick) {
-      EXPECT_EQ(body["IsRailTransport"], true);
-      EXPECT_EQ(body["IsRoadTransport"], false);
-    }
-  }
-  // A new card's means are the user's own: no note.
+  typename K::TForm form(nullptr, this->Context(), this->Client(), read, K::Planned);
+  EXPECT_FALSE(form.FTransport.NotKept->isHidden());
+  EXPECT_EQ(form.FTransport.NotKept->text(), u"BDO nie przechowuje środków transportu.");
+  for (QCheckBox* box : form.FTransport.Kinds)
+    EXPECT_TRUE(IsBdoReadOnly(box));
+  ASSERT_TRUE(form.Save()) << form.StatusText().toStdString();
+  const TFakeJson body = this->LastBody("PUT", K::UpdatePath);
+  ASSERT_FALSE(body.is_null());
+  for (const char* member : {"IsRoadTransport", "IsRailTransport", "IsWaterTransport", "IsAirTransport",
+                             "IsOtherTransport", "OtherTransportDescription"})
+    EXPECT_FALSE(body.contains(member)) << member << " " << body.dump();
+  // A new card's means are the user's own: no note, and the boxes take input.
   typename K::TForm fresh(nullptr, this->Context(), this->Client(), K::New(), K::Planned);
   EXPECT_TRUE(fresh.FTransport.NotKept->isHidden());
+  EXPECT_FALSE(IsBdoReadOnly(fresh.TransportCheck(btkRail)));
 }
 
 } // namespace WASTRIX_TEST_UNIT

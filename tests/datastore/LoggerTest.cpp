@@ -93,7 +93,7 @@ TEST_F(LoggerTest, LinesStartTheFileWithOneByteOrderMark) {
   EXPECT_TRUE(LogLastError().isEmpty());
   const QByteArray first = QByteArray("2025-03-03 14:05:09.120 [DIAGNOSTYKA] Start\r\n");
   EXPECT_EQ(TestKit::ReadFile(LogFile()), Bom + first + Line("INFORMACJA", QStringLiteral("Zażółć")) +
-                                              Line("OSTRZEŻENIE", QStringLiteral("Dwie\r\nlinie")) +
+                                              Line("OSTRZEŻENIE", QStringLiteral("Dwie\\r\\nlinie")) +
                                               Line("BŁĄD", QStringLiteral("Błąd")));
 }
 
@@ -282,6 +282,27 @@ TEST_F(LoggerTest, WorkerEntryReachesTheTableOnlyThroughTheConnectionsThread) {
   EXPECT_EQ(row.Field(5).AsText(), u"z wątku");
   row.Next();
   EXPECT_TRUE(row.Eof());
+}
+
+TEST_F(LoggerTest, AnEntryIsOneLineWithItsControlCharactersEscapedInTheFileAndTheTable) {
+  const auto db = LogDatabase();
+  const QByteArray before = TestKit::ReadFile(LogFile());
+  const TLogConnectionScope sink(db.get());
+  // A text from outside that would forge a second entry and steer a terminal.
+  const QString forged = QStringLiteral("Awaria.\r\n2025-03-03 14:05:09.120 [INFORMACJA] Użytkownik Admin "
+                                        "odtworzył bazę\x1B[2J\u2028\t\u202E\x7F\x00koniec");
+  const QString escaped = QStringLiteral("Awaria.\\r\\n2025-03-03 14:05:09.120 [INFORMACJA] Użytkownik Admin "
+                                         "odtworzył bazę\\x1B[2J\\u2028\\t\\u202E\\x7F\\x00koniec");
+  EXPECT_TRUE(LogWarning(forged));
+  const QByteArray added = TestKit::ReadFile(LogFile()).mid(before.size());
+  EXPECT_EQ(added, Line("OSTRZEŻENIE", escaped));
+  EXPECT_EQ(added.count('\n'), 1);
+  EXPECT_EQ(added.count('\r'), 1);
+  EXPECT_FALSE(added.contains('\x1B'));
+
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SqlValue(*db, QStringLiteral("SELECT COUNT(*) FROM dziennik")).AsInt32(), 1);
+  EXPECT_EQ(SqlValue(*db, QStringLiteral("SELECT tresc FROM dziennik")).AsText(), escaped);
 }
 
 TEST_F(LoggerTest, TableWaitsForTheOwnersTransactionAndKeepsTheOrder) {

@@ -1,14 +1,17 @@
 #include "uSqlServerBrowser.h"
 
 #include "uDbTestKit.h"
-#include "uLoopbackKit.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,41 +34,101 @@ QByteArray Reply(const QByteArray& text, int size = -1) {
 const QByteArray Express =
     "ServerName;SRV;InstanceName;SQLEXPRESS;IsClustered;No;Version;16.0.1000.6;tcp;50123;;";
 
-// A Browser on a loopback port that answers the first question with the given
-// datagrams and then stays silent.
+// A UDP socket bound to the address at the port (0: one the system picks);
+// -1 when the address cannot be bound here.
+int BindUdp(const char* AAddress, quint16 APort, quint16& ABound) {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  if (::inet_pton(AF_INET, AAddress, &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(APort);
+    length = sizeof *v4;
+  } else if (::inet_pton(AF_INET6, AAddress, &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(APort);
+    length = sizeof *v6;
+  } else {
+    return -1;
+  }
+  const int fd = ::socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0)
+      ::close(fd);
+    return -1;
+  }
+  ABound = ntohs(address.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
+  return fd;
+}
+
+// An answer sent to the one asking from another socket than the Browser's,
+// before the Browser's own: from another address of the loopback at the
+// Browser's port, or from another port of the Browser's address.
+struct TForgedAnswer {
+  const char* Address;
+  bool BrowsersPort;
+  QByteArray Answer;
+};
+
+// A Browser on a loopback address (127.0.0.1 unless given) that answers the
+// first question with the given datagrams, after any forged ones, and then
+// stays silent.
 class TFakeBrowser {
 public:
-  explicit TFakeBrowser(QList<QByteArray> answers) {
-    FSocket = TestKit::BindLoopback(SOCK_DGRAM, Port);
-    FThread = std::thread([this, answers] {
+  explicit TFakeBrowser(QList<QByteArray> answers, QList<TForgedAnswer> forged = {},
+                        const char* address = "127.0.0.1") {
+    FSocket = BindUdp(address, 0, Port);
+    for (const TForgedAnswer& f : forged) {
+      quint16 bound = 0;
+      FForgers.append(BindUdp(f.Address, f.BrowsersPort ? Port : 0, bound));
+      EXPECT_GE(FForgers.constLast(), 0) << f.Address;
+    }
+    if (FSocket < 0)
+      return;
+    FThread = std::thread([this, answers, forged] {
       while (!FStop) {
         pollfd p{FSocket, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
           continue;
         char request[16];
-        sockaddr_in peer{};
+        sockaddr_storage peer{};
         socklen_t peerLength = sizeof peer;
         const ssize_t n =
             ::recvfrom(FSocket, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (n > 0)
           Requests.append(QByteArray(request, n));
-        if (Requests.size() == 1)
-          for (const QByteArray& answer : answers)
-            ::sendto(FSocket, answer.constData(), size_t(answer.size()), 0,
-                     reinterpret_cast<sockaddr*>(&peer), peerLength);
+        if (Requests.size() != 1)
+          continue;
+        for (qsizetype i = 0; i < forged.size(); ++i)
+          ::sendto(FForgers[i], forged[i].Answer.constData(), size_t(forged[i].Answer.size()), 0,
+                   reinterpret_cast<sockaddr*>(&peer), peerLength);
+        if (!forged.isEmpty())
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const QByteArray& answer : answers)
+          ::sendto(FSocket, answer.constData(), size_t(answer.size()), 0, reinterpret_cast<sockaddr*>(&peer),
+                   peerLength);
       }
     });
   }
   ~TFakeBrowser() {
     FStop = true;
-    FThread.join();
-    ::close(FSocket);
+    if (FThread.joinable())
+      FThread.join();
+    for (const int fd : FForgers)
+      if (fd >= 0)
+        ::close(fd);
+    if (FSocket >= 0)
+      ::close(FSocket);
   }
+  bool Listening() const { return FSocket >= 0; }
   quint16 Port = 0;
   QList<QByteArray> Requests;
 
 private:
   int FSocket = -1;
+  QList<int> FForgers;
   std::atomic<bool> FStop{false};
   std::thread FThread;
 };
@@ -184,6 +247,72 @@ TEST(SqlServerBrowser, TheInstancePortComesFromTheComputersBrowserWithinTheBound
     }
     for (const QByteArray& request : browser.Requests)
       EXPECT_EQ(request, QByteArray("\x03", 1));
+  }
+}
+
+// Only the Browser of the computer asked answers for it: an answer from
+// another address or from another port is no answer.
+TEST(SqlServerBrowser, TheInstancePortIsTakenOnlyFromTheBrowserAsked) {
+  const QByteArray forged = "ServerName;SRV;InstanceName;SQLEXPRESS;tcp;6666;;";
+  const struct {
+    const char* Name;
+    QList<TForgedAnswer> Forged;
+    QList<QByteArray> Answers;
+    TSqlServerInstanceLookup Found;
+    int Port;
+  } cases[] = {
+      {"another address at the Browser's port, then the Browser",
+       {{"127.0.0.2", true, Reply(forged)}},
+       {Reply(Express)},
+       TSqlServerInstanceLookup::Found,
+       50123},
+      {"another port of the computer, then the Browser",
+       {{"127.0.0.1", false, Reply(forged)}},
+       {Reply(Express)},
+       TSqlServerInstanceLookup::Found,
+       50123},
+      {"another address and another port only",
+       {{"127.0.0.2", true, Reply(forged)}, {"127.0.0.1", false, Reply(forged)}},
+       {},
+       TSqlServerInstanceLookup::NoAnswer,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeBrowser browser(c.Answers, c.Forged);
+    int port = -1;
+    EXPECT_EQ(LookUpSqlServerInstance(QStringLiteral("127.0.0.1"), QStringLiteral("SQLEXPRESS"), 700, port,
+                                      browser.Port),
+              c.Found);
+    EXPECT_EQ(port, c.Port);
+  }
+}
+
+// The computer's name as it is typed: "(local)" and "." for this computer,
+// an IPv6 address, a name.
+TEST(SqlServerBrowser, TheComputerIsFoundByEachOfItsNamesAndAddresses) {
+  EXPECT_EQ(SqlServerComputerName(QStringLiteral(" (LOCAL) ")), u"localhost");
+  EXPECT_EQ(SqlServerComputerName(QStringLiteral(".")), u"localhost");
+  EXPECT_EQ(SqlServerComputerName(QStringLiteral(" srv ")), u"srv");
+  const struct {
+    const char* Browser;
+    QString Host;
+  } cases[] = {
+      {"127.0.0.1", QStringLiteral("(local)")},   {"127.0.0.1", QStringLiteral(".")},
+      {"127.0.0.1", QStringLiteral("localhost")}, {"::1", QStringLiteral("::1")},
+      {"127.0.0.1", QStringLiteral("127.0.0.1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Host.toStdString());
+    TFakeBrowser browser({Reply(Express)}, {}, c.Browser);
+    if (!browser.Listening()) {
+      ADD_FAILURE() << "no loopback address " << c.Browser << " here";
+      continue;
+    }
+    int port = -1;
+    EXPECT_EQ(LookUpSqlServerInstance(c.Host, QStringLiteral("SQLEXPRESS"), 1500, port, browser.Port),
+              TSqlServerInstanceLookup::Found);
+    EXPECT_EQ(port, 50123);
   }
 }
 

@@ -369,6 +369,23 @@ TEST_F(TdmDatabaseSqlServer, ANamedInstanceGetsItsPortBeforeTheLogin) {
     EXPECT_EQ(Recorded.Settings.Server, c.Error.isEmpty() ? QStringLiteral("srv") : QString());
     EXPECT_EQ(Recorded.Settings.Port, c.Error.isEmpty() ? 50123 : 0);
   }
+  // "(local)" and "." are this computer, for the Browser and for the driver.
+  for (const QString& local : {QStringLiteral("(local)"), QStringLiteral("."), QStringLiteral("(LOCAL)")}) {
+    SCOPED_TRACE(local.toStdString());
+    QStringList asked;
+    const TScopedHook lookup(SqlServerInstanceLookupHook,
+                             [&](const QString& AHost, const QString& AInstance, int, int& APort) {
+                               asked << AHost << AInstance;
+                               APort = 50123;
+                               return TSqlServerInstanceLookup::Found;
+                             });
+    params.Server = local + QStringLiteral("\\BIURO");
+    TdmDatabase db;
+    EXPECT_TRUE(db.Connect(params)) << db.LastError().toStdString();
+    EXPECT_EQ(asked, (QStringList{"localhost", "BIURO"}));
+    EXPECT_EQ(Recorded.Settings.Server, u"localhost");
+    EXPECT_EQ(Recorded.Settings.Port, 50123);
+  }
   // A given port, a port after a comma and a server without an instance ask nothing.
   const TScopedHook unasked(SqlServerInstanceLookupHook, [](const QString&, const QString&, int, int&) {
     ADD_FAILURE() << "asked";

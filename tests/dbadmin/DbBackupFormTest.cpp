@@ -735,4 +735,117 @@ TEST_F(DbBackupForm, ARefusedRestoreKeepsTheTypedFileAndClearsTheConfirmation) {
   }
 }
 
+namespace {
+
+// The file of the row the list shows picked; empty when none is.
+QString HighlightedFile(const TfrmDbBackup& AForm) {
+  const QModelIndexList rows = AForm.tvHistory->selectionModel()->selectedRows(TfrmDbBackup::colHistoryFile);
+  return rows.size() == 1 ? rows[0].data().toString() : QString();
+}
+
+// Clears a line edit and types the text into it, as a user does.
+void TypeInto(QLineEdit* AEdit, const QString& AText) {
+  AEdit->selectAll();
+  QTest::keyClick(AEdit, Qt::Key_Delete);
+  QTest::keyClicks(AEdit, AText);
+}
+
+} // namespace
+
+// Every way the history is read again leaves "Plik kopii" as the user left
+// it, and the list shows picked the row of that file, or none when it is not
+// listed: a backup, a restore, a refused restore, a refresh and another folder.
+TEST_F(DbBackupForm, ARefilledHistoryNeverPicksABackupForTheUser) {
+  TFakeClock clock(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9)));
+  for (const char* name : {"Firma_20250101_120000.zip", "Firma_20250102_120000.zip"}) {
+    QString message;
+    ASSERT_TRUE(
+        TDbFileBackup::BackupDatabase(SqliteParams(Database), Folder + u'/' + QLatin1String(name), message))
+        << message.toStdString();
+  }
+  // An archive named like a backup whose entry is no database: listed, refused at restore.
+  DbAdminKit::MakeZip(Folder + QStringLiteral("/Firma_20250103_120000.zip"),
+                      {{QStringLiteral("Firma.db"), "to nie jest baza"}});
+  const QString other = Dir.File(QStringLiteral("inne"));
+  QString message;
+  ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(Database),
+                                            other + QStringLiteral("/Firma_20241231_120000.zip"), message))
+      << message.toStdString();
+  enum TWay { wBackup, wRefresh, wRestore, wRefusedRestore, wOtherFolder, wBackFolder };
+  // What the user leaves in "Plik kopii" first: nothing, or the row picked with a click.
+  enum TChoice { cEmpty, cClicked };
+  const struct {
+    const char* Name;
+    TWay Way;
+    TChoice Choice;
+    int Row;
+  } cases[] = {
+      {"kopia, pole puste", wBackup, cEmpty, 0},
+      {"kopia, wybrany wiersz", wBackup, cClicked, 1},
+      {"odświeżenie, pole puste", wRefresh, cEmpty, 0},
+      {"odświeżenie, wybrany wiersz", wRefresh, cClicked, 2},
+      {"odtworzenie", wRestore, cClicked, 3},
+      {"odtworzenie odrzucone", wRefusedRestore, cClicked, 0},
+      {"inny katalog, pole puste", wOtherFolder, cEmpty, 0},
+      {"powrót do katalogu, wybrany wiersz innego", wBackFolder, cClicked, 0},
+  };
+  TfrmDbBackup form;
+  form.LoadDatabase(SqliteParams(Database));
+  ASSERT_TRUE(Idle(form));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    clock.AdvanceSeconds(1);
+    if (c.Choice == cEmpty) {
+      TypeInto(form.edRestoreFile, QString());
+    } else {
+      // The damaged archive for the refused restore, a good one otherwise.
+      int row = c.Row;
+      if (c.Way == wRefusedRestore || c.Way == wRestore)
+        for (row = 0; row < form.History().size(); ++row)
+          if (form.History()[row].FileName.endsWith(c.Way == wRefusedRestore ? u"20250103_120000.zip"
+                                                                             : u"20250102_120000.zip"))
+            break;
+      ASSERT_LT(row, form.History().size());
+      ClickHistoryRow(form, row);
+      ASSERT_EQ(form.edRestoreFile->text(), form.History()[row].FileName);
+      ASSERT_EQ(HighlightedFile(form), form.History()[row].FileName);
+    }
+    const QString chosen = form.edRestoreFile->text();
+    const qsizetype before = form.History().size();
+    switch (c.Way) {
+    case wBackup: QTest::mouseClick(form.btnBackup, Qt::LeftButton); break;
+    case wRefresh: QTest::mouseClick(form.btnRefresh, Qt::LeftButton); break;
+    case wRestore:
+    case wRefusedRestore:
+      QTest::mouseClick(form.chkConfirmRestore, Qt::LeftButton);
+      QTest::mouseClick(form.btnRestore, Qt::LeftButton);
+      break;
+    case wOtherFolder:
+    case wBackFolder:
+      TypeInto(form.edBackupDirectory, c.Way == wOtherFolder ? other : Folder);
+      QTest::mouseClick(form.btnRefresh, Qt::LeftButton);
+      break;
+    }
+    ASSERT_TRUE(Idle(form));
+    QCoreApplication::processEvents();
+    const bool refused = c.Way == wRefusedRestore;
+    EXPECT_EQ(form.StatusKind(),
+              refused ? TBackupStatusKind::bskError
+                      : (c.Way == wRefresh || c.Way >= wOtherFolder ? TBackupStatusKind::bskInfo
+                                                                    : TBackupStatusKind::bskSuccess))
+        << form.StatusText().toStdString();
+    // A backup and a restore's safety archive add one on top.
+    if (c.Way == wBackup || c.Way == wRestore) {
+      EXPECT_EQ(form.History().size(), before + 1);
+    }
+    EXPECT_EQ(form.edRestoreFile->text(), chosen);
+    const bool listed = std::any_of(form.History().cbegin(), form.History().cend(),
+                                    [&](const TDbBackupInfo& AInfo) { return AInfo.FileName == chosen; });
+    EXPECT_EQ(HighlightedFile(form), listed ? chosen : QString());
+    EXPECT_EQ(listed, c.Choice == cClicked && c.Way != wBackFolder);
+  }
+}
+
 } // namespace WASTRIX_TEST_UNIT

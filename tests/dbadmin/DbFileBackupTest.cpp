@@ -4,6 +4,7 @@
 #include "uDbAdminTestKit.h"
 #include "uDbFileBackup.h"
 #include "uDbTestKit.h"
+#include "uLogger.h"
 #include "uTestKit.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -29,6 +33,29 @@ using DbAdminKit::SqliteParams;
 namespace {
 
 const QByteArray Image("SQLite format 3\0 reszta", 24);
+
+QString BusyText(const QString& AArchive) {
+  return QStringLiteral("Trwa już kopia do tego pliku (%1) - poczekaj na jej zakończenie.").arg(AArchive);
+}
+
+// The archive holds a whole database with the rows: a restore from it elsewhere gives them.
+void ExpectRestoresTo(const QString& AArchive, const QStringList& ARows, const QString& AElsewhere) {
+  QDir(QFileInfo(AElsewhere).absolutePath()).removeRecursively();
+  const TDbRestoreResult result = TDbFileBackup::RestoreDatabase(SqliteParams(AElsewhere), AArchive, {});
+  ASSERT_TRUE(result.Success) << result.Message.toStdString();
+  EXPECT_EQ(Rows(AElsewhere), ARows);
+}
+
+// Device and inode of each file of the folder.
+QMap<QString, QPair<quint64, quint64>> Identities(const QString& AFolder) {
+  QMap<QString, QPair<quint64, quint64>> identities;
+  for (const QString& name : Files(AFolder)) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(AFolder + u'/' + name).constData(), &info) == 0)
+      identities.insert(name, {quint64(info.st_dev), quint64(info.st_ino)});
+  }
+  return identities;
+}
 
 } // namespace
 
@@ -230,7 +257,7 @@ TEST(DbFileBackup, KilledMidWriteLeavesNoArchiveUnderABackupName) {
 
   for (const QString& target : {archive, earlier}) {
     QProcess child;
-    child.start(QStringLiteral(WASTRIX_BACKUP_CHILD), {database, target});
+    child.start(QStringLiteral(WASTRIX_BACKUP_CHILD), {database, target, QStringLiteral("stall")});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().constData();
     EXPECT_EQ(child.readAllStandardOutput().trimmed(), QByteArray("1"));
@@ -243,18 +270,109 @@ TEST(DbFileBackup, KilledMidWriteLeavesNoArchiveUnderABackupName) {
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.front().FileName, earlier);
   }
-  // The next backup into the folder removes what the killed runs left, once it is not brand new.
+  // The next backup into the folder removes at once what the killed runs left.
   EXPECT_GT(Files(folder).size(), 1);
-  for (const QString& name : Files(folder)) {
-    QFile file(folder + u'/' + name);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(
-        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-  }
   const QString next = folder + QStringLiteral("/Firma_20250305_080000.zip");
   QString message;
   ASSERT_TRUE(TDbFileBackup::BackupDatabase(SqliteParams(database), next, message)) << message.toStdString();
   EXPECT_EQ(Files(folder), (QStringList{QFileInfo(earlier).fileName(), QFileInfo(next).fileName()}));
+}
+
+// A second program backs up into the name of a backup that runs: it is told
+// at once, and nothing of the running backup is touched; the first one's
+// archive is whole. The same from a second thread of the program.
+TEST(DbFileBackup, ABackupIntoTheNameOfARunningOneIsToldAtOnceAndTouchesNothingOfIt) {
+  TTempDir dir;
+  const QString database = dir.File(QStringLiteral("Firma.db"));
+  MakeDatabase(database, 300, QStringLiteral("dane"));
+  const QString folder = dir.File(QStringLiteral("Kopie"));
+  const QString archive = folder + QStringLiteral("/Firma_20250303_140509_auto.zip");
+  QProcess first;
+  first.start(QStringLiteral(WASTRIX_BACKUP_CHILD), {database, archive, QStringLiteral("hold")});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(first.waitForReadyRead(30000)) << first.readAllStandardError().constData();
+  ASSERT_EQ(first.readAllStandardOutput().trimmed(), QByteArray("1"));
+  const auto working = Identities(folder);
+  EXPECT_TRUE(working.contains(QStringLiteral("Firma_20250303_140509_auto.zip.tmp")));
+  EXPECT_TRUE(working.contains(QStringLiteral("Firma_20250303_140509_auto.zip.part")));
+
+  QProcess second;
+  second.start(QStringLiteral(WASTRIX_BACKUP_CHILD), {database, archive});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 3);
+  EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()).trimmed(), BusyText(archive));
+  QString message;
+  EXPECT_FALSE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message));
+  EXPECT_EQ(message, BusyText(archive));
+  EXPECT_EQ(Identities(folder), working);
+
+  first.write("\n");
+  first.closeWriteChannel();
+  ASSERT_TRUE(first.waitForFinished(30000));
+  EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+  EXPECT_EQ(Files(folder), QStringList{QFileInfo(archive).fileName()});
+  ExpectRestoresTo(archive, Rows(database), dir.File(QStringLiteral("odtworzona/Firma.db")));
+}
+
+// Two programs back up one database into one name 0 to 20 ms apart, again
+// and again: each is done or told that the other runs, never are both
+// refused, and a backup told as done leaves an archive that restores.
+TEST(DbFileBackup, TwoBackupsStartedAtOnceIntoOneNameNeverBreakEachOther) {
+  TTempDir dir;
+  const QString database = dir.File(QStringLiteral("Firma.db"));
+  MakeDatabase(database, 300, QStringLiteral("dane"));
+  const QStringList rows = Rows(database);
+  std::mt19937 random(86);
+  for (int pair = 0; pair < 3; ++pair) {
+    SCOPED_TRACE(pair);
+    const QString folder = dir.File(QStringLiteral("Kopie%1").arg(pair));
+    const QString archive = folder + QStringLiteral("/Firma_20250303_140509_auto.zip");
+    QProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+      if (i == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 21));
+      children[i].start(QStringLiteral(WASTRIX_BACKUP_CHILD), {database, archive});
+    }
+    int done = 0;
+    for (QProcess& child : children) {
+      ASSERT_TRUE(child.waitForFinished(60000));
+      ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+      if (child.exitCode() == 0) {
+        ++done;
+      } else {
+        EXPECT_EQ(child.exitCode(), 3);
+        EXPECT_EQ(QString::fromUtf8(child.readAllStandardError()).trimmed(), BusyText(archive));
+      }
+    }
+    EXPECT_GE(done, 1);
+    EXPECT_EQ(Files(folder), QStringList{QFileInfo(archive).fileName()});
+    ExpectRestoresTo(archive, rows, dir.File(QStringLiteral("odtworzona/Firma.db")));
+  }
+}
+
+// A backup is done only when what it archived is a whole database: an image
+// that fails the check a restore makes is refused before it is zipped.
+TEST(DbFileBackup, AnImageThatFailsTheChecksOfARestoreIsNoBackup) {
+  TTempDir dir;
+  const QString database = dir.File(QStringLiteral("Firma.db"));
+  MakeDatabase(database, 20, QStringLiteral("dane"));
+  {
+    // A row against its table's rule, as a damaged file or another tool may leave it.
+    auto connection = TestKit::OpenSqlite(database);
+    TestKit::ExecSql(*connection, QStringLiteral("CREATE TABLE stan (ilosc INTEGER CHECK (ilosc >= 0))"));
+    TestKit::ExecSql(*connection, QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+    TestKit::ExecSql(*connection, QStringLiteral("INSERT INTO stan VALUES (-5)"));
+  }
+  const QString folder = dir.File(QStringLiteral("Kopie"));
+  const QString archive = folder + QStringLiteral("/Firma_20250303_140509.zip");
+  const qint64 logStart = QFile(LogFileName()).size();
+  QString message;
+  EXPECT_FALSE(TDbFileBackup::BackupDatabase(SqliteParams(database), archive, message));
+  EXPECT_EQ(message, QStringLiteral("Nie można wykonać kopii bazy danych: obraz bazy nie przeszedł "
+                                    "sprawdzenia - SQLite wykrył w nim błędy (opis w dzienniku programu), "
+                                    "baza może być uszkodzona"));
+  EXPECT_TRUE(Files(folder).isEmpty()) << Files(folder).join(u' ').toStdString();
+  EXPECT_TRUE(DbAdminKit::LogSince(logStart).contains(QStringLiteral("CHECK constraint failed")));
 }
 
 // A program that commits without a pause (rollback journal, each transaction

@@ -283,8 +283,12 @@ TEST_F(DbFileRestore, KilledAtEveryStepTheNameHoldsAWholeDatabaseAndTheNextStart
         sawOld |= rows == oldRows;
         sawNew |= rows == NewRows;
         // The next start: only the database is left, with the companions the
-        // old one had (its WAL only until the safety copy folded it in).
+        // old one had (its WAL only until the safety copy folded it in), and
+        // only whole archives in the safety folder, at once.
         TDbFileBackup::RecoverInterruptedRestore(database);
+        TDbFileBackup::RemoveStaleBackupFiles(folder + QStringLiteral("-kopie"), database);
+        for (const QString& name : Files(folder + QStringLiteral("-kopie")))
+          EXPECT_TRUE(name.endsWith(u".zip")) << name.toStdString();
         if (rows == NewRows) {
           EXPECT_EQ(Files(folder), QStringList{QStringLiteral("Firma.db")});
         } else if (!variant.Wal) {
@@ -512,6 +516,7 @@ TEST_F(DbFileRestore, FilesOfTheDatabaseAndOfRestoresBesideItAreNoBackups) {
       {QStringLiteral("Firma.db.poprzednia"), working},
       {QStringLiteral("Firma.db.poprzednia.2"), working},
       {QStringLiteral("Firma.db.poprzednia.kopiowana"), working},
+      {QStringLiteral("Firma.db.blokada"), working},
   };
   const QByteArray database = TestKit::ReadFile(Database);
   for (const TCase& c : cases) {
@@ -614,6 +619,88 @@ TEST_F(DbFileRestore, AFullDiskAndDamagedFilesAreToldInPolish) {
   EXPECT_TRUE(log.contains(QStringLiteral("(SQLite: file is not a database)"))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("nie przeszła sprawdzenia (PRAGMA quick_check): ")))
       << log.toStdString();
+}
+
+// The working files of backups into the safety folder, whatever they hold
+// and however old, are no backups: refused before anything is touched,
+// left as they were. A file of the user's under the restore lock's name is
+// locked as it is and left there.
+TEST_F(DbFileRestore, WorkingFilesOfBackupsAreNoBackupsAndStayAsTheyWere) {
+  QDir().mkpath(SafetyFolder);
+  const QByteArray database = TestKit::ReadFile(Source);
+  const QByteArray archive = TestKit::ReadFile(Backup);
+  const struct {
+    const char* Name;
+    const QByteArray& Content;
+  } cases[] = {
+      {"Firma_20250303_140000.zip.tmp", database},
+      {"Firma_20250303_140000.zip.tmp-journal", database},
+      {"Firma_20250303_140000_auto.zip.part", archive},
+      {"Firma_20250303_140000_auto.zip.part.Ab12Cd", archive},
+      {"Firma_20250303_140000_auto.zip.blokada", database},
+      {"INNA_20250303_140000.ZIP.TMP", database},
+  };
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-600);
+  for (const auto& c : cases) {
+    const QString file = SafetyFolder + u'/' + QLatin1String(c.Name);
+    TestKit::WriteFile(file, c.Content);
+    QFile handle(file);
+    ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(handle.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  const QStringList safetyBefore = Files(SafetyFolder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = SafetyFolder + u'/' + QLatin1String(c.Name);
+    const TDbRestoreResult result = Restore(file);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message, QStringLiteral("Plik %1 jest plikiem roboczym tworzonej kopii bazy i nie może "
+                                             "być plikiem kopii.")
+                                  .arg(file));
+    EXPECT_EQ(TestKit::ReadFile(file), c.Content);
+    EXPECT_EQ(Files(SafetyFolder), safetyBefore);
+    ExpectOldDatabaseWhole();
+  }
+  const QString userFile = Database + QStringLiteral(".blokada");
+  TestKit::WriteFile(userFile, database);
+  const TDbRestoreResult result = Restore(Backup);
+  ASSERT_TRUE(result.Success) << result.Message.toStdString();
+  EXPECT_EQ(Rows(Database), NewRows);
+  EXPECT_EQ(TestKit::ReadFile(userFile), database);
+}
+
+// The safety archive renamed into place whose folder cannot be flushed is not
+// known to be on the disk: the restore stops, says why, and leaves no archive
+// it says it did not make.
+TEST_F(DbFileRestore, ASafetyArchiveWhoseFolderCannotBeFlushedIsTakenBack) {
+  class TUnflushedFolder : public TDbFileOps {
+  public:
+    TUnflushedFolder() { SetDbFileOps(this); }
+    ~TUnflushedFolder() override { SetDbFileOps(nullptr); }
+    void Replace(const QString& AFrom, const QString& ATo) override {
+      if (!ATo.endsWith(u".zip")) {
+        TDbFileOps::Replace(AFrom, ATo);
+        return;
+      }
+      ASSERT_EQ(::rename(QFile::encodeName(AFrom).constData(), QFile::encodeName(ATo).constData()), 0);
+      throw EDbFileError(
+          QStringLiteral("Nie można otworzyć %1: Odmowa dostępu").arg(QFileInfo(ATo).absolutePath()));
+    }
+  };
+  TDbRestoreResult result;
+  {
+    const TUnflushedFolder ops;
+    result = Restore(Backup);
+  }
+  EXPECT_FALSE(result.Success);
+  EXPECT_EQ(result.Message,
+            QStringLiteral("Nie wykonano kopii bieżącej bazy - odtworzenie przerwane. Nie można "
+                           "otworzyć %1: Odmowa dostępu")
+                .arg(SafetyFolder));
+  EXPECT_TRUE(result.SafetyBackupFile.isEmpty());
+  EXPECT_EQ(Files(SafetyFolder), QStringList());
+  EXPECT_TRUE(TDbFileBackup::GetBackupHistory(SafetyFolder, Database).isEmpty());
+  ExpectOldDatabaseWhole();
 }
 
 } // namespace WASTRIX_TEST_UNIT

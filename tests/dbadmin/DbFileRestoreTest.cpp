@@ -556,8 +556,9 @@ TEST_F(DbFileRestore, ArchivesImagesAndRestoredDatabasesArePrivate) {
                                               folder + QStringLiteral("/Firma_20250303_140509.zip"), message))
         << message.toStdString();
     watch.Look();
-    // The image, the part (libzip's temporary file becomes it) and the archive.
+    // The image, the part (libzip's temporary file becomes it), the archive and its lock.
     EXPECT_EQ(watch.Seen.keys(), (QStringList{QStringLiteral("Firma_20250303_140509.zip"),
+                                              QStringLiteral("Firma_20250303_140509.zip.blokada"),
                                               QStringLiteral("Firma_20250303_140509.zip.part"),
                                               QStringLiteral("Firma_20250303_140509.zip.tmp")}));
     for (auto it = watch.Seen.cbegin(); it != watch.Seen.cend(); ++it)
@@ -582,7 +583,9 @@ TEST_F(DbFileRestore, ArchivesImagesAndRestoredDatabasesArePrivate) {
   EXPECT_EQ(Mode(fresh), 0600u);
 }
 
-TEST_F(DbFileRestore, StaleWorkingFilesOfKilledRunsAreRemovedAndLiveOnesKept) {
+// A working file whose archive no backup holds has lost its run, however
+// new it is: it goes at once; a running backup's files stay.
+TEST_F(DbFileRestore, StaleWorkingFilesOfKilledRunsAreRemovedAtOnceAndLiveOnesKept) {
   const QString folder = Dir.File(QStringLiteral("robocze"));
   const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
   auto make = [&](const QString& AFolder, const QString& AName, bool AOld = true) {
@@ -601,7 +604,7 @@ TEST_F(DbFileRestore, StaleWorkingFilesOfKilledRunsAreRemovedAndLiveOnesKept) {
         "Firma_20250102_000000_auto.zip.part", "Firma_20250102_000000_auto.zip.part.Ab12Xy"})
     make(folder, QLatin1String(name));
   make(SafetyFolder, QStringLiteral("Firma_20250102_000000_przed_odtworzeniem.zip.part"));
-  // A running backup's part and libzip's file beside it, others' files and a file just made stay.
+  // A running backup's part and libzip's file beside it and others' files stay.
   const QString live = folder + QStringLiteral("/Firma_20250103_000000.zip.part");
   const TDbWorkingFile held(live, 0600);
   make(folder, QStringLiteral("Firma_20250103_000000.zip.part"));
@@ -619,7 +622,6 @@ TEST_F(DbFileRestore, StaleWorkingFilesOfKilledRunsAreRemovedAndLiveOnesKept) {
                          QStringLiteral("Firma_20250103_000000.zip.part"),
                          QStringLiteral("Firma_20250103_000000.zip.part.Qw12er"),
                          QStringLiteral("Firma_20250105_000000.zip.tmp-x"),
-                         QStringLiteral("Firma_20250106_000000.zip.tmp"),
                          QStringLiteral("Firma_20250303_140509.zip"), QStringLiteral("notatka.zip.tmp")}));
   ASSERT_TRUE(Restore(Backup).Success);
   EXPECT_EQ(Files(SafetyFolder), QStringList{QFileInfo(SafetyName()).fileName()});

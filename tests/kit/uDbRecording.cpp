@@ -92,8 +92,11 @@ public:
   void Rollback() override {
     Mark(QStringLiteral("ROLLBACK"));
     FInTransaction = false;
-    if (!Owner().RollbackError.isEmpty())
+    if (!Owner().RollbackError.isEmpty()) {
+      // As a real connection whose rollback failed: closed as broken.
+      Close();
       throw EDbError(Owner().RollbackError);
+    }
   }
   bool InTransaction() const override { return FInTransaction; }
   std::unique_ptr<IDbStatement> Prepare(const TDbSqlText& sql, const QStringList& options) override {

@@ -50,8 +50,8 @@ public:
   QStringList TableNames;
   // Not empty: connecting raises EDbError with this text.
   QString ConnectError;
-  // Not empty: a rollback, once recorded, raises EDbError with this text, as
-  // on a connection the server dropped.
+  // Not empty: a rollback, once recorded, closes the connection and raises
+  // EDbError with this text, as on a connection the server dropped.
   QString RollbackError;
   // Set: connecting raises EDbError with its answer when that is not empty.
   std::function<QString(const TDbConnectSettings&)> ConnectRefusal;

@@ -191,31 +191,28 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server) : FServer(server), FData(st
   };
   const std::vector<std::pair<const char*, TFakeTransition>> transitions = {
       {"/update/plannedcard",
-       {{TFakeParty::Sender},
-        {"PLANNED"},
-        "PLANNED",
-        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-          FakeCopySchemaMembers(card, body, "UpdatePlannedKpoRequest");
-          return std::nullopt;
-        }}},
+       {{TFakeParty::Sender}, {"PLANNED"}, "PLANNED", nullptr, "UpdatePlannedKpoRequest"}},
       {"/update/approvedcard",
        {{TFakeParty::Sender},
         {"APPROVED"},
         "APPROVED",
-        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+        [](TFakeJson&, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
           if (Str(body, "RealTransportTime").empty())
             return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-          FakeCopySchemaMembers(card, body, "UpdateApprovedKpoRequest");
-          if (body.contains("CertificateNumber"))
-            card["CertificateNumberAndBoxNumbers"] = body["CertificateNumber"];
-          card.erase("CertificateNumber");
           return std::nullopt;
-        }}},
+        },
+        "UpdateApprovedKpoRequest",
+        {{"CertificateNumber", "CertificateNumberAndBoxNumbers"}}}},
       {"/approve", {{TFakeParty::Sender}, {"PLANNED"}, "APPROVED", setNumber}},
       {"/generateconfirmation",
        {{TFakeParty::Sender, TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", nullptr}},
       {"/carrier/update/approved/generateconfirmation",
-       {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", &FakeApplyCarrier}},
+       {{TFakeParty::Carrier},
+        {"APPROVED"},
+        "CONFIRMATION_GENERATED",
+        &FakeApplyCarrier,
+        "UpdateApprovedKpoAndGenerateConfirmationAsCarrierRequest",
+        FakeCarrierStored}},
       {"/withdrawn",
        {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &FakeKeepRemarks}},
       {"/reject", {{TFakeParty::Receiver}, {"CONFIRMATION_GENERATED"}, "REJECTED", &FakeKeepRemarks}},
@@ -232,13 +229,7 @@ TFakeBdoCards::TFakeBdoCards(TFakeBdoServer& server) : FServer(server), FData(st
       {"/status/transportconfirmation",
        {{TFakeParty::Carrier}, {"RECEIVE_CONFIRMATION"}, "TRANSPORT_CONFIRMATION", nullptr}},
       {"/revise",
-       {{TFakeParty::Sender},
-        {"REJECTED"},
-        "CONFIRMATION_GENERATED",
-        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-          FakeCopySchemaMembers(card, body, "ReviseKpoRequest");
-          return std::nullopt;
-        }}},
+       {{TFakeParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED", nullptr, "ReviseKpoRequest"}},
   };
 
   for (const auto& [path, step] : transitions)
@@ -431,7 +422,7 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
         TFakeJson* card = data->FindKeo(Str(body, "KeoId"), FakeCallerEup(request, state));
         if (!card)
           return NoKeo();
-        FakeCopyMembers(*card, body, KeoMembers);
+        FakeApplyUpdate(*card, body, "UpdateKeoRequest", state.UpdateMode);
         return TFakeHttpAnswer::Empty(200);
       });
 
@@ -512,18 +503,27 @@ void TFakeBdoCards::InstallKeoRoutes(TFakeBdoServer& server) {
           return TFakeHttpAnswer::Json(200, answer);
         });
 
-    if (kind.Updatable)
-      server.AddRegisterRoute("PUT", base + "/update",
-                              [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
-                                const TFakeJson body = request.Json();
-                                for (TFakeJson& entry : data->Entries[kind.Segment])
-                                  if (Str(entry, kind.IdMember) == Str(body, kind.IdMember)) {
-                                    for (const auto& [name, value] : body.items())
-                                      entry[name] = value;
-                                    return TFakeHttpAnswer::Empty(200);
-                                  }
+    if (kind.Updatable) {
+      server.AddRegisterRoute(
+          "PUT", base + "/update", [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+            const TFakeJson body = request.Json();
+            for (TFakeJson& entry : data->Entries[kind.Segment])
+              if (Str(entry, kind.IdMember) == Str(body, kind.IdMember)) {
+                FakeApplyUpdate(entry, body, std::string("Update") + kind.Segment + "Request",
+                                state.UpdateMode);
+                return TFakeHttpAnswer::Empty(200);
+              }
+            return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
+          });
+      server.AddRegisterRoute("GET", base + "/card",
+                              [data, kind](const TFakeHttpRequest& request, TFakeBdoState& state) {
+                                for (const TFakeJson& entry : data->Entries[kind.Segment])
+                                  if (Str(entry, kind.IdMember) == request.Param(kind.IdMember) &&
+                                      data->FindKeo(Str(entry, "KeoId"), FakeCallerEup(request, state)))
+                                    return TFakeHttpAnswer::Json(200, entry);
                                 return TFakeHttpAnswer::Message(404, "Nie znaleziono wpisu.");
                               });
+    }
 
     server.AddRegisterRoute(
         "DELETE", base + "/delete", [data, kind](const TFakeHttpRequest& request, TFakeBdoState&) {
@@ -613,6 +613,13 @@ int TFakeBdoCards::KeoCount() const {
   int count = 0;
   FServer.Edit([&](TFakeBdoState&) { count = static_cast<int>(FData->Keos.size()); });
   return count;
+}
+
+void TFakeBdoCards::Restore(const TFakeJson& snapshot) {
+  FServer.Edit([&](TFakeBdoState&) {
+    FData->Kpos = snapshot.value("Kpo", TFakeJson::array()).get<std::vector<TFakeJson>>();
+    FakeRestoreRecords(FData->Keos, FData->Entries, snapshot, "Keo");
+  });
 }
 
 TFakeJson TFakeBdoCards::Snapshot() const {

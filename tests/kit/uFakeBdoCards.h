@@ -50,6 +50,8 @@ public:
 
   // Everything stored: {"Kpo": cards, "Keo": cards, "Entries": {segment: entries}}.
   TFakeJson Snapshot() const;
+  // Everything stored made as a snapshot holds it.
+  void Restore(const TFakeJson& snapshot);
 
 private:
   struct TData;

@@ -150,6 +150,8 @@ TFakeBdoServer::TRoute FakeTransitionRoute(TFakeTransition step, std::string idM
     if (step.Apply)
       if (std::optional<TFakeHttpAnswer> refusal = step.Apply(changed, body))
         return *refusal;
+    if (!step.UpdateSchema.empty())
+      FakeApplyUpdate(changed, body, step.UpdateSchema, state.UpdateMode, step.Stored);
     changed["CardStatusCodeName"] = *step.To;
     changed["CardStatus"] = FakeStatusText(*step.To);
     *card = std::move(changed);
@@ -164,6 +166,32 @@ void FakeCopySchemaMembers(TFakeJson& card, const TFakeJson& body, const std::st
   for (const auto& [name, type] : *members)
     if (body.contains(name))
       card[name] = body[name];
+}
+
+void FakeApplyUpdate(TFakeJson& record, const TFakeJson& body, const std::string& schema,
+                     TFakeUpdateMode mode, const std::map<std::string, std::string>& stored) {
+  const auto* members = TFakeBdoContract::Instance().Schema(schema);
+  if (!members || !body.is_object())
+    return;
+  for (const auto& [name, type] : *members) {
+    const auto other = stored.find(name);
+    const std::string kept = other == stored.end() ? name : other->second;
+    if (kept.empty())
+      continue;
+    if (body.contains(name))
+      record[kept] = body[name];
+    else if (mode == TFakeUpdateMode::ClearsWhatItLeavesOut && record.contains(kept))
+      record[kept] = nullptr;
+  }
+}
+
+void FakeRestoreRecords(std::vector<TFakeJson>& cards, std::map<std::string, std::vector<TFakeJson>>& entries,
+                        const TFakeJson& snapshot, const char* cardsName) {
+  cards = snapshot.value(cardsName, TFakeJson::array()).get<std::vector<TFakeJson>>();
+  entries.clear();
+  const TFakeJson stored = snapshot.value("Entries", TFakeJson::object());
+  for (const auto& [kind, list] : stored.items())
+    entries[kind] = list.get<std::vector<TFakeJson>>();
 }
 
 TFakeJson FakeSchemaView(const TFakeJson& card, const std::string& schema) {
@@ -198,10 +226,11 @@ std::optional<TFakeHttpAnswer> FakeApplyCarrier(TFakeJson& card, const TFakeJson
   const std::size_t offset = date.find_first_of("+-Z", 11);
   card["RealTransportTime"] =
       date.substr(0, 10) + "T" + time + ":00.000" + (offset == std::string::npos ? "" : date.substr(offset));
-  if (body.contains("VehicleRegNumber"))
-    card["VehicleRegNumber"] = body["VehicleRegNumber"];
   return std::nullopt;
 }
+
+const std::map<std::string, std::string> FakeCarrierStored = {{"RealTransportTime", ""},
+                                                              {"RealTransportDate", ""}};
 
 const TFakeStatusRead FakeStatusReads[7] = {
     {"planned", "PLANNED", "Planned"},

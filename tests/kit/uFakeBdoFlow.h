@@ -8,6 +8,7 @@
 #include "uFakeBdoServer.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +54,18 @@ void FakeCopyMembers(TFakeJson& card, const TFakeJson& body, const char* const (
 // The members of the contract's schema that the body has, copied onto the
 // card (the register keeps nothing else of a body).
 void FakeCopySchemaMembers(TFakeJson& card, const TFakeJson& body, const std::string& schema);
+// An update of a record by a body of the contract's update schema: each of
+// the schema's members the body has is copied onto the record; each it leaves
+// out the record keeps or, under a register that clears what an update
+// leaves out, loses (set to null where the record has it). `stored` names a
+// member the record keeps under another name; an empty name, one the step
+// stores itself (not copied nor cleared here).
+void FakeApplyUpdate(TFakeJson& record, const TFakeJson& body, const std::string& schema,
+                     TFakeUpdateMode mode, const std::map<std::string, std::string>& stored = {});
+// A fake's records as a snapshot (TFakeRegisterState's) holds them: its
+// cards under `cards`, its entries of each kind under "Entries".
+void FakeRestoreRecords(std::vector<TFakeJson>& cards, std::map<std::string, std::vector<TFakeJson>>& entries,
+                        const TFakeJson& snapshot, const char* cardsName);
 // The card as an answer of the contract's schema: only the schema's members.
 TFakeJson FakeSchemaView(const TFakeJson& card, const std::string& schema);
 // The status codes of a search's "CardStatusCodeNames", one text separated
@@ -61,6 +74,8 @@ std::vector<std::string> FakeStatusCodes(const TFakeJson& body);
 // The carrier's confirmation: "RealTransportDate" with the time of day of
 // "RealTransportTime" ("HH:mm") stored as one "RealTransportTime".
 std::optional<TFakeHttpAnswer> FakeApplyCarrier(TFakeJson& card, const TFakeJson& body);
+// The members of the carrier's confirmation that FakeApplyCarrier stores itself.
+extern const std::map<std::string, std::string> FakeCarrierStored;
 
 // The card reads per status: path word, status code, schema stem
 // ("Planned" + "Kpo" + "Dto").
@@ -82,6 +97,10 @@ struct TFakeTransition {
   std::optional<std::string> To; // none: the card is deleted
   // The rest of the step on a copy of the card; an answer given refuses it.
   std::function<std::optional<TFakeHttpAnswer>(TFakeJson& card, const TFakeJson& body)> Apply;
+  // An update step: its body's schema, applied after `Apply` under the
+  // register's way of updating, with the members the card stores apart.
+  std::string UpdateSchema = {};
+  std::map<std::string, std::string> Stored = {};
 };
 
 // The read of a card in one status for the caller's "CompanyType" (0

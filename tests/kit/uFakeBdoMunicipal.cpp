@@ -286,28 +286,26 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
          {{TFakeParty::Sender},
           {"PLANNED"},
           "PLANNED",
-          [sameSubtype, stem](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+          [sameSubtype](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
             if (auto refusal = sameSubtype(card))
               return refusal;
-            if (auto refusal = CheckMass(card, body))
-              return refusal;
-            FakeCopySchemaMembers(card, body, "UpdatePlanned" + stem + "KpokRequest");
-            return std::nullopt;
-          }});
+            return CheckMass(card, body);
+          },
+          "UpdatePlanned" + stem + "KpokRequest"});
     step("PUT", std::string("/update/approved") + word + "card",
          {{TFakeParty::Sender},
           {"APPROVED"},
           "APPROVED",
-          [sameSubtype, stem](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
+          [sameSubtype](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
             if (auto refusal = sameSubtype(card))
               return refusal;
             if (auto refusal = CheckMass(card, body))
               return refusal;
             if (FakeStr(body, "RealTransportTime").empty())
               return FakeInvalid("RealTransportTime", "Rzeczywisty czas transportu jest wymagany.");
-            FakeCopySchemaMembers(card, body, "UpdateApproved" + stem + "KpokRequest");
             return std::nullopt;
-          }});
+          },
+          "UpdateApproved" + stem + "KpokRequest"});
   }
   step("PUT", "/approve/card",
        {{TFakeParty::Sender},
@@ -322,7 +320,12 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
   step("PUT", "/promote/confirmationgenerated",
        {{TFakeParty::Sender, TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", nullptr});
   step("PUT", "/carrier/update/approved/generateconfirmation",
-       {{TFakeParty::Carrier}, {"APPROVED"}, "CONFIRMATION_GENERATED", &FakeApplyCarrier});
+       {{TFakeParty::Carrier},
+        {"APPROVED"},
+        "CONFIRMATION_GENERATED",
+        &FakeApplyCarrier,
+        "UpdateApprovedKpokAndGenerateConfirmationAsCarrierRequest",
+        FakeCarrierStored});
   step("PUT", "/card/withdrawn",
        {{TFakeParty::Sender}, {"APPROVED", "CONFIRMATION_GENERATED"}, "WITHDRAWN", &FakeKeepRemarks});
   step("PUT", "/reject/card",
@@ -347,13 +350,7 @@ void TFakeBdoMunicipal::InstallKpokRoutes(TFakeBdoServer& server) {
           return std::nullopt;
         }});
   step("PUT", "/revise",
-       {{TFakeParty::Sender},
-        {"REJECTED"},
-        "CONFIRMATION_GENERATED",
-        [](TFakeJson& card, const TFakeJson& body) -> std::optional<TFakeHttpAnswer> {
-          FakeCopySchemaMembers(card, body, "ReviseKpokRequest");
-          return std::nullopt;
-        }});
+       {{TFakeParty::Sender}, {"REJECTED"}, "CONFIRMATION_GENERATED", nullptr, "ReviseKpokRequest"});
   step("DELETE", "/delete", {{TFakeParty::Sender}, {"PLANNED"}, std::nullopt, nullptr});
 
   // Printouts: the card for its parties in its subtype; the confirmation once it exists.
@@ -494,7 +491,7 @@ void TFakeBdoMunicipal::InstallKeokRoutes(TFakeBdoServer& server) {
     TFakeJson* card = data->FindKeok(FakeStr(body, "KeokId"), FakeCallerEup(request, state));
     if (!card)
       return NoKeok();
-    FakeCopyMembers(*card, body, KeokMembers);
+    FakeApplyUpdate(*card, body, "UpdateKeokRequest", state.UpdateMode);
     return TFakeHttpAnswer::Empty(200);
   });
 
@@ -680,6 +677,13 @@ TFakeJson TFakeBdoMunicipal::Entries(const std::string& kind) const {
       out.push_back(entry);
   });
   return out;
+}
+
+void TFakeBdoMunicipal::Restore(const TFakeJson& snapshot) {
+  FServer.Edit([&](TFakeBdoState&) {
+    FData->Kpoks = snapshot.value("Kpok", TFakeJson::array()).get<std::vector<TFakeJson>>();
+    FakeRestoreRecords(FData->Keoks, FData->Entries, snapshot, "Keok");
+  });
 }
 
 TFakeJson TFakeBdoMunicipal::Snapshot() const {

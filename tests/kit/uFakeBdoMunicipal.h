@@ -43,6 +43,8 @@ public:
   TFakeJson Entries(const std::string& kind) const;
   // Everything stored: {"Kpok": cards, "Keok": cards, "Entries": {kind: entries}}.
   TFakeJson Snapshot() const;
+  // Everything stored made as a snapshot holds it.
+  void Restore(const TFakeJson& snapshot);
 
 private:
   struct TData;

@@ -264,12 +264,18 @@ void TFakeBdoReports::InstallRoutes() {
                     200, TFakeJson{{"woSection1T1AssignedEupId", entry["woSection1T1AssignedEupId"]}});
               });
   reportRoute("PUT", "/WoReport/v1/WoSection1T1/AssignedEup",
-              [](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState&) {
+              [](const TFakeHttpRequest& request, TFakeBdoReport& report, TFakeBdoState& state) {
                 const TFakeJson body = request.Json();
                 TFakeJson* entry = FindById(report.Section1, "woSection1T1AssignedEupId",
                                             FakeStr(body, "woSection1T1AssignedEupId"));
                 if (!entry)
                   return TFakeHttpAnswer::Message(404, "Nie znaleziono miejsca w dziale I.");
+                // What the body leaves out, but for the entry's own place and
+                // report, is lost where the register clears it.
+                if (state.UpdateMode == TFakeUpdateMode::ClearsWhatItLeavesOut)
+                  for (auto& [name, value] : entry->items())
+                    if (!body.contains(name) && name != "woReportId" && name != "eupId" && name != "eupName")
+                      value = nullptr;
                 for (const auto& [name, value] : body.items())
                   (*entry)[name] = value;
                 return TFakeHttpAnswer::Empty(200);

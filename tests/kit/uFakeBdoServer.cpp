@@ -402,6 +402,10 @@ void TFakeBdoServer::SetTokenLifetime(std::optional<int> seconds) {
   Edit([&](TFakeBdoState& state) { state.TokenLifetime = seconds; });
 }
 
+void TFakeBdoServer::SetUpdateMode(TFakeUpdateMode mode) {
+  Edit([&](TFakeBdoState& state) { state.UpdateMode = mode; });
+}
+
 void TFakeBdoServer::ExpireTokens() {
   Edit([](TFakeBdoState& state) { state.Tokens.clear(); });
 }

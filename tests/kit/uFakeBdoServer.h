@@ -143,6 +143,11 @@ struct TFakeBdoClient {
   std::vector<std::string> EupIds;
 };
 
+// What the register does with a member of its update schema that an update
+// body leaves out. The contract does not say: a register may keep it, or, as
+// a server that binds the body to an object does, clear it.
+enum class TFakeUpdateMode { KeepsWhatItLeavesOut, ClearsWhatItLeavesOut };
+
 // The register's data, in capitalised member names. Places of business carry
 // EupId, CompanyId, Name, IdentificationNumber, Street, BuildingNumber,
 // LocalNumber, PostalCode, Locality, IsActive; companies carry CompanyId,
@@ -159,6 +164,8 @@ struct TFakeBdoState {
   std::optional<int> TokenLifetime = 3600;
   std::map<std::string, std::string> Tokens; // live token -> place of business
   int IssuedTokens = 0;
+  // How every update of a record applies its body.
+  TFakeUpdateMode UpdateMode = TFakeUpdateMode::KeepsWhatItLeavesOut;
   // The index of the first page of every list (the contract leaves it open).
   int FirstPageIndex = 1;
 
@@ -219,6 +226,7 @@ public:
   void AddCompany(TFakeJson company);
   void AddEup(TFakeJson eup);
   void SetTokenLifetime(std::optional<int> seconds);
+  void SetUpdateMode(TFakeUpdateMode mode);
   // Every list counts its pages from `first` (0 or 1) from now on; the
   // program forgets what it learnt of the register's pages, as of another
   // register.

@@ -467,11 +467,17 @@ std::vector<TFakeAnswerVariant> FakeMemberVariants(const TFakeJson& sample) {
 
 int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
                        const std::string& path, const std::function<void(const TFakeAnswerVariant&)>& run) {
-  const TFakeContractRoute& route = FakeContractRoute(method, path);
-  std::vector<TFakeAnswerVariant> variants = FakeAnswerVariants(route);
-  for (const TFakeAnswerVariant& odd : FakeMalformedVariants(route))
-    variants.push_back(odd);
-  return FakeForEachVariant(server, name, method, path, variants, run);
+  return FakeForEachVariant(
+      server, name, method, path,
+      FakeVariantsUnder(TFakeUpdateMode::KeepsWhatItLeavesOut, FakeContractRoute(method, path)), run);
+}
+
+int FakeForEachVariant(TFakeBdoServer& server, TFakeUpdateMode mode, const std::string& name,
+                       const std::string& method, const std::string& path,
+                       const std::function<void(const TFakeAnswerVariant&)>& run) {
+  server.SetUpdateMode(mode);
+  return FakeForEachVariant(server, name + " (" + FakeUpdateModeName(mode) + ")", method, path,
+                            FakeVariantsUnder(mode, FakeContractRoute(method, path)), run);
 }
 
 int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
@@ -486,4 +492,43 @@ int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const st
   }
   server.StopVarying();
   return static_cast<int>(variants.size());
+}
+
+const char* FakeUpdateModeName(TFakeUpdateMode mode) {
+  return mode == TFakeUpdateMode::ClearsWhatItLeavesOut ? "clears" : "keeps";
+}
+
+std::vector<TFakeAnswerVariant> FakeVariantsUnder(TFakeUpdateMode mode, const TFakeContractRoute& route) {
+  if (mode == TFakeUpdateMode::ClearsWhatItLeavesOut)
+    return FakeVariantsUnder(mode, FakeAnswerVariants(route));
+  std::vector<TFakeAnswerVariant> variants = FakeAnswerVariants(route);
+  for (TFakeAnswerVariant& variant : FakeMalformedVariants(route))
+    variants.push_back(std::move(variant));
+  return variants;
+}
+
+std::vector<TFakeAnswerVariant> FakeVariantsUnder(TFakeUpdateMode mode,
+                                                  std::vector<TFakeAnswerVariant> variants) {
+  if (mode == TFakeUpdateMode::ClearsWhatItLeavesOut)
+    std::erase_if(variants, [](const TFakeAnswerVariant& variant) {
+      return variant.Kind != TFakeVariantKind::WellFormed && !variant.Clears(variant.Member());
+    });
+  return variants;
+}
+
+std::vector<std::string> FakeMayBeLost(TFakeUpdateMode mode, const TFakeAnswerVariant& variant,
+                                       const std::vector<std::pair<std::string, std::string>>& others) {
+  const std::string member = variant.Member();
+  if (mode != TFakeUpdateMode::ClearsWhatItLeavesOut || !variant.Clears(member))
+    return {};
+  const TFakeBdoContract& contract = TFakeBdoContract::Instance();
+  for (const auto& [method, path] : others) {
+    const TFakeContractRoute& route = FakeContractRoute(method, path);
+    for (const std::string& schema : {route.AnswerSchema, route.ItemSchema})
+      if (const auto* members = contract.Schema(schema))
+        for (const auto& [name, type] : *members)
+          if (FakeLower(name) == FakeLower(member))
+            return {};
+  }
+  return {"." + member};
 }

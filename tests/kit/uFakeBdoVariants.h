@@ -97,7 +97,36 @@ std::vector<TFakeAnswerVariant> FakeMemberVariants(const TFakeJson& sample);
 // end. Gives how many ran.
 int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
                        const std::string& path, const std::function<void(const TFakeAnswerVariant&)>& run);
+// The same under a way of updating, set on the server first: the variants
+// FakeVariantsUnder gives, the trace naming the way too.
+int FakeForEachVariant(TFakeBdoServer& server, TFakeUpdateMode mode, const std::string& name,
+                       const std::string& method, const std::string& path,
+                       const std::function<void(const TFakeAnswerVariant&)>& run);
 // The same over the variants given.
 int FakeForEachVariant(TFakeBdoServer& server, const std::string& name, const std::string& method,
                        const std::string& path, const std::vector<TFakeAnswerVariant>& variants,
                        const std::function<void(const TFakeAnswerVariant&)>& run);
+
+// Both ways a register may apply an update (uFakeBdoServer.h), keeping first,
+// for a table that runs under each.
+inline constexpr TFakeUpdateMode FakeUpdateModes[] = {TFakeUpdateMode::KeepsWhatItLeavesOut,
+                                                      TFakeUpdateMode::ClearsWhatItLeavesOut};
+// "keeps" or "clears", for messages.
+const char* FakeUpdateModeName(TFakeUpdateMode mode);
+// The answers of the route a table walks under `mode`: under a register that
+// keeps, every one (FakeForEachVariant's); under one that clears, the
+// well-formed answer and those that leave a member without a value, the only
+// ones whose update can lose what the register held.
+std::vector<TFakeAnswerVariant> FakeVariantsUnder(TFakeUpdateMode mode, const TFakeContractRoute& route);
+// The same of the variants given (a read outside the contract's).
+std::vector<TFakeAnswerVariant> FakeVariantsUnder(TFakeUpdateMode mode,
+                                                  std::vector<TFakeAnswerVariant> variants);
+
+// The members (".Member", as TFakeRegisterState::ChangesTo allows them) that a
+// save sending back what it read may lose: under a register that clears what
+// an update leaves out, the member the variant leaves without a value, unless
+// another read of the user's walk carries it (`others`: the routes, as method
+// and path, whose answer schema or item schema has the member); under one
+// that keeps, none.
+std::vector<std::string> FakeMayBeLost(TFakeUpdateMode mode, const TFakeAnswerVariant& variant,
+                                       const std::vector<std::pair<std::string, std::string>>& others = {});

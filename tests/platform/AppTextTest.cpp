@@ -125,6 +125,41 @@ TEST(AppText, ASentenceEndsWithOneFullStop) {
   EXPECT_EQ(Sentence(QString()), u".");
 }
 
+// What a log line holds of a text, and what is shown and logged of a text
+// from outside.
+TEST(AppText, OneLineAndOutsideTexts) {
+  const QString emoji = QStringLiteral("\U0001F600");
+  const struct {
+    QString Text;
+    QString OneLine;
+    QString Outside;
+  } cases[] = {
+      {QStringLiteral("Zażółć gęślą jaźń"), QStringLiteral("Zażółć gęślą jaźń"),
+       QStringLiteral("Zażółć gęślą jaźń")},
+      {QStringLiteral("a\r\nb"), QStringLiteral("a\\r\\nb"), QStringLiteral("a b")},
+      {QStringLiteral("\tłącze\\serwer\x1B[31m"), QStringLiteral("\\tłącze\\serwer\\x1B[31m"),
+       QStringLiteral("łącze\\serwer [31m")},
+      {QStringLiteral("a\u2028b\u2029c\u0085d"), QStringLiteral("a\\u2028b\\u2029c\\x85d"),
+       QStringLiteral("a b c d")},
+      {QStringLiteral("\u202Etxt.exe\u202C\u2066\u2069\u061C\u200E\u200F"),
+       QStringLiteral("\\u202Etxt.exe\\u202C\\u2066\\u2069\\u061C\\u200E\\u200F"), QStringLiteral("txt.exe")},
+      {QStringLiteral("x\x7F\x01y"), QStringLiteral("x\\x7F\\x01y"), QStringLiteral("x y")},
+      {QStringLiteral("  ") + emoji + QStringLiteral(" \r\n"),
+       QStringLiteral("  ") + emoji + QStringLiteral(" \\r\\n"), emoji},
+      {QString(), QString(), QString()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OneLineText(c.Text), c.OneLine) << c.Text.toStdString();
+    EXPECT_EQ(OutsideText(c.Text), c.Outside) << c.Text.toStdString();
+  }
+  // Cut after its length, never inside a character, blanks taken first.
+  EXPECT_EQ(OutsideText(QString(1000000, u'x')), QString(500, u'x'));
+  EXPECT_EQ(OutsideText(QStringLiteral("\r\n   ") + QString(600, u'x'), 10), QString(10, u'x'));
+  EXPECT_EQ(OutsideText(QString(9, u'x') + emoji, 10), QString(9, u'x'));
+  EXPECT_EQ(OutsideText(QString(8, u'x') + emoji + QStringLiteral("y"), 10), QString(8, u'x') + emoji);
+  EXPECT_EQ(OutsideText(QString(10, u'x') + QStringLiteral("\r\n"), 10), QString(10, u'x'));
+}
+
 // Every count from 0 to 1,000 against the rule as a table of its endings.
 TEST(AppText, ACountTakesThePolishFormOfItsNoun) {
   const struct {

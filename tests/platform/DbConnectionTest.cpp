@@ -177,6 +177,7 @@ TEST(TDbConnection, RunInTransactionCommitsRollsBackOrJoinsAndKeepsTheFirstError
     QStringList Statements; // what the provider ran
     std::string Raised;     // what the run raised, empty for nothing
     bool InTransactionAfter;
+    bool ConnectedAfter = true;
   } cases[] = {
       {"own, done", false, false, {}, {"BEGIN", "SELECT 1", "COMMIT"}, "", false},
       {"own, fails", false, true, {}, {"BEGIN", "SELECT 1", failing, "ROLLBACK"}, "zapis odrzucony", false},
@@ -186,6 +187,7 @@ TEST(TDbConnection, RunInTransactionCommitsRollsBackOrJoinsAndKeepsTheFirstError
        QStringLiteral("połączenie zerwane"),
        {"BEGIN", "SELECT 1", failing, "ROLLBACK"},
        "zapis odrzucony",
+       false,
        false},
       {"joined, done", true, false, {}, {"BEGIN", "SELECT 1"}, "", true},
       {"joined, fails",
@@ -222,6 +224,8 @@ TEST(TDbConnection, RunInTransactionCommitsRollsBackOrJoinsAndKeepsTheFirstError
     EXPECT_EQ(result, c.Raised.empty() ? 7 : 0);
     EXPECT_EQ(connection->LastError().toStdString(), c.Raised);
     EXPECT_EQ(connection->InTransaction(), c.InTransactionAfter);
+    EXPECT_EQ(connection->Connected(), c.ConnectedAfter);
+    EXPECT_EQ(db.OpenConnections(), c.ConnectedAfter ? 1 : 0);
   }
 }
 

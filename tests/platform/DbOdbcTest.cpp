@@ -338,6 +338,48 @@ TEST_F(DbOdbcSqlite, TransactionsAndChangedRows) {
   EXPECT_EQ(Count(), 2);
 }
 
+// The work ends the driver's transaction behind its back, so that the
+// driver's own end of it fails: the connection is then out of its
+// transaction, and the next write commits on its own or fails loudly, and
+// the next failed one is undone.
+TEST_F(DbOdbcSqlite, AFailedEndOfATransactionLeavesNoneOpenBehind) {
+  for (const char* end : {"COMMIT", "ROLLBACK"}) {
+    SCOPED_TRACE(end);
+    if (!Connection.Connected())
+      Connection.Connect();
+    ExecSql(Connection, QStringLiteral("DELETE FROM wartosci"));
+    const std::string ended = RaisedMessage([&] {
+      Connection.RunInTransaction([&] {
+        ExecSql(Connection, QStringLiteral("INSERT INTO wartosci (i) VALUES (1)"));
+        ExecSql(Connection, QString::fromLatin1(end));
+      });
+    });
+    EXPECT_NE(ended, "<no error>");
+    EXPECT_FALSE(Connection.InTransaction());
+
+    const std::string next = RaisedMessage([&] {
+      Connection.RunInTransaction(
+          [&] { ExecSql(Connection, QStringLiteral("INSERT INTO wartosci (i) VALUES (2)")); });
+    });
+    const std::string failed = RaisedMessage([&] {
+      Connection.RunInTransaction([&] {
+        ExecSql(Connection, QStringLiteral("INSERT INTO wartosci (i) VALUES (3)"));
+        throw EDbError(QStringLiteral("zapis odrzucony"));
+      });
+    });
+    auto other = TestKit::OpenSqlite(File);
+    const auto count = [&](int i) {
+      return SqlValue(*other, QStringLiteral("SELECT COUNT(*) FROM wartosci WHERE i = %1").arg(i)).AsInt64();
+    };
+    if (next == "<no error>")
+      EXPECT_EQ(count(2), 1);
+    else
+      EXPECT_EQ(count(2), 0) << next;
+    EXPECT_NE(failed, "<no error>");
+    EXPECT_EQ(count(3), 0);
+  }
+}
+
 TEST_F(DbOdbcSqlite, RefusesMarkersWithoutValuesAndReportsErrors) {
   EXPECT_EQ(RaisedMessage([&] { TDbQuery(Connection, QStringLiteral("SELECT ? , :a")).Prepare(); }),
             "Instrukcja SQL zawiera parametr ?, któremu nie można nadać wartości.");

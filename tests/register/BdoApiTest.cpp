@@ -199,6 +199,7 @@ TEST_F(TBdoApiTest, TheTokenRequestItselfFailsWithTheLoginOperation) {
 TEST_F(TBdoApiTest, AnAnswerWithoutATokenAndIncompleteSettingsAreRefused) {
   const std::string auth = ApiPath("/WasteRegister/v1/Auth/generateEupAccessToken");
   for (const TFakeJson& answer : {TFakeJson{{"AccessToken", ""}, {"ExpiresIn", 3600}},
+                                  TFakeJson{{"AccessToken", "  \t "}, {"ExpiresIn", 3600}},
                                   TFakeJson{{"ExpiresIn", 3600}}, TFakeJson::array({"token"})}) {
     Server.Expect("POST", auth, TFakeHttpAnswer::Json(200, answer).Odd());
     TBdoApi api(Settings());

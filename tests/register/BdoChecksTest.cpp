@@ -145,9 +145,12 @@ TEST(Bdo, OnlyANewCardNeedsAMeansOfTransport) {
     EXPECT_EQ(c.Result.Field, c.Field) << S(c.Result.Message);
     EXPECT_EQ(c.Result.IsError(), c.Field != bkfNone);
   }
-  // A kind ticked on a read card is still checked as typed.
+  // The means are the plan's alone: an update names none, so a read card
+  // is never asked to describe one.
   read.TransportKinds = {btkOther};
-  EXPECT_EQ(ValidateKpo(read, true).Field, bkfOtherTransport);
+  EXPECT_EQ(ValidateKpo(read, true).Field, bkfNone);
+  kpo.TransportKinds = {btkOther};
+  EXPECT_EQ(ValidateKpo(kpo, false).Field, bkfOtherTransport);
 }
 
 TEST(Bdo, DecisionChecks) {
@@ -299,6 +302,7 @@ TEST(Bdo, RecordCardChecks) {
                       {[](C& c) { c.CollectionWay = bcwImport; },
                        u"Przywóz odpadów spoza terytorium RP wpisz w BDO (wymaga danych przekazującego za "
                        u"granicą)."},
+                      {[](C& c) { c.CollectionWay = bcwNotSelected; }, u"Wybierz sposób przyjęcia odpadów."},
                       {[](C& c) { c.CollectionWay = bcwNotObligated; }, u""},
                   },
                   ValidateKeoCollected);

@@ -6,13 +6,16 @@
 
 #include "uBdoMunicipalApi.h"
 #include "uBdoTransport.h"
+#include "uBdoUpdateBodies.h"
 #include "uFakeBdoCards.h"
 #include "uFakeBdoMunicipal.h"
 
 #include <gtest/gtest-spi.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 namespace WASTRIX_TEST_UNIT {
 
@@ -36,6 +39,60 @@ TFakeHttpRequest Request(const std::string& method, const std::string& path, con
 
 // ---------------------------------------------------------------------------
 // The contract table
+
+// Every update body of the client declares each member's one source, and the
+// declaration keeps to the contract: the body's members are its request
+// schema's, no more and no fewer; a member taken from the read names a member
+// of the read by id; a value only the program keeps is one no read carries,
+// and a save without it says why it is refused.
+TEST(RegisterContract, EveryUpdateMemberHasOneSourceAndTheBodiesKeepToTheirSchemas) {
+  const TFakeBdoContract& contract = TFakeBdoContract::Instance();
+  const std::vector<TBdoUpdateBodyInfo> bodies = BdoUpdateBodies();
+  std::set<std::string> paths;
+  for (const TBdoUpdateBodyInfo& body : bodies) {
+    SCOPED_TRACE(body.Method + " " + body.Path);
+    EXPECT_TRUE(paths.insert(body.Path).second);
+    const TFakeContractRoute* route = contract.Find(body.Method, body.Path);
+    ASSERT_NE(route, nullptr);
+    const auto* schema = contract.Schema(route->RequestSchema);
+    ASSERT_NE(schema, nullptr) << route->RequestSchema;
+    std::set<std::string> wanted, declared;
+    for (const auto& [name, type] : *schema)
+      wanted.insert(name);
+    for (const TBdoBodyMemberInfo& member : body.Members)
+      EXPECT_TRUE(declared.insert(member.Name).second) << member.Name << " declared twice";
+    EXPECT_EQ(declared, wanted) << route->RequestSchema;
+
+    const TFakeContractRoute* read = contract.Find("GET", body.ReadPath);
+    ASSERT_NE(read, nullptr) << body.ReadPath;
+    const auto* answer = contract.Schema(read->AnswerSchema);
+    ASSERT_NE(answer, nullptr) << read->AnswerSchema;
+    const auto carried = [answer](const std::string& name) {
+      return std::any_of(answer->begin(), answer->end(),
+                         [&](const auto& member) { return member.first == name; });
+    };
+    for (const TBdoBodyMemberInfo& member : body.Members) {
+      SCOPED_TRACE(member.Name);
+      switch (member.Source) {
+      case TBdoMemberSource::Read:
+      case TBdoMemberSource::Field: EXPECT_TRUE(carried(member.ReadName)) << member.ReadName; break;
+      case TBdoMemberSource::Step:
+        // The record's own id: the one the read by id asks for.
+        EXPECT_NE(std::find(read->Query.begin(), read->Query.end(), member.Name), read->Query.end());
+        break;
+      case TBdoMemberSource::LastSent:
+        EXPECT_FALSE(carried(member.Name));
+        EXPECT_FALSE(member.Ask.isEmpty());
+        break;
+      }
+    }
+  }
+  // The planned, approved and revise updates and the carrier's confirmation of
+  // both kinds of transfer card (the municipal planned and approved updates
+  // per subtype), the two record cards and the two kinds of entry an update
+  // changes (the others are only created).
+  EXPECT_EQ(bodies.size(), 14u);
+}
 
 TEST(RegisterContract, TheTableKnowsRoutesQueryNamesAndMemberTypes) {
   const TFakeBdoContract& contract = TFakeBdoContract::Instance();

@@ -121,9 +121,14 @@ TEST_F(TBdoKeoTest, CardBodiesAndTheSearchBodyFollowTheirOrder) {
   EXPECT_EQ(created.WasteCode, QStringLiteral("15 01 01"));
   EXPECT_EQ(created.WasteCodeDescription, QStringLiteral("Opakowania z papieru i tektury"));
 
+  // An update sends the card as it holds it: a description beside a flag
+  // that is off goes back, for the register may hold it so.
   TBdoKeo saved = Card();
   saved.KeoId = QString::fromLatin1(CardIdBraced);
-  ExpectBody("PUT", Keo + "/update", std::string(R"({"KeoId":")") + CardId + "\"," + card);
+  std::string held = card;
+  held.replace(held.find(R"("WasteCodeExtendedDescription":null)"), 35,
+               R"("WasteCodeExtendedDescription":"bez flagi")");
+  ExpectBody("PUT", Keo + "/update", std::string(R"({"KeoId":")") + CardId + "\"," + held);
   Api.UpdateKeo(saved);
   ExpectBody("DELETE", Keo + "/delete", std::string(R"({"KeoId":")") + CardId + "\"}");
   Api.DeleteKeo(QString::fromLatin1(CardIdBraced));
@@ -156,8 +161,13 @@ TEST_F(TBdoKeoTest, EntryBodiesFollowTheirKind) {
   TBdoKeoGenerated entry = Api.CreateKeoGenerated(Generated());
   EXPECT_EQ(entry.Id, QString::fromLatin1(EntryId));
   entry.Id = QStringLiteral(" {77706973-0000-4000-8000-000000000009} ");
+  // The create left out the commune of waste not from services; an update
+  // sends the entry as it holds it.
   ExpectBody("PUT", Keo + "/KeoGenerated/update",
-             std::string(R"({"KeoGeneratedId":")") + EntryId + "\"," + generated);
+             std::string(R"({"KeoGeneratedId":")") + EntryId +
+                 R"(","WasteMassInstallation":1.5000,"WasteMassExcludingInstallation":0.2500,)" +
+                 R"("InstallationName":"Piec","WasteFromServices":false,"CommuneId":"1261011",)" +
+                 R"("ManufactureDate":"2024-02-01T00:00:00.000+01:00"})");
   Api.UpdateKeoGenerated(entry);
   entry.WasteFromServices = true;
   entry.CommuneId = QStringLiteral(" 1261011 ");
@@ -270,7 +280,7 @@ TEST_F(TBdoKeoTest, CreatesAnsweredWithoutAnIdRaiseWithStatusZero) {
        u"Zapis wpisu „Wydobyte odpady”: BDO nie zwróciło identyfikatora wpisu."},
       {Keo + "/KeoForwarded/create", [&] { Api.CreateKeoForwarded(Forwarded(btwPhysicalPersons)); },
        u"Zapis wpisu „Przekazane odpady”: BDO nie zwróciło identyfikatora wpisu."},
-      {Keo + "/KeoCollected/create", [&] { Api.CreateKeoCollected(Collected(bcwNotSelected)); },
+      {Keo + "/KeoCollected/create", [&] { Api.CreateKeoCollected(Collected(bcwNotObligated)); },
        u"Zapis wpisu „Przyjęte odpady”: BDO nie zwróciło identyfikatora wpisu."},
       {Keo + "/KeoTreated/create", [&] { Api.CreateKeoTreated(Treated(btrRecycle, 0)); },
        u"Zapis wpisu „Przetwarzane odpady”: BDO nie zwróciło identyfikatora wpisu."},
@@ -300,6 +310,8 @@ TEST_F(TBdoKeoTest, WritesAreCheckedBeforeAnythingIsSent) {
   noCollectedKpok.KpokId.clear();
   TBdoKeoCollected noCollectedDate = Collected(bcwNotObligated);
   noCollectedDate.CollectedDate = {};
+  // A way not selected is never sent.
+  const TBdoKeoCollected noWay = Collected(bcwNotSelected);
   TBdoKeoTreated wrongProcess = Treated(btrRecycle, 0);
   wrongProcess.WasteProcessText = QStringLiteral(" d10 ");
   const std::vector<std::pair<std::function<void()>, QString>> cases = {
@@ -313,6 +325,7 @@ TEST_F(TBdoKeoTest, WritesAreCheckedBeforeAnythingIsSent) {
       {[&] { Api.CreateKeoForwarded(noKpok); }, ValidateKeoForwarded(noKpok)},
       {[&] { Api.CreateKeoCollected(noCollectedKpok); }, ValidateKeoCollected(noCollectedKpok)},
       {[&] { Api.CreateKeoCollected(noCollectedDate); }, ValidateKeoCollected(noCollectedDate)},
+      {[&] { Api.CreateKeoCollected(noWay); }, QStringLiteral("Wybierz sposób przyjęcia odpadów.")},
       {[&] { Api.CreateKeoTreated(wrongProcess); }, QStringLiteral("Do odzysku wybierz proces R.")},
   };
   for (const auto& [call, message] : cases) {

@@ -49,6 +49,15 @@ const std::string PlannedTail =
     R"("IsRoadTransport":true,"IsRailTransport":false,"IsWaterTransport":false,"IsAirTransport":false,)"
     R"("IsOtherTransport":true,"OtherTransportDescription":"w\u00F3zek"})";
 
+// An update sends the card as it holds it, a description beside a flag that
+// is off too (the register may hold it so), and no means of transport: no
+// update names them.
+const std::string UpdateTail =
+    R"("WasteProcessId":null,"CertificateNumberAndBoxNumbers":null,"AdditionalInfo":"Uwagi \u017C",)"
+    R"("WasteCodeExtended":false,"WasteCodeExtendedDescription":"bez flagi",)"
+    R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis",)"
+    R"("IsWasteGenerating":true,"WasteGeneratedTerytPk":"1261011","WasteGeneratingAdditionalInfo":null})";
+
 } // namespace
 
 class TBdoKpoTest : public TBdoServerTest {};
@@ -68,13 +77,14 @@ TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
 
   TBdoKpo saved = planned;
   saved.KpoId = QString::fromLatin1(CardIdBraced);
+  saved.VehicleRegNumber = QStringLiteral("KR 12345"); // as the plan sent it
   ExpectBody("PUT", Kpo + "/update/plannedcard",
              std::string(R"({"KpoId":")") + CardId +
                  R"(","CarrierCompanyId":"cccccccc-0000-4000-8000-000000000003",)" +
                  R"("ReceiverCompanyId":"bbbbbbbb-0000-4000-8000-000000000002",)" +
                  R"("ReceiverEupId":"bbbbbbbb-0000-4000-8000-0000000000e2",)" +
                  R"("WasteCodeId":17,"VehicleRegNumber":"KR 12345","WasteMass":1.2346,)" +
-                 R"("PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)" + PlannedTail);
+                 R"("PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)" + UpdateTail);
   api.UpdatePlannedKpo(saved);
 
   TBdoKpo approved = saved;
@@ -86,7 +96,20 @@ TEST_F(TBdoKpoTest, PlannedAndApprovedBodiesDifferInPartiesTimeAndId) {
       std::string(R"({"KpoId":")") + CardId + R"(","WasteCodeId":17,"VehicleRegNumber":null,)" +
           R"("WasteMass":1.2346,"PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)" +
           R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00","WasteProcessId":5,"CertificateNumber":null,)" +
-          PlannedTail.substr(std::string(R"("WasteProcessId":null,)").size()));
+          UpdateTail.substr(
+              std::string(R"("WasteProcessId":null,"CertificateNumberAndBoxNumbers":null,)").size()));
+  api.UpdateApprovedKpo(approved);
+
+  // The approved card's update names the certificate as its schema does,
+  // with the value the read carried under its own name.
+  approved.CertificateNumberAndBoxNumbers = QStringLiteral("Cert 7");
+  ExpectBody(
+      "PUT", Kpo + "/update/approvedcard",
+      std::string(R"({"KpoId":")") + CardId + R"(","WasteCodeId":17,"VehicleRegNumber":null,)" +
+          R"("WasteMass":1.2346,"PlannedTransportTime":"2024-03-05T14:30:00.000+01:00",)" +
+          R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00","WasteProcessId":5,"CertificateNumber":"Cert 7",)" +
+          UpdateTail.substr(
+              std::string(R"("WasteProcessId":null,"CertificateNumberAndBoxNumbers":null,)").size()));
   api.UpdateApprovedKpo(approved);
 }
 
@@ -182,19 +205,18 @@ TEST_F(TBdoKpoTest, DecisionBodiesCarryTheirReasonMembers) {
   TBdoKpo carrier = PlannedCard();
   carrier.KpoId = QString::fromLatin1(CardIdBraced);
   carrier.RealTransportTime = Local(2024, 3, 6, 7, 15);
+  // The kinds ticked are the plan's alone; the number goes back as the card holds it.
   carrier.TransportKinds = {btkRail};
-  ExpectBody(
-      "PUT", Kpo + "/carrier/update/approved/generateconfirmation",
-      id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
-          R"("RealTransportTime":"07:15",)" +
-          R"("IsRoadTransport":false,"IsRailTransport":true,"IsWaterTransport":false,"IsAirTransport":false,)" +
-          R"("IsOtherTransport":false,"OtherTransportDescription":null})");
+  carrier.VehicleRegNumber = QStringLiteral("KR 12345");
+  ExpectBody("PUT", Kpo + "/carrier/update/approved/generateconfirmation",
+             id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
+                 R"("RealTransportTime":"07:15"})");
   api.GenerateConfirmationByCarrier(carrier);
 
   ExpectBody(
       "PUT", Kpo + "/revise",
       id +
-          R"("WasteCodeId":17,"WasteMass":1.2346,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)" +
+          R"("WasteCodeId":17,"WasteMass":1.2346,"WasteCodeExtended":false,"WasteCodeExtendedDescription":"bez flagi",)" +
           R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})");
   api.ReviseKpo(carrier);
 
@@ -410,6 +432,8 @@ TEST_F(TBdoKpoRegisterTest, ACardGoesThroughItsLifeCycleAndRefusesWhatItsStatusD
   const QString id = Sender.PlanKpo(card);
   EXPECT_EQ(status(id), "PLANNED");
   card.KpoId = id;
+  // An update sends the number back as the card holds it: as the plan sent it.
+  card.VehicleRegNumber = QStringLiteral("KR 12345");
   card.WasteMass = 2;
   Sender.UpdatePlannedKpo(card);
   EXPECT_EQ(Cards.Kpo(S(id))["WasteMass"], 2.0);

@@ -52,6 +52,11 @@ const std::string CardTail =
     R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis",)"
     R"("IsRoadTransport":true,"IsRailTransport":false,"IsWaterTransport":false,"IsAirTransport":false,)"
     R"("IsOtherTransport":true,"OtherTransportDescription":"w\u00F3zek"})";
+// An update sends the card as it holds it, a description beside a flag that
+// is off too, and no means of transport: no update names them.
+const std::string UpdateTail =
+    R"("AdditionalInfo":"Uwagi \u017C","WasteCodeExtended":false,"WasteCodeExtendedDescription":"bez flagi",)"
+    R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})";
 
 // Calls that must raise EBdoError (not a register error) with the message.
 struct TCheckCase {
@@ -130,16 +135,18 @@ TEST_F(TBdoMunicipalApiTest, CardBodiesCarryTheMassOnlyForTransferAndThePartiesO
 
   TBdoKpok saved = PlannedCard(bksTransfer);
   saved.KpokId = QString::fromLatin1(CardIdBraced);
+  saved.VehicleRegNumber = QStringLiteral("KR 12345"); // as the plan sent it
   const std::string id = std::string(R"({"KpokId":")") + CardId + "\",";
   ExpectBody("PUT", Kpok + "/update/plannedtransfercard",
-             id + Parties + common + R"("WasteMass":1.2346,)" + planned + CardTail);
+             id + Parties + common + R"("WasteMass":1.2346,)" + planned + UpdateTail);
   Client.UpdatePlannedKpok(saved);
 
   TBdoKpok approved = PlannedCard(bksReceive);
   approved.KpokId = QString::fromLatin1(CardId);
+  approved.VehicleRegNumber = QStringLiteral("KR 12345");
   approved.RealTransportTime = Local(2024, 7, 6, 8, 0);
   ExpectBody("PUT", Kpok + "/update/approvedreceivecard",
-             id + common + planned + R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00",)" + CardTail);
+             id + common + planned + R"("RealTransportTime":"2024-07-06T08:00:00.000+02:00",)" + UpdateTail);
   Client.UpdateApprovedKpok(approved);
 }
 
@@ -249,19 +256,18 @@ TEST_F(TBdoMunicipalApiTest, DecisionBodiesCarryTheCardIdAndTheirMembers) {
   TBdoKpok card = PlannedCard(bksReceive);
   card.KpokId = braced;
   card.RealTransportTime = Local(2024, 3, 6, 7, 15);
+  // The kinds ticked are the plan's alone; the number goes back as the card holds it.
   card.TransportKinds = {btkRail};
-  ExpectBody(
-      "PUT", Kpok + "/carrier/update/approved/generateconfirmation",
-      id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
-          R"("RealTransportTime":"07:15",)" +
-          R"("IsRoadTransport":false,"IsRailTransport":true,"IsWaterTransport":false,"IsAirTransport":false,)" +
-          R"("IsOtherTransport":false,"OtherTransportDescription":null})");
+  card.VehicleRegNumber = QStringLiteral("KR 12345");
+  ExpectBody("PUT", Kpok + "/carrier/update/approved/generateconfirmation",
+             id + R"("VehicleRegNumber":"KR 12345","RealTransportDate":"2024-03-06T00:00:00.000+01:00",)" +
+                 R"("RealTransportTime":"07:15"})");
   Client.GenerateConfirmationByCarrier(card);
   // A revision carries the mass for the receive subtype as well.
   ExpectBody(
       "PUT", Kpok + "/revise",
       id +
-          R"("WasteCodeId":17,"WasteMass":1.2346,"WasteCodeExtended":false,"WasteCodeExtendedDescription":null,)" +
+          R"("WasteCodeId":17,"WasteMass":1.2346,"WasteCodeExtended":false,"WasteCodeExtendedDescription":"bez flagi",)" +
           R"("HazardousWasteReclassification":true,"HazardousWasteReclassificationDescription":"opis"})");
   Client.ReviseKpok(card);
 
@@ -332,9 +338,6 @@ TEST_F(TBdoMunicipalApiTest, CardWritesAreCheckedBeforeAnythingIsSent) {
   TBdoKpok noMass = PlannedCard(bksTransfer);
   noMass.WasteMass = 0.00004;
   TBdoKpok noRealTime = PlannedCard(bksReceive);
-  TBdoKpok otherWithoutText = PlannedCard(bksReceive);
-  otherWithoutText.RealTransportTime = Local(2024, 3, 6);
-  otherWithoutText.OtherTransportDescription = QStringLiteral(" ");
   TBdoKpok reviseNoMass = PlannedCard(bksReceive);
   reviseNoMass.WasteMass = 0;
   const QString id = QString::fromLatin1(CardId);
@@ -344,8 +347,8 @@ TEST_F(TBdoMunicipalApiTest, CardWritesAreCheckedBeforeAnythingIsSent) {
       {[&](TBdoMunicipalApi& c) { c.UpdatePlannedKpok(noCommune); }, ValidateKpok(noCommune, false).Message},
       {[&](TBdoMunicipalApi& c) { c.UpdateApprovedKpok(noRealTime); },
        ValidateKpok(noRealTime, true).Message},
-      {[&](TBdoMunicipalApi& c) { c.GenerateConfirmationByCarrier(otherWithoutText); },
-       QStringLiteral("Opisz inny rodzaj środka transportu.")},
+      {[&](TBdoMunicipalApi& c) { c.GenerateConfirmationByCarrier(noRealTime); },
+       QStringLiteral("Podaj rzeczywistą datę i godzinę rozpoczęcia transportu.")},
       {[&](TBdoMunicipalApi& c) { c.ReviseKpok(reviseNoMass); },
        QStringLiteral("Podaj masę odpadów w megagramach (Mg) - większą od zera.")},
       {[&](TBdoMunicipalApi& c) { c.WithdrawKpok(id, {}); },

@@ -83,12 +83,13 @@ TEST(BdoMunicipal, NewCardsCopiesAndNormalisation) {
   EXPECT_EQ(n.CarrierCompanyId, QStringLiteral("c"));
   EXPECT_EQ(n.CommuneId, QStringLiteral("1465011"));
   EXPECT_EQ(n.CommuneArea, QStringLiteral("miasto"));
-  EXPECT_EQ(n.VehicleRegNumber, QStringLiteral("WA 12  3"));
+  // The number goes back as the register holds it; the editor normalises a number typed.
+  EXPECT_EQ(n.VehicleRegNumber, QStringLiteral("wa  12   3"));
   EXPECT_EQ(n.WasteMass, 0.0002);
   EXPECT_EQ(n.CorrectedWasteMass, 0.0);
   EXPECT_EQ(n.OtherTransportDescription, QString());
   EXPECT_EQ(n.AdditionalInfo, QStringLiteral("i"));
-  EXPECT_EQ(n.WasteCodeExtendedDescription, QString());
+  EXPECT_EQ(n.WasteCodeExtendedDescription, QStringLiteral("off"));
   EXPECT_EQ(n.HazardousWasteReclassificationDescription, QStringLiteral("po"));
 
   raw.Role = bcrCarrier;
@@ -215,9 +216,8 @@ TEST(BdoMunicipal, SubtypeApprovalCarrierAndRevisionChecks) {
                       {nullptr, bkfRealTime, u"Podaj rzeczywistą datę i godzinę rozpoczęcia transportu."},
                       // The card comes from the register, which reads back no means of transport.
                       {[](K& k) { k.RealTransportTime = SomeTime; }, bkfNone, u""},
-                      {[](K& k) { k.TransportKinds = {btkOther}; }, bkfOtherTransport,
-                       u"Opisz inny rodzaj środka transportu."},
-                      {[](K& k) { k.OtherTransportDescription = QStringLiteral("dźwig"); }, bkfNone, u""},
+                      // Nor does the confirmation name one: nothing to describe.
+                      {[](K& k) { k.TransportKinds = {btkOther}; }, bkfNone, u""},
                   },
                   ValidateKpokCarrier);
 
@@ -266,6 +266,7 @@ TEST(BdoMunicipal, RecordCardWaysAndNames) {
   EXPECT_EQ(KeokTransferWayName(bktNaturalPersons),
             QStringLiteral("Osobom fizycznym lub jednostkom niebędącym przedsiębiorcami"));
   EXPECT_EQ(KeokTransferWayName(bktAbroad), QStringLiteral("Wywóz poza terytorium RP"));
+  EXPECT_EQ(KeokTransferWayName(bktNotSelected), QStringLiteral("Nie wybrano"));
   const bool needs[] = {true, true, false, false, false};
   for (int w = bktKpok; w <= bktAbroad; ++w)
     EXPECT_EQ(KeokTransferWayNeedsCard(static_cast<TBdoKeokTransferWay>(w)), needs[w]);
@@ -291,7 +292,9 @@ TEST(BdoMunicipal, TransferWayFromTheRegisterFollowsTheRuleOrder) {
       {u"OWNER_EXEMPT", u"", u"", bktOwnerExempt},
       {u"SOMETHING", u"", u"KPO/2", bktKpo},
       {u"SOMETHING", u"KPOK/2", u"", bktKpok},
-      {u"", u"", u"", bktKpok},
+      // Neither a way nor a card: not known, never a card's way.
+      {u"", u"", u"", bktNotSelected},
+      {u"SOMETHING", u"", u"", bktNotSelected},
   };
   for (const auto& c : cases)
     EXPECT_EQ(KeokWayFromApi(QString::fromUtf16(c.Way), QString::fromUtf16(c.KpokNumber),
@@ -362,6 +365,7 @@ TEST(BdoMunicipal, RecordCardAndEntryChecks) {
       TBdoKeokTransferred(),
       {
           {nullptr, u"Wybierz kartę KPOK, na podstawie której przekazano odpady."},
+          {[](T& t) { t.Way = bktNotSelected; }, u"Wybierz sposób przekazania odpadów."},
           {[](T& t) { t.Way = bktAbroad; },
            u"Wywóz odpadów poza terytorium RP wpisz w BDO (wymaga danych odbiorcy za granicą)."},
           {[](T& t) { t.Way = bktKpo; }, u"Wybierz kartę KPO, na podstawie której przekazano odpady."},

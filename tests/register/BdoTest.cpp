@@ -329,12 +329,14 @@ TEST(Bdo, NewCardsAndNormalisation) {
   EXPECT_EQ(n.AdditionalInfo, QStringLiteral("info"));
   EXPECT_EQ(n.OtherTransportDescription, QString());
   EXPECT_EQ(n.WasteCodeExtendedDescription, QStringLiteral("ex"));
-  EXPECT_EQ(n.HazardousWasteReclassificationDescription, QString());
+  // A description beside a flag that is off stays: the editor clears it
+  // where the user takes the flag off.
+  EXPECT_EQ(n.HazardousWasteReclassificationDescription, QStringLiteral("typed while off"));
   EXPECT_EQ(n.WasteGeneratedTerytPk, QStringLiteral("1465011"));
   EXPECT_EQ(n.WasteGeneratingAdditionalInfo, QStringLiteral("budowa"));
   EXPECT_EQ(n.Remarks, QStringLiteral(" uwagi "));
   raw.IsWasteGenerating = false;
-  EXPECT_EQ(NormalizeKpo(raw).WasteGeneratedTerytPk, QString());
+  EXPECT_EQ(NormalizeKpo(raw).WasteGeneratedTerytPk, QStringLiteral("1465011"));
   raw.TransportKinds = {btkOther};
   raw.OtherTransportDescription = QStringLiteral(" barka ");
   EXPECT_EQ(NormalizeKpo(raw).OtherTransportDescription, QStringLiteral("barka"));

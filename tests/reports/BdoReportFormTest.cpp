@@ -539,7 +539,8 @@ TEST_F(BdoReportForm, TheFillSendsTheWasteFlagsOfTheCardRead) {
 // the report's token, the PKD dictionary, sections I and XI as they stand):
 // a refill the user commands, and the submission after it, leave the report
 // as a plain refill and submission do, or the refill is refused in the error
-// colour with nothing written.
+// colour with nothing written; so too where the register clears what an
+// update of section I leaves out.
 TEST_F(BdoReportForm, ARefillOverEveryAnswerOfItsReadsEndsAsAPlainRefillOrChangesNothing) {
   AddYear();
   {
@@ -617,25 +618,28 @@ TEST_F(BdoReportForm, ARefillOverEveryAnswerOfItsReadsEndsAsAPlainRefillOrChange
             "");
   Server.SetFirstPageIndex(1);
   int tried = 0;
-  for (const TRead& read : reads) {
-    const auto run = [&](const TFakeAnswerVariant&) {
-      restore();
-      const TFill done = fill(true);
-      const std::string status = done.Status.toStdString();
-      const TFakeRegisterState after = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
-      if (done.Done) {
-        EXPECT_EQ(TFakeRegisterState::Describe(refilled.ChangesTo(after)), "") << status;
-      } else {
-        // Refused where the user asked, in the error colour.
-        EXPECT_TRUE(!done.Offered || done.Error) << status;
-        EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(after)), "") << status;
-        EXPECT_EQ(writes(), 0) << status;
-      }
-    };
-    tried += read.InContract ? FakeForEachVariant(Server, read.Name, read.Method, read.Path, run)
-                             : FakeForEachVariant(Server, read.Name, read.Method, read.Path,
-                                                  FakeMemberVariants(read.Sample), run);
-  }
+  for (TFakeUpdateMode mode : FakeUpdateModes)
+    for (const TRead& read : reads) {
+      const auto run = [&](const TFakeAnswerVariant&) {
+        restore();
+        const TFill done = fill(true);
+        const std::string status = done.Status.toStdString();
+        const TFakeRegisterState after = TFakeRegisterState::Take(&Cards, &Municipal, &Reports);
+        if (done.Done) {
+          EXPECT_EQ(TFakeRegisterState::Describe(refilled.ChangesTo(after)), "") << status;
+        } else {
+          // Refused where the user asked, in the error colour.
+          EXPECT_TRUE(!done.Offered || done.Error) << status;
+          EXPECT_EQ(TFakeRegisterState::Describe(before.ChangesTo(after)), "") << status;
+          EXPECT_EQ(writes(), 0) << status;
+        }
+      };
+      tried += read.InContract
+                   ? FakeForEachVariant(Server, mode, read.Name, read.Method, read.Path, run)
+                   : FakeForEachVariant(
+                         Server, read.Name + std::string(" (") + FakeUpdateModeName(mode) + ")", read.Method,
+                         read.Path, FakeVariantsUnder(mode, FakeMemberVariants(read.Sample)), run);
+    }
   EXPECT_GT(tried, 100);
 }
 
