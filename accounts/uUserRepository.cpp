@@ -133,6 +133,18 @@ TSqlStatements Step5(const TTypes& t) {
       QStringLiteral("CREATE INDEX ix_uzytkownik_rola_firma_rola ON uzytkownik_rola_firma (id_rola)")};
 }
 
+// The last id given in each table: an id once given is never given again,
+// so nothing left under a deleted user's or role's id passes to a new one.
+TSqlStatements Step7(const TTypes& t) {
+  return {CreateTable(QStringLiteral("uzytkownik_ostatni_id"),
+                      {QStringLiteral("tabela ") + t.Text(64) + QStringLiteral(" NOT NULL PRIMARY KEY"),
+                       NotNull(t, "ostatni_id")}),
+          QStringLiteral("INSERT INTO uzytkownik_ostatni_id (tabela, ostatni_id) SELECT 'uzytkownik', "
+                         "COALESCE(MAX(id), 0) FROM uzytkownik"),
+          QStringLiteral("INSERT INTO uzytkownik_ostatni_id (tabela, ostatni_id) SELECT 'rola', "
+                         "COALESCE(MAX(id), 0) FROM rola")};
+}
+
 const TSqlStatements Step2 = {
     QStringLiteral("ALTER TABLE uzytkownik ADD skala_okien SMALLINT DEFAULT 100 NOT NULL")};
 
@@ -171,6 +183,7 @@ const QString AdminLockSql =
                    "@LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = 15000; "
                    "SELECT @wynik AS wynik");
 const QString SessionTable = QStringLiteral("uzytkownik_sesja");
+const QString MessageReadTable = QStringLiteral("wiadomosc_przeczytana");
 
 const QString LastAdminSaveMessage =
     QStringLiteral("To jedyny aktywny administrator - nie można go wyłączyć ani odebrać mu uprawnień "
@@ -306,6 +319,7 @@ TSqlStatements UserSchemaSql(const TSqlDialect& dialect, int version) {
   case 4: return Step4(t);
   case 5: return Step5(t);
   case 6: return Step6;
+  case 7: return Step7(t);
   default: break;
   }
   throw EArgumentOutOfRangeException(
@@ -332,6 +346,7 @@ void RegisterUserMigrations(TDbMigrator& migrator) {
   migrator.AddProc(module, 4, QStringLiteral("Zapamiętane logowanie na komputerze"), proc(4));
   migrator.AddProc(module, 5, QStringLiteral("Firmy użytkownika i role w firmie"), proc(5));
   migrator.AddCommon(module, 6, QStringLiteral("Uprawnienia: wysyłka i pobieranie"), Step6);
+  migrator.AddProc(module, 7, QStringLiteral("Identyfikatory użytkowników i ról nadawane raz"), proc(7));
 }
 
 QString LoginResultMessage(TLoginResult result) {
@@ -475,7 +490,33 @@ qint32 TUserRepository::IdByLogin(const QString& ALogin, qint32 AExceptId) {
 }
 
 qint32 TUserRepository::NextId(const QString& ATable) {
-  return qint32(Scalar(*FConnection, QStringLiteral("SELECT MAX(id) FROM ") + ATable) + 1);
+  // The counter's row is updated first: another program giving an id in the
+  // same table waits for this transaction.
+  const QString table = QStringLiteral("tabela");
+  const bool counted =
+      Exec(*FConnection,
+           QStringLiteral(
+               "UPDATE uzytkownik_ostatni_id SET ostatni_id = ostatni_id + 1 WHERE tabela = :tabela"),
+           table, ATable) != 0;
+  const qint64 counter =
+      counted ? Scalar(*FConnection,
+                       QStringLiteral("SELECT ostatni_id FROM uzytkownik_ostatni_id WHERE tabela = :tabela"),
+                       table, ATable)
+              : 0;
+  // Rows written past the counter (by hand, or by an older program) are
+  // stepped over.
+  const qint64 next =
+      std::max(counter, Scalar(*FConnection, QStringLiteral("SELECT MAX(id) FROM ") + ATable) + 1);
+  if (!counted || next != counter) {
+    TDbQuery write(*FConnection, counted ? QStringLiteral("UPDATE uzytkownik_ostatni_id SET ostatni_id = "
+                                                          ":ostatni_id WHERE tabela = :tabela")
+                                         : QStringLiteral("INSERT INTO uzytkownik_ostatni_id (tabela, "
+                                                          "ostatni_id) VALUES (:tabela, :ostatni_id)"));
+    write.SetParam(u"tabela", ATable);
+    write.SetParam(u"ostatni_id", qint32(next));
+    write.ExecSQL();
+  }
+  return qint32(next);
 }
 
 void TUserRepository::RunWrite(bool AAdminLock, const std::function<void()>& ASteps) {
@@ -694,9 +735,13 @@ void TUserRepository::Delete(qint32 AId) {
                               "uzytkownik_firma", "uzytkownik_zapamietanie"})
       Exec(*FConnection, QStringLiteral("DELETE FROM %1 WHERE id_uzytkownik = :id").arg(QLatin1String(table)),
            id, AId);
-    // Ids are reused: a later user must not find this one's session.
+    // What other modules keep of the user goes with him: his session and
+    // which messages he read.
     if (TableExists(*FConnection, SessionTable))
       Exec(*FConnection, QStringLiteral("DELETE FROM uzytkownik_sesja WHERE id_uzytkownik = :id"), id, AId);
+    if (TableExists(*FConnection, MessageReadTable))
+      Exec(*FConnection, QStringLiteral("DELETE FROM wiadomosc_przeczytana WHERE id_uzytkownik = :id"), id,
+           AId);
     Exec(*FConnection, QStringLiteral("DELETE FROM uzytkownik WHERE id = :id"), id, AId);
     if (guarded)
       RequireActiveAdminRemains(LastAdminDeleteMessage);

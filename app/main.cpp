@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
     return read ? 0 : 1;
   }
   RegisterProgramMigrations(TDbMigrator::Global());
-  DbConnectionEditorHook = [](const QString& AFileName) { return TfrmDbConnection::Execute(AFileName); };
+  // The start's editor opens before anybody has logged in.
+  DbConnectionEditorHook = [](const QString& AFileName) {
+    return TfrmDbConnection::Execute(AFileName, TAdministratorCheck::BeforeLogin());
+  };
 
   TWastrixProgramSession session;
   std::exception_ptr escaped;

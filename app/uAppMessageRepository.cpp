@@ -71,6 +71,17 @@ void RegisterMessageMigrations(TDbMigrator& migrator) {
                        query.ExecSQL();
                      }
                    });
+  // The marks of users deleted before the marks went with them: no later
+  // user is to find them under his id.
+  migrator.AddProc(
+      QString::fromUtf16(MessageMigrationModule), 2,
+      QStringLiteral("Znaczniki przeczytania usuniętych użytkowników"), [](TDbConnection& connection) {
+        if (TableExists(connection, QStringLiteral("uzytkownik")))
+          TDbQuery(connection, QStringLiteral("DELETE FROM wiadomosc_przeczytana WHERE NOT EXISTS "
+                                              "(SELECT 1 FROM uzytkownik u WHERE u.id = "
+                                              "wiadomosc_przeczytana.id_uzytkownik)"))
+              .ExecSQL();
+      });
 }
 
 bool TAppMessageRepository::IsSupportedProvider(const QString& AProvider) {

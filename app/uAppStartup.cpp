@@ -65,6 +65,9 @@ void TAppStartup::Initialize(const QString& ATitle) {
   SetUnhandledExceptionHandler(&TAppStartup::HandleException);
   // Database administration names new databases and connections after it.
   TDbMaintenance::SetProgramTitle(ATitle);
+}
+
+void TAppStartup::LogStart(const QString& ATitle) {
   LogInfo(QStringLiteral("Uruchomiono program ") + ATitle + QLatin1Char('.'));
 }
 

@@ -45,9 +45,11 @@ struct TAppUserLock {
 
 class TAppStartup {
 public:
-  // Appearance and window scale, the exception handler, the log line
-  // "Uruchomiono program <title>.".
+  // Appearance and window scale, the exception handler, the title that
+  // database administration names new databases after; nothing is logged.
   static void Initialize(const QString& ATitle);
+  // The log line of a start of the program: "Uruchomiono program <title>.".
+  static void LogStart(const QString& ATitle);
   // The application's handler of unhandled exceptions.
   static void HandleException(const std::exception_ptr& AError);
   // Logs and shows the exception; nothing for none and for the silent abort.
@@ -117,7 +119,7 @@ public:
   // in ACompany and logged).
   static bool SelectCompany(TCompanyRepository* ACompanies, TCompany& ACompany, bool AAlwaysAsk,
                             const TCompanyRegistryLookupFunc& ALookup, const TCompanyFilterFunc& AFilter,
-                            bool ACanManage, const TAdministratorCheck& ACheck = {});
+                            bool ACanManage, const TAdministratorCheck& ACheck);
 
   // Drops the per-user scale hook and takes the data module's connection away
   // from the log when the log writes through it.

@@ -182,7 +182,7 @@ bool TfrmCompany::Save() {
     return true;
   }
   // The right may have been taken away while the window was open.
-  if (QString reason; !AdministratorAllows(FAdministratorCheck, reason)) {
+  if (QString reason; !FAdministratorCheck.Allows(reason)) {
     SetStatus(reason, true);
     return false;
   }

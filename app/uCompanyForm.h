@@ -33,10 +33,10 @@ public:
   ~TfrmCompany() override;
 
   // True with the stored company (or, without a repository, the checked
-  // entries) in ACompany when the window closed with OK. With a check, each
-  // save asks it first; a refusal writes nothing and keeps the entries.
-  static bool Execute(TCompany& ACompany, TCompanyRepository* ARepository,
-                      TCompanyRegistryLookupFunc ALookup = {}, TAdministratorCheck ACheck = {});
+  // entries) in ACompany when the window closed with OK. Each save asks
+  // ACheck first; a refusal writes nothing and keeps the entries.
+  static bool Execute(TCompany& ACompany, TCompanyRepository* ARepository, TCompanyRegistryLookupFunc ALookup,
+                      TAdministratorCheck ACheck);
 
   void Initialize(const TCompany& ACompany, TCompanyRepository* ARepository);
   // The button "Pobierz z rejestrów" is shown only with a lookup.
@@ -82,5 +82,5 @@ private:
   TCompany FCompany;
   TCompanyRepository* FRepository = nullptr;
   TCompanyRegistryLookupFunc FRegistryLookup;
-  TAdministratorCheck FAdministratorCheck;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
 };

@@ -186,7 +186,7 @@ bool TfrmCompanySelect::MayManage() {
   if (!FCanManage)
     return false;
   QString reason;
-  if (AdministratorAllows(FAdministratorCheck, reason))
+  if (FAdministratorCheck.Allows(reason))
     return true;
   SetCanManage(false);
   SetStatus(reason, true);

@@ -35,7 +35,7 @@ public:
   // the window closed with OK; ACompany is left alone otherwise. Only with
   // ACanManage are "Nowa firma" and "Dane firmy" offered.
   static bool Execute(TCompanyRepository* ARepository, TCompany& ACompany, TCompanyRegistryLookupFunc ALookup,
-                      TCompanyFilterFunc AFilter, bool ACanManage, TAdministratorCheck ACheck = {});
+                      TCompanyFilterFunc AFilter, bool ACanManage, TAdministratorCheck ACheck);
 
   void Initialize(TCompanyRepository* ARepository, int ASelectedId);
   void SetRegistryLookup(TCompanyRegistryLookupFunc ALookup) { FRegistryLookup = std::move(ALookup); }
@@ -85,5 +85,5 @@ private:
   QList<int> FAddedIds;
   int FHiddenCount = 0;
   bool FCanManage = false;
-  TAdministratorCheck FAdministratorCheck;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
 };

@@ -50,6 +50,9 @@ QString InitialAdminPassword() {
   }
 }
 
+// The note the password page opens with.
+const QString PasswordStageNote = QStringLiteral("Wymagana zmiana hasła.");
+
 } // namespace
 
 QString FirstRunLoginStatus(const QString& ALogin) {
@@ -136,6 +139,10 @@ void TfrmLogin::BuildControls() {
           Guarded([this](int index) { ScaleComboChanged(index); }));
   connect(FThemeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
           Guarded([this](int index) { ThemeComboChanged(index); }));
+  FFirstRunLabel = AddLabel(FCredentialsGroup, QString(), false);
+  FFirstRunLabel->setObjectName(QStringLiteral("lblFirstRun"));
+  FFirstRunLabel->setWordWrap(true);
+  SetControlVisible(FFirstRunLabel, false);
 
   FPasswordGroup = AddGroup(Body(), QStringLiteral("Zmiana hasła"), ldVertical);
   FPasswordGroup->setObjectName(QStringLiteral("grpNewPassword"));
@@ -287,16 +294,14 @@ void TfrmLogin::SetRemembered(const QString& ALogin, const QString& ADisplayName
 }
 
 void TfrmLogin::ShowFirstRunNote(const QString& ANote) {
-  FFirstRunNote = ANote;
-  ShowStatus(ANote, false);
+  // The note's own line: the status beside it takes the errors in their
+  // colour, and the note keeps the plain text colour.
+  FFirstRunLabel->setText(ANote);
+  SetControlVisible(FFirstRunLabel, !ANote.isEmpty());
 }
 
 void TfrmLogin::ShowStatus(const QString& AText, bool AIsError) {
-  QString text = AText;
-  if (AIsError && !text.isEmpty() && !FFirstRunNote.isEmpty() && FStage == lsCredentials &&
-      !text.contains(FFirstRunNote))
-    text += QLatin1Char('\n') + FFirstRunNote;
-  SetStatus(text, AIsError);
+  SetStatus(AText, AIsError);
   // Other texts than errors in the plain text colour of the appearance.
   if (!AIsError)
     SetTextColour(StatusLabel(), QApplication::palette().color(QPalette::WindowText));
@@ -514,7 +519,7 @@ void TfrmLogin::EnterPasswordStage() {
                              .arg(UserDisplayName(FUser)));
   FMainButton->setText(QStringLiteral("Zapisz"));
   LoadIconGlyph(FMainButton, aiSave, CodeFormGlyphSize);
-  ShowStatus(QStringLiteral("Wymagana zmiana hasła."), false);
+  ShowStatus(PasswordStageNote, false);
   FocusControl(FNewPasswordEdit);
 }
 
@@ -523,6 +528,13 @@ bool TfrmLogin::TryChangePassword() {
     return false;
   const QString password = FNewPasswordEdit->text();
   const QString repetition = FRepeatPasswordEdit->text();
+  // Both boxes empty is no attempt: an Enter pressed again while the login
+  // was being checked lands here, and the page keeps its note.
+  if (password.isEmpty() && repetition.isEmpty()) {
+    ShowStatus(PasswordStageNote, false);
+    FocusControl(FNewPasswordEdit);
+    return false;
+  }
   if (const TUserValidationResult check = ValidatePasswordConfirmation(password, repetition);
       UserValidationFailed(check)) {
     ShowStatus(check.Message, true);

@@ -66,8 +66,9 @@ public:
   void UseRepository(TUserRepository* ARepository);
   void SetRemembered(const QString& ALogin, const QString& ADisplayName);
   void ShowStatus(const QString& AText, bool AIsError);
-  // The first run's note (where the initial password is): it stays beside
-  // every error of the login until the user is in.
+  // The first run's note (where the initial password is): a line of its own
+  // in the plain text colour, beside every error of the login, until the
+  // user is in.
   void ShowFirstRunNote(const QString& ANote);
 
   bool TryLogin();
@@ -127,6 +128,7 @@ public:
   TAppLayoutGroup* CredentialsGroup() const { return FCredentialsGroup; }
   TAppLayoutGroup* PasswordGroup() const { return FPasswordGroup; }
   TAppLabel* PasswordInfo() const { return FPasswordInfo; }
+  TAppLabel* FirstRunNote() const { return FFirstRunLabel; }
   QTimer* CloseTimer() const { return FCloseTimer; }
 
   void ThemeChanged() override;
@@ -169,7 +171,6 @@ private:
   TRememberUserProc FRememberUserProc;
   QString FRememberedName;
   QString FRememberedLogin;
-  QString FFirstRunNote;
   bool FUsedRemembered = false;
   bool FRememberTouched = false;
   bool FScaleChosen = false;
@@ -194,6 +195,7 @@ private:
   QComboBox* FScaleCombo = nullptr;
   QComboBox* FThemeCombo = nullptr;
   TAppLabel* FPasswordInfo = nullptr;
+  TAppLabel* FFirstRunLabel = nullptr;
   QLineEdit* FNewPasswordEdit = nullptr;
   QLineEdit* FRepeatPasswordEdit = nullptr;
   QPushButton* FMainButton = nullptr;

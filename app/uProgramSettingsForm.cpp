@@ -339,7 +339,7 @@ void TfrmProgramSettings::RefreshLastBackup() {
 
 bool TfrmProgramSettings::AdministratorAllows() {
   QString reason;
-  if (::AdministratorAllows(FOptions.AdministratorCheck, reason))
+  if (FOptions.AdministratorCheck.Allows(reason))
     return true;
   SetStatus(reason, true);
   return false;
@@ -354,15 +354,17 @@ void TfrmProgramSettings::btnBackupNowClick() {
 }
 
 bool TfrmProgramSettings::Save() {
-  if (!AdministratorAllows())
+  const bool backup = BackupTabShown() && FOptions.CanEditBackup;
+  const bool whiteList = WhiteListTabShown() && FOptions.CanEditWhiteList;
+  const bool ceidg = CeidgTabShown() && FOptions.CanEditRegistries;
+  // The scale and the appearance are the computer's own, as on the ribbon's
+  // help tab; the program parameters of the database are the administrator's.
+  if ((backup || whiteList || ceidg) && !AdministratorAllows())
     return false;
   if (cbWindowScale->currentIndex() < 0) {
     SetStatus(QStringLiteral("Wybierz wielkość okien."), true);
     return false;
   }
-  const bool backup = BackupTabShown() && FOptions.CanEditBackup;
-  const bool whiteList = WhiteListTabShown() && FOptions.CanEditWhiteList;
-  const bool ceidg = CeidgTabShown() && FOptions.CanEditRegistries;
   if (backup && !CheckBackupControls())
     return false;
   if (whiteList && !CheckWhiteListControls())

@@ -22,7 +22,7 @@ struct TProgramSettingsOptions {
   TDbConnectionParams ConnectionParams;
   bool CanEditBackup = false;
   // Asked before every save and backup; a refusal stops them.
-  TAdministratorCheck AdministratorCheck;
+  TAdministratorCheck AdministratorCheck = TAdministratorCheck::Refusing();
   bool WhiteList = false;
   bool CanEditWhiteList = false;
   bool Registries = false;

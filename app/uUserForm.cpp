@@ -23,40 +23,6 @@ const QString& SelfProtectionHint() {
 
 } // namespace
 
-bool IsActiveAdministrator(TUserRepository* ARepository, qint32 AUserId) {
-  TUser user;
-  QString reason;
-  return CheckActiveAdministrator(ARepository, AUserId, user, reason);
-}
-
-bool CheckActiveAdministrator(TUserRepository* ARepository, qint32 AUserId, TUser& AStored,
-                              QString& AReason) {
-  AStored = TUser();
-  AReason.clear();
-  if (!ARepository || AUserId <= 0) {
-    AReason = AdministratorOnlyMessage();
-    return false;
-  }
-  const bool found = ARepository->FindById(AUserId, AStored);
-  if (found && AStored.IsActive && AStored.IsAdmin)
-    return true;
-  const QString what = !found              ? QStringLiteral("Twoje konto usunięto")
-                       : !AStored.IsActive ? QStringLiteral("Twoje konto wyłączono")
-                                           : QStringLiteral("Odebrano Ci uprawnienia administratora");
-  AReason = what + QStringLiteral(" - funkcje administracji programu są niedostępne.");
-  return false;
-}
-
-bool StillAdministers(const TAdministratorCheck& ACheck, TUserRepository* ARepository, qint32 AUserId,
-                      const QString& AFallback, QString& AReason) {
-  AReason.clear();
-  if (ACheck ? ACheck(AReason) : !ARepository || IsActiveAdministrator(ARepository, AUserId))
-    return true;
-  if (AReason.isEmpty())
-    AReason = AFallback;
-  return false;
-}
-
 void ShowColouredStatus(TAppCodeForm* AForm, const QString& AText, bool AIsError) {
   AForm->SetStatus(AText, AIsError);
   if (!AIsError && !AText.isEmpty()) {
@@ -379,10 +345,7 @@ void TfrmUser::FocusField(TUserField AField) {
 
 bool TfrmUser::ActingUserMayManage(QString& AReason) {
   // The session's check also hides the administration of the main window.
-  if (FAdministratorCheck)
-    return AdministratorAllows(FAdministratorCheck, AReason);
-  AReason = MissingPermissionMessage(FUser.Id == 0 ? upAdd : upEdit);
-  return IsActiveAdministrator(FRepository, FCurrentUserId);
+  return FAdministratorCheck.Allows(AReason);
 }
 
 bool TfrmUser::Save() {

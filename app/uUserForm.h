@@ -24,16 +24,6 @@ using TUserPermissionEditor =
 using TUserPasswordHasher = std::function<QString(const QString& APassword)>;
 
 // Shared by the user administration windows.
-// Whether the user is, as stored now, an active administrator.
-bool IsActiveAdministrator(TUserRepository* ARepository, qint32 AUserId);
-// The same, with the stored user (an empty record when he is gone) and, when
-// false, the reason for him.
-bool CheckActiveAdministrator(TUserRepository* ARepository, qint32 AUserId, TUser& AStored, QString& AReason);
-// Whether the acting user still administers: the session's check when one is
-// given, else his flags as stored (true without a repository). False with the
-// reason, AFallback when the check gave none.
-bool StillAdministers(const TAdministratorCheck& ACheck, TUserRepository* ARepository, qint32 AUserId,
-                      const QString& AFallback, QString& AReason);
 // The status line with empty texts in the information colour, errors in the
 // error colour and other texts in the success colour.
 void ShowColouredStatus(TAppCodeForm* AForm, const QString& AText, bool AIsError);
@@ -98,8 +88,8 @@ public:
   qint32 CurrentUserId() const { return FCurrentUserId; }
   // The acting administrator; also recomputes the protection of his own account.
   void SetCurrentUserId(qint32 AId);
-  // The session's check, asked before a save and by the permission editor in
-  // place of the window's own read of the acting user's flags.
+  // The session's check, asked before every save and by the permission
+  // editor (refusing until given).
   void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
 
   // Empty: the permission editor dialog.
@@ -213,7 +203,7 @@ private:
   TAppFunctions FFunctions;
   TUserRepository* FRepository = nullptr;
   qint32 FCurrentUserId = 0;
-  TAdministratorCheck FAdministratorCheck;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
   bool FUpdating = false;
   QString FHashedPassword;
   QString FPasswordHash;

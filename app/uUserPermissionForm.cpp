@@ -104,7 +104,7 @@ bool TfrmUserPermission::Execute(const TAppFunction& AFunction, TUserPermissions
 }
 
 bool TfrmUserPermission::Confirm() {
-  if (QString reason; !AdministratorAllows(FAdministratorCheck, reason)) {
+  if (QString reason; !FAdministratorCheck.Allows(reason)) {
     SetStatus(reason, true);
     return false;
   }

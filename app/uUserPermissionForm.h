@@ -30,10 +30,10 @@ public:
   ~TfrmUserPermission() override;
 
   // True with the edited set in APermissions when the dialog closed with OK;
-  // the set stays as it was otherwise. "Zatwierdź" asks ACheck, when given,
-  // whether the acting user still administers.
+  // the set stays as it was otherwise. "Zatwierdź" asks ACheck whether the
+  // acting user still administers.
   static bool Execute(const TAppFunction& AFunction, TUserPermissions& APermissions, const QString& AUserName,
-                      bool AForRole, const TAdministratorCheck& ACheck = {});
+                      bool AForRole, const TAdministratorCheck& ACheck);
 
   void LoadPermissions(const TAppFunction& AFunction, TUserPermissions APermissions, const QString& AUserName,
                        bool AForRole);
@@ -72,6 +72,6 @@ private:
 
   TAppFunction FFunction;
   TUserPermissions FPermissions;
-  TAdministratorCheck FAdministratorCheck;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
   bool FUpdating = false;
 };

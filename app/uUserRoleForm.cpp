@@ -238,7 +238,7 @@ void TfrmUserRole::ClearPermissions() { ApplyToAll({}, false); }
 bool TfrmUserRole::Save() {
   // The right is asked again when the role is stored, not only at opening.
   QString reason;
-  if (!FCanEdit || !AdministratorAllows(MayEdit, reason)) {
+  if (!FCanEdit || !MayEdit.Allows(reason)) {
     SetStatus(reason.isEmpty() ? ReadOnlyText() : reason, true);
     return false;
   }

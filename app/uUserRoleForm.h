@@ -28,10 +28,10 @@ public:
   ~TfrmUserRole() override;
 
   // True with the stored role in ARole when the window saved it.
-  // AMayEdit, when given, is asked again before the role is stored and by
-  // the permission editor.
+  // AMayEdit is asked again before the role is stored and by the permission
+  // editor.
   static bool Execute(TUserRepository* ARepository, TUserRole& ARole, bool ACanEdit,
-                      const TAdministratorCheck& AMayEdit = {});
+                      const TAdministratorCheck& AMayEdit);
 
   QWidget* InitialFocusControl() override;
 
@@ -61,8 +61,8 @@ public:
 
   TRolePermissionEditor PermissionEditor;
   // Whether the user may still change roles, with the reason when not;
-  // empty: FCanEdit alone decides.
-  TAdministratorCheck MayEdit;
+  // asked before every save (a window given none refuses).
+  TAdministratorCheck MayEdit = TAdministratorCheck::Refusing();
 
 protected:
   // Esc does not close: a half-edited role would be lost without a word.

@@ -23,7 +23,7 @@ TfrmUserRoles::TfrmUserRoles(QWidget* AOwner, TUserRepository* ARepository, cons
   resize(UserRolesFormClientWidth, height());
   Editor = [this](TUserRole& ARole) {
     return TfrmUserRole::Execute(FRepository, ARole, CanManage(),
-                                 [this](QString& AReason) { return Allows(AReason); });
+                                 TAdministratorCheck([this](QString& AReason) { return Allows(AReason); }));
   };
   Confirm = [](const QString& AQuestion) {
     return ShowConfirmDialog(AQuestion, QStringLiteral("Role użytkowników"), false, QStringLiteral("Usuń"));
@@ -81,10 +81,12 @@ bool TfrmUserRoles::StillManages() {
 }
 
 bool TfrmUserRoles::Allows(QString& AReason) {
-  if (!CanManage())
+  // The session is asked every time: after a refusal its reason still holds.
+  if (FAdministratorCheck.Allows(AReason)) {
+    if (CanManage())
+      return true;
     AReason = RolesAdminOnlyText();
-  else if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, RolesAdminOnlyText(), AReason))
-    return true;
+  }
   // The roles are no longer his to see.
   FCurrentUser.IsAdmin = false;
   LoadRoles(0);

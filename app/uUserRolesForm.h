@@ -28,10 +28,10 @@ public:
   ~TfrmUserRoles() override;
 
   static void Execute(TUserRepository* ARepository, const TUser& ACurrentUser,
-                      const TAdministratorCheck& ACheck = {});
+                      const TAdministratorCheck& ACheck);
 
-  // Asked in place of the window's own read of the user's flags, here and
-  // by the role editor.
+  // The session's check, asked before every command here and by the role
+  // editor (refusing until given).
   void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
 
   // A repository and an active administrator as the logged-in user.
@@ -64,7 +64,7 @@ private:
 
   TUserRepository* FRepository = nullptr;
   TUser FCurrentUser;
-  TAdministratorCheck FAdministratorCheck;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
   TUserRoles FRoles;
   TAppGrid* FGrid = nullptr;
   TAppGridView* FView = nullptr;

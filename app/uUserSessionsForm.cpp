@@ -27,11 +27,9 @@ QString ComputerPart(const TUserSessionEntry& entry) {
 } // namespace
 
 TfrmUserSessions::TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, const TUser& ACurrentUser,
-                                   TUserRepository* ARepository, int ALogoutWaitMs,
-                                   TAdministratorCheck ACheck)
+                                   TAdministratorCheck ACheck, int ALogoutWaitMs)
     : TAppCodeForm(AOwner, QStringLiteral("Zalogowani użytkownicy"), QString()), FLock(ALock),
-      FCurrentUser(ACurrentUser), FRepository(ARepository), FAdministratorCheck(std::move(ACheck)),
-      FLogoutWaitMs(ALogoutWaitMs) {
+      FCurrentUser(ACurrentUser), FAdministratorCheck(std::move(ACheck)), FLogoutWaitMs(ALogoutWaitMs) {
   setObjectName(QStringLiteral("frmUserSessions"));
   resize(UserSessionsFormClientWidth, height());
   FClock.start();
@@ -79,10 +77,9 @@ TfrmUserSessions::TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, con
 TfrmUserSessions::~TfrmUserSessions() = default;
 
 void TfrmUserSessions::Execute(TUserSessionLock* ALock, const TUser& ACurrentUser,
-                               TUserRepository* ARepository, int ALogoutWaitMs,
-                               const TAdministratorCheck& ACheck) {
+                               const TAdministratorCheck& ACheck, int ALogoutWaitMs) {
   InitializeAppearance();
-  TfrmUserSessions form(nullptr, ALock, ACurrentUser, ARepository, ALogoutWaitMs, ACheck);
+  TfrmUserSessions form(nullptr, ALock, ACurrentUser, ACheck, ALogoutWaitMs);
   form.exec();
 }
 
@@ -92,7 +89,7 @@ bool TfrmUserSessions::StillManages() {
   if (!CanManage())
     return false;
   QString reason;
-  if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, SessionsAdminOnlyText(), reason))
+  if (FAdministratorCheck.Allows(reason))
     return true;
   // From now on the window is what a non-administrator sees: no list, no
   // refresh, only the refusal.

@@ -28,16 +28,14 @@ class TfrmUserSessions : public TAppCodeForm {
 public:
   enum { colId, colUser, colLogin, colComputer, colStarted, colState };
 
-  // ACheck, when given, or else ARepository is asked again whether the user
-  // is still an active administrator before every read and request.
+  // ACheck is asked again whether the user is still an active administrator
+  // before every read and request.
   TfrmUserSessions(QWidget* AOwner, TUserSessionLock* ALock, const TUser& ACurrentUser,
-                   TUserRepository* ARepository = nullptr, int ALogoutWaitMs = UserSessionsLogoutWaitMs,
-                   TAdministratorCheck ACheck = {});
+                   TAdministratorCheck ACheck, int ALogoutWaitMs = UserSessionsLogoutWaitMs);
   ~TfrmUserSessions() override;
 
-  static void Execute(TUserSessionLock* ALock, const TUser& ACurrentUser,
-                      TUserRepository* ARepository = nullptr, int ALogoutWaitMs = UserSessionsLogoutWaitMs,
-                      const TAdministratorCheck& ACheck = {});
+  static void Execute(TUserSessionLock* ALock, const TUser& ACurrentUser, const TAdministratorCheck& ACheck,
+                      int ALogoutWaitMs = UserSessionsLogoutWaitMs);
 
   bool CanManage() const;
   void LoadSessions();
@@ -60,8 +58,7 @@ private:
 
   TUserSessionLock* FLock = nullptr;
   TUser FCurrentUser;
-  TUserRepository* FRepository = nullptr;
-  TAdministratorCheck FAdministratorCheck;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
   int FLogoutWaitMs = UserSessionsLogoutWaitMs;
   TUserSessionEntries FSessions;
   // When this window asked each user's program to log out (monotonic ms).

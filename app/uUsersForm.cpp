@@ -146,12 +146,8 @@ bool TfrmUsers::CanManage() const { return FRepository && FCurrentUser.IsAdmin &
 void TfrmUsers::SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
 
 TAdministratorCheck TfrmUsers::OpenedWindowsCheck() {
-  return [form = QPointer<TfrmUsers>(this)](QString& AReason) {
-    if (form)
-      return form->Allows(AReason);
-    AReason = AdministratorOnlyMessage();
-    return false;
-  };
+  return TAdministratorCheck(
+      [form = QPointer<TfrmUsers>(this)](QString& AReason) { return form && form->Allows(AReason); });
 }
 
 bool TfrmUsers::StillManages() {
@@ -160,10 +156,12 @@ bool TfrmUsers::StillManages() {
 }
 
 bool TfrmUsers::Allows(QString& AReason) {
-  if (!CanManage())
+  // The session is asked every time: after a refusal its reason still holds.
+  if (FAdministratorCheck.Allows(AReason)) {
+    if (CanManage())
+      return true;
     AReason = UsersAdminOnlyText();
-  else if (StillAdministers(FAdministratorCheck, FRepository, FCurrentUser.Id, UsersAdminOnlyText(), AReason))
-    return true;
+  }
   // The other users' data are no longer his to see.
   FCurrentUser.IsAdmin = false;
   FUsers.clear();

@@ -99,7 +99,7 @@ private:
   TUserCompanyInfos FCompanies;
   TSessionsEditorFunc FSessionsEditor;
   TUserSessionLock* FSessionLock = nullptr;
-  TAdministratorCheck FAdministratorCheck;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
   TAppGridView* FView = nullptr;
   TAppGridSearch* FGridSearch = nullptr;
 };

@@ -26,7 +26,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters, QString* ANotice)>
+std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters,
+                   const TAdministratorCheck& ACheck, QString* ANotice)>
     BackupReminderHook = &TDbAutoBackup::RemindAtStart;
 
 namespace {
@@ -100,6 +101,8 @@ bool TWastrixProgramApp::CheckSettings(TWastrixProgramSession& ASession, QString
 bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
   const QString title = ProgramText(ProgramTitle);
   BeginRun(ASession);
+  // A check of the settings shares the steps above; only a start says so.
+  TAppStartup::LogStart(title);
   if (!HasDefaultConnection(ASession.ConfigFileName) && !ChooseFirstDatabase(ASession))
     return false;
 
@@ -126,11 +129,18 @@ bool TWastrixProgramApp::Run(TWastrixProgramSession& ASession) {
   ASession.User = user;
 
   BindWindowScale(ASession);
-  if (!SelectCompany(ASession, false)) {
+  // Another program may take the administration away while the start's
+  // windows are open.
+  const TAdministratorCheck check = StartCheck(ASession);
+  if (!SelectCompany(ASession, false, check)) {
     LogInfo(QStringLiteral("Program zamknięty - nie wybrano firmy."));
     return false;
   }
-  ASession.StartNotice = RemindBackup(ASession);
+  ASession.StartNotice = RemindBackup(ASession, check);
+  // The main window opens with the user as stored now.
+  TWastrixProgramSessionView view = ASession.View();
+  RefreshUser(view);
+  ASession.User = view.User;
   return true;
 }
 
@@ -265,7 +275,7 @@ bool TWastrixProgramApp::SelectCompany(TWastrixProgramSessionView& ASession, boo
   bool canManage = false;
   if (HasUser(ASession)) {
     QString reason;
-    canManage = ASession.User.IsAdmin && ASession.User.IsActive && AdministratorAllows(ACheck, reason);
+    canManage = ASession.User.IsAdmin && ASession.User.IsActive && ACheck.Allows(reason);
     RefreshUser(ASession);
     canManage = canManage && ASession.User.IsAdmin && ASession.User.IsActive;
   }
@@ -320,9 +330,10 @@ void TWastrixProgramApp::ApplyCompany(TWastrixProgramSessionView& ASession) {
     ASession.Users->ApplyCompany(ASession.User, ASession.Company.Id);
 }
 
-bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk) {
+bool TWastrixProgramApp::SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk,
+                                       const TAdministratorCheck& ACheck) {
   TWastrixProgramSessionView view = ASession.View();
-  const bool chosen = SelectCompany(view, AAlwaysAsk, {});
+  const bool chosen = SelectCompany(view, AAlwaysAsk, ACheck);
   ASession.Company = view.Company;
   ASession.User = view.User;
   return chosen;
@@ -361,11 +372,16 @@ void TWastrixProgramApp::AutoBackupAtClose(const TWastrixProgramSessionView& ASe
     TDbAutoBackup::RunAtClose(ASession.ConnectionParams, ASession.Parameters);
 }
 
-QString TWastrixProgramApp::RemindBackup(const TWastrixProgramSessionView& ASession) {
+QString TWastrixProgramApp::RemindBackup(const TWastrixProgramSessionView& ASession,
+                                         const TAdministratorCheck& ACheck) {
   QString notice;
   if (HasUser(ASession) && ASession.User.IsAdmin && BackupReminderHook)
-    BackupReminderHook(ASession.ConnectionParams, ASession.Parameters, &notice);
+    BackupReminderHook(ASession.ConnectionParams, ASession.Parameters, ACheck, &notice);
   return notice;
+}
+
+TAdministratorCheck TWastrixProgramApp::StartCheck(const TWastrixProgramSessionView& ASession) {
+  return TAdministratorCheck::StoredUser(HasUser(ASession) ? ASession.Users : nullptr, ASession.User.Id);
 }
 
 QString TWastrixProgramApp::ProgramVersion() { return TAppStartup::ProgramVersion(); }

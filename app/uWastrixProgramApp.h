@@ -84,10 +84,10 @@ public:
 // A constant text of the program (its names below, function codes) as a string.
 QString ProgramText(const char16_t* AText);
 
-// The backup reminder of the start (database administration's); tests of
-// the whole start put it aside.
+// The backup reminder of the start (database administration's); its backup
+// asks the check first. Tests of the whole start put it aside.
 extern std::function<bool(const TDbConnectionParams& AParams, TProgramParameters* AParameters,
-                          QString* ANotice)>
+                          const TAdministratorCheck& ACheck, QString* ANotice)>
     BackupReminderHook;
 
 class TWastrixProgramApp {
@@ -129,8 +129,8 @@ public:
   static TBdoContext BdoContext(const TWastrixProgramSessionView& ASession);
   // A company the session user may work in; without a choice window when
   // AAlwaysAsk is false and exactly one is allowed. The user's flags and
-  // companies are read again first; adding and editing companies is decided
-  // by ACheck (without one, by the flags) and asked again before each
+  // companies are read again first; adding and editing companies is offered
+  // to an administrator whom ACheck allows, and asked again before each
   // editor. True when chosen; however it ends, the session then holds the
   // company as stored (none when the user lost access to it) and the user's
   // rights for it.
@@ -141,7 +141,11 @@ public:
   // The user's role rights for the session's company (0 when none).
   static void ApplyCompany(TWastrixProgramSessionView& ASession);
   // The same on the session itself (the start's choice).
-  static bool SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk);
+  static bool SelectCompany(TWastrixProgramSession& ASession, bool AAlwaysAsk,
+                            const TAdministratorCheck& ACheck);
+  // The check of the start's windows after the login: the logged-in user as
+  // stored, every time it is asked.
+  static TAdministratorCheck StartCheck(const TWastrixProgramSessionView& ASession);
   static void ApplyCompany(TWastrixProgramSession& ASession);
   // Every company, as the user windows list them.
   static TUserCompanyInfos UserCompanies(const TWastrixProgramSessionView& ASession);
@@ -150,9 +154,10 @@ public:
   static void ReleaseConnections(const TWastrixProgramSessionView& ASession);
   // The automatic backup at the main window's close, while connected.
   static void AutoBackupAtClose(const TWastrixProgramSessionView& ASession);
-  // After the company choice: an administrator is reminded of an overdue backup.
-  // What the backup made on the reminder came to; empty when none was made.
-  static QString RemindBackup(const TWastrixProgramSessionView& ASession);
+  // After the company choice: an administrator is reminded of an overdue
+  // backup, which ACheck allows. What the backup made on the reminder came
+  // to; empty when none was made.
+  static QString RemindBackup(const TWastrixProgramSessionView& ASession, const TAdministratorCheck& ACheck);
   static QString ProgramVersion();
   // The message feed of the session: the service, token and key of the
   // installation settings, the program's connection and the logged-in user.

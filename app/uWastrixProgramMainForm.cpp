@@ -19,6 +19,7 @@
 #include "uBdoPackagingForm.h"
 #include "uBdoReportForm.h"
 #include "uBdoSettingsForm.h"
+#include "uCompanyRepository.h"
 #include "uLogger.h"
 #include "uProgramSettingsForm.h"
 #include "uUserForm.h"
@@ -94,9 +95,7 @@ void TfrmWastrixProgramMain::FormCreate() {
   FCreateReport = [](const TBdoContext& AContext) -> QWidget* {
     return new TfrmBdoReport(nullptr, AContext);
   };
-  FExecuteBackup = [this](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
-    return TfrmDbBackup::Execute(AParams, ARelease, AdministratorCheck());
-  };
+  FExecuteBackup = &TfrmDbBackup::Execute;
   FExecuteProgramSettings = [this](const TWastrixProgramSessionView& ASession) {
     TProgramSettingsOptions options;
     options.Parameters = ASession.Parameters;
@@ -118,8 +117,8 @@ void TfrmWastrixProgramMain::FormCreate() {
     // The lock and the user are taken as they are when it opens; a logout
     // is late after two looks of the other program's watcher.
     form->SetSessionsEditor([this](const TAdministratorCheck& ACheck) {
-      TfrmUserSessions::Execute(FSession.UserLock, FSession.User, FSession.Users,
-                                2 * SessionWatchInterval() + UserSessionsLogoutWaitMs / 4, ACheck);
+      TfrmUserSessions::Execute(FSession.UserLock, FSession.User, ACheck,
+                                2 * SessionWatchInterval() + UserSessionsLogoutWaitMs / 4);
     });
     return form.release();
   };
@@ -355,9 +354,7 @@ void TfrmWastrixProgramMain::BindPermissions() {
     });
   };
   admin(FUsersButton, [this] { return static_cast<bool>(FCreateUsers); });
-  admin(FConnectionsButton, [this] {
-    return static_cast<bool>(FExecuteConnections) || static_cast<bool>(DbConnectionEditorHook);
-  });
+  admin(FConnectionsButton, [this] { return static_cast<bool>(FExecuteConnections); });
   admin(FBackupButton, [this] { return static_cast<bool>(FExecuteBackupForProgram); });
   admin(FSettingsButton, [this] { return static_cast<bool>(FExecuteProgramSettings); });
   for (TAppRibbonGroup* bar : {FWasteBar, FReportsBar, FBdoBar, FAdminBar})
@@ -537,7 +534,7 @@ bool TfrmWastrixProgramMain::StillAdministrator(QString& AReason) {
     if (CheckActiveAdministrator(FSession.Users, user.Id, stored, AReason))
       return true;
   } catch (const std::exception& e) {
-    AReason = QStringLiteral("Nie udało się sprawdzić uprawnień administratora: ") + ExceptionMessage(e);
+    AReason = AdministratorReadFailure(e);
     return false;
   }
   LogInfo(QStringLiteral("Użytkownik %1 nie jest już aktywnym administratorem - ukryto funkcje "
@@ -553,12 +550,9 @@ bool TfrmWastrixProgramMain::StillAdministrator(QString& AReason) {
 
 TAdministratorCheck TfrmWastrixProgramMain::AdministratorCheck() {
   // The windows may outlive a log out: they ask the session as it is then.
-  return [form = QPointer<TfrmWastrixProgramMain>(this)](QString& AReason) {
-    if (form)
-      return form->StillAdministrator(AReason);
-    AReason = AdministratorOnlyMessage();
-    return false;
-  };
+  return TAdministratorCheck([form = QPointer<TfrmWastrixProgramMain>(this)](QString& AReason) {
+    return form && form->StillAdministrator(AReason);
+  });
 }
 
 bool TfrmWastrixProgramMain::AdministratorMayRun(const QString& ATitle) {
@@ -580,21 +574,19 @@ void TfrmWastrixProgramMain::ShowUsers() {
 void TfrmWastrixProgramMain::ShowConnections() {
   if (!AdministratorMayRun(QStringLiteral("Połączenia z bazą")))
     return;
-  bool saved = false;
-  if (FExecuteConnections) {
-    saved = FExecuteConnections(FSession.ConfigFileName, [this](TfrmDbConnection& AForm) {
-      // The program's own database is backed up and restored only through
-      // "Kopia bazy", which lets go of it first.
-      if (TWastrixProgramApp::IsConnected(FSession))
-        AForm.SetProgramConnection(FSession.ConnectionParams);
-      AForm.SetAdministratorCheck(AdministratorCheck());
-      if (FExecuteBackup && FSession.User.Id != 0 && FSession.User.IsAdmin && FSession.User.IsActive)
-        AForm.SetBackupFunc(
-            [this](const TDbConnectionParams& AParams) { return FExecuteBackup(AParams, {}); });
-    });
-  } else if (DbConnectionEditorHook) {
-    saved = DbConnectionEditorHook(FSession.ConfigFileName);
-  }
+  if (!FExecuteConnections)
+    return;
+  const bool saved =
+      FExecuteConnections(FSession.ConfigFileName, AdministratorCheck(), [this](TfrmDbConnection& AForm) {
+        // The program's own database is backed up and restored only through
+        // "Kopia bazy", which lets go of it first.
+        if (TWastrixProgramApp::IsConnected(FSession))
+          AForm.SetProgramConnection(FSession.ConnectionParams);
+        if (FExecuteBackup && FSession.User.Id != 0 && FSession.User.IsAdmin && FSession.User.IsActive)
+          AForm.SetBackupFunc([this](const TDbConnectionParams& AParams) {
+            return FExecuteBackup(AParams, {}, AdministratorCheck());
+          });
+      });
   if (saved)
     ShowSuccessDialog(QStringLiteral("Zapisano ustawienia połączenia z bazą danych. Zmiana zacznie "
                                      "działać po ponownym uruchomieniu programu."),
@@ -617,7 +609,7 @@ void TfrmWastrixProgramMain::ShowBackup() {
         FAutoBackupDone = true;
         FRestartProgram();
       },
-      FExecuteBackup);
+      FExecuteBackup, AdministratorCheck());
 }
 
 void TfrmWastrixProgramMain::ShowProgramSettings() {
@@ -714,12 +706,27 @@ void TfrmWastrixProgramMain::LogOutAndLogIn(const QString& ANotice) {
       if (outcome == loSuccess) {
         FSession.User = user;
         TWastrixProgramApp::BindWindowScale(FSession);
-        if (FSession.Company.Id != 0) {
-          if (UserHasCompanyAccess(user, FSession.Company.Id)) {
+        // The company as stored now: another program may have changed or
+        // deleted it while nobody was logged in here.
+        bool companyGone = false;
+        if (FSession.Company.Id != 0 && FSession.Companies) {
+          TCompany stored;
+          companyGone = !FSession.Companies->FindById(FSession.Company.Id, stored);
+          if (companyGone) {
+            LogInfo(QStringLiteral("Firma %1 została usunięta - wybór innej firmy.")
+                        .arg(FSession.Company.ShortName));
+            FSession.Company = TCompany();
+          } else {
+            FSession.Company = stored;
+          }
+        }
+        if (FSession.Company.Id != 0 || companyGone) {
+          if (!companyGone && UserHasCompanyAccess(user, FSession.Company.Id)) {
             TWastrixProgramApp::ApplyCompany(FSession);
           } else {
-            LogInfo(QStringLiteral("Użytkownik %1 nie ma dostępu do firmy %2 - wybór innej firmy.")
-                        .arg(user.Login, FSession.Company.ShortName));
+            if (!companyGone)
+              LogInfo(QStringLiteral("Użytkownik %1 nie ma dostępu do firmy %2 - wybór innej firmy.")
+                          .arg(user.Login, FSession.Company.ShortName));
             if (!ChangeCompany()) {
               LogInfo(QStringLiteral("Program zamknięty - użytkownik %1 nie wybrał firmy, do której "
                                      "ma dostęp.")

@@ -42,9 +42,10 @@ using TWastrixProgramCompanyFunc = std::function<bool(TWastrixProgramSessionView
 using TWastrixProgramSettingsFunc = std::function<bool(const TBdoContext& AContext)>;
 // The backup window run for the program: logs and reports a restore and
 // restarts; true when the database was released.
-using TDbBackupForProgramFunc = std::function<bool(
-    const TDbConnectionParams& AParams, const QString& ALogin, const TDbBackupReleaseFunc& ARelease,
-    const std::function<void()>& ARestart, const TDbBackupExecuteFunc& AWindow)>;
+using TDbBackupForProgramFunc =
+    std::function<bool(const TDbConnectionParams& AParams, const QString& ALogin,
+                       const TDbBackupReleaseFunc& ARelease, const std::function<void()>& ARestart,
+                       const TDbBackupExecuteFunc& AWindow, const TAdministratorCheck& ACheck)>;
 // A register window of the context's company, opened as a tab by its key.
 using TBdoWindowFactory = std::function<QWidget*(const TBdoContext& AContext)>;
 // Opens a register list window that registers its own tab.
@@ -133,9 +134,10 @@ public:
   TWastrixProgramCompanyFunc FExecuteSelectCompany;
   TDbBackupExecuteFunc FExecuteBackup;
   // The connection editor of "Połączenia z bazą", which may offer "Kopia..."
-  // of other databases; filled by the program's main block (without it the
-  // start's editor hook serves).
-  std::function<bool(const QString& AFileName, const TfrmDbConnection::TConfigureProc& AConfigure)>
+  // of other databases; filled by the program's main block. The editor of
+  // the start asks no administrator and never serves here.
+  std::function<bool(const QString& AFileName, const TAdministratorCheck& ACheck,
+                     const TfrmDbConnection::TConfigureProc& AConfigure)>
       FExecuteConnections;
   TWastrixProgramSettingsFunc FExecuteBdoSettings;
   std::function<void()> FTerminateProgram;

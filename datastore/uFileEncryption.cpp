@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -30,6 +32,32 @@ void CheckDeriveArguments(std::size_t secretSize, std::uint32_t iterations, int 
 
 const unsigned char* Bytes(const QByteArray& a) {
   return reinterpret_cast<const unsigned char*>(a.constData());
+}
+
+// The keys derived in this run, the latest last, each under the digest of
+// what it was derived from: the same secret, salt and count give the same
+// key, and a derivation costs most of a second by design.
+struct TKeptKey {
+  QByteArray Source;
+  TSecureBytes Key;
+};
+constexpr std::size_t KeptKeyCount = 8;
+std::mutex gKeptKeysLock;
+std::deque<TKeptKey> gKeptKeys;
+std::atomic<std::uint64_t> gDerivations{0};
+
+QByteArray KeySource(const unsigned char* secret, std::size_t secretSize, const QByteArray& salt,
+                     std::uint32_t iterations) {
+  QByteArray input;
+  input.reserve(static_cast<qsizetype>(8 + salt.size() + secretSize));
+  for (const std::uint32_t part : {iterations, static_cast<std::uint32_t>(salt.size())})
+    for (int i = 0; i < 4; ++i)
+      input.append(static_cast<char>((part >> (8 * i)) & 0xff));
+  input.append(salt);
+  input.append(reinterpret_cast<const char*>(secret), static_cast<qsizetype>(secretSize));
+  const QByteArray digest = Crypto::Sha256(input);
+  ZeroByteArray(input);
+  return digest;
 }
 
 } // namespace
@@ -60,15 +88,46 @@ QByteArray TFileEncryption::Pbkdf2Sha256(const QByteArray& secret, const QByteAr
   return key.ToByteArray();
 }
 
+std::uint64_t TFileEncryption::Derivations() { return gDerivations.load(); }
+
+void TFileEncryption::ForgetKeys() {
+  const std::lock_guard<std::mutex> lock(gKeptKeysLock);
+  gKeptKeys.clear();
+}
+
 void TFileEncryption::DeriveKey(const unsigned char* secret, std::size_t secretSize, const QByteArray& salt,
                                 std::uint32_t iterations, TSecureBytes& key) {
   CheckDeriveArguments(secretSize, iterations, 32);
+  QByteArray source;
+  try {
+    source = KeySource(secret, secretSize, salt, iterations);
+  } catch (const ECryptoError& e) {
+    RaiseCrypto(e);
+  }
+  {
+    const std::lock_guard<std::mutex> lock(gKeptKeysLock);
+    for (const TKeptKey& kept : gKeptKeys)
+      if (kept.Source == source) {
+        key = kept.Key;
+        return;
+      }
+  }
+  // Derived outside the lock: another thread's read of another file does
+  // not wait for this one.
   key = TSecureBytes(32);
   try {
     Crypto::Pbkdf2Sha256(secret, secretSize, salt, iterations, key);
   } catch (const ECryptoError& e) {
     RaiseCrypto(e);
   }
+  ++gDerivations;
+  const std::lock_guard<std::mutex> lock(gKeptKeysLock);
+  for (const TKeptKey& kept : gKeptKeys)
+    if (kept.Source == source)
+      return;
+  gKeptKeys.push_back({source, key});
+  while (gKeptKeys.size() > KeptKeyCount)
+    gKeptKeys.pop_front();
 }
 
 bool TFileEncryption::IsEncrypted(const QByteArray& data) {

@@ -36,6 +36,12 @@ public:
   static void SetWriteIterations(std::uint32_t iterations);
 
   static QByteArray RandomBytes(int count);
+  // How many container keys this run derived (each a full PBKDF2 run), and
+  // forgetting the keys kept: a key once derived for a secret, salt and
+  // count is kept for the run (a few of the latest), so that reading a file
+  // again, or reading one just written, derives nothing.
+  static std::uint64_t Derivations();
+  static void ForgetKeys();
   static QByteArray Pbkdf2Sha256(const QByteArray& secret, const QByteArray& salt, std::uint32_t iterations,
                                  int keySize);
   static bool IsEncrypted(const QByteArray& data);
@@ -56,6 +62,7 @@ private:
   static QByteArray EncryptRaw(const QByteArray& data, const unsigned char* secret, std::size_t secretSize,
                                const QByteArray& salt, const QByteArray& nonce, std::uint32_t iterations);
   static QByteArray DecryptRaw(const QByteArray& data, const unsigned char* secret, std::size_t secretSize);
+  // The kept key or a new derivation, which is then kept.
   static void DeriveKey(const unsigned char* secret, std::size_t secretSize, const QByteArray& salt,
                         std::uint32_t iterations, TSecureBytes& key);
 };

@@ -4,6 +4,7 @@
 // are reminded at start, the text of the last backup, and which automatic
 // backups the retention removes.
 
+#include "uAdministratorCheck.h"
 #include "uDbConnectionConfig.h"
 #include "uProgramParameters.h"
 
@@ -91,10 +92,11 @@ public:
   // true when a backup was made. Built with the window.
   static bool RunAtClose(const TDbConnectionParams& AParams, TProgramParameters* AParameters);
   // The reminder of an overdue backup at start, for administrators; true
-  // when it was shown, whatever the answer.
+  // when it was shown, whatever the answer. The backup the user asks for
+  // asks ACheck first; a refusal says why and makes none.
   // ANotice, when given, gets what the backup the user asked for came to
   // (the file, or why it failed); empty when none was made.
   static bool RemindAtStart(const TDbConnectionParams& AParams, TProgramParameters* AParameters,
-                            QString* ANotice = nullptr);
+                            const TAdministratorCheck& ACheck, QString* ANotice = nullptr);
   static void LogResult(const TDbAutoBackupResult& AResult);
 };

@@ -240,7 +240,7 @@ bool TDbAutoBackup::RunAtClose(const TDbConnectionParams& AParams, TProgramParam
 }
 
 bool TDbAutoBackup::RemindAtStart(const TDbConnectionParams& AParams, TProgramParameters* AParameters,
-                                  QString* ANotice) {
+                                  const TAdministratorCheck& ACheck, QString* ANotice) {
   TDbAutoBackupSettings settings;
   if (!LoadStoredSettings(AParams, AParameters, QStringLiteral("Przypomnienie o kopii bazy danych"),
                           settings))
@@ -262,6 +262,12 @@ bool TDbAutoBackup::RemindAtStart(const TDbConnectionParams& AParams, TProgramPa
   options.Captions[dbNo] = QStringLiteral("Później");
   options.DefaultButton = dbYes;
   if (ShowAppDialog(options) == mrYes) {
+    // The right may have gone while the question waited.
+    if (QString reason; !ACheck.Allows(reason)) {
+      LogInfo(QStringLiteral("Przypomnienie o kopii bazy danych - kopia odmówiona: ") + reason);
+      ShowErrorDialog(reason, QStringLiteral("Kopia bazy danych"));
+      return true;
+    }
     settings.ByHand = true;
     const TDbAutoBackupResult result = TfrmDbAutoBackup::Execute(AParams, settings);
     LogResult(result);

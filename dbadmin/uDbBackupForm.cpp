@@ -128,7 +128,8 @@ bool TfrmDbBackup::Execute(const TDbConnectionParams& AParams, const TDbBackupRe
 bool TfrmDbBackup::ExecuteForProgram(const TDbConnectionParams& AParams, const QString& AUser,
                                      const TDbBackupReleaseFunc& AReleaseDatabase,
                                      const std::function<void()>& ARestart,
-                                     const TDbBackupExecuteFunc& AExecute) {
+                                     const TDbBackupExecuteFunc& AExecute,
+                                     const TAdministratorCheck& ACheck) {
   auto released = std::make_shared<bool>(false);
   const TDbBackupReleaseFunc release = [AReleaseDatabase, released] {
     if (!AReleaseDatabase)
@@ -138,7 +139,7 @@ bool TfrmDbBackup::ExecuteForProgram(const TDbConnectionParams& AParams, const Q
       *released = true;
     return answer;
   };
-  const bool restored = AExecute ? AExecute(AParams, release) : Execute(AParams, release);
+  const bool restored = AExecute ? AExecute(AParams, release, ACheck) : Execute(AParams, release, ACheck);
   const QString title = QStringLiteral("Kopia bazy danych");
   if (restored) {
     LogInfo(QStringLiteral("Użytkownik %1 odtworzył bazę danych z kopii.").arg(AUser));
@@ -362,7 +363,7 @@ bool TfrmDbBackup::AdministratorAllows() {
     return false;
   }
   QString reason;
-  if (::AdministratorAllows(AdministratorCheck, reason))
+  if (AdministratorCheck.Allows(reason))
     return true;
   SetStatus(reason, TBackupStatusKind::bskError);
   return false;

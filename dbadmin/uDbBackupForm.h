@@ -23,9 +23,11 @@ enum class TBackupStatusKind { bskInfo, bskSuccess, bskWarning, bskError };
 // Lets go of the program's hold on the database before a restore; false
 // stops the restore.
 using TDbBackupReleaseFunc = std::function<bool()>;
-// The backup and restore window; true when a restore happened.
+// The backup and restore window, which asks ACheck before every backup and
+// restore; true when a restore happened.
 using TDbBackupExecuteFunc =
-    std::function<bool(const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease)>;
+    std::function<bool(const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease,
+                       const TAdministratorCheck& ACheck)>;
 
 class TfrmDbBackup : public TAppCodeForm {
   Q_OBJECT
@@ -37,14 +39,16 @@ public:
 
   // The window for a connection; true when a restore happened.
   // AAdministratorCheck is asked before every backup and restore.
-  static bool Execute(const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& AReleaseDatabase = {},
-                      const TAdministratorCheck& AAdministratorCheck = {});
-  // The window run for the program: after it closes, a restore is logged
-  // and told, and the program restarts whenever a restore happened or its
-  // connections were released. True when it must restart.
+  static bool Execute(const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& AReleaseDatabase,
+                      const TAdministratorCheck& AAdministratorCheck);
+  // The window run for the program (AExecute, else Execute) with ACheck:
+  // after it closes, a restore is logged and told, and the program restarts
+  // whenever a restore happened or its connections were released. True when
+  // it must restart.
   static bool ExecuteForProgram(const TDbConnectionParams& AParams, const QString& AUser,
                                 const TDbBackupReleaseFunc& AReleaseDatabase,
-                                const std::function<void()>& ARestart, const TDbBackupExecuteFunc& AExecute);
+                                const std::function<void()>& ARestart, const TDbBackupExecuteFunc& AExecute,
+                                const TAdministratorCheck& ACheck);
   // Operations of every backup window of the process started and not yet delivered.
   static int ActiveOperations();
   // "0 KB", "1,0 MB", "1,0 GB"; empty for an unknown (negative) size.
@@ -63,7 +67,7 @@ public:
 
   const TDbConnectionParams& Params() const { return FParams; }
   TDbBackupReleaseFunc ReleaseDatabase;
-  TAdministratorCheck AdministratorCheck;
+  TAdministratorCheck AdministratorCheck = TAdministratorCheck::Refusing();
   // The backups of a SQLite file in a folder; raises when the folder cannot
   // be read. TDbFileBackup::GetBackupHistory unless replaced.
   std::function<QList<TDbBackupInfo>(const QString& AFolder, const QString& ADatabaseFile)> ReadFileHistory;

@@ -105,8 +105,8 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
     : TAppCodeForm(AOwner, QStringLiteral("Połączenia z bazą danych"), QString()),
       FSearchToken(std::make_shared<TAppJobToken>()) {
   setObjectName(QStringLiteral("frmDbConnection"));
-  FInstallFunc = [](TDbConnectionParams& AParams, QString& AMessage) {
-    return TfrmSqlServerSetup::Execute(AParams, AMessage);
+  FInstallFunc = [this](TDbConnectionParams& AParams, QString& AMessage) {
+    return TfrmSqlServerSetup::Execute(AParams, AMessage, FAdministratorCheck);
   };
   FConnectFunc = [](const TDbConnectionParams& AParams, QString& AError, int& ACode) {
     TdmDatabase database;
@@ -274,9 +274,11 @@ TfrmDbConnection::TfrmDbConnection(QWidget* AOwner)
 
 TfrmDbConnection::~TfrmDbConnection() { FSearchToken->Release(); }
 
-bool TfrmDbConnection::Execute(const QString& AFileName, const TConfigureProc& AConfigure) {
+bool TfrmDbConnection::Execute(const QString& AFileName, const TAdministratorCheck& ACheck,
+                               const TConfigureProc& AConfigure) {
   InitializeAppearance();
   TfrmDbConnection form(nullptr);
+  form.SetAdministratorCheck(ACheck);
   // At the first run there is no main window: the editor is a window of its
   // own.
   if (!QApplication::activeWindow())
@@ -968,12 +970,12 @@ bool TfrmDbConnection::CreateDatabase() {
 }
 
 void TfrmDbConnection::InstallSqlServer() {
+  if (!FInstallFunc || !AdministratorAllows())
+    return;
   if (FSelectedIndex < 0 || !SameText(ProviderText(), QStringLiteral("SQL Server"))) {
     SetStatus(QStringLiteral("Wybierz połączenie z typem bazy SQL Server, aby zainstalować serwer."), true);
     return;
   }
-  if (!FInstallFunc)
-    return;
   TDbConnectionParams params;
   QString message;
   if (FInstallFunc(params, message))
@@ -1011,7 +1013,7 @@ void TfrmDbConnection::SetAdministratorCheck(TAdministratorCheck ACheck) {
 
 bool TfrmDbConnection::AdministratorAllows() {
   QString reason;
-  if (::AdministratorAllows(FAdministratorCheck, reason))
+  if (FAdministratorCheck.Allows(reason))
     return true;
   SetStatus(reason, true);
   return false;
@@ -1088,7 +1090,8 @@ bool MayBeSameDatabase(const TDbConnectionParams& A, const TDbConnectionParams& 
 
 void TfrmDbConnection::OpenBackup() {
   const TDbConnectionParams p = SelectedParams();
-  if (!FBackupFunc)
+  // The window reads the server's backup history as it opens.
+  if (!FBackupFunc || !AdministratorAllows())
     return;
   if (FSelectedIndex < 0 || !TDbMaintenance::IsSqlServer(p.Provider)) {
     SetStatus(QStringLiteral("Kopia i odtworzenie są dostępne dla połączenia z "

@@ -44,9 +44,11 @@ public:
   explicit TfrmDbConnection(QWidget* AOwner = nullptr);
   ~TfrmDbConnection() override;
 
-  // Opens the window modally on the file; true when the user saved.
-  // AConfigure runs on the window before it is shown.
-  static bool Execute(const QString& AFileName, const TConfigureProc& AConfigure = {});
+  // Opens the window modally on the file; true when the user saved. ACheck
+  // is asked before every save and every server tool; AConfigure runs on the
+  // window before it is shown.
+  static bool Execute(const QString& AFileName, const TAdministratorCheck& ACheck,
+                      const TConfigureProc& AConfigure = {});
 
   void LoadFromFile(const QString& AFileName);
   bool Save();
@@ -75,7 +77,8 @@ public:
   // The database the running program works on: its backup and restore go
   // only through the main window, which lets go of it and restarts.
   void SetProgramConnection(const TDbConnectionParams& AParams);
-  // Asked before every save and database creation; a refusal stops them.
+  // Asked before every save, database creation, backup window and server
+  // installation; a refusal stops them. Refusing until given.
   void SetAdministratorCheck(TAdministratorCheck ACheck);
 
   TDbConnectionParams Connections(int AIndex);
@@ -145,7 +148,7 @@ private:
   void PaintNow();
 
   QString FFileName;
-  TAdministratorCheck FAdministratorCheck;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
   QList<TDbConnectionParams> FItems;
   int FDefaultIndex = -1;
   int FSelectedIndex = -1;

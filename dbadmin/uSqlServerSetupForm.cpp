@@ -183,11 +183,13 @@ TfrmSqlServerSetup::~TfrmSqlServerSetup() {
   RemoveThemeListener(this);
 }
 
-bool TfrmSqlServerSetup::Execute(TDbConnectionParams& AParams, QString& AMessage) {
+bool TfrmSqlServerSetup::Execute(TDbConnectionParams& AParams, QString& AMessage,
+                                 const TAdministratorCheck& ACheck) {
   InitializeAppearance();
   AParams = TDbConnectionParams{};
   AMessage.clear();
   TfrmSqlServerSetup form(nullptr);
+  form.SetAdministratorCheck(ACheck);
   if (QWidget* main = QApplication::activeWindow())
     form.move(main->geometry().center() - form.rect().center());
   const bool ok = form.exec() == QDialog::Accepted;
@@ -307,6 +309,11 @@ bool TfrmSqlServerSetup::ValidateInput() {
 void TfrmSqlServerSetup::Confirm() {
   if (FInstalling || !ValidateInput())
     return;
+  // The right may have been taken away while the window was open.
+  if (QString reason; !FAdministratorCheck.Allows(reason)) {
+    SetStatus(reason, sskError);
+    return;
+  }
   if (!FInstalled)
     StartInstall();
   else if (UseInstalledInstance())

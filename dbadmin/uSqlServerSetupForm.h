@@ -3,6 +3,7 @@
 // instance on a worker thread, or, when it is already there, checks the "sa"
 // password on it, and hands back a ready connection.
 
+#include "uAdministratorCheck.h"
 #include "uAppBackgroundJob.h"
 #include "uSqlServerSetup.h"
 
@@ -25,7 +26,12 @@ public:
   ~TfrmSqlServerSetup() override;
 
   // Runs the window modally; true when it closed with a ready connection.
-  static bool Execute(TDbConnectionParams& AParams, QString& AMessage);
+  // ACheck is asked before the installation and before an installed server
+  // is taken.
+  static bool Execute(TDbConnectionParams& AParams, QString& AMessage, const TAdministratorCheck& ACheck);
+
+  // Refusing until given.
+  void SetAdministratorCheck(TAdministratorCheck ACheck) { FAdministratorCheck = std::move(ACheck); }
 
   void SetInstanceName(const QString& AInstanceName);
   void RefreshState();
@@ -68,6 +74,7 @@ private:
   void ApplyStatusColour();
 
   TSqlServerSetupOptions FOptions;
+  TAdministratorCheck FAdministratorCheck = TAdministratorCheck::Refusing();
   bool FInstalled = false;
   // The installation cannot run on this system: the reason, shown at once.
   QString FCannotInstall;

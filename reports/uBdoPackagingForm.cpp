@@ -224,7 +224,7 @@ void TfrmBdoPackaging::BuildBody() {
   FLineKeys = std::make_unique<TBdoKeyedGrid>(FLineView, lnNr);
   FQuarterKeys = std::make_unique<TBdoKeyedGrid>(FQuarterView, qNr);
 
-  connect(FYear, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { YearChanged(); }); });
+  connect(FYear, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { YearPicked(); }); });
 }
 
 void TfrmBdoPackaging::BuildRecordTabs() {
@@ -626,11 +626,31 @@ int TfrmBdoPackaging::SelectedYear() const {
 }
 
 void TfrmBdoPackaging::SetYear(int AYear) {
+  if (!MayLeaveYear(AYear))
+    return;
   {
     const QSignalBlocker blocker(FYear);
     FYear->setCurrentIndex(FYear->findText(QString::number(AYear)));
   }
   YearChanged();
+}
+
+void TfrmBdoPackaging::YearPicked() {
+  if (!MayLeaveYear(SelectedYear())) {
+    const QSignalBlocker blocker(FYear);
+    FYear->setCurrentIndex(FYear->findText(QString::number(FShownSettings.Year)));
+    return;
+  }
+  YearChanged();
+}
+
+bool TfrmBdoPackaging::MayLeaveYear(int AYear) {
+  if (AYear == FShownSettings.Year || !YearSettingsEdited())
+    return true;
+  return !Confirm ||
+         Confirm(QStringLiteral("Ustawienia %1 r. nie zostały zapisane. Zmienić rok i porzucić je?")
+                     .arg(FShownSettings.Year),
+                 QStringLiteral("Porzuć zmiany"));
 }
 
 void TfrmBdoPackaging::YearChanged() {

@@ -45,6 +45,8 @@ public:
   ~TfrmBdoPackaging() override;
 
   int SelectedYear() const;
+  // Asks first when settings of the shown year were typed and not saved; a
+  // "no" keeps the year and what was typed.
   void SetYear(int AYear);
   void LoadYear();
   void Recalculate();
@@ -149,6 +151,12 @@ private:
   // The settlements the report tabs fill from.
   void HandSettlements(const TBdoPackagingYearData& AData);
   void YearChanged();
+  // "Rok:" changed by the user: asked as SetYear asks, a "no" puts the shown
+  // year back.
+  void YearPicked();
+  // Whether the shown year may give way to AYear: asked when its typed
+  // settings would be lost.
+  bool MayLeaveYear(int AYear);
   void OrganizationChanged();
   QDate DefaultDate() const;
   // Runs a deletion after the question; true when it was done.

@@ -130,18 +130,22 @@ TEST_F(UserRepositoryTest, ProgramsStartingTogetherCreateOneDefaultAdmin) {
   }
 }
 
-TEST_F(UserRepositoryTest, IdsAreTheLargestPlusOne) {
+// An id once given is never given again, the last one deleted included; a
+// row written past the counter (by an older program) is stepped over.
+TEST_F(UserRepositoryTest, IdsAreNeverGivenTwice) {
   EXPECT_EQ(NewUser("a").Id, 1);
   EXPECT_EQ(NewUser("b").Id, 2);
   EXPECT_EQ(NewUser("c").Id, 3);
   Repo->Delete(3);
-  EXPECT_EQ(NewUser("d").Id, 3);
+  EXPECT_EQ(NewUser("d").Id, 4);
   Repo->Delete(2);
-  EXPECT_EQ(NewUser("e").Id, 4);
+  EXPECT_EQ(NewUser("e").Id, 5);
+  ExecSql(*Db, QStringLiteral("INSERT INTO uzytkownik (id, login, skrot_hasla) VALUES (9, 'f', 'x')"));
+  EXPECT_EQ(NewUser("g").Id, 10);
   EXPECT_EQ(NewRole("R1").Id, 1);
   EXPECT_EQ(NewRole("R2").Id, 2);
   Repo->DeleteRole(2);
-  EXPECT_EQ(NewRole("R3").Id, 2);
+  EXPECT_EQ(NewRole("R3").Id, 3);
   Repo->Delete(99); // nothing there, nothing said
   Repo->DeleteRole(99);
 }
@@ -422,7 +426,7 @@ TEST_F(UserRepositoryTest, DeleteChecksUsesAndTakesSessions) {
   TUserRepository::UnregisterUsageCheck("Puste");
   TUserRepository::UnregisterUsageCheck("Brak");
 
-  // A session row of the user goes with the user: ids are reused.
+  // A session row of the user goes with the user.
   ExecSql(*Db, QStringLiteral("CREATE TABLE uzytkownik_sesja (produkt VARCHAR(50) NOT NULL, "
                               "id_uzytkownik INTEGER NOT NULL, komputer VARCHAR(128), "
                               "data_startu TIMESTAMP, CONSTRAINT pk_uzytkownik_sesja PRIMARY KEY "
@@ -432,7 +436,7 @@ TEST_F(UserRepositoryTest, DeleteChecksUsesAndTakesSessions) {
   Repo->Delete(user.Id);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM uzytkownik_sesja"), 1);
   EXPECT_EQ(Count("SELECT id_uzytkownik FROM uzytkownik_sesja"), 1);
-  EXPECT_EQ(NewUser("nowy").Id, 2);
+  EXPECT_EQ(NewUser("nowy").Id, 3);
 }
 
 TEST_F(UserRepositoryTest, WindowScale) {

@@ -67,7 +67,9 @@ const QStringList SqlServerDdl = {
     "ALTER TABLE rola_uprawnienie ADD pobieranie SMALLINT DEFAULT 0 NOT NULL",
     "UPDATE uzytkownik_uprawnienie SET wysylanie = 1, pobieranie = 1 WHERE dodawanie = 1 OR "
     "edycja = 1",
-    "UPDATE rola_uprawnienie SET wysylanie = 1, pobieranie = 1 WHERE dodawanie = 1 OR edycja = 1"};
+    "UPDATE rola_uprawnienie SET wysylanie = 1, pobieranie = 1 WHERE dodawanie = 1 OR edycja = 1",
+    "CREATE TABLE uzytkownik_ostatni_id (tabela NVARCHAR(64) NOT NULL PRIMARY KEY, ostatni_id INTEGER "
+    "NOT NULL)"};
 
 // The module's own statements among what a run recorded.
 QStringList ModuleStatements(const TestKit::TRecordingDb& db) {
@@ -109,6 +111,20 @@ protected:
     ASSERT_TRUE(Migrator.Migrate(Db.get(), error)) << error.toStdString();
   }
   qint64 Count(const QString& sql) { return SqlValue(*Db, sql).AsInt64(); }
+  // A database stored by an older program: the steps up to AVersion run and
+  // recorded as the migrator records them.
+  void StoredUpTo(int AVersion) {
+    const TSqlDialect dialect(*Db);
+    QStringList pending;
+    Migrator.GetPending(*Db, pending); // creates the version table
+    for (int version = 1; version <= AVersion; ++version) {
+      for (const QString& sql : UserSchemaSql(dialect, version))
+        ExecSql(*Db, sql);
+      ExecSql(*Db, QStringLiteral("INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania) "
+                                  "VALUES ('Uzytkownicy', %1, '', '2026-01-01 00:00:00')")
+                       .arg(version));
+    }
+  }
 
   TTempDir Dir;
   std::unique_ptr<TDbConnection> Db;
@@ -146,8 +162,9 @@ TEST(UserSchema, StepsAndDescriptions) {
                                   "Uzytkownicy v3 - Role użytkowników (nazwane zestawy uprawnień)",
                                   "Uzytkownicy v4 - Zapamiętane logowanie na komputerze",
                                   "Uzytkownicy v5 - Firmy użytkownika i role w firmie",
-                                  "Uzytkownicy v6 - Uprawnienia: wysyłka i pobieranie"}));
-  EXPECT_THROW(UserSchemaSql(TSqlDialect(TDbDialect::Sqlite), 7), EArgumentOutOfRangeException);
+                                  "Uzytkownicy v6 - Uprawnienia: wysyłka i pobieranie",
+                                  "Uzytkownicy v7 - Identyfikatory użytkowników i ról nadawane raz"}));
+  EXPECT_THROW(UserSchemaSql(TSqlDialect(TDbDialect::Sqlite), 8), EArgumentOutOfRangeException);
 }
 
 TEST_F(UserSchemaSqlite, CreatesEveryTable) {
@@ -199,20 +216,21 @@ TEST_F(UserSchemaSqlite, StepOneKeepsExistingTables) {
   Migrate();
   EXPECT_EQ(Count("SELECT id FROM uzytkownik WHERE login = 'stary'"), 4);
   EXPECT_EQ(Count("SELECT skala_okien FROM uzytkownik"), 100);
-  EXPECT_EQ(Migrator.CurrentVersion(*Db, "Uzytkownicy"), 6);
+  EXPECT_EQ(Migrator.CurrentVersion(*Db, "Uzytkownicy"), 7);
+}
+
+// A stored database: the ids given so far are the largest stored, and the
+// next ones follow them whatever is deleted later.
+TEST_F(UserSchemaSqlite, StepSevenStartsTheIdsAfterTheStoredOnes) {
+  StoredUpTo(6);
+  ExecSql(*Db, "INSERT INTO uzytkownik (id, login, skrot_hasla) VALUES (1, 'a', 'x'), (5, 'b', 'x')");
+  Migrate();
+  EXPECT_EQ(Count("SELECT ostatni_id FROM uzytkownik_ostatni_id WHERE tabela = 'uzytkownik'"), 5);
+  EXPECT_EQ(Count("SELECT ostatni_id FROM uzytkownik_ostatni_id WHERE tabela = 'rola'"), 0);
 }
 
 TEST_F(UserSchemaSqlite, StepSixCarriesRightsOver) {
-  const TSqlDialect dialect(*Db);
-  QStringList pending;
-  Migrator.GetPending(*Db, pending); // creates the version table
-  for (int version = 1; version <= 5; ++version) {
-    for (const QString& sql : UserSchemaSql(dialect, version))
-      ExecSql(*Db, sql);
-    ExecSql(*Db, QStringLiteral("INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania) "
-                                "VALUES ('Uzytkownicy', %1, '', '2026-01-01 00:00:00')")
-                     .arg(version));
-  }
+  StoredUpTo(5);
   ExecSql(*Db, "INSERT INTO uzytkownik (id, login, skrot_hasla) VALUES (1, 'a', 'x')");
   ExecSql(*Db, "INSERT INTO rola (id, nazwa) VALUES (1, 'r')");
   ExecSql(*Db, "INSERT INTO uzytkownik_uprawnienie (id_uzytkownik, kod_funkcji, podglad, "

@@ -4,6 +4,7 @@
 #include "uDbTestKit.h"
 #include "uProgramMigrations.h"
 #include "uTestKit.h"
+#include "uUserRepository.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,71 @@ TEST_F(AppMessageRepository, ListsSearchesAndFilters) {
   EXPECT_TRUE(found.Read);
   EXPECT_EQ(found.PublishedAt, At(2, 9));
   EXPECT_TRUE(Repo->List({}, 1).first().Content.isEmpty());
+}
+
+// A user who read an important message is deleted: his marks go with him,
+// and the next new user gets an id of his own, for whom the message is
+// unread (the start's notice of unread important messages names it).
+TEST_F(AppMessageRepository, ADeletedUsersReadMarksGoWithHimAndNoNewUserTakesHisId) {
+  TUserRepository users(Db.get());
+  users.CreateSchema();
+  const auto newUser = [&](const QString& ALogin) {
+    TUser user;
+    InitUser(user);
+    user.Login = ALogin;
+    user.PasswordHash = LegacyPasswordHash(QStringLiteral("x"));
+    users.Save(user);
+    return user;
+  };
+  newUser(QStringLiteral("ola"));
+  const TUser ewa = newUser(QStringLiteral("ewa"));
+  Repo->Apply({Message(1, QStringLiteral("Zmiana przepisów"), At(1, 8), true)}, 1);
+  Repo->SetRead(1, ewa.Id, true);
+  EXPECT_TRUE(Repo->UnreadImportant(ewa.Id).isEmpty());
+  users.Delete(ewa.Id);
+  EXPECT_EQ(Marks(1, ewa.Id), 0);
+
+  const TUser jan = newUser(QStringLiteral("jan"));
+  EXPECT_GT(jan.Id, ewa.Id);
+  EXPECT_EQ(Ids(Repo->UnreadImportant(jan.Id)), QList<int>{1});
+  // A role's id is not given twice either.
+  TUserRole role;
+  InitRole(role);
+  role.Name = QStringLiteral("Biuro");
+  users.SaveRole(role);
+  const qint32 first = role.Id;
+  users.DeleteRole(first);
+  TUserRole next;
+  InitRole(next);
+  next.Name = QStringLiteral("Magazyn");
+  users.SaveRole(next);
+  EXPECT_GT(next.Id, first);
+}
+
+// A stored database with marks of users deleted before the marks went with
+// them: the marks go at the migration.
+TEST(AppMessageStoredDatabase, TheMarksOfDeletedUsersGoAtTheMigration) {
+  TTempDir dir;
+  const auto db = TestKit::OpenSqlite(dir.File(QStringLiteral("stara.db")));
+  TDbMigrator migrator;
+  RegisterUserMigrations(migrator);
+  RegisterMessageMigrations(migrator);
+  QString error;
+  ASSERT_TRUE(migrator.MigrateModule(db.get(), QStringLiteral("Uzytkownicy"), error)) << error.toStdString();
+  for (const QString& sql : MessageSchemaSql(TSqlDialect(*db)))
+    TestKit::ExecSql(*db, sql);
+  TestKit::ExecSql(*db, QStringLiteral("INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania) "
+                                       "VALUES ('Wiadomosci', 1, '', '2026-01-01 00:00:00')"));
+  TestKit::ExecSql(*db,
+                   QStringLiteral("INSERT INTO uzytkownik (id, login, skrot_hasla) VALUES (1, 'a', 'x')"));
+  TestKit::ExecSql(*db, QStringLiteral("INSERT INTO wiadomosc_przeczytana (id_wiadomosci, id_uzytkownik, "
+                                       "przeczytano) VALUES (1, 1, '2026-01-01 00:00:00'), (1, 2, "
+                                       "'2026-01-01 00:00:00'), (2, 3, '2026-01-01 00:00:00')"));
+  ASSERT_TRUE(migrator.Migrate(db.get(), error)) << error.toStdString();
+  EXPECT_EQ(TestKit::SqlValue(*db, QStringLiteral("SELECT group_concat(id_uzytkownik) FROM "
+                                                  "wiadomosc_przeczytana"))
+                .AsText(),
+            u"1");
 }
 
 TEST_F(AppMessageRepository, ApplyReplacesRemovesAndKeepsTheStateTogether) {

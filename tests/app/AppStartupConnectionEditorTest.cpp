@@ -24,8 +24,9 @@ class AppStartupConnectionEditor : public TAppTest {
 protected:
   void SetUp() override {
     TAppTest::SetUp();
-    FEditor.emplace(DbConnectionEditorHook,
-                    [](const QString& AFileName) { return TfrmDbConnection::Execute(AFileName); });
+    FEditor.emplace(DbConnectionEditorHook, [](const QString& AFileName) {
+      return TfrmDbConnection::Execute(AFileName, TAdministratorCheck::BeforeLogin());
+    });
   }
   std::optional<TScopedHook> FEditor;
 

@@ -12,6 +12,7 @@
 #include "uUserSessionLock.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +54,15 @@ protected:
                                        QString::fromLatin1(RememberedLoginKey));
   }
 
+  // The shown labels of the window whose text holds AText.
+  static QList<QLabel*> LabelsSaying(const QWidget& AForm, const QString& AText) {
+    QList<QLabel*> found;
+    for (QLabel* label : AForm.findChildren<QLabel*>())
+      if (label->isVisible() && label->text().contains(AText))
+        found.append(label);
+    return found;
+  }
+
   TTempDir Dir;
   TdmDatabase Database;
   std::unique_ptr<TUserRepository> Users;
@@ -72,24 +82,34 @@ TEST_F(AppStartupLogin, FirstRunFillsInAdminAndOffersNoRememberedLogin) {
   TfrmLogin first;
   TAppStartup::LoginSetup(Users.get(), &Database, QStringLiteral("Wastrix"), nullptr, true)(first);
   EXPECT_EQ(first.InitialLogin(), u"Admin");
-  EXPECT_EQ(first.StatusText(), FirstRunLoginStatus(QStringLiteral("Admin")));
-  EXPECT_TRUE(first.StatusText().contains(InstallationSettings::FileName()));
-  EXPECT_FALSE(first.StatusText().contains(QStringLiteral("dokumentacji")));
+  const QString note = FirstRunLoginStatus(QStringLiteral("Admin"));
+  first.show();
+  ASSERT_EQ(LabelsSaying(first, note).size(), 1);
+  EXPECT_TRUE(note.contains(InstallationSettings::FileName()));
+  EXPECT_FALSE(note.contains(QStringLiteral("dokumentacji")));
   EXPECT_FALSE(first.StatusIsError());
   EXPECT_FALSE(first.RememberedGroup()->Visible());
   EXPECT_FALSE(first.RememberUserProc());
   EXPECT_FALSE(first.CheckUserFunc);
   // The note stays beside the slips and refusals of the login, for it says
-  // where the password is.
-  const QString note = FirstRunLoginStatus(QStringLiteral("Admin"));
+  // where the password is: on its own, in the plain text colour, under the
+  // error in the error colour.
   first.UseRepository(Users.get());
+  const QColor plain = QApplication::palette().color(QPalette::WindowText);
+  const auto expectNoteBeside = [&](const QString& AError) {
+    EXPECT_EQ(first.StatusText(), AError);
+    EXPECT_TRUE(first.StatusIsError());
+    EXPECT_EQ(first.StatusLabel()->palette().color(QPalette::WindowText), ErrorTextColor());
+    const QList<QLabel*> notes = LabelsSaying(first, note);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0]->text(), note);
+    EXPECT_EQ(notes[0]->palette().color(QPalette::WindowText), plain);
+  };
   QTest::mouseClick(first.MainButton(), Qt::LeftButton);
-  EXPECT_EQ(first.StatusText(), QStringLiteral("Podaj hasło.\n") + note);
-  EXPECT_TRUE(first.StatusIsError());
+  expectNoteBeside(QStringLiteral("Podaj hasło."));
   QTest::keyClicks(first.PasswordEdit(), QStringLiteral("zle-haslo"));
   QTest::mouseClick(first.MainButton(), Qt::LeftButton);
-  EXPECT_TRUE(first.StatusText().endsWith(QStringLiteral("\n") + note)) << first.StatusText().toStdString();
-  EXPECT_EQ(first.StatusText().count(note), 1);
+  expectNoteBeside(QStringLiteral("Nieprawidłowy login lub hasło. Pozostało prób: 2."));
 
   TfrmLogin later;
   TAppStartup::LoginSetup(Users.get(), &Database, QStringLiteral("Wastrix"), nullptr, false)(later);

@@ -1,6 +1,7 @@
 #include "AppTestKit.h"
 #include "uScopedHook.h"
 
+#include "uAdministratorKit.h"
 #include "uAppPaths.h"
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
@@ -86,6 +87,8 @@ TEST_F(AppStartup, ShowExceptionLogsAndShowsAllButTheAbort) {
 
 TEST_F(AppStartup, InitializeRoutesUnhandledExceptionsToTheDialog) {
   TAppStartup::Initialize(u"Program testowy"_qs);
+  EXPECT_FALSE(NewLog().contains(u"Uruchomiono program"_qs));
+  TAppStartup::LogStart(u"Program testowy"_qs);
   EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Uruchomiono program Program testowy."_qs));
   TModalScript script;
   script.Answer(dbOk);
@@ -354,8 +357,10 @@ TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
   const TCompanyFilterFunc onlyAlfa = [](const TCompany& c) { return c.ShortName == u"Alfa"_qs; };
 
   TCompany chosen;
-  EXPECT_FALSE(TAppStartup::SelectCompany(nullptr, chosen, false, {}, {}, true));
-  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, {}, onlyAlfa, true));
+  EXPECT_FALSE(
+      TAppStartup::SelectCompany(nullptr, chosen, false, {}, {}, true, TestKit::StandingAdministrator()));
+  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, {}, onlyAlfa, true,
+                                         TestKit::StandingAdministrator()));
   EXPECT_EQ(chosen.ShortName, u"Alfa"_qs);
   EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Wybrano firmę Alfa."_qs));
 
@@ -376,10 +381,12 @@ TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
     window->btnSelect->click();
   });
   TCompany untouched = chosen;
-  EXPECT_FALSE(TAppStartup::SelectCompany(&companies, untouched, false, {}, {}, true));
+  EXPECT_FALSE(TAppStartup::SelectCompany(&companies, untouched, false, {}, {}, true,
+                                          TestKit::StandingAdministrator()));
   EXPECT_EQ(untouched, chosen);
   TCompany asked;
-  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, asked, true, {}, onlyAlfa, false));
+  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, asked, true, {}, onlyAlfa, false,
+                                         TestKit::StandingAdministrator()));
   EXPECT_EQ(asked, chosen);
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
@@ -387,7 +394,8 @@ TEST_F(AppStartupDb, OneAllowedCompanyIsChosenWithoutAWindow) {
   // A name that ends a sentence itself gets no second full stop.
   SaveCompany(companies, ckRevenueRecords, u"Gamma sp. z o.o."_qs, u"gamma@example.com"_qs);
   const TCompanyFilterFunc onlyGamma = [](const TCompany& c) { return c.ShortName.startsWith(u"Gamma"_qs); };
-  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, {}, onlyGamma, true));
+  ASSERT_TRUE(TAppStartup::SelectCompany(&companies, chosen, false, {}, onlyGamma, true,
+                                         TestKit::StandingAdministrator()));
   const QString log = NewLog();
   EXPECT_TRUE(log.contains(u"[INFORMACJA] Wybrano firmę Gamma sp. z o.o.\r\n"_qs)) << log.toStdString();
 }

@@ -69,7 +69,7 @@ TEST_F(CompanyChoiceSession, OnlyActiveAdministratorsMayAddOrChangeCompanies) {
       window->btnSelect->click();
     });
     // "Firma" asks even when one company is offered.
-    ASSERT_TRUE(TWastrixProgramApp::SelectCompany(Session, true));
+    ASSERT_TRUE(TWastrixProgramApp::SelectCompany(Session, true, TWastrixProgramApp::StartCheck(Session)));
     EXPECT_EQ(script.Unexpected(), 0);
     EXPECT_EQ(Session.Company.Id, alfa.Id);
     EXPECT_EQ(Session.User.PermissionsCompanyId, alfa.Id);
@@ -100,7 +100,7 @@ TEST_F(CompanyChoiceSession, AFailedChangeKeepsTheOldCompanyWithItsRights) {
     TestKit::ExecSql(Session.Database->Connection(), u"DROP TABLE rola"_qs);
     window->btnSelect->click();
   });
-  EXPECT_ANY_THROW(TWastrixProgramApp::SelectCompany(Session, true));
+  EXPECT_ANY_THROW(TWastrixProgramApp::SelectCompany(Session, true, TWastrixProgramApp::StartCheck(Session)));
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_EQ(Session.Company.Id, alfa.Id);
   EXPECT_EQ(Session.User.PermissionsCompanyId, alfa.Id);

@@ -1,4 +1,5 @@
 #include "CompanyTestKit.h"
+#include "uAdministratorKit.h"
 
 #include "uCompanyForm.h"
 
@@ -27,6 +28,7 @@ void FillBusiness(TfrmCompany& form, const QString& shortName, const QString& ni
 
 TEST_F(CompanyForm, NewAndStoredCompanyOpen) {
   TfrmCompany form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   TCompany fresh;
   InitCompany(fresh, ckBusiness);
   form.Initialize(fresh, FRepo.get());
@@ -60,6 +62,7 @@ TEST_F(CompanyForm, NewAndStoredCompanyOpen) {
 
 TEST_F(CompanyForm, EachKindItsRequiredFields) {
   TfrmCompany form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.show();
   TCompany fresh;
   InitCompany(fresh, ckBusiness);
@@ -133,6 +136,7 @@ TEST_F(CompanyForm, FailedCheckFocusesItsFieldAndKeepsTheEntries) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TfrmCompany form;
+    form.SetAdministratorCheck(TestKit::StandingAdministrator());
     TCompany fresh;
     InitCompany(fresh, ckBusiness);
     form.Initialize(fresh, FRepo.get());
@@ -153,6 +157,7 @@ TEST_F(CompanyForm, FailedCheckFocusesItsFieldAndKeepsTheEntries) {
 
   // The limits of the dates: a birth date of today and a start 366 days ahead pass.
   TfrmCompany form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   TCompany fresh;
   InitCompany(fresh, ckBusiness);
   form.Initialize(fresh, nullptr);
@@ -165,6 +170,7 @@ TEST_F(CompanyForm, FailedCheckFocusesItsFieldAndKeepsTheEntries) {
 TEST_F(CompanyForm, RepositoryRefusalKeepsTheWindowOpen) {
   Stored(Business(QStringLiteral("Alfa"), Nip1));
   TfrmCompany form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   TCompany fresh;
   InitCompany(fresh, ckBusiness);
   form.Initialize(fresh, FRepo.get());
@@ -188,7 +194,7 @@ TEST_F(CompanyForm, SaveHandsBackTheStoredRecord) {
     form->edtAddressLine1->setText(QStringLiteral("ul. Polna 1"));
     form->btnSave->click();
   });
-  ASSERT_TRUE(TfrmCompany::Execute(company, FRepo.get()));
+  ASSERT_TRUE(TfrmCompany::Execute(company, FRepo.get(), {}, TestKit::StandingAdministrator()));
   EXPECT_GE(company.Id, 1);
   EXPECT_TRUE(company.CreatedAt.isValid());
   EXPECT_TRUE(company.ModifiedAt.isValid());
@@ -204,18 +210,19 @@ TEST_F(CompanyForm, SaveHandsBackTheStoredRecord) {
     form->edtShortName->setText(QStringLiteral("Inna"));
     form->btnCancel->click();
   });
-  EXPECT_FALSE(TfrmCompany::Execute(company, FRepo.get()));
+  EXPECT_FALSE(TfrmCompany::Execute(company, FRepo.get(), {}, TestKit::StandingAdministrator()));
   EXPECT_EQ(company, before);
   WhenModal<TfrmCompany>([](TfrmCompany* form) {
     form->edtShortName->setText(QStringLiteral("Inna"));
     QTest::keyClick(form, Qt::Key_Escape);
   });
-  EXPECT_FALSE(TfrmCompany::Execute(company, FRepo.get()));
+  EXPECT_FALSE(TfrmCompany::Execute(company, FRepo.get(), {}, TestKit::StandingAdministrator()));
   EXPECT_EQ(company, before);
 }
 
 TEST_F(CompanyForm, RegistryLookupOnlyWhenGiven) {
   TfrmCompany form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   TCompany fresh;
   InitCompany(fresh, ckBusiness);
   form.Initialize(fresh, nullptr);

@@ -1,4 +1,5 @@
 #include "CompanyTestKit.h"
+#include "uAdministratorKit.h"
 
 #include "uCompanySelectForm.h"
 
@@ -39,6 +40,7 @@ QColor TextColour(QWidget* label) { return label->palette().color(QPalette::Wind
 
 TEST_F(CompanySelectForm, EmptyDatabaseThenTheFirstCompany) {
   TfrmCompanySelect form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.SetCanManage(true);
   form.Initialize(FRepo.get(), 0);
   EXPECT_EQ(form.windowTitle(), u"Wybór firmy");
@@ -77,6 +79,7 @@ TEST_F(CompanySelectForm, FilterHidingEveryCompanyAndOneAddedHere) {
   Stored(Business(QStringLiteral("Alfa"), Nip1));
   Stored(Business(QStringLiteral("Beta"), Nip2));
   TfrmCompanySelect form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.SetCanManage(true);
   form.SetFilter([](const TCompany&) { return false; });
   form.Initialize(FRepo.get(), 0);
@@ -114,6 +117,7 @@ TEST_F(CompanySelectForm, PreselectedCompanyAndColumns) {
   const TCompany beta = Stored(Business(QStringLiteral("Beta"), Nip2));
   const TCompany celina = Stored(RevenueRecords(QStringLiteral("Celina"), QStringLiteral("c@example.pl")));
   TfrmCompanySelect form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.Initialize(FRepo.get(), beta.Id);
   TCompany selected;
   ASSERT_TRUE(form.SelectedCompany(selected));
@@ -142,6 +146,7 @@ TEST_F(CompanySelectForm, PreselectedCompanyAndColumns) {
 
 TEST_F(CompanySelectForm, OnlyAdministratorsAddOrEdit) {
   TfrmCompanySelect form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.Initialize(FRepo.get(), 0);
   EXPECT_FALSE(form.CanManage());
   EXPECT_FALSE(ItemVisible(form.btnNew));
@@ -210,7 +215,9 @@ TEST_F(CompanySelectForm, ExecuteChoosesByButtonDoubleClickOrEnter) {
     SCOPED_TRACE(c.Name);
     TCompany company;
     WhenModal<TfrmCompanySelect>(c.Act);
-    EXPECT_EQ(TfrmCompanySelect::Execute(FRepo.get(), company, {}, {}, false), c.Chosen);
+    EXPECT_EQ(
+        TfrmCompanySelect::Execute(FRepo.get(), company, {}, {}, false, TAdministratorCheck::Refusing()),
+        c.Chosen);
     EXPECT_EQ(company.Id, c.Chosen ? beta.Id : 0);
   }
 }
@@ -223,7 +230,8 @@ TEST_F(CompanySelectForm, FirstCompanyThroughTheRealEditor) {
     EXPECT_EQ(select->StatusText(), u"Dodano firmę Pierwsza.");
   });
   ASSERT_TRUE(TfrmCompanySelect::Execute(
-      FRepo.get(), company, {}, [](const TCompany&) { return false; }, true));
+      FRepo.get(), company, {}, [](const TCompany&) { return false; }, true,
+      TestKit::StandingAdministrator()));
   EXPECT_EQ(company.ShortName, u"Pierwsza");
   EXPECT_EQ(company.Nip, Nip2);
   EXPECT_GE(company.Id, 1);

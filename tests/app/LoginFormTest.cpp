@@ -3,6 +3,7 @@
 #include "uInstallationSettings.h"
 #include "uLoginForm.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -265,6 +266,37 @@ TEST_F(LoginForm, ANewPasswordMustDifferAndBeConfirmed) {
   EXPECT_TRUE(log.contains(QStringLiteral("Nie udało się zmienić hasła użytkownika jan: zapis nieudany")));
   for (const char* secret : {"stare-haslo", "nowe-haslo", "inne-haslo", "Poczatkowe-Haslo-1"})
     EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
+}
+
+// The login typed and ended with Enter, as a user does, and Enter pressed
+// again while the password was being checked: the forced change opens with
+// its own note, and the second Enter, on its empty boxes, is no attempt.
+TEST_F(LoginForm, EnterOnThePasswordOpensTheForcedChangeWithItsNote) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key);
+    TfrmLogin form;
+    TScriptedLogin script;
+    script.Found.MustChangePassword = true;
+    script.Attach(form);
+    int saved = 0;
+    form.ChangePasswordProc = [&](qint32, const QString&) { ++saved; };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClicks(form.LoginEdit(), QStringLiteral("jan"));
+    form.PasswordEdit()->setFocus();
+    QTest::keyClicks(form.PasswordEdit(), QStringLiteral("stare-haslo"));
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.Passwords, QStringList{QStringLiteral("stare-haslo")});
+    EXPECT_EQ(form.Stage(), lsChangePassword);
+    EXPECT_EQ(form.StatusText(), u"Wymagana zmiana hasła.");
+    EXPECT_FALSE(form.StatusIsError());
+    EXPECT_EQ(QApplication::focusWidget(), form.NewPasswordEdit());
+    EXPECT_EQ(saved, 0);
+  }
 }
 
 TEST_F(LoginForm, ChangePasswordModeHidesTheRememberedLogin) {

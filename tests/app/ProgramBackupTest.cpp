@@ -99,7 +99,7 @@ protected:
       if (!window->BackupResult().Success)
         window->close();
     });
-    Session.StartNotice = TWastrixProgramApp::RemindBackup(Session);
+    Session.StartNotice = TWastrixProgramApp::RemindBackup(Session, TWastrixProgramApp::StartCheck(Session));
     EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 30000));
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(script.Unexpected(), 0);
@@ -124,11 +124,13 @@ TEST_F(ProgramBackup, KopiaBazyRestoresTheProgramsDatabaseAfterTheTabsCloseAndRe
   auto* tab = new TRefusingTab;
   TAppMdi::Open(QStringLiteral("BDO_KPO"), [tab] { return tab; });
   int windows = 0;
-  main.FExecuteBackup = [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
+  main.FExecuteBackup = [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease,
+                            const TAdministratorCheck& ACheck) {
     ++windows;
     EXPECT_EQ(AParams.Database, Session.ConnectionParams.Database);
     TfrmDbBackup form;
     form.ReleaseDatabase = ARelease;
+    form.AdministratorCheck = ACheck;
     form.LoadDatabase(AParams);
     EXPECT_TRUE(Idle(form));
     EXPECT_TRUE(form.StartBackup());
@@ -189,14 +191,14 @@ TEST_F(ProgramBackup, TheReminderAtStartIsForAdministratorsOnly) {
   {
     TModalScript script;
     script.Answer(dbNo);
-    TWastrixProgramApp::RemindBackup(Session);
+    TWastrixProgramApp::RemindBackup(Session, TWastrixProgramApp::StartCheck(Session));
     ASSERT_EQ(script.Dialogs().size(), 1);
     EXPECT_EQ(script.Dialogs()[0].Title, u"Kopia bazy danych");
     EXPECT_TRUE(script.Dialogs()[0].Message.startsWith(u"Nie wykonano jeszcze żadnej kopii bazy danych."));
   }
   Session.User.IsAdmin = false;
   TModalScript script;
-  TWastrixProgramApp::RemindBackup(Session);
+  TWastrixProgramApp::RemindBackup(Session, TWastrixProgramApp::StartCheck(Session));
   EXPECT_TRUE(script.Dialogs().isEmpty());
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_EQ(NewLog().count(u"Przypomnienie o kopii bazy danych - kopia odłożona."), 1);

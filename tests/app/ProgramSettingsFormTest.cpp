@@ -2,6 +2,7 @@
 #include "ParametersTestKit.h"
 #include "uScopedHook.h"
 
+#include "uAdministratorKit.h"
 #include "uCeidgSettings.h"
 #include "uModalKit.h"
 #include "uProgramSettingsForm.h"
@@ -27,6 +28,7 @@ protected:
     Options.ConnectionParams.Provider = QStringLiteral("SQLite");
     Options.ConnectionParams.Database = DataDir.File(QStringLiteral("Wastrix.db"));
     Options.CanEditBackup = true;
+    Options.AdministratorCheck = TestKit::StandingAdministrator();
     FScale = WindowScale();
     FTheme = ThemeMode();
   }

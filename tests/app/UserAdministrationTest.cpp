@@ -40,8 +40,11 @@ void PressCloseBox(QWidget* AWindow) {
 
 class UserRoles : public TUserAdminTest {
 protected:
+  TAdministratorCheck AdminCheck() { return TAdministratorCheck::StoredUser(&Users(), Admin.Id); }
   std::unique_ptr<TfrmUserRoles> OpenRoles(const TUser& AUser) {
-    return std::make_unique<TfrmUserRoles>(nullptr, &Users(), AUser);
+    auto form = std::make_unique<TfrmUserRoles>(nullptr, &Users(), AUser);
+    form->SetAdministratorCheck(TAdministratorCheck::StoredUser(&Users(), AUser.Id));
+    return form;
   }
   static QVariant Cell(TfrmUserRoles& AForm, int ARow, int AColumn) {
     return TAppCodeForm::GetGridValue(AForm.View(), ARow, AColumn);
@@ -53,6 +56,7 @@ protected:
   std::unique_ptr<TfrmUsers> OpenUsers(const TUser& AUser, const TUserCompanyInfos& ACompanies = {}) {
     auto form = std::make_unique<TfrmUsers>();
     form->Initialize(&Users(), AUser);
+    form->SetAdministratorCheck(TAdministratorCheck::StoredUser(&Users(), AUser.Id));
     form->SetCompanies(ACompanies);
     return form;
   }
@@ -76,6 +80,7 @@ TEST_F(UserRoles, ANewRoleOpensEmptyAndActiveWithItsTexts) {
         return role;
       }(),
       true);
+  form.MayEdit = AdminCheck();
   EXPECT_EQ(form.TitleText()->text(), u"Nowa rola");
   EXPECT_TRUE(form.ActiveCheck()->isChecked());
   EXPECT_EQ(form.UsersText(), u"Rolę przypiszesz użytkownikom w oknie użytkownika (zakładka „Role”).");
@@ -113,7 +118,7 @@ TEST_F(UserRoles, EscDoesNotCloseTheEditorOrDiscardTheRole) {
     EXPECT_GT(CountFunctionPermissions(form->EditedRole().Permissions), 0);
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
   });
-  saved = TfrmUserRole::Execute(&Users(), role, true);
+  saved = TfrmUserRole::Execute(&Users(), role, true, AdminCheck());
   EXPECT_FALSE(saved);
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);
@@ -163,7 +168,7 @@ TEST_F(UserRoles, TheCloseBoxAsksBeforeATypedRoleIsDropped) {
         }
       });
     });
-    EXPECT_FALSE(TfrmUserRole::Execute(&Users(), role, true));
+    EXPECT_FALSE(TfrmUserRole::Execute(&Users(), role, true, AdminCheck()));
     EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(script.Unexpected(), 0);
     ASSERT_EQ(script.Dialogs().size(), c.Answers.size());
@@ -177,6 +182,7 @@ TEST_F(UserRoles, ViewOnlyThenSaveStoresViewForEveryFunctionAndAStoredRoleNamesI
   TUserRole role;
   InitRole(role);
   TfrmUserRole form(nullptr, &Users(), role, true);
+  form.MayEdit = AdminCheck();
   form.NameEdit()->setText(QStringLiteral("  Księgowa   główna "));
   form.ViewOnlyButton()->click();
   ASSERT_TRUE(form.Save());
@@ -238,14 +244,19 @@ TEST_F(UserRoles, SavingIsAskedAgainAndTheNameOfAnotherRoleIsRefused) {
   TUserRole role;
   InitRole(role);
   TfrmUserRole form(nullptr, &Users(), role, true);
+  form.MayEdit = AdminCheck();
   form.NameEdit()->setText(QStringLiteral("magazyn"));
   EXPECT_FALSE(form.Save());
   EXPECT_EQ(form.StatusText(), u"Rola \"magazyn\" już istnieje.");
   bool mayEdit = false;
-  form.MayEdit = [&](QString&) { return mayEdit; };
+  form.MayEdit = TAdministratorCheck([&](QString& AReason) {
+    if (!mayEdit)
+      AReason = QStringLiteral("Odebrano Ci uprawnienia administratora.");
+    return mayEdit;
+  });
   form.NameEdit()->setText(QStringLiteral("Biuro"));
   EXPECT_FALSE(form.Save());
-  EXPECT_EQ(form.StatusText(), u"Tylko podgląd - role zmienia administrator.");
+  EXPECT_EQ(form.StatusText(), u"Odebrano Ci uprawnienia administratora.");
   EXPECT_EQ(CountRoles(Users().GetRoles(false)), 1);
   mayEdit = true;
   EXPECT_TRUE(form.Save());
@@ -327,11 +338,14 @@ TEST_F(UserRoles, OnlyAnActiveAdministratorSeesRolesAndEveryCommandAsksAgain) {
   list->Editor = [&](TUserRole&) { return ++edited, true; };
   second.IsActive = false;
   Users().Save(second);
-  EXPECT_FALSE(list->AddRole());
-  EXPECT_FALSE(list->EditRole());
-  EXPECT_FALSE(list->DeleteRole());
+  // Every refusal gives the session's reason, the later ones too.
+  for (const auto& command :
+       {&TfrmUserRoles::AddRole, &TfrmUserRoles::EditRole, &TfrmUserRoles::DeleteRole}) {
+    EXPECT_FALSE(((*list).*command)());
+    EXPECT_EQ(list->StatusText(), u"Twoje konto wyłączono - funkcje administracji programu są niedostępne.");
+  }
   EXPECT_EQ(edited, 0);
-  EXPECT_EQ(list->StatusText(), u"Role są dostępne tylko dla administratora.");
+  EXPECT_EQ(list->SummaryText(), u"Role są dostępne tylko dla administratora.");
   EXPECT_EQ(Users().GetRoles(false).size(), 1);
 }
 
@@ -446,11 +460,12 @@ TEST_F(UserList, TheOwnRowTheLastOtherAdministratorAndAStoreRefusalAreNotDeleted
   Users().Save(Admin);
   ASSERT_TRUE(form->SelectUser(other.Id));
   EXPECT_TRUE(form->btnDelete->isEnabled());
-  EXPECT_FALSE(form->DeleteUser());
-  EXPECT_EQ(form->StatusText(), u"Zarządzanie użytkownikami jest dostępne tylko dla administratora.");
-  EXPECT_FALSE(form->AddUser());
-  EXPECT_FALSE(form->EditUser());
-  EXPECT_FALSE(form->EditRoles());
+  // Every refusal gives the session's reason, the later ones too.
+  for (const auto& command :
+       {&TfrmUsers::DeleteUser, &TfrmUsers::AddUser, &TfrmUsers::EditUser, &TfrmUsers::EditRoles}) {
+    EXPECT_FALSE(((*form).*command)());
+    EXPECT_EQ(form->StatusText(), u"Twoje konto wyłączono - funkcje administracji programu są niedostępne.");
+  }
   EXPECT_EQ(Users().UserCount(), 3);
   EXPECT_EQ(asked, 1);
 }

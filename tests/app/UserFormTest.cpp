@@ -82,6 +82,7 @@ protected:
     auto form = std::make_unique<TfrmUser>();
     form->SetRepository(Repo.get());
     form->SetCurrentUserId(Admin.Id);
+    form->SetAdministratorCheck(TAdministratorCheck::StoredUser(Repo.get(), Admin.Id));
     form->SetCompanies(companies);
     form->LoadUser(user);
     return form;
@@ -215,7 +216,10 @@ TEST_F(UserForm, ExecuteGivesTheStoredUserOnlyAfterASave) {
     TypePassword(*form, QStringLiteral("tajne-2"), QStringLiteral("tajne-2"));
     form->btnSave->click();
   });
-  const auto configure = [this](TfrmUser& form) { form.SetCurrentUserId(Admin.Id); };
+  const auto configure = [this](TfrmUser& form) {
+    form.SetCurrentUserId(Admin.Id);
+    form.SetAdministratorCheck(TAdministratorCheck::StoredUser(Repo.get(), Admin.Id));
+  };
   TUser user = Fresh();
   EXPECT_FALSE(TfrmUser::Execute(user, Repo.get(), configure));
   EXPECT_EQ(user.Id, 0);
@@ -347,26 +351,29 @@ TEST_F(UserForm, OnlyAnActiveAdministratorStores) {
   struct TCase {
     const char* Name;
     qint32 Acting;
+    QString Reason;
   };
-  const TCase cases[] = {{"nobody given", 0},
-                         {"a user", clerk.Id},
-                         {"an inactive administrator", retired.Id},
-                         {"a user that is gone", 99}};
+  const QString unavailable = QStringLiteral(" - funkcje administracji programu są niedostępne.");
+  const TCase cases[] = {
+      {"nobody given", 0, AdministratorOnlyMessage()},
+      {"a user", clerk.Id, QStringLiteral("Odebrano Ci uprawnienia administratora") + unavailable},
+      {"an inactive administrator", retired.Id, QStringLiteral("Twoje konto wyłączono") + unavailable},
+      {"a user that is gone", 99, QStringLiteral("Twoje konto usunięto") + unavailable}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     auto form = Open(Fresh());
     form->SetCurrentUserId(c.Acting);
+    form->SetAdministratorCheck(TAdministratorCheck::StoredUser(Repo.get(), c.Acting));
     form->edLogin->setText(QStringLiteral("jan"));
     TypePassword(*form, QStringLiteral("tajne"), QStringLiteral("tajne"));
     EXPECT_FALSE(form->Save());
-    EXPECT_EQ(form->StatusText(), MissingPermissionMessage(upAdd));
+    EXPECT_EQ(form->StatusText(), c.Reason);
     EXPECT_TRUE(form->StatusIsError());
 
     form->LoadUser(clerk);
-    form->SetCurrentUserId(c.Acting);
     form->chkAdmin->setChecked(true);
     EXPECT_FALSE(form->Save());
-    EXPECT_EQ(form->StatusText(), MissingPermissionMessage(upEdit));
+    EXPECT_EQ(form->StatusText(), c.Reason);
   }
   EXPECT_EQ(UserCount(), 3);
   TUser stored;

@@ -1,5 +1,6 @@
 #include "../ui/UiTestKit.h"
 
+#include "uAdministratorKit.h"
 #include "uAppFormFit.h"
 #include "uModalKit.h"
 #include "uUserPermissionForm.h"
@@ -118,10 +119,12 @@ TEST_F(UserPermissionForm, ExecuteHandsBackOnlyAConfirmedSet) {
     form->btnOk->click();
   });
   TUserPermissions permissions{upView, upSend};
-  EXPECT_FALSE(TfrmUserPermission::Execute(function, permissions, QStringLiteral("jan"), false));
+  EXPECT_FALSE(TfrmUserPermission::Execute(function, permissions, QStringLiteral("jan"), false,
+                                           TestKit::StandingAdministrator()));
   EXPECT_EQ(permissions, (TUserPermissions{upView, upSend}));
   // Confirming without changes gives the set cut to what the function offers.
-  EXPECT_TRUE(TfrmUserPermission::Execute(function, permissions, QStringLiteral("jan"), false));
+  EXPECT_TRUE(TfrmUserPermission::Execute(function, permissions, QStringLiteral("jan"), false,
+                                          TestKit::StandingAdministrator()));
   EXPECT_EQ(permissions, TUserPermissions{upView});
   EXPECT_EQ(script.Pending(), 0);
   EXPECT_EQ(script.Unexpected(), 0);

@@ -51,7 +51,8 @@ protected:
 
   std::unique_ptr<TfrmUserSessions> OpenSessions(TUserSessionLock* ALock, const TUser& AUser,
                                                  int AWaitMs = 10000) {
-    return std::make_unique<TfrmUserSessions>(nullptr, ALock, AUser, &Users(), AWaitMs);
+    return std::make_unique<TfrmUserSessions>(nullptr, ALock, AUser,
+                                              TAdministratorCheck::StoredUser(&Users(), AUser.Id), AWaitMs);
   }
 
   static QVariant Cell(TfrmUserSessions& AForm, qint32 AUserId, int AColumn) {
@@ -190,12 +191,16 @@ TEST_F(UserSessions, WithoutTheLockOrTheRightTheWindowSaysWhyTheListIsEmpty) {
   Users().Save(Admin);
   form->LoadSessions();
   EXPECT_TRUE(form->Sessions().isEmpty());
-  EXPECT_EQ(form->StatusText(), u"Lista zalogowanych jest dostępna tylko dla administratora.");
+  EXPECT_EQ(form->SummaryText(), u"Lista zalogowanych jest dostępna tylko dla administratora.");
+  // The status gives the session's reason.
+  EXPECT_EQ(form->StatusText(), u"Twoje konto wyłączono - funkcje administracji programu są niedostępne.");
 }
 
 // Another administrator takes the right away while the window is open.
 TEST_F(UserSessions, AnAdministratorDemotedMeanwhileStopsTheRefreshAndIsToldOnlyTheRefusal) {
   const QString refusal = QStringLiteral("Lista zalogowanych jest dostępna tylko dla administratora.");
+  const QString reason = QStringLiteral(
+      "Odebrano Ci uprawnienia administratora - funkcje administracji programu są niedostępne.");
   enum { byRefreshButton, byTimer, byLogout };
   NewUser(QStringLiteral("szef"), QString(), true);
   for (int road : {byRefreshButton, byTimer, byLogout}) {
@@ -223,7 +228,7 @@ TEST_F(UserSessions, AnAdministratorDemotedMeanwhileStopsTheRefreshAndIsToldOnly
     EXPECT_FALSE(form->Timer()->isActive());
     EXPECT_TRUE(form->Sessions().isEmpty());
     EXPECT_EQ(form->SummaryText(), refusal);
-    EXPECT_EQ(form->StatusText(), refusal);
+    EXPECT_EQ(form->StatusText(), reason);
     EXPECT_FALSE(form->RefreshButton()->isEnabled());
     EXPECT_FALSE(form->LogoutButton()->isEnabled());
     TUserSessionInfo request;

@@ -10,6 +10,7 @@
 #include "uDatabase.h"
 #include "uDbRecording.h"
 #include "uDbTestKit.h"
+#include "uFileEncryption.h"
 #include "uFolderKit.h"
 #include "uInstallationSettings.h"
 #include "uLogger.h"
@@ -235,7 +236,8 @@ TEST_F(WastrixProgramApp, TheSettingsCheckNamesTheFilesAndTheDefaultConnection) 
     EXPECT_EQ(session.Database, nullptr);
     TWastrixProgramApp::ReleaseSession(session);
   }
-  EXPECT_TRUE(NewLog().contains(u"[INFORMACJA] Uruchomiono program Wastrix - ewidencja odpadów."_qs));
+  // A check of the settings is no start of the program.
+  EXPECT_FALSE(NewLog().contains(u"Uruchomiono program"_qs));
 }
 
 TEST_F(WastrixProgramApp, AProviderOtherThanSqlServerAndSqliteIsRefused) {
@@ -410,6 +412,26 @@ TEST_F(WastrixProgramApp, TheRestartRunsOnlyWhenAsked) {
   EXPECT_TRUE(NewLog().contains(u"Ponowne uruchomienie programu "_qs + Title() + u"."_qs));
 }
 
+// A cold start reads the connection list in more than one step before the
+// login window; the list's key is derived once.
+TEST_F(WastrixProgramApp, TheStartDerivesTheKeyOfTheConnectionListOnceBeforeTheLogin) {
+  Session.ConfigFileName = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
+  WriteList(Session.ConfigFileName, {SqliteConnection(u"Testowa"_qs, Dir.File(u"baza.db"_qs))});
+  TFileEncryption::ForgetKeys();
+  const std::uint64_t before = TFileEncryption::Derivations();
+  std::uint64_t atLogin = 0;
+  TModalScript script;
+  script.Then([&](QWidget* AModal) {
+    auto* form = qobject_cast<TfrmLogin*>(AModal);
+    ASSERT_NE(form, nullptr);
+    atLogin = TFileEncryption::Derivations() - before;
+    form->CancelButton()->click();
+  });
+  EXPECT_FALSE(TWastrixProgramApp::Run(Session));
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(atLogin, 1u);
+}
+
 TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
   Session.ConfigFileName = Dir.File(u"Wastrix_Polaczenia.dat"_qs);
   WriteList(Session.ConfigFileName, {SqliteConnection(u"Testowa"_qs, Dir.File(u"baza.db"_qs))});
@@ -452,7 +474,7 @@ TEST_F(WastrixProgramApp, SessionOperationsFollowTheUserAndTheCompany) {
   EXPECT_FALSE(TWastrixProgramApp::HasCompany(Session));
   EXPECT_TRUE(TWastrixProgramApp::BdoContext(Session).Company.ShortName.isEmpty());
 
-  ASSERT_TRUE(TWastrixProgramApp::SelectCompany(Session, false));
+  ASSERT_TRUE(TWastrixProgramApp::SelectCompany(Session, false, TWastrixProgramApp::StartCheck(Session)));
   EXPECT_EQ(Session.Company.Id, business.Id);
   EXPECT_EQ(Session.User.PermissionsCompanyId, business.Id);
   EXPECT_TRUE(TWastrixProgramApp::HasCompany(Session));
@@ -494,7 +516,8 @@ TEST_F(WastrixProgramApp, FirstStartThenRememberedOnRequestThenOffered) {
       auto* form = qobject_cast<TfrmLogin*>(modal);
       ASSERT_NE(form, nullptr);
       EXPECT_EQ(form->InitialLogin(), u"Admin");
-      EXPECT_EQ(form->StatusText(), FirstRunLoginStatus(QStringLiteral("Admin")));
+      EXPECT_EQ(form->FirstRunNote()->text(), FirstRunLoginStatus(QStringLiteral("Admin")));
+      EXPECT_TRUE(form->StatusText().isEmpty());
       EXPECT_FALSE(form->RememberCheckItem()->Visible());
       EXPECT_FALSE(form->RememberedGroup()->Visible());
       LoginStep(QStringLiteral("Admin"), InstallationSettings::InitialAdminPassword(), password)(modal);

@@ -23,12 +23,14 @@
 #include "uCompanyRepository.h"
 #include "uCompanySelectForm.h"
 #include "uDatabase.h"
+#include "uDbAutoBackup.h"
 #include "uDbQuery.h"
 #include "uDrainKit.h"
 #include "uInstallationSettings.h"
 #include "uModalKit.h"
 #include "uProgramSettingsForm.h"
 #include "uUserForm.h"
+#include "uUserPermissionForm.h"
 #include "uUserRepository.h"
 #include "uUserRoleForm.h"
 #include "uUserRolesForm.h"
@@ -49,6 +51,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -155,10 +158,11 @@ protected:
     };
     Main->FExecuteBackupForProgram = [](const TDbConnectionParams&, const QString&,
                                         const TDbBackupReleaseFunc&, const std::function<void()>&,
-                                        const TDbBackupExecuteFunc&) { return false; };
+                                        const TDbBackupExecuteFunc&,
+                                        const TAdministratorCheck&) { return false; };
     Main->FExecuteProgramSettings = [](const TWastrixProgramSessionView&) {};
-    if (!FEditor)
-      FEditor.emplace(DbConnectionEditorHook, [](const QString&) { return false; });
+    Main->FExecuteConnections = [](const QString&, const TAdministratorCheck&,
+                                   const TfrmDbConnection::TConfigureProc&) { return false; };
     Main->Initialize(Session);
     Main->show();
     return *Main;
@@ -173,6 +177,23 @@ protected:
   static bool Shown(const QAction* AAction) { return AAction->isVisible() && AAction->isEnabled(); }
 
   // The session lock held for the user, saved with a password first.
+  // The window of the user's session, with the real login behind "Wyloguj".
+  TfrmWastrixProgramMain& LoggedIn(const TUser& AUser) {
+    Session.User = AUser;
+    Main = std::make_unique<TfrmWastrixProgramMain>();
+    Main->FTerminateProgram = [this] { ++Terminated; };
+    Main->Initialize(Session);
+    Main->show();
+    return *Main;
+  }
+
+  // The session's company stored, as a new login reads it again.
+  void StoreTheCompany() {
+    Session.Company =
+        SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Alfa"), QStringLiteral("5260250274"));
+    ASSERT_EQ(Session.Company.Id, 1);
+  }
+
   TUser LockedUser(const QString& ALogin) {
     TUser user = MakeUser(0, ALogin, false, true, {upView});
     user.PasswordHash = HashPassword(QStringLiteral("tajne"));
@@ -190,8 +211,6 @@ protected:
   TWastrixProgramSession Session;
   QList<TBdoContext> Contexts;
   int Terminated = 0;
-  // The connection list's editor of the windows Open made.
-  std::optional<TScopedHook> FEditor;
 };
 
 } // namespace
@@ -475,7 +494,6 @@ TEST_F(WastrixProgramMain, CtrlTabGoesRoundTheOpenWindowsAndCtrlF4ClosesTheShown
 TEST_F(WastrixProgramMain, CommandsWhoseWindowIsNotPartOfTheProgramStayHidden) {
   Session.User = MakeUser(1, QStringLiteral("Admin"), true, true);
   TfrmWastrixProgramMain main;
-  const TScopedHook noEditor(DbConnectionEditorHook, {});
   main.FCreateTransferCards = {};
   main.Initialize(Session);
   for (QAction* button : {main.FKpoButton, main.FConnectionsButton, main.FBackupButton})
@@ -829,6 +847,7 @@ TEST_F(WastrixProgramMain, ChoosingTheSameCompanyAgainLogsNothing) {
 }
 
 TEST_F(WastrixProgramMain, LoggingOutAndInAgainKeepsTheCompanyAndRefreshesTheRibbon) {
+  StoreTheCompany();
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   const TUser viewer = MakeUser(2, QStringLiteral("jan"), false, true, {upView});
   bool hiddenDuringLogin = false;
@@ -857,6 +876,7 @@ TEST_F(WastrixProgramMain, LoggingOutAndInAgainKeepsTheCompanyAndRefreshesTheRib
 }
 
 TEST_F(WastrixProgramMain, ANewUserWithoutAccessToTheCompanyChoosesAnotherOrTheProgramEnds) {
+  StoreTheCompany();
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   TUser limited = MakeUser(3, QStringLiteral("ewa"), false, true, {upView});
   limited.CompanyIds = {7};
@@ -919,16 +939,16 @@ TEST_F(WastrixProgramMain, TheRestoreReleasesTheDatabaseRestartsAndSkipsTheBacku
   int backups = 0;
   main.FAutoBackupAtClose = [&](const TWastrixProgramSessionView&) { ++backups; };
   bool released = false;
-  main.FExecuteBackupForProgram = [&](const TDbConnectionParams& AParams, const QString& ALogin,
-                                      const TDbBackupReleaseFunc& ARelease,
-                                      const std::function<void()>& ARestart, const TDbBackupExecuteFunc&) {
-    EXPECT_EQ(AParams.Name, u"Testowa");
-    EXPECT_EQ(ALogin, u"Admin");
-    released = ARelease();
-    if (released)
-      ARestart();
-    return released;
-  };
+  main.FExecuteBackupForProgram =
+      [&](const TDbConnectionParams& AParams, const QString& ALogin, const TDbBackupReleaseFunc& ARelease,
+          const std::function<void()>& ARestart, const TDbBackupExecuteFunc&, const TAdministratorCheck&) {
+        EXPECT_EQ(AParams.Name, u"Testowa");
+        EXPECT_EQ(ALogin, u"Admin");
+        released = ARelease();
+        if (released)
+          ARestart();
+        return released;
+      };
   // A tab that refuses stops the restore.
   TTabWindow* tab = OpenTab(QStringLiteral("BDO_KPO"));
   tab->Refuse = true;
@@ -1257,10 +1277,12 @@ TEST_F(WastrixProgramMain, AdministrationCommandsAskForAnActiveAdministratorWhen
       ++opened;
       return new TTabWindow(QStringLiteral("Użytkownicy"));
     };
-    const TScopedHook editor(DbConnectionEditorHook, [&](const QString&) { return ++opened, false; });
+    main.FExecuteConnections = [&](const QString&, const TAdministratorCheck&,
+                                   const TfrmDbConnection::TConfigureProc&) { return ++opened, false; };
     main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
                                         const TDbBackupReleaseFunc&, const std::function<void()>&,
-                                        const TDbBackupExecuteFunc&) { return ++opened, false; };
+                                        const TDbBackupExecuteFunc&,
+                                        const TAdministratorCheck&) { return ++opened, false; };
     main.FExecuteProgramSettings = [&](const TWastrixProgramSessionView&) { ++opened; };
     TModalScript script;
     const struct {
@@ -1356,10 +1378,12 @@ TEST_F(WastrixProgramMainRevoked, EachAdministrationCommandReadsTheFlagsFromTheD
         ++opened;
         return new TTabWindow(QStringLiteral("Użytkownicy"));
       };
-      const TScopedHook editor(DbConnectionEditorHook, [&](const QString&) { return ++opened, false; });
+      main.FExecuteConnections = [&](const QString&, const TAdministratorCheck&,
+                                     const TfrmDbConnection::TConfigureProc&) { return ++opened, false; };
       main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&,
                                           const TDbBackupReleaseFunc&, const std::function<void()>&,
-                                          const TDbBackupExecuteFunc&) { return ++opened, false; };
+                                          const TDbBackupExecuteFunc&,
+                                          const TAdministratorCheck&) { return ++opened, false; };
       main.FExecuteProgramSettings = [&](const TWastrixProgramSessionView&) { ++opened; };
       QAction* buttons[] = {main.FUsersButton, main.FConnectionsButton, main.FBackupButton,
                             main.FSettingsButton};
@@ -1418,9 +1442,10 @@ TEST_F(WastrixProgramMainRevoked, EachSaveOfTheAdministrationWindowsReadsTheFlag
       });
       main.FSettingsButton->trigger();
     } else if (window == wsConnections) {
-      main.FExecuteConnections = [&](const QString& AFileName,
+      main.FExecuteConnections = [&](const QString& AFileName, const TAdministratorCheck& ACheck,
                                      const TfrmDbConnection::TConfigureProc& AConfigure) {
         TfrmDbConnection form;
+        form.SetAdministratorCheck(ACheck);
         form.LoadFromFile(AFileName);
         form.AddSuggestedConnection();
         AConfigure(form);
@@ -1683,14 +1708,38 @@ std::string StateDifference(const QString& ABefore, const QString& AAfter) {
 
 } // namespace
 
-// Takes the administration away as the revocation says, deletion included.
+// Takes the administration away as the revocation says, deletion included,
+// from another program on the same database.
 class WastrixProgramMainAdministration : public WastrixProgramMainRevoked {
 protected:
+  void TearDown() override {
+    Main.reset();
+    if (FStarted)
+      TWastrixProgramApp::ReleaseSession(*FStarted);
+    FOtherUsers.reset();
+    FOtherDatabase.reset();
+    WastrixProgramMainRevoked::TearDown();
+  }
   void Take(const TUser& AUser, const TRevocation& ARevocation) {
-    if (ARevocation.Admin || ARevocation.Active)
-      Revoke(AUser, ARevocation);
-    else
-      Session.Users->Delete(AUser.Id);
+    TUserRepository& other = OtherProgram();
+    if (!ARevocation.Admin && !ARevocation.Active) {
+      other.Delete(AUser.Id);
+      return;
+    }
+    TUser stored;
+    ASSERT_TRUE(other.FindById(AUser.Id, stored));
+    stored.IsAdmin = ARevocation.Admin;
+    stored.IsActive = ARevocation.Active;
+    other.Save(stored);
+  }
+  // The users as the other program, on a connection of its own, keeps them.
+  TUserRepository& OtherProgram() {
+    if (!FOtherUsers) {
+      FOtherDatabase = std::make_unique<TdmDatabase>();
+      EXPECT_TRUE(FOtherDatabase->Connect(Session.ConnectionParams));
+      FOtherUsers = std::make_unique<TUserRepository>(&FOtherDatabase->Connection());
+    }
+    return *FOtherUsers;
   }
   // A fresh administrator of the session, so that a deleted one is not missed.
   TUser NextAdministrator() {
@@ -1698,6 +1747,10 @@ protected:
     return Session.User;
   }
   int FAdministrators = 0;
+  // A start of the program of its own, on the list of this database.
+  std::unique_ptr<TWastrixProgramSession> FStarted;
+  std::unique_ptr<TdmDatabase> FOtherDatabase;
+  std::unique_ptr<TUserRepository> FOtherUsers;
 };
 
 // The second and every later refusal says the session's reason too, in the
@@ -1883,12 +1936,69 @@ TEST_F(WastrixProgramMain, TheLoginWindowAfterATakenSessionSaysWhyFirst) {
   EXPECT_EQ(Terminated, 2);
 }
 
-// One table over every administration command: the ribbon's, taken from the
-// administration tab of the menu permissions, and those of every
-// administration window, the company choice's included. Each runs once the
-// administration was taken away; each refuses with the session's reason,
-// writes nothing and hides the administration tab.
+// What a window says at each press of a button: twice, while the window
+// stays and the button can still be pressed.
+QStringList PressTwice(TAppCodeForm* AForm, QAbstractButton* AButton) {
+  QStringList shown;
+  for (int press = 0; press < 2 && AForm->isVisible() && AButton->isVisible() && AButton->isEnabled();
+       ++press) {
+    QTest::mouseClick(AButton, Qt::LeftButton);
+    shown.append(AForm->isVisible() ? AForm->StatusText() : QStringLiteral("(zamknięte)"));
+  }
+  return shown;
+}
+
+// The right taken away while the window is open, then its button pressed
+// twice: what the window said. The window is closed after.
+QStringList TakenThenPressedTwice(TAppCodeForm* AForm, QAbstractButton* AButton,
+                                  const std::function<void()>& ATake) {
+  ATake();
+  const QStringList shown = PressTwice(AForm, AButton);
+  AForm->reject();
+  return shown;
+}
+
+// The rights of one function, opened from the user window or the role
+// editor: "OK" once the right is gone.
+TestKit::TModalScript::TStep RightsConfirmed(QStringList& AShown, const std::function<void()>& ATake) {
+  return [&AShown, ATake](QWidget* AModal) {
+    auto* editor = qobject_cast<TfrmUserPermission*>(AModal);
+    ASSERT_NE(editor, nullptr);
+    AShown = TakenThenPressedTwice(editor, editor->btnOk, ATake);
+  };
+}
+
+// A click on the tab of a window's tab group, by its caption.
+void ClickTab(QWidget* AForm, const QString& ACaption) {
+  for (QTabBar* bar : AForm->findChildren<QTabBar*>())
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i) == ACaption) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        return;
+      }
+  ADD_FAILURE() << "no tab " << ACaption.toStdString();
+}
+
+// A click on the first row of a list.
+void ClickFirstRow(QAbstractItemView* AView) {
+  // A page just shown lays its list out first.
+  const auto place = [AView] { return AView->visualRect(AView->model()->index(0, 1)); };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return AView->isVisible() && place().isValid(); }, 5000));
+  QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, place().center());
+}
+
+// One table over every path into every administration window and every
+// command in them: the ribbon's, taken from the administration tab of the
+// menu permissions; the buttons of every administration window and of the
+// windows that open others (the user list, the role list and editor, the
+// user window, the connection editor, the company choice of "Firma"); and
+// the start's: the company choice after the login and the backup reminder.
+// Another program on the same database takes the administration away; each
+// command refuses with the session's reason, at every press, writes
+// nothing and hides the administration tab.
 TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTheRightIsGone) {
+  // The functions the user window lists, registered as a start does.
+  TWastrixProgramApp::RegisterPermissionModules();
   const TUser clerk = SavedUser(QStringLiteral("zenon"), false);
   TUserRole role;
   InitRole(role);
@@ -1896,22 +2006,29 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
   Session.Users->SaveRole(role);
   Session.Company =
       SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Alfa"), QStringLiteral("5260250274"));
+  // Two companies: the start asks which one.
+  SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Beta"), QStringLiteral("7740001454"));
   // The logged-in users window needs the session lock.
   Session.UserLock = std::make_unique<TUserSessionLock>(&Session.Database->Connection(),
                                                         QStringLiteral("VYX_WASTRIX"), QStringLiteral("TU"));
   Lock = Session.UserLock.get();
-  // "Połączenia z bazą" is part of the program with a connection editor.
-  if (!FEditor)
-    FEditor.emplace(DbConnectionEditorHook, [](const QString&) { return false; });
+  // The list a start of the program reads: this database.
+  const QString startList = Dir.File(QStringLiteral("start.dat"));
+  WriteList(startList, {Session.ConnectionParams});
+  const QString kept = Dir.File(QStringLiteral("kopie"));
 
-  // What a command shows: the status of its window or the dialog it raised.
-  using TRun = std::function<QString(TfrmWastrixProgramMain & AMain, TModalScript & AScript,
-                                     const std::function<void()>& ATake)>;
+  // What a command shows, at each press: the status of its window or the
+  // dialog it raised.
+  using TRun = std::function<QStringList(TfrmWastrixProgramMain & AMain, TModalScript & AScript,
+                                         const std::function<void()>& ATake)>;
   struct TCommand {
     QString Name;
     TRun Run;
   };
   QList<TCommand> commands;
+  const auto lastDialog = [](TModalScript& AScript) {
+    return AScript.Dialogs().isEmpty() ? QStringList() : QStringList{AScript.Dialogs().last().Message};
+  };
 
   // The ribbon: every bound command of the administration tab.
   {
@@ -1923,19 +2040,20 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
       if (!action || !tab.contains(action))
         continue;
       const int index = int(tab.indexOf(action));
-      commands.append(
-          {QStringLiteral("wstążka: ") + action->text(),
-           [index](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
-             ATake();
-             AScript.Answer(dbOk);
-             AMain.FAdminBar->Actions()[index]->trigger();
-             return AScript.Dialogs().isEmpty() ? QString() : AScript.Dialogs().last().Message;
-           }});
+      commands.append({QStringLiteral("wstążka: ") + action->text(),
+                       [index, lastDialog](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                           const std::function<void()>& ATake) {
+                         ATake();
+                         AScript.Answer(dbOk);
+                         AMain.FAdminBar->Actions()[index]->trigger();
+                         return lastDialog(AScript);
+                       }});
     }
   }
   EXPECT_EQ(commands.size(), 4);
 
-  // The user list and the windows it opens.
+  // The user list and the windows it opens; the list's own status (the
+  // main window's status bar shows it) comes last.
   const auto userList = [clerk](TfrmWastrixProgramMain& AMain) {
     AMain.FUsersButton->trigger();
     auto* users = qobject_cast<TfrmUsers*>(TAppMdi::FindWindow(QStringLiteral("Uzytkownicy")));
@@ -1944,6 +2062,22 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
       EXPECT_TRUE(users->SelectUser(clerk.Id));
     }
     return users;
+  };
+  const auto withList = [](TfrmUsers* AUsers, QStringList AShown) {
+    if (AUsers)
+      AShown.append(AUsers->StatusText());
+    return AShown;
+  };
+  // A window the list opens with one of its buttons, AStep run in it: what
+  // the step found the windows saying, then the list's own status.
+  const auto throughList = [userList, withList](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                                QPushButton* TfrmUsers::*AOpener, QStringList& AShown,
+                                                const TModalScript::TStep& AStep) {
+    TfrmUsers* users = userList(AMain);
+    AScript.Then(AStep);
+    if (users)
+      QTest::mouseClick(users->*AOpener, Qt::LeftButton);
+    return withList(users, AShown);
   };
   const struct {
     const char* Name;
@@ -1959,29 +2093,34 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
                                                         const std::function<void()>& ATake) {
                        TfrmUsers* users = userList(AMain);
                        if (!users)
-                         return QString();
+                         return QStringList();
                        ATake();
-                       QTest::mouseClick(users->*member, Qt::LeftButton);
-                       return users->StatusText();
+                       return PressTwice(users, users->*member);
                      }});
-  commands.append(
-      {QStringLiteral("użytkownik: Zapisz"),
-       [userList](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
-         TfrmUsers* users = userList(AMain);
-         QString shown;
-         AScript.Then([&](QWidget* AModal) {
-           auto* form = qobject_cast<TfrmUser*>(AModal);
-           ASSERT_NE(form, nullptr);
-           QTest::keyClicks(form->edFullName, QStringLiteral(" Nowy"));
-           ATake();
-           QTest::mouseClick(form->btnSave, Qt::LeftButton);
-           shown = form->StatusText();
-           form->reject();
-         });
-         if (users)
-           QTest::mouseClick(users->btnEdit, Qt::LeftButton);
-         return shown;
-       }});
+  // The user window, and the rights of one function opened from it.
+  for (const bool rights : {false, true})
+    commands.append({rights ? QStringLiteral("użytkownik: uprawnienia funkcji: OK")
+                            : QStringLiteral("użytkownik: Zapisz"),
+                     [throughList, rights](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                           const std::function<void()>& ATake) {
+                       QStringList shown;
+                       return throughList(AMain, AScript, &TfrmUsers::btnEdit, shown, [&](QWidget* AModal) {
+                         auto* form = qobject_cast<TfrmUser*>(AModal);
+                         ASSERT_NE(form, nullptr);
+                         if (!rights) {
+                           QTest::keyClicks(form->edFullName, QStringLiteral(" Nowy"));
+                           shown = TakenThenPressedTwice(form, form->btnSave, ATake);
+                           return;
+                         }
+                         AScript.Then(RightsConfirmed(shown, ATake));
+                         QTimer::singleShot(0, form, [form] {
+                           ClickTab(form, QStringLiteral("Uprawnienia"));
+                           ClickFirstRow(form->tvPermissions);
+                           QTest::mouseClick(form->btnPermissionEdit, Qt::LeftButton);
+                           form->reject();
+                         });
+                       });
+                     }});
   const struct {
     const char* Name;
     QPushButton* (TfrmUserRoles::*Button)() const;
@@ -1989,76 +2128,68 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
                      {"Popraw", &TfrmUserRoles::EditButton},
                      {"Usuń", &TfrmUserRoles::DeleteButton}};
   for (const auto& button : roleButtons)
-    commands.append({QStringLiteral("role: ") + QString::fromUtf8(button.Name),
-                     [userList, member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
-                                                        const std::function<void()>& ATake) {
-                       TfrmUsers* users = userList(AMain);
-                       QString shown;
-                       AScript.Then([&](QWidget* AModal) {
-                         auto* roles = qobject_cast<TfrmUserRoles*>(AModal);
-                         ASSERT_NE(roles, nullptr);
-                         // Pressed after this step: a window it opened would get a step.
-                         QTimer::singleShot(0, roles, [&, roles] {
-                           ATake();
-                           QTest::mouseClick((roles->*member)(), Qt::LeftButton);
-                           shown = roles->StatusText();
-                           roles->reject();
+    commands.append(
+        {QStringLiteral("role: ") + QString::fromUtf8(button.Name),
+         [throughList, member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                               const std::function<void()>& ATake) {
+           QStringList shown;
+           return throughList(AMain, AScript, &TfrmUsers::FRolesButton, shown, [&](QWidget* AModal) {
+             auto* roles = qobject_cast<TfrmUserRoles*>(AModal);
+             ASSERT_NE(roles, nullptr);
+             // Pressed after this step: a window it opened would get a step.
+             QTimer::singleShot(
+                 0, roles, [&, roles] { shown = TakenThenPressedTwice(roles, (roles->*member)(), ATake); });
+           });
+         }});
+  // The role editor, and the rights of one function opened from it.
+  for (const bool rights : {false, true})
+    commands.append(
+        {rights ? QStringLiteral("rola: uprawnienia funkcji: OK") : QStringLiteral("rola: Zapisz"),
+         [throughList, rights](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                               const std::function<void()>& ATake) {
+           QStringList shown;
+           return throughList(AMain, AScript, &TfrmUsers::FRolesButton, shown, [&](QWidget* AModal) {
+             auto* roles = qobject_cast<TfrmUserRoles*>(AModal);
+             ASSERT_NE(roles, nullptr);
+             AScript.Then([&](QWidget* ARole) {
+               auto* editor = qobject_cast<TfrmUserRole*>(ARole);
+               ASSERT_NE(editor, nullptr);
+               QTest::keyClicks(editor->NameEdit(), QStringLiteral("Magazyn"));
+               if (!rights) {
+                 shown = TakenThenPressedTwice(editor, editor->SaveButton(), ATake);
+                 return;
+               }
+               AScript.Then(RightsConfirmed(shown, ATake));
+               QTimer::singleShot(0, editor, [editor] {
+                 ClickFirstRow(editor->View());
+                 QTest::mouseClick(editor->EditButton(), Qt::LeftButton);
+                 editor->reject();
+               });
+             });
+             QTimer::singleShot(0, roles, [roles] {
+               QTest::mouseClick(roles->AddRoleButton(), Qt::LeftButton);
+               roles->reject();
+             });
+           });
+         }});
+  commands.append({QStringLiteral("zalogowani: Odśwież"),
+                   [throughList](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                 const std::function<void()>& ATake) {
+                     QStringList shown;
+                     return throughList(
+                         AMain, AScript, &TfrmUsers::FSessionsButton, shown, [&](QWidget* AModal) {
+                           auto* sessions = qobject_cast<TfrmUserSessions*>(AModal);
+                           ASSERT_NE(sessions, nullptr);
+                           shown = TakenThenPressedTwice(sessions, sessions->RefreshButton(), ATake);
                          });
-                       });
-                       if (users)
-                         QTest::mouseClick(users->FRolesButton, Qt::LeftButton);
-                       return shown;
-                     }});
-  commands.append(
-      {QStringLiteral("rola: Zapisz"),
-       [userList](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
-         TfrmUsers* users = userList(AMain);
-         QString shown;
-         AScript.Then([&](QWidget* AModal) {
-           auto* roles = qobject_cast<TfrmUserRoles*>(AModal);
-           ASSERT_NE(roles, nullptr);
-           AScript.Then([&](QWidget* ARole) {
-             auto* editor = qobject_cast<TfrmUserRole*>(ARole);
-             ASSERT_NE(editor, nullptr);
-             QTest::keyClicks(editor->NameEdit(), QStringLiteral("Magazyn"));
-             ATake();
-             QTest::mouseClick(editor->SaveButton(), Qt::LeftButton);
-             shown = editor->StatusText();
-             editor->reject();
-           });
-           QTimer::singleShot(0, roles, [roles] {
-             QTest::mouseClick(roles->AddRoleButton(), Qt::LeftButton);
-             roles->reject();
-           });
-         });
-         if (users)
-           QTest::mouseClick(users->FRolesButton, Qt::LeftButton);
-         return shown;
-       }});
-  commands.append(
-      {QStringLiteral("zalogowani: Odśwież"),
-       [userList](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
-         TfrmUsers* users = userList(AMain);
-         QString shown;
-         AScript.Then([&](QWidget* AModal) {
-           auto* sessions = qobject_cast<TfrmUserSessions*>(AModal);
-           ASSERT_NE(sessions, nullptr);
-           ATake();
-           QTest::mouseClick(sessions->RefreshButton(), Qt::LeftButton);
-           shown = sessions->StatusText();
-           sessions->reject();
-         });
-         if (users)
-           QTest::mouseClick(users->FSessionsButton, Qt::LeftButton);
-         return shown;
-       }});
+                   }});
 
-  // The program settings, the connections and the backup.
+  // The program settings.
   for (const bool now : {false, true})
     commands.append(
         {now ? QStringLiteral("ustawienia: Wykonaj kopię teraz") : QStringLiteral("ustawienia: Zapisz"),
          [now](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
-           QString shown;
+           QStringList shown;
            AScript.Then([&](QWidget* AModal) {
              auto* settings = qobject_cast<TfrmProgramSettings*>(AModal);
              ASSERT_NE(settings, nullptr);
@@ -2066,52 +2197,71 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
                ADD_FAILURE() << "no backup is made";
                return TDbAutoBackupResult();
              };
+             ClickTab(settings, QStringLiteral("Kopie bazy danych"));
              settings->edtBackupDirectory->clear();
              QTest::keyClicks(settings->edtBackupDirectory, QStringLiteral("/srv/obcy"));
              ATake();
-             QTest::mouseClick(now ? settings->btnBackupNow : settings->btnSave, Qt::LeftButton);
-             shown = settings->isVisible() ? settings->StatusText() : QString();
+             shown = PressTwice(settings, now ? settings->btnBackupNow : settings->btnSave);
              settings->reject();
            });
            AMain.FSettingsButton->trigger();
            return shown;
          }});
-  commands.append({QStringLiteral("połączenia: Zapisz"),
-                   [this](TfrmWastrixProgramMain& AMain, TModalScript&, const std::function<void()>& ATake) {
-                     QString shown;
-                     AMain.Session().ConfigFileName = Dir.File(QStringLiteral("polaczenia.dat"));
-                     AMain.FExecuteConnections = [&](const QString& AFileName,
-                                                     const TfrmDbConnection::TConfigureProc& AConfigure) {
-                       TfrmDbConnection form;
-                       form.LoadFromFile(AFileName);
-                       form.AddSuggestedConnection();
-                       AConfigure(form);
-                       ATake();
-                       EXPECT_FALSE(form.Save());
-                       shown = form.StatusText();
-                       return false;
-                     };
-                     AMain.ShowConnections();
-                     return shown;
-                   }});
-  commands.append(
-      {QStringLiteral("kopia bazy: Wykonaj kopię"),
-       [this](TfrmWastrixProgramMain& AMain, TModalScript& AScript, const std::function<void()>& ATake) {
-         QString shown;
-         AScript.Then([&](QWidget* AModal) {
-           auto* backup = qobject_cast<TfrmDbBackup*>(AModal);
-           ASSERT_NE(backup, nullptr);
-           ASSERT_TRUE(QTest::qWaitFor([&] { return !backup->IsBusy(); }, 10000));
-           backup->edBackupDirectory->clear();
-           QTest::keyClicks(backup->edBackupDirectory, Dir.File(QStringLiteral("kopie")));
-           ATake();
-           QTest::mouseClick(backup->btnBackup, Qt::LeftButton);
-           shown = backup->IsBusy() ? QString() : backup->StatusText();
-           backup->reject();
-         });
-         AMain.FBackupButton->trigger();
-         return shown;
-       }});
+
+  // The connection editor: its save and its server tools, on a SQL Server
+  // connection of another database.
+  enum { ctSave, ctCreate, ctBackup, ctInstall };
+  const struct {
+    const char* Name;
+    int Tool;
+  } connectionButtons[] = {
+      {"Zapisz", ctSave}, {"Utwórz bazę", ctCreate}, {"Kopia...", ctBackup}, {"Zainstaluj...", ctInstall}};
+  for (const auto& button : connectionButtons)
+    commands.append({QStringLiteral("połączenia: ") + QString::fromUtf8(button.Name),
+                     [this, tool = button.Tool](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                                const std::function<void()>& ATake) {
+                       QStringList shown;
+                       AMain.Session().ConfigFileName = Dir.File(QStringLiteral("polaczenia.dat"));
+                       AScript.Then([&](QWidget* AModal) {
+                         auto* form = qobject_cast<TfrmDbConnection*>(AModal);
+                         ASSERT_NE(form, nullptr);
+                         form->AddConnection();
+                         QTest::keyClicks(form->DatabaseCombo(), QStringLiteral("Magazyn"));
+                         ATake();
+                         QPushButton* const pressed[] = {form->SaveButton(), form->CreateDatabaseButton(),
+                                                         form->BackupButton(), form->InstallButton()};
+                         shown = PressTwice(form, pressed[tool]);
+                         form->reject();
+                       });
+                       AMain.FConnectionsButton->trigger();
+                       return shown;
+                     }});
+
+  // The backup window.
+  for (const bool restore : {false, true})
+    commands.append(
+        {restore ? QStringLiteral("kopia bazy: Odtwórz bazę") : QStringLiteral("kopia bazy: Wykonaj kopię"),
+         [kept, restore](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                         const std::function<void()>& ATake) {
+           QStringList shown;
+           AScript.Then([&](QWidget* AModal) {
+             auto* backup = qobject_cast<TfrmDbBackup*>(AModal);
+             ASSERT_NE(backup, nullptr);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !backup->IsBusy(); }, 10000));
+             QLineEdit* field = restore ? backup->edRestoreFile : backup->edBackupDirectory;
+             field->clear();
+             QTest::keyClicks(field, restore ? kept + QStringLiteral("/baza_20250101_080000.zip") : kept);
+             if (restore)
+               QTest::mouseClick(backup->chkConfirmRestore, Qt::LeftButton);
+             ATake();
+             shown = PressTwice(backup, restore ? backup->btnRestore : backup->btnBackup);
+             if (backup->IsBusy())
+               shown.append(QStringLiteral("(w toku)"));
+             backup->reject();
+           });
+           AMain.FBackupButton->trigger();
+           return shown;
+         }});
 
   // The company choice of "Firma": its two buttons, and the editor's save.
   const struct {
@@ -2119,90 +2269,188 @@ TEST_F(WastrixProgramMainAdministration, EveryAdministrationCommandRefusesOnceTh
     QPushButton* TfrmCompanySelect::*Button;
   } choiceButtons[] = {{"Nowa firma", &TfrmCompanySelect::btnNew},
                        {"Dane firmy", &TfrmCompanySelect::btnEdit}};
+  // The choice's step: the command, then "Wybierz" once it is done.
+  const auto choiceStep = [](TModalScript& AScript, QStringList& AShown, const std::function<void()>& ATake,
+                             QPushButton* TfrmCompanySelect::*AButton, bool ASave) {
+    return [&AScript, &AShown, ATake, AButton, ASave](QWidget* AModal) {
+      auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
+      ASSERT_NE(choice, nullptr);
+      ASSERT_TRUE(FindLayoutItem(choice->*AButton)->Visible());
+      if (ASave)
+        AScript.Then([&AShown, ATake](QWidget* AEditor) {
+          auto* editor = qobject_cast<TfrmCompany*>(AEditor);
+          ASSERT_NE(editor, nullptr);
+          QTest::keyClicks(editor->edtShortName, QStringLiteral(" Nowa"));
+          AShown = TakenThenPressedTwice(editor, editor->btnSave, ATake);
+        });
+      QTimer::singleShot(0, choice, [&AShown, ATake, AButton, ASave, choice] {
+        if (ASave) {
+          QTest::mouseClick(choice->*AButton, Qt::LeftButton);
+        } else {
+          ATake();
+          AShown = PressTwice(choice, choice->*AButton);
+        }
+        EXPECT_FALSE(FindLayoutItem(choice->btnNew)->Visible());
+        EXPECT_FALSE(FindLayoutItem(choice->btnEdit)->Visible());
+        QTest::mouseClick(choice->btnSelect, Qt::LeftButton);
+      });
+    };
+  };
   for (const auto& button : choiceButtons)
-    commands.append({QStringLiteral("wybór firmy: ") + QString::fromUtf8(button.Name),
-                     [member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+    commands.append(
+        {QStringLiteral("wybór firmy: ") + QString::fromUtf8(button.Name),
+         [choiceStep, member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
                                               const std::function<void()>& ATake) {
-                       QString shown;
-                       AScript.Then([&](QWidget* AModal) {
-                         auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
-                         ASSERT_NE(choice, nullptr);
-                         ASSERT_TRUE(FindLayoutItem(choice->*member)->Visible());
-                         QTimer::singleShot(0, choice, [&, choice] {
-                           ATake();
-                           QTest::mouseClick(choice->*member, Qt::LeftButton);
-                           shown = choice->StatusText();
-                           EXPECT_FALSE(FindLayoutItem(choice->btnNew)->Visible());
-                           EXPECT_FALSE(FindLayoutItem(choice->btnEdit)->Visible());
-                           QTest::mouseClick(choice->btnCancel, Qt::LeftButton);
-                         });
-                       });
-                       AMain.FCompanyButton->trigger();
-                       return shown;
-                     }});
-  commands.append({QStringLiteral("firma: Zapisz"), [](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
-                                                       const std::function<void()>& ATake) {
-                     QString shown;
-                     AScript.Then([&](QWidget* AModal) {
-                       auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
-                       ASSERT_NE(choice, nullptr);
-                       AScript.Then([&](QWidget* AEditor) {
-                         auto* editor = qobject_cast<TfrmCompany*>(AEditor);
-                         ASSERT_NE(editor, nullptr);
-                         QTest::keyClicks(editor->edtShortName, QStringLiteral(" Nowa"));
-                         ATake();
-                         QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-                         shown = editor->isVisible() ? editor->StatusText() : QString();
-                         editor->reject();
-                       });
-                       QTimer::singleShot(0, choice, [choice] {
-                         QTest::mouseClick(choice->btnEdit, Qt::LeftButton);
-                         QTest::mouseClick(choice->btnCancel, Qt::LeftButton);
-                       });
-                     });
-                     AMain.FCompanyButton->trigger();
-                     return shown;
+           QStringList shown;
+           AScript.Then(choiceStep(AScript, shown, ATake, member, false));
+           AMain.FCompanyButton->trigger();
+           return shown;
+         }});
+  commands.append(
+      {QStringLiteral("firma: Zapisz"), [choiceStep](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                                     const std::function<void()>& ATake) {
+         QStringList shown;
+         AScript.Then(choiceStep(AScript, shown, ATake, &TfrmCompanySelect::btnEdit, true));
+         AMain.FCompanyButton->trigger();
+         return shown;
+       }});
+
+  // A new login after "Wyloguj": the other program deleted the company in
+  // use meanwhile, so the login asks for another.
+  for (const auto& button : choiceButtons)
+    commands.append(
+        {QStringLiteral("ponowne logowanie: wybór firmy: ") + QString::fromUtf8(button.Name),
+         [this, choiceStep, member = button.Button](TfrmWastrixProgramMain& AMain, TModalScript& AScript,
+                                                    const std::function<void()>& ATake) {
+           QStringList shown;
+           const TCompany gone = SaveCompany(*Session.Companies, ckRevenueRecords, QStringLiteral("Delta"),
+                                             QStringLiteral("delta@example.com"));
+           AMain.Session().Company = gone;
+           AScript.Then([this, gone, login = AMain.Session().User.Login](QWidget* AModal) {
+             OtherProgram();
+             TCompanyRepository(&FOtherDatabase->Connection()).Delete(gone.Id);
+             LoginStep(login, QStringLiteral("tajne"))(AModal);
+           });
+           AScript.Then(choiceStep(AScript, shown, ATake, member, false));
+           AMain.FLogoutButton->trigger();
+           return shown;
+         }});
+
+  // The start: the program started on this database logs the administrator
+  // in; what the start offers him then, run once the right is gone.
+  using TStartScript =
+      std::function<void(TModalScript & AScript, QStringList & AShown, const std::function<void()>& ATake)>;
+  struct TStartCommand {
+    QString Name;
+    TStartScript Script;
+    bool Reminder = false;
+  };
+  QList<TStartCommand> starts;
+  for (const auto& button : choiceButtons)
+    starts.append({QStringLiteral("start: wybór firmy: ") + QString::fromUtf8(button.Name),
+                   [choiceStep, member = button.Button](TModalScript& AScript, QStringList& AShown,
+                                                        const std::function<void()>& ATake) {
+                     AScript.Then(choiceStep(AScript, AShown, ATake, member, false));
                    }});
+  starts.append(
+      {QStringLiteral("start: firma: Zapisz"),
+       [choiceStep](TModalScript& AScript, QStringList& AShown, const std::function<void()>& ATake) {
+         AScript.Then(choiceStep(AScript, AShown, ATake, &TfrmCompanySelect::btnEdit, true));
+       }});
+  starts.append({QStringLiteral("start: przypomnienie o kopii: Wykonaj kopię teraz"),
+                 [](TModalScript& AScript, QStringList&, const std::function<void()>& ATake) {
+                   AScript.Then([](QWidget* AModal) {
+                     auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
+                     ASSERT_NE(choice, nullptr);
+                     QTest::mouseClick(choice->btnSelect, Qt::LeftButton);
+                   });
+                   AScript.Then([ATake](QWidget* AModal) {
+                     auto* question = qobject_cast<TfrmAppDialog*>(AModal);
+                     ASSERT_NE(question, nullptr);
+                     ASSERT_TRUE(question->IsButtonVisible(dbYes));
+                     ATake();
+                     question->ButtonControl(dbYes)->click();
+                   });
+                   AScript.Answer(dbOk);
+                 },
+                 true});
+  // The reminder is due: no backup was ever made into its folder.
+  TDbAutoBackupSettings backups = TDbAutoBackup::LoadSettings(*Session.Parameters);
+  backups.Directory = kept;
+  backups.ReminderDays = 7;
+  TDbAutoBackup::SaveSettings(*Session.Parameters, backups, QStringLiteral("SQLite"));
 
   for (const TRevocation& revocation : EveryRevocation) {
     const QString reason = QString::fromUtf16(revocation.Reason);
-    for (const TCommand& command : commands) {
-      SCOPED_TRACE(std::string(revocation.Name) + " / " + command.Name.toStdString());
+    const int rows = int(commands.size() + starts.size());
+    for (int row = 0; row < rows; ++row) {
+      const bool atStart = row >= commands.size();
+      const QString name = atStart ? starts[row - commands.size()].Name : commands[row].Name;
+      SCOPED_TRACE(std::string(revocation.Name) + " / " + name.toStdString());
       const TUser user = NextAdministrator();
-      TfrmWastrixProgramMain main;
-      main.FTerminateProgram = [] {};
-      main.FExecuteBackupForProgram = &TfrmDbBackup::ExecuteForProgram;
-      main.Initialize(Session);
-      main.show();
-      ASSERT_TRUE(main.Ribbon()->IsTabVisible(main.FAdminTab));
       TModalScript script;
       QString before;
       bool taken = false;
-      const QString shown = command.Run(main, script, [&] {
+      const auto take = [&] {
         Take(user, revocation);
         before = DatabaseState(Session.Database->Connection());
         taken = true;
-      });
-      ASSERT_TRUE(taken);
+      };
+      QStringList shown;
+      if (!atStart) {
+        Main = std::make_unique<TfrmWastrixProgramMain>();
+        Main->FTerminateProgram = [] {};
+        Main->FExecuteBackupForProgram = &TfrmDbBackup::ExecuteForProgram;
+        Main->FExecuteConnections = &TfrmDbConnection::Execute;
+        Main->Initialize(Session);
+        Main->show();
+        ASSERT_TRUE(Main->Ribbon()->IsTabVisible(Main->FAdminTab));
+        shown = commands[row].Run(*Main, script, take);
+      } else {
+        const TStartCommand& start = starts[row - commands.size()];
+        std::optional<TScopedHook> reminder;
+        if (start.Reminder)
+          reminder.emplace(BackupReminderHook, &TDbAutoBackup::RemindAtStart);
+        FStarted = std::make_unique<TWastrixProgramSession>();
+        FStarted->ConfigFileName = startList;
+        script.Then(LoginStep(user.Login, QStringLiteral("tajne")));
+        start.Script(script, shown, take);
+        ASSERT_TRUE(TWastrixProgramApp::Run(*FStarted));
+        if (start.Reminder)
+          shown = lastDialog(script);
+        Main = std::make_unique<TfrmWastrixProgramMain>();
+        Main->FTerminateProgram = [] {};
+        Main->FExecuteBackupForProgram = &TfrmDbBackup::ExecuteForProgram;
+        Main->FExecuteConnections = &TfrmDbConnection::Execute;
+        Main->Initialize(*FStarted);
+        Main->show();
+      }
+      EXPECT_TRUE(taken);
       EXPECT_EQ(script.Pending(), 0);
       EXPECT_EQ(script.Unexpected(), 0);
-      EXPECT_EQ(shown, reason);
-      EXPECT_EQ(StateDifference(before, DatabaseState(Session.Database->Connection())), "");
-      ExpectAdministrationHidden(main);
-      EXPECT_TRUE(QDir(Dir.File(QStringLiteral("kopie"))).isEmpty());
+      EXPECT_FALSE(shown.isEmpty());
+      EXPECT_EQ(shown.join(u'\n').toStdString(), QStringList(shown.size(), reason).join(u'\n').toStdString());
+      if (taken) {
+        EXPECT_EQ(StateDifference(before, DatabaseState(Session.Database->Connection())), "");
+      }
+      ExpectAdministrationHidden(*Main);
+      EXPECT_TRUE(QDir(kept).isEmpty());
       EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("polaczenia.dat"))));
       TAppMdi::CloseAll();
+      // What a command that did run made is not met by the next one.
+      QDir(kept).removeRecursively();
+      Main.reset();
+      if (FStarted)
+        TWastrixProgramApp::ReleaseSession(*FStarted);
+      FStarted.reset();
     }
   }
 }
 
 TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) {
+  StoreTheCompany();
   const TUser user = LockedUser(QStringLiteral("jan"));
-  Session.User = user;
-  TfrmWastrixProgramMain main;
-  main.FTerminateProgram = [this] { ++Terminated; };
-  main.Initialize(Session);
-  main.show();
+  TfrmWastrixProgramMain& main = LoggedIn(user);
   TModalScript script;
   script.Then(LoginStep(QStringLiteral("jan"), QStringLiteral("tajne")));
   main.FLogoutButton->trigger();
@@ -2223,6 +2471,53 @@ TEST_F(WastrixProgramMain, WylogujShowsTheLoginWindowAndTheSameUserLogsInAgain) 
   EXPECT_TRUE(NewLog().contains(u"Wylogowano użytkownika jan."));
 }
 
+// A new login reads the company in use again: another program renamed it
+// while this one waited at the login, and later deleted it.
+TEST_F(WastrixProgramMain, ANewLoginReadsTheCompanyInUseAgainOrChoosesAnotherWhenItIsGone) {
+  StoreTheCompany();
+  const TCompany alfa = Session.Company;
+  const TCompany beta =
+      SaveCompany(*Session.Companies, ckBusiness, QStringLiteral("Beta"), QStringLiteral("7740001454"));
+  TfrmWastrixProgramMain& main = LoggedIn(LockedUser(QStringLiteral("jan")));
+  TdmDatabase other;
+  ASSERT_TRUE(other.Connect(Session.ConnectionParams));
+  TCompanyRepository otherCompanies(&other.Connection());
+
+  TModalScript script;
+  script.Then([&](QWidget* AModal) {
+    TCompany renamed = alfa;
+    renamed.ShortName = QStringLiteral("Alfa Nowa");
+    otherCompanies.Save(renamed);
+    LoginStep(QStringLiteral("jan"), QStringLiteral("tajne"))(AModal);
+  });
+  main.FLogoutButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(main.Session().Company.Id, alfa.Id);
+  EXPECT_EQ(main.Session().Company.ShortName, u"Alfa Nowa");
+  EXPECT_TRUE(main.windowTitle().contains(u" - Alfa Nowa - ")) << main.windowTitle().toStdString();
+  EXPECT_EQ(main.StatusBar()->Pane(3)->text(), main.CompanyText());
+  EXPECT_TRUE(main.CompanyText().contains(u"Alfa Nowa")) << main.CompanyText().toStdString();
+
+  script.Then([&](QWidget* AModal) {
+    otherCompanies.Delete(alfa.Id);
+    LoginStep(QStringLiteral("jan"), QStringLiteral("tajne"))(AModal);
+  });
+  script.Then([&](QWidget* AModal) {
+    auto* choice = qobject_cast<TfrmCompanySelect*>(AModal);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->Companies().size(), 1);
+    EXPECT_EQ(choice->Companies()[0].Id, beta.Id);
+    QTest::mouseClick(choice->btnSelect, Qt::LeftButton);
+  });
+  main.FLogoutButton->trigger();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(Terminated, 0);
+  EXPECT_EQ(main.Session().Company.Id, beta.Id);
+  EXPECT_TRUE(main.windowTitle().contains(u" - Beta - ")) << main.windowTitle().toStdString();
+  EXPECT_TRUE(NewLog().contains(u"Firma Alfa Nowa została usunięta - wybór innej firmy."));
+}
+
 TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithTheirTexts) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   // The user list is a tab by its key.
@@ -2234,10 +2529,11 @@ TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithT
   EXPECT_TRUE(NewLog().contains(u"Użytkownik Admin zmienił ustawienia BDO firmy Alfa."));
 
   QString editedList;
-  const TScopedHook editor(DbConnectionEditorHook, [&](const QString& AFileName) {
+  main.FExecuteConnections = [&](const QString& AFileName, const TAdministratorCheck&,
+                                 const TfrmDbConnection::TConfigureProc&) {
     editedList = AFileName;
     return true;
-  });
+  };
   main.Session().ConfigFileName = QStringLiteral("lista.dat");
   TModalScript script;
   script.Answer(dbOk);
@@ -2247,8 +2543,8 @@ TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithT
   // Without a connection the backup window does not open.
   bool backupOpened = false;
   main.FExecuteBackupForProgram = [&](const TDbConnectionParams&, const QString&, const TDbBackupReleaseFunc&,
-                                      const std::function<void()>&,
-                                      const TDbBackupExecuteFunc&) { return backupOpened = true; };
+                                      const std::function<void()>&, const TDbBackupExecuteFunc&,
+                                      const TAdministratorCheck&) { return backupOpened = true; };
   TWastrixProgramApp::ReleaseConnections(main.Session());
   script.Answer(dbOk);
   main.FBackupButton->trigger();
@@ -2270,14 +2566,17 @@ TEST_F(WastrixProgramMain, TheAdministrationAndHelpCommandsOpenTheirWindowsWithT
 TEST_F(WastrixProgramMain, TheConnectionEditorOffersBackupsOfOtherDatabasesOnly) {
   TfrmWastrixProgramMain& main = Open(MakeUser(1, QStringLiteral("Admin"), true, true));
   QList<TDbConnectionParams> backedUp;
-  main.FExecuteBackup = [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc&) {
+  main.FExecuteBackup = [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc&,
+                            const TAdministratorCheck&) {
     backedUp.append(AParams);
     return false;
   };
   bool opened = false;
-  main.FExecuteConnections = [&](const QString&, const TfrmDbConnection::TConfigureProc& AConfigure) {
+  main.FExecuteConnections = [&](const QString&, const TAdministratorCheck& ACheck,
+                                 const TfrmDbConnection::TConfigureProc& AConfigure) {
     opened = true;
     TfrmDbConnection form;
+    form.SetAdministratorCheck(ACheck);
     AConfigure(form);
     form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
     form.AddConnection();

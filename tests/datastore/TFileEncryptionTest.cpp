@@ -166,6 +166,38 @@ TEST(TFileEncryption, Pbkdf2KnownAnswers) {
         << c.Password << " " << c.Iterations;
 }
 
+// A key once derived in the run for a secret, salt and count is not derived
+// again: a second read of a file, and the read of a file just written, take
+// the kept key; another secret or another salt derives its own, and the
+// latest eight keys are kept.
+TEST(TFileEncryption, AKeyDerivedInTheRunIsNotDerivedAgain) {
+  TFileEncryption::ForgetKeys();
+  const QByteArray other(32, 'b');
+  const std::uint64_t start = TFileEncryption::Derivations();
+  const auto derived = [start] { return TFileEncryption::Derivations() - start; };
+  const QByteArray sealed = TFileEncryption::Encrypt("dane", Secret);
+  EXPECT_EQ(derived(), 1u);
+  EXPECT_EQ(TFileEncryption::Decrypt(sealed, Secret), "dane");
+  EXPECT_EQ(TFileEncryption::Decrypt(sealed, Secret), "dane");
+  EXPECT_EQ(derived(), 1u);
+  EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(sealed, other); }), TagMismatch);
+  EXPECT_EQ(MessageOf([&] { TFileEncryption::Decrypt(sealed, other); }), TagMismatch);
+  EXPECT_EQ(derived(), 2u);
+  const QByteArray second = TFileEncryption::Encrypt("inne", Secret);
+  EXPECT_EQ(derived(), 3u);
+  EXPECT_EQ(TFileEncryption::Decrypt(second, Secret), "inne");
+  EXPECT_EQ(derived(), 3u);
+
+  for (int i = 0; i < 8; ++i)
+    TFileEncryption::Encrypt("kolejny", Secret);
+  EXPECT_EQ(derived(), 11u);
+  EXPECT_EQ(TFileEncryption::Decrypt(sealed, Secret), "dane");
+  EXPECT_EQ(derived(), 12u);
+  TFileEncryption::ForgetKeys();
+  EXPECT_EQ(TFileEncryption::Decrypt(sealed, Secret), "dane");
+  EXPECT_EQ(derived(), 13u);
+}
+
 TEST(TFileEncryption, OneArgumentFormsUseTheInstallationSecret) {
   const QByteArray sealed = TFileEncryption::Encrypt("abc");
   EXPECT_EQ(TFileEncryption::Decrypt(sealed), QByteArray("abc"));

@@ -2,6 +2,7 @@
 // SQLite files: the operations on their worker, the refusals, the close
 // while work runs, and the backup at close with its retention.
 
+#include "uAdministratorKit.h"
 #include "uAppBackgroundJob.h"
 #include "uAppClock.h"
 #include "uAppGrid.h"
@@ -110,6 +111,7 @@ TEST_F(DbBackupForm, ConnectionsWithoutABackupGetTheirErrorAndNoWork) {
                                "PostgreSQL).")}};
   for (const auto& c : cases) {
     TfrmDbBackup form;
+    form.AdministratorCheck = TestKit::StandingAdministrator();
     TDbConnectionParams params;
     params.Provider = c.Provider;
     params.Database = c.Database;
@@ -129,8 +131,10 @@ TEST_F(DbBackupForm, ConnectionsWithoutABackupGetTheirErrorAndNoWork) {
 // before the work, the log and the message after the window, the restart last.
 TEST_F(DbBackupForm, BackupNowThenRestoreReleasesFirstAndRestartsLast) {
   QStringList order;
-  const auto window = [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
+  const auto window = [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease,
+                          const TAdministratorCheck& ACheck) {
     TfrmDbBackup form;
+    form.AdministratorCheck = ACheck;
     form.ReleaseDatabase = ARelease;
     form.LoadDatabase(AParams);
     EXPECT_TRUE(form.IsBusy());
@@ -180,7 +184,7 @@ TEST_F(DbBackupForm, BackupNowThenRestoreReleasesFirstAndRestartsLast) {
         order.append(QStringLiteral("zwolnienie"));
         return true;
       },
-      [&] { order.append(QStringLiteral("restart")); }, window));
+      [&] { order.append(QStringLiteral("restart")); }, window, TestKit::StandingAdministrator()));
   EXPECT_EQ(order, (QStringList{QStringLiteral("zwolnienie"), QStringLiteral("okno zamknięte"),
                                 QStringLiteral("komunikat"), QStringLiteral("restart")}));
   EXPECT_EQ(Rows(Database), rows);
@@ -202,8 +206,10 @@ TEST_F(DbBackupForm, ARefusedReleaseStopsTheRestoreAndRestartsOnlyAfterARelease)
     const bool restart = TfrmDbBackup::ExecuteForProgram(
         SqliteParams(Database), QStringLiteral("Admin"), [&] { return ++asked == 1 && releasedBefore; },
         [&] { ++restarts; },
-        [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
+        [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease,
+            const TAdministratorCheck& ACheck) {
           TfrmDbBackup form;
+          form.AdministratorCheck = ACheck;
           form.ReleaseDatabase = ARelease;
           form.LoadDatabase(AParams);
           EXPECT_TRUE(Idle(form));
@@ -224,7 +230,8 @@ TEST_F(DbBackupForm, ARefusedReleaseStopsTheRestoreAndRestartsOnlyAfterARelease)
           EXPECT_EQ(form.StatusText(), u"Odtworzenie anulowane - program nie zamknął połączeń z bazą.");
           EXPECT_EQ(form.StatusKind(), TBackupStatusKind::bskWarning);
           return form.Restored();
-        });
+        },
+        TestKit::StandingAdministrator());
     EXPECT_EQ(restart, releasedBefore);
     EXPECT_EQ(restarts, releasedBefore ? 1 : 0);
     if (releasedBefore) {
@@ -243,6 +250,7 @@ TEST_F(DbBackupForm, ARefusedReleaseStopsTheRestoreAndRestartsOnlyAfterARelease)
 TEST_F(DbBackupForm, TheWindowRefusesToCloseWhileABackupRunsAndALateResultIsDropped) {
   {
     TfrmDbBackup form;
+    form.AdministratorCheck = TestKit::StandingAdministrator();
     form.LoadDatabase(SqliteParams(Database));
     ASSERT_TRUE(Idle(form));
     form.show();
@@ -273,6 +281,7 @@ TEST_F(DbBackupForm, TheWindowRefusesToCloseWhileABackupRunsAndALateResultIsDrop
     TPoolGate gate;
     {
       auto form = std::make_unique<TfrmDbBackup>();
+      form->AdministratorCheck = TestKit::StandingAdministrator();
       form->LoadDatabase(SqliteParams(Database));
       EXPECT_EQ(TfrmDbBackup::ActiveOperations(), 1);
     }
@@ -437,7 +446,8 @@ TEST_F(DbAutoBackupForm, TheReminderAsksAndRunsTheBackupOnlyWhenAnswered) {
   {
     TModalScript script;
     script.Answer(dbNo);
-    EXPECT_TRUE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get()));
+    EXPECT_TRUE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get(),
+                                             TestKit::StandingAdministrator()));
     ASSERT_EQ(script.Dialogs().size(), 1);
     EXPECT_EQ(script.Dialogs()[0].Title, u"Kopia bazy danych");
     EXPECT_EQ(script.Dialogs()[0].Kind, dkWarning);
@@ -454,13 +464,15 @@ TEST_F(DbAutoBackupForm, TheReminderAsksAndRunsTheBackupOnlyWhenAnswered) {
     script.Answer(dbYes);
     // The backup's window closes by itself.
     script.Then([](QWidget*) {});
-    EXPECT_TRUE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get()));
+    EXPECT_TRUE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get(),
+                                             TestKit::StandingAdministrator()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 30000));
     EXPECT_EQ(Files(Folder).size(), 2);
   }
   // With a fresh backup there is nothing to remind of.
   TModalScript script;
-  EXPECT_FALSE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get()));
+  EXPECT_FALSE(TDbAutoBackup::RemindAtStart(SqliteParams(Database), Parameters.get(),
+                                            TestKit::StandingAdministrator()));
   EXPECT_TRUE(script.Dialogs().isEmpty());
 }
 
@@ -498,6 +510,7 @@ TEST_F(DbAutoBackupForm, AFutureDatedArchiveIsPassedOverAndTheRunKeepsItsOwnArch
 // The hint says that an empty folder field means "Kopie" beside the file.
 TEST_F(DbBackupForm, AnEmptyFolderFieldBacksUpIntoTheDefaultFolder) {
   TfrmDbBackup form;
+  form.AdministratorCheck = TestKit::StandingAdministrator();
   form.LoadDatabase(SqliteParams(Database));
   ASSERT_TRUE(Idle(form));
   form.show();
@@ -525,6 +538,7 @@ TEST_F(DbAutoBackupForm, TheWindowNamesAFileDatabaseByItsFile) {
 // 520, 90) once the window has its size: the file name gets the room.
 TEST_F(DbBackupForm, TheHistoryColumnsKeepTheirDesignWidths) {
   TfrmDbBackup form;
+  form.AdministratorCheck = TestKit::StandingAdministrator();
   form.LoadDatabase(SqliteParams(Database));
   ASSERT_TRUE(Idle(form));
   form.show();
@@ -567,14 +581,14 @@ TEST_F(DbBackupForm, ARefusedRestoreIsFollowedByAGoodOneInTheSameWindow) {
   std::unique_ptr<TDbConnection> program = TestKit::OpenSqlite(Database);
   int checks = 0, releases = 0;
   TfrmDbBackup form;
-  form.AdministratorCheck = [&](QString& AReason) {
+  form.AdministratorCheck = TAdministratorCheck([&](QString& AReason) {
     ++checks;
     if (program && program->Connected())
       return true;
     AReason =
         QStringLiteral("Nie udało się sprawdzić uprawnień administratora: Brak połączenia z bazą danych.");
     return false;
-  };
+  });
   form.ReleaseDatabase = [&] {
     ++releases;
     program.reset();
@@ -625,8 +639,10 @@ TEST_F(DbBackupForm, ARestoreWhoseHistoryCannotBeReadAfterwardsIsToldAsDone) {
   script.Answer(dbOk);
   EXPECT_TRUE(TfrmDbBackup::ExecuteForProgram(
       SqliteParams(Database), QStringLiteral("Admin"), [] { return true; }, [&] { ++restarts; },
-      [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease) {
+      [&](const TDbConnectionParams& AParams, const TDbBackupReleaseFunc& ARelease,
+          const TAdministratorCheck& ACheck) {
         TfrmDbBackup form;
+        form.AdministratorCheck = ACheck;
         form.ReleaseDatabase = ARelease;
         bool unreadable = false;
         form.ReadFileHistory = [&unreadable](const QString& AFolder, const QString& ADatabase) {
@@ -652,7 +668,8 @@ TEST_F(DbBackupForm, ARestoreWhoseHistoryCannotBeReadAfterwardsIsToldAsDone) {
             << form.StatusText().toStdString();
         EXPECT_FALSE(form.chkConfirmRestore->isChecked());
         return form.Restored();
-      }));
+      },
+      TestKit::StandingAdministrator()));
   EXPECT_EQ(restarts, 1);
   ASSERT_EQ(script.Dialogs().size(), 1);
   EXPECT_EQ(script.Dialogs()[0].Message, u"Odtworzono bazę danych z kopii. Program uruchomi się ponownie i "
@@ -684,6 +701,7 @@ TEST_F(DbBackupForm, ARefusedRestoreKeepsTheTypedFileAndClearsTheConfirmation) {
       {text, QStringLiteral("Plik kopii nie jest poprawnym archiwum ZIP: ")},
   };
   TfrmDbBackup form;
+  form.AdministratorCheck = TestKit::StandingAdministrator();
   form.LoadDatabase(SqliteParams(Database));
   ASSERT_TRUE(Idle(form));
   form.show();

@@ -2,6 +2,7 @@
 // connection test on real SQLite files, the server search against a loopback
 // Browser and the database creation on a scripted SQL Server.
 
+#include "uAdministratorKit.h"
 #include "uDbConnectionForm.h"
 #include "uDrainKit.h"
 #include "uScopedHook.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -124,6 +126,7 @@ protected:
 
 TEST_F(DbConnectionForm, AFileWithoutConnectionsGetsTheSuggestedOne) {
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   ASSERT_EQ(form.ConnectionCount(), 0);
   form.AddSuggestedConnection();
@@ -144,6 +147,7 @@ TEST_F(DbConnectionForm, ConnectionsAddedEditedMadeDefaultAndDeletedAreReadBack)
   const QString file = Dir.File(QStringLiteral("lista.dat"));
   WriteList(file, {Server(QStringLiteral("Biuro"))});
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(file);
   ASSERT_EQ(form.ConnectionCount(), 1);
 
@@ -228,6 +232,7 @@ TEST_F(DbConnectionForm, ValidationStopsAtTheFirstFaultWithItsConnectionSelected
     SCOPED_TRACE(c.Name);
     const QString file = Dir.File(QStringLiteral("walidacja.dat"));
     TfrmDbConnection form;
+    form.SetAdministratorCheck(TestKit::StandingAdministrator());
     form.LoadFromFile(file);
     for (const QString& name : c.Names) {
       form.AddConnection();
@@ -251,6 +256,7 @@ TEST_F(DbConnectionForm, AnUnreadableFileKeepsItsErrorAndIsMovedAsideBeforeTheSa
   TestKit::WriteFile(file, damaged);
 
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(file);
   ASSERT_EQ(form.ConnectionCount(), 0);
   form.AddSuggestedConnection();
@@ -276,6 +282,7 @@ TEST_F(DbConnectionForm, NoWidgetEverHoldsTheStoredPassword) {
   for (const bool administrator : {false, true}) {
     SCOPED_TRACE(administrator ? "administrator logged in" : "before login");
     TfrmDbConnection form;
+    form.SetAdministratorCheck(TestKit::StandingAdministrator());
     if (administrator)
       form.SetBackupFunc([](const TDbConnectionParams&) { return false; });
     form.LoadFromFile(file);
@@ -305,6 +312,7 @@ TEST_F(DbConnectionForm, NoWidgetEverHoldsTheStoredPassword) {
 
 TEST_F(DbConnectionForm, BackupIsOfferedOnlyWithItsFunctionForSqlServer) {
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   form.AddConnection();
   EXPECT_FALSE(form.IsControlShown(form.BackupButton()));
@@ -340,8 +348,43 @@ TEST_F(DbConnectionForm, BackupIsOfferedOnlyWithItsFunctionForSqlServer) {
   EXPECT_FALSE(form.IsControlShown(form.BackupButton()));
 }
 
+// "Kopia..." and "Zainstaluj..." ask the administrator check before anything
+// else, every time: a user demoted while the editor was open gets the
+// reason and no window opens.
+TEST_F(DbConnectionForm, TheServerToolsAskTheAdministratorCheckFirst) {
+  TfrmDbConnection form;
+  const QString reason = QStringLiteral("Odebrano Ci uprawnienia administratora.");
+  int asked = 0;
+  form.SetAdministratorCheck(TAdministratorCheck([&](QString& AReason) {
+    ++asked;
+    AReason = reason;
+    return false;
+  }));
+  form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
+  form.AddConnection();
+  int opened = 0;
+  form.SetBackupFunc([&](const TDbConnectionParams&) { return ++opened, false; });
+  form.FInstallFunc = [&](TDbConnectionParams&, QString&) { return ++opened, false; };
+  form.show();
+  for (const bool withDatabase : {false, true}) {
+    SCOPED_TRACE(withDatabase);
+    if (withDatabase)
+      QTest::keyClicks(form.DatabaseCombo(), QStringLiteral("Magazyn"));
+    for (QPushButton* button : {form.BackupButton(), form.InstallButton()})
+      for (int press = 0; press < 2; ++press) {
+        const int before = asked;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(asked, before + 1) << button->text().toStdString();
+        EXPECT_TRUE(form.StatusIsError());
+        EXPECT_EQ(form.StatusText(), reason);
+      }
+  }
+  EXPECT_EQ(opened, 0);
+}
+
 TEST_F(DbConnectionForm, AnInstalledServerGoesIntoTheSelectedConnection) {
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   form.AddConnection();
   form.NameEdit()->setText(QStringLiteral("Biuro"));
@@ -399,6 +442,7 @@ TEST_F(DbConnectionForm, TheTestNeverCreatesAMissingSqliteFile) {
   DbAdminKit::MakeDatabase(existing, 1, QStringLiteral("a"));
   const QString missing = Dir.File(QStringLiteral("literowka.db"));
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   form.AddConnection();
   form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
@@ -464,6 +508,7 @@ TEST_F(DbConnectionForm, ServerSearchRunsOnAWorkerAndAsksOnlyTheLoopbackBrowser)
   const int before = TAppBackgroundJobs::Running();
   {
     TfrmDbConnection form;
+    form.SetAdministratorCheck(TestKit::StandingAdministrator());
     form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
     form.AddConnection();
     form.FindServers();
@@ -504,6 +549,7 @@ TEST_F(DbConnectionForm, TheProgramsEndWaitsForAServerSearch) {
   });
   {
     TfrmDbConnection form;
+    form.SetAdministratorCheck(TestKit::StandingAdministrator());
     form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
     form.AddConnection();
     form.FindServers();
@@ -525,6 +571,7 @@ TEST_F(DbConnectionForm, CreateDatabaseMakesTheProgramsDatabaseOnTheScriptedServ
     return {};
   };
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   form.AddConnection();
   EXPECT_FALSE(form.CreateDatabase());
@@ -588,6 +635,7 @@ TEST_F(DbConnectionForm, TheProgramsDatabaseIsKnownUnderEveryNameOfItsInstance) 
   for (const TCase& c : cases) {
     SCOPED_TRACE((c.Program + QStringLiteral(" / ") + c.Chosen).toStdString());
     TfrmDbConnection form;
+    form.SetAdministratorCheck(TestKit::StandingAdministrator());
     form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
     form.AddConnection();
     form.ServerCombo()->setEditText(c.Chosen);
@@ -616,6 +664,7 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
   const QString tested = Dir.File(QStringLiteral("nowe/dane/Firma.db"));
   const QString saved = Dir.File(QStringLiteral("zapisane/Magazyn.db"));
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("lista.dat")));
   form.AddConnection();
   form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
@@ -665,6 +714,7 @@ TEST_F(DbConnectionForm, ANewSqliteDatabaseIsMadeFromTheEditorWhenTheUserAgrees)
 // Each provider shows only the fields its connections use.
 TEST_F(DbConnectionForm, TheEditorShowsOnlyWhatTheProviderUses) {
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   form.AddConnection();
   struct TCase {
@@ -697,6 +747,7 @@ TEST_F(DbConnectionForm, TheEditorShowsOnlyWhatTheProviderUses) {
 TEST_F(DbConnectionForm, TheTestPaintsItsStatusFirstAndTellsWhyTheServerRefused) {
   TestKit::TRecordingDb server;
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("brak.dat")));
   form.AddConnection();
   form.ServerCombo()->setEditText(QStringLiteral("SRV\\BIURO"));
@@ -767,6 +818,7 @@ TEST_F(DbConnectionForm, TheTestPaintsItsStatusFirstAndTellsWhyTheServerRefused)
 TEST_F(DbConnectionForm, ANewSqliteDatabaseThatCannotBeWrittenLeavesNothingAndIsOfferedAgain) {
   const QString file = Dir.File(QStringLiteral("pelny/Firma.db"));
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(Dir.File(QStringLiteral("lista.dat")));
   form.AddConnection();
   form.ProviderCombo()->setCurrentText(QStringLiteral("SQLite"));
@@ -820,6 +872,7 @@ TEST_F(DbConnectionForm, TheStatusSpeaksOfTheShownConnectionAndItsNewestRequest)
   const auto release = qScopeGuard([&answer] { answer.release(100); });
 
   TfrmDbConnection form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   form.LoadFromFile(file);
   form.FConnectFunc = [](const TDbConnectionParams&, QString& AError, int& ACode) {
     AError = QStringLiteral("brak odpowiedzi serwera.");

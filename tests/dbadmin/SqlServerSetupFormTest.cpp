@@ -2,6 +2,7 @@
 // fake host it runs the installation on its worker, cancels a download and
 // refuses to close while the setup runs.
 
+#include "uAdministratorKit.h"
 #include "uFakeSetupHost.h"
 #include "uInstallerServers.h"
 #include "uSqlServerSetupForm.h"
@@ -89,6 +90,7 @@ protected:
 
 TEST_F(SqlServerSetupWindowOnFakeHost, InputsAndTheirMessages) {
   TfrmSqlServerSetup form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   EXPECT_EQ(form.SourceHint()->text(),
             QStringLiteral("Brak pliku - instalator zostanie pobrany z serwera Microsoft (ok. 250 MB)."));
   const QString package = Temp.File(QStringLiteral("SQLEXPR_x64_ENU.exe"));
@@ -127,6 +129,7 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InstallsOnItsWorkerAndHandsBackTheConnect
   const QString package = Temp.File(QStringLiteral("SQLEXPR_x64_ENU.exe"));
   QFile(package).open(QIODevice::WriteOnly);
   TfrmSqlServerSetup form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   TypePasswords(form, QStringLiteral("Haslo123"));
   form.FileEdit()->setText(package);
   form.Confirm();
@@ -142,9 +145,35 @@ TEST_F(SqlServerSetupWindowOnFakeHost, InstallsOnItsWorkerAndHandsBackTheConnect
   EXPECT_TRUE(form.IsInstalled());
 }
 
+// The right is asked again when the installation is to start: a user whom
+// another administrator demoted meanwhile gets the reason, and nothing runs.
+TEST_F(SqlServerSetupWindowOnFakeHost, TheInstallationAsksTheAdministratorCheckFirst) {
+  const QString package = Temp.File(QStringLiteral("SQLEXPR_x64_ENU.exe"));
+  QFile(package).open(QIODevice::WriteOnly);
+  const QString reason = QStringLiteral("Odebrano Ci uprawnienia administratora.");
+  for (const bool given : {false, true}) {
+    SCOPED_TRACE(given);
+    TfrmSqlServerSetup form;
+    if (given)
+      form.SetAdministratorCheck(TAdministratorCheck([&](QString& AReason) {
+        AReason = reason;
+        return false;
+      }));
+    TypePasswords(form, QStringLiteral("Haslo123"));
+    form.FileEdit()->setText(package);
+    for (int press = 0; press < 2; ++press) {
+      QTest::mouseClick(form.MainButton(), Qt::LeftButton);
+      EXPECT_FALSE(form.IsInstalling());
+      EXPECT_EQ(form.StatusText(), given ? reason : AdministratorOnlyMessage());
+      EXPECT_EQ(form.StatusKind(), sskError);
+    }
+  }
+}
+
 TEST_F(SqlServerSetupWindowOnFakeHost, CancelOfAStalledDownloadEndsAsAFailure) {
   TInstallerServers servers;
   TfrmSqlServerSetup form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   StartStalledDownload(servers, form);
   ASSERT_TRUE(form.IsInstalling());
   // Neither the close box nor Esc closes it; both cancel the download.
@@ -165,6 +194,7 @@ TEST_F(SqlServerSetupWindowOnFakeHost, NoCloseWhileTheSetupRuns) {
   QFile(package).open(QIODevice::WriteOnly);
   Host->ScriptDelayMs = 800;
   TfrmSqlServerSetup form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   TypePasswords(form, QStringLiteral("Haslo123"));
   form.FileEdit()->setText(package);
   form.Confirm();
@@ -184,6 +214,7 @@ TEST_F(SqlServerSetupWindowOnFakeHost, NoCloseWhileTheSetupRuns) {
 TEST_F(SqlServerSetupWindowOnFakeHost, TheProgramsEndCancelsADownload) {
   TInstallerServers servers;
   TfrmSqlServerSetup form;
+  form.SetAdministratorCheck(TestKit::StandingAdministrator());
   StartStalledDownload(servers, form);
   ASSERT_TRUE(form.IsInstalling());
   EXPECT_TRUE(TAppBackgroundJobs::EndAll(10000));

@@ -125,8 +125,9 @@ TEST(InstalledProgram, StagedInstallationHoldsTheProgramEntryAndIconAndKeepsItsF
                                          .arg(fallback)
                                          .toStdString());
   EXPECT_EQ(TestKit::FileMode(fallback), 0700);
-  EXPECT_TRUE(QString::fromUtf8(TestKit::ReadFile(fallback + QStringLiteral("/Wastrix.log")))
-                  .contains(QStringLiteral("[INFORMACJA] Uruchomiono program Wastrix - ewidencja odpadów.")));
+  // A check of the settings is no start of the program.
+  EXPECT_FALSE(QString::fromUtf8(TestKit::ReadFile(fallback + QStringLiteral("/Wastrix.log")))
+                   .contains(QStringLiteral("Uruchomiono program")));
 
   // Settings put into the fallback folder are the ones it reads: a connection
   // list sealed with the container secret of the installation settings there.

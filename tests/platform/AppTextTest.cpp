@@ -63,6 +63,9 @@ TEST(AppFormat, PinnedPolishSettingsAndHalfEvenRounding) {
       {999.9995, 3, true, u"1\u00A0000,000"},
       {0, 2, false, u"0,00"},
       {-1234.5, 2, true, u"-1\u00A0234,50"},
+      // Written in full longer than 64 characters.
+      {-1e-70, 2, false, u"0,00"},
+      {5e-324, 6, false, u"0,000000"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatFixed(c.Value, c.Decimals, c.Grouping), QString::fromUtf16(c.Text)) << c.Value;
@@ -76,6 +79,7 @@ TEST(AppFormat, PinnedPolishSettingsAndHalfEvenRounding) {
   EXPECT_EQ(RoundHalfEven(1e70, 4), 1e70);
   EXPECT_EQ(RoundHalfEven(std::numeric_limits<double>::max(), 2), std::numeric_limits<double>::max());
   EXPECT_EQ(FormatFixed(1e22, 1), QStringLiteral("10000000000000000000000,0"));
+  EXPECT_EQ(FormatFixed(1e70, 0, false).size(), 71);
   EXPECT_EQ(AppFormatSettings().ShortDateFormat, QStringLiteral("dd.MM.yyyy"));
   EXPECT_EQ(*ParseUserNumber(u"1\u00A0234,5"), 1234.5);
   EXPECT_FALSE(ParseUserNumber(u"12a").has_value());

@@ -378,6 +378,55 @@ TEST_F(BdoPackagingForm, TypedYearSettingsSurviveEveryReloadOfTheirYear) {
   }
 }
 
+// "Rok:" changed by the user with settings typed and not saved asks first: a
+// "no" keeps the year and what was typed, a "yes" drops it; with nothing
+// typed the year changes without a word.
+TEST_F(BdoPackagingForm, ChangingTheYearAsksBeforeTypedSettingsAreDropped) {
+  const auto form = Open();
+  QStringList asked;
+  bool answer = false;
+  form->Confirm = [&](const QString& AQuestion, const QString& AYes) {
+    asked.append(AQuestion + Q(" / ") + AYes);
+    return answer;
+  };
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  const int year = form->SelectedYear();
+  const auto pickAnotherYear = [&] {
+    form->FYear->setFocus();
+    QTest::keyClick(form->FYear, Qt::Key_Down);
+  };
+  pickAnotherYear();
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_NE(form->SelectedYear(), year);
+  form->SetYear(year);
+  EXPECT_TRUE(asked.isEmpty());
+
+  form->FTabs->SelectPage(form->FTabs->IndexOf(form->FYearTab));
+  QTest::mouseClick(form->FExemption, Qt::LeftButton);
+  form->FOrganization->setFocus();
+  QTest::keyClicks(form->FOrganization, Q("Rekopol"));
+  pickAnotherYear();
+  const QString question =
+      Q("Ustawienia %1 r. nie zostały zapisane. Zmienić rok i porzucić je? / Porzuć zmiany").arg(year);
+  EXPECT_EQ(asked, QStringList{question});
+  EXPECT_EQ(form->SelectedYear(), year);
+  EXPECT_EQ(form->FYear->currentText(), QString::number(year));
+  EXPECT_TRUE(form->FExemption->isChecked());
+  EXPECT_EQ(form->FOrganization->text(), Q("Rekopol"));
+
+  answer = true;
+  pickAnotherYear();
+  EXPECT_EQ(asked, QStringList({question, question}));
+  EXPECT_NE(form->SelectedYear(), year);
+  form->SetYear(year);
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_FALSE(form->FExemption->isChecked());
+  EXPECT_TRUE(form->FOrganization->text().isEmpty());
+  EXPECT_EQ(TestKit::SqlValue(*Db, Q("SELECT COUNT(*) FROM bdo_opakowanie_rok")).AsInt32(), 0);
+}
+
 TEST_F(BdoPackagingForm, RatesAreAddedFromTheRowsThatApplyAndAnExistingKeyIsRefused) {
   const auto form = Open();
   form->SetYear(2026);

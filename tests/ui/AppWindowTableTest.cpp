@@ -167,6 +167,9 @@ public:
     return TProgramFiles::SqliteConnection(QStringLiteral("Testowa"), Dir.File(QStringLiteral("program.db")));
   }
 
+  // The administrator's flags as stored, as the program's windows ask them.
+  TAdministratorCheck AdminCheck() { return TAdministratorCheck::StoredUser(Session.Users.get(), Admin.Id); }
+
   TBdoKpo Kpo() const {
     TBdoKpo kpo;
     NewKpo(kpo, bcrSender);
@@ -242,11 +245,13 @@ const std::vector<TWindowFactory>& AllFactories() {
          TCompany company;
          InitCompany(company, ckBusiness);
          form->Initialize(company, t.Session.Companies.get());
+         form->SetAdministratorCheck(t.AdminCheck());
          return static_cast<TAppCodeForm*>(form);
        }},
       {"company choice",
        [](W& t) {
          auto* form = new TfrmCompanySelect;
+         form->SetAdministratorCheck(t.AdminCheck());
          form->Initialize(t.Session.Companies.get(), 0);
          return static_cast<TAppCodeForm*>(form);
        }},
@@ -258,6 +263,7 @@ const std::vector<TWindowFactory>& AllFactories() {
          options.ConnectionParams = t.Session.ConnectionParams;
          options.CanEditBackup = options.WhiteList = options.CanEditWhiteList = true;
          options.Registries = options.CanEditRegistries = true;
+         options.AdministratorCheck = t.AdminCheck();
          form->Initialize(options);
          return static_cast<TAppCodeForm*>(form);
        }},
@@ -265,6 +271,7 @@ const std::vector<TWindowFactory>& AllFactories() {
        [](W& t) {
          auto* form = new TfrmUsers;
          form->Initialize(t.Session.Users.get(), t.Admin);
+         form->SetAdministratorCheck(t.AdminCheck());
          return static_cast<TAppCodeForm*>(form);
        }},
       {"user",
@@ -272,14 +279,16 @@ const std::vector<TWindowFactory>& AllFactories() {
          auto* form = new TfrmUser;
          form->SetRepository(t.Session.Users.get());
          form->SetCurrentUserId(t.Admin.Id);
+         form->SetAdministratorCheck(t.AdminCheck());
          TUser user;
          InitUser(user);
          form->LoadUser(user);
          return static_cast<TAppCodeForm*>(form);
        }},
       {"user permission",
-       [](W&) {
+       [](W& t) {
          auto* form = new TfrmUserPermission;
+         form->SetAdministratorCheck(t.AdminCheck());
          TAppFunction function{QStringLiteral("BDO"), QStringLiteral("Karty"), QStringLiteral("BDO"),
                                TUserPermissions{upView, upAdd, upEdit, upDelete, upSend, upReceive}};
          form->LoadPermissions(function, {upView}, QStringLiteral("jan"), false);
@@ -287,20 +296,24 @@ const std::vector<TWindowFactory>& AllFactories() {
        }},
       {"user roles",
        [](W& t) {
-         return static_cast<TAppCodeForm*>(new TfrmUserRoles(nullptr, t.Session.Users.get(), t.Admin));
+         auto* form = new TfrmUserRoles(nullptr, t.Session.Users.get(), t.Admin);
+         form->SetAdministratorCheck(t.AdminCheck());
+         return static_cast<TAppCodeForm*>(form);
        }},
       {"user role",
        [](W& t) {
          TUserRole role;
          InitRole(role);
          role.Name = QStringLiteral("Magazyn");
-         return static_cast<TAppCodeForm*>(new TfrmUserRole(nullptr, t.Session.Users.get(), role, true));
+         auto* form = new TfrmUserRole(nullptr, t.Session.Users.get(), role, true);
+         form->MayEdit = t.AdminCheck();
+         return static_cast<TAppCodeForm*>(form);
        },
        false},
       {"user sessions",
        [](W& t) {
          return static_cast<TAppCodeForm*>(
-             new TfrmUserSessions(nullptr, t.Lock.get(), t.Admin, t.Session.Users.get()));
+             new TfrmUserSessions(nullptr, t.Lock.get(), t.Admin, t.AdminCheck()));
        }},
       {"messages",
        [](W& t) { return static_cast<TAppCodeForm*>(new TfrmAppMessages(nullptr, t.Messages, 0)); }},
@@ -315,12 +328,14 @@ const std::vector<TWindowFactory>& AllFactories() {
          const QString list = t.Dir.File(QStringLiteral("Polaczenia.dat"));
          TProgramFiles::WriteList(list, {server, t.ProgramDatabase()});
          auto* form = new TfrmDbConnection;
+         form->SetAdministratorCheck(t.AdminCheck());
          form->LoadFromFile(list);
          return static_cast<TAppCodeForm*>(form);
        }},
       {"backup",
        [](W& t) {
          auto* form = new TfrmDbBackup;
+         form->AdministratorCheck = t.AdminCheck();
          form->LoadDatabase(t.Session.ConnectionParams);
          return static_cast<TAppCodeForm*>(form);
        }},
