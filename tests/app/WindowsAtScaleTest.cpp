@@ -218,7 +218,7 @@ TEST_F(WindowsAtScale, TheCompanyEditorOpensCentredOverTheChoiceItWasOpenedFrom)
     SetWindowScale(percent, false);
     TfrmCompanySelect choice;
     choice.SetCanManage(true);
-    choice.SetAdministratorCheck([](QString&) { return true; });
+    choice.SetAdministratorCheck(TAdministratorCheck([](QString&) { return true; }));
     choice.Initialize(Session.Companies.get(), company.Id);
     ASSERT_TRUE(TestKit::ShowActive(&choice));
     const QRect work = choice.screen()->availableGeometry();
