@@ -790,6 +790,7 @@ TEST_F(DbBackupForm, ARefilledHistoryNeverPicksABackupForTheUser) {
       {"powrót do katalogu, wybrany wiersz innego", wBackFolder, cClicked, 0},
   };
   TfrmDbBackup form;
+  form.AdministratorCheck = TestKit::StandingAdministrator();
   form.LoadDatabase(SqliteParams(Database));
   ASSERT_TRUE(Idle(form));
   form.show();
